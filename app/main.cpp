@@ -1,0 +1,5 @@
+// The game binary. So far it only starts and exits.
+int main()
+{
+    return 0;
+}

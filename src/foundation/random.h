@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// The one random generator of the whole program. The number and order of
+// draws is behaviour: two machines of a network game draw in lockstep.
+void SetRandomSeed(uint32_t n);
+void SeedRandom();
+uint32_t GetRandomSeed();
+int32_t RawRandom();          // 0..32767
+int32_t RandomInt(int32_t n);  // [0, n); 0 and no draw when n <= 0
+int32_t RandomOneToN(int32_t n);
+float RandomFraction();
+float RandomFloat(float x);
