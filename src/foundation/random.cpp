@@ -1,6 +1,6 @@
 #include "foundation/random.h"
 
-#include "platform/clock.h"
+#include "foundation/clock.h"
 
 namespace {
 uint32_t gRandomSeed = 1;
@@ -13,7 +13,7 @@ void SetRandomSeed(uint32_t n)
 
 void SeedRandom()
 {
-    SetRandomSeed(platform::TickCount());
+    SetRandomSeed(TickCount());
 }
 
 uint32_t GetRandomSeed()
