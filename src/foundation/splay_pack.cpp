@@ -1,0 +1,167 @@
+#include "foundation/splay_pack.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRoot = 1;
+constexpr int kLastInternal = 256;
+constexpr int kFirstLeaf = 257;
+constexpr int kLastNode = 513;
+constexpr int kEndSymbol = 256;
+constexpr size_t kPlainHeaderSize = 1024;
+
+// Semi-splaying prefix code: nodes 1..256 are internal, leaf 257 + s stands
+// for symbol s. Both directions start from the same complete tree and splay
+// after every symbol, so they stay in step.
+class SplayTree {
+public:
+    SplayTree()
+    {
+        for (int n = 2; n <= kLastNode; ++n)
+            parent_[n] = static_cast<uint16_t>(n / 2);
+        for (int n = 1; n <= kLastInternal; ++n) {
+            left_[n] = static_cast<uint16_t>(2 * n);
+            right_[n] = static_cast<uint16_t>(2 * n + 1);
+        }
+    }
+
+    void Splay(int symbol)
+    {
+        int a = kFirstLeaf + symbol;
+        do {
+            int c = parent_[a];
+            if (c == kRoot) {
+                a = c;
+                continue;
+            }
+            int d = parent_[c];
+            int b = left_[d];
+            if (c == b) {
+                b = right_[d];
+                right_[d] = static_cast<uint16_t>(a);
+            } else {
+                left_[d] = static_cast<uint16_t>(a);
+            }
+            if (a == left_[c])
+                left_[c] = static_cast<uint16_t>(b);
+            else
+                right_[c] = static_cast<uint16_t>(b);
+            parent_[a] = static_cast<uint16_t>(d);
+            parent_[b] = static_cast<uint16_t>(c);
+            a = d;
+        } while (a != kRoot);
+    }
+
+    // The code bits from the leaf up: 1 where a node is a right child.
+    // Returns the code length; the root's step is at the end.
+    int CodeFromLeaf(int symbol, uint8_t* bits) const
+    {
+        int length = 0;
+        int a = kFirstLeaf + symbol;
+        do {
+            int c = parent_[a];
+            bits[length++] = right_[c] == a ? 1 : 0;
+            a = c;
+        } while (a != kRoot);
+        return length;
+    }
+
+    int Child(int node, int bit) const { return bit ? right_[node] : left_[node]; }
+
+private:
+    uint16_t left_[kLastInternal + 1];
+    uint16_t right_[kLastInternal + 1];
+    uint16_t parent_[kLastNode + 1];
+};
+
+// Packs bits into bytes from the most significant bit down.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    void Put(uint8_t bit)
+    {
+        byte_ = static_cast<uint8_t>((byte_ << 1) | bit);
+        if (++count_ == 8) {
+            out_.push_back(byte_);
+            byte_ = 0;
+            count_ = 0;
+        }
+    }
+
+    // The last byte is filled with 0 bits.
+    void Flush()
+    {
+        if (count_ > 0)
+            out_.push_back(static_cast<uint8_t>(byte_ << (8 - count_)));
+        byte_ = 0;
+        count_ = 0;
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint8_t byte_ = 0;
+    int count_ = 0;
+};
+
+void PutSymbol(SplayTree& tree, int symbol, BitWriter& writer)
+{
+    // A path from the root passes at most every internal node once.
+    uint8_t bits[kLastInternal];
+    int length = tree.CodeFromLeaf(symbol, bits);
+    while (length > 0)
+        writer.Put(bits[--length]);
+    tree.Splay(symbol);
+}
+
+size_t PlainPart(size_t size, bool plainHeader)
+{
+    return plainHeader ? std::min(size, kPlainHeaderSize) : 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SplayPackBytes(const uint8_t* data, size_t size, bool plainHeader)
+{
+    std::vector<uint8_t> out;
+    if (size == 0)
+        return out;
+    size_t plain = PlainPart(size, plainHeader);
+    out.reserve(size + 16);
+    out.assign(data, data + plain);
+    SplayTree tree;
+    BitWriter writer(out);
+    for (size_t i = plain; i < size; ++i)
+        PutSymbol(tree, data[i], writer);
+    PutSymbol(tree, kEndSymbol, writer);
+    writer.Flush();
+    return out;
+}
+
+std::vector<uint8_t> SplayUnpackBytes(const uint8_t* data, size_t size, bool plainHeader)
+{
+    std::vector<uint8_t> out;
+    if (size == 0)
+        return out;
+    size_t plain = PlainPart(size, plainHeader);
+    out.reserve(2 * size);
+    out.assign(data, data + plain);
+    SplayTree tree;
+    size_t bit = plain * 8;
+    const size_t bitEnd = size * 8;
+    for (;;) {
+        int node = kRoot;
+        while (node <= kLastInternal) {
+            if (bit == bitEnd)
+                return out;  // no end code: keep what was complete
+            node = tree.Child(node, (data[bit >> 3] >> (7 - (bit & 7))) & 1);
+            ++bit;
+        }
+        int symbol = node - kFirstLeaf;
+        if (symbol == kEndSymbol)
+            return out;
+        tree.Splay(symbol);
+        out.push_back(static_cast<uint8_t>(symbol));
+    }
+}
