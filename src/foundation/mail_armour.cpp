@@ -60,7 +60,8 @@ uint32_t ArmourValue(uint8_t c)
 
 void Append(std::vector<uint8_t>& out, std::string_view text)
 {
-    out.insert(out.end(), text.begin(), text.end());
+    for (char c : text)
+        out.push_back(static_cast<uint8_t>(c));
 }
 
 void AppendLineBreak(std::vector<uint8_t>& out)

@@ -26,16 +26,27 @@ public:
         }
     }
 
-    void Splay(int symbol)
+    // Semi-splays at the symbol's leaf. With code given, also records the
+    // symbol's code as it stood before: bit k counted from the leaf is 1 where
+    // the node k steps up is a right child. Returns the code length.
+    int Splay(int symbol, uint32_t* code = nullptr)
     {
+        int length = 0;
+        auto record = [&](int node, int parent) {
+            if (code && right_[parent] == node)
+                code[length >> 5] |= 1u << (length & 31);
+            ++length;
+        };
         int a = kFirstLeaf + symbol;
         do {
             int c = parent_[a];
+            record(a, c);
             if (c == kRoot) {
                 a = c;
                 continue;
             }
             int d = parent_[c];
+            record(c, d);
             int b = left_[d];
             if (c == b) {
                 b = right_[d];
@@ -50,19 +61,6 @@ public:
             parent_[a] = static_cast<uint16_t>(d);
             parent_[b] = static_cast<uint16_t>(c);
             a = d;
-        } while (a != kRoot);
-    }
-
-    // The code bits from the leaf up: 1 where a node is a right child.
-    // Returns the code length; the root's step is at the end.
-    int CodeFromLeaf(int symbol, uint8_t* bits) const
-    {
-        int length = 0;
-        int a = kFirstLeaf + symbol;
-        do {
-            int c = parent_[a];
-            bits[length++] = right_[c] == a ? 1 : 0;
-            a = c;
         } while (a != kRoot);
         return length;
     }
@@ -80,39 +78,41 @@ class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
 
-    void Put(uint8_t bit)
+    // The low count bits of value (count 1 to 32), highest first.
+    void Put(uint32_t value, int count)
     {
-        byte_ = static_cast<uint8_t>((byte_ << 1) | bit);
-        if (++count_ == 8) {
-            out_.push_back(byte_);
-            byte_ = 0;
-            count_ = 0;
+        bits_ = (bits_ << count) | value;
+        pending_ += count;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_.push_back(static_cast<uint8_t>(bits_ >> pending_));
         }
     }
 
     // The last byte is filled with 0 bits.
     void Flush()
     {
-        if (count_ > 0)
-            out_.push_back(static_cast<uint8_t>(byte_ << (8 - count_)));
-        byte_ = 0;
-        count_ = 0;
+        if (pending_ > 0)
+            out_.push_back(static_cast<uint8_t>(bits_ << (8 - pending_)));
+        pending_ = 0;
     }
 
 private:
     std::vector<uint8_t>& out_;
-    uint8_t byte_ = 0;
-    int count_ = 0;
+    uint64_t bits_ = 0;
+    int pending_ = 0;
 };
 
+// The code is read off during the splay, from the leaf up, and written from
+// the root down. A path passes each of the 256 internal nodes at most once.
 void PutSymbol(SplayTree& tree, int symbol, BitWriter& writer)
 {
-    // A path from the root passes at most every internal node once.
-    uint8_t bits[kLastInternal];
-    int length = tree.CodeFromLeaf(symbol, bits);
-    while (length > 0)
-        writer.Put(bits[--length]);
-    tree.Splay(symbol);
+    uint32_t code[kLastInternal / 32] = {};
+    int length = tree.Splay(symbol, code);
+    int top = (length - 1) >> 5;
+    writer.Put(code[top], length - 32 * top);
+    for (int i = top - 1; i >= 0; --i)
+        writer.Put(code[i], 32);
 }
 
 size_t PlainPart(size_t size, bool plainHeader)
