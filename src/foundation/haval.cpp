@@ -41,8 +41,7 @@ uint32_t RotateRight(uint32_t x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
-// The boolean functions, already composed with the 3-pass permutations of
-// their inputs.
+// The boolean functions of the three passes.
 uint32_t F1(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2, uint32_t x1, uint32_t x0)
 {
     return (x1 & (x0 ^ x4)) ^ (x2 & x5) ^ (x3 & x6) ^ x0;
@@ -58,6 +57,7 @@ uint32_t F3(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2, uin
     return (x3 & ((x1 & x2) ^ x6 ^ x0)) ^ (x1 & x4) ^ (x2 & x5) ^ x0;
 }
 
+// Their inputs permuted as the 3-pass variant wants; x[k] is word x_k.
 uint32_t Phi1(const uint32_t* x)
 {
     return F1(x[1], x[0], x[3], x[5], x[6], x[2], x[4]);

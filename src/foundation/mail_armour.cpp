@@ -47,8 +47,8 @@ uint8_t ArmourChar(uint32_t v)
     return static_cast<uint8_t>(v + 59);
 }
 
-// Characters outside the alphabet are not refused: they decode to some value
-// and the checksum catches them.
+// Characters outside the alphabet are not refused; a value they change shows
+// in the checksum.
 uint32_t ArmourValue(uint8_t c)
 {
     if (c < 58)
