@@ -1,5 +1,10 @@
-// The game binary. So far it only starts and exits.
+// The game binary. So far it only starts on the SDL backend and exits.
+#include "platform/backend.h"
+#include "platform/sdl/sdl_backend.h"
+
 int main()
 {
+    platform::InstallBackend(platform::CreateSdlBackend());
+    platform::InstallBackend(nullptr);
     return 0;
 }

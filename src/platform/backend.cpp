@@ -1,0 +1,120 @@
+#include "platform/backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+Backend* gBackend = nullptr;
+
+namespace {
+std::unique_ptr<Backend> gOwnedBackend;
+}  // namespace
+
+void InstallBackend(std::unique_ptr<Backend> backend)
+{
+    gBackend = nullptr;
+    gOwnedBackend = std::move(backend);
+    gBackend = gOwnedBackend.get();
+}
+
+Backend::Backend()
+{
+    colours_.Build(back_.format, gamma_);
+}
+
+Backend::~Backend() = default;
+
+Input Backend::TakeInput(bool active, std::span<StreamNotification* const> streams)
+{
+    PollDevices();
+    Input input;
+    if (active) {
+        size_t count = std::min(streams.size(), static_cast<size_t>(kMaxStreamNotifications));
+        for (size_t i = 0; i < count; ++i) {
+            if (streams[i] && streams[i]->Take()) {
+                input.kind = InputKind::kStreamNotification;
+                input.stream = static_cast<int>(i);
+                return input;
+            }
+        }
+    }
+    if (TakeMessage(!active, input.message))
+        input.kind = InputKind::kMessage;
+    return input;
+}
+
+bool Backend::SetDisplayMode(Size size, PixelFormat format)
+{
+    if (size.width <= 0 || size.height <= 0 || size.width > kMaxSurfaceSide || size.height > kMaxSurfaceSide)
+        return false;
+    ReleaseDisplay();
+    if (!OpenScreen(size))
+        return false;
+    back_.Resize(size.width, size.height);
+    front_.Resize(size.width, size.height);
+    back_.format = front_.format = format;
+    colours_.Build(format, gamma_);
+    hasDisplay_ = true;
+    return true;
+}
+
+void Backend::ReleaseDisplay()
+{
+    if (!hasDisplay_)
+        return;
+    CloseScreen();
+    back_ = Surface16{};
+    front_ = Surface16{};
+    frame_.clear();
+    frame_.shrink_to_fit();
+    hasDisplay_ = false;
+}
+
+void Backend::Flip()
+{
+    if (!hasDisplay_)
+        return;
+    std::swap(back_.pixels, front_.pixels);
+    Present();
+}
+
+void Backend::CopyToFront(PixelRect rect)
+{
+    if (!hasDisplay_)
+        return;
+    int left = std::max(rect.left, 0);
+    int top = std::max(rect.top, 0);
+    int right = std::min(rect.right, back_.width);
+    int bottom = std::min(rect.bottom, back_.height);
+    if (left < right) {
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(front_.Row(y) + left, back_.Row(y) + left, static_cast<size_t>(right - left) * sizeof(uint16_t));
+    }
+    Present();
+}
+
+void Backend::Present()
+{
+    if (!hasDisplay_)
+        return;
+    colours_.Convert(front_, frame_);
+    ShowFrame(frame_, DisplaySize());
+}
+
+void Backend::SetGammaRamp(const GammaRamp& ramp)
+{
+    gamma_ = ramp;
+    colours_.Build(back_.format, gamma_);
+    Present();
+}
+
+void Backend::Beep()
+{
+    ++beeps_;
+    AudioDevice& audio = Audio();
+    if (audio.IsOpen())
+        audio.StartBeep();
+}
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+
+namespace platform {
+
+std::unique_ptr<Backend> CreateSdlBackend()
+{
+    return std::make_unique<SdlBackend>();
+}
+
+SdlBackend::~SdlBackend()
+{
+    audio_.Close();
+    ReleaseDisplay();
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlBackend::StartVideo()
+{
+    if (videoStarted_)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    videoStarted_ = true;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+        desktop_ = {mode.w, mode.h};
+    return true;
+}
+
+Size SdlBackend::DesktopSize()
+{
+    StartVideo();
+    return desktop_;
+}
+
+bool SdlBackend::OpenWindow(std::string_view title)
+{
+    if (window_)
+        return true;
+    if (!StartVideo() || desktop_.width <= 0 || desktop_.height <= 0)
+        return false;
+    titleUtf8_ = Cp1252ToUtf8(title);
+    window_ = SDL_CreateWindow(titleUtf8_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop_.width,
+                               desktop_.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!window_)
+        return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    // Square pixels, however far a small mode is blown up.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlBackend::Minimise()
+{
+    if (window_)
+        SDL_MinimizeWindow(window_);
+}
+
+void SdlBackend::Translate(const SDL_Event& event, std::deque<Message>& out)
+{
+    translator_.SetLetterbox(CurrentLetterbox());
+    translator_.Translate(event, out);
+}
+
+bool SdlBackend::TakeMessage(bool wait, Message& out)
+{
+    if (pending_.empty()) {
+        SDL_Event event;
+        if (!(wait ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)))
+            return false;
+        if (event.type == SDL_WINDOWEVENT &&
+            (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            Present();
+        Translate(event, pending_);
+    }
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+}
+
+bool SdlBackend::RemoveQueuedKeyUp()
+{
+    auto it = std::find_if(pending_.begin(), pending_.end(), [](const Message& m) { return m.kind == MessageKind::kKeyUp; });
+    if (it != pending_.end()) {
+        pending_.erase(it);
+        return true;
+    }
+    SDL_PumpEvents();
+    SDL_Event event;
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYUP, SDL_KEYUP) != 1)
+        return false;
+    std::deque<Message> dropped;
+    Translate(event, dropped);   // the key state must still see the release
+    return true;
+}
+
+bool SdlBackend::IsKeyQueued(bool down)
+{
+    bool pending = std::any_of(pending_.begin(), pending_.end(), [down](const Message& m) {
+        if (!down)
+            return m.kind == MessageKind::kKeyUp;
+        return m.kind == MessageKind::kArrowKeyDown || m.kind == MessageKind::kOtherKeyDown ||
+               m.kind == MessageKind::kAltCharacter;
+    });
+    if (pending)
+        return true;
+    SDL_PumpEvents();
+    Uint32 type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type) > 0;
+}
+
+Point SdlBackend::CursorPosition()
+{
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return CurrentLetterbox().ToSurface({x, y});
+}
+
+void SdlBackend::SetCursorPosition(Point position)
+{
+    if (!window_)
+        return;
+    Point p = CurrentLetterbox().ToWindow(position);
+    SDL_WarpMouseInWindow(window_, p.x, p.y);
+}
+
+void SdlBackend::ShowCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+Size SdlBackend::WindowSize()
+{
+    if (!window_)
+        return desktop_;
+    Size s;
+    SDL_GetWindowSize(window_, &s.width, &s.height);
+    return s;
+}
+
+bool SdlBackend::OpenScreen(Size size)
+{
+    if (!renderer_)
+        return false;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                 size.height);
+    return texture_ != nullptr;
+}
+
+void SdlBackend::CloseScreen()
+{
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+}
+
+void SdlBackend::ShowFrame(const std::vector<uint32_t>& frame, Size size)
+{
+    if (!texture_)
+        return;
+    SDL_UpdateTexture(texture_, nullptr, frame.data(), size.width * static_cast<int>(sizeof(uint32_t)));
+    Size output;
+    if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0)
+        output = WindowSize();
+    Letterbox box = Letterbox::Fit(output, size);
+    SDL_Rect target{box.x, box.y, box.width, box.height};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::FatalExit(std::string_view message)
+{
+    std::string text = Cp1252ToUtf8(message);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    audio_.Close();
+    // The full-screen window would hide the message box.
+    if (window_)
+        SDL_HideWindow(window_);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8_.c_str(), text.c_str(), nullptr);
+    SDL_Quit();
+    std::exit(1);
+}
+
+}  // namespace platform
