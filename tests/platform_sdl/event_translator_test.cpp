@@ -220,6 +220,7 @@ TEST(SdlTranslation, LeftAltMakesAltCharactersAndAltGrTypesOrdinaryOnes)
         {SDL_SCANCODE_EQUALS, SDLK_EQUALS, true, '='},
         {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, false, '+'},
         {SDL_SCANCODE_KP_7, SDLK_KP_7, false, '7'},
+        {SDL_SCANCODE_2, 0xE9, false, 0xE9},   // the é key of a French keyboard
     };
     for (const auto& c : cases) {
         Feed f;

@@ -1,12 +1,14 @@
 // Shows a test pattern through the SDL backend and holds it on screen until
 // the screenshot is taken. Arguments: the file to create once the pattern is
-// shown, and the file whose appearance ends the program.
+// shown, and the file whose appearance ends the program. With --fatal it
+// ends the program through the backend's fatal exit instead.
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/create_sdl_backend.h"
 
 namespace {
 
@@ -31,10 +33,14 @@ int Fail(int status, const char* what)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return Fail(2, "usage: sdl_pattern READY-FILE DONE-FILE");
     platform::InstallBackend(platform::CreateSdlBackend());
     platform::Backend& backend = *platform::gBackend;
+    if (argc == 2 && std::string_view(argv[1]) == "--fatal") {
+        backend.FatalExit("Impossible d'initialiser les graphiques DirectX \xE9");
+        return 0;
+    }
+    if (argc != 3)
+        return Fail(2, "usage: sdl_pattern READY-FILE DONE-FILE | --fatal");
 
     Size desktop = backend.DesktopSize();
     if (desktop.width < 640 || desktop.height < 480)

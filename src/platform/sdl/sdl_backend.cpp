@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/sdl/create_sdl_backend.h"
 
 namespace platform {
 
@@ -28,6 +29,9 @@ bool SdlBackend::StartVideo()
 {
     if (videoStarted_)
         return true;
+    // Closing the window is a request the game answers; it must not also
+    // arrive a second time as the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     videoStarted_ = true;
@@ -199,7 +203,8 @@ void SdlBackend::FatalExit(std::string_view message)
         SDL_HideWindow(window_);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8_.c_str(), text.c_str(), nullptr);
     SDL_Quit();
-    std::exit(1);
+    // Nothing of the program is torn down: its state is not to be trusted.
+    std::_Exit(1);
 }
 
 }  // namespace platform

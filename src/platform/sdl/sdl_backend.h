@@ -51,6 +51,4 @@ private:
     SdlAudioDevice audio_;
 };
 
-std::unique_ptr<Backend> CreateSdlBackend();
-
 }  // namespace platform

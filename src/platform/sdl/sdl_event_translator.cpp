@@ -70,6 +70,8 @@ uint8_t AltCharacterOf(const SDL_Keysym& key, bool shift)
             ch = static_cast<uint8_t>(ch - 'a' + 'A');
         return ch;
     }
+    if (sym >= 0xA0 && sym <= 0xFF)   // Latin-1 keys of other layouts: the same in Windows-1252
+        return static_cast<uint8_t>(sym);
     switch (sym) {
     case SDLK_KP_MULTIPLY: return '*';
     case SDLK_KP_PLUS: return '+';
