@@ -40,14 +40,14 @@ void NullAudioDevice::Pump()
     if (!open_ || lockDepth_ > 0)
         return;
     constexpr uint64_t kChunk = 4096;
-    std::vector<int16_t> buffer(kChunk * kAudioChannels);
+    buffer_.resize(kChunk * kAudioChannels);
     uint64_t target = PlayPosition();
     ++lockDepth_;
     while (mixed_ < target) {
         auto n = static_cast<int>(std::min(target - mixed_, kChunk));
-        Render(buffer.data(), n);
+        Render(buffer_.data(), n);
         if (keepOutput_)
-            output_.insert(output_.end(), buffer.begin(), buffer.begin() + n * kAudioChannels);
+            output_.insert(output_.end(), buffer_.begin(), buffer_.begin() + n * kAudioChannels);
         mixed_ += static_cast<uint64_t>(n);
     }
     --lockDepth_;

@@ -36,6 +36,7 @@ private:
     uint64_t elapsedMs_ = 0;
     uint64_t mixed_ = 0;
     std::vector<int16_t> output_;
+    std::vector<int16_t> buffer_;
 };
 
 }  // namespace platform
