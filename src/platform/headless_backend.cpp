@@ -12,11 +12,6 @@ namespace {
 // one may be made before the old one goes.
 int gLiveBackends = 0;
 
-bool IsMouseMessage(MessageKind kind)
-{
-    return kind >= MessageKind::kMouseMove && kind <= MessageKind::kRightUp;
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(Size desktop, uint32_t startTick) : desktop_(desktop)
@@ -64,10 +59,7 @@ bool HeadlessBackend::RemoveQueuedKeyUp()
 bool HeadlessBackend::IsKeyQueued(bool down)
 {
     return std::any_of(queue_.begin(), queue_.end(), [down](const Message& m) {
-        if (!down)
-            return m.kind == MessageKind::kKeyUp;
-        return m.kind == MessageKind::kArrowKeyDown || m.kind == MessageKind::kOtherKeyDown ||
-               m.kind == MessageKind::kAltCharacter;
+        return down ? IsKeyPressMessage(m.kind) : m.kind == MessageKind::kKeyUp;
     });
 }
 

@@ -40,6 +40,18 @@ struct Message {
     Point position;        // mouse messages, in surface coordinates
 };
 
+// Messages that a key press makes before any text it types.
+inline bool IsKeyPressMessage(MessageKind kind)
+{
+    return kind == MessageKind::kArrowKeyDown || kind == MessageKind::kOtherKeyDown ||
+           kind == MessageKind::kAltCharacter;
+}
+
+inline bool IsMouseMessage(MessageKind kind)
+{
+    return kind >= MessageKind::kMouseMove && kind <= MessageKind::kRightUp;
+}
+
 // Keys whose state the game asks for.
 enum class Key : uint8_t { kShift, kControl };
 

@@ -120,10 +120,7 @@ bool SdlBackend::RemoveQueuedKeyUp()
 bool SdlBackend::IsKeyQueued(bool down)
 {
     bool pending = std::any_of(pending_.begin(), pending_.end(), [down](const Message& m) {
-        if (!down)
-            return m.kind == MessageKind::kKeyUp;
-        return m.kind == MessageKind::kArrowKeyDown || m.kind == MessageKind::kOtherKeyDown ||
-               m.kind == MessageKind::kAltCharacter;
+        return down ? IsKeyPressMessage(m.kind) : m.kind == MessageKind::kKeyUp;
     });
     if (pending)
         return true;
