@@ -107,14 +107,15 @@ bool HeadlessBackend::OpenScreen(Size size)
 void HeadlessBackend::ShowFrame(const std::vector<uint32_t>& frame, Size size)
 {
     ++presents_;
-    ScaleFrame(frame, Letterbox::Fit(desktop_, size), desktop_, screen_);
+    screenSize_ = desktop_;
+    ScaleFrame(frame, Letterbox::Fit(screenSize_, size), screenSize_, screen_);
 }
 
 uint32_t HeadlessBackend::ScreenPixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= desktop_.width || y >= desktop_.height || screen_.empty())
+    if (x < 0 || y < 0 || x >= screenSize_.width || y >= screenSize_.height)
         return 0;
-    return screen_[static_cast<size_t>(y) * static_cast<size_t>(desktop_.width) + static_cast<size_t>(x)];
+    return screen_[static_cast<size_t>(y) * static_cast<size_t>(screenSize_.width) + static_cast<size_t>(x)];
 }
 
 HeadlessBackend& InstallHeadlessBackend(Size desktop, uint32_t startTick)

@@ -52,8 +52,9 @@ public:
     int BlockingWaits() const { return blockingWaits_; }
     int PresentCount() const { return presents_; }
     const std::vector<std::string>& FatalMessages() const { return fatalMessages_; }
-    // The window as last presented, 0xFFRRGGBB, desktop-sized.
+    // The window as last presented, 0xFFRRGGBB, the desktop's size then.
     const std::vector<uint32_t>& Screen() const { return screen_; }
+    Size ScreenSize() const { return screenSize_; }
     uint32_t ScreenPixel(int x, int y) const;
     NullAudioDevice& NullAudio() { return audio_; }
 
@@ -81,6 +82,7 @@ private:
     std::vector<Size> refusedModes_;
     std::vector<std::string> fatalMessages_;
     std::vector<uint32_t> screen_;
+    Size screenSize_;
     NullAudioDevice audio_;
 };
 

@@ -175,6 +175,14 @@ TEST(HeadlessDisplay, ModesFollowTheFakeDesktop)
     EXPECT_EQ(modes.back(), (Size{1280, 1024}));
     backend.SetDesktopSize({1024, 768});
     EXPECT_EQ(backend.DisplayModes().back(), (Size{1024, 768}));
+
+    // The recorded screen keeps the size it was shown at.
+    ASSERT_TRUE(backend.SetDisplayMode({640, 480}));
+    backend.Present();
+    backend.SetDesktopSize({1280, 1024});
+    EXPECT_EQ(backend.ScreenSize(), (Size{1024, 768}));
+    EXPECT_EQ(backend.ScreenPixel(1279, 1023), 0u);
+    EXPECT_EQ(backend.ScreenPixel(1023, 767), 0xFF000000u);
 }
 
 TEST(HeadlessDisplay, SurfacesCarryTheChosenPixelFormat)
