@@ -12,6 +12,11 @@ public:
     Array2D(const Array2D&) = delete;
     Array2D& operator=(const Array2D&) = delete;
 
+    // A stored array larger than the rest of the file, or with negative
+    // sizes, fails the stream and leaves the array empty.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
     // New storage of rows x columns elements, zero-filled.
     void Allocate(int16_t elementSize, int32_t rows, int32_t columns);
     void GetDimensions(int32_t& rows, int32_t& columns) const;

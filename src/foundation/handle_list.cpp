@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/file_stream.h"
 #include "foundation/random.h"
 
 namespace {
@@ -38,6 +39,20 @@ BaseObject* HandleList::Clone()
         copy->ownsElements_ = false;
     CopyInto(copy);
     return copy;
+}
+
+void HandleList::Read(FileStream& stream)
+{
+    ownsElements_ = stream.ReadByte() != 0;
+}
+
+void HandleList::Write(FileStream& stream)
+{
+    stream.WriteByte(ownsElements_ ? 1 : 0);
+    stream.WriteLong(count_);
+    for (int32_t i = 0; i < count_; ++i)
+        if (slots_[i] != nullptr)
+            slots_[i]->Write(stream);
 }
 
 void HandleList::CopyHeaderInto(HandleList& other) const

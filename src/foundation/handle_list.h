@@ -25,6 +25,11 @@ public:
     void Init();
 
     BaseObject* Clone() override;
+    // Only the ownership byte: the owner of the list reads the count and
+    // creates the elements, as it knows their classes.
+    void Read(FileStream& stream) override;
+    // The ownership byte, the count and each element.
+    void Write(FileStream& stream) override;
     void CopyInto(BaseObject* other) override;
     virtual void ForEach(Visitor visit, void* userData);
     virtual void Remove(BaseObject* element, bool deleteIt);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 
@@ -239,4 +240,19 @@ void PString::SetRandomLetters()
         data_[i + 1] = static_cast<uint8_t>((upper != 0 ? 'A' : 'a') + letter);
     }
     SetLength(capacity_);
+}
+
+void PString::ReadContents(FileStream& stream)
+{
+    int stored = stream.ReadByte();
+    int n = stored < capacity_ ? stored : capacity_;
+    if (n > 0)
+        stream.ReadBytes(data_ + 1, static_cast<size_t>(n));
+    SetLength(n);
+    stream.Skip(stored - n);
+}
+
+void PString::WriteContents(FileStream& stream) const
+{
+    stream.WriteBytes(data_, static_cast<size_t>(Length()) + 1);
 }

@@ -13,6 +13,9 @@ public:
     PString(const PString&) = delete;
     PString& operator=(const PString&) = delete;
 
+    void Read(FileStream& stream) override { ReadContents(stream); }
+    void Write(FileStream& stream) override { WriteContents(stream); }
+
     int Length() const { return data_[0]; }
     int Capacity() const { return capacity_; }
     const char* CStr() const { return reinterpret_cast<const char*>(data_ + 1); }
@@ -47,6 +50,11 @@ public:
     int Compare(const PString& other, bool caseSensitive) const;
     int32_t ToInt() const;
     void SetRandomLetters();
+
+    // A length byte, then the characters. A stored string longer than the
+    // capacity is clipped and the rest skipped, so the stream stays aligned.
+    void ReadContents(FileStream& stream);
+    void WriteContents(FileStream& stream) const;
 
 protected:
     // The buffer belongs to the derived object and holds capacity + 2 bytes;

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/base_object.h"
+#include "foundation/file_stream.h"
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+
+// One file of a folder listing.
+class FolderEntry : public BaseObject {
+public:
+    int32_t userValue = 0;  // for the caller's use
+    PString255 name;
+    PString255 path;
+};
+
+// Every file of the game is found, created and opened here, relative to the
+// program folder, and handed back as a FileStream in the mode the caller
+// asks for, or null. Files created for writing are written beside their
+// final name and replace it only when the stream closes successfully.
+//
+// Extensions are given as text whose first three characters are the
+// extension ("vhx0" serves as "vhx").
+class FileServices : public BaseObject {
+public:
+    // The program folder ends in '/'.
+    void SetProgramFolder(const PString& folder) { programFolder_.Assign(folder); }
+    const PString255& ProgramFolder() const { return programFolder_; }
+    // The folder of the data folders "BMP", "WAV" and "MOV". Returns false.
+    bool DataPath(PString& folder) const;
+
+    // The file a player chose to open. failed tells a file that could not be
+    // opened or decoded (true) from no file at all (false).
+    FileStream* OpenChosenFile(const PString& path, int32_t mode, bool& failed) const;
+    // The file a player chose to save to.
+    FileStream* CreateChosenFile(const PString& path, int32_t mode) const;
+
+    FileStream* OpenListedFile(const FolderEntry& entry, int32_t mode) const;
+    // existing: an existing file in mode 0; else a new file in mode 1.
+    FileStream* OpenProgramFile(const char* name, bool existing) const;
+    // A new temporary file, deleted when the stream closes.
+    FileStream* OpenTempFile(bool secondKind) const;
+    FileStream* CreateNamedFile(const char* extension, const PString* title, const char* subfolder,
+                                int32_t mode) const;
+    bool FileExists(const char* name, const char* subfolder, const char* extension, bool textFile) const;
+    bool EnsureFolder(const char* name) const;
+    bool DeleteListedFile(const FolderEntry& entry) const;
+    // The files of the subfolder matching up to four extensions, one pass per
+    // extension; with none at all, every file. Sorted by name without case.
+    OrderedHandleList* ListFolderFiles(const char* subfolder, const char* extension1 = nullptr,
+                                       const char* extension2 = nullptr, const char* extension3 = nullptr,
+                                       const char* extension4 = nullptr) const;
+
+private:
+    void FolderPath(const char* subfolder, PString255& path) const;
+
+    PString255 programFolder_;
+};
+
+int CompareFolderEntries(BaseObject* a, BaseObject* b, void* userData);
+// Removes a "." within the last four characters and what follows it,
+// repeatedly.
+void StripExtension(PString& text);

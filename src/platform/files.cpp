@@ -1,0 +1,261 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/codepage.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gTemporaryFolderOverride;
+bool gCreationFails = false;
+
+std::string Native(std::string_view path)
+{
+    return Cp1252ToUtf8(path);
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// The Windows-1252 form of a name from the disk, or nothing when it has none.
+bool GameName(const std::string& utf8, std::string& out)
+{
+    out = Utf8ToCp1252(utf8);
+    return Cp1252ToUtf8(out) == utf8;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EndsWithExtension(std::string_view name, std::string_view extension)
+{
+    if (name.size() < extension.size() + 1)
+        return false;
+    size_t start = name.size() - extension.size();
+    if (name[start - 1] != '.')
+        return false;
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (LowerAscii(name[start + i]) != LowerAscii(extension[i]))
+            return false;
+    return true;
+}
+
+int OpenFd(std::string_view path, int flags)
+{
+    std::string native = Native(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+File::~File()
+{
+    Close();
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::OpenExisting(std::string_view path, bool writable)
+{
+    return File(OpenFd(path, writable ? O_RDWR : O_RDONLY));
+}
+
+File File::Create(std::string_view path)
+{
+    return gCreationFails ? File() : File(OpenFd(path, O_RDWR | O_CREAT | O_TRUNC));
+}
+
+File File::CreateNew(std::string_view path)
+{
+    return gCreationFails ? File() : File(OpenFd(path, O_RDWR | O_CREAT | O_EXCL));
+}
+
+int64_t File::Read(void* buffer, size_t n)
+{
+    if (fd_ < 0)
+        return -1;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd_, out + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::Write(const void* data, size_t n)
+{
+    if (fd_ < 0)
+        return false;
+    const auto* in = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(fd_, in + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool File::Seek(int64_t position)
+{
+    return fd_ >= 0 && position >= 0 && ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+int64_t File::Position() const
+{
+    return fd_ >= 0 ? static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR)) : -1;
+}
+
+int64_t File::Size() const
+{
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool File::Flush()
+{
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+bool File::Close()
+{
+    if (fd_ < 0)
+        return true;
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+bool RemoveFile(std::string_view path)
+{
+    return ::unlink(Native(path).c_str()) == 0;
+}
+
+bool CopyFileTo(std::string_view from, std::string_view to)
+{
+    std::error_code ec;
+    return fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool RenameFile(std::string_view from, std::string_view to)
+{
+    return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
+bool PathExists(std::string_view path)
+{
+    std::error_code ec;
+    return fs::exists(Native(path), ec);
+}
+
+bool IsFolder(std::string_view path)
+{
+    std::error_code ec;
+    return fs::is_directory(Native(path), ec);
+}
+
+bool MakeFolder(std::string_view path)
+{
+    std::error_code ec;
+    return fs::create_directory(Native(path), ec) && !ec;
+}
+
+std::vector<FolderItem> ListFolder(std::string_view folder, std::string_view extension)
+{
+    std::vector<FolderItem> items;
+    std::error_code ec;
+    fs::directory_iterator it(Native(folder), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        FolderItem item;
+        if (!GameName(it->path().filename().string(), item.name))
+            continue;
+        if (!extension.empty() && !EndsWithExtension(item.name, extension))
+            continue;
+        std::error_code typeError;
+        item.isFolder = it->is_directory(typeError);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::string TemporaryFolder()
+{
+    if (!gTemporaryFolderOverride.empty())
+        return gTemporaryFolderOverride;
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        return {};
+    std::string name;
+    if (!GameName(folder.string(), name))
+        return {};
+    return WithSlash(name);
+}
+
+void SetTemporaryFolder(std::string_view folder)
+{
+    gTemporaryFolderOverride = WithSlash(std::string(folder));
+}
+
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "./";
+    return WithSlash(Utf8ToCp1252(exe.parent_path().string()));
+}
+
+void SetFileCreationFails(bool on)
+{
+    gCreationFails = on;
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder of the test's own under the build folder.
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::path(GAME_BINARY_DIR) / "scratch" / "platform" /
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override
+    {
+        platform::SetFileCreationFails(false);
+        platform::SetTemporaryFolder("");
+        fs::remove_all(root_);
+    }
+    std::string Path(const std::string& name) const { return root_.string() + "/" + name; }
+
+    fs::path root_;
+};
+
+std::string Contents(const std::string& path)
+{
+    platform::File f = platform::File::OpenExisting(path, false);
+    std::string text(static_cast<size_t>(std::max<int64_t>(f.Size(), 0)), '\0');
+    EXPECT_EQ(f.Read(text.data(), text.size()), static_cast<int64_t>(text.size()));
+    return text;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, ReadWriteSeek)
+{
+    std::string path = Path("data");
+    EXPECT_FALSE(platform::File::OpenExisting(path, false).IsOpen());
+    platform::File f = platform::File::Create(path);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_TRUE(f.Write("hello world", 11));
+    EXPECT_EQ(f.Size(), 11);
+    EXPECT_EQ(f.Position(), 11);
+    EXPECT_TRUE(f.Seek(6));
+    char buffer[16] = {};
+    EXPECT_EQ(f.Read(buffer, sizeof buffer), 5);  // short at the end
+    EXPECT_EQ(std::string(buffer), "world");
+    EXPECT_EQ(f.Read(buffer, sizeof buffer), 0);
+    EXPECT_FALSE(f.Seek(-1));
+    EXPECT_TRUE(f.Flush());
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(f.Read(buffer, 1), -1);
+    EXPECT_FALSE(f.Write("x", 1));
+    EXPECT_EQ(f.Size(), -1);
+
+    // Create empties an existing file; CreateNew refuses it.
+    EXPECT_FALSE(platform::File::CreateNew(path).IsOpen());
+    EXPECT_EQ(platform::File::Create(path).Size(), 0);
+    EXPECT_TRUE(platform::File::CreateNew(Path("fresh")).IsOpen());
+
+    platform::File readOnly = platform::File::OpenExisting(path, false);
+    EXPECT_FALSE(readOnly.Write("x", 1));
+
+    platform::File moved = std::move(readOnly);
+    EXPECT_TRUE(moved.IsOpen());
+    EXPECT_FALSE(readOnly.IsOpen());
+
+    platform::SetFileCreationFails(true);
+    EXPECT_FALSE(platform::File::Create(Path("blocked")).IsOpen());
+    EXPECT_FALSE(platform::File::CreateNew(Path("blocked")).IsOpen());
+    EXPECT_FALSE(platform::PathExists(Path("blocked")));
+}
+
+TEST_F(FilesTest, FileOperations)
+{
+    std::string a = Path("a"), b = Path("b");
+    platform::File::Create(a).Write("first", 5);
+    platform::File::Create(b).Write("second", 6);
+    EXPECT_TRUE(platform::CopyFileTo(a, Path("copy")));
+    EXPECT_EQ(Contents(Path("copy")), "first");
+    EXPECT_TRUE(platform::RenameFile(a, b));  // replaces b
+    EXPECT_FALSE(platform::PathExists(a));
+    EXPECT_EQ(Contents(b), "first");
+    EXPECT_FALSE(platform::RenameFile(a, b));
+    EXPECT_TRUE(platform::RemoveFile(b));
+    EXPECT_FALSE(platform::RemoveFile(b));
+    EXPECT_FALSE(platform::CopyFileTo(b, Path("none")));
+
+    EXPECT_TRUE(platform::MakeFolder(Path("dir")));
+    EXPECT_FALSE(platform::MakeFolder(Path("dir")));
+    EXPECT_FALSE(platform::MakeFolder(Path("no/such")));
+    EXPECT_TRUE(platform::PathExists(Path("dir")));
+    EXPECT_TRUE(platform::IsFolder(Path("dir")));
+    EXPECT_FALSE(platform::IsFolder(Path("copy")));
+    EXPECT_FALSE(platform::PathExists(Path("absent")));
+}
+
+TEST_F(FilesTest, ListFolderByExtension)
+{
+    for (const char* name : {"one.vhx", "Two.VHX", "three.VhX", "four.vhy", "five", "six.vhxx", "vhx"})
+        platform::File::Create(Path(name));
+    fs::create_directory(root_ / "seven.vhx");
+    // A name with no Windows-1252 form is left out.
+    std::ofstream(root_ / "\xE4\xB8\xAD.vhx").put('x');
+
+    struct Case {
+        const char* extension;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"vhx", {"Two.VHX", "one.vhx", "seven.vhx", "three.VhX"}},
+        {"VHY", {"four.vhy"}},
+        {"", {"Two.VHX", "five", "four.vhy", "one.vhx", "seven.vhx", "six.vhxx", "three.VhX", "vhx"}},
+        {"txt", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const auto& item : platform::ListFolder(root_.string(), c.extension)) {
+            names.push_back(item.name);
+            EXPECT_EQ(item.isFolder, item.name == "seven.vhx") << item.name;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.extension;
+    }
+    EXPECT_TRUE(platform::ListFolder(Path("missing"), "").empty());
+}
+
+TEST_F(FilesTest, Windows1252NamesAreUtf8OnDisk)
+{
+    std::string name = "Bataille d'\xE9t\xE9 \x80.vhx";  // été, euro sign
+    platform::File f = platform::File::Create(Path(name));
+    ASSERT_TRUE(f.IsOpen());
+    f.Write("x", 1);
+    EXPECT_TRUE(fs::exists(root_ / "Bataille d'\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.vhx"));
+    auto items = platform::ListFolder(root_.string(), "vhx");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, name);
+    EXPECT_TRUE(platform::PathExists(Path(name)));
+    EXPECT_EQ(Contents(Path(items[0].name)), "x");
+    EXPECT_TRUE(platform::MakeFolder(Path("Sc\xE9narios")));
+    EXPECT_TRUE(fs::is_directory(root_ / "Sc\xC3\xA9narios"));
+    EXPECT_TRUE(platform::RenameFile(Path(name), Path("Sc\xE9narios/\xC9t\xE9.vhx")));
+    EXPECT_TRUE(fs::exists(root_ / "Sc\xC3\xA9narios" / "\xC3\x89t\xC3\xA9.vhx"));
+}
+
+TEST_F(FilesTest, Folders)
+{
+    std::string program = platform::ProgramFolder();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.back(), '/');
+    EXPECT_TRUE(fs::exists(fs::path(program) / "test_platform"));
+
+    std::string temporary = platform::TemporaryFolder();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(temporary.back(), '/');
+    EXPECT_TRUE(platform::IsFolder(temporary));
+    platform::SetTemporaryFolder(root_.string());
+    EXPECT_EQ(platform::TemporaryFolder(), root_.string() + "/");
+    platform::SetTemporaryFolder("");
+    EXPECT_EQ(platform::TemporaryFolder(), temporary);
+}
