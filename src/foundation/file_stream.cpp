@@ -129,7 +129,7 @@ bool FileStream::Close()
         break;
     }
     file_.Close();
-    ForgetScratch(true);
+    DropScratch();
     if (tempFile_.IsOpen()) {
         tempFile_.Close();
         platform::RemoveFile(tempName_.View());
@@ -409,24 +409,23 @@ bool FileStream::RunCoding(Coding coding)
     return false;
 }
 
-void FileStream::ForgetScratch(bool remove)
+void FileStream::DropScratch()
 {
     if (scratchName_.Length() == 0)
         return;
-    if (remove)
-        platform::RemoveFile(scratchName_.View());
+    platform::RemoveFile(scratchName_.View());
     scratchName_.AssignView("");
 }
 
-bool FileStream::Decode(Coding coding)
+// Codes the stream's file into a new temporary file in folder, which then
+// becomes the stream's file; the file coded from is closed, and deleted when
+// it was a scratch file.
+bool FileStream::Transcode(Coding coding, const PString& folder)
 {
-    WritePending();
-    PString255 folder;
-    TemporaryFolder(folder);
     tempFile_ = CreateTempFileIn(folder, tempName_);
     bool ok = tempFile_.IsOpen() && RunCoding(coding);
     file_.Close();
-    ForgetScratch(true);
+    DropScratch();
     readPosition_ = readEnd_ = 0;
     if (!ok) {
         if (tempFile_.IsOpen()) {
@@ -438,6 +437,16 @@ bool FileStream::Decode(Coding coding)
     }
     file_ = std::move(tempFile_);
     scratchName_.Assign(tempName_);
+    return true;
+}
+
+bool FileStream::Decode(Coding coding)
+{
+    WritePending();
+    PString255 folder;
+    TemporaryFolder(folder);
+    if (!Transcode(coding, folder))
+        return false;
     Rewind();
     return true;
 }
@@ -450,22 +459,7 @@ bool FileStream::Encode(Coding coding)
     // Made beside the target, so that the finished file can be renamed over it.
     PString255 folder;
     FolderOfPath(name_, folder);
-    tempFile_ = CreateTempFileIn(folder, tempName_);
-    bool ok = tempFile_.IsOpen() && RunCoding(coding);
-    file_.Close();
-    ForgetScratch(true);
-    readPosition_ = readEnd_ = 0;
-    if (!ok) {
-        if (tempFile_.IsOpen()) {
-            tempFile_.Close();
-            platform::RemoveFile(tempName_.View());
-        }
-        failed_ = true;
-        return false;
-    }
-    file_ = std::move(tempFile_);
-    scratchName_.Assign(tempName_);
-    return true;
+    return Transcode(coding, folder);
 }
 
 bool FileStream::Commit()
@@ -481,7 +475,7 @@ bool FileStream::Commit()
         return true;  // the stream is on its own file already
     file_.Close();
     if (!platform::RenameFile(scratchName_.View(), name_.View())) {
-        ForgetScratch(true);
+        DropScratch();
         failed_ = true;
         return false;
     }

@@ -107,9 +107,10 @@ private:
     void DropReadBuffer();
     bool Decode(Coding coding);
     bool Encode(Coding coding);
+    bool Transcode(Coding coding, const PString& folder);
     bool Commit();
     bool RunCoding(Coding coding);
-    void ForgetScratch(bool remove);
+    void DropScratch();
     bool ReadWholeFile(std::vector<uint8_t>& out);
     bool WriteTemp(const std::vector<uint8_t>& data);
 

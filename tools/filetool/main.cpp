@@ -1,16 +1,18 @@
 // Developer utility over the game's own file routines: packing, the e-mail
-// armour, the password digest and the random generator.
+// armour, the password digest and the random generator. Files are read and
+// written through the game's file stream, packing through its packed modes.
+#include "foundation/file_services.h"
+#include "foundation/file_stream.h"
 #include "foundation/haval.h"
 #include "foundation/mail_armour.h"
 #include "foundation/random.h"
-#include "foundation/splay_pack.h"
+#include "platform/codepage.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,28 +30,55 @@ int Usage()
     return 2;
 }
 
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes)
+// Command-line paths are UTF-8; the game's file layer takes Windows-1252.
+bool GamePath(const char* argument, PString255& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "filetool: cannot open %s\n", path);
+    std::string text = platform::Utf8ToCp1252(argument);
+    if (platform::Cp1252ToUtf8(text) != argument || text.size() > static_cast<size_t>(path.Capacity())) {
+        std::fprintf(stderr, "filetool: unusable path %s\n", argument);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "filetool: cannot read %s\n", path);
+    path.AssignView(text);
+    return true;
+}
+
+// The whole content of a file as a stream in the given mode reads it.
+bool ReadFile(const char* argument, std::vector<uint8_t>& bytes, int32_t mode = kFileModeReadPlain)
+{
+    PString255 path;
+    if (!GamePath(argument, path))
+        return false;
+    FileServices files;
+    bool failed = false;
+    std::unique_ptr<FileStream> in(files.OpenChosenFile(path, mode, failed));
+    if (in == nullptr) {
+        std::fprintf(stderr, "filetool: cannot open %s\n", argument);
+        return false;
+    }
+    int64_t size = in->Size();
+    if (size >= 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in->ReadBytes(bytes.data(), bytes.size());
+    }
+    if (size < 0 || !in->Close()) {
+        std::fprintf(stderr, "filetool: cannot read %s\n", argument);
         return false;
     }
     return true;
 }
 
-bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
+// Replaces the file with bytes written through a stream in the given mode.
+bool WriteFile(const char* argument, const std::vector<uint8_t>& bytes, int32_t mode = kFileModeWritePlain)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "filetool: cannot write %s\n", path);
+    PString255 path;
+    if (!GamePath(argument, path))
+        return false;
+    FileServices files;
+    std::unique_ptr<FileStream> out(files.CreateChosenFile(path, mode));
+    if (out != nullptr)
+        out->WriteBytes(bytes.data(), bytes.size());
+    if (out == nullptr || !out->Close()) {
+        std::fprintf(stderr, "filetool: cannot write %s\n", argument);
         return false;
     }
     return true;
@@ -72,12 +101,13 @@ int Pack(int argc, char** argv, bool unpack)
         return Usage();
     const char* inPath = argv[argc - 2];
     const char* outPath = argv[argc - 1];
-    std::vector<uint8_t> in;
-    if (!ReadFile(inPath, in))
-        return 1;
-    std::vector<uint8_t> out = unpack ? SplayUnpackBytes(in.data(), in.size(), plainHeader)
-                                      : SplayPackBytes(in.data(), in.size(), plainHeader);
-    return WriteFile(outPath, out) ? 0 : 1;
+    std::vector<uint8_t> data;
+    if (unpack) {
+        int32_t mode = plainHeader ? kFileModeReadPackedHeader : kFileModeReadPacked;
+        return ReadFile(inPath, data, mode) && WriteFile(outPath, data) ? 0 : 1;
+    }
+    int32_t mode = plainHeader ? kFileModeWritePackedHeader : kFileModeWritePacked;
+    return ReadFile(inPath, data) && WriteFile(outPath, data, mode) ? 0 : 1;
 }
 
 int Armour(int argc, char** argv)
