@@ -46,7 +46,8 @@ public:
     bool EnsureFolder(const char* name) const;
     bool DeleteListedFile(const FolderEntry& entry) const;
     // The files of the subfolder matching up to four extensions, one pass per
-    // extension; with none at all, every file. Sorted by name without case.
+    // extension; with none at all, every file. Folders are never listed.
+    // Sorted by name without case.
     OrderedHandleList* ListFolderFiles(const char* subfolder, const char* extension1 = nullptr,
                                        const char* extension2 = nullptr, const char* extension3 = nullptr,
                                        const char* extension4 = nullptr) const;

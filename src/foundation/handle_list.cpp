@@ -48,8 +48,13 @@ void HandleList::Read(FileStream& stream)
 
 void HandleList::Write(FileStream& stream)
 {
+    // A null slot has nothing to write, so the count is of the others: the
+    // reader must find as many elements as the count says.
+    int32_t present = 0;
+    for (int32_t i = 0; i < count_; ++i)
+        present += slots_[i] != nullptr ? 1 : 0;
     stream.WriteByte(ownsElements_ ? 1 : 0);
-    stream.WriteLong(count_);
+    stream.WriteLong(present);
     for (int32_t i = 0; i < count_; ++i)
         if (slots_[i] != nullptr)
             slots_[i]->Write(stream);

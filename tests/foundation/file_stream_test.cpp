@@ -360,6 +360,7 @@ TEST(FileStream, ListsWriteOwnershipCountAndElements)
     HandleList list;
     list.Init();
     list.Append(new Number(7));
+    list.Append(nullptr);  // nothing to write: not counted
     list.Append(new Number(-1));
     {
         auto s = Create(path);
