@@ -1,0 +1,489 @@
+#include "net/net_session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/sockets.h"
+
+NetSession gNetSession;
+
+namespace {
+
+constexpr uint32_t kRingSize = kNetBufferSize + 1;  // one byte always stays free
+
+uint32_t ReadBig32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void WriteBig32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+uint32_t WaitMs(int seconds)
+{
+    int s = seconds >= 1 && seconds < kNetLongestWait ? seconds : kNetLongestWait;
+    return uint32_t(s) * 1000;
+}
+
+bool BadPayloadLength(uint32_t n)
+{
+    return n == 0 || n > kNetMaxPayload;
+}
+
+}  // namespace
+
+NetSession::NetSession()
+    : sendBuffer(kNetBufferSize), receiveRing(kRingSize), parseBuffer(kNetBufferSize), network_(&platform::SystemNetwork())
+{
+}
+
+NetSession::~NetSession() = default;
+
+void NetSession::UseNetwork(platform::Network* network)
+{
+    network_ = network ? network : &platform::SystemNetwork();
+}
+
+bool NetSession::Open(bool host, uint32_t address, int port, NetMessageHandler onMessage, NetDisconnectHandler onDisconnect)
+{
+    if (endpoint || !onMessage || port < 0 || port > 0xFFFF)
+        return false;
+    uint16_t p = static_cast<uint16_t>(port);
+    endpoint = host ? network_->Listen(address, p) : network_->Connect(address, p, kNetConnectWaitMs);
+    if (!endpoint)
+        return false;
+    ++generation_;
+    ResetBuffers();
+    peerCredit = kNetBufferSize;
+    linkState = host ? kLinkIdle : kLinkConnected;
+    creditRequested = false;
+    creditAnswerOwed = false;
+    lastSendTime = lastReceiveTime = platform::TickCount();
+    messageHandler = std::move(onMessage);
+    disconnectHandler = std::move(onDisconnect);
+    return true;
+}
+
+void NetSession::ResetBuffers()
+{
+    sendEnd = 0;
+    ringGet = ringPut = 0;
+    parseEnd = 0;
+    keptEnd_ = 0;
+    protocolFault_ = false;
+}
+
+void NetSession::Close()
+{
+    if (!endpoint)
+        return;
+    ++generation_;
+    endpoint->Close();
+    endpoint.reset();
+    if (linkState == kLinkConnected)
+        linkState = kLinkIdle;
+    ResetBuffers();
+}
+
+void NetSession::DrainAndClose(int seconds)
+{
+    if (endpoint && sendEnd > 0) {
+        uint32_t start = platform::TickCount();
+        uint32_t wait = WaitMs(seconds);
+        for (;;) {
+            Flush();
+            if (sendEnd == 0 || !IsConnected() || platform::TickCount() - start > wait)
+                break;
+            platform::Delay(1);
+        }
+    }
+    Close();
+}
+
+bool NetSession::IsConnected() const
+{
+    return endpoint && linkState == kLinkConnected;
+}
+
+uint16_t NetSession::LocalPort() const
+{
+    return endpoint ? endpoint->LocalPort() : 0;
+}
+
+uint32_t NetSession::NextLocalAddress()
+{
+    std::vector<uint32_t> addresses = network_->LocalAddresses();
+    uint32_t result = localAddressCursor < addresses.size() ? addresses[localAddressCursor++] : 0;
+    if (result == 0)
+        localAddressCursor = 0;
+    return result;
+}
+
+// Credit only limits data: control frames are small, rare and never wait for
+// it, so two peers that run out of credit at the same time can still ask each
+// other for more and answer.
+bool NetSession::PushControl(uint8_t tag, uint32_t value)
+{
+    if (!IsConnected() || kNetBufferSize - sendEnd < kFrameHeaderSize)
+        return false;
+    sendBuffer[sendEnd] = tag;
+    WriteBig32(&sendBuffer[sendEnd + 1], value);
+    sendEnd += kFrameHeaderSize;
+    Flush();
+    return true;
+}
+
+void NetSession::AnswerCredit()
+{
+    if (PushControl(kFrameCredit, kNetBufferSize - RingHeld()))
+        creditAnswerOwed = false;
+}
+
+int32_t NetSession::Send(const void* data, uint32_t n)
+{
+    if (!IsConnected())
+        return kNetErrNotConnected;
+    if (n == 0 || !data)
+        return kNetErrBadArgument;
+    if (n > kNetMaxPayload)
+        return kNetErrTooLong;
+    uint64_t needed = uint64_t(sendEnd) + n + kFrameHeaderSize + kNetControlReserve;
+    if (!creditRequested && needed <= peerCredit) {
+        if (n + kFrameHeaderSize > kNetBufferSize - sendEnd) {
+            Flush();
+            if (n + kFrameHeaderSize > kNetBufferSize - sendEnd)
+                return kNetErrNoRoom;
+        }
+        sendBuffer[sendEnd] = kFrameData;
+        WriteBig32(&sendBuffer[sendEnd + 1], n);
+        std::memcpy(&sendBuffer[sendEnd + kFrameHeaderSize], data, n);
+        sendEnd += n + kFrameHeaderSize;
+        Flush();
+        return 0;
+    }
+    if (!creditRequested && PushControl(kFrameCreditRequest, 0))
+        creditRequested = true;
+    return kNetErrNoRoom;
+}
+
+int32_t NetSession::SendRetry(const void* data, uint32_t n, int seconds)
+{
+    uint32_t start = platform::TickCount();
+    uint32_t wait = WaitMs(seconds);
+    for (;;) {
+        int32_t r = Send(data, n);
+        if (r != kNetErrNoRoom)
+            return r;
+        Flush();
+        TakeInControlFrames();
+        if (platform::TickCount() - start > wait)
+            break;
+        platform::Delay(1);
+    }
+    // The peer takes nothing: the game cannot go on without this message, so
+    // the link is given up and reported instead of the message being dropped.
+    if (IsConnected()) {
+        linkState = kLinkTimedOut;
+        Close();
+    }
+    return kNetErrNoRoom;
+}
+
+void NetSession::Flush()
+{
+    if (!IsConnected() || sendEnd == 0)
+        return;
+    int32_t r = endpoint->Send(sendBuffer.data(), sendEnd);
+    if (r == platform::kSocketFailed) {
+        linkState = kLinkLost;
+        return;
+    }
+    if (r <= 0)
+        return;
+    uint32_t sent = static_cast<uint32_t>(r);
+    std::memmove(sendBuffer.data(), sendBuffer.data() + sent, sendEnd - sent);
+    sendEnd -= sent;
+    peerCredit = peerCredit > sent ? peerCredit - sent : 0;
+    lastSendTime = platform::TickCount();
+}
+
+uint32_t NetSession::RingHeld() const
+{
+    return ringPut >= ringGet ? ringPut - ringGet : kRingSize - ringGet + ringPut;
+}
+
+void NetSession::Receive()
+{
+    if (!IsConnected())
+        return;
+    for (int reads = 0; reads < 2; ++reads) {
+        uint32_t end = ringPut >= ringGet ? (ringGet == 0 ? kRingSize - 1 : kRingSize) : ringGet - 1;
+        if (end <= ringPut)
+            return;
+        uint32_t room = end - ringPut;
+        int32_t r = endpoint->Receive(&receiveRing[ringPut], room);
+        if (r < 0) {
+            linkState = kLinkLost;
+            return;
+        }
+        if (r == 0)
+            return;
+        lastReceiveTime = platform::TickCount();
+        ringPut += static_cast<uint32_t>(r);
+        if (ringPut == kRingSize)
+            ringPut = 0;
+        if (static_cast<uint32_t>(r) < room)
+            return;
+    }
+}
+
+uint32_t NetSession::DrainRing()
+{
+    uint32_t moved = 0;
+    while (ringGet != ringPut && parseEnd < kNetBufferSize) {
+        uint32_t piece = ringPut > ringGet ? ringPut - ringGet : kRingSize - ringGet;
+        piece = std::min(piece, kNetBufferSize - parseEnd);
+        std::memcpy(&parseBuffer[parseEnd], &receiveRing[ringGet], piece);
+        parseEnd += piece;
+        moved += piece;
+        ringGet += piece;
+        if (ringGet == kRingSize)
+            ringGet = 0;
+    }
+    return moved;
+}
+
+void NetSession::HandleControl(uint8_t tag, uint32_t value)
+{
+    if (tag == kFrameCreditRequest) {
+        creditAnswerOwed = true;
+        AnswerCredit();
+    } else if (tag == kFrameCredit) {
+        creditRequested = false;
+        peerCredit = value;
+    }
+    // Keep-alives and unknown tags are passed over.
+}
+
+void NetSession::ParseFrames()
+{
+    if (parsing_)
+        return;
+    parsing_ = true;
+    uint32_t generation = generation_;
+    uint32_t pos = 0;
+    while (parseEnd - pos >= kFrameHeaderSize) {
+        uint8_t tag = parseBuffer[pos];
+        uint32_t value = ReadBig32(&parseBuffer[pos + 1]);
+        if (tag != kFrameData) {
+            HandleControl(tag, value);
+            pos += kFrameHeaderSize;
+            continue;
+        }
+        if (BadPayloadLength(value)) {
+            // A peer that sends this is broken; nothing after it can be trusted.
+            protocolFault_ = true;
+            linkState = kLinkLost;
+            ringGet = ringPut;
+            pos = parseEnd;
+            break;
+        }
+        if (parseEnd - pos - kFrameHeaderSize < value)
+            break;
+        parseResume_ = pos + kFrameHeaderSize + value;
+        messageHandler(&parseBuffer[pos + kFrameHeaderSize], value);
+        if (generation_ != generation) {
+            // The handler closed or reopened the link; its buffers were reset.
+            parsing_ = false;
+            return;
+        }
+        pos = parseResume_;
+    }
+    std::memmove(parseBuffer.data(), parseBuffer.data() + pos, parseEnd - pos);
+    parseEnd -= pos;
+    parseResume_ = 0;
+    keptEnd_ = 0;
+    parsing_ = false;
+}
+
+// Credit and keep-alive frames are acted on at once; data frames stay in the
+// parse buffer, in order, for the next normal parse. Runs while a send waits
+// for credit, possibly inside a message handler: the frame being delivered
+// and those before it are not touched.
+void NetSession::TakeInControlFrames()
+{
+    if (!IsConnected() || protocolFault_)
+        return;
+    Receive();
+    uint32_t start = parsing_ ? std::max(parseResume_, keptEnd_) : keptEnd_;
+    for (;;) {
+        DrainRing();
+        uint32_t pos = start;
+        uint32_t kept = start;
+        while (parseEnd - pos >= kFrameHeaderSize) {
+            uint8_t tag = parseBuffer[pos];
+            uint32_t value = ReadBig32(&parseBuffer[pos + 1]);
+            if (tag != kFrameData) {
+                HandleControl(tag, value);
+                pos += kFrameHeaderSize;
+                continue;
+            }
+            // A bad length is left for the normal parse, after the frames before it.
+            if (BadPayloadLength(value) || parseEnd - pos - kFrameHeaderSize < value)
+                break;
+            uint32_t size = value + kFrameHeaderSize;
+            if (kept != pos)
+                std::memmove(&parseBuffer[kept], &parseBuffer[pos], size);
+            kept += size;
+            pos += size;
+        }
+        std::memmove(&parseBuffer[kept], &parseBuffer[pos], parseEnd - pos);
+        parseEnd -= pos - kept;
+        keptEnd_ = start = kept;
+        // Go on only if control frames made room for more of the ring.
+        if (pos == kept || ringGet == ringPut)
+            break;
+    }
+    if (creditAnswerOwed)
+        AnswerCredit();
+}
+
+void NetSession::KeepAlive(uint32_t now)
+{
+    if (IsConnected() && now - lastSendTime > kNetKeepAliveMs && PushControl(kFrameKeepAlive, 0))
+        lastSendTime = now;
+}
+
+void NetSession::ParseEverything()
+{
+    do {
+        DrainRing();
+        ParseFrames();
+    } while (!protocolFault_ && ringGet != ringPut && parseEnd < kNetBufferSize && endpoint);
+}
+
+// Reports a lost or timed-out link once, after what arrived before the loss
+// was delivered. False when the poll has nothing more to do.
+bool NetSession::CheckPeer()
+{
+    if (linkState == kLinkLost && endpoint) {
+        ParseEverything();
+        Close();
+    }
+    if (linkState == kLinkLost || linkState == kLinkTimedOut) {
+        bool closedByPeer = linkState == kLinkLost;
+        linkState = kLinkIdle;
+        if (disconnectHandler)
+            disconnectHandler(closedByPeer);
+        return false;
+    }
+    return endpoint != nullptr;
+}
+
+// A host takes the first peer that knocks and stops listening.
+void NetSession::AcceptPeer()
+{
+    std::unique_ptr<platform::Socket> peer = endpoint->Accept();
+    if (!peer)
+        return;
+    std::unique_ptr<platform::Socket> listener = std::move(endpoint);
+    endpoint = std::move(peer);
+    linkState = kLinkConnected;
+    lastReceiveTime = platform::TickCount();
+    while (std::unique_ptr<platform::Socket> other = listener->Accept())
+        other->Close();
+    listener->Close();
+}
+
+void NetSession::Poll()
+{
+    if (!CheckPeer())
+        return;
+    uint32_t generation = generation_;
+    if (linkState == kLinkIdle)
+        AcceptPeer();
+    Receive();
+    ParseEverything();
+    if (generation_ != generation || !endpoint)
+        return;
+    if (creditAnswerOwed)
+        AnswerCredit();
+    Flush();
+    uint32_t now = platform::TickCount();
+    KeepAlive(now);
+    if (IsConnected() && now - lastReceiveTime > kNetTimeOutMs) {
+        linkState = kLinkTimedOut;
+        Close();
+    }
+}
+
+void NetSession::Idle()
+{
+    if (!IsConnected())
+        return;
+    KeepAlive(platform::TickCount());
+    TakeInControlFrames();
+    Flush();
+    lastReceiveTime = platform::TickCount();
+}
+
+bool NetOpen(bool host, uint32_t address, int port, NetMessageHandler onMessage, NetDisconnectHandler onDisconnect)
+{
+    return gNetSession.Open(host, address, port, std::move(onMessage), std::move(onDisconnect));
+}
+
+void NetClose()
+{
+    gNetSession.Close();
+}
+
+void NetDrainAndClose(int seconds)
+{
+    gNetSession.DrainAndClose(seconds);
+}
+
+int32_t NetSend(const void* data, uint32_t n)
+{
+    return gNetSession.Send(data, n);
+}
+
+int32_t NetSendRetry(const void* data, uint32_t n, int seconds)
+{
+    return gNetSession.SendRetry(data, n, seconds);
+}
+
+bool NetIsConnected()
+{
+    return gNetSession.IsConnected();
+}
+
+void NetPoll()
+{
+    gNetSession.Poll();
+}
+
+void NetIdle()
+{
+    gNetSession.Idle();
+}
+
+uint32_t GetLocalAddress()
+{
+    return gNetSession.NextLocalAddress();
+}
+
+uint32_t PackAddress(int a, int b, int c, int d)
+{
+    return uint32_t(a & 0xFF) | uint32_t(b & 0xFF) << 8 | uint32_t(c & 0xFF) << 16 | uint32_t(d & 0xFF) << 24;
+}
+
+std::array<uint8_t, 4> UnpackAddress(uint32_t address)
+{
+    return {uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16), uint8_t(address >> 24)};
+}

@@ -1,0 +1,130 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class Network;
+class Socket;
+}  // namespace platform
+
+// The two-player link: one TCP stream cut into frames of a tag byte and a
+// big-endian 32-bit value. Data frames carry one game message each; the
+// credit frames keep either side from sending more than the other can buffer.
+constexpr uint8_t kFrameData = 0xFC;
+constexpr uint8_t kFrameCreditRequest = 0xFD;
+constexpr uint8_t kFrameCredit = 0xFE;
+constexpr uint8_t kFrameKeepAlive = 0xFF;
+constexpr uint32_t kFrameHeaderSize = 5;
+
+constexpr uint16_t kNetGamePort = 7023;
+constexpr uint32_t kNetBufferSize = 262154;  // send and parse buffers, usable ring, first credit
+constexpr uint32_t kNetMaxPayload = 262144;
+constexpr uint32_t kNetControlReserve = 5;   // credit kept free for one control frame
+constexpr uint32_t kNetKeepAliveMs = 15000;  // keep-alive after more than this without sending
+constexpr uint32_t kNetTimeOutMs = 180000;   // link dead after more than this without receiving
+constexpr uint32_t kNetConnectWaitMs = 10000;
+constexpr int kNetLongestWait = 30;          // seconds; also the default wait
+
+constexpr int32_t kNetErrNotConnected = -9999;
+constexpr int32_t kNetErrBadArgument = -9998;
+constexpr int32_t kNetErrTooLong = -9997;
+constexpr int32_t kNetErrNoRoom = -9996;
+
+enum LinkState : int32_t {
+    kLinkIdle = 0,       // no connection; a host's endpoint is listening
+    kLinkConnected = 1,
+    kLinkLost = 2,       // the connection broke, the peer closed it, or it spoke nonsense
+    kLinkTimedOut = 3,   // nothing received for too long, or a message could not go out
+};
+
+using NetMessageHandler = std::function<void(const uint8_t* payload, uint32_t length)>;
+using NetDisconnectHandler = std::function<void(bool closedByPeer)>;
+
+// Everything is driven from the run loop: Poll once per pass, Idle now and
+// then during long computations. Handlers run inside Poll on the caller's
+// thread; the message handler may send.
+class NetSession {
+public:
+    NetSession();
+    ~NetSession();
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+
+    // Where sockets come from; null restores the machine's TCP stack.
+    void UseNetwork(platform::Network* network);
+
+    // A host listens on address:port (0 = every interface; port 0 = any free
+    // port, see LocalPort); a joiner connects and is connected at once.
+    bool Open(bool host, uint32_t address, int port, NetMessageHandler onMessage, NetDisconnectHandler onDisconnect);
+    void Close();
+    void DrainAndClose(int seconds);
+    int32_t Send(const void* data, uint32_t n);
+    int32_t SendRetry(const void* data, uint32_t n, int seconds);
+    bool IsConnected() const;
+    void Poll();
+    void Idle();
+    uint16_t LocalPort() const;
+    uint32_t NextLocalAddress();
+    uint32_t Pending() const { return sendEnd; }
+
+    std::unique_ptr<platform::Socket> endpoint;  // listening or connected; null when none
+    int32_t linkState = kLinkIdle;
+    bool creditRequested = false;
+    bool creditAnswerOwed = false;  // a credit request waits for room in the send buffer
+    uint32_t peerCredit = 0;
+    uint32_t lastSendTime = 0;      // milliseconds ticks
+    uint32_t lastReceiveTime = 0;
+    std::vector<uint8_t> sendBuffer;
+    uint32_t sendEnd = 0;
+    std::vector<uint8_t> receiveRing;
+    uint32_t ringGet = 0;
+    uint32_t ringPut = 0;
+    std::vector<uint8_t> parseBuffer;
+    uint32_t parseEnd = 0;
+    NetMessageHandler messageHandler;
+    NetDisconnectHandler disconnectHandler;
+    uint32_t localAddressCursor = 0;
+
+private:
+    bool PushControl(uint8_t tag, uint32_t value);
+    void AnswerCredit();
+    void Flush();
+    void Receive();
+    uint32_t DrainRing();
+    void ParseFrames();
+    void TakeInControlFrames();
+    void HandleControl(uint8_t tag, uint32_t value);
+    void KeepAlive(uint32_t now);
+    bool CheckPeer();
+    void AcceptPeer();
+    void ParseEverything();
+    uint32_t RingHeld() const;
+    void ResetBuffers();
+
+    platform::Network* network_;
+    bool parsing_ = false;
+    uint32_t parseResume_ = 0;  // where the parse goes on after the running message handler
+    uint32_t keptEnd_ = 0;      // data frames before this were already passed over by TakeInControlFrames
+    bool protocolFault_ = false;
+    uint32_t generation_ = 0;   // changes when the endpoint is opened or closed
+};
+
+extern NetSession gNetSession;
+
+bool NetOpen(bool host, uint32_t address, int port, NetMessageHandler onMessage, NetDisconnectHandler onDisconnect);
+void NetClose();
+void NetDrainAndClose(int seconds);
+int32_t NetSend(const void* data, uint32_t n);
+int32_t NetSendRetry(const void* data, uint32_t n, int seconds = kNetLongestWait);
+bool NetIsConnected();
+void NetPoll();
+void NetIdle();
+// This machine's IPv4 addresses one by one, then 0, then from the first again.
+uint32_t GetLocalAddress();
+
+// The first number of the dotted form goes in the lowest byte.
+uint32_t PackAddress(int a, int b, int c, int d);
+std::array<uint8_t, 4> UnpackAddress(uint32_t address);
