@@ -11,6 +11,7 @@ NetSession gNetSession;
 namespace {
 
 constexpr uint32_t kRingSize = kNetBufferSize + 1;  // one byte always stays free
+constexpr uint32_t kCreditSlack = 64;                // room for control frames beyond the credit
 
 uint32_t ReadBig32(const uint8_t* p)
 {
@@ -75,7 +76,7 @@ void NetSession::ResetBuffers()
     sendEnd = 0;
     ringGet = ringPut = 0;
     parseEnd = 0;
-    keptEnd_ = 0;
+    scanned_ = 0;
     protocolFault_ = false;
 }
 
@@ -139,9 +140,23 @@ bool NetSession::PushControl(uint8_t tag, uint32_t value)
     return true;
 }
 
-void NetSession::AnswerCredit()
+// The credit given is the ring's free space, but never more than the ring
+// and the parse buffer can take while data frames wait in them undelivered
+// (a send waiting for credit), with room left for the control frames behind
+// that data, among them the credit being waited for. parseFree counts the
+// bytes a running parse has already consumed as free.
+uint32_t NetSession::CreditToGive(uint32_t parseFree) const
 {
-    if (PushControl(kFrameCredit, kNetBufferSize - RingHeld()))
+    uint32_t ringFree = kNetBufferSize - RingHeld();
+    if (parseFree >= kCreditSlack)
+        return ringFree;
+    uint32_t shortfall = kCreditSlack - parseFree;
+    return ringFree > shortfall ? ringFree - shortfall : 0;
+}
+
+void NetSession::AnswerCredit(uint32_t parseFree)
+{
+    if (PushControl(kFrameCredit, CreditToGive(parseFree)))
         creditAnswerOwed = false;
 }
 
@@ -153,11 +168,15 @@ int32_t NetSession::Send(const void* data, uint32_t n)
         return kNetErrBadArgument;
     if (n > kNetMaxPayload)
         return kNetErrTooLong;
+    if (creditAnswerOwed)
+        AnswerCredit(kNetBufferSize - parseEnd);  // the peer may be waiting for it to send at all
     uint64_t needed = uint64_t(sendEnd) + n + kFrameHeaderSize + kNetControlReserve;
     if (!creditRequested && needed <= peerCredit) {
-        if (n + kFrameHeaderSize > kNetBufferSize - sendEnd) {
+        // Data leaves room in the send buffer for one control frame.
+        uint32_t size = n + 2 * kFrameHeaderSize;
+        if (size > kNetBufferSize - sendEnd) {
             Flush();
-            if (n + kFrameHeaderSize > kNetBufferSize - sendEnd)
+            if (size > kNetBufferSize - sendEnd)
                 return kNetErrNoRoom;
         }
         sendBuffer[sendEnd] = kFrameData;
@@ -259,11 +278,11 @@ uint32_t NetSession::DrainRing()
     return moved;
 }
 
-void NetSession::HandleControl(uint8_t tag, uint32_t value)
+void NetSession::HandleControl(uint8_t tag, uint32_t value, uint32_t parseFree)
 {
     if (tag == kFrameCreditRequest) {
         creditAnswerOwed = true;
-        AnswerCredit();
+        AnswerCredit(parseFree);
     } else if (tag == kFrameCredit) {
         creditRequested = false;
         peerCredit = value;
@@ -282,8 +301,8 @@ void NetSession::ParseFrames()
         uint8_t tag = parseBuffer[pos];
         uint32_t value = ReadBig32(&parseBuffer[pos + 1]);
         if (tag != kFrameData) {
-            HandleControl(tag, value);
             pos += kFrameHeaderSize;
+            HandleControl(tag, value, kNetBufferSize - (parseEnd - pos));
             continue;
         }
         if (BadPayloadLength(value)) {
@@ -308,50 +327,50 @@ void NetSession::ParseFrames()
     std::memmove(parseBuffer.data(), parseBuffer.data() + pos, parseEnd - pos);
     parseEnd -= pos;
     parseResume_ = 0;
-    keptEnd_ = 0;
+    scanned_ = 0;
     parsing_ = false;
 }
 
-// Credit and keep-alive frames are acted on at once; data frames stay in the
-// parse buffer, in order, for the next normal parse. Runs while a send waits
-// for credit, possibly inside a message handler: the frame being delivered
-// and those before it are not touched.
+uint8_t& NetSession::UnparsedByte(uint32_t offset)
+{
+    if (offset < parseEnd)
+        return parseBuffer[offset];
+    return receiveRing[(ringGet + (offset - parseEnd)) % kRingSize];
+}
+
+// Credit frames are acted on at once, wherever they wait in the parse buffer
+// or the ring, and then turned into keep-alives so that the parse passes over
+// them later; data frames stay where they are, in order, for the parse. Runs
+// while a send waits for credit, possibly inside a message handler, and
+// during long computations.
 void NetSession::TakeInControlFrames()
 {
     if (!IsConnected() || protocolFault_)
         return;
     Receive();
-    uint32_t start = parsing_ ? std::max(parseResume_, keptEnd_) : keptEnd_;
-    for (;;) {
-        DrainRing();
-        uint32_t pos = start;
-        uint32_t kept = start;
-        while (parseEnd - pos >= kFrameHeaderSize) {
-            uint8_t tag = parseBuffer[pos];
-            uint32_t value = ReadBig32(&parseBuffer[pos + 1]);
-            if (tag != kFrameData) {
-                HandleControl(tag, value);
-                pos += kFrameHeaderSize;
-                continue;
-            }
-            // A bad length is left for the normal parse, after the frames before it.
-            if (BadPayloadLength(value) || parseEnd - pos - kFrameHeaderSize < value)
+    DrainRing();
+    uint32_t total = parseEnd + RingHeld();
+    uint32_t pos = parsing_ ? std::max(scanned_, parseResume_) : scanned_;
+    while (total - pos >= kFrameHeaderSize) {
+        uint8_t tag = UnparsedByte(pos);
+        uint32_t value = uint32_t(UnparsedByte(pos + 1)) << 24 | uint32_t(UnparsedByte(pos + 2)) << 16 |
+                         uint32_t(UnparsedByte(pos + 3)) << 8 | UnparsedByte(pos + 4);
+        if (tag == kFrameData) {
+            // A bad length is left for the parse, after the frames before it.
+            if (BadPayloadLength(value) || total - pos - kFrameHeaderSize < value)
                 break;
-            uint32_t size = value + kFrameHeaderSize;
-            if (kept != pos)
-                std::memmove(&parseBuffer[kept], &parseBuffer[pos], size);
-            kept += size;
-            pos += size;
+            pos += kFrameHeaderSize + value;
+            continue;
         }
-        std::memmove(&parseBuffer[kept], &parseBuffer[pos], parseEnd - pos);
-        parseEnd -= pos - kept;
-        keptEnd_ = start = kept;
-        // Go on only if control frames made room for more of the ring.
-        if (pos == kept || ringGet == ringPut)
-            break;
+        if (tag == kFrameCreditRequest || tag == kFrameCredit) {
+            UnparsedByte(pos) = kFrameKeepAlive;
+            HandleControl(tag, value, kNetBufferSize - parseEnd);
+        }
+        pos += kFrameHeaderSize;
     }
+    scanned_ = pos;
     if (creditAnswerOwed)
-        AnswerCredit();
+        AnswerCredit(kNetBufferSize - parseEnd);
 }
 
 void NetSession::KeepAlive(uint32_t now)
@@ -412,9 +431,9 @@ void NetSession::Poll()
     ParseEverything();
     if (generation_ != generation || !endpoint)
         return;
-    if (creditAnswerOwed)
-        AnswerCredit();
     Flush();
+    if (creditAnswerOwed)
+        AnswerCredit(kNetBufferSize - parseEnd);
     uint32_t now = platform::TickCount();
     KeepAlive(now);
     if (IsConnected() && now - lastReceiveTime > kNetTimeOutMs) {

@@ -90,13 +90,15 @@ public:
 
 private:
     bool PushControl(uint8_t tag, uint32_t value);
-    void AnswerCredit();
+    uint32_t CreditToGive(uint32_t parseFree) const;
+    void AnswerCredit(uint32_t parseFree);
     void Flush();
     void Receive();
     uint32_t DrainRing();
     void ParseFrames();
     void TakeInControlFrames();
-    void HandleControl(uint8_t tag, uint32_t value);
+    void HandleControl(uint8_t tag, uint32_t value, uint32_t parseFree);
+    uint8_t& UnparsedByte(uint32_t offset);  // parse buffer, then ring
     void KeepAlive(uint32_t now);
     bool CheckPeer();
     void AcceptPeer();
@@ -107,7 +109,7 @@ private:
     platform::Network* network_;
     bool parsing_ = false;
     uint32_t parseResume_ = 0;  // where the parse goes on after the running message handler
-    uint32_t keptEnd_ = 0;      // data frames before this were already passed over by TakeInControlFrames
+    uint32_t scanned_ = 0;      // unparsed bytes already looked through by TakeInControlFrames
     bool protocolFault_ = false;
     uint32_t generation_ = 0;   // changes when the endpoint is opened or closed
 };

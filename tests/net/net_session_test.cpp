@@ -238,6 +238,52 @@ TEST_F(NetSessionTest, CreditRequestsAreAnsweredEvenWithoutCreditOfOurOwn)
     EXPECT_EQ(frames[0].value, kNetBufferSize);  // the ring is empty
 }
 
+// The answer is the ring's free space, whatever the parse buffer held before
+// the request: a largest message must fit in the credit given.
+TEST_F(NetSessionTest, CreditAnswerIsTheFreeRingSpace)
+{
+    RawPeer peer;
+    ASSERT_NO_FATAL_FAILURE(Join(peer));
+    Bytes before[] = {{}, DataFrame(Payload(kNetMaxPayload, 1)), DataFrame(Payload(kNetMaxPayload - 60, 2)),
+                      Frame(kFrameKeepAlive, 0) + DataFrame(Payload(kNetMaxPayload - 1, 3))};
+    for (const Bytes& b : before) {
+        SCOPED_TRACE(b.size());
+        peer.Write(b + Frame(kFrameCreditRequest, 0));
+        session.Poll();
+        session.Poll();  // more than the ring holds takes two
+        std::vector<WireFrame> frames = peer.Frames();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].tag, kFrameCredit);
+        EXPECT_EQ(frames[0].value, kNetBufferSize);
+    }
+}
+
+// An answer that found no room in the send buffer goes out before any more
+// data, even when the game sends after every poll.
+TEST_F(NetSessionTest, OwedCreditAnswerGoesBeforeMoreData)
+{
+    RawPeer peer;
+    ASSERT_NO_FATAL_FAILURE(Join(peer));
+    peer.Write(Frame(kFrameCredit, 1u << 30));
+    session.Poll();
+    peer.Write(Frame(kFrameCreditRequest, 0) + Frame(kFrameCreditRequest, 0));
+    peer.Memory().SetCapacity(0);  // nothing leaves the session for now
+    Bytes big = Payload(kNetMaxPayload, 1);
+    ASSERT_EQ(session.Send(big.data(), kNetMaxPayload), 0);
+    session.Poll();  // room for one answer; the other is owed
+    EXPECT_TRUE(session.creditAnswerOwed);
+    Bytes small = Payload(990, 2);
+    int credits = 0;
+    for (int step = 0; step < 400 && credits < 2; ++step) {
+        peer.Memory().SetCapacity(1000);
+        for (const WireFrame& f : peer.Frames())
+            credits += f.tag == kFrameCredit;
+        session.Poll();
+        session.Send(small.data(), 990);
+    }
+    EXPECT_EQ(credits, 2);
+}
+
 // Two sessions that each fill the other's buffer to the last byte at the same
 // time must still trade credit.
 TEST_F(NetSessionTest, BothPeersOutOfCreditAtOnceRecover)
