@@ -272,14 +272,14 @@ TEST_F(NetSessionTest, OwedCreditAnswerGoesBeforeMoreData)
     ASSERT_EQ(session.Send(big.data(), kNetMaxPayload), 0);
     session.Poll();  // room for one answer; the other is owed
     EXPECT_TRUE(session.creditAnswerOwed);
-    Bytes small = Payload(990, 2);
+    Bytes small = Payload(995, 2);  // a frame of exactly what leaves each step
     int credits = 0;
     for (int step = 0; step < 400 && credits < 2; ++step) {
         peer.Memory().SetCapacity(1000);
         for (const WireFrame& f : peer.Frames())
             credits += f.tag == kFrameCredit;
         session.Poll();
-        session.Send(small.data(), 990);
+        session.Send(small.data(), 995);
     }
     EXPECT_EQ(credits, 2);
 }
