@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -198,8 +199,39 @@ Network& SystemNetwork()
 // ---------------------------------------------------------------------------
 // Memory
 
+namespace {
+
+// Bytes in order, taken from the front in blocks.
+class ByteQueue {
+public:
+    size_t size() const { return bytes_.size() - head_; }
+    void Append(const uint8_t* data, size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
+    void Take(uint8_t* out, size_t n)
+    {
+        std::memcpy(out, bytes_.data() + head_, n);
+        head_ += n;
+        if (head_ == bytes_.size())
+            clear();
+        else if (head_ > 65536 && head_ * 2 > bytes_.size()) {
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+    void clear()
+    {
+        bytes_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t head_ = 0;
+};
+
+}  // namespace
+
 struct MemoryLink {
-    std::deque<uint8_t> waiting[2];  // bytes waiting to be read by side 0, side 1
+    ByteQueue waiting[2];  // bytes waiting to be read by side 0, side 1
     bool closed[2] = {false, false};
     bool broken = false;
     size_t capacity = 0;
@@ -215,30 +247,28 @@ MemorySocket::~MemorySocket()
 
 int32_t MemorySocket::Send(const void* data, uint32_t size)
 {
-    std::deque<uint8_t>& out = link_->waiting[1 - side_];
+    ByteQueue& out = link_->waiting[1 - side_];
     if (closed_ || link_->broken || link_->closed[1 - side_])
         return kSocketFailed;
     size_t room = link_->capacity > out.size() ? link_->capacity - out.size() : 0;
     uint32_t n = static_cast<uint32_t>(std::min<size_t>({size, room, INT32_MAX}));
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + n);
+    out.Append(static_cast<const uint8_t*>(data), n);
     return static_cast<int32_t>(n);
 }
 
 int32_t MemorySocket::Receive(void* buffer, uint32_t size)
 {
-    std::deque<uint8_t>& in = link_->waiting[side_];
+    ByteQueue& in = link_->waiting[side_];
     if (closed_ || link_->broken)
         return kSocketFailed;
     if (size == 0)
         return 0;
-    if (in.empty())
+    if (in.size() == 0)
         return link_->closed[1 - side_] ? kSocketClosed : 0;
     size_t n = std::min<size_t>({size, in.size(), INT32_MAX});
     if (link_->receiveLimit)
         n = std::min<size_t>(n, link_->receiveLimit);
-    std::copy_n(in.begin(), n, static_cast<uint8_t*>(buffer));
-    in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+    in.Take(static_cast<uint8_t*>(buffer), n);
     return static_cast<int32_t>(n);
 }
 
@@ -353,7 +383,7 @@ std::unique_ptr<Socket> MemoryNetwork::Connect(uint32_t, uint16_t port, uint32_t
         return nullptr;
     auto [client, server] = MemorySocketPair(capacity);
     it->second->backlog.push_back(std::move(server));
-    return client;
+    return std::move(client);
 }
 
 }  // namespace platform
