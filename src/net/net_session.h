@@ -57,18 +57,22 @@ public:
     void UseNetwork(platform::Network* network);
 
     // A host listens on address:port (0 = every interface; port 0 = any free
-    // port, see LocalPort); a joiner connects and is connected at once.
+    // port, see LocalPort). A joiner waits for the connection, at most
+    // kNetConnectWaitMs, and is connected when this returns true.
     bool Open(bool host, uint32_t address, int port, NetMessageHandler onMessage, NetDisconnectHandler onDisconnect);
     void Close();
     void DrainAndClose(int seconds);
+    // 0, or one of the kNetErr values; a refused message is not queued.
     int32_t Send(const void* data, uint32_t n);
+    // Send, retried while the credit or the send buffer is short, for the
+    // given seconds (1 to 29, else 30). Gives up by dropping the link, which
+    // the next Poll reports as timed out.
     int32_t SendRetry(const void* data, uint32_t n, int seconds);
     bool IsConnected() const;
     void Poll();
     void Idle();
     uint16_t LocalPort() const;
     uint32_t NextLocalAddress();
-    uint32_t Pending() const { return sendEnd; }
 
     std::unique_ptr<platform::Socket> endpoint;  // listening or connected; null when none
     int32_t linkState = kLinkIdle;
