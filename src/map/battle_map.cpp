@@ -1,0 +1,530 @@
+#include "map/battle_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/random.h"
+#include "foundation/truncate.h"
+#include "map/barrier_piece.h"
+#include "map/ground_object.h"
+#include "map/map_label.h"
+#include "map/map_services.h"
+#include "map/map_tree.h"
+#include "map/smoke_source.h"
+
+MapPaint::MapPaint() = default;
+MapPaint::~MapPaint() = default;
+MapPaint::MapPaint(MapPaint&&) noexcept = default;
+MapPaint& MapPaint::operator=(MapPaint&&) noexcept = default;
+
+void MapPaint::MakeBlank(int32_t w, int32_t h)
+{
+    width = w;
+    height = h;
+    const size_t n = w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
+    fire.assign(n, 0);
+    elevations.assign(n, 15.0f);
+    cellCodes.assign(n, 0);
+    overlayCodes.assign(n, 0);
+    setupZones.assign(n, 0);
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y)
+            setupZones[Index(x, y)] = x <= w / 4 ? 1 : (x <= 3 * w / 4 ? 0 : 4);
+}
+
+bool MapPaint::IsValid() const
+{
+    if (width < 1 || height < 1 || width > kMaxCells || height > kMaxCells)
+        return false;
+    if (!(elevationScale > 0.0f) || !std::isfinite(elevationScale))
+        return false;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (fire.size() != n || elevations.size() != n || cellCodes.size() != n || overlayCodes.size() != n ||
+        setupZones.size() != n)
+        return false;
+    for (float e : elevations)
+        if (!std::isfinite(e))
+            return false;
+    for (uint8_t f : fire)
+        if (f > 3)
+            return false;
+    return true;
+}
+
+void MapPaint::SetLevel(int32_t x, int32_t y, int32_t level)
+{
+    const float step = elevationScale * 3.0f;
+    elevations[Index(x, y)] = static_cast<float>(level) * step;
+}
+
+BattleMap::BattleMap()
+{
+    for (OrderedHandleList& list : trees_)
+        list.InitDerived();
+    labels_.InitDerived();
+    GetMapServices().ResetCameraStep();
+}
+
+BattleMap::~BattleMap()
+{
+    DeleteLists();
+    DeleteAndNull(featuresSnapshot_);
+    DeleteAndNull(terrainObjectsSnapshot_);
+    DeleteAndNull(marksSnapshot_);
+    DeleteAndNull(smokeSnapshot_);
+}
+
+void BattleMap::DeleteLists()
+{
+    DeleteAndNull(terrainObjects_);
+    DeleteAndNull(marks_);
+    DeleteAndNull(features_);
+    DeleteAndNull(barriers_);
+    DeleteAndNull(smoke_);
+}
+
+void BattleMap::NewLists()
+{
+    DeleteLists();
+    features_ = new HandleList;
+    features_->Init();
+    barriers_ = new HandleList;
+    barriers_->Init();
+    terrainObjects_ = new GroundObjectList;
+    terrainObjects_->Init();
+    marks_ = new GroundObjectList;
+    marks_->Init();
+    smoke_ = new HandleList;
+    smoke_->Init();
+}
+
+bool BattleMap::LoadBlank()
+{
+    MapPaint paint;
+    paint.MakeBlank(width_, height_);
+    paint.elevationScale = elevationScale_;
+    return LoadPaint(std::move(paint));
+}
+
+bool BattleMap::LoadPaint(MapPaint paint)
+{
+    if (loaded_ || !paint.IsValid())
+        return false;
+    loaded_ = true;
+    MapServices& services = GetMapServices();
+    const bool derive = !services.IsOperationMap(*this);
+    snow_ = IsSnowWeather(services.WeatherCode());
+
+    width_ = paint.width;
+    height_ = paint.height;
+    sizeX_ = static_cast<float>(width_) * 20.0f;
+    sizeY_ = static_cast<float>(height_) * 20.0f;
+
+    labels_.Clear(true);
+    fireSnapshot_.Allocate(width_, height_);
+    corners_.Allocate(width_ + 1, height_ + 1);
+    lowCentres_.Allocate(width_, height_);
+    lowCorners_.Allocate(width_ + 1, height_ + 1);
+    elevation_.Allocate(width_, height_);
+    cells_.Allocate(width_, height_);
+    NewLists();
+    codes_.Allocate(width_, height_);
+    paintedCodes_.Allocate(width_, height_);
+    overlays_.Allocate(width_, height_);
+
+    cameras_[0] = paint.cameras[0];
+    cameras_[1] = paint.cameras[1];
+    elevationScale_ = paint.elevationScale;
+    fire_.Allocate(width_, height_);
+    for (int32_t x = 0; x < width_; ++x) {
+        for (int32_t y = 0; y < height_; ++y) {
+            const size_t k = paint.Index(x, y);
+            fire_.At(x, y) = paint.fire[k];
+            elevation_.At(x, y) = paint.elevations[k];
+            uint8_t code = paint.cellCodes[k];
+            paintedCodes_.At(x, y) = code;
+            // Snow changes what the ground is, never what was painted.
+            if (snow_) {
+                if (code == 12 || code == 25 || code == 45 || code == 46)
+                    code = 27;
+                else if (code == 16)
+                    code = 0;
+            }
+            codes_.At(x, y) = code;
+            overlays_.At(x, y) = paint.overlayCodes[k];
+            MapCell& cell = cells_.At(x, y);
+            cell.setupZone = paint.setupZones[k];
+            cell.cellCode = paint.cellCodes[k];
+            cell.overlayCode = paint.overlayCodes[k];
+        }
+    }
+
+    if (derive)
+        BuildCornerHeights();
+    // Without corner heights there is nothing to level.
+    levelCells_ = derive;
+    DeriveRoads();
+    DeriveTerrain();
+    const int32_t screenWidth = services.ScreenWidth();
+    screenSizeClass_ = screenWidth < 700 ? 0 : (screenWidth < 900 ? 1 : 2);
+    if (derive) {
+        BuildHeightPyramid();
+        BuildFineGrid();
+        MarkSlopes();
+        StampFeaturesAndBarriers();
+    }
+    StampRoadCorners();
+    codes_.Free();
+    paintedCodes_.Free();
+    overlays_.Free();
+
+    RestoreFeatureStates(paint.featureStates, derive);
+    for (std::unique_ptr<GroundObject>& object : paint.terrainObjects) {
+        object->FitToGround(*this);
+        terrainObjects_->Append(object.release());
+    }
+    for (std::unique_ptr<GroundObject>& object : paint.marks) {
+        object->FitToGround(*this);
+        marks_->Append(object.release());
+    }
+    for (std::unique_ptr<SmokeSource>& source : paint.smokeSources)
+        smoke_->Append(source.release());
+    if (paint.labelsPresent)
+        for (std::unique_ptr<MapLabel>& label : paint.labels)
+            labels_.Append(label.release());
+
+    PlaceTrees();
+    FillEffectTables();
+    FindEdgeLows();
+    return true;
+}
+
+void BattleMap::RestoreFeatureStates(const std::vector<FeatureState>& states, bool derive)
+{
+    for (size_t i = 0; i < states.size(); ++i) {
+        const FeatureState& state = states[i];
+        const bool destroyed = (state.flags & 4) != 0;
+        if (!(state.damage > 0.0f) && !destroyed)
+            continue;
+        // The records follow the feature list; a cell may hold a deck and an
+        // approach, or an approach and a building, so the list position
+        // decides before the cell does.
+        MapFeature* feature = nullptr;
+        if (i < static_cast<size_t>(features_->Count())) {
+            auto* candidate = features_->GetAs<MapFeature>(static_cast<int32_t>(i));
+            if (candidate->col == state.col && candidate->row == state.row)
+                feature = candidate;
+        }
+        if (feature == nullptr)
+            feature = FindFeatureAtCell(state.col, state.row);
+        if (feature == nullptr)
+            continue;
+        const bool onMap = state.col >= 0 && state.col < width_ && state.row >= 0 && state.row < height_;
+        feature->RestoreState(*this, derive && onMap, destroyed, state.damage, (state.flags & 2) != 0, (state.flags & 1) != 0);
+    }
+}
+
+void BattleMap::TakeSnapshot()
+{
+    fireSnapshot_ = fire_;
+    DeleteAndNull(featuresSnapshot_);
+    featuresSnapshot_ = static_cast<HandleList*>(features_->Clone());
+    DeleteAndNull(terrainObjectsSnapshot_);
+    terrainObjectsSnapshot_ = static_cast<GroundObjectList*>(terrainObjects_->Clone());
+    DeleteAndNull(marksSnapshot_);
+    marksSnapshot_ = static_cast<GroundObjectList*>(marks_->Clone());
+    DeleteAndNull(smokeSnapshot_);
+    smokeSnapshot_ = static_cast<HandleList*>(smoke_->Clone());
+}
+
+float BattleMap::DecodeFineHeight(uint16_t value) const
+{
+    const double index = static_cast<double>(value & 0x3ff);
+    return static_cast<float>((index * 19.0 / 1023.0 - 1.0) * 3.0 * elevationScale_);
+}
+
+int32_t BattleMap::EncodeFineHeight(float height) const
+{
+    const double e = (static_cast<double>(height) / elevationScale_ + 3.0) / 57.0;
+    if (e >= 1.0)
+        return 1023;
+    // Below the lowest level (or not a number) the index would spill into
+    // the type bits.
+    if (!(e > 0.0))
+        return 0;
+    return TruncateToInt32(1024.0 * e);
+}
+
+float BattleMap::GroundHeightAt(float x, float y) const
+{
+    if (x <= 0.0f)
+        x = 0.01f;
+    else if (x >= sizeX_)
+        x = sizeX_ - 0.01f;
+    if (y <= 0.0f)
+        y = 0.01f;
+    else if (y >= sizeY_)
+        y = sizeY_ - 0.01f;
+    const bool building = TerrainTypeAt(x, y) >= 31;
+    const double fx = static_cast<double>(x) * 0.5;
+    const double fy = static_cast<double>(y) * 0.5;
+    const int32_t i = TruncateToInt32(fx);
+    const int32_t j = TruncateToInt32(fy);
+    struct Sample {
+        int32_t i, j;
+        double w;
+    } samples[4] = {
+        {i, j, (i + 1 - fx) * (j + 1 - fy)},
+        {i, j + 1, (i + 1 - fx) * (fy - j)},
+        {i + 1, j + 1, (fx - i) * (fy - j)},
+        {i + 1, j, (fx - i) * (j + 1 - fy)},
+    };
+    double weightSum = 0.0;
+    double heightSum = 0.0;
+    for (const Sample& s : samples) {
+        if (!fine_.Contains(s.i, s.j))
+            continue;
+        const uint16_t value = fine_.At(s.i, s.j);
+        if (((value >> 10) >= 31) != building)
+            continue;
+        weightSum += s.w;
+        heightSum += s.w * DecodeFineHeight(value);
+    }
+    return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
+}
+
+float BattleMap::SurfaceHeightAt(float x, float y) const
+{
+    const int32_t type = TerrainTypeAt(x, y);
+    const float ground = GroundHeightAt(x, y);
+    return type >= 33 && type <= 35 ? ground + 6.0f : ground;
+}
+
+int32_t BattleMap::TerrainTypeAt(float x, float y) const
+{
+    const int32_t i = TruncateToInt32(static_cast<double>(x) * 0.5);
+    const int32_t j = TruncateToInt32(static_cast<double>(y) * 0.5);
+    if (!fine_.Contains(i, j))
+        return 0;
+    const int32_t type = fine_.At(i, j) >> 10;
+    const bool canHoldHole = type == 0 || (type >= 5 && type <= 11) || (type >= 13 && type <= 18) || (type >= 20 && type <= 23);
+    if (!canHoldHole || terrainObjects_ == nullptr)
+        return type;
+    if (FindGroundObjectAt(*this, terrainObjects_, x, y) == nullptr)
+        return type;
+    if (type == 14 || type == 15 || type == 22 || type == 23)
+        return 3;
+    if (type == 13 || type == 21)
+        return 2;
+    return 1;
+}
+
+int32_t BattleMap::CellElevationLevel(int32_t x, int32_t y) const
+{
+    if (!elevation_.Contains(x, y))
+        return 0;
+    const float v = static_cast<float>(static_cast<double>(elevation_.At(x, y)) * (1.0 / 3.0));
+    const double q = static_cast<double>(v) / elevationScale_;
+    return TruncateToInt32(v > 0.0f ? q + 0.1 : q - 0.1);
+}
+
+float BattleMap::CoarseHeightAt(float x, float y) const
+{
+    const double xp = static_cast<double>(x) - 1.0;
+    const double yp = static_cast<double>(y) - 1.0;
+    int32_t cx = TruncateToInt32(xp * 0.05);
+    int32_t cy = TruncateToInt32(yp * 0.05);
+    if (cx > width_ - 1)
+        cx = width_ - 1;
+    if (cy > height_ - 1)
+        cy = height_ - 1;
+    if (!elevation_.Contains(cx, cy) || corners_.Empty())
+        return 0.0f;
+    const double dx = xp - 20.0 * cx;
+    const double dy = yp - 20.0 * cy;
+    const int32_t ax = dx + dy > 20.0 ? cx + 1 : cx;
+    const int32_t ay = dx + dy > 20.0 ? cy + 1 : cy;
+    const int32_t bx = dy > dx ? cx : cx + 1;
+    const int32_t by = dy > dx ? cy + 1 : cy;
+    const double centreX = (cx + 0.5) * 20.0;
+    const double centreY = (cy + 0.5) * 20.0;
+    const double centreZ = elevation_.At(cx, cy);
+    const double ux = ax * 20.0 - centreX, uy = ay * 20.0 - centreY, uz = corners_.At(ax, ay) - centreZ;
+    const double vx = bx * 20.0 - centreX, vy = by * 20.0 - centreY, vz = corners_.At(bx, by) - centreZ;
+    const double nx = uy * vz - uz * vy;
+    const double ny = uz * vx - ux * vz;
+    const double nz = ux * vy - uy * vx;
+    if (nz == 0.0)
+        return 0.0f;
+    const double z = centreZ - (nx * (xp - centreX) + ny * (yp - centreY)) / nz;
+    return static_cast<float>(z + 0.1);
+}
+
+MapFeature* BattleMap::FindFeatureAtCell(int32_t col, int32_t row) const
+{
+    if (features_ == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < features_->Count(); ++i) {
+        auto* feature = features_->GetAs<MapFeature>(i);
+        if (feature->col == col && feature->row == row)
+            return feature;
+    }
+    return nullptr;
+}
+
+MapFeature* BattleMap::FindFeatureAt(float x, float y) const
+{
+    if (features_ == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < features_->Count(); ++i)
+        if (features_->GetAs<MapFeature>(i)->Contains(*this, x, y, true))
+            return features_->GetAs<MapFeature>(i);
+    for (int32_t i = 0; i < features_->Count(); ++i)
+        if (features_->GetAs<MapFeature>(i)->Contains(*this, x, y, false))
+            return features_->GetAs<MapFeature>(i);
+    return nullptr;
+}
+
+namespace {
+MapLabel* FindLabel(const OrderedHandleList& labels, int32_t col, int32_t row)
+{
+    for (int32_t i = 0; i < labels.Count(); ++i) {
+        auto* label = labels.GetAs<MapLabel>(i);
+        if (label->col == col && label->row == row)
+            return label;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void BattleMap::GetMapLabel(int32_t col, int32_t row, PString& out) const
+{
+    if (const MapLabel* label = FindLabel(labels_, col, row))
+        out.Assign(label->text);
+    else
+        out.AssignCString("");
+}
+
+void BattleMap::SetMapLabel(int32_t col, int32_t row, const PString& text)
+{
+    MapLabel* label = FindLabel(labels_, col, row);
+    if (text.Length() > 0) {
+        if (label == nullptr) {
+            label = new MapLabel;
+            label->col = col;
+            label->row = row;
+            labels_.Append(label);
+        }
+        label->text.Assign(text);
+    } else if (label != nullptr) {
+        labels_.Remove(label, true);
+    }
+}
+
+int32_t BattleMap::SetupZoneAt(float x, float y) const
+{
+    const int32_t col = TruncateToInt32(static_cast<double>(x) * 0.05);
+    const int32_t row = TruncateToInt32(static_cast<double>(y) * 0.05);
+    return cells_.Contains(col, row) ? cells_.At(col, row).setupZone : 0;
+}
+
+void BattleMap::FillSetupZoneRect(uint8_t value, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    for (int32_t col = x0; col < x1; ++col)
+        for (int32_t row = y0; row < y1; ++row)
+            if (cells_.Contains(col, row))
+                cells_.At(col, row).setupZone = value;
+}
+
+void BattleMap::PlaceTrees()
+{
+    for (OrderedHandleList& list : trees_)
+        list.Clear(true);
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const int32_t t = cells_.At(x, y).areaType;
+            if (t == 13 || t == 14 || t == 15 || t == 21 || t == 22 || t == 23)
+                PlaceTreesInCell(x, y, t);
+            else if (t == 12 && RandomInt(3) == 0)
+                PlaceTreesInCell(x, y, t);
+        }
+    }
+}
+
+void BattleMap::PlaceTreesInCell(int32_t x, int32_t y, int32_t t)
+{
+    int32_t count = 1, firstLimit = 1, secondLimit = 1;
+    if (t == 15 || t == 23) {
+        count = 3;
+        firstLimit = 1;
+        secondLimit = 2;
+    } else if (t == 14 || t == 22) {
+        count = 4;
+        firstLimit = 2;
+        secondLimit = 3;
+    }
+    const double ox = 20.0 * x;
+    const double oy = 20.0 * y;
+    for (int32_t n = 0; n < count; ++n) {
+        for (int32_t attempt = 0; attempt < 16; ++attempt) {
+            float tx, ty;
+            if (n == 1) {
+                tx = static_cast<float>(ox + (RandomFloat(0.5f) + 0.25) * 20.0);
+                ty = static_cast<float>(oy + (RandomFloat(0.5f) + 0.25) * 20.0);
+            } else {
+                tx = static_cast<float>(ox + (RandomFloat(0.8f) + 0.1) * 20.0);
+                ty = static_cast<float>(oy + (RandomFloat(0.8f) + 0.1) * 20.0);
+            }
+            const int32_t under = TerrainTypeAt(tx, ty);
+            if ((under >= 1 && under <= 3) || (under >= 8 && under <= 10) || IsBridgeType(under))
+                continue;
+            auto* tree = new MapTree;
+            tree->x = tx;
+            tree->y = ty;
+            tree->z = GroundHeightAt(tx, ty) - 0.2f;
+            tree->dense = (t == 15 || t == 23) ? 1 : 0;
+            tree->variant = RandomInt(2) == 0 ? 1 : 0;
+            tree->heading = RandomFloat(360.0f);
+            tree->size = static_cast<float>((RandomFloat(0.5f) + 0.8) * 6.0);
+            if (t == 12)
+                tree->model = static_cast<uint8_t>(11 + RandomInt(2));
+            else if (t == 15 || t == 23)
+                tree->model = static_cast<uint8_t>(RandomInt(3));
+            else
+                tree->model = static_cast<uint8_t>(3 + RandomInt(8));
+            trees_[n < firstLimit ? 0 : (n < secondLimit ? 1 : 2)].Append(tree);
+            break;
+        }
+    }
+}
+
+void BattleMap::FillEffectTables()
+{
+    for (int g = 0; g < 13; ++g)
+        smokePhase_[g] = g * 1000 / 13;
+    for (int a = 28; a >= 0; --a) {
+        for (int b = 15; b >= 0; --b) {
+            float* record = flames_[a * 16 + b];
+            for (int k = 3; k >= 0; --k)
+                record[k] = RandomFloat(20.0f) - 10.0f;
+            record[4] = RandomFloat(3.5f) + 0.5f;
+            record[5] = RandomFloat(3.0f);
+            flameWalls_[a * 16 + b] = static_cast<uint8_t>(RandomInt(4));
+        }
+    }
+}
+
+void BattleMap::FindEdgeLows()
+{
+    for (float& low : edgeLow_)
+        low = 9.0e20f;
+    for (int32_t y = 0; y < height_; ++y) {
+        edgeLow_[0] = std::min(edgeLow_[0], elevation_.At(0, y));
+        edgeLow_[2] = std::min(edgeLow_[2], elevation_.At(width_ - 1, y));
+    }
+    for (int32_t x = 0; x < width_; ++x) {
+        edgeLow_[3] = std::min(edgeLow_[3], elevation_.At(x, 0));
+        edgeLow_[1] = std::min(edgeLow_[1], elevation_.At(x, height_ - 1));
+    }
+}

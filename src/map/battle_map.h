@@ -1,0 +1,236 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/base_object.h"
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+#include "map/map_cell.h"
+#include "map/map_feature.h"
+#include "map/map_geometry.h"
+#include "map/map_grid.h"
+#include "map/terrain_type.h"
+
+class GroundObject;
+class GroundObjectList;
+class MapLabel;
+class SmokeSource;
+
+// One side's camera of the battle view.
+struct MapCamera {
+    float x = 0.0f;
+    float y = 0.0f;
+    float heading = 0.0f;  // radians
+    int32_t heightStep = 99;  // 0..7; 99 not set
+};
+
+// Everything a map stream holds, read and checked before anything of the map
+// is built from it. Grids are x-major (x x height + y).
+struct MapPaint {
+    static constexpr int32_t kMaxCells = 250;  // along either axis
+
+    int32_t width = 0;
+    int32_t height = 0;
+    MapCamera cameras[2];  // by side
+    float elevationScale = 0.8333333f;
+    std::vector<uint8_t> fire;
+    std::vector<float> elevations;
+    std::vector<uint8_t> cellCodes;  // as painted
+    std::vector<uint8_t> overlayCodes;
+    std::vector<uint8_t> setupZones;
+    std::vector<FeatureState> featureStates;
+    std::vector<std::unique_ptr<GroundObject>> terrainObjects;
+    std::vector<std::unique_ptr<GroundObject>> marks;
+    std::vector<std::unique_ptr<SmokeSource>> smokeSources;
+    bool labelsPresent = false;
+    std::vector<std::unique_ptr<MapLabel>> labels;
+
+    MapPaint();
+    ~MapPaint();
+    MapPaint(MapPaint&&) noexcept;
+    MapPaint& operator=(MapPaint&&) noexcept;
+
+    // An open map at level 6 (elevation 15.0), no fire, set-up zones by
+    // quarters of the width.
+    void MakeBlank(int32_t w, int32_t h);
+    size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(height) + static_cast<size_t>(y); }
+    // Sizes in range and every grid of the size they claim.
+    bool IsValid() const;
+    void SetLevel(int32_t x, int32_t y, int32_t level);
+};
+
+// The battlefield of one battle: the painted cells and everything derived
+// from them when the map is loaded.
+class BattleMap : public BaseObject {
+public:
+    static constexpr int16_t kNoFlatHeight = -999;
+    static constexpr int kFlameRecords = 464;
+
+    BattleMap();
+    ~BattleMap() override;
+    BattleMap(const BattleMap&) = delete;
+    BattleMap& operator=(const BattleMap&) = delete;
+
+    // Builds the map from painted data: a fresh map only. False when the
+    // data is not a map; the map must then be deleted unused.
+    bool LoadPaint(MapPaint paint);
+    // A blank map of the current size.
+    bool LoadBlank();
+    // Makes the next write store the state of the start of the turn.
+    void WriteSnapshotNext() { writeSnapshotNext_ = true; }
+    // Copies what a turn can change, so that the replay can go back to it.
+    void TakeSnapshot();
+
+    // Heights and terrain at a point.
+    float GroundHeightAt(float x, float y) const;
+    float SurfaceHeightAt(float x, float y) const;
+    float CoarseHeightAt(float x, float y) const;
+    int32_t CellElevationLevel(int32_t x, int32_t y) const;
+    int32_t TerrainTypeAt(float x, float y) const;
+    // The ground height a fine-grid value stands for.
+    float DecodeFineHeight(uint16_t value) const;
+    // The fine-grid elevation index of a height: 0..1023.
+    int32_t EncodeFineHeight(float height) const;
+
+    // Terrain derivation from the cell codes.
+    void DeriveRoads();
+    void DeriveTerrain();
+    void LevelCell(int32_t x, int32_t y, bool clearBuilding, int32_t roadDirection);
+    void SetAreaTerrain(int32_t x, int32_t y, int32_t code);
+    void MakeFeatureFromCode(int32_t x, int32_t y, int32_t code);
+    void MakeBarrierPieces(int32_t x, int32_t y, int32_t code);
+    int32_t NormaliseNeighbourCode(int32_t code) const;
+
+    // Corner heights, the low-detail surface and the flat-height pyramid.
+    void BuildCornerHeights();
+    void BuildHeightPyramid();
+
+    // The fine terrain grid.
+    void BuildFineGrid();
+    void StampRoads(int32_t roadType);
+    void MarkSlopes();
+    void StampFeaturesAndBarriers();
+    void StampRoadCorners();
+    void SetRoadCornerFlags(int32_t y, int32_t x, MapCell& cell, int32_t kind);
+    void RasteriseTriangle(const MapTriangle& triangle, int32_t type, float height);
+    void FillFineCell(int32_t x, int32_t y, int32_t type, float height);
+    void SetFineCellType(int32_t i, int32_t j, int32_t type, int32_t typeWord, int32_t bridgeIndex);
+
+    void PlaceTreesInCell(int32_t x, int32_t y, int32_t areaType);
+
+    MapFeature* FindFeatureAtCell(int32_t col, int32_t row) const;
+    MapFeature* FindFeatureAt(float x, float y) const;
+
+    void GetMapLabel(int32_t col, int32_t row, PString& out) const;
+    void SetMapLabel(int32_t col, int32_t row, const PString& text);
+    int32_t SetupZoneAt(float x, float y) const;
+    void FillSetupZoneRect(uint8_t value, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+
+    // Sizes and grids.
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    float SizeX() const { return sizeX_; }
+    float SizeY() const { return sizeY_; }
+    float ElevationScale() const { return elevationScale_; }
+    bool IsSnow() const { return snow_; }
+    MapCell& Cell(int32_t x, int32_t y) { return cells_.At(x, y); }
+    const MapCell& Cell(int32_t x, int32_t y) const { return cells_.At(x, y); }
+    float CellElevation(int32_t x, int32_t y) const { return elevation_.At(x, y); }
+    float CornerHeight(int32_t x, int32_t y) const { return corners_.At(x, y); }
+    const MapGrid<float>& Corners() const { return corners_; }
+    const MapGrid<float>& LowDetailCorners() const { return lowCorners_; }
+    const MapGrid<float>& LowDetailCentres() const { return lowCentres_; }
+    const MapGrid<int16_t>& Pyramid(int level) const { return pyramid_[level]; }
+    const MapGrid<float>& BlockMinHeights() const { return blockMin_; }
+    const MapGrid<float>& BlockMaxHeights() const { return blockMax_; }
+    const MapGrid<uint8_t>& BlockViewGrid() const { return blockView_; }
+    MapGrid<uint8_t>& BlockVisible() { return blockVisible_; }
+    const uint8_t (&RandomTable() const)[8][8] { return randomTable_; }
+    const MapGrid<uint16_t>& FineGrid() const { return fine_; }
+    int32_t FineWidth() const { return fine_.SizeX(); }
+    int32_t FineHeight() const { return fine_.SizeY(); }
+    MapGrid<uint8_t>& FireGrid() { return fire_; }
+    const MapGrid<uint8_t>& FireGrid() const { return fire_; }
+    const MapCamera& Camera(int side) const { return cameras_[side]; }
+    MapCamera& Camera(int side) { return cameras_[side]; }
+    float EdgeLowElevation(int edge) const { return edgeLow_[edge]; }
+    int32_t ScreenSizeClass() const { return screenSizeClass_; }
+    bool FoxholeFlag() const { return foxholeFlag_ != 0; }
+    void SetFoxholeFlag(bool on) const { foxholeFlag_ = on ? 1 : 0; }
+
+    // Object lists.
+    HandleList& Features() { return *features_; }
+    const HandleList& Features() const { return *features_; }
+    HandleList& Barriers() { return *barriers_; }
+    const HandleList& Barriers() const { return *barriers_; }
+    GroundObjectList& TerrainObjects() { return *terrainObjects_; }
+    GroundObjectList& Marks() { return *marks_; }
+    HandleList& SmokeSources() { return *smoke_; }
+    OrderedHandleList& Trees(int list) { return trees_[list]; }
+    const OrderedHandleList& Trees(int list) const { return trees_[list]; }
+    OrderedHandleList& Labels() { return labels_; }
+    const OrderedHandleList& Labels() const { return labels_; }
+
+    // The smoke and flame tables the view draws from.
+    int32_t SmokePhase(int group) const { return smokePhase_[group]; }
+    const float (&FlameRecord(int k) const)[6] { return flames_[k]; }
+    uint8_t FlameWall(int k) const { return flameWalls_[k]; }
+
+private:
+    void DeleteLists();
+    void NewLists();
+    void RestoreFeatureStates(const std::vector<FeatureState>& states, bool derive);
+    void PlaceTrees();
+    void FillEffectTables();
+    void FindEdgeLows();
+    bool IsCodeGridBuilding(int32_t x, int32_t y) const;
+
+    MapCamera cameras_[2];
+    float elevationScale_ = 0.8333333f;
+    mutable uint8_t foxholeFlag_ = 0;
+    GroundObjectList* terrainObjects_ = nullptr;
+    GroundObjectList* terrainObjectsSnapshot_ = nullptr;
+    GroundObjectList* marks_ = nullptr;
+    GroundObjectList* marksSnapshot_ = nullptr;
+    HandleList* smoke_ = nullptr;
+    HandleList* smokeSnapshot_ = nullptr;
+    float sizeX_ = 800.0f;
+    float sizeY_ = 800.0f;
+    int32_t width_ = 40;
+    int32_t height_ = 40;
+    MapGrid<float> elevation_;
+    MapGrid<float> corners_;
+    MapGrid<float> lowCentres_;
+    MapGrid<float> lowCorners_;
+    MapGrid<uint8_t> blockView_;
+    MapGrid<MapCell> cells_;
+    MapGrid<int16_t> pyramid_[3];
+    MapGrid<float> blockMin_;
+    MapGrid<float> blockMax_;
+    MapGrid<uint8_t> blockVisible_;
+    HandleList* features_ = nullptr;
+    HandleList* featuresSnapshot_ = nullptr;
+    HandleList* barriers_ = nullptr;
+    OrderedHandleList trees_[3];
+    int32_t screenSizeClass_ = 0;
+    OrderedHandleList labels_;
+    MapGrid<uint8_t> fire_;
+    bool writeSnapshotNext_ = false;
+    uint8_t randomTable_[8][8] = {};
+    MapGrid<uint8_t> fireSnapshot_;
+    MapGrid<uint16_t> fine_;
+    int32_t smokePhase_[13] = {};
+    float flames_[kFlameRecords][6] = {};
+    uint8_t flameWalls_[kFlameRecords] = {};
+    float edgeLow_[4] = {};
+
+    // Only while loading: the codes derivation works on (snow applied) and
+    // the painted codes, which stay what the map stores.
+    MapGrid<uint8_t> codes_;
+    MapGrid<uint8_t> paintedCodes_;
+    MapGrid<uint8_t> overlays_;
+    bool levelCells_ = true;
+    bool snow_ = false;
+    bool loaded_ = false;
+};

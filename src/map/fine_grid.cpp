@@ -1,0 +1,429 @@
+// The fine 2-unit terrain grid: area and road patterns, slopes, the
+// triangle rasteriser that features and barriers paint with, and the road
+// corners.
+#include "map/fine_grid.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include "foundation/truncate.h"
+#include "game/plain_ground.h"
+#include "map/barrier_piece.h"
+#include "map/battle_map.h"
+#include "map/map_feature.h"
+
+namespace {
+
+const char* const kAreaPatterns[7][10] = {
+    {"##########", "##########", "##########", "##########", "##########", "##########", "##########", "##########", "##########", "##########"},
+    {"###....###", "##########", "##########", "##########", "##########", "##########", "##########", "##########", "##########", "##########"},
+    {"###.......", "#######...", "########..", "#########.", "#########.", "#########.", "#########.", "##########", "##########", "##########"},
+    {"###....###", "##########", "##########", "##########", "##########", "##########", "##########", "##########", "##########", "###....###"},
+    {"..........", "...####...", "..######..", ".########.", ".########.", ".########.", ".########.", "##########", "##########", "##########"},
+    {"..........", "...####...", "..######..", ".########.", ".########.", ".########.", ".########.", "..######..", "...####...", ".........."},
+    {"...####...", "..######..", ".########.", "##########", "##########", "##########", "##########", ".########.", "..######..", "...####..."},
+};
+
+const char* const kRoadPatterns[15][10] = {
+    {"..######..", "..######..", "..######..", "..######..", "..######..", "..######..", "..######..", "..######..", "..######..", "..######.."},
+    {".....#####", "....######", "...#######", "..########", ".#########", "#########.", "########..", "#######...", "######....", "#####....."},
+    {"..######..", "..######..", "..######..", "..######..", ".#######..", "########..", "########..", "#######...", "######....", "#####....."},
+    {"..########", "..########", "..########", "..########", "..########", "..#######.", "..######..", "..######..", "..######..", "..######.."},
+    {"..########", "..########", "..########", "..########", ".#########", "#########.", "########..", "########..", "########..", "########.."},
+    {"..######..", "..######..", "..########", "..########", "..########", "..########", "..########", "..########", "..######..", "..######.."},
+    {"..######..", "..######..", "##########", "##########", "##########", "##########", "##########", "##########", "..#####...", "..#####..."},
+    {"..########", "..########", "..########", "..########", ".#########", "#########.", "########..", "#######...", "######....", "#####....."},
+    {"####..####", "##########", "##########", "##########", ".#########", ".########.", "########..", "#######...", "######....", "#####....."},
+    {"####..####", "##########", "##########", "##########", ".########.", ".########.", "##########", "##########", "##########", "####..####"},
+    {"..........", "..........", "..########", "..########", "..########", "..########", "..########", "..########", "..######..", "..######.."},
+    {"#####.....", "######....", "######....", "######....", ".#####....", ".#####....", "######....", "######....", "######....", "#####....."},
+    {"..........", "..........", "..........", "..........", "..........", "..........", "#.........", "##........", "###.......", "####......"},
+    {"...####...", "...####...", "##########", "##########", "##########", "##########", "##########", "##########", "..........", ".........."},
+    {"...####...", "...####...", "##########", "##########", "##########", "##########", "##########", "##########", "...####...", "...####..."},
+};
+
+constexpr int32_t kCornerTriangle = 12;  // the road pattern that fills a cell corner
+
+constexpr double kEdgeTolerance = 0.0000001;
+
+bool Within(double v, double lo, double hi)
+{
+    return v >= lo && v <= hi;
+}
+
+uint16_t FineWord(int32_t type, int32_t index)
+{
+    return static_cast<uint16_t>(((type & 0x3f) << 10) | (index & 0x3ff));
+}
+
+}  // namespace
+
+void TransformPatternIndex(int32_t rotation, int32_t mirror, int32_t dx, int32_t dy, int32_t& row, int32_t& column)
+{
+    switch (rotation & 3) {
+    case 0:
+        row = 9 - dy;
+        break;
+    case 1:
+        row = 9 - dx;
+        break;
+    case 2:
+        row = dy;
+        break;
+    default:
+        row = dx;
+        break;
+    }
+    const int32_t r = mirror != 0 ? (rotation + 2) & 3 : rotation & 3;
+    switch (r) {
+    case 0:
+        column = dx;
+        break;
+    case 1:
+        column = 9 - dy;
+        break;
+    case 2:
+        column = 9 - dx;
+        break;
+    default:
+        column = dy;
+        break;
+    }
+}
+
+bool AreaPatternSet(int32_t shape, int32_t row, int32_t column)
+{
+    if (shape < 0 || shape > 6)
+        return false;
+    return kAreaPatterns[shape][row][column] == '#';
+}
+
+bool RoadPatternSet(int32_t shape, int32_t row, int32_t column)
+{
+    if (shape < 0 || shape > 14)
+        return false;
+    return kRoadPatterns[shape][row][column] == '#';
+}
+
+MapSegment MakeSegment(MapPoint a, MapPoint b)
+{
+    return {b.x, b.y, static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y};
+}
+
+SegmentHit IntersectSegments(const MapSegment& a, const MapSegment& b)
+{
+    // origin a + t direction a = origin b + u direction b
+    const double det = b.directionX * a.directionY - a.directionX * b.directionY;
+    if (det == 0.0)
+        return SegmentHit::kAmbiguous;
+    const double rx = b.originX - a.originX;
+    const double ry = b.originY - a.originY;
+    const double t = (b.directionX * ry - b.directionY * rx) / det;
+    const double u = (a.directionX * ry - a.directionY * rx) / det;
+    const double lo = -kEdgeTolerance;
+    const double hi = 1.0 + kEdgeTolerance;
+    if (Within(t, lo, hi) && Within(u, lo, hi)) {
+        auto nearEnd = [](double v) { return (v >= -kEdgeTolerance && v < kEdgeTolerance) || (v >= 1.0 - kEdgeTolerance && v < 1.0 + kEdgeTolerance); };
+        if (nearEnd(t) || nearEnd(u))
+            return SegmentHit::kAmbiguous;
+    }
+    return Within(t, 0.0, 1.0) && Within(u, 0.0, 1.0) ? SegmentHit::kCrossing : SegmentHit::kNone;
+}
+
+bool PointOnSegment(double x, double y, const MapSegment& s)
+{
+    if (s.directionX == 0.0 && s.directionY == 0.0)
+        return x == s.originX && y == s.originY;
+    if (s.directionX == 0.0)
+        return x == s.originX && Within((y - s.originY) / s.directionY, 0.0, 1.0);
+    if (s.directionY == 0.0)
+        return y == s.originY && Within((x - s.originX) / s.directionX, 0.0, 1.0);
+    const double c = (x - s.originX) / s.directionX;
+    const double e = (y - s.originY) / s.directionY;
+    return std::fabs(c - e) < 0.0001 && Within(c, -0.00001, 1.00001) && Within(e, -0.00001, 1.00001);
+}
+
+bool PointInTriangle(double x, double y, const MapTriangle& tri)
+{
+    const MapSegment edges[3] = {MakeSegment(tri.p[2], tri.p[0]), MakeSegment(tri.p[0], tri.p[1]), MakeSegment(tri.p[1], tri.p[2])};
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const MapSegment ray = {x, y, 999999.0, 1.0 + 100.0 * attempt};
+        int crossings = 0;
+        bool ambiguous = false;
+        for (const MapSegment& edge : edges) {
+            if (PointOnSegment(x, y, edge))
+                return true;
+            const SegmentHit hit = IntersectSegments(ray, edge);
+            if (hit == SegmentHit::kAmbiguous) {
+                ambiguous = true;
+                break;
+            }
+            if (hit == SegmentHit::kCrossing)
+                ++crossings;
+        }
+        if (!ambiguous)
+            return crossings == 1;
+    }
+    return true;
+}
+
+void BattleMap::BuildFineGrid()
+{
+    const int32_t fineW = TruncateToInt32(static_cast<double>(sizeX_) * 0.5 + 0.1);
+    const int32_t fineH = TruncateToInt32(static_cast<double>(sizeY_) * 0.5 + 0.1);
+    fine_.Allocate(fineW, fineH);
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const MapCell& cell = cells_.At(x, y);
+            const int32_t t = cell.areaType;
+            int32_t shape = cell.areaShape;
+            if (t == 0 || t == kTerrainPaved || t == kTerrainField || t == kTerrainFord)
+                shape = 0;
+            else if (t == kTerrainRough)
+                shape = 6;
+            for (int32_t dx = 0; dx < 10; ++dx) {
+                for (int32_t dy = 0; dy < 10; ++dy) {
+                    const float h = CoarseHeightAt(static_cast<float>(20 * x + 1 + 2 * dx), static_cast<float>(20 * y + 1 + 2 * dy));
+                    const int32_t index = EncodeFineHeight(h);
+                    int32_t row = 0, column = 0;
+                    TransformPatternIndex(cell.areaRotation, cell.areaMirror, dx, dy, row, column);
+                    const bool set = AreaPatternSet(shape, row, column);
+                    if (fine_.Contains(10 * x + dx, 10 * y + dy))
+                        fine_.At(10 * x + dx, 10 * y + dy) = FineWord(set ? t : 0, index);
+                }
+            }
+        }
+    }
+    StampRoads(kTerrainDirtRoad);
+    StampRoads(kTerrainPavedRoad);
+    StampRoads(kTerrainRails);
+}
+
+void BattleMap::StampRoads(int32_t roadType)
+{
+    if (fine_.Empty())
+        return;
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const MapCell& cell = cells_.At(x, y);
+            if (cell.roadType != roadType)
+                continue;
+            for (int32_t dx = 0; dx < 10; ++dx) {
+                for (int32_t dy = 0; dy < 10; ++dy) {
+                    int32_t row = 0, column = 0;
+                    TransformPatternIndex(cell.roadRotation, cell.roadMirror, dx, dy, row, column);
+                    if (!RoadPatternSet(cell.roadShape, row, column) || !fine_.Contains(10 * x + dx, 10 * y + dy))
+                        continue;
+                    uint16_t& value = fine_.At(10 * x + dx, 10 * y + dy);
+                    value = FineWord(roadType, value & 0x3ff);
+                }
+            }
+        }
+    }
+}
+
+void BattleMap::MarkSlopes()
+{
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const float c = elevation_.At(x, y);
+            const MapPoint centre = {(static_cast<float>(x) + 0.5f) * 20.0f, (static_cast<float>(y) + 0.5f) * 20.0f};
+            const MapPoint corner[4] = {{centre.x - 10.0f, centre.y - 10.0f},
+                                        {centre.x - 10.0f, centre.y + 10.0f},
+                                        {centre.x + 10.0f, centre.y + 10.0f},
+                                        {centre.x + 10.0f, centre.y - 10.0f}};
+            const float height[4] = {corners_.At(x, y), corners_.At(x, y + 1), corners_.At(x + 1, y + 1), corners_.At(x + 1, y)};
+            const int pairs[4][2] = {{0, 3}, {3, 2}, {2, 1}, {1, 0}};
+            for (const auto& pair : pairs) {
+                const float a = height[pair[0]];
+                const float b = height[pair[1]];
+                const float range = std::fmax(c, std::fmax(a, b)) - std::fmin(c, std::fmin(a, b));
+                if (range > 6.5f)
+                    RasteriseTriangle({{centre, corner[pair[0]], corner[pair[1]]}}, range > 12.0f ? kTerrainCliff : kTerrainSlope, 0.0f);
+            }
+        }
+    }
+}
+
+void BattleMap::RasteriseTriangle(const MapTriangle& tri, int32_t type, float height)
+{
+    if (fine_.Empty())
+        return;
+    double minX = tri.p[0].x, maxX = minX, minY = tri.p[0].y, maxY = minY;
+    for (const MapPoint& p : tri.p) {
+        minX = std::fmin(minX, p.x);
+        maxX = std::fmax(maxX, p.x);
+        minY = std::fmin(minY, p.y);
+        maxY = std::fmax(maxY, p.y);
+    }
+    // Not a triangle on the map: nothing to walk over.
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
+        return;
+    const double x0 = TruncateToInt32(minX * 0.5 + 0.5) * 2.0;
+    const double y0 = TruncateToInt32(minY * 0.5 + 0.5) * 2.0;
+    const int32_t bridgeIndex = IsBridgeType(type) ? EncodeFineHeight(height) : 0;
+    // The walk starts at the first row and column on the grid; x and y stay
+    // the even coordinates of (i, j).
+    const int32_t i0 = TruncateToInt32(x0 * 0.5);
+    const int32_t j0 = TruncateToInt32(y0 * 0.5);
+    for (int32_t j = j0 < 0 ? 0 : j0; j < fine_.SizeY(); ++j) {
+        const double y = y0 + 2.0 * (static_cast<double>(j) - j0);
+        if (y > maxY)
+            break;
+        if (y < minY)
+            continue;
+        for (int32_t i = i0 < 0 ? 0 : i0; i < fine_.SizeX(); ++i) {
+            const double x = x0 + 2.0 * (static_cast<double>(i) - i0);
+            if (x > maxX)
+                break;
+            if (x >= minX && PointInTriangle(x, y, tri))
+                SetFineCellType(i, j, type, type * 1024, bridgeIndex);
+        }
+    }
+}
+
+void BattleMap::FillFineCell(int32_t x, int32_t y, int32_t type, float height)
+{
+    const int32_t bridgeIndex = IsBridgeType(type) ? EncodeFineHeight(height) : 0;
+    for (int32_t i = 10 * x + 9; i >= 10 * x; --i)
+        for (int32_t j = 10 * y + 9; j >= 10 * y; --j)
+            if (fine_.Contains(i, j))
+                SetFineCellType(i, j, type, type * 1024, bridgeIndex);
+}
+
+void BattleMap::SetFineCellType(int32_t i, int32_t j, int32_t type, int32_t typeWord, int32_t bridgeIndex)
+{
+    uint16_t& value = fine_.At(i, j);
+    const int32_t present = value >> 10;
+    const int32_t index = value & 0x3ff;
+    int32_t result = present;
+    if (IsBridgeType(type)) {
+        value = static_cast<uint16_t>((typeWord & 0xfc00) | (bridgeIndex & 0x3ff));
+        return;
+    }
+    switch (type) {
+    case kTerrainWire:
+        if (present == 13 || present == 14 || present == 21 || present == 22)
+            result = kTerrainWireTrees;
+        else if (present == 15 || present == 23)
+            result = kTerrainWireWoods;
+        else if (IsPlainGroundType(present))
+            result = kTerrainWire;
+        break;
+    case kTerrainRoadblock:
+        if (IsPlainGroundType(present))
+            result = kTerrainRoadblock;
+        break;
+    case kTerrainSlope:
+        if (present == 8 || present == 9)
+            result = present;
+        else if (present == 13 || present == 14 || present == 15)
+            result = present + 8;
+        else
+            result = kTerrainSlope;
+        break;
+    case kTerrainCliff:
+        if (present != 8 && present != 9)
+            result = kTerrainCliff;
+        break;
+    default:
+        result = type;
+        break;
+    }
+    value = FineWord(result, index);
+}
+
+void BattleMap::StampFeaturesAndBarriers()
+{
+    for (int32_t k = 0; k < barriers_->Count(); ++k)
+        barriers_->GetAs<BarrierPiece>(k)->StampTerrain(*this);
+    for (int32_t k = 0; k < features_->Count(); ++k)
+        features_->GetAs<MapFeature>(k)->ApplyTerrain(*this);
+    for (int32_t k = 0; k < features_->Count(); ++k)
+        features_->GetAs<MapFeature>(k)->StampJoins(*this);
+    HandleList added;
+    added.Init();
+    added.SetNotOwning();
+    for (int32_t k = 0; k < barriers_->Count(); ++k)
+        barriers_->GetAs<BarrierPiece>(k)->SplitOnSlope(*this, added);
+    for (int32_t k = 0; k < added.Count(); ++k)
+        barriers_->Append(added.Get(k));
+}
+
+void BattleMap::SetRoadCornerFlags(int32_t y, int32_t x, MapCell& cell, int32_t kind)
+{
+    auto piece = [this, kind](int32_t nx, int32_t ny) {
+        const int32_t o = cells_.At(nx, ny).overlayCode;
+        const int32_t shifted = kind == kRoadKindPaved ? o - 51 : (kind == kRoadKindDirt ? o : o - 108);
+        return shifted - 45;
+    };
+    auto in = [](int32_t p, std::initializer_list<int32_t> singles, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+        for (int32_t s : singles)
+            if (p == s)
+                return true;
+        for (const auto& r : ranges)
+            if (p >= r.first && p <= r.second)
+                return true;
+        return false;
+    };
+    if (y > 0) {
+        const int32_t p = piece(x, y - 1);
+        if (in(p, {3, 5, 10, 13, 16, 21, 22, 37, 46, 49}, {{29, 32}, {39, 41}}))
+            cell.roadCorners[0][kind] = 1;
+        if (in(p, {2, 6, 11, 12, 17, 20, 23, 41, 48, 49}, {{33, 39}}))
+            cell.roadCorners[3][kind] = 1;
+    }
+    if (y < height_ - 1) {
+        const int32_t p = piece(x, y + 1);
+        if (in(p, {2, 4, 9, 15, 18, 20, 23, 40, 41, 46, 47}, {{33, 38}}))
+            cell.roadCorners[1][kind] = 1;
+        if (in(p, {3, 7, 8, 14, 19, 21, 22, 47, 48}, {{29, 32}, {38, 41}}))
+            cell.roadCorners[2][kind] = 1;
+    }
+}
+
+void BattleMap::StampRoadCorners()
+{
+    for (int32_t y = 0; y < height_; ++y) {
+        for (int32_t x = 0; x < width_; ++x) {
+            MapCell& cell = cells_.At(x, y);
+            if (cell.cellCode >= 83 && cell.cellCode <= 90)
+                continue;
+            for (int32_t kind = 0; kind < 3; ++kind)
+                SetRoadCornerFlags(y, x, cell, kind);
+        }
+    }
+    if (fine_.Empty())
+        return;
+    const int32_t roadTypes[3] = {kTerrainPavedRoad, kTerrainDirtRoad, kTerrainRails};
+    const int32_t sample[4][2] = {{1, 1}, {1, 8}, {8, 8}, {8, 1}};
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        const int32_t type = roadTypes[kind];
+        for (int32_t x = width_ - 1; x >= 0; --x) {
+            for (int32_t y = height_ - 1; y >= 0; --y) {
+                MapCell& cell = cells_.At(x, y);
+                for (int32_t q = 0; q < 4; ++q) {
+                    if (cell.roadCorners[q][kind] == 0)
+                        continue;
+                    const int32_t si = 10 * x + sample[q][0];
+                    const int32_t sj = 10 * y + sample[q][1];
+                    if (fine_.Contains(si, sj) && (fine_.At(si, sj) >> 10) == type) {
+                        cell.roadCorners[q][kind] = 0;
+                        continue;
+                    }
+                    for (int32_t dx = 0; dx < 10; ++dx) {
+                        for (int32_t dy = 0; dy < 10; ++dy) {
+                            int32_t row = 0, column = 0;
+                            TransformPatternIndex(q, 0, dx, dy, row, column);
+                            if (!RoadPatternSet(kCornerTriangle, row, column) || !fine_.Contains(10 * x + dx, 10 * y + dy))
+                                continue;
+                            uint16_t& value = fine_.At(10 * x + dx, 10 * y + dy);
+                            value = FineWord(type, value & 0x3ff);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/base_object.h"
+#include "foundation/handle_list.h"
+
+class BattleMap;
+
+// A flat square laid on the terrain: a crater or foxhole, which changes the
+// terrain under it, or a mark, which does not.
+class GroundObject : public BaseObject {
+public:
+    GroundObject() = default;
+    GroundObject& operator=(const GroundObject&) = delete;
+
+    void Init(BattleMap& map, float x, float y, float size, bool changesTerrain, float angle, float lift);
+    void FitToGround(BattleMap& map);
+    BaseObject* Clone() override;
+    void Corners(float out[4][2]) const;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float centreHeight = 0.0f;
+    float cornerHeights[4] = {};
+    float halfSize = 0.0f;
+    float angle = 0.0f;  // degrees
+    float lift = 0.0f;
+    uint8_t changesTerrain = 0;
+    uint8_t flat = 0;
+    uint8_t onCover = 0;
+    uint8_t foxhole = 0;
+    uint8_t revealed = 0;
+    uint8_t sideByte = 0;  // owner of a foxhole: 1 German, 0 Allied
+
+private:
+    GroundObject(const GroundObject&) = default;
+};
+
+// A list of ground objects; its clone is one too.
+class GroundObjectList : public HandleList {
+protected:
+    HandleList* NewOfSameClass() const override { return new GroundObjectList; }
+};
+
+// Set by callers that show the map to one side: the opponent's unrevealed
+// foxholes are then not found.
+extern bool gHideUnrevealedGroundObjects;
+
+// The first object whose axis-aligned square covers the point. Copies the
+// found object's foxhole flag into the map's.
+GroundObject* FindGroundObjectAt(const BattleMap& map, HandleList* list, float x, float y);

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/base_object.h"
+#include "map/map_geometry.h"
+#include "map/map_services.h"
+
+class BattleMap;
+
+// A destructible building or bridge of the battle map, made from a building
+// or bridge cell code when the map derives its terrain.
+class MapFeature : public BaseObject {
+public:
+    static constexpr int kTextureSlots = 5;
+
+    MapFeature() = default;
+    ~MapFeature() override;
+    MapFeature& operator=(const MapFeature&) = delete;
+
+    void Init(int32_t kind, float height, uint8_t creationByte, const MapPoint corners[4]);
+    // chooseVariant draws the wall variant and the roof from the shared
+    // generator, which makes these draws part of loading a map.
+    void LoadTextures(bool chooseVariant);
+    void ReleaseTextures();
+    // The clone takes over the textures; this feature loads its own again.
+    BaseObject* Clone() override;
+
+    bool Contains(const BattleMap& map, float x, float y, bool generous) const;
+    void PullTowardCentre(float& x, float& y) const;
+    // The collapse as far as the map is concerned: the kind of a bridge
+    // becomes a destroyed bridge, the joins go and the terrain is painted
+    // anew. The effects on units and the dust cloud belong to the battle.
+    void Destroy(BattleMap& map);
+    void RestoreState(BattleMap& map, bool applyTerrain, bool destroyed, float damage, bool joinY, bool joinX);
+    void ApplyTerrain(BattleMap& map) const;
+    void StampJoins(BattleMap& map) const;
+
+    float DamageCapacity() const;
+    float DamageFraction() const { return damage / DamageCapacity(); }
+    bool IsBridge() const { return kind >= 36 && kind <= 44; }
+    float CentreX() const { return (static_cast<float>(col) + 0.5f) * 20.0f; }
+    float CentreY() const { return (static_cast<float>(row) + 0.5f) * 20.0f; }
+
+    int32_t col = 0;
+    int32_t row = 0;
+    float damage = 0.0f;
+    uint8_t creationByte = 0;
+    MapPoint corners[4];
+    uint8_t destroyed = 0;
+    int32_t kind = 0;
+    uint8_t tall = 0;
+    uint8_t viewState = 1;
+    uint8_t joinY = 1;
+    uint8_t joinX = 1;
+    int32_t wallVariant = 0;
+    int16_t roofTexture = 0;
+    float baseHeight = 0.0f;
+    MapTexture textures[kTextureSlots] = {};
+
+private:
+    MapFeature(const MapFeature& other);
+};
+
+// The state of one feature as the map stream stores it.
+struct FeatureState {
+    int16_t col = 0;
+    int16_t row = 0;
+    float damage = 0.0f;
+    uint8_t flags = 0;  // bit 0 joinX, bit 1 joinY, bit 2 destroyed
+};

@@ -1,0 +1,16 @@
+#include "map/map_services.h"
+
+namespace {
+MapServices gDefaultServices;
+MapServices* gServices = &gDefaultServices;
+}  // namespace
+
+MapServices& GetMapServices()
+{
+    return *gServices;
+}
+
+void SetMapServices(MapServices* services)
+{
+    gServices = services != nullptr ? services : &gDefaultServices;
+}

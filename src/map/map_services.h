@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+class BattleMap;
+
+// An opaque texture from the renderer's cache; null when none is loaded.
+using MapTexture = void*;
+
+// What the map asks of the battle, the operation, the game controller and
+// the renderer, which sit above it. The battle installs its own answers; until
+// then (and in tests) the defaults describe "no battle": clear weather, no
+// operation, no textures.
+class MapServices {
+public:
+    virtual ~MapServices() = default;
+
+    // The weather code of the current battle, else of the operation (6 to 8
+    // are snow).
+    virtual int32_t WeatherCode() { return 0; }
+    // The map is the operation's own campaign map: it keeps only its painted
+    // data and derives no terrain grids.
+    virtual bool IsOperationMap(const BattleMap&) { return false; }
+    virtual int32_t ScreenWidth() { return 640; }
+    virtual void ResetCameraStep() {}
+    // The battle has not been played yet (foxholes are dug then).
+    virtual bool InSetupPhase() { return false; }
+    // 0 German, 1 Allied, 2 none.
+    virtual int32_t AttackerSide() { return 2; }
+    // The side this machine plays: 0 German, 1 Allied.
+    virtual int32_t LocalSide() { return 0; }
+    virtual MapTexture LoadTexture(int32_t picture)
+    {
+        (void)picture;
+        return nullptr;
+    }
+    virtual void ReleaseTexture(MapTexture texture) { (void)texture; }
+};
+
+MapServices& GetMapServices();
+// Null puts the defaults back.
+void SetMapServices(MapServices* services);

@@ -1,0 +1,135 @@
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "map/battle_map.h"
+#include "map/map_services.h"
+
+// The battle's answers as a test sets them; textures are counted, not drawn.
+class FakeMapServices : public MapServices {
+public:
+    FakeMapServices() { SetMapServices(this); }
+    ~FakeMapServices() override { SetMapServices(nullptr); }
+
+    int32_t WeatherCode() override { return weather; }
+    bool IsOperationMap(const BattleMap& map) override { return operationMap == &map; }
+    int32_t ScreenWidth() override { return screenWidth; }
+    bool InSetupPhase() override { return setupPhase; }
+    int32_t AttackerSide() override { return attacker; }
+    int32_t LocalSide() override { return localSide; }
+    MapTexture LoadTexture(int32_t picture) override
+    {
+        ++live;
+        lastPicture = picture;
+        return reinterpret_cast<MapTexture>(static_cast<intptr_t>(picture));
+    }
+    void ReleaseTexture(MapTexture) override { --live; }
+
+    int32_t weather = 0;
+    const BattleMap* operationMap = nullptr;
+    int32_t screenWidth = 800;
+    bool setupPhase = false;
+    int32_t attacker = 2;
+    int32_t localSide = 0;
+    int32_t live = 0;  // textures loaded and not released
+    int32_t lastPicture = 0;
+};
+
+// A painted map built in code.
+class PaintBuilder {
+public:
+    PaintBuilder(int32_t w, int32_t h) { paint_.MakeBlank(w, h); }
+
+    PaintBuilder& Level(int32_t x, int32_t y, int32_t level)
+    {
+        paint_.SetLevel(x, y, level);
+        return *this;
+    }
+    PaintBuilder& AllLevels(int32_t level)
+    {
+        for (int32_t x = 0; x < paint_.width; ++x)
+            for (int32_t y = 0; y < paint_.height; ++y)
+                paint_.SetLevel(x, y, level);
+        return *this;
+    }
+    PaintBuilder& Code(int32_t x, int32_t y, int32_t code)
+    {
+        paint_.cellCodes[paint_.Index(x, y)] = static_cast<uint8_t>(code);
+        return *this;
+    }
+    PaintBuilder& Overlay(int32_t x, int32_t y, int32_t code)
+    {
+        paint_.overlayCodes[paint_.Index(x, y)] = static_cast<uint8_t>(code);
+        return *this;
+    }
+    PaintBuilder& Fire(int32_t x, int32_t y, int32_t level)
+    {
+        paint_.fire[paint_.Index(x, y)] = static_cast<uint8_t>(level);
+        return *this;
+    }
+    PaintBuilder& Zone(int32_t x, int32_t y, int32_t zone)
+    {
+        paint_.setupZones[paint_.Index(x, y)] = static_cast<uint8_t>(zone);
+        return *this;
+    }
+    MapPaint& Paint() { return paint_; }
+    MapPaint Take() { return std::move(paint_); }
+
+private:
+    MapPaint paint_;
+};
+
+inline char TerrainChar(int32_t type)
+{
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ#@";
+    return kDigits[type & 63];
+}
+
+// The fine grid as text: the types (one character each, row j from the top
+// of the map down), then the elevation indexes.
+inline std::string DumpFineGrid(const BattleMap& map)
+{
+    std::ostringstream out;
+    const MapGrid<uint16_t>& fine = map.FineGrid();
+    out << "fine " << fine.SizeX() << " x " << fine.SizeY() << "\ntypes\n";
+    for (int32_t j = fine.SizeY() - 1; j >= 0; --j) {
+        for (int32_t i = 0; i < fine.SizeX(); ++i)
+            out << TerrainChar(fine.At(i, j) >> 10);
+        out << '\n';
+    }
+    out << "elevation indexes\n";
+    for (int32_t j = fine.SizeY() - 1; j >= 0; --j) {
+        for (int32_t i = 0; i < fine.SizeX(); ++i)
+            out << (i ? " " : "") << (fine.At(i, j) & 0x3ff);
+        out << '\n';
+    }
+    return out.str();
+}
+
+// Compares with tests/fixtures/map/NAME; GAME_UPDATE_GOLDEN=1 rewrites it.
+inline void ExpectMatchesGolden(const std::string& name, const std::string& text)
+{
+    const std::string path = std::string(GAME_FIXTURES_DIR) + "/map/" + name;
+    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden " << path << " (run with GAME_UPDATE_GOLDEN=1)";
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() == text)
+        return;
+    std::istringstream a(expected.str()), b(text);
+    std::string lineA, lineB;
+    int line = 1;
+    while (std::getline(a, lineA) && std::getline(b, lineB) && lineA == lineB)
+        ++line;
+    ADD_FAILURE() << path << " differs first at line " << line << ":\n  golden: " << lineA << "\n  now:    " << lineB;
+}
