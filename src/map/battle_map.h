@@ -28,6 +28,10 @@ struct MapCamera {
 // Everything a map stream holds, read and checked before anything of the map
 // is built from it. Grids are x-major (x x height + y).
 struct MapPaint {
+    // Reads a map stream. False when it is damaged: sizes, counts and codes
+    // are checked before anything is made of them.
+    bool Read(FileStream& stream);
+
     static constexpr int32_t kMaxCells = 250;  // along either axis
 
     int32_t width = 0;
@@ -77,6 +81,10 @@ public:
     bool LoadPaint(MapPaint paint);
     // A blank map of the current size.
     bool LoadBlank();
+    // Reads the map from a stream and builds it; without a stream, a blank
+    // map. False when the stream does not hold a whole, sound map.
+    bool Load(FileStream* stream);
+    void Write(FileStream& stream) override;
     // Makes the next write store the state of the start of the turn.
     void WriteSnapshotNext() { writeSnapshotNext_ = true; }
     // Copies what a turn can change, so that the replay can go back to it.

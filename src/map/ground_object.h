@@ -16,6 +16,9 @@ public:
     void Init(BattleMap& map, float x, float y, float size, bool changesTerrain, float angle, float lift);
     void FitToGround(BattleMap& map);
     BaseObject* Clone() override;
+    void Write(FileStream& stream) override;
+    // The stored fields only; the map fits the object to the ground after.
+    void Read(FileStream& stream) override;
     void Corners(float out[4][2]) const;
 
     float x = 0.0f;

@@ -24,6 +24,8 @@ public:
     void ReleaseTextures();
     // The clone takes over the textures; this feature loads its own again.
     BaseObject* Clone() override;
+    // The state record of the map stream; the map reads it back itself.
+    void Write(FileStream& stream) override;
 
     bool Contains(const BattleMap& map, float x, float y, bool generous) const;
     void PullTowardCentre(float& x, float& y) const;

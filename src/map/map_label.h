@@ -8,6 +8,9 @@
 // empty.
 class MapLabel : public BaseObject {
 public:
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
     int32_t col = 0;
     int32_t row = 0;
     PString63 text;

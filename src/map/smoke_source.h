@@ -11,6 +11,8 @@ public:
     SmokeSource& operator=(const SmokeSource&) = delete;
 
     BaseObject* Clone() override { return new SmokeSource(*this); }
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
 
     float x = 0.0f;
     float y = 0.0f;

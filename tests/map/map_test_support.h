@@ -1,12 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/file_stream.h"
 #include "map/battle_map.h"
 #include "map/map_services.h"
 
@@ -133,3 +136,43 @@ inline void ExpectMatchesGolden(const std::string& name, const std::string& text
         ++line;
     ADD_FAILURE() << path << " differs first at line " << line << ":\n  golden: " << lineA << "\n  now:    " << lineB;
 }
+
+// Streams through a file of the build folder, one per test.
+class StreamFile {
+public:
+    StreamFile()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "map";
+        std::filesystem::create_directories(folder);
+        path_ = (folder / (std::string(info->test_suite_name()) + "." + info->name() + ".bin")).string();
+    }
+    ~StreamFile() { std::filesystem::remove(path_); }
+
+    std::vector<uint8_t> Written(BaseObject& object)
+    {
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::Create(path_), path_.c_str(), kFileModeWritePlain));
+        object.Write(stream);
+        EXPECT_TRUE(stream.Close());
+        std::ifstream in(path_, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Loads a fresh map from the bytes; the stream must end where the map
+    // does.
+    bool Load(BattleMap& map, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path_, false), path_.c_str(), kFileModeReadPlain));
+        const bool loaded = map.Load(&stream);
+        if (loaded) {
+            EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()));
+        }
+        return loaded;
+    }
+
+private:
+    std::string path_;
+};
