@@ -1,4 +1,5 @@
 #include "map/fine_grid.h"
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -21,4 +22,211 @@ TEST(FineGridGolden, Relief)
     BattleMap map;
     ASSERT_TRUE(map.LoadPaint(ReliefPaint()));
     ExpectMatchesGolden("relief_fine.txt", DumpFineGrid(map));
+}
+
+namespace {
+
+std::unique_ptr<BattleMap> Load(MapPaint paint)
+{
+    auto map = std::make_unique<BattleMap>();
+    EXPECT_TRUE(map->LoadPaint(std::move(paint)));
+    return map;
+}
+
+int CountType(const BattleMap& map, int cellX, int cellY, int type)
+{
+    int n = 0;
+    for (int i = 10 * cellX; i < 10 * cellX + 10; ++i)
+        for (int j = 10 * cellY; j < 10 * cellY + 10; ++j)
+            n += (map.FineGrid().At(i, j) >> 10) == type ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(FineGrid, PatternTransform)
+{
+    // (rotation, mirror, dx, dy) -> (row, column)
+    const int cases[][6] = {
+        {0, 0, 2, 7, 2, 2}, {1, 0, 2, 7, 7, 2}, {2, 0, 2, 7, 7, 7}, {3, 0, 2, 7, 2, 7},
+        {0, 1, 2, 7, 2, 7}, {1, 1, 2, 7, 7, 7}, {2, 1, 2, 7, 7, 2}, {3, 1, 2, 7, 2, 2},
+    };
+    for (const auto& c : cases) {
+        int row = -1, column = -1;
+        TransformPatternIndex(c[0], c[1], c[2], c[3], row, column);
+        EXPECT_EQ(row, c[4]) << c[0] << " " << c[1];
+        EXPECT_EQ(column, c[5]) << c[0] << " " << c[1];
+    }
+}
+
+TEST(FineGrid, AreaPatternsByType)
+{
+    FakeMapServices services;
+    PaintBuilder b(9, 1);
+    const int codes[] = {16, 0, 47, 45, 0, 18, 0, 14, 0};
+    for (int x = 0; x < 9; ++x)
+        b.Code(x, 0, codes[x]);
+    auto map = Load(b.Take());
+    // On a map one cell high the outside above and below counts as the same
+    // area. The field, paving and ford fill their block whatever shape their
+    // neighbours gave them; rough ground always takes the round pattern 6;
+    // woods keep theirs (3: cut at both ends).
+    EXPECT_EQ(map->Cell(0, 0).areaShape, 1);
+    EXPECT_EQ(CountType(*map, 0, 0, kTerrainField), 100);
+    EXPECT_EQ(CountType(*map, 1, 0, kTerrainOpen), 100);
+    EXPECT_EQ(CountType(*map, 2, 0, kTerrainPaved), 100);
+    EXPECT_EQ(CountType(*map, 3, 0, kTerrainFord), 100);
+    EXPECT_EQ(CountType(*map, 5, 0, kTerrainRough), 76);
+    EXPECT_EQ(map->Cell(7, 0).areaShape, 3);
+    EXPECT_EQ(CountType(*map, 7, 0, kTerrainWoods), 92);
+}
+
+TEST(FineGrid, WriteRules)
+{
+    FakeMapServices services;
+    PaintBuilder b(1, 1);
+    auto map = Load(b.Take());
+    struct Case {
+        int present, painted, result;
+    } cases[] = {
+        {14, 20, 22}, {13, 20, 21}, {15, 20, 23}, {8, 20, 8},   {9, 20, 9},   {25, 20, 20}, {0, 20, 20},  {31, 20, 20},
+        {20, 24, 24}, {8, 24, 8},   {9, 24, 9},   {22, 24, 24}, {22, 5, 6},   {21, 5, 6},   {23, 5, 7},   {15, 5, 7},
+        {0, 5, 5},    {12, 5, 12},  {25, 5, 25},  {30, 5, 30},  {0, 4, 4},    {13, 4, 4},   {18, 4, 18},  {32, 4, 32},
+        {25, 19, 19}, {31, 35, 35}, {0, 29, 29},
+    };
+    for (const Case& c : cases) {
+        map->SetFineCellType(3, 4, c.present, c.present * 1024, 0);
+        const uint16_t before = map->FineGrid().At(3, 4);
+        ASSERT_EQ(before >> 10, c.present);
+        map->SetFineCellType(3, 4, c.painted, c.painted * 1024, 999);
+        EXPECT_EQ(map->FineGrid().At(3, 4) >> 10, c.result) << c.present << " under " << c.painted;
+        EXPECT_EQ(map->FineGrid().At(3, 4) & 0x3ff, before & 0x3ff);
+    }
+    // A bridge takes its deck's elevation index.
+    map->SetFineCellType(3, 4, 37, 37 * 1024, 700);
+    EXPECT_EQ(map->FineGrid().At(3, 4), (37 << 10) | 700);
+}
+
+TEST(FineGrid, RasteriserPaintsPointsOnTheEdges)
+{
+    FakeMapServices services;
+    PaintBuilder b(2, 2);
+    auto map = Load(b.Take());
+    map->RasteriseTriangle({{{0.0f, 0.0f}, {10.0f, 0.0f}, {0.0f, 10.0f}}}, kTerrainRubble, 0.0f);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            EXPECT_EQ(map->FineGrid().At(i, j) >> 10, i + j <= 5 ? kTerrainRubble : 0) << i << "," << j;
+
+    // Off the grid and far out: only the part on the map is painted.
+    map->RasteriseTriangle({{{-1.0e6f, -50.0f}, {1.0e6f, -50.0f}, {0.0f, 3.0f}}}, kTerrainCliff, 0.0f);
+    EXPECT_EQ(map->FineGrid().At(0, 0) >> 10, kTerrainCliff);
+    EXPECT_EQ(map->FineGrid().At(0, 2) >> 10, kTerrainRubble);
+}
+
+TEST(FineGrid, InsideTestAgreesWithGeometry)
+{
+    const MapTriangle triangles[] = {
+        {{{1.3f, 2.7f}, {17.9f, 5.1f}, {6.2f, 19.4f}}},
+        {{{10.0f, 10.0f}, {30.75f, 9.25f}, {10.75f, -4.0f}}},
+        {{{0.0f, 0.0f}, {0.0f, 12.0f}, {12.0f, 12.0f}}},
+    };
+    for (const MapTriangle& t : triangles) {
+        for (int i = -2; i < 18; ++i) {
+            for (int j = -4; j < 12; ++j) {
+                const double x = 2.0 * i, y = 2.0 * j;
+                auto side = [&](const MapPoint& a, const MapPoint& b) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+                const double d0 = side(t.p[0], t.p[1]), d1 = side(t.p[1], t.p[2]), d2 = side(t.p[2], t.p[0]);
+                const bool inside = (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+                // Points within a hair of an edge may go either way.
+                const double len = 30.0;
+                if (std::fabs(d0) < 0.2 * len || std::fabs(d1) < 0.2 * len || std::fabs(d2) < 0.2 * len)
+                    continue;
+                EXPECT_EQ(PointInTriangle(x, y, t), inside) << x << "," << y;
+            }
+        }
+    }
+    // A ray through a corner is tried again with the next direction: the
+    // point left of a corner on its own height is still found inside.
+    EXPECT_TRUE(PointInTriangle(0.0, 0.0, {{{-5.0f, -5.0f}, {999999.0f, 1.0f}, {-5.0f, 5.0f}}}));
+}
+
+TEST(FineGrid, SegmentIntersections)
+{
+    const MapSegment ray = {0.0, 0.0, 10.0, 0.0};
+    EXPECT_EQ(IntersectSegments(ray, {5.0, -1.0, 0.0, 2.0}), SegmentHit::kCrossing);
+    EXPECT_EQ(IntersectSegments(ray, {5.0, 1.0, 0.0, 2.0}), SegmentHit::kNone);
+    EXPECT_EQ(IntersectSegments(ray, {5.0, 0.0, 0.0, 2.0}), SegmentHit::kAmbiguous);  // through its end
+    EXPECT_EQ(IntersectSegments(ray, {0.0, 3.0, 4.0, 0.0}), SegmentHit::kAmbiguous);  // parallel
+    EXPECT_EQ(IntersectSegments(ray, {10.0, -1.0, 0.0, 2.0}), SegmentHit::kAmbiguous);  // at the ray's end
+    EXPECT_TRUE(PointOnSegment(2.0, 1.0, MakeSegment({4.0f, 2.0f}, {0.0f, 0.0f})));
+    EXPECT_FALSE(PointOnSegment(2.0, 1.1, MakeSegment({4.0f, 2.0f}, {0.0f, 0.0f})));
+    EXPECT_TRUE(PointOnSegment(3.0, 5.0, MakeSegment({3.0f, 8.0f}, {3.0f, 0.0f})));
+    EXPECT_FALSE(PointOnSegment(3.0, 9.0, MakeSegment({3.0f, 8.0f}, {3.0f, 0.0f})));
+    EXPECT_TRUE(PointOnSegment(1.0, 1.0, MakeSegment({1.0f, 1.0f}, {1.0f, 1.0f})));
+}
+
+TEST(FineGrid, SlopesCliffsAndWhatTheyLeave)
+{
+    FakeMapServices services;
+    auto map = Load(ReliefPaint());
+    const MapGrid<uint16_t>& fine = map->FineGrid();
+    // The road up the cliff stays a road.
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ(fine.At(i, 45) >> 10, kTerrainPavedRoad) << i;
+    int woodsOnSlope = 0, cliff = 0, forestLeft = 0;
+    for (int i = 30; i < 50; ++i) {
+        for (int j = 10; j < 30; ++j) {
+            const int t = fine.At(i, j) >> 10;
+            woodsOnSlope += t == kTerrainWoodsSlope;
+            cliff += t == kTerrainCliff;
+            forestLeft += t == kTerrainForest;
+        }
+    }
+    EXPECT_GT(woodsOnSlope, 0);
+    EXPECT_GT(cliff, 0);
+    EXPECT_EQ(fine.At(31, 79) >> 10, kTerrainSlope);  // open ground under a slope triangle
+    EXPECT_GT(forestLeft, 0);
+}
+
+TEST(FineGrid, FeaturesPaintTheirTerrain)
+{
+    FakeMapServices services;
+    auto map = Load(VillagePaint());
+    // The two heavy buildings fill their cells and join along y.
+    EXPECT_EQ(CountType(*map, 3, 5, kTerrainHeavyBuildingUpper), 90);
+    EXPECT_EQ(map->FineGrid().At(35, 49) >> 10, kTerrainBuildingJoin);
+    EXPECT_EQ(map->FineGrid().At(35, 50) >> 10, kTerrainBuildingJoin);
+    EXPECT_EQ(map->TerrainTypeAt(110.0f, 90.0f), kTerrainHeavyBuildingUpper);  // the church
+    // The deck carries its height: 2 levels above its cell.
+    const float deck = 2.0f * 3.0f * map->ElevationScale() + map->CellElevation(1, 3) - 0.05f;
+    EXPECT_EQ(map->TerrainTypeAt(29.0f, 69.0f), kTerrainBridge);
+    EXPECT_NEAR(map->GroundHeightAt(29.0f, 69.0f), deck, 0.15f);
+
+    MapFeature* light = map->FindFeatureAtCell(3, 1);
+    ASSERT_NE(light, nullptr);
+    light->Destroy(*map);
+    EXPECT_EQ(map->TerrainTypeAt(69.0f, 29.0f), kTerrainRubble);
+    MapFeature* deckFeature = map->FindFeatureAt(30.0f, 70.0f);
+    ASSERT_NE(deckFeature, nullptr);
+    ASSERT_EQ(deckFeature->kind, 36);
+    deckFeature->Destroy(*map);
+    EXPECT_EQ(deckFeature->kind, 43);
+    EXPECT_EQ(map->TerrainTypeAt(29.0f, 69.0f), 43);
+}
+
+TEST(FineGrid, RoadCorners)
+{
+    FakeMapServices services;
+    PaintBuilder b(3, 3);
+    b.Overlay(1, 0, 47);  // a bend whose end meets the corner of the cell above
+    b.Overlay(2, 0, 47).Overlay(2, 1, 86);  // the same beside a cell whose road already covers that corner
+    auto map = Load(b.Take());
+    EXPECT_EQ(map->Cell(1, 1).roadCorners[3][kRoadKindDirt], 1);
+    EXPECT_EQ(map->Cell(2, 1).roadCorners[3][kRoadKindDirt], 0);
+    EXPECT_EQ(map->Cell(1, 1).roadCorners[3][kRoadKindPaved], 0);
+    // The corner triangle of cell (1, 1): its corner 3 is low y, high x.
+    EXPECT_EQ(map->FineGrid().At(19, 10) >> 10, kTerrainDirtRoad);
+    EXPECT_EQ(map->FineGrid().At(10, 10) >> 10, 0);
+    EXPECT_EQ(map->FineGrid().At(19, 19) >> 10, 0);
+    EXPECT_EQ(CountType(*map, 1, 1, kTerrainDirtRoad), 10);
 }
