@@ -9,18 +9,6 @@
 #include "foundation/random.h"
 #include "map/map_label.h"
 
-namespace {
-
-// A map of w x h cells at one level, loaded.
-std::unique_ptr<BattleMap> LoadedMap(MapPaint paint)
-{
-    auto map = std::make_unique<BattleMap>();
-    EXPECT_TRUE(map->LoadPaint(std::move(paint)));
-    return map;
-}
-
-}  // namespace
-
 TEST(BattleMap, NewAndBlankMaps)
 {
     FakeMapServices services;
@@ -80,7 +68,7 @@ TEST(BattleMap, CellElevationLevels)
     const int levels[] = {-1, 0, 1, 6, 18};
     for (int i = 0; i < 5; ++i)
         b.Level(i % 4, i / 4, levels[i]);
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(map->CellElevationLevel(i % 4, i / 4), levels[i]) << levels[i];
     EXPECT_EQ(map->CellElevationLevel(-1, 0), 0);
@@ -110,7 +98,7 @@ TEST(BattleMap, FineHeightEncoding)
 TEST(BattleMap, GroundHeightOutsideTheMapIsTheEdge)
 {
     FakeMapServices services;
-    auto map = LoadedMap(ReliefPaint());
+    auto map = LoadMap(ReliefPaint());
     const float sx = map->SizeX(), sy = map->SizeY();
     struct Case {
         float x, y, insideX, insideY;
@@ -127,7 +115,7 @@ TEST(BattleMap, GroundHeightKeepsBuildingsApartFromTheGround)
     FakeMapServices services;
     PaintBuilder b(4, 4);
     b.AllLevels(2).Level(2, 2, 4).Code(2, 2, 83);  // a heavy building raised above the ground
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     const MapGrid<uint16_t>& fine = map->FineGrid();
     ASSERT_EQ(fine.At(20, 25) >> 10, 34);
     ASSERT_EQ(fine.At(19, 25) >> 10, 0);
@@ -148,7 +136,7 @@ TEST(BattleMap, SurfaceHeightOnlyAddsUpperFloors)
     FakeMapServices services;
     PaintBuilder b(4, 4);
     b.Code(0, 0, 60).Code(1, 1, 68).Code(2, 2, 76).Code(3, 3, 84);
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     struct Case {
         float x, y;
         int32_t type;
@@ -167,7 +155,7 @@ TEST(BattleMap, CoarseHeight)
     FakeMapServices services;
     PaintBuilder b(4, 4);
     b.AllLevels(0).Level(1, 1, 4).Level(2, 1, 4);  // a ridge of two cells
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     const float top = map->CellElevation(1, 1);
     EXPECT_FLOAT_EQ(map->CoarseHeightAt(31.0f, 31.0f), top + 0.1f);  // a cell centre
     EXPECT_FLOAT_EQ(map->CoarseHeightAt(41.0f, 21.0f), map->CornerHeight(2, 1) + 0.1f);  // a corner
@@ -216,7 +204,7 @@ TEST(BattleMap, SetupZones)
     FakeMapServices services;
     PaintBuilder b(4, 4);
     b.Zone(0, 0, 5).Zone(3, 3, 99);
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     EXPECT_EQ(map->SetupZoneAt(-19.0f, -19.0f), 5);  // truncation toward zero reads the edge cell
     EXPECT_EQ(map->SetupZoneAt(-21.0f, 5.0f), 0);
     EXPECT_EQ(map->SetupZoneAt(79.0f, 79.0f), 99);
@@ -245,7 +233,7 @@ TEST(BattleMap, SnowChangesTheGroundNotThePaint)
     services.weather = 7;
     PaintBuilder b(6, 4);
     b.Code(0, 0, 12).Code(1, 0, 25).Code(2, 0, 45).Code(3, 0, 16).Code(4, 0, 91).Code(5, 0, 13);
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     ASSERT_TRUE(map->IsSnow());
     const int painted[] = {12, 25, 45, 16, 91, 13};
     const int area[] = {27, 27, 27, 0, 27, 13};
@@ -265,7 +253,7 @@ TEST(BattleMap, MapsWhoseSizeIsNotAMultipleOfFour)
     for (int x = 0; x < 6; ++x)
         for (int y = 0; y < 5; ++y)
             b.Level(x, y, (x * 3 + y * 5) % 7);
-    auto map = LoadedMap(b.Take());
+    auto map = LoadMap(b.Take());
     for (int y = 0; y <= 5; ++y)
         EXPECT_EQ(map->LowDetailCorners().At(6, y), map->CornerHeight(6, y));
     for (int x = 0; x <= 5; ++x)
@@ -278,7 +266,7 @@ TEST(BattleMap, MapsWhoseSizeIsNotAMultipleOfFour)
 TEST(BattleMap, EdgeLowsAndEffectTables)
 {
     FakeMapServices services;
-    auto map = LoadedMap(ReliefPaint());
+    auto map = LoadMap(ReliefPaint());
     const float step = map->ElevationScale() * 3.0f;
     EXPECT_FLOAT_EQ(map->EdgeLowElevation(0), 1 * step);
     EXPECT_FLOAT_EQ(map->EdgeLowElevation(2), 7 * step);

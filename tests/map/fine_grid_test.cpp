@@ -6,32 +6,21 @@
 #include "fixture_maps.h"
 #include "foundation/random.h"
 
-TEST(FineGridGolden, Village)
+TEST(FineGrid, Goldens)
 {
     FakeMapServices services;
-    SetRandomSeed(7);
-    BattleMap map;
-    ASSERT_TRUE(map.LoadPaint(VillagePaint()));
-    ExpectMatchesGolden("village_fine.txt", DumpFineGrid(map));
-}
-
-TEST(FineGridGolden, Relief)
-{
-    FakeMapServices services;
-    SetRandomSeed(7);
-    BattleMap map;
-    ASSERT_TRUE(map.LoadPaint(ReliefPaint()));
-    ExpectMatchesGolden("relief_fine.txt", DumpFineGrid(map));
+    const struct {
+        const char* golden;
+        MapPaint (*paint)();
+    } maps[] = {{"village_fine.txt", VillagePaint}, {"relief_fine.txt", ReliefPaint}};
+    for (const auto& m : maps) {
+        SetRandomSeed(7);
+        auto map = LoadMap(m.paint());
+        ExpectMatchesGolden(m.golden, DumpFineGrid(*map));
+    }
 }
 
 namespace {
-
-std::unique_ptr<BattleMap> Load(MapPaint paint)
-{
-    auto map = std::make_unique<BattleMap>();
-    EXPECT_TRUE(map->LoadPaint(std::move(paint)));
-    return map;
-}
 
 int CountType(const BattleMap& map, int cellX, int cellY, int type)
 {
@@ -66,7 +55,7 @@ TEST(FineGrid, AreaPatternsByType)
     const int codes[] = {16, 0, 47, 45, 0, 18, 0, 14, 0};
     for (int x = 0; x < 9; ++x)
         b.Code(x, 0, codes[x]);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     // On a map one cell high the outside above and below counts as the same
     // area. The field, paving and ford fill their block whatever shape their
     // neighbours gave them; rough ground always takes the round pattern 6;
@@ -85,7 +74,7 @@ TEST(FineGrid, WriteRules)
 {
     FakeMapServices services;
     PaintBuilder b(1, 1);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     struct Case {
         int present, painted, result;
     } cases[] = {
@@ -111,7 +100,7 @@ TEST(FineGrid, RasteriserPaintsPointsOnTheEdges)
 {
     FakeMapServices services;
     PaintBuilder b(2, 2);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     map->RasteriseTriangle({{{0.0f, 0.0f}, {10.0f, 0.0f}, {0.0f, 10.0f}}}, kTerrainRubble, 0.0f);
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 20; ++j)
@@ -168,7 +157,7 @@ TEST(FineGrid, SegmentIntersections)
 TEST(FineGrid, SlopesCliffsAndWhatTheyLeave)
 {
     FakeMapServices services;
-    auto map = Load(ReliefPaint());
+    auto map = LoadMap(ReliefPaint());
     const MapGrid<uint16_t>& fine = map->FineGrid();
     // The road up the cliff stays a road.
     for (int i = 0; i < 80; ++i)
@@ -191,7 +180,7 @@ TEST(FineGrid, SlopesCliffsAndWhatTheyLeave)
 TEST(FineGrid, FeaturesPaintTheirTerrain)
 {
     FakeMapServices services;
-    auto map = Load(VillagePaint());
+    auto map = LoadMap(VillagePaint());
     // The two heavy buildings fill their cells and join along y.
     EXPECT_EQ(CountType(*map, 3, 5, kTerrainHeavyBuildingUpper), 90);
     EXPECT_EQ(map->FineGrid().At(35, 49) >> 10, kTerrainBuildingJoin);
@@ -220,7 +209,7 @@ TEST(FineGrid, RoadCorners)
     PaintBuilder b(3, 3);
     b.Overlay(1, 0, 47);  // a bend whose end meets the corner of the cell above
     b.Overlay(2, 0, 47).Overlay(2, 1, 86);  // the same beside a cell whose road already covers that corner
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     EXPECT_EQ(map->Cell(1, 1).roadCorners[3][kRoadKindDirt], 1);
     EXPECT_EQ(map->Cell(2, 1).roadCorners[3][kRoadKindDirt], 0);
     EXPECT_EQ(map->Cell(1, 1).roadCorners[3][kRoadKindPaved], 0);

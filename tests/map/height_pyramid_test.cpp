@@ -3,17 +3,6 @@
 #include "fixture_maps.h"
 #include "foundation/random.h"
 
-namespace {
-
-std::unique_ptr<BattleMap> Load(PaintBuilder& b)
-{
-    auto map = std::make_unique<BattleMap>();
-    EXPECT_TRUE(map->LoadPaint(b.Take()));
-    return map;
-}
-
-}  // namespace
-
 TEST(CornerHeights, TopsAndHollowsStaySharp)
 {
     FakeMapServices services;
@@ -21,7 +10,7 @@ TEST(CornerHeights, TopsAndHollowsStaySharp)
         SCOPED_TRACE(sign);
         PaintBuilder b(4, 4);
         b.AllLevels(2).Level(1, 1, 2 + 2 * sign).Level(2, 1, 2 + 2 * sign);  // a ridge, or a trench
-        auto map = Load(b);
+        auto map = LoadMap(b.Take());
         const float ridge = map->CellElevation(1, 1);
         const float ground = map->CellElevation(0, 0);
         // Corners between the two ridge cells take the ridge's height.
@@ -42,7 +31,7 @@ TEST(CornerHeights, SlopesAverage)
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 4; ++y)
             b.Level(x, y, x + y);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     for (int x = 1; x < 4; ++x)
         for (int y = 1; y < 4; ++y)
             EXPECT_FLOAT_EQ(map->CornerHeight(x, y), (map->CellElevation(x - 1, y - 1) + map->CellElevation(x, y)) * 0.5f) << x << "," << y;
@@ -57,7 +46,7 @@ TEST(HeightPyramid, FlatMap)
     FakeMapServices services;
     PaintBuilder b(8, 8);
     b.AllLevels(5);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     const float h = map->CellElevation(0, 0);
     const int16_t whole = static_cast<int16_t>(h + 0.01f);
     for (int level = 0; level < 3; ++level) {
@@ -84,7 +73,7 @@ TEST(HeightPyramid, SlopesAreNotFlat)
     FakeMapServices services;
     PaintBuilder b(8, 8);
     b.AllLevels(0).Level(5, 6, 8);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     EXPECT_EQ(map->Pyramid(0).At(5, 6), BattleMap::kNoFlatHeight);
     EXPECT_EQ(map->Pyramid(0).At(4, 6), BattleMap::kNoFlatHeight);  // its corners moved
     EXPECT_EQ(map->Pyramid(0).At(0, 0), 0);
@@ -105,7 +94,7 @@ TEST(HeightPyramid, RandomTableAndLowDetail)
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 4; ++y)
             b.Level(x, y, (x * 7 + y * 3) % 9);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     for (const auto& row : map->RandomTable())
         for (uint8_t v : row) {
             EXPECT_GE(v, 3);

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::unique_ptr<BattleMap> Load(MapPaint paint)
-{
-    auto map = std::make_unique<BattleMap>();
-    EXPECT_TRUE(map->LoadPaint(std::move(paint)));
-    return map;
-}
-
 GroundObject* AddObject(BattleMap& map, float x, float y, float size, bool terrain, float angle = 0.0f)
 {
     auto* object = new GroundObject;
@@ -31,7 +24,7 @@ TEST(GroundObjects, CornersAndLookup)
 {
     FakeMapServices services;
     PaintBuilder b(4, 4);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     GroundObject* square = AddObject(*map, 30.0f, 30.0f, 4.0f, true);
     float corners[4][2];
     square->Corners(corners);
@@ -56,7 +49,7 @@ TEST(GroundObjects, HolesInTheTerrain)
     FakeMapServices services;
     PaintBuilder b(5, 1);
     b.Overlay(0, 0, 45).Code(1, 0, 14).Code(2, 0, 13).Code(3, 0, 25).Code(4, 0, 83);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     struct Case {
         float x;
         int32_t plain, holed;
@@ -75,7 +68,7 @@ TEST(GroundObjects, FoxholesOfTheSetUp)
 {
     FakeMapServices services;
     PaintBuilder b(4, 4);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     services.setupPhase = true;
     const struct {
         int attacker;
@@ -117,7 +110,7 @@ TEST(MapFeatures, TexturesAndClones)
     {
         PaintBuilder b(4, 1);
         b.Code(0, 0, 59).Code(1, 0, 87).Code(2, 0, 91);
-        auto map = Load(b.Take());
+        auto map = LoadMap(b.Take());
         EXPECT_EQ(services.live, 4 + 5 + 3 * 3);  // the deck and its two approaches: three each
         auto* church = map->Features().GetAs<MapFeature>(1);
         EXPECT_EQ(church->wallVariant, 37);
@@ -145,7 +138,7 @@ TEST(MapFeatures, TexturesAndClones)
     services.weather = 6;
     PaintBuilder b(1, 1);
     b.Code(0, 0, 87);
-    auto snowy = Load(b.Take());
+    auto snowy = LoadMap(b.Take());
     const auto* church = snowy->Features().GetAs<MapFeature>(0);
     EXPECT_EQ(church->roofTexture, 1200);
     EXPECT_EQ(church->textures[0], reinterpret_cast<MapTexture>(37 + 860));
@@ -167,7 +160,7 @@ TEST(MapFeatures, CapacityAndContainment)
 
     PaintBuilder b(4, 3);
     b.Code(1, 1, 83).Code(2, 1, 60).Code(3, 2, 91);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     MapFeature* heavy = map->FindFeatureAtCell(1, 1);
     MapFeature* light = map->FindFeatureAtCell(2, 1);
     // A heavy building takes in points just past its cell, generously.
@@ -202,7 +195,7 @@ TEST(MapFeatures, StatesFindTheirOwnFeature)
     approach.damage = 3.0f;
     approach.flags = 4;
     paint.featureStates = {FeatureState{0, 1, 0.0f, 3}, FeatureState{1, 1, 0.0f, 3}, approach};
-    auto map = Load(std::move(paint));
+    auto map = LoadMap(std::move(paint));
     ASSERT_EQ(map->Features().Count(), 4);
     const auto* building = map->Features().GetAs<MapFeature>(0);
     const auto* ramp = map->Features().GetAs<MapFeature>(2);
@@ -220,7 +213,7 @@ TEST(MapFeatures, StatesFindTheirOwnFeature)
     c.Code(1, 0, 60);
     MapPaint second = c.Take();
     second.featureStates = {FeatureState{0, 0, 5.0f, 3}, FeatureState{1, 0, 20.0f, 3}};
-    auto other = Load(std::move(second));
+    auto other = LoadMap(std::move(second));
     EXPECT_FLOAT_EQ(other->Features().GetAs<MapFeature>(0)->damage, 20.0f);
 }
 
@@ -231,7 +224,7 @@ TEST(MapFeatures, LostJoinsArePaintedAgain)
     b.Code(0, 0, 83).Code(0, 1, 84);
     MapPaint paint = b.Take();
     paint.featureStates = {FeatureState{0, 0, 10.0f, 1}};  // joined along x only
-    auto map = Load(std::move(paint));
+    auto map = LoadMap(std::move(paint));
     const auto* lower = map->Features().GetAs<MapFeature>(0);
     EXPECT_EQ(lower->joinY, 0);
     EXPECT_EQ(lower->joinX, 1);
@@ -244,7 +237,7 @@ TEST(BarrierPieces, ThickPiecesAndSlopes)
     FakeMapServices services;
     PaintBuilder b(4, 4);
     b.Code(1, 1, 102).Code(2, 2, 100);  // a thick diagonal wall and a thin straight one
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     auto type = [&](int i, int j) { return map->FineGrid().At(i, j) >> 10; };
     EXPECT_EQ(type(12, 12), kTerrainWall);  // on the diagonal
     EXPECT_EQ(type(11, 12), kTerrainWall);  // 2 units toward -x of it
@@ -263,7 +256,7 @@ TEST(BarrierPieces, ThickPiecesAndSlopes)
     // A wall across a hollow is cut in two.
     PaintBuilder h(3, 3);
     h.AllLevels(4).Level(1, 1, 0).Code(1, 1, 100);
-    auto hollow = Load(h.Take());
+    auto hollow = LoadMap(h.Take());
     ASSERT_EQ(hollow->Barriers().Count(), 2);
     const auto* first = hollow->Barriers().GetAs<BarrierPiece>(0);
     const auto* second = hollow->Barriers().GetAs<BarrierPiece>(1);
@@ -281,7 +274,7 @@ TEST(MapTrees, CountsListsAndPlaces)
     for (int x = 0; x < 4; ++x)
         b.Code(x, 1, 12);
     b.Code(0, 1, 13);
-    auto map = Load(b.Take());
+    auto map = LoadMap(b.Take());
     int perCell[4][2][3] = {};
     for (int list = 0; list < 3; ++list) {
         for (int32_t i = 0; i < map->Trees(list).Count(); ++i) {
@@ -322,7 +315,7 @@ TEST(MapTrees, NeverOnRoads)
             }
         }
         SetRandomSeed(seed);
-        auto map = Load(b.Take());
+        auto map = LoadMap(b.Take());
         int placed = 0;
         for (int list = 0; list < 3; ++list) {
             for (int32_t i = 0; i < map->Trees(list).Count(); ++i) {

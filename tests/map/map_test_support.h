@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -86,6 +87,14 @@ public:
 private:
     MapPaint paint_;
 };
+
+// A fresh map built from the paint.
+inline std::unique_ptr<BattleMap> LoadMap(MapPaint paint)
+{
+    auto map = std::make_unique<BattleMap>();
+    EXPECT_TRUE(map->LoadPaint(std::move(paint)));
+    return map;
+}
 
 inline char TerrainChar(int32_t type)
 {

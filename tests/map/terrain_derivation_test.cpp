@@ -4,17 +4,6 @@
 #include "foundation/random.h"
 #include "map/barrier_piece.h"
 
-namespace {
-
-std::unique_ptr<BattleMap> Load(PaintBuilder& b)
-{
-    auto map = std::make_unique<BattleMap>();
-    EXPECT_TRUE(map->LoadPaint(b.Take()));
-    return map;
-}
-
-}  // namespace
-
 TEST(TerrainDerivation, RoadsFromOverlayCodes)
 {
     FakeMapServices services;
@@ -29,7 +18,7 @@ TEST(TerrainDerivation, RoadsFromOverlayCodes)
     PaintBuilder b(static_cast<int>(std::size(cases)), 1);
     for (size_t i = 0; i < std::size(cases); ++i)
         b.Overlay(static_cast<int>(i), 0, cases[i].overlay);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     for (size_t i = 0; i < std::size(cases); ++i) {
         const MapCell& cell = map->Cell(static_cast<int>(i), 0);
         SCOPED_TRACE(cases[i].overlay);
@@ -50,7 +39,7 @@ TEST(TerrainDerivation, AreaShapesFollowTheNeighbours)
         for (int y = 0; y < 3; ++y)
             b.Code(x, y, 13);  // trees in the low corner
     b.Code(5, 4, 25).Code(6, 4, 92).Code(6, 3, 45);  // water, a bridge and a ford
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     struct Case {
         int x, y, shape, rotation;
     } cases[] = {
@@ -89,7 +78,7 @@ TEST(TerrainDerivation, BuildingAndBridgeFeatures)
     PaintBuilder b(static_cast<int>(std::size(cases)), 1);
     for (size_t i = 0; i < std::size(cases); ++i)
         b.Code(static_cast<int>(i), 0, cases[i].code);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     ASSERT_EQ(map->Features().Count(), static_cast<int32_t>(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].code);
@@ -114,7 +103,7 @@ TEST(TerrainDerivation, BridgeApproachesAtTheEndsOfARun)
     b.Code(1, 1, 93).Code(2, 1, 93).Code(3, 1, 93);  // a run along x
     b.Code(5, 3, 96);  // a single deck along y
     b.Code(0, 5, 97);  // a land bridge at the map's corner
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     struct Expected {
         int kind, col, row;
     } expected[] = {
@@ -145,7 +134,7 @@ TEST(TerrainDerivation, BarrierPieces)
     for (const Case& c : cases) {
         PaintBuilder b(3, 3);
         b.Code(1, 2, c.code);
-        auto map = Load(b);
+        auto map = LoadMap(b.Take());
         SCOPED_TRACE(c.code);
         ASSERT_EQ(map->Barriers().Count(), c.pieces);
         for (int32_t i = 0; i < c.pieces; ++i) {
@@ -159,7 +148,7 @@ TEST(TerrainDerivation, BarrierPieces)
     // cell centre, moved to its cell.
     PaintBuilder b(3, 3);
     b.Code(1, 2, 101);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     const auto* piece = map->Barriers().GetAs<BarrierPiece>(0);
     const MapPoint expected[4] = {{20.0f, 50.75f}, {40.0f, 50.75f}, {40.0f, 49.25f}, {20.0f, 49.25f}};
     for (int k = 0; k < 4; ++k) {
@@ -176,7 +165,7 @@ TEST(TerrainDerivation, LevellingClearsBlockedBuildings)
     PaintBuilder b(4, 4);
     b.AllLevels(2).Level(2, 1, 3);
     b.Code(1, 1, 59).Fire(1, 1, 1).Code(2, 1, 60).Fire(2, 1, 1);
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     // (1, 1) comes first and cannot level the corners it shares with the
     // higher building: it is not built. (2, 1) then levels freely.
     EXPECT_EQ(map->Cell(1, 1).cellCode, 0);
@@ -198,7 +187,7 @@ TEST(TerrainDerivation, LevellingStraightRoadsAndWater)
     b.Level(1, 0, 3).Level(1, 2, 3).Overlay(1, 1, 45);  // along y between higher cells: left alone
     b.Level(3, 3, 4).Overlay(3, 4, 45);                 // along y on the map's last row: levelled
     b.Level(4, 1, 0).Code(4, 1, 25);                    // water: levelled
-    auto map = Load(b);
+    auto map = LoadMap(b.Take());
     auto level = [&](int x, int y) {
         const float u = map->CellElevation(x, y);
         return map->CornerHeight(x, y) == u && map->CornerHeight(x + 1, y) == u && map->CornerHeight(x, y + 1) == u &&
