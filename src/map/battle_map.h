@@ -101,26 +101,8 @@ public:
     // The fine-grid elevation index of a height: 0..1023.
     int32_t EncodeFineHeight(float height) const;
 
-    // Terrain derivation from the cell codes.
-    void DeriveRoads();
-    void DeriveTerrain();
-    void LevelCell(int32_t x, int32_t y, bool clearBuilding, int32_t roadDirection);
-    void SetAreaTerrain(int32_t x, int32_t y, int32_t code);
-    void MakeFeatureFromCode(int32_t x, int32_t y, int32_t code);
-    void MakeBarrierPieces(int32_t x, int32_t y, int32_t code);
-    int32_t NormaliseNeighbourCode(int32_t code) const;
-
-    // Corner heights, the low-detail surface and the flat-height pyramid.
-    void BuildCornerHeights();
-    void BuildHeightPyramid();
-
-    // The fine terrain grid.
-    void BuildFineGrid();
-    void StampRoads(int32_t roadType);
-    void MarkSlopes();
-    void StampFeaturesAndBarriers();
-    void StampRoadCorners();
-    void SetRoadCornerFlags(int32_t y, int32_t x, MapCell& cell, int32_t kind);
+    // Painting terrain into the fine grid: features, barriers and
+    // fortifications. Every cell is written by SetFineCellType's rules.
     void RasteriseTriangle(const MapTriangle& triangle, int32_t type, float height);
     void FillFineCell(int32_t x, int32_t y, int32_t type, float height);
     void SetFineCellType(int32_t i, int32_t j, int32_t type, int32_t typeWord, int32_t bridgeIndex);
@@ -186,13 +168,34 @@ public:
     uint8_t FlameWall(int k) const { return flameWalls_[k]; }
 
 private:
+    // The steps of loading.
+    // Terrain derivation from the cell codes.
+    void DeriveRoads();
+    void DeriveTerrain();
+    void LevelCell(int32_t x, int32_t y, bool clearBuilding, int32_t roadDirection);
+    void SetAreaTerrain(int32_t x, int32_t y, int32_t code);
+    void MakeFeatureFromCode(int32_t x, int32_t y, int32_t code);
+    void MakeBarrierPieces(int32_t x, int32_t y, int32_t code);
+    int32_t NormaliseNeighbourCode(int32_t code) const;
+
+    // Corner heights, the low-detail surface and the flat-height pyramid.
+    void BuildCornerHeights();
+    void BuildHeightPyramid();
+
+    // The fine terrain grid, built in this order.
+    void BuildFineGrid();
+    void StampRoads(int32_t roadType);
+    void MarkSlopes();
+    void StampFeaturesAndBarriers();
+    void StampRoadCorners();
+    void SetRoadCornerFlags(int32_t y, int32_t x, MapCell& cell, int32_t kind);
+
     void DeleteLists();
     void NewLists();
     void RestoreFeatureStates(const std::vector<FeatureState>& states, bool derive);
     void PlaceTrees();
     void FillEffectTables();
     void FindEdgeLows();
-    bool IsCodeGridBuilding(int32_t x, int32_t y) const;
 
     MapCamera cameras_[2];
     float elevationScale_ = 0.8333333f;

@@ -169,6 +169,11 @@ bool BattleMap::Load(FileStream* stream)
 
 void BattleMap::Write(FileStream& stream)
 {
+    // Only a loaded map has cells to store.
+    if (!loaded_) {
+        stream.Fail();
+        return;
+    }
     // The start of the turn, when asked for and taken.
     const bool snapshot = writeSnapshotNext_ && featuresSnapshot_ != nullptr;
     stream.WriteShort(static_cast<int16_t>(width_));
