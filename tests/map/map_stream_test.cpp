@@ -418,3 +418,16 @@ TEST(MapStream, OperationMapKeepsOnlyThePaint)
     // Written again, the campaign map is the map it was given.
     EXPECT_EQ(file.Written(map), bytes);
 }
+
+TEST(MapStream, AnUnloadedMapIsNotWritten)
+{
+    FakeMapServices services;
+    const std::string path = std::string(GAME_BINARY_DIR) + "/scratch/map/unloaded.bin";
+    std::filesystem::create_directories(std::string(GAME_BINARY_DIR) + "/scratch/map");
+    BattleMap map;
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWritePlain));
+    map.Write(stream);
+    EXPECT_FALSE(stream.Close());
+    std::filesystem::remove(path);
+}
