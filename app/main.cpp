@@ -1,10 +1,14 @@
-// The game binary. So far it only starts on the SDL backend and exits.
+// The game binary: the SDL platform, then the program until it quits.
 #include "platform/backend.h"
 #include "platform/sdl/create_sdl_backend.h"
+#include "shell/application.h"
+#include "shell/subsystems.h"
 
 int main()
 {
     platform::InstallBackend(platform::CreateSdlBackend());
+    Subsystems subsystems;
+    int status = RunProgram(subsystems);
     platform::InstallBackend(nullptr);
-    return 0;
+    return status;
 }

@@ -1,0 +1,531 @@
+#include "shell/application.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "foundation/clock.h"
+#include "foundation/haval.h"
+#include "foundation/random.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "shell/display_service.h"
+#include "shell/plain_display.h"
+#include "shell/sound_service.h"
+#include "shell/subsystems.h"
+
+Application* gApplication = nullptr;
+uint8_t gFirstDisplaySetUp = 1;
+int32_t gPendingDisplayChange = 0;
+
+namespace {
+
+constexpr char kWindowTitle[] = "Varnholt: Tollmere";
+constexpr uint32_t kCpuMeasureMs = 100;
+constexpr int kCpuBatchDraws = 24;
+// Far more than any caller asks for; a request of 0 means this much.
+constexpr size_t kLargestBlock = size_t{256} << 20;
+
+}  // namespace
+
+// --- Subsystems: what is absent by default
+
+SoundService* Subsystems::CreateSoundManager()
+{
+    return nullptr;
+}
+
+void Subsystems::CreateFonts() {}
+
+DisplayService* Subsystems::CreateDisplay()
+{
+    return nullptr;
+}
+
+GameClient* Subsystems::CreateGame()
+{
+    return new GameClient;
+}
+
+void Subsystems::NetPoll() {}
+void Subsystems::NetClose() {}
+
+// --- Construction and shut-down
+
+Application::Application(Subsystems& subsystems) : subsystems_(subsystems)
+{
+    lastFrameTick_ = TickCount();
+    gApplication = this;
+}
+
+Application::~Application()
+{
+    DeleteAndNull(missingPictures_);
+    DeleteAndNull(game_);
+    pendingDeletions_.clear();
+    DeleteAndNull(rootPane_);
+    subsystems_.NetClose();
+    tearingDownPictures_ = true;
+    DeleteAndNull(livePictures_);
+    if (display_ != nullptr)
+        display_->ReleaseDisplay(false);
+    DeleteAndNull(display_);
+    DeleteAndNull(dirtyList_);
+    DeleteAndNull(modalStack_);
+    DeleteAndNull(soundManager_);
+    DeleteAndNull(focusRing_);
+    DeleteAndNull(defaultButtons_);
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+int RunProgram(Subsystems& subsystems)
+{
+    auto* application = new Application(subsystems);
+    bool success = false;
+    application->CreateMainWindow(success);
+    if (success)
+        application->CreateGameAndStart();
+    DeleteAndNull(gApplication);
+    return success ? 0 : 1;
+}
+
+void Application::CreateMainWindow(bool& success)
+{
+    platform::Backend& backend = *platform::gBackend;
+    platform::Size desktop = backend.DesktopSize();
+    screenWidth_ = desktop.width;
+    screenHeight_ = desktop.height;
+    if (!backend.OpenWindow(kWindowTitle)) {
+        success = false;
+        Beep();
+        return;
+    }
+    windowOpen_ = true;
+    livePictures_ = new HandleList;
+    livePictures_->Init();
+    SeedRandom();
+    missingPictures_ = new OrderedHandleList;
+    missingPictures_->InitDerived();
+    modalStack_ = new OrderedHandleList;
+    modalStack_->InitDerived();
+    modalStack_->SetNotOwning();
+    dirtyList_ = new HandleList;
+    dirtyList_->Init();
+    dirtyList_->SetNotOwning();
+    focusRing_ = new OrderedHandleList;
+    focusRing_->InitDerived();
+    focusRing_->SetNotOwning();
+    defaultButtons_ = new OrderedHandleList;
+    defaultButtons_->InitDerived();
+    defaultButtons_->SetNotOwning();
+    auto* root = new Pane;
+    root->Init(nullptr, 0, 0, 640, 480);
+    root->SetTransparent(true);
+    rootPane_ = root;
+    success = InitSubsystems() == 0;
+    if (success)
+        rootPane_->ResizeToScreen();
+}
+
+int32_t Application::InitSubsystems()
+{
+    MeasureCpuSpeed();
+    ProgramFolder();
+    soundManager_ = subsystems_.CreateSoundManager();
+    CreateFonts();
+    display_ = subsystems_.CreateDisplay();
+    if (display_ == nullptr)
+        display_ = new PlainDisplay;
+    return 0;
+}
+
+void Application::CreateFonts()
+{
+    subsystems_.CreateFonts();
+}
+
+void Application::MeasureCpuSpeed()
+{
+    RandomFloat(10000.0f);
+    uint32_t start = TickCount();
+    int64_t batches = 0;
+    uint32_t elapsed = 0;
+    do {
+        for (int i = 0; i < kCpuBatchDraws; ++i)
+            RandomFraction();
+        ++batches;
+        // The virtual clock of the tests stands still: there every batch
+        // costs a millisecond, so that the measure ends with a fixed score.
+        if (platform::UsingVirtualClock())
+            platform::Delay(1);
+        elapsed = TickCount() - start;
+    } while (elapsed < kCpuMeasureMs);
+    processorSpeed_ = CpuSpeedScore(batches, elapsed);
+}
+
+int32_t Application::CpuSpeedScore(int64_t batches, uint32_t elapsedMs)
+{
+    if (elapsedMs == 0 || batches <= 0)
+        return 0;
+    int64_t score = (batches * 100) / static_cast<int64_t>(elapsedMs) * 1000 / 3925;
+    return static_cast<int32_t>(std::min<int64_t>(score, INT32_MAX));
+}
+
+void Application::ProgramFolder()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::string folder = error ? std::string() : exe.parent_path().string();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    programFolder_.AssignView(platform::Utf8ToCp1252(folder));
+}
+
+void Application::CreateGameAndStart()
+{
+    StartUp(subsystems_.CreateGame());
+}
+
+void Application::StartUp(GameClient* game)
+{
+    StartGame(game);
+    RunLoop();
+}
+
+void Application::StartGame(GameClient* game)
+{
+    game_ = game;
+    displaySettings_.bytes[0] = 0;
+    displaySettings_.bytes[1] = 0;
+    game_->StartUp();
+    game_->GetDisplayChoice(displaySettings_);
+    threeDMode_ = true;
+    if (!SelectDisplayDevice())
+        SwitchDisplayMode(true, true);
+}
+
+void Application::RunLoop()
+{
+    runLoopRunning_ = true;
+    while (!quitRequested_)
+        MainLoopStep();
+    runLoopRunning_ = false;
+}
+
+void Application::RequestQuit()
+{
+    quitRequested_ = true;
+    if (game_ != nullptr)
+        game_->SaveDisplayChoice(displaySettings_);
+}
+
+void Application::Minimise()
+{
+    if (!quitRequested_ && game_ != nullptr)
+        game_->WindowMinimised();
+    platform::gBackend->Minimise();
+}
+
+// --- Display
+
+bool Application::SelectDisplayDevice()
+{
+    return display_->SelectDisplayDevice();
+}
+
+void Application::SwitchDisplayMode(bool accepted, bool threeD)
+{
+    display_->SwitchDisplayMode(accepted, threeD);
+}
+
+void Application::FinishDisplaySetUp()
+{
+    rootPane_->ResizeToScreen();
+    if (gFirstDisplaySetUp != 0) {
+        gFirstDisplaySetUp = 0;
+        if (game_ != nullptr)
+            game_->DisplayReady();
+    }
+}
+
+void Application::ReleaseDisplay(bool restoreCooperativeLevel)
+{
+    display_->ReleaseDisplay(restoreCooperativeLevel);
+}
+
+FrameRenderer* Application::Renderer() const
+{
+    return display_ != nullptr ? display_->Renderer() : nullptr;
+}
+
+void Application::SetScreenSize(int32_t width, int32_t height)
+{
+    screenWidth_ = width;
+    screenHeight_ = height;
+}
+
+void Application::RestoreSurfaces()
+{
+    display_->RestoreSurfaces();
+    AddDirtyPane(rootPane_);
+}
+
+bool Application::RedrawBothBuffers()
+{
+    FrameRenderer* renderer = Renderer();
+    if (renderer == nullptr || !renderer->IsSetUp())
+        return false;
+    SetCursorVisible(false);
+    for (int i = 0; i < 2; ++i) {
+        AddDirtyPane(rootPane_);
+        DrawFrame();
+    }
+    return true;
+}
+
+void Application::BlankScreen(bool deleteChildren)
+{
+    if (deleteChildren)
+        rootPane_->DeleteChildren();
+    // Ours alone: no code of it runs, so it may go at once.
+    auto* blank = new Pane;
+    blank->Init(rootPane_, 0, 0, 0, 0);
+    blank->SetBackgroundColour(gColourBlack);
+    AddDirtyPane(blank);
+    DrawFrame();
+    delete blank;
+}
+
+void Application::PrepareSystemDialog(bool after)
+{
+    if (Renderer() != nullptr && after)
+        AddDirtyPane(rootPane_);
+}
+
+// --- Drawing
+
+void Application::FillRect(const Rect& rect, uint16_t colour)
+{
+    if (threeDMode_) {
+        if (FrameRenderer* renderer = Renderer())
+            renderer->FillRect(rect, colour);
+        return;
+    }
+    platform::Backend& backend = *platform::gBackend;
+    if (!backend.HasDisplay())
+        return;
+    platform::Surface16& target = drawToFront_ ? backend.FrontSurface() : backend.BackSurface();
+    Rect r = rect;
+    if (r.right < target.width)
+        ++r.right;
+    if (r.bottom < target.height)
+        ++r.bottom;
+    int32_t left = std::max(r.left, 0);
+    int32_t top = std::max(r.top, 0);
+    int32_t right = std::min(r.right, target.width);
+    int32_t bottom = std::min(r.bottom, target.height);
+    for (int32_t y = top; y < bottom; ++y)
+        std::fill(target.Row(y) + left, target.Row(y) + std::max(left, right), colour);
+}
+
+void Application::CopyToFront(const Rect& rect)
+{
+    if (!active_)
+        return;
+    platform::gBackend->CopyToFront({rect.left, rect.top, rect.right, rect.bottom});
+}
+
+void Application::SetCursorVisible(bool show)
+{
+    FrameRenderer* renderer = Renderer();
+    if (threeDMode_ && renderer != nullptr)
+        renderer->SetCursorVisible(show);
+    else
+        platform::gBackend->ShowCursor(show);
+}
+
+// --- Panes
+
+void Application::PushModal(Pane* pane)
+{
+    modalStack_->Append(pane);
+}
+
+Pane* Application::TopModalPane() const
+{
+    int32_t n = modalStack_->Count();
+    return n > 0 ? modalStack_->GetAs<Pane>(n - 1) : nullptr;
+}
+
+void Application::AddDirtyPane(Pane* pane)
+{
+    if (pane == nullptr || dirtyList_->Contains(pane))
+        return;
+    for (int32_t i = 0; i < dirtyList_->Count(); ++i)
+        if (dirtyList_->GetAs<Pane>(i)->Contains(pane))
+            return;
+    dirtyList_->RemoveIf([pane](BaseObject* e) { return pane->Contains(static_cast<Pane*>(e)); }, false);
+    dirtyList_->Append(pane);
+}
+
+void Application::ForgetPane(Pane* pane)
+{
+    if (modalStack_ != nullptr)
+        modalStack_->Remove(pane, false);
+    if (dirtyList_ != nullptr)
+        dirtyList_->Remove(pane, false);
+    // Beyond the modal stack and the dirty list, nothing may keep pointing at
+    // a destroyed pane: the next pass would call it.
+    if (capturePane_ == pane)
+        capturePane_ = nullptr;
+    if (focusedField_ == pane)
+        focusedField_ = nullptr;
+    if (focusRing_ != nullptr)
+        focusRing_->Remove(pane, false);
+    if (defaultButtons_ != nullptr)
+        defaultButtons_->Remove(pane, false);
+    auto forget = [pane](std::vector<PendingDeletion>& list) {
+        for (PendingDeletion& e : list) {
+            if (e.pane == pane)
+                e.pane = nullptr;
+            if (e.target == pane)
+                e.target = nullptr;
+        }
+    };
+    forget(pendingDeletions_);
+    if (deletionsInProgress_ != nullptr)
+        forget(*deletionsInProgress_);
+}
+
+void Application::DeletePane(Pane* pane, int32_t command)
+{
+    if (pane == nullptr)
+        return;
+    if (deferralDepth_ > 0) {
+        if (!pane->deletionPending_) {
+            pane->deletionPending_ = true;
+            if (pane->Parent() != nullptr)
+                pane->Parent()->Invalidate();
+        }
+        pendingDeletions_.push_back({pane, command, nullptr});
+        return;
+    }
+    Pane* target = pane->Parent();
+    delete pane;
+    if (command != kNoCommand) {
+        if (target != nullptr)
+            target->Command(command);
+        else
+            SendCommandToGame(command);
+    }
+}
+
+Application::DeferralScope::~DeferralScope()
+{
+    if (--app_.deferralDepth_ == 0 && !app_.pendingDeletions_.empty())
+        app_.DeletePendingPanes();
+}
+
+Pane* Application::NearestStayingAncestor(Pane* pane) const
+{
+    Pane* target = pane->Parent();
+    for (Pane* a = pane->Parent(); a != nullptr; a = a->Parent())
+        if (a->deletionPending_)
+            target = a->Parent();
+    return target;
+}
+
+void Application::DeletePendingPanes()
+{
+    // Deletions asked for by destructors and by the commands below wait for
+    // the next round.
+    ++deferralDepth_;
+    while (!pendingDeletions_.empty()) {
+        std::vector<PendingDeletion> batch;
+        batch.swap(pendingDeletions_);
+        for (PendingDeletion& e : batch)
+            if (e.pane != nullptr && e.command != kNoCommand)
+                e.target = NearestStayingAncestor(e.pane);
+        deletionsInProgress_ = &batch;
+        // A pane whose ancestor goes first is gone by its turn: its
+        // destructor cleared its entry.
+        for (PendingDeletion& e : batch) {
+            if (e.pane != nullptr) {
+                Pane* doomed = e.pane;
+                delete doomed;
+            }
+        }
+        for (PendingDeletion& e : batch) {
+            if (e.command == kNoCommand)
+                continue;
+            if (e.target != nullptr)
+                e.target->Command(e.command);
+            else
+                SendCommandToGame(e.command);
+        }
+        deletionsInProgress_ = nullptr;
+    }
+    --deferralDepth_;
+}
+
+void Application::SendCommandToGame(int32_t command)
+{
+    DeferralScope scope(*this);
+    if (game_ != nullptr)
+        game_->Command(command);
+}
+
+// --- Miscellany
+
+void Application::Beep()
+{
+    platform::gBackend->Beep();
+}
+
+void* Application::AllocateLargestBlock(size_t& size)
+{
+    size_t want = size == 0 ? kLargestBlock : std::min(size, kLargestBlock);
+    while (want > 0) {
+        void* block = ::operator new(want, std::nothrow);
+        if (block != nullptr) {
+            size = want;
+            return block;
+        }
+        want /= 2;
+    }
+    size = 0;
+    return nullptr;
+}
+
+void Application::FreeBlock(void* block)
+{
+    ::operator delete(block);
+}
+
+void Application::ResetActivityCounter(bool flag)
+{
+    if (!flag)
+        activityCounter_ = 0;
+    else if (activityCounter_ == 0)
+        activityCounter_ = 1;
+}
+
+void Application::IncrementActivityCounter()
+{
+    if (activityCounter_ < 999)
+        ++activityCounter_;
+}
+
+void Application::DecrementActivityCounter()
+{
+    if (activityCounter_ > 0)
+        --activityCounter_;
+}
+
+void Application::PasswordDigest(const PString& text, PString& out)
+{
+    out.AssignView(PasswordDigestBytes(text.View()));
+}

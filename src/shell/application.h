@@ -1,0 +1,279 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/base_object.h"
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+#include "foundation/rect.h"
+#include "platform/message.h"
+#include "platform/stream_notification.h"
+#include "shell/game_client.h"
+#include "shell/pane.h"
+
+class DisplayService;
+class FrameRenderer;
+class SoundService;
+class StreamEventOwner;
+class Subsystems;
+
+// Cleared by the first accepted display; while set, keys do not reach the
+// game and GameClient::Frame is not called.
+extern uint8_t gFirstDisplaySetUp;
+// The display test dialog's answer: 1 accept 2D, 2 skip 2D, 3 accept 3D,
+// 4 skip 3D; 0 none.
+extern int32_t gPendingDisplayChange;
+
+// The one object that owns the window, the pane tree, the input routing, the
+// frame timing and the run loop. It drives the game only through GameClient.
+class Application : public BaseObject {
+public:
+    static constexpr int kMaxStreamEvents = platform::kMaxStreamNotifications;
+    static constexpr uint32_t kSoundServiceInterval = 333;
+    static constexpr int kFrameStamps = 6;
+
+    // Becomes gApplication.
+    explicit Application(Subsystems& subsystems);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // --- Start-up and shut-down
+    void CreateMainWindow(bool& success);
+    int32_t InitSubsystems();
+    void CreateFonts();
+    // StartGame, then the run loop until quit.
+    void StartUp(GameClient* game);
+    // Everything StartUp does before the run loop.
+    void StartGame(GameClient* game);
+    void CreateGameAndStart();
+    void RunLoop();
+    void MainLoopStep();
+    void RequestQuit();
+    bool IsQuitting() const { return quitRequested_; }
+    void Minimise();
+    void MeasureCpuSpeed();
+    int32_t ProcessorSpeed() const { return processorSpeed_; }
+    // ((batches x 100) / elapsed) x 1000 / 3925, in 64 bits, kept in int32.
+    static int32_t CpuSpeedScore(int64_t batches, uint32_t elapsedMs);
+    void ProgramFolder();
+    const PString255& ProgramFolderPath() const { return programFolder_; }
+
+    // --- Display
+    bool SelectDisplayDevice();
+    void SwitchDisplayMode(bool accepted, bool threeD);
+    // A display was accepted: the root pane covers the new screen and, the
+    // first time, the game starts.
+    void FinishDisplaySetUp();
+    void ReleaseDisplay(bool restoreCooperativeLevel);
+    void RestoreSurfaces();
+    bool RedrawBothBuffers();
+    void BlankScreen(bool deleteChildren);
+    void PrepareSystemDialog(bool after);
+    DisplaySettings& DisplayChoice() { return displaySettings_; }
+    FrameRenderer* Renderer() const;
+    bool IsThreeDMode() const { return threeDMode_; }
+    void SetThreeDMode(bool on) { threeDMode_ = on; }
+    bool HasSeparate3DDevice() const { return separate3DDevice_; }
+    void SetSeparate3DDevice(bool on) { separate3DDevice_ = on; }
+    uint8_t Device3DFlag() const { return device3DFlag_; }
+    void SetDevice3DFlag(uint8_t flag) { device3DFlag_ = flag; }
+    float Gamma() const { return gamma_; }
+    void SetStoredGamma(float gamma) { gamma_ = gamma; }
+    int32_t ScreenWidth() const { return screenWidth_; }
+    int32_t ScreenHeight() const { return screenHeight_; }
+    void SetScreenSize(int32_t width, int32_t height);
+    bool IsActive() const { return active_; }
+
+    // --- Frames and drawing
+    bool DrawFrame();
+    float FramesPerSecond() const { return framesPerSecond_; }
+    uint32_t LastFrameTick() const { return lastFrameTick_; }
+    void SetLastFrameTick(uint32_t tick) { lastFrameTick_ = tick; }
+    int32_t LastFrameTime() const { return lastFrameTime_; }
+    void SetFrameRateMeasuring(bool on) { frameRateMeasuring_ = on; }
+    void SetDrawToFront() { drawToFront_ = true; }
+    bool IsDrawingToFront() const { return drawToFront_; }
+    // Screen coordinates. In 2D the right and bottom edges are drawn too.
+    void FillRect(const Rect& rect, uint16_t colour);
+    void CopyToFront(const Rect& rect);
+    void SetCursorVisible(bool show);
+
+    // --- Panes
+    Pane* RootPane() const { return rootPane_; }
+    Pane* CapturePane() const { return capturePane_; }
+    void SetCapturePane(Pane* pane) { capturePane_ = pane; }
+    void ReleaseMouseCapture() { capturePane_ = nullptr; }
+    void PushModal(Pane* pane);
+    Pane* TopModalPane() const;
+    void AddDirtyPane(Pane* pane);
+    const HandleList& DirtyList() const { return *dirtyList_; }
+    // A destroyed pane leaves every list and pointer of the application.
+    void ForgetPane(Pane* pane);
+    bool IsInTimerPass() const { return inTimerPass_; }
+    bool IsInInputDispatch() const { return inInputDispatch_; }
+    // Deletes the pane, and then sends command (unless kNoCommand) to what
+    // the pane's command would have reached, its nearest ancestor that stays.
+    // While a pass of the run loop, input, pane timers or a command are being
+    // handled, the pane is hidden at once and deleted at the end of it, so
+    // that no pane is deleted while its own code runs.
+    void DeletePane(Pane* pane, int32_t command = kNoCommand);
+    // A command that reached the root pane.
+    void SendCommandToGame(int32_t command);
+    HandleList* LivePictures() const { return livePictures_; }
+    bool IsTearingDownPictures() const { return tearingDownPictures_; }
+    void SetPopupOpen(bool open) { popupOpen_ = open; }
+    bool IsPopupOpen() const { return popupOpen_; }
+
+    // --- Input
+    void WindowProc(const platform::Message& message);
+    void SampleModifierKeys();
+    bool IsShiftDown() const;
+    bool IsControlDown() const;
+    void Beep();
+    int32_t HorizontalEdge() const { return horizontalEdge_; }
+    int32_t VerticalEdge() const { return verticalEdge_; }
+    void UpdateEdgeScroll(int32_t x, int32_t y);
+    bool IsMoviePlaying() const { return moviePlaying_; }
+    void SetMoviePlaying(bool playing) { moviePlaying_ = playing; }
+
+    // --- Keyboard focus and default buttons
+    void SetFocusable(Pane* field, bool add);
+    Pane* FocusedField() const { return focusedField_; }
+    void SetFocus(Pane* field);
+    bool CanTakeFocus(Pane* field) const;
+    void FocusField(Pane* field);
+    void FocusNextField();
+    void KeepFocusValid();
+    void AddDefaultButton(Pane* button);
+    void RemoveDefaultButton(Pane* button);
+    Pane* FindDefaultButton() const;
+
+    // --- Game, sound and the rest
+    GameClient* Game() const { return game_; }
+    SoundService* SoundManager() const { return soundManager_; }
+    // With first and second: registers the pair for owner (nothing past ten
+    // notifications); with none: forgets the owner's pair, filling its place
+    // with the last pair.
+    void SetStreamEvents(StreamEventOwner* owner, platform::StreamNotification* first = nullptr,
+                         platform::StreamNotification* second = nullptr);
+    int32_t StreamEventCount() const { return streamEventCount_; }
+    platform::StreamNotification* StreamEvent(int i) const { return streamEvents_[i]; }
+    StreamEventOwner* StreamEventOwnerAt(int i) const { return streamEventOwners_[i]; }
+    void IdleStep();
+    void SoundTick();
+    // The request (0: as much as may be had) halved until it can be had;
+    // size returns what was given, 0 with null.
+    void* AllocateLargestBlock(size_t& size);
+    void FreeBlock(void* block);
+    void ResetActivityCounter(bool flag);
+    void IncrementActivityCounter();
+    void DecrementActivityCounter();
+    int16_t ActivityCounter() const { return activityCounter_; }
+    // The string kept for a password: its 32 digest bytes, zeros included.
+    static void PasswordDigest(const PString& text, PString& out);
+
+private:
+    struct PendingDeletion {
+        Pane* pane;
+        int32_t command;
+        Pane* target;   // where the command goes; null: the game
+    };
+
+    // Counts the handlers in progress; the outermost one deletes the panes
+    // deferred meanwhile.
+    class DeferralScope {
+    public:
+        explicit DeferralScope(Application& app) : app_(app) { ++app_.deferralDepth_; }
+        ~DeferralScope();
+        DeferralScope(const DeferralScope&) = delete;
+        DeferralScope& operator=(const DeferralScope&) = delete;
+
+    private:
+        Application& app_;
+    };
+
+    void DeletePendingPanes();
+    Pane* NearestStayingAncestor(Pane* pane) const;
+    void PumpKeyRepeat();
+    void HandleActivation(bool active);
+    void HandleCharacter(const platform::Message& message);
+    void HandleMouseMove(int32_t x, int32_t y);
+    void HandleButtonDown(const platform::Message& message, bool right);
+    void HandleButtonUp(int32_t x, int32_t y, bool right);
+    void PassToDefault() { passedToDefault_ = true; }
+    void UpdateFrameRate(uint32_t now);
+
+    Subsystems& subsystems_;
+    uint8_t device3DFlag_ = 0;
+    DisplaySettings displaySettings_;
+    bool windowOpen_ = false;
+    bool frameRateMeasuring_ = true;
+    bool popupOpen_ = false;
+    int32_t frameStampIndex_ = 0;
+    float framesPerSecond_ = 8.0f;
+    uint32_t frameStamps_[kFrameStamps] = {};
+    float gamma_ = 1.0f;
+    bool quitRequested_ = false;
+    bool separate3DDevice_ = false;
+    Pane* rootPane_ = nullptr;
+    Pane* capturePane_ = nullptr;
+    bool characterTaken_ = false;
+    bool active_ = true;
+    bool drawToFront_ = false;
+    int32_t horizontalEdge_ = 0;
+    int32_t verticalEdge_ = 0;
+    HandleList* dirtyList_ = nullptr;
+    uint32_t lastFrameTick_ = 0;
+    int32_t lastFrameTime_ = 0;
+    int32_t screenWidth_ = 0;
+    int32_t screenHeight_ = 0;
+    int32_t processorSpeed_ = 0;
+    bool inTimerPass_ = false;
+    bool inInputDispatch_ = false;
+    bool threeDMode_ = false;
+    bool runLoopRunning_ = false;
+    bool shiftDown_ = false;
+    bool controlDown_ = false;
+    int16_t activityCounter_ = 0;
+    GameClient* game_ = nullptr;
+    OrderedHandleList* modalStack_ = nullptr;
+    Pane* focusedField_ = nullptr;
+    OrderedHandleList* focusRing_ = nullptr;
+    OrderedHandleList* defaultButtons_ = nullptr;
+    OrderedHandleList* missingPictures_ = nullptr;
+    PString255 programFolder_;
+    HandleList* livePictures_ = nullptr;
+    bool tearingDownPictures_ = false;
+    bool passedToDefault_ = false;
+    bool moviePlaying_ = false;
+    DisplayService* display_ = nullptr;
+    SoundService* soundManager_ = nullptr;
+    int32_t streamEventCount_ = 0;
+    platform::StreamNotification* streamEvents_[kMaxStreamEvents] = {};
+    StreamEventOwner* streamEventOwners_[kMaxStreamEvents] = {};
+    uint32_t lastSoundService_ = 0;
+    bool leftButtonDown_ = false;
+    bool rightButtonDown_ = false;
+    int32_t deferralDepth_ = 0;
+    std::vector<PendingDeletion> pendingDeletions_;
+    std::vector<PendingDeletion>* deletionsInProgress_ = nullptr;
+};
+
+extern Application* gApplication;
+
+// The program: the application, its window, the game and the run loop.
+// Returns the exit status: 0, or 1 when the window could not be opened.
+int RunProgram(Subsystems& subsystems);
+
+// Deletes a pane through the application and clears the owner's pointer.
+template <class T>
+void DeletePaneAndNull(T*& pane)
+{
+    if (pane != nullptr) {
+        T* doomed = pane;
+        pane = nullptr;
+        gApplication->DeletePane(doomed);
+    }
+}

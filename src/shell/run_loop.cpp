@@ -1,0 +1,214 @@
+// One pass of the run loop, its idle work and the drawing of a frame.
+#include <algorithm>
+#include <span>
+
+#include "foundation/clock.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "shell/application.h"
+#include "shell/display_service.h"
+#include "shell/sound_service.h"
+#include "shell/subsystems.h"
+
+void Application::MainLoopStep()
+{
+    if (quitRequested_)
+        return;
+    // Panes deleted anywhere in this pass go at its end.
+    DeferralScope scope(*this);
+    platform::Backend& backend = *platform::gBackend;
+    subsystems_.NetPoll();
+
+    std::span<platform::StreamNotification* const> streams;
+    if (active_ && streamEventCount_ > 0 && soundManager_ != nullptr && soundManager_->IsInitialised() &&
+        !moviePlaying_)
+        streams = std::span(streamEvents_, static_cast<size_t>(streamEventCount_));
+    platform::Input input = backend.TakeInput(active_, streams);
+    if (input.kind == platform::InputKind::kStreamNotification) {
+        int i = input.stream;
+        if (StreamEventOwner* owner = streamEventOwners_[i])
+            owner->StreamEventSignalled(i % 2);
+    }
+    bool tookMessage = input.kind == platform::InputKind::kMessage;
+
+    platform::Point cursor = backend.CursorPosition();
+    SampleModifierKeys();
+
+    if (tookMessage) {
+        WindowProc(input.message);
+    } else if (capturePane_ != nullptr) {
+        // A captured pane is tracked in every pass, moved or not.
+        platform::Message move;
+        move.kind = platform::MessageKind::kMouseMove;
+        move.position = cursor;
+        WindowProc(move);
+    }
+
+    if (moviePlaying_)
+        return;
+
+    if (tookMessage && input.message.kind == platform::MessageKind::kCharacter && focusedField_ != nullptr) {
+        backend.RemoveQueuedKeyUp();
+        PumpKeyRepeat();
+    }
+
+    drawToFront_ = false;
+
+    bool drew = false;
+    if (tookMessage && passedToDefault_) {
+        passedToDefault_ = false;
+    } else {
+        UpdateEdgeScroll(cursor.x, cursor.y);
+        IdleStep();
+        KeepFocusValid();
+        drew = DrawFrame();
+    }
+
+    SoundTick();
+
+    // Nothing came and nothing changed on screen: let the processor rest a
+    // moment instead of turning at full speed. The tests' virtual clock
+    // would take the rest as time passing, so it is left out there.
+    if (input.kind == platform::InputKind::kNothing && !drew && !platform::UsingVirtualClock())
+        platform::Delay(1);
+}
+
+void Application::PumpKeyRepeat()
+{
+    // Held keys repeat as characters of their own on this platform, so typing
+    // into a field stays responsive without pumping the queue.
+    characterTaken_ = false;
+}
+
+void Application::IdleStep()
+{
+    {
+        DeferralScope scope(*this);
+        inTimerPass_ = true;
+        rootPane_->RunTimers(TickCount());
+        inTimerPass_ = false;
+    }
+    if (game_ != nullptr) {
+        DeferralScope scope(*this);
+        game_->Idle();
+    }
+    if (gPendingDisplayChange > 0) {
+        int32_t code = gPendingDisplayChange;
+        gPendingDisplayChange = 0;
+        SwitchDisplayMode(code % 2 == 1, code >= 3);
+    }
+}
+
+void Application::UpdateFrameRate(uint32_t now)
+{
+    lastFrameTime_ = static_cast<int32_t>(now - lastFrameTick_);
+    lastFrameTick_ = now;
+    if (!frameRateMeasuring_)
+        return;
+    uint32_t stamp = frameStamps_[frameStampIndex_];
+    if (stamp > 0) {
+        // Two frames within one millisecond give no estimate.
+        if (now != stamp)
+            framesPerSecond_ = 6000.0f / static_cast<float>(now - stamp);
+    } else if (frameStampIndex_ > 0 && now > frameStamps_[0]) {
+        framesPerSecond_ = static_cast<float>(frameStampIndex_) * 1000.0f / static_cast<float>(now - frameStamps_[0]);
+    }
+    frameStamps_[frameStampIndex_] = now;
+    frameStampIndex_ = (frameStampIndex_ + 1) % kFrameStamps;
+}
+
+bool Application::DrawFrame()
+{
+    if (!active_ || (!threeDMode_ && dirtyList_->Count() == 0))
+        return false;
+    UpdateFrameRate(TickCount());
+    DeferralScope scope(*this);
+    if (threeDMode_) {
+        FrameRenderer* renderer = Renderer();
+        bool began = renderer != nullptr && renderer->BeginFrame();
+        if (began) {
+            rootPane_->DrawTree();
+            if (separate3DDevice_) {
+                platform::Point cursor = platform::gBackend->CursorPosition();
+                renderer->DrawCursor(cursor.x, cursor.y);
+            }
+        }
+        if (gFirstDisplaySetUp == 0 && game_ != nullptr)
+            game_->Frame();
+        if (began)
+            renderer->EndFrame();
+        else
+            RestoreSurfaces();
+    } else {
+        Rect area{32767, 32767, -32767, -32767};
+        for (int32_t i = 0; i < dirtyList_->Count(); ++i) {
+            Rect b = dirtyList_->GetAs<Pane>(i)->GetScreenBounds();
+            area.left = std::min(area.left, b.left);
+            area.top = std::min(area.top, b.top);
+            area.right = std::max(area.right, b.right);
+            area.bottom = std::max(area.bottom, b.bottom);
+        }
+        for (int32_t i = 0; i < dirtyList_->Count(); ++i)
+            dirtyList_->GetAs<Pane>(i)->DrawTree();
+        CopyToFront(area);
+        if (gFirstDisplaySetUp == 0 && game_ != nullptr)
+            game_->Frame();
+    }
+    dirtyList_->Clear(false);
+    return true;
+}
+
+void Application::SoundTick()
+{
+    if (soundManager_ == nullptr)
+        return;
+    uint32_t now = TickCount();
+    if (now < lastSoundService_ || now - lastSoundService_ >= kSoundServiceInterval) {
+        lastSoundService_ = now;
+        soundManager_->Service();
+    }
+    soundManager_->KeepLoopsInFirstCopy();
+}
+
+void Application::UpdateEdgeScroll(int32_t x, int32_t y)
+{
+    if (!active_) {
+        horizontalEdge_ = 0;
+        verticalEdge_ = 0;
+        return;
+    }
+    // A separate 3D device draws its own cursor, which stops short of the
+    // right and bottom edges.
+    int32_t rightMargin = separate3DDevice_ ? 2 : 1;
+    int32_t bottomMargin = separate3DDevice_ ? 3 : 1;
+    horizontalEdge_ = x <= 0 ? -1 : (x >= screenWidth_ - rightMargin ? 1 : 0);
+    verticalEdge_ = y <= 0 ? -1 : (y >= screenHeight_ - bottomMargin ? 1 : 0);
+}
+
+void Application::SetStreamEvents(StreamEventOwner* owner, platform::StreamNotification* first,
+                                  platform::StreamNotification* second)
+{
+    if (first != nullptr && second != nullptr) {
+        if (streamEventCount_ + 2 > kMaxStreamEvents)
+            return;
+        streamEvents_[streamEventCount_] = first;
+        streamEvents_[streamEventCount_ + 1] = second;
+        streamEventOwners_[streamEventCount_] = owner;
+        streamEventOwners_[streamEventCount_ + 1] = owner;
+        streamEventCount_ += 2;
+        return;
+    }
+    for (int32_t i = streamEventCount_ - 2; i >= 0; i -= 2) {
+        if (streamEventOwners_[i] != owner)
+            continue;
+        int32_t last = streamEventCount_ - 2;
+        for (int32_t k = 0; k < 2; ++k) {
+            streamEvents_[i + k] = streamEvents_[last + k];
+            streamEventOwners_[i + k] = streamEventOwners_[last + k];
+            streamEvents_[last + k] = nullptr;
+            streamEventOwners_[last + k] = nullptr;
+        }
+        streamEventCount_ -= 2;
+        return;
+    }
+}
