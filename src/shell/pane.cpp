@@ -373,14 +373,13 @@ void Pane::BeginDragInMode(int32_t mode)
 
 void Pane::RunTimers(uint32_t tick)
 {
-    if (deletionPending_)
-        return;
+    // Panes whose deletion waits, with everything under them, tick no more.
+    for (const Pane* p = this; p != nullptr; p = p->parent_)
+        if (p->deletionPending_)
+            return;
     if (timerInterval_ >= 0 && tick - lastTimerTick_ >= static_cast<uint32_t>(timerInterval_)) {
         TimerTick();
         lastTimerTick_ = tick;
-        // Its children go with it.
-        if (deletionPending_)
-            return;
     }
     for (int32_t i = 0; i < ChildCount(); ++i)
         ChildAtIndex(i)->RunTimers(tick);
