@@ -28,6 +28,16 @@ constexpr int kCpuBatchDraws = 24;
 // Far more than any caller asks for; a request of 0 means this much.
 constexpr size_t kLargestBlock = size_t{256} << 20;
 
+template <class List>
+List* NewList(bool owning)
+{
+    auto* list = new List;
+    list->Init();
+    if (!owning)
+        list->SetNotOwning();
+    return list;
+}
+
 }  // namespace
 
 // --- Subsystems: what is absent by default
@@ -103,24 +113,13 @@ void Application::CreateMainWindow(bool& success)
         Beep();
         return;
     }
-    windowOpen_ = true;
-    livePictures_ = new HandleList;
-    livePictures_->Init();
+    livePictures_ = NewList<HandleList>(true);
     SeedRandom();
-    missingPictures_ = new OrderedHandleList;
-    missingPictures_->InitDerived();
-    modalStack_ = new OrderedHandleList;
-    modalStack_->InitDerived();
-    modalStack_->SetNotOwning();
-    dirtyList_ = new HandleList;
-    dirtyList_->Init();
-    dirtyList_->SetNotOwning();
-    focusRing_ = new OrderedHandleList;
-    focusRing_->InitDerived();
-    focusRing_->SetNotOwning();
-    defaultButtons_ = new OrderedHandleList;
-    defaultButtons_->InitDerived();
-    defaultButtons_->SetNotOwning();
+    missingPictures_ = NewList<OrderedHandleList>(true);
+    modalStack_ = NewList<OrderedHandleList>(false);
+    dirtyList_ = NewList<HandleList>(false);
+    focusRing_ = NewList<OrderedHandleList>(false);
+    defaultButtons_ = NewList<OrderedHandleList>(false);
     auto* root = new Pane;
     root->Init(nullptr, 0, 0, 640, 480);
     root->SetTransparent(true);

@@ -208,7 +208,6 @@ private:
     Subsystems& subsystems_;
     uint8_t device3DFlag_ = 0;
     DisplaySettings displaySettings_;
-    bool windowOpen_ = false;
     bool frameRateMeasuring_ = true;
     bool popupOpen_ = false;
     int32_t frameStampIndex_ = 0;
