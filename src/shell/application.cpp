@@ -1,16 +1,14 @@
 #include "shell/application.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "foundation/clock.h"
 #include "foundation/haval.h"
 #include "foundation/random.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
+#include "platform/files.h"
 #include "shell/display_service.h"
 #include "shell/plain_display.h"
 #include "shell/sound_service.h"
@@ -175,12 +173,7 @@ int32_t Application::CpuSpeedScore(int64_t batches, uint32_t elapsedMs)
 
 void Application::ProgramFolder()
 {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::string folder = error ? std::string() : exe.parent_path().string();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    programFolder_.AssignView(platform::Utf8ToCp1252(folder));
+    programFolder_.AssignView(platform::ProgramFolder());
 }
 
 void Application::CreateGameAndStart()

@@ -58,6 +58,9 @@ TEST_F(RunLoop, StartUpOrderAndFirstDisplay)
     EXPECT_TRUE(backend->IsWindowOpen());
     EXPECT_EQ(backend->WindowTitle(), "Varnholt: Tollmere");
     EXPECT_EQ(app->DisplayChoice().bytes[0], 0);
+    const PString255& folder = app->ProgramFolderPath();
+    ASSERT_GT(folder.Length(), 0);
+    EXPECT_EQ(folder.CharFromEnd(0), '/');
 }
 
 TEST_F(WithDisplaySelection, StartUpConfirmsARememberedChoiceAsThreeD)
