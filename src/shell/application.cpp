@@ -343,18 +343,19 @@ void Application::SetCursorVisible(bool show)
 
 void Application::PushModal(Pane* pane)
 {
-    modalStack_->Append(pane);
+    if (modalStack_ != nullptr)
+        modalStack_->Append(pane);
 }
 
 Pane* Application::TopModalPane() const
 {
-    int32_t n = modalStack_->Count();
+    int32_t n = modalStack_ != nullptr ? modalStack_->Count() : 0;
     return n > 0 ? modalStack_->GetAs<Pane>(n - 1) : nullptr;
 }
 
 void Application::AddDirtyPane(Pane* pane)
 {
-    if (pane == nullptr || dirtyList_->Contains(pane))
+    if (pane == nullptr || dirtyList_ == nullptr || dirtyList_->Contains(pane))
         return;
     for (int32_t i = 0; i < dirtyList_->Count(); ++i)
         if (dirtyList_->GetAs<Pane>(i)->Contains(pane))
