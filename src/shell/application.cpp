@@ -248,9 +248,9 @@ void Application::ReleaseDisplay(bool restoreCooperativeLevel)
     display_->ReleaseDisplay(restoreCooperativeLevel);
 }
 
-FrameRenderer* Application::Renderer() const
+FrameRenderer* Application::ActiveRenderer() const
 {
-    return display_ != nullptr ? display_->Renderer() : nullptr;
+    return display_ != nullptr ? display_->ActiveRenderer() : nullptr;
 }
 
 void Application::SetScreenSize(int32_t width, int32_t height)
@@ -267,7 +267,7 @@ void Application::RestoreSurfaces()
 
 bool Application::RedrawBothBuffers()
 {
-    FrameRenderer* renderer = Renderer();
+    FrameRenderer* renderer = ActiveRenderer();
     if (renderer == nullptr || !renderer->IsSetUp())
         return false;
     SetCursorVisible(false);
@@ -293,7 +293,7 @@ void Application::BlankScreen(bool deleteChildren)
 
 void Application::PrepareSystemDialog(bool after)
 {
-    if (Renderer() != nullptr && after)
+    if (ActiveRenderer() != nullptr && after)
         AddDirtyPane(rootPane_);
 }
 
@@ -302,7 +302,7 @@ void Application::PrepareSystemDialog(bool after)
 void Application::FillRect(const Rect& rect, uint16_t colour)
 {
     if (threeDMode_) {
-        if (FrameRenderer* renderer = Renderer())
+        if (FrameRenderer* renderer = ActiveRenderer())
             renderer->FillRect(rect, colour);
         return;
     }
@@ -332,7 +332,7 @@ void Application::CopyToFront(const Rect& rect)
 
 void Application::SetCursorVisible(bool show)
 {
-    FrameRenderer* renderer = Renderer();
+    FrameRenderer* renderer = ActiveRenderer();
     if (threeDMode_ && renderer != nullptr)
         renderer->SetCursorVisible(show);
     else

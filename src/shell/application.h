@@ -72,7 +72,7 @@ public:
     void BlankScreen(bool deleteChildren);
     void PrepareSystemDialog(bool after);
     DisplaySettings& DisplayChoice() { return displaySettings_; }
-    FrameRenderer* Renderer() const;
+    FrameRenderer* ActiveRenderer() const;
     bool IsThreeDMode() const { return threeDMode_; }
     void SetThreeDMode(bool on) { threeDMode_ = on; }
     bool HasSeparate3DDevice() const { return separate3DDevice_; }
@@ -152,7 +152,7 @@ public:
 
     // --- Game, sound and the rest
     GameClient* Game() const { return game_; }
-    SoundService* SoundManager() const { return soundManager_; }
+    SoundService* Sound() const { return soundManager_; }
     // With first and second: registers the pair for owner (nothing past ten
     // notifications); with none: forgets the owner's pair, filling its place
     // with the last pair.

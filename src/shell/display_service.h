@@ -40,5 +40,5 @@ public:
     // Textures, the renderer and the display objects go.
     virtual void ReleaseDisplay(bool restoreCooperativeLevel) = 0;
     // Null while no 3D device exists.
-    virtual FrameRenderer* Renderer() = 0;
+    virtual FrameRenderer* ActiveRenderer() = 0;
 };

@@ -301,7 +301,7 @@ void Pane::FillRect(const Rect& rect, uint16_t colour)
 
 void Pane::SetViewport()
 {
-    if (FrameRenderer* renderer = gApplication->Renderer())
+    if (FrameRenderer* renderer = gApplication->ActiveRenderer())
         renderer->SetViewport(bounds_);
 }
 

@@ -10,5 +10,5 @@ public:
     void SetGamma(float) override {}
     void RestoreSurfaces() override {}
     void ReleaseDisplay(bool restoreCooperativeLevel) override;
-    FrameRenderer* Renderer() override { return nullptr; }
+    FrameRenderer* ActiveRenderer() override { return nullptr; }
 };

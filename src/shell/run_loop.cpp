@@ -124,7 +124,7 @@ bool Application::DrawFrame()
     UpdateFrameRate(TickCount());
     DeferralScope scope(*this);
     if (threeDMode_) {
-        FrameRenderer* renderer = Renderer();
+        FrameRenderer* renderer = ActiveRenderer();
         bool began = renderer != nullptr && renderer->BeginFrame();
         if (began) {
             rootPane_->DrawTree();

@@ -20,7 +20,7 @@ protected:
         subsystems.withFakeDisplay = true;
         subsystems.withRenderer = true;
     }
-    FakeRenderer& Renderer() { return subsystems.display->renderer; }
+    FakeRenderer& ActiveRenderer() { return subsystems.display->renderer; }
 };
 
 class WithDisplaySelection : public ShellTest {
@@ -387,7 +387,7 @@ TEST_F(RunLoop, ProcessorSpeedScore)
 TEST_F(ThreeD, FramesDrawTheTreeThenTheGameThenEnd)
 {
     ASSERT_TRUE(app->IsThreeDMode());
-    FakeRenderer& r = Renderer();
+    FakeRenderer& r = ActiveRenderer();
     auto* pane = Probe("pane", nullptr, 10, 20, 30, 40);
     pane->SetBackgroundColour(0x0F0F);
     app->SetSeparate3DDevice(true);
@@ -426,7 +426,7 @@ TEST_F(ThreeD, RedrawBothBuffersDrawsTwoFrames)
     log.clear();
     EXPECT_TRUE(app->RedrawBothBuffers());
     EXPECT_EQ(log, (Log{"HideCursor", "BeginFrame", "EndFrame", "BeginFrame", "EndFrame"}));
-    Renderer().setUp = false;
+    ActiveRenderer().setUp = false;
     log.clear();
     EXPECT_FALSE(app->RedrawBothBuffers());
     EXPECT_TRUE(log.empty());

@@ -148,7 +148,7 @@ public:
     void SetGamma(float) override { log_.push_back("SetGamma"); }
     void RestoreSurfaces() override { log_.push_back("RestoreSurfaces"); }
     void ReleaseDisplay(bool) override { log_.push_back("ReleaseDisplay"); }
-    FrameRenderer* Renderer() override { return withRenderer ? &renderer : nullptr; }
+    FrameRenderer* ActiveRenderer() override { return withRenderer ? &renderer : nullptr; }
 
     bool testDialog = false;
     bool withRenderer = false;
