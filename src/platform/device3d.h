@@ -1,0 +1,139 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace platform {
+
+// Pre-transformed vertices: x, y in pixels (pixel centres at integer
+// coordinates), z the screen depth in 0..1, rhw = 1 / eye depth.
+struct TexturedVertex {
+    float x, y, z, rhw, u, v;
+};
+struct ColouredVertex {
+    float x, y, z, rhw;
+    uint32_t colour;  // ARGB
+};
+static_assert(sizeof(TexturedVertex) == 24 && sizeof(ColouredVertex) == 20);
+
+enum class PrimitiveType : uint8_t { kTriangleList, kTriangleStrip, kTriangleFan };
+
+// A 1-5-5-5 texture; a texel with bit 15 clear is transparent. Any size.
+struct Texture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> texels;
+
+    void Resize(int w, int h)
+    {
+        width = w;
+        height = h;
+        texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    }
+    uint16_t& At(int x, int y) { return texels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// A 32-bit ARGB picture: the picking target.
+struct Surface32 {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    std::vector<uint32_t> pixels;
+
+    void Resize(int w, int h)
+    {
+        width = w;
+        height = h;
+        pitch = w;
+        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    }
+    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+};
+
+enum class DepthFunction : uint8_t { kLessEqual, kAlways };
+enum class TextureFilter : uint8_t { kPoint, kBilinear };
+
+// The drawing state read by every draw call. The defaults are the states the
+// game starts a device with; blending is off until the translucency pass.
+struct DeviceState {
+    bool depthEnable = true;  // off: no depth test and no depth write
+    DepthFunction depthFunction = DepthFunction::kLessEqual;
+    bool depthWrite = true;
+    bool alphaBlend = false;  // source alpha over inverse source alpha
+    bool alphaTest = true;    // a fragment passes when its alpha > alphaRef
+    uint8_t alphaRef = 0;
+    // Texture stage: null takes colour and alpha from the vertex; else colour
+    // from the texel and alpha from its alpha bit, times the texture factor's
+    // alpha when modulateFactorAlpha is set.
+    const Texture* texture = nullptr;
+    bool modulateFactorAlpha = false;
+    uint32_t textureFactor = 0xFFFFFFFF;
+    TextureFilter magFilter = TextureFilter::kPoint;
+    // Linear fog by eye depth (1 / rhw): full colour at fogStart, fog colour at fogEnd.
+    bool fog = false;
+    uint32_t fogColour = 0;  // 0xRRGGBB
+    float fogStart = 0.0f;
+    float fogEnd = 1.0f;
+};
+
+// Sees every draw call before it is rasterised; tests use it.
+class DrawObserver {
+public:
+    virtual ~DrawObserver() = default;
+    virtual void OnDraw(PrimitiveType type, const TexturedVertex* vertices, int count) = 0;
+    virtual void OnDraw(PrimitiveType type, const ColouredVertex* vertices, int count) = 0;
+};
+
+// Our software 3D device: triangles of pre-transformed vertices into a 16-bit
+// (or, for picking, 32-bit) target with its own 16-bit depth buffer. Top-left
+// fill rule, flat shading, scissored to the target. Translucent polygons are
+// blended in the order they arrive: the device does not sort them.
+class Device3D {
+public:
+    Device3D() = default;
+    Device3D(const Device3D&) = delete;
+    Device3D& operator=(const Device3D&) = delete;
+
+    // The target stays owned by the caller; the depth buffer follows its size.
+    void SetTarget(Surface16* target);
+    void SetTarget(Surface32* target);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    DeviceState& State() { return state_; }
+    const DeviceState& State() const { return state_; }
+
+    void ClearDepth(uint16_t value = 0xFFFF);
+    void ClearColour(uint32_t argb);  // the whole target
+    uint16_t* DepthRow(int y) { return depth_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+
+    void Draw(PrimitiveType type, const TexturedVertex* vertices, int count);
+    void Draw(PrimitiveType type, const ColouredVertex* vertices, int count);
+
+    bool SortsTranslucency() const { return false; }
+    bool HasTableFog() const { return true; }
+    int MaxTextureSize() const { return 2048; }
+
+    void SetObserver(DrawObserver* observer) { observer_ = observer; }
+
+    // Vertices are snapped to 1/16 pixel; farther than this outside the
+    // target, triangles are clipped in screen space first.
+    static constexpr int kGuardBand = 2048;
+
+private:
+    template <class Vertex>
+    void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
+
+    DeviceState state_;
+    Surface16* target16_ = nullptr;
+    Surface32* target32_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint16_t> depth_;
+    DrawObserver* observer_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,452 @@
+#include "platform/rasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace platform::raster {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
+{
+    int64_t q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Depth is interpolated as the 16-bit value scaled by 2^15.
+constexpr double kDepthScale = 65535.0 * 32768.0;
+constexpr int32_t kDepthMax = 65535 * 32768;
+// Perspective is exact every kSubspan pixels and linear in between.
+constexpr int kSubspan = 16;
+
+enum class Tex : uint8_t { kNone, kPoint, kBilinear };
+
+template <TargetFormat F>
+struct Format;
+
+template <>
+struct Format<TargetFormat::k565> {
+    using Pixel = uint16_t;
+    static Pixel Pack(int r, int g, int b) { return static_cast<Pixel>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+    static void Unpack(Pixel p, int& r, int& g, int& b)
+    {
+        r = Expand5(p >> 11);
+        g = Expand6((p >> 5) & 63);
+        b = Expand5(p & 31);
+    }
+    // Same as Pack of the expanded texel, in fewer steps.
+    static Pixel FromTexel(uint32_t t) { return static_cast<Pixel>(((t & 0x7FE0u) << 1) | ((t >> 4) & 0x20u) | (t & 0x1Fu)); }
+};
+
+template <>
+struct Format<TargetFormat::k555> {
+    using Pixel = uint16_t;
+    static Pixel Pack(int r, int g, int b) { return static_cast<Pixel>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)); }
+    static void Unpack(Pixel p, int& r, int& g, int& b)
+    {
+        r = Expand5((p >> 10) & 31);
+        g = Expand5((p >> 5) & 31);
+        b = Expand5(p & 31);
+    }
+    static Pixel FromTexel(uint32_t t) { return static_cast<Pixel>(t & 0x7FFFu); }
+};
+
+template <>
+struct Format<TargetFormat::k8888> {
+    using Pixel = uint32_t;
+    static Pixel Pack(int r, int g, int b)
+    {
+        return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+    }
+    static void Unpack(Pixel p, int& r, int& g, int& b)
+    {
+        r = static_cast<int>((p >> 16) & 255);
+        g = static_cast<int>((p >> 8) & 255);
+        b = static_cast<int>(p & 255);
+    }
+    static Pixel FromTexel(uint32_t t) { return Pack(Expand5((t >> 10) & 31), Expand5((t >> 5) & 31), Expand5(t & 31)); }
+};
+
+// A texture coordinate as a fraction of the texture in 0.32 fixed point:
+// wrapping is the integer overflow.
+uint32_t Frac32(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    d -= std::floor(d);
+    return static_cast<uint32_t>(static_cast<uint64_t>(d * 4294967296.0));
+}
+
+int32_t FogFixed(const Pipeline& p, double w)
+{
+    double f;
+    if (p.fogScale > 0.0)
+        f = (p.fogEnd - w) * p.fogScale;
+    else
+        f = w <= p.fogStart ? 1.0 : 0.0;
+    f = std::clamp(f, 0.0, 1.0);
+    return static_cast<int32_t>(f * (256.0 * 65536.0));
+}
+
+template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
+void Raster(const Triangle& t, const Pipeline& p)
+{
+    using Fm = Format<F>;
+    using Pixel = typename Fm::Pixel;
+    constexpr bool kPerspective = T != Tex::kNone || Fog;
+    constexpr bool kDepth = ZTest || ZWrite;
+
+    const Target& target = p.target;
+    const uint16_t* texels = T != Tex::kNone ? p.texture->texels.data() : nullptr;
+    const uint64_t texW = p.texWidth;
+    const uint64_t texH = p.texHeight;
+    const double uOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(texW) : 0.0;
+    const double vOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(texH) : 0.0;
+
+    auto span = [&](int row, int64_t left, int64_t right) {
+        const int x0 = static_cast<int>(std::max<int64_t>(left, 0));
+        const int x1 = static_cast<int>(std::min<int64_t>(right, target.width));
+        if (x0 >= x1)
+            return;
+        Pixel* dst = static_cast<Pixel*>(target.pixels) + static_cast<size_t>(row) * static_cast<size_t>(target.pitch);
+        uint16_t* zrow = target.depth + static_cast<size_t>(row) * static_cast<size_t>(target.width);
+        const double y = row;
+
+        // Unsigned so that the step past the last pixel may wrap harmlessly.
+        uint32_t z = 0;
+        uint32_t dz = 0;
+        if constexpr (kDepth) {
+            const int n = x1 - x0;
+            const double za = std::clamp(t.depth.At(x0, y), 0.0, static_cast<double>(kDepthMax));
+            const double zb = std::clamp(t.depth.At(x1 - 1, y), 0.0, static_cast<double>(kDepthMax));
+            const int32_t first = static_cast<int32_t>(std::lround(za));
+            z = static_cast<uint32_t>(first);
+            if (n > 1)
+                dz = static_cast<uint32_t>((static_cast<int32_t>(std::lround(zb)) - first) / (n - 1));
+        }
+
+        // One run of pixels with linear texture coordinates and fog.
+        auto run = [&](int x, int len, uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv, int32_t fog, int32_t dfog) {
+            for (int end = x + len; x < end; ++x, z += dz, uf += du, vf += dv, fog += dfog) {
+                const uint16_t zv = static_cast<uint16_t>(z >> 15);
+                if constexpr (ZTest) {
+                    if (zv > zrow[x])
+                        continue;
+                }
+                int r, g, b, a;
+                if constexpr (T == Tex::kNone) {
+                    if constexpr (!Blend && !Fog) {
+                        dst[x] = static_cast<Pixel>(p.packed);
+                        if constexpr (ZWrite)
+                            zrow[x] = zv;
+                        continue;
+                    }
+                    r = p.red;
+                    g = p.green;
+                    b = p.blue;
+                    a = p.alpha;
+                } else if constexpr (T == Tex::kPoint) {
+                    const uint32_t ui = static_cast<uint32_t>((uf * texW) >> 32);
+                    const uint32_t vi = static_cast<uint32_t>((vf * texH) >> 32);
+                    const uint32_t texel = texels[vi * texW + ui];
+                    a = p.alphaForBit[texel >> 15];
+                    if (a <= p.alphaRef)
+                        continue;
+                    if constexpr (!Blend && !Fog) {
+                        dst[x] = Fm::FromTexel(texel);
+                        if constexpr (ZWrite)
+                            zrow[x] = zv;
+                        continue;
+                    }
+                    r = Expand5((texel >> 10) & 31);
+                    g = Expand5((texel >> 5) & 31);
+                    b = Expand5(texel & 31);
+                } else {
+                    const uint64_t pu = uf * texW;
+                    const uint64_t pv = vf * texH;
+                    const uint32_t i0 = static_cast<uint32_t>(pu >> 32);
+                    const uint32_t j0 = static_cast<uint32_t>(pv >> 32);
+                    const uint32_t i1 = i0 + 1 == texW ? 0 : i0 + 1;
+                    const uint32_t j1 = j0 + 1 == texH ? 0 : j0 + 1;
+                    const int fu = static_cast<int>((pu >> 24) & 255);
+                    const int fv = static_cast<int>((pv >> 24) & 255);
+                    const uint32_t t00 = texels[j0 * texW + i0];
+                    const uint32_t t10 = texels[j0 * texW + i1];
+                    const uint32_t t01 = texels[j1 * texW + i0];
+                    const uint32_t t11 = texels[j1 * texW + i1];
+                    auto filter = [&](int c00, int c10, int c01, int c11) {
+                        const int top = c00 * (256 - fu) + c10 * fu;
+                        const int bottom = c01 * (256 - fu) + c11 * fu;
+                        return (top * (256 - fv) + bottom * fv) >> 16;
+                    };
+                    a = filter(static_cast<int>(t00 >> 15) * 255, static_cast<int>(t10 >> 15) * 255,
+                               static_cast<int>(t01 >> 15) * 255, static_cast<int>(t11 >> 15) * 255);
+                    if (p.modulate)
+                        a = Div255Round(a * p.factorAlpha);
+                    if (a <= p.alphaRef)
+                        continue;
+                    auto channel = [&](int shift) {
+                        return filter(Expand5(static_cast<int>((t00 >> shift) & 31)), Expand5(static_cast<int>((t10 >> shift) & 31)),
+                                      Expand5(static_cast<int>((t01 >> shift) & 31)), Expand5(static_cast<int>((t11 >> shift) & 31)));
+                    };
+                    r = channel(10);
+                    g = channel(5);
+                    b = channel(0);
+                }
+                if constexpr (Fog) {
+                    const int f = fog >> 16;
+                    r = (r * f + p.fogRed * (256 - f)) >> 8;
+                    g = (g * f + p.fogGreen * (256 - f)) >> 8;
+                    b = (b * f + p.fogBlue * (256 - f)) >> 8;
+                }
+                if constexpr (Blend) {
+                    int dr, dg, db;
+                    Fm::Unpack(dst[x], dr, dg, db);
+                    r = Div255Round(r * a + dr * (255 - a));
+                    g = Div255Round(g * a + dg * (255 - a));
+                    b = Div255Round(b * a + db * (255 - a));
+                }
+                dst[x] = Fm::Pack(r, g, b);
+                if constexpr (ZWrite)
+                    zrow[x] = zv;
+            }
+        };
+
+        if constexpr (!kPerspective) {
+            run(x0, x1 - x0, 0, 0, 0, 0, 0, 0);
+        } else {
+            // Exact values at every subspan boundary.
+            auto at = [&](int x, double& u, double& v, double& w) {
+                const double rhw = std::clamp(t.rhw.At(x, y), t.rhwMin, t.rhwMax);
+                w = 1.0 / rhw;
+                if constexpr (T != Tex::kNone) {
+                    u = t.uw.At(x, y) * w - uOffset;
+                    v = t.vw.At(x, y) * w - vOffset;
+                }
+            };
+            double u0 = 0, v0 = 0, w0 = 0;
+            at(x0, u0, v0, w0);
+            for (int x = x0; x < x1;) {
+                const int len = std::min(kSubspan, x1 - x);
+                double u1 = 0, v1 = 0, w1 = 0;
+                at(x + len, u1, v1, w1);
+                uint32_t uf = 0, du = 0, vf = 0, dv = 0;
+                if constexpr (T != Tex::kNone) {
+                    uf = Frac32(u0);
+                    vf = Frac32(v0);
+                    du = Frac32((u1 - u0) / len);
+                    dv = Frac32((v1 - v0) / len);
+                }
+                int32_t fog = 0, dfog = 0;
+                if constexpr (Fog) {
+                    fog = FogFixed(p, w0);
+                    dfog = (FogFixed(p, w1) - fog) / len;
+                }
+                run(x, len, uf, du, vf, dv, fog, dfog);
+                x += len;
+                u0 = u1;
+                v0 = v1;
+                w0 = w1;
+            }
+        }
+    };
+
+    Edge longEdge = t.longEdge;
+    Edge upper = t.upper;
+    Edge lower = t.lower;
+    int row = t.rowStart;
+    for (; row < t.rowMid; ++row) {
+        if (t.longIsLeft)
+            span(row, longEdge.q, upper.q);
+        else
+            span(row, upper.q, longEdge.q);
+        longEdge.Step();
+        upper.Step();
+    }
+    for (; row < t.rowEnd; ++row) {
+        if (t.longIsLeft)
+            span(row, longEdge.q, lower.q);
+        else
+            span(row, lower.q, longEdge.q);
+        longEdge.Step();
+        lower.Step();
+    }
+}
+
+using RasterFunction = void (*)(const Triangle&, const Pipeline&);
+
+constexpr int kVariants = 3 * 2 * 2 * 2 * 2 * 3;
+
+template <size_t I>
+constexpr RasterFunction MakeVariant()
+{
+    return &Raster<static_cast<Tex>(I % 3), (I / 3) % 2 != 0, (I / 6) % 2 != 0, (I / 12) % 2 != 0, (I / 24) % 2 != 0,
+                   static_cast<TargetFormat>((I / 48) % 3)>;
+}
+
+template <size_t... I>
+constexpr std::array<RasterFunction, sizeof...(I)> MakeVariants(std::index_sequence<I...>)
+{
+    return {MakeVariant<I>()...};
+}
+
+constexpr std::array<RasterFunction, kVariants> kRasterFunctions = MakeVariants(std::make_index_sequence<kVariants>());
+
+uint32_t PackFlat(TargetFormat f, int r, int g, int b)
+{
+    switch (f) {
+    case TargetFormat::k565:
+        return Format<TargetFormat::k565>::Pack(r, g, b);
+    case TargetFormat::k555:
+        return Format<TargetFormat::k555>::Pack(r, g, b);
+    case TargetFormat::k8888:
+        break;
+    }
+    return Format<TargetFormat::k8888>::Pack(r, g, b);
+}
+
+Plane MakePlane(const double* px, const double* py, const double* a, double det)
+{
+    const double da1 = a[1] - a[0];
+    const double da2 = a[2] - a[0];
+    Plane pl;
+    pl.dx = (da1 * (py[2] - py[0]) - da2 * (py[1] - py[0])) / det;
+    pl.dy = (da2 * (px[1] - px[0]) - da1 * (px[2] - px[0])) / det;
+    pl.base = a[0] - pl.dx * px[0] - pl.dy * py[0];
+    return pl;
+}
+
+}  // namespace
+
+void Edge::Init(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row)
+{
+    const int64_t dy = static_cast<int64_t>(yb) - ya;
+    const int64_t dx = static_cast<int64_t>(xb) - xa;
+    if (dy <= 0) {
+        *this = Edge();
+        return;
+    }
+    // Column of the edge on the row's pixel centre, in 1/16 pixel: xa + (16 row - ya) dx / dy.
+    den = 16 * dy;
+    const int64_t num = static_cast<int64_t>(xa) * dy + (16 * static_cast<int64_t>(row) - ya) * dx;
+    q = CeilDiv(num, den);
+    e = num - q * den;
+    stepQ = FloorDiv(16 * dx, den);
+    stepR = 16 * dx - stepQ * den;
+}
+
+bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool textured)
+{
+    if (!target.pixels || target.width <= 0 || target.height <= 0 || !target.depth)
+        return false;
+    p.target = target;
+    Tex tex = Tex::kNone;
+    p.texture = nullptr;
+    if (textured && state.texture && state.texture->width > 0 && state.texture->height > 0 &&
+        state.texture->texels.size() >= static_cast<size_t>(state.texture->width) * static_cast<size_t>(state.texture->height)) {
+        p.texture = state.texture;
+        p.texWidth = static_cast<uint64_t>(state.texture->width);
+        p.texHeight = static_cast<uint64_t>(state.texture->height);
+        tex = state.magFilter == TextureFilter::kBilinear ? Tex::kBilinear : Tex::kPoint;
+    }
+    p.modulate = state.modulateFactorAlpha;
+    p.factorAlpha = p.modulate ? static_cast<int>(state.textureFactor >> 24) : 255;
+    p.alphaForBit[0] = 0;
+    p.alphaForBit[1] = p.factorAlpha;
+    p.alphaTest = state.alphaTest;
+    p.alphaRef = state.alphaTest ? state.alphaRef : -1;
+    p.fogRed = static_cast<int>((state.fogColour >> 16) & 255);
+    p.fogGreen = static_cast<int>((state.fogColour >> 8) & 255);
+    p.fogBlue = static_cast<int>(state.fogColour & 255);
+    p.fogStart = state.fogStart;
+    p.fogEnd = state.fogEnd;
+    p.fogScale = state.fogEnd > state.fogStart ? 1.0 / (static_cast<double>(state.fogEnd) - state.fogStart) : 0.0;
+    const bool zTest = state.depthEnable && state.depthFunction == DepthFunction::kLessEqual;
+    const bool zWrite = state.depthEnable && state.depthWrite;
+    const size_t index = static_cast<size_t>(tex) + 3 * static_cast<size_t>(state.alphaBlend) + 6 * static_cast<size_t>(state.fog) +
+                         12 * static_cast<size_t>(zTest) + 24 * static_cast<size_t>(zWrite) + 48 * static_cast<size_t>(target.format);
+    p.raster = kRasterFunctions[index];
+    SetFlatColour(p, 0xFFFFFFFFu);
+    return true;
+}
+
+void SetFlatColour(Pipeline& p, uint32_t argb)
+{
+    p.alpha = static_cast<int>(argb >> 24);
+    p.red = static_cast<int>((argb >> 16) & 255);
+    p.green = static_cast<int>((argb >> 8) & 255);
+    p.blue = static_cast<int>(argb & 255);
+    p.packed = PackFlat(p.target.format, p.red, p.green, p.blue);
+}
+
+void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c)
+{
+    if (!p.texture && p.alpha <= p.alphaRef)
+        return;  // the whole flat triangle fails the alpha test
+    const Vertex* v[3] = {&a, &b, &c};
+    int32_t xi[3], yi[3];
+    for (int k = 0; k < 3; ++k) {
+        xi[k] = static_cast<int32_t>(std::floor(static_cast<double>(v[k]->x) * 16.0 + 0.5));
+        yi[k] = static_cast<int32_t>(std::floor(static_cast<double>(v[k]->y) * 16.0 + 0.5));
+    }
+    // Sort top to bottom.
+    int o[3] = {0, 1, 2};
+    if (yi[o[1]] < yi[o[0]])
+        std::swap(o[0], o[1]);
+    if (yi[o[2]] < yi[o[1]])
+        std::swap(o[1], o[2]);
+    if (yi[o[1]] < yi[o[0]])
+        std::swap(o[0], o[1]);
+    const int64_t x0 = xi[o[0]], y0 = yi[o[0]], x1 = xi[o[1]], y1 = yi[o[1]], x2 = xi[o[2]], y2 = yi[o[2]];
+    const int64_t cross = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (cross == 0)
+        return;
+
+    Triangle t;
+    const int r0 = static_cast<int>(CeilDiv(y0, 16));
+    const int r1 = static_cast<int>(CeilDiv(y1, 16));
+    const int r2 = static_cast<int>(CeilDiv(y2, 16));
+    t.rowStart = std::max(r0, 0);
+    t.rowEnd = std::min(r2, p.target.height);
+    if (t.rowStart >= t.rowEnd)
+        return;
+    t.rowMid = std::clamp(r1, t.rowStart, t.rowEnd);
+    t.longIsLeft = cross > 0;
+    t.longEdge.Init(xi[o[0]], yi[o[0]], xi[o[2]], yi[o[2]], t.rowStart);
+    if (t.rowStart < t.rowMid)
+        t.upper.Init(xi[o[0]], yi[o[0]], xi[o[1]], yi[o[1]], t.rowStart);
+    if (t.rowMid < t.rowEnd)
+        t.lower.Init(xi[o[1]], yi[o[1]], xi[o[2]], yi[o[2]], t.rowMid);
+
+    double px[3], py[3], attr[3];
+    for (int k = 0; k < 3; ++k) {
+        px[k] = xi[k] / 16.0;
+        py[k] = yi[k] / 16.0;
+    }
+    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    for (int k = 0; k < 3; ++k)
+        attr[k] = std::clamp(static_cast<double>(v[k]->z), 0.0, 1.0) * kDepthScale;
+    t.depth = MakePlane(px, py, attr, det);
+    for (int k = 0; k < 3; ++k)
+        attr[k] = v[k]->rhw;
+    t.rhw = MakePlane(px, py, attr, det);
+    t.rhwMin = std::min({attr[0], attr[1], attr[2]});
+    t.rhwMax = std::max({attr[0], attr[1], attr[2]});
+    if (p.texture) {
+        for (int k = 0; k < 3; ++k)
+            attr[k] = static_cast<double>(v[k]->u) * v[k]->rhw;
+        t.uw = MakePlane(px, py, attr, det);
+        for (int k = 0; k < 3; ++k)
+            attr[k] = static_cast<double>(v[k]->v) * v[k]->rhw;
+        t.vw = MakePlane(px, py, attr, det);
+    }
+    p.raster(t, p);
+}
+
+}  // namespace platform::raster
