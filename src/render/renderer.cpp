@@ -1,0 +1,579 @@
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+Renderer* gRenderer = nullptr;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// The fog switch outlives any one renderer: it is remembered from the
+// program's start.
+bool sFogEnabled = false;
+
+// Toward zero, with defined results for NaN and values out of range.
+int32_t Truncate(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+int32_t ColourByte(float c)
+{
+    return Truncate(std::clamp(c, 0.0f, 1.0f) * 255.0f);
+}
+
+// A deferred polygon: header, then count vertices of its kind.
+struct DeferredHeader {
+    uint32_t type;  // 6 (fan) for more than three vertices
+    uint32_t count;
+    const platform::Texture* texture;  // null for a coloured polygon
+};
+
+struct TranslucentNode {
+    float key;
+    size_t offset;
+    uint8_t alpha;
+};
+
+}  // namespace
+
+Renderer::Renderer()
+{
+    current_ = &stack_[0];
+    // 0.99999, exactly the float with bits 0x3F7FFF58.
+    uint32_t bits = 0x3F7FFF58u;
+    std::memcpy(&fixedDepth_, &bits, sizeof fixedDepth_);
+    fixedPickDepth_ = fixedDepth_;
+    deferred_ = std::make_unique<uint8_t[]>(kDeferredBufferBytes);
+    alphaList_ = std::make_unique<uint8_t[]>(kAlphaListBytes);
+    pickColour_.Resize(kPickSize, kPickSize);
+    pickDevice_.SetTarget(&pickColour_);
+}
+
+Renderer::~Renderer()
+{
+    if (gRenderer == this)
+        gRenderer = nullptr;
+}
+
+bool Renderer::Initialise(platform::Device3D* device, std::function<int()> flip)
+{
+    device_ = device;
+    flip_ = std::move(flip);
+    pickMode_ = 0;
+    boundTexture_ = nullptr;
+    if (!device_)
+        return false;
+    setUpDone_ = true;
+    colour_ = 0xFFFFFFFF;
+    // The pick device draws flat, depth-tested identifiers.
+    platform::DeviceState& pick = pickDevice_.State();
+    pick = platform::DeviceState();
+    pick.alphaTest = false;
+    tableFog_ = device_->HasTableFog();
+    maxTextureSize_ = std::max(device_->MaxTextureSize(), 256);
+    deviceSortsTranslucency_ = device_->SortsTranslucency();
+    LoadIdentity();
+    SetAlpha(1.0f);
+    SetColour(1.0f, 1.0f, 1.0f);
+    return true;
+}
+
+// ---- Transforms ----
+
+void Renderer::LoadIdentity() { *current_ = Matrix4(); }
+
+void Renderer::PushMatrix()
+{
+    // Callers keep pushes balanced; the last entry is reused rather than overrun.
+    if (current_ + 1 < stack_ + kMatrixStackDepth) {
+        current_[1] = *current_;
+        ++current_;
+    }
+}
+
+void Renderer::PopMatrix()
+{
+    if (current_ > stack_)
+        --current_;
+}
+
+void Renderer::Translate(float x, float y, float z)
+{
+    float (*m)[4] = current_->m;
+    for (int k = 0; k < 4; ++k)
+        m[3][k] += x * m[0][k] + y * m[1][k] + z * m[2][k];
+}
+
+void Renderer::Scale(float sx, float sy, float sz)
+{
+    for (int k = 0; k < 3; ++k) {
+        current_->m[0][k] *= sx;
+        current_->m[1][k] *= sy;
+        current_->m[2][k] *= sz;
+    }
+}
+
+void Renderer::ScaleX(float s)
+{
+    for (int k = 0; k < 3; ++k)
+        current_->m[0][k] *= s;
+}
+
+void Renderer::ScaleZ(float s)
+{
+    for (int k = 0; k < 3; ++k)
+        current_->m[2][k] *= s;
+}
+
+void Renderer::RotateX(float a)
+{
+    const float r = a * kDegreesToRadians;
+    const float c = std::cos(r), s = std::sin(r);
+    float (*m)[4] = current_->m;
+    for (int k = 0; k < 3; ++k) {
+        const float y = m[1][k], z = m[2][k];
+        m[1][k] = c * y + s * z;
+        m[2][k] = c * z - s * y;
+    }
+}
+
+void Renderer::RotateY(float a)
+{
+    const float r = a * kDegreesToRadians;
+    const float c = std::cos(r), s = std::sin(r);
+    float (*m)[4] = current_->m;
+    for (int k = 0; k < 3; ++k) {
+        const float x = m[0][k], z = m[2][k];
+        m[0][k] = c * x - s * z;
+        m[2][k] = c * z + s * x;
+    }
+}
+
+void Renderer::RotateZ(float a)
+{
+    const float r = a * kDegreesToRadians;
+    const float c = std::cos(r), s = std::sin(r);
+    float (*m)[4] = current_->m;
+    for (int k = 0; k < 3; ++k) {
+        const float x = m[0][k], y = m[1][k];
+        m[0][k] = c * x + s * y;
+        m[1][k] = c * y - s * x;
+    }
+}
+
+void Renderer::RotateXThenY(float a, float b)
+{
+    RotateX(a);
+    RotateY(b);
+}
+
+void Renderer::RotateYThenX(float a, float b)
+{
+    RotateY(a);
+    RotateX(b);
+}
+
+void Renderer::RotateZThenX(float a, float b)
+{
+    RotateZ(a);
+    RotateX(b);
+}
+
+void Renderer::RotateYThenZ(float a, float b)
+{
+    RotateY(a);
+    RotateZ(b);
+}
+
+void Renderer::Mirror(bool x, bool y, bool z)
+{
+    const bool flags[3] = {x, y, z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (flags[axis]) {
+            for (int k = 0; k < 3; ++k)
+                current_->m[axis][k] = -current_->m[axis][k];
+        }
+    }
+}
+
+void Renderer::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX, float upY, float upZ)
+{
+    auto normalise = [](float v[3]) {
+        const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (len > 0.0f) {
+            v[0] /= len;
+            v[1] /= len;
+            v[2] /= len;
+        }
+    };
+    float d[3] = {eyeX - targetX, eyeY - targetY, eyeZ - targetZ};
+    normalise(d);
+    float r[3] = {upY * d[2] - upZ * d[1], upZ * d[0] - upX * d[2], upX * d[1] - upY * d[0]};
+    normalise(r);
+    const float u[3] = {d[1] * r[2] - d[2] * r[1], d[2] * r[0] - d[0] * r[2], d[0] * r[1] - d[1] * r[0]};
+    float (*m)[4] = current_->m;
+    for (int k = 0; k < 4; ++k) {
+        const float x = m[0][k], y = m[1][k], z = m[2][k];
+        m[0][k] = r[0] * x + u[0] * y + d[0] * z;
+        m[1][k] = r[1] * x + u[1] * y + d[1] * z;
+        m[2][k] = r[2] * x + u[2] * y + d[2] * z;
+    }
+    Translate(-eyeX, -eyeY, -eyeZ);
+    InvertCameraMatrix();
+}
+
+void Renderer::InvertCameraMatrix()
+{
+    Matrix4 a = *current_;
+    Matrix4& b = inverseCamera_;
+    b = Matrix4();
+    auto swapRows = [](Matrix4& m, int i, int j) {
+        for (int k = 0; k < 4; ++k)
+            std::swap(m.m[i][k], m.m[j][k]);
+    };
+    for (int col = 0; col < 3; ++col) {
+        if (a.m[col][col] == 0.0f) {
+            for (int row = col + 1; row < 4; ++row) {
+                if (a.m[row][col] != 0.0f) {
+                    swapRows(a, col, row);
+                    swapRows(b, col, row);
+                    break;
+                }
+            }
+        }
+        const float pivot = a.m[col][col];
+        if (pivot == 0.0f)
+            continue;  // singular: leave what we have
+        for (int k = 0; k < 4; ++k) {
+            a.m[col][k] /= pivot;
+            b.m[col][k] /= pivot;
+        }
+        for (int row = col + 1; row < 4; ++row) {
+            const float f = a.m[row][col];
+            for (int k = 0; k < 4; ++k) {
+                a.m[row][k] -= f * a.m[col][k];
+                b.m[row][k] -= f * b.m[col][k];
+            }
+        }
+    }
+    for (int col = 3; col > 0; --col) {
+        for (int row = col - 1; row >= 0; --row) {
+            const float f = a.m[row][col];
+            for (int k = 0; k < 4; ++k) {
+                a.m[row][k] -= f * a.m[col][k];
+                b.m[row][k] -= f * b.m[col][k];
+            }
+        }
+    }
+}
+
+void Renderer::Transform(float px, float py, float pz, float* out) const
+{
+    const float (*m)[4] = current_->m;
+    out[0] = px * m[0][0] + py * m[1][0] + pz * m[2][0] + m[3][0];
+    out[1] = px * m[0][1] + py * m[1][1] + pz * m[2][1] + m[3][1];
+    out[2] = -(px * m[0][2] + py * m[1][2] + pz * m[2][2] + m[3][2]);
+}
+
+// ---- View ----
+
+void Renderer::SetViewport(int left, int top, int width, int height)
+{
+    centreX_ = static_cast<float>(left) + static_cast<float>(width) * 0.5f;
+    centreY_ = static_cast<float>(top) + static_cast<float>(height) * 0.5f;
+    halfWidth_ = static_cast<float>(width) * 0.5f;
+    halfHeight_ = static_cast<float>(height) * 0.5f;
+}
+
+void Renderer::SetPerspective(int left, int top, int width, int height, float fov, float nearDistance, float farDistance)
+{
+    if (pickMode_ != 0)
+        return;
+    SetViewport(left, top, width, height);
+    if (nearDistance < 1e-07f)
+        nearDistance = 1e-07f;
+    if (farDistance <= nearDistance)
+        farDistance = 2.0f * nearDistance;
+    if (fov > 179.9f)
+        fov = 179.9f;
+    const float c = std::cos(fov * 0.00872664626f);
+    const float t = std::sqrt(1.0f / (c * c) - 1.0f);
+    fz_ = farDistance / (farDistance - nearDistance);
+    fo_ = -nearDistance * fz_;
+    sx_ = 1.0f / t;
+    sy_ = 1.0f / (t * halfHeight_ / halfWidth_);
+    LoadIdentity();
+}
+
+bool Renderer::ProjectToScreen(float& x, float& y, float z, bool clamp) const
+{
+    const float (*m)[4] = current_->m;
+    const float c0 = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+    const float c1 = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+    const float c2 = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+    if (c2 == 0.0f) {
+        x = 0.0f;
+        y = 0.0f;
+    } else {
+        x = centreX_ - halfWidth_ * (c0 * sx_) / c2;
+        y = centreY_ + halfHeight_ * (c1 * sy_) / c2;
+    }
+    const float left = centreX_ - halfWidth_, right = centreX_ + halfWidth_;
+    const float top = centreY_ - halfHeight_, bottom = centreY_ + halfHeight_;
+    const bool inside = c2 < 0.0f && x >= left && x <= right && y >= top && y <= bottom;
+    if (clamp) {
+        x = std::clamp(x, left, right);
+        y = std::clamp(y, top, bottom);
+    }
+    return inside;
+}
+
+void Renderer::TransformToCamera(float& x, float& y, float& z) const
+{
+    float c[3];
+    Transform(x, y, z, c);
+    x = c[0];
+    y = c[1];
+    z = c[2];
+}
+
+// ---- Drawing state ----
+
+void Renderer::SetVertexColours()
+{
+    for (ColouredScreenVertex& v : coloured_)
+        v.colour = colour_;
+}
+
+void Renderer::DisableTextureStage()
+{
+    if (device_)
+        device_->State().texture = nullptr;
+    boundTexture_ = nullptr;
+}
+
+void Renderer::SetColour(float r, float g, float b)
+{
+    if (pickMode_ != 0)
+        return;
+    if (boundTexture_)
+        DisableTextureStage();
+    const uint32_t red = static_cast<uint32_t>(ColourByte(r * light_.red));
+    const uint32_t green = static_cast<uint32_t>(ColourByte(g * light_.green));
+    const uint32_t blue = static_cast<uint32_t>(ColourByte(b * light_.blue));
+    colour_ = (colour_ & 0xFF000000u) | red << 16 | green << 8 | blue;
+    SetVertexColours();
+}
+
+void Renderer::SetAlpha(float a)
+{
+    if (pickMode_ != 0)
+        return;
+    colour_ = (colour_ & 0x00FFFFFFu) | static_cast<uint32_t>(ColourByte(a)) << 24;
+    SetVertexColours();
+}
+
+void Renderer::SetTexture(const platform::Texture* texture)
+{
+    if (pickMode_ != 0 || !texture || texture == boundTexture_)
+        return;
+    if (device_) {
+        platform::DeviceState& s = device_->State();
+        s.texture = texture;
+        if (!boundTexture_)
+            s.modulateFactorAlpha = translucencyPass_;
+    }
+    boundTexture_ = texture;
+}
+
+void Renderer::SwapLightColour(const LightColour* newColour, LightColour* oldColour)
+{
+    if (oldColour)
+        *oldColour = light_;
+    if (newColour)
+        light_ = *newColour;
+}
+
+void Renderer::SetLightLevel(float v) { light_ = {v, v, v}; }
+
+void Renderer::DisableDepthWrite(bool disable)
+{
+    depthWriteDisabled_ = disable;
+    if (device_)
+        device_->State().depthWrite = !disable;
+}
+
+bool Renderer::EnableFog(bool on)
+{
+    const bool previous = sFogEnabled;
+    if (on == previous)
+        return previous;
+    sFogEnabled = on;
+    if (tableFog_ && device_)
+        device_->State().fog = on;
+    return previous;
+}
+
+void Renderer::SetFogColour(float first, float second, float third)
+{
+    const uint32_t colour = (static_cast<uint32_t>(Truncate(third * 255.0f)) & 0xFF) << 16 |
+                            (static_cast<uint32_t>(Truncate(second * 255.0f)) & 0xFF) << 8 |
+                            (static_cast<uint32_t>(Truncate(first * 255.0f)) & 0xFF);
+    if (device_)
+        device_->State().fogColour = colour;
+}
+
+void Renderer::SetFogRange(float start, float end)
+{
+    if (device_) {
+        device_->State().fogStart = start;
+        device_->State().fogEnd = end;
+    }
+}
+
+void Renderer::ResetScreenBounds()
+{
+    if (pickMode_ != 0)
+        return;
+    trackBounds_ = true;
+    minX_ = 999999.0f;
+    minY_ = 999999.0f;
+    maxX_ = -999999.0f;
+    maxY_ = -999999.0f;
+}
+
+void Renderer::TakeScreenBounds(ScreenBounds& out)
+{
+    out.left = Truncate(minX_);
+    out.top = Truncate(minY_);
+    out.right = Truncate(maxX_);
+    out.bottom = Truncate(maxY_);
+    trackBounds_ = false;
+}
+
+void Renderer::WidenBounds(float x, float y)
+{
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+}
+
+// ---- Frame ----
+
+bool Renderer::BeginRenderFrame()
+{
+    deferredEnd_ = 0;
+    alphaEnd_ = 0;
+    alphaRead_ = 0;
+    boundTexture_ = nullptr;
+    if (!device_)
+        return false;
+    // Only depth: the colour buffer keeps the frame before last.
+    device_->ClearDepth(0xFFFF);
+    platform::DeviceState& s = device_->State();
+    s.texture = nullptr;
+    s.modulateFactorAlpha = false;
+    return true;
+}
+
+int Renderer::EndRenderFrame()
+{
+    if (deferredEnd_ > 0 && device_) {
+        SetColour(1.0f, 1.0f, 1.0f);
+        platform::DeviceState& s = device_->State();
+        const bool blend = s.alphaBlend;
+        s.alphaBlend = true;
+        alphaRead_ = 0;
+        translucencyPass_ = true;
+        boundTexture_ = nullptr;
+        SortAndDrawTranslucent();
+        s.alphaBlend = blend;
+        translucencyPass_ = false;
+    }
+    return flip_ ? flip_() : 0;
+}
+
+bool Renderer::Defer(int count, bool textured, const void* vertices)
+{
+    const size_t vertexBytes = textured ? sizeof(TexturedScreenVertex) : sizeof(ColouredScreenVertex);
+    const size_t bytes = sizeof(DeferredHeader) + static_cast<size_t>(count) * vertexBytes;
+    const size_t aligned = (bytes + alignof(DeferredHeader) - 1) & ~(alignof(DeferredHeader) - 1);
+    if (deferredEnd_ + aligned > kDeferredBufferBytes || (textured && alphaEnd_ >= kAlphaListBytes))
+        return false;
+    DeferredHeader h{count > 3 ? 6u : 4u, static_cast<uint32_t>(count), textured ? boundTexture_ : nullptr};
+    std::memcpy(deferred_.get() + deferredEnd_, &h, sizeof h);
+    std::memcpy(deferred_.get() + deferredEnd_ + sizeof h, vertices, static_cast<size_t>(count) * vertexBytes);
+    deferredEnd_ += aligned;
+    if (textured)
+        alphaList_[alphaEnd_++] = static_cast<uint8_t>(colour_ >> 24);
+    return true;
+}
+
+void Renderer::SortAndDrawTranslucent()
+{
+    // Far polygons first: the key is the sum of the first three screen depths.
+    std::vector<TranslucentNode> nodes;
+    size_t at = 0;
+    alphaRead_ = 0;
+    while (at < deferredEnd_) {
+        DeferredHeader h;
+        std::memcpy(&h, deferred_.get() + at, sizeof h);
+        const bool textured = h.texture != nullptr;
+        const size_t vertexBytes = textured ? sizeof(TexturedScreenVertex) : sizeof(ColouredScreenVertex);
+        float key = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            float z;
+            std::memcpy(&z, deferred_.get() + at + sizeof h + static_cast<size_t>(i) * vertexBytes + 2 * sizeof(float), sizeof z);
+            key += z;
+        }
+        const uint8_t alpha = textured ? alphaList_[alphaRead_++] : 255;
+        nodes.push_back({key, at, alpha});
+        const size_t bytes = sizeof h + h.count * vertexBytes;
+        at += (bytes + alignof(DeferredHeader) - 1) & ~(alignof(DeferredHeader) - 1);
+    }
+    // Merge sort, greatest key first.
+    std::vector<TranslucentNode> scratch(nodes.size());
+    for (size_t width = 1; width < nodes.size(); width *= 2) {
+        for (size_t lo = 0; lo < nodes.size(); lo += 2 * width) {
+            const size_t mid = std::min(lo + width, nodes.size()), hi = std::min(lo + 2 * width, nodes.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                scratch[k++] = nodes[j].key > nodes[i].key ? nodes[j++] : nodes[i++];
+            while (i < mid)
+                scratch[k++] = nodes[i++];
+            while (j < hi)
+                scratch[k++] = nodes[j++];
+        }
+        nodes.swap(scratch);
+    }
+    for (const TranslucentNode& n : nodes) {
+        DeferredHeader h;
+        std::memcpy(&h, deferred_.get() + n.offset, sizeof h);
+        const uint8_t* data = deferred_.get() + n.offset + sizeof h;
+        if (h.texture) {
+            SetTexture(h.texture);
+            device_->State().textureFactor = static_cast<uint32_t>(n.alpha) << 24 | 0xFFFFFFu;
+            TexturedScreenVertex v[ClipPolygon::kCapacity];
+            std::memcpy(v, data, h.count * sizeof(TexturedScreenVertex));
+            DrawAtOnce(static_cast<int>(h.count), v);
+        } else {
+            if (boundTexture_)
+                DisableTextureStage();
+            ColouredScreenVertex v[ClipPolygon::kCapacity];
+            std::memcpy(v, data, h.count * sizeof(ColouredScreenVertex));
+            DrawAtOnce(static_cast<int>(h.count), v);
+        }
+    }
+}

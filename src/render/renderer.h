@@ -1,0 +1,226 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/device3d.h"
+
+// A transform as four rows: the X axis, the Y axis, the Z axis and the origin.
+// A point p goes to c = px X + py Y + pz Z + O.
+struct Matrix4 {
+    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+using TexturedScreenVertex = platform::TexturedVertex;
+using ColouredScreenVertex = platform::ColouredVertex;
+
+struct LightColour {
+    float red = 1.0f, green = 1.0f, blue = 1.0f;
+};
+
+// Integer screen rectangle of the bounds tracked while drawing.
+struct ScreenBounds {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One primitive in clip space: x = c0, y = c1 (scaled in place), z, w, u, v.
+// A triangle clipped by all six planes has at most 9 vertices, a
+// quadrilateral 10.
+struct ClipPolygon {
+    static constexpr int kCapacity = 12;
+    int32_t count = 0;
+    float v[kCapacity][6] = {};
+};
+
+// The one object through which everything in 3D mode is drawn: matrix stack,
+// projection, clipping and the two roads of primitives to the 3D device.
+class Renderer {
+public:
+    static constexpr int kMatrixStackDepth = 100;
+    static constexpr int kBatchTriangles = 20;
+    static constexpr size_t kDeferredBufferBytes = 818620;
+    static constexpr size_t kAlphaListBytes = 10000;
+    static constexpr int kPickSize = 7;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The main device and its target stay owned by the display. flip ends a
+    // frame (the display's page flip); its result is EndRenderFrame's.
+    bool Initialise(platform::Device3D* device, std::function<int()> flip = {});
+    bool IsSetUp() const { return setUpDone_; }
+
+    // Transforms of the current matrix; angles in degrees.
+    void LoadIdentity();
+    void PushMatrix();
+    void PopMatrix();
+    void Translate(float x, float y, float z);
+    void TranslateY(float y) { Translate(0, y, 0); }
+    void TranslateZ(float z) { Translate(0, 0, z); }
+    void TranslateXY(float x, float y) { Translate(x, y, 0); }
+    void TranslateXZ(float x, float z) { Translate(x, 0, z); }
+    void TranslateYZ(float y, float z) { Translate(0, y, z); }
+    void Scale(float sx, float sy, float sz);
+    void ScaleX(float s);
+    void ScaleZ(float s);
+    void RotateX(float a);
+    void RotateY(float a);
+    void RotateZ(float a);
+    void RotateXThenY(float a, float b);
+    void RotateYThenX(float a, float b);
+    void RotateZThenX(float a, float b);
+    void RotateYThenZ(float a, float b);
+    void Mirror(bool x, bool y, bool z);
+    void LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX, float upY, float upZ);
+    void InvertCameraMatrix();
+    const Matrix4& CurrentMatrix() const { return *current_; }
+    const Matrix4& InverseCameraMatrix() const { return inverseCamera_; }
+
+    // View.
+    void SetViewport(int left, int top, int width, int height);
+    void SetPerspective(int left, int top, int width, int height, float fov, float nearDistance, float farDistance);
+    bool ProjectToScreen(float& x, float& y, float z, bool clamp) const;
+    int ClassifyBox(float cx, float cy, float cz, float hx, float hy, float hz) const;
+    void TransformToCamera(float& x, float& y, float& z) const;
+
+    // Drawing state.
+    void SetColour(float r, float g, float b);
+    void SetAlpha(float a);
+    bool IsTranslucent() const { return (colour_ >> 24) < 255; }
+    uint32_t Colour() const { return colour_; }
+    void SetTexture(const platform::Texture* texture);
+    const platform::Texture* BoundTexture() const { return boundTexture_; }
+    void SwapLightColour(const LightColour* newColour, LightColour* oldColour);
+    void SetLightLevel(float v);
+    void GetLightColour(LightColour& out) const { out = light_; }
+    void SetBackFaceCulling(bool on) { backFaceTest_ = on; }
+    void SetClip(bool on) { clip_ = on; }
+    bool Clip() const { return clip_; }
+    void SetWindingSense(bool on) { windingSense_ = on; }
+    void DisableDepthWrite(bool disable);
+    bool EnableFog(bool on);
+    void SetFogColour(float first, float second, float third);
+    void SetFogRange(float start, float end);
+    void ResetScreenBounds();
+    void TakeScreenBounds(ScreenBounds& out);
+
+    // Frame.
+    bool BeginRenderFrame();
+    int EndRenderFrame();
+
+    // Drawing in model space through the current matrix; positions hold three
+    // floats per vertex, UVs two. A strip or fan of n triangles has n + 2
+    // vertices; force sends it through the per-triangle path.
+    void DrawTriangleStrip(bool force, int n, const float* positions, const float* uvs);
+    void DrawTriangleFan(bool force, int n, const float* positions, const float* uvs);
+    void DrawFlatTriangleStrip(bool force, int n, const float* positions);
+    void DrawFlatTriangleFan(bool force, int n, const float* positions);
+    void DrawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1, float u1, float v1,
+                              float x2, float y2, float z2, float u2, float v2);
+    void DrawTexturedTriangleFromArrays(const float* positions, const float* uvs);
+    void DrawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1, float u1, float v1, float x2,
+                          float y2, float z2, float u2, float v2, float x3, float y3, float z3, float u3, float v3);
+    void DrawTexturedQuadFromArrays(const float* positions, const float* uvs);
+    void DrawFlatTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2);
+    void DrawFlatTriangleFromArray(const float* positions);
+    void DrawFlatQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
+                      float z3);
+
+    // The per-triangle path.
+    bool SetUpTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2);
+    bool SetUpQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
+                   float z3);
+    void DrawClippedTriangle();
+    bool ClipTriangle();
+    const ClipPolygon& Polygon() const { return polygon_; }
+    void SubmitColouredTriangle();
+    void SubmitColouredPolygon(int count, platform::PrimitiveType type, const ColouredScreenVertex* vertices);
+    void SubmitTexturedTriangle();
+    void SubmitTexturedPolygon(int count, platform::PrimitiveType type, const TexturedScreenVertex* vertices);
+
+    // The translucency queue: polygons deferred to the end of the frame.
+    size_t DeferredBytes() const { return deferredEnd_; }
+    void SortAndDrawTranslucent();
+
+    // Picking: mode 0 off, 1 identifier pass, 2 locating pass.
+    int PickMode() const { return pickMode_; }
+    void LocatePickHit();
+    platform::Surface32& PickSurface() { return pickColour_; }
+    platform::Device3D& PickDevice() { return pickDevice_; }
+
+    bool DeviceSortsTranslucency() const { return deviceSortsTranslucency_; }
+    int MaxTextureSize() const { return maxTextureSize_; }
+
+    // Projection values, for tests and the pick passes.
+    float ScaleX() const { return sx_; }
+    float ScaleY() const { return sy_; }
+    float DepthScale() const { return fz_; }
+    float DepthOffset() const { return fo_; }
+
+private:
+    void Transform(float px, float py, float pz, float* out) const;  // c0, c1, w = -c2
+    void SetVertexColours();
+    void WidenBounds(float x, float y);
+    void DisableTextureStage();
+    void PrepareVertex(int i, const float* p);
+    void DrawStripOrFan(bool fan, bool textured, bool force, int n, const float* positions, const float* uvs);
+    void DrawBatches(bool fan, bool textured, int n, const float* positions, const float* uvs);
+    bool Defer(int count, bool textured, const void* vertices);
+    void DrawAtOnce(int count, const ColouredScreenVertex* vertices);
+    void DrawAtOnce(int count, const TexturedScreenVertex* vertices);
+
+    platform::Device3D* device_ = nullptr;
+    std::function<int()> flip_;
+    platform::Surface32 pickColour_;
+    platform::Device3D pickDevice_;
+
+    uint32_t colour_ = 0xFFFFFFFF;
+    ColouredScreenVertex coloured_[ClipPolygon::kCapacity] = {};
+    TexturedScreenVertex textured_[ClipPolygon::kCapacity] = {};
+    bool mipmapRequest_[2] = {false, false};
+    bool setUpDone_ = false;
+    bool deviceSortsTranslucency_ = false;
+    bool tableFog_ = false;
+    int32_t textureReduction_ = 0;
+    bool texturesExhausted_ = false;
+    LightColour light_;
+    float centreX_ = 0, centreY_ = 0, halfWidth_ = 0, halfHeight_ = 0;
+    float fz_ = 1, fo_ = 0;
+    float sx_ = 1, sy_ = 1;
+    Matrix4* current_ = nullptr;
+    Matrix4 inverseCamera_;
+    Matrix4 stack_[kMatrixStackDepth];
+    bool texturedDrawing_ = false;
+    bool backFaceTest_ = true;
+    bool clip_ = true;
+    bool windingSense_ = true;
+    bool trackBounds_ = false;
+    float minX_ = 0, minY_ = 0, maxY_ = 0, maxX_ = 0;
+    ClipPolygon polygon_;
+    ClipPolygon scratch_;
+    int32_t pickMode_ = 0;
+    uint32_t pickCounter_ = 0;
+    uint32_t foundIdentifier_ = 0;
+    bool objectHit_ = false;
+    bool hitPointValid_ = false;
+    float hitPoint_[3] = {};
+    bool depthWriteDisabled_ = false;
+    float fixedDepth_;
+    float fixedPickDepth_;
+    const platform::Texture* boundTexture_ = nullptr;
+    bool translucencyPass_ = false;
+    std::unique_ptr<uint8_t[]> deferred_;
+    size_t deferredEnd_ = 0;
+    int32_t maxTextureSize_ = 256;
+    std::unique_ptr<uint8_t[]> alphaList_;
+    size_t alphaEnd_ = 0;
+    size_t alphaRead_ = 0;
+    TexturedScreenVertex batch_[kBatchTriangles + 2] = {};
+    ColouredScreenVertex batchColoured_[kBatchTriangles + 2] = {};
+};
+
+// Null until a 3D device exists.
+extern Renderer* gRenderer;
