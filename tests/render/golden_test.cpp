@@ -1,0 +1,252 @@
+// Canonical scenes rendered headless and compared exactly with checked-in
+// images. GAME_UPDATE_GOLDEN=1 rewrites the images instead.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render_fixture.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+std::string GoldenPath(const char* name) { return std::string(GAME_FIXTURES_DIR) + "/render/" + name + ".ppm"; }
+
+// Binary PPM of a 5-6-5 picture; the 8-bit values are the 5- and 6-bit ones
+// with their top bits repeated, so the picture reads back exactly.
+bool WritePpm(const std::string& path, const platform::Surface16& s)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", s.width, s.height);
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const uint16_t p = s.Row(y)[x];
+            const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            const unsigned char rgb[3] = {static_cast<unsigned char>(r << 3 | r >> 2), static_cast<unsigned char>(g << 2 | g >> 4),
+                                          static_cast<unsigned char>(b << 3 | b >> 2)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+bool ReadPpm(const std::string& path, platform::Surface16& s)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    int w = 0, h = 0, max = 0;
+    bool ok = std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && max == 255 && w > 0 && h > 0 && w <= 4096 && h <= 4096 &&
+              std::fgetc(f) == '\n';
+    if (ok) {
+        s.Resize(w, h);
+        std::vector<unsigned char> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        ok = std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
+        for (size_t i = 0; ok && i < s.pixels.size(); ++i)
+            s.pixels[i] = static_cast<uint16_t>((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
+    }
+    std::fclose(f);
+    return ok;
+}
+
+void CompareWithGolden(const platform::Surface16& image, const char* name)
+{
+    const std::string path = GoldenPath(name);
+    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
+    if (update && *update && *update != '0') {
+        ASSERT_TRUE(WritePpm(path, image)) << path;
+        return;
+    }
+    platform::Surface16 golden;
+    ASSERT_TRUE(ReadPpm(path, golden)) << "missing golden image " << path << " (run with GAME_UPDATE_GOLDEN=1)";
+    ASSERT_EQ(golden.width, image.width);
+    ASSERT_EQ(golden.height, image.height);
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (golden.Row(y)[x] != image.Row(y)[x]) {
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << name << ": first difference at " << firstX << "," << firstY;
+}
+
+// Planks with dark seams and a transparent knot hole.
+platform::Texture CrateTexture()
+{
+    platform::Texture t;
+    t.Resize(32, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool seam = y % 8 == 0 || x == 0 || x == 31;
+            const int grain = (x * 3 + y * 7 + (x * y) % 5) % 4;
+            int r = 22 + grain, g = 14 + grain, b = 6;
+            if (seam) {
+                r = 9;
+                g = 5;
+                b = 2;
+            }
+            const bool hole = (x - 20) * (x - 20) + (y - 12) * (y - 12) < 9;
+            t.At(x, y) = static_cast<uint16_t>((hole ? 0 : 0x8000) | r << 10 | g << 5 | b);
+        }
+    }
+    return t;
+}
+
+platform::Texture GrassTexture()
+{
+    platform::Texture t;
+    t.Resize(16, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int n = (x * 13 + y * 29 + x * y * 7) % 6;
+            const bool stripe = (x / 4 + y / 4) % 2 == 0;
+            t.At(x, y) = static_cast<uint16_t>(0x8000 | (6 + n) << 10 | ((stripe ? 18 : 14) + n) << 5 | 4);
+        }
+    }
+    return t;
+}
+
+void Background(RenderFixture& f, uint32_t colour)
+{
+    f.device.ClearColour(colour);
+    f.device.SetObserver(nullptr);
+    ASSERT_TRUE(f.renderer->BeginRenderFrame());
+}
+
+// A cube's six faces as quads, clockwise seen from outside (the front face).
+void DrawCube(Renderer& r, float h)
+{
+    const float faces[6][4][3] = {
+        {{-h, -h, -h}, {-h, -h, h}, {h, -h, h}, {h, -h, -h}},  // y = -h
+        {{h, h, -h}, {h, h, h}, {-h, h, h}, {-h, h, -h}},      // y = h
+        {{h, -h, -h}, {h, -h, h}, {h, h, h}, {h, h, -h}},      // x = h
+        {{-h, h, -h}, {-h, h, h}, {-h, -h, h}, {-h, -h, -h}},  // x = -h
+        {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}},      // z = h
+        {{-h, h, -h}, {-h, -h, -h}, {h, -h, -h}, {h, h, -h}},  // z = -h
+    };
+    for (const auto& q : faces) {
+        r.DrawTexturedQuad(q[0][0], q[0][1], q[0][2], 0, 0, q[1][0], q[1][1], q[1][2], 0, -1, q[2][0], q[2][1], q[2][2], 1, -1, q[3][0],
+                           q[3][1], q[3][2], 1, 0);
+    }
+}
+
+}  // namespace
+
+TEST(Golden, TexturedCube)
+{
+    RenderFixture f(kWidth, kHeight);
+    Renderer& r = *f.renderer;
+    const platform::Texture crate = CrateTexture();
+    Background(f, 0xFF203040);
+    r.LookAt(4.0f, -6.0f, 3.5f, -0.8f, 0, 0, 0, 0, 1);
+    r.PushMatrix();
+    r.RotateZ(20.0f);
+    r.SetTexture(&crate);
+    DrawCube(r, 1.6f);
+    r.PopMatrix();
+    // A second, smaller cube through the batch path, partly behind the first.
+    r.PushMatrix();
+    r.Translate(-2.6f, -2.2f, 0.2f);
+    r.RotateXThenY(20.0f, 15.0f);
+    const float s = 0.7f;
+    // A band round four sides, seen from outside and, through the gap, inside.
+    const float strip[10 * 3] = {-s, -s, -s, -s, -s, s, s, -s, -s, s, -s, s, s, s, -s, s, s, s, -s, s, -s, -s, s, s, -s, -s, -s, -s, -s, s};
+    const float uv[10 * 2] = {0, 0, 0, -1, 1, 0, 1, -1, 2, 0, 2, -1, 3, 0, 3, -1, 4, 0, 4, -1};
+    r.DrawTriangleStrip(false, 8, strip, uv);
+    r.PopMatrix();
+    EXPECT_EQ(r.EndRenderFrame(), 0);
+    CompareWithGolden(f.target, "textured_cube");
+}
+
+TEST(Golden, FoggedGroundPlane)
+{
+    RenderFixture f(kWidth, kHeight);
+    Renderer& r = *f.renderer;
+    const platform::Texture grass = GrassTexture();
+    Background(f, 0xFF909090);
+    r.SetPerspective(0, 0, kWidth, kHeight, 70.0f, 1.0f, 200.0f);
+    r.LookAt(0, -20, 6, 0, 40, 0, 0, 0, 1);
+    f.device.State().magFilter = platform::TextureFilter::kBilinear;
+    r.EnableFog(true);
+    r.SetFogColour(0.5647f, 0.5647f, 0.5647f);
+    r.SetFogRange(10.0f, 150.0f);
+    r.SetTexture(&grass);
+    for (int j = -2; j < 18; ++j) {
+        for (int i = -10; i < 10; ++i) {
+            const float x0 = static_cast<float>(i) * 10.0f, y0 = static_cast<float>(j) * 10.0f;
+            r.DrawTexturedQuad(x0, y0, 0, 0, 0, x0, y0 + 10, 0, 0, -2, x0 + 10, y0 + 10, 0, 2, -2, x0 + 10, y0, 0, 2, 0);
+        }
+    }
+    r.EnableFog(false);
+    EXPECT_EQ(r.EndRenderFrame(), 0);
+    CompareWithGolden(f.target, "fogged_ground");
+}
+
+TEST(Golden, OverlappingTranslucentQuads)
+{
+    RenderFixture f(kWidth, kHeight);
+    Renderer& r = *f.renderer;
+    const platform::Texture crate = CrateTexture();
+    Background(f, 0xFF000000);
+    f.LookAlongY(12.0f);
+    r.SetBackFaceCulling(false);
+    // An opaque wall behind everything.
+    r.SetColour(0.9f, 0.9f, 0.8f);
+    r.DrawFlatQuad(-20, 10, -2, 20, 10, -2, 20, 10, 20, -20, 10, 20);
+    // Translucent quads submitted nearest first; they are drawn far to near.
+    r.SetAlpha(0.5f);
+    r.SetColour(0, 0, 1);
+    r.DrawFlatQuad(-1, -4, -4, 7, -4, -4, 7, -4, 3, -1, -4, 3);
+    r.SetColour(0, 1, 0);
+    r.DrawFlatQuad(-4, 0, -2, 4, 0, -2, 4, 0, 5, -4, 0, 5);
+    r.SetColour(1, 0, 0);
+    r.DrawFlatQuad(-7, 4, -6, 1, 4, -6, 1, 4, 1, -7, 4, 1);
+    // A textured translucent quad crossing the others in depth.
+    r.SetAlpha(0.75f);
+    r.SetTexture(&crate);
+    r.DrawTexturedQuad(-8, -6, -7, 0, 0, 8, 6, -7, 2, 0, 8, 6, -4, 2, -1, -8, -6, -4, 0, -1);
+    r.SetAlpha(1.0f);
+    EXPECT_EQ(r.EndRenderFrame(), 0);
+    CompareWithGolden(f.target, "translucent_quads");
+}
+
+TEST(Golden, FanOfThinTriangles)
+{
+    RenderFixture f(kWidth, kHeight);
+    Renderer& r = *f.renderer;
+    Background(f, 0xFF000000);
+    f.LookAlongY(10.0f);
+    r.SetBackFaceCulling(false);
+    // A wheel of 90 slivers on the batch path, in one colour...
+    const int n = 90;
+    std::vector<float> fan{-4.5f, 0, 0};
+    for (int i = 0; i <= n; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / n;
+        fan.insert(fan.end(), {-4.5f + 4.2f * std::cos(a), 0, 4.2f * std::sin(a)});
+    }
+    r.SetColour(0.2f, 0.8f, 1.0f);
+    r.DrawFlatTriangleFan(false, n, fan.data());
+    // ...and one slice by slice in alternating colours, translucent, so that
+    // a pixel drawn twice or missed shows.
+    r.SetAlpha(0.5f);
+    for (int i = 0; i < n; ++i) {
+        const float a0 = static_cast<float>(i) * 6.2831853f / n, a1 = static_cast<float>(i + 1) * 6.2831853f / n;
+        r.SetColour(i % 2 ? 1.0f : 0.3f, i % 3 ? 0.9f : 0.2f, 0.1f);
+        r.DrawFlatTriangle(4.5f, 0, 0, 4.5f + 4.2f * std::cos(a0), 0, 4.2f * std::sin(a0), 4.5f + 4.2f * std::cos(a1), 0,
+                           4.2f * std::sin(a1));
+    }
+    EXPECT_EQ(r.EndRenderFrame(), 0);
+    CompareWithGolden(f.target, "thin_fan");
+}
