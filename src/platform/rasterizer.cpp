@@ -9,11 +9,27 @@ namespace platform::raster {
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
+// floor() for values far inside the 64-bit range, without a library call.
+inline int64_t FloorToInt(double d)
 {
-    int64_t q = a / b;
-    if (a % b != 0 && a < 0)
+    const int64_t i = static_cast<int64_t>(d);
+    return i - (d < static_cast<double>(i) ? 1 : 0);
+}
+
+// b > 0. Division in double is much faster than in 64-bit integers; the
+// estimate is then put right exactly (both operands are far below 2^53).
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = FloorToInt(static_cast<double>(a) / static_cast<double>(b));
+    int64_t r = a - q * b;
+    while (r < 0) {
         --q;
+        r += b;
+    }
+    while (r >= b) {
+        ++q;
+        r -= b;
+    }
     return q;
 }
 
@@ -77,10 +93,13 @@ struct Format<TargetFormat::k8888> {
 // wrapping is the integer overflow.
 uint32_t Frac32(double d)
 {
-    if (!std::isfinite(d))
-        return 0;
-    d -= std::floor(d);
-    return static_cast<uint32_t>(static_cast<uint64_t>(d * 4294967296.0));
+    // Below 2^30 the integer part drops out of the low 32 bits by itself.
+    if (!(std::fabs(d) < 1073741824.0)) {
+        if (!std::isfinite(d))
+            return 0;
+        d -= std::floor(d);
+    }
+    return static_cast<uint32_t>(static_cast<int64_t>(d * 4294967296.0));
 }
 
 int32_t FogFixed(const Pipeline& p, double w)
@@ -94,20 +113,152 @@ int32_t FogFixed(const Pipeline& p, double w)
     return static_cast<int32_t>(f * (256.0 * 65536.0));
 }
 
+// What the pixel loop reads, copied into locals so that it stays in registers.
+struct Constants {
+    const uint16_t* texels;
+    uint64_t texW, texH;
+    int alphaForBit[2];
+    int alphaRef;
+    int factorAlpha;
+    bool modulate;
+    int red, green, blue, alpha;
+    uint32_t packed;
+    int fogRed, fogGreen, fogBlue;
+};
+
+// One run of pixels of a row, with linear texture coordinates and fog.
 template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
-void Raster(const Triangle& t, const Pipeline& p)
+inline void Run(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zrow, int x, int end, uint32_t& zInOut, uint32_t dz,
+                uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv, int32_t fog, int32_t dfog)
 {
     using Fm = Format<F>;
     using Pixel = typename Fm::Pixel;
+    const uint16_t* const texels = k.texels;
+    const uint64_t texW = k.texW;
+    const uint64_t texH = k.texH;
+    const int alphaRef = k.alphaRef;
+    const int alpha0 = k.alphaForBit[0];
+    const int alpha1 = k.alphaForBit[1];
+    const Pixel packed = static_cast<Pixel>(k.packed);
+    uint32_t z = zInOut;
+    for (; x < end; ++x, z += dz, uf += du, vf += dv, fog += dfog) {
+        const uint16_t zv = static_cast<uint16_t>(z >> 15);
+        if constexpr (ZTest) {
+            if (zv > zrow[x])
+                continue;
+        }
+        int r, g, b, a;
+        if constexpr (T == Tex::kNone) {
+            if constexpr (!Blend && !Fog) {
+                dst[x] = packed;
+                if constexpr (ZWrite)
+                    zrow[x] = zv;
+                continue;
+            }
+            r = k.red;
+            g = k.green;
+            b = k.blue;
+            a = k.alpha;
+        } else if constexpr (T == Tex::kPoint) {
+            const uint32_t ui = static_cast<uint32_t>((uf * texW) >> 32);
+            const uint32_t vi = static_cast<uint32_t>((vf * texH) >> 32);
+            const uint32_t texel = texels[vi * texW + ui];
+            a = (texel & 0x8000u) ? alpha1 : alpha0;
+            if (a <= alphaRef)
+                continue;
+            if constexpr (!Blend && !Fog) {
+                dst[x] = Fm::FromTexel(texel);
+                if constexpr (ZWrite)
+                    zrow[x] = zv;
+                continue;
+            }
+            r = Expand5((texel >> 10) & 31);
+            g = Expand5((texel >> 5) & 31);
+            b = Expand5(texel & 31);
+        } else {
+            const uint64_t pu = uf * texW;
+            const uint64_t pv = vf * texH;
+            const uint32_t i0 = static_cast<uint32_t>(pu >> 32);
+            const uint32_t j0 = static_cast<uint32_t>(pv >> 32);
+            const uint32_t i1 = i0 + 1 == texW ? 0 : i0 + 1;
+            const uint32_t j1 = j0 + 1 == texH ? 0 : j0 + 1;
+            const int fu = static_cast<int>((pu >> 24) & 255);
+            const int fv = static_cast<int>((pv >> 24) & 255);
+            const uint32_t t00 = texels[j0 * texW + i0];
+            const uint32_t t10 = texels[j0 * texW + i1];
+            const uint32_t t01 = texels[j1 * texW + i0];
+            const uint32_t t11 = texels[j1 * texW + i1];
+            auto filter = [&](int c00, int c10, int c01, int c11) {
+                const int top = c00 * (256 - fu) + c10 * fu;
+                const int bottom = c01 * (256 - fu) + c11 * fu;
+                return (top * (256 - fv) + bottom * fv) >> 16;
+            };
+            a = filter(static_cast<int>(t00 >> 15) * 255, static_cast<int>(t10 >> 15) * 255, static_cast<int>(t01 >> 15) * 255,
+                       static_cast<int>(t11 >> 15) * 255);
+            if (k.modulate)
+                a = Div255Round(a * k.factorAlpha);
+            if (a <= alphaRef)
+                continue;
+            auto channel = [&](int shift) {
+                return filter(Expand5(static_cast<int>((t00 >> shift) & 31)), Expand5(static_cast<int>((t10 >> shift) & 31)),
+                              Expand5(static_cast<int>((t01 >> shift) & 31)), Expand5(static_cast<int>((t11 >> shift) & 31)));
+            };
+            r = channel(10);
+            g = channel(5);
+            b = channel(0);
+        }
+        if constexpr (Fog) {
+            const int f = fog >> 16;
+            r = (r * f + k.fogRed * (256 - f)) >> 8;
+            g = (g * f + k.fogGreen * (256 - f)) >> 8;
+            b = (b * f + k.fogBlue * (256 - f)) >> 8;
+        }
+        if constexpr (Blend) {
+            int dr, dg, db;
+            Fm::Unpack(dst[x], dr, dg, db);
+            r = Div255Round(r * a + dr * (255 - a));
+            g = Div255Round(g * a + dg * (255 - a));
+            b = Div255Round(b * a + db * (255 - a));
+        }
+        dst[x] = Fm::Pack(r, g, b);
+        if constexpr (ZWrite)
+            zrow[x] = zv;
+    }
+    zInOut = z;
+}
+
+template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
+void Raster(const Triangle& t, const Pipeline& p)
+{
+    using Pixel = typename Format<F>::Pixel;
     constexpr bool kPerspective = T != Tex::kNone || Fog;
     constexpr bool kDepth = ZTest || ZWrite;
 
     const Target& target = p.target;
-    const uint16_t* texels = T != Tex::kNone ? p.texture->texels.data() : nullptr;
-    const uint64_t texW = p.texWidth;
-    const uint64_t texH = p.texHeight;
-    const double uOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(texW) : 0.0;
-    const double vOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(texH) : 0.0;
+    Constants k;
+    k.texels = T != Tex::kNone ? p.texture->texels.data() : nullptr;
+    k.texW = p.texWidth;
+    k.texH = p.texHeight;
+    k.alphaForBit[0] = p.alphaForBit[0];
+    k.alphaForBit[1] = p.alphaForBit[1];
+    k.alphaRef = p.alphaRef;
+    k.factorAlpha = p.factorAlpha;
+    k.modulate = p.modulate;
+    k.red = p.red;
+    k.green = p.green;
+    k.blue = p.blue;
+    k.alpha = p.alpha;
+    k.packed = p.packed;
+    k.fogRed = p.fogRed;
+    k.fogGreen = p.fogGreen;
+    k.fogBlue = p.fogBlue;
+    const double uOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texW) : 0.0;
+    const double vOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texH) : 0.0;
+    // The depth step is the same on every row; a start kept this far from the
+    // ends of the range cannot leave it within a row.
+    const uint32_t dz = kDepth ? static_cast<uint32_t>(static_cast<int32_t>(FloorToInt(std::clamp(t.depth.dx, -2.0e9, 2.0e9) + 0.5))) : 0;
+    constexpr double kDepthGuard = 4096.0;
+    const double rdx = t.rhw.dx, udx = t.uw.dx, vdx = t.vw.dx;
 
     auto span = [&](int row, int64_t left, int64_t right) {
         const int x0 = static_cast<int>(std::max<int64_t>(left, 0));
@@ -120,135 +271,49 @@ void Raster(const Triangle& t, const Pipeline& p)
 
         // Unsigned so that the step past the last pixel may wrap harmlessly.
         uint32_t z = 0;
-        uint32_t dz = 0;
-        if constexpr (kDepth) {
-            const int n = x1 - x0;
-            const double za = std::clamp(t.depth.At(x0, y), 0.0, static_cast<double>(kDepthMax));
-            const double zb = std::clamp(t.depth.At(x1 - 1, y), 0.0, static_cast<double>(kDepthMax));
-            const int32_t first = static_cast<int32_t>(std::lround(za));
-            z = static_cast<uint32_t>(first);
-            if (n > 1)
-                dz = static_cast<uint32_t>((static_cast<int32_t>(std::lround(zb)) - first) / (n - 1));
-        }
-
-        // One run of pixels with linear texture coordinates and fog.
-        auto run = [&](int x, int len, uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv, int32_t fog, int32_t dfog) {
-            for (int end = x + len; x < end; ++x, z += dz, uf += du, vf += dv, fog += dfog) {
-                const uint16_t zv = static_cast<uint16_t>(z >> 15);
-                if constexpr (ZTest) {
-                    if (zv > zrow[x])
-                        continue;
-                }
-                int r, g, b, a;
-                if constexpr (T == Tex::kNone) {
-                    if constexpr (!Blend && !Fog) {
-                        dst[x] = static_cast<Pixel>(p.packed);
-                        if constexpr (ZWrite)
-                            zrow[x] = zv;
-                        continue;
-                    }
-                    r = p.red;
-                    g = p.green;
-                    b = p.blue;
-                    a = p.alpha;
-                } else if constexpr (T == Tex::kPoint) {
-                    const uint32_t ui = static_cast<uint32_t>((uf * texW) >> 32);
-                    const uint32_t vi = static_cast<uint32_t>((vf * texH) >> 32);
-                    const uint32_t texel = texels[vi * texW + ui];
-                    a = p.alphaForBit[texel >> 15];
-                    if (a <= p.alphaRef)
-                        continue;
-                    if constexpr (!Blend && !Fog) {
-                        dst[x] = Fm::FromTexel(texel);
-                        if constexpr (ZWrite)
-                            zrow[x] = zv;
-                        continue;
-                    }
-                    r = Expand5((texel >> 10) & 31);
-                    g = Expand5((texel >> 5) & 31);
-                    b = Expand5(texel & 31);
-                } else {
-                    const uint64_t pu = uf * texW;
-                    const uint64_t pv = vf * texH;
-                    const uint32_t i0 = static_cast<uint32_t>(pu >> 32);
-                    const uint32_t j0 = static_cast<uint32_t>(pv >> 32);
-                    const uint32_t i1 = i0 + 1 == texW ? 0 : i0 + 1;
-                    const uint32_t j1 = j0 + 1 == texH ? 0 : j0 + 1;
-                    const int fu = static_cast<int>((pu >> 24) & 255);
-                    const int fv = static_cast<int>((pv >> 24) & 255);
-                    const uint32_t t00 = texels[j0 * texW + i0];
-                    const uint32_t t10 = texels[j0 * texW + i1];
-                    const uint32_t t01 = texels[j1 * texW + i0];
-                    const uint32_t t11 = texels[j1 * texW + i1];
-                    auto filter = [&](int c00, int c10, int c01, int c11) {
-                        const int top = c00 * (256 - fu) + c10 * fu;
-                        const int bottom = c01 * (256 - fu) + c11 * fu;
-                        return (top * (256 - fv) + bottom * fv) >> 16;
-                    };
-                    a = filter(static_cast<int>(t00 >> 15) * 255, static_cast<int>(t10 >> 15) * 255,
-                               static_cast<int>(t01 >> 15) * 255, static_cast<int>(t11 >> 15) * 255);
-                    if (p.modulate)
-                        a = Div255Round(a * p.factorAlpha);
-                    if (a <= p.alphaRef)
-                        continue;
-                    auto channel = [&](int shift) {
-                        return filter(Expand5(static_cast<int>((t00 >> shift) & 31)), Expand5(static_cast<int>((t10 >> shift) & 31)),
-                                      Expand5(static_cast<int>((t01 >> shift) & 31)), Expand5(static_cast<int>((t11 >> shift) & 31)));
-                    };
-                    r = channel(10);
-                    g = channel(5);
-                    b = channel(0);
-                }
-                if constexpr (Fog) {
-                    const int f = fog >> 16;
-                    r = (r * f + p.fogRed * (256 - f)) >> 8;
-                    g = (g * f + p.fogGreen * (256 - f)) >> 8;
-                    b = (b * f + p.fogBlue * (256 - f)) >> 8;
-                }
-                if constexpr (Blend) {
-                    int dr, dg, db;
-                    Fm::Unpack(dst[x], dr, dg, db);
-                    r = Div255Round(r * a + dr * (255 - a));
-                    g = Div255Round(g * a + dg * (255 - a));
-                    b = Div255Round(b * a + db * (255 - a));
-                }
-                dst[x] = Fm::Pack(r, g, b);
-                if constexpr (ZWrite)
-                    zrow[x] = zv;
-            }
-        };
+        if constexpr (kDepth)
+            z = static_cast<uint32_t>(std::clamp(t.depth.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
 
         if constexpr (!kPerspective) {
-            run(x0, x1 - x0, 0, 0, 0, 0, 0, 0);
+            Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, 0, 0, 0, 0, 0, 0);
         } else {
-            // Exact values at every subspan boundary.
-            auto at = [&](int x, double& u, double& v, double& w) {
-                const double rhw = std::clamp(t.rhw.At(x, y), t.rhwMin, t.rhwMax);
-                w = 1.0 / rhw;
+            // Exact values at every subspan boundary, linear in between.
+            double r = t.rhw.At(x0, y), uw = 0, vw = 0;
+            if constexpr (T != Tex::kNone) {
+                uw = t.uw.At(x0, y);
+                vw = t.vw.At(x0, y);
+            }
+            double u0 = 0, v0 = 0, w0 = 0;
+            auto at = [&](double& u, double& v, double& w) {
+                w = 1.0 / std::clamp(r, t.rhwMin, t.rhwMax);
                 if constexpr (T != Tex::kNone) {
-                    u = t.uw.At(x, y) * w - uOffset;
-                    v = t.vw.At(x, y) * w - vOffset;
+                    u = uw * w - uOffset;
+                    v = vw * w - vOffset;
                 }
             };
-            double u0 = 0, v0 = 0, w0 = 0;
-            at(x0, u0, v0, w0);
+            at(u0, v0, w0);
             for (int x = x0; x < x1;) {
                 const int len = std::min(kSubspan, x1 - x);
+                const double dl = len;
+                r += rdx * dl;
+                uw += udx * dl;
+                vw += vdx * dl;
                 double u1 = 0, v1 = 0, w1 = 0;
-                at(x + len, u1, v1, w1);
+                at(u1, v1, w1);
                 uint32_t uf = 0, du = 0, vf = 0, dv = 0;
                 if constexpr (T != Tex::kNone) {
+                    const double inv = 1.0 / dl;
                     uf = Frac32(u0);
                     vf = Frac32(v0);
-                    du = Frac32((u1 - u0) / len);
-                    dv = Frac32((v1 - v0) / len);
+                    du = Frac32((u1 - u0) * inv);
+                    dv = Frac32((v1 - v0) * inv);
                 }
                 int32_t fog = 0, dfog = 0;
                 if constexpr (Fog) {
                     fog = FogFixed(p, w0);
                     dfog = (FogFixed(p, w1) - fog) / len;
                 }
-                run(x, len, uf, du, vf, dv, fog, dfog);
+                Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, fog, dfog);
                 x += len;
                 u0 = u1;
                 v0 = v1;
@@ -392,8 +457,8 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
     const Vertex* v[3] = {&a, &b, &c};
     int32_t xi[3], yi[3];
     for (int k = 0; k < 3; ++k) {
-        xi[k] = static_cast<int32_t>(std::floor(static_cast<double>(v[k]->x) * 16.0 + 0.5));
-        yi[k] = static_cast<int32_t>(std::floor(static_cast<double>(v[k]->y) * 16.0 + 0.5));
+        xi[k] = static_cast<int32_t>(FloorToInt(static_cast<double>(v[k]->x) * 16.0 + 0.5));
+        yi[k] = static_cast<int32_t>(FloorToInt(static_cast<double>(v[k]->y) * 16.0 + 0.5));
     }
     // Sort top to bottom.
     int o[3] = {0, 1, 2};

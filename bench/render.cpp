@@ -1,0 +1,122 @@
+// Fill rates of the software 3D device and triangle rates of the whole
+// renderer path, single-threaded at 1024 x 768.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/device3d.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+platform::Texture MakeTexture(int size)
+{
+    platform::Texture t;
+    t.Resize(size, size);
+    std::mt19937 rng(1);
+    for (uint16_t& texel : t.texels)
+        texel = static_cast<uint16_t>(0x8000 | (rng() & 0x7FFF));
+    return t;
+}
+
+struct Target {
+    platform::Surface16 surface;
+    platform::Device3D device;
+    Target()
+    {
+        surface.Resize(kWidth, kHeight);
+        device.SetTarget(&surface);
+    }
+};
+
+// A full-screen quadrilateral in mild perspective: near at the bottom.
+void DrawScreenQuad(platform::Device3D& device)
+{
+    const platform::TexturedVertex quad[4] = {
+        {-0.5f, -0.5f, 0.6f, 1.0f / 8.0f, 0.0f, 0.0f},
+        {kWidth - 0.5f, -0.5f, 0.6f, 1.0f / 8.0f, 8.0f, 0.0f},
+        {kWidth - 0.5f, kHeight - 0.5f, 0.3f, 1.0f / 2.0f, 8.0f, 4.0f},
+        {-0.5f, kHeight - 0.5f, 0.3f, 1.0f / 2.0f, 0.0f, 4.0f},
+    };
+    device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
+}
+
+void FillRate(benchmark::State& state, bool bilinear, bool fog, bool translucent)
+{
+    Target t;
+    const platform::Texture texture = MakeTexture(256);
+    platform::DeviceState& s = t.device.State();
+    s.texture = &texture;
+    s.magFilter = bilinear ? platform::TextureFilter::kBilinear : platform::TextureFilter::kPoint;
+    s.fog = fog;
+    s.fogColour = 0x808080;
+    s.fogStart = 1.0f;
+    s.fogEnd = 10.0f;
+    s.alphaBlend = translucent;
+    s.modulateFactorAlpha = translucent;
+    s.textureFactor = 0x80FFFFFF;
+    for (auto _ : state) {
+        t.device.ClearDepth();
+        DrawScreenQuad(t.device);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
+}
+
+void BM_TexturedDepthTestedPoint(benchmark::State& state) { FillRate(state, false, false, false); }
+void BM_BilinearFog(benchmark::State& state) { FillRate(state, true, true, false); }
+void BM_TranslucentPoint(benchmark::State& state) { FillRate(state, false, false, true); }
+
+BENCHMARK(BM_TexturedDepthTestedPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BilinearFog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslucentPoint)->Unit(benchmark::kMillisecond);
+
+// Triangles of about `area` pixels through transform, facing, clipping and
+// rasterising, spread over the screen, textured and depth-tested.
+void TriangleRate(benchmark::State& state, float area)
+{
+    Target t;
+    const platform::Texture texture = MakeTexture(64);
+    Renderer renderer;
+    renderer.Initialise(&t.device);
+    renderer.SetPerspective(0, 0, kWidth, kHeight, 90.0f, 1.0f, 1000.0f);
+    renderer.LookAt(0, -10, 0, 0, 0, 0, 0, 0, 1);
+    renderer.SetBackFaceCulling(false);
+    renderer.SetTexture(&texture);
+    // At depth 10 one world unit covers 51.2 pixels; a right triangle of legs L has area L^2 / 2.
+    const float leg = std::sqrt(2.0f * area) / 51.2f;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-9.5f, 9.5f), z(-7.0f, 7.0f), depth(-0.5f, 0.5f);
+    const int count = 4096;
+    std::vector<float> tri;
+    for (int i = 0; i < count; ++i) {
+        const float cx = x(rng), cz = z(rng), cy = depth(rng);
+        tri.insert(tri.end(), {cx, cy, cz, 0, 0, cx + leg, cy, cz, 1, 0, cx, cy, cz + leg, 0, 1});
+    }
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        t.device.ClearDepth();
+        for (int i = 0; i < count; ++i) {
+            const float* p = &tri[static_cast<size_t>(i) * 15];
+            renderer.DrawTexturedTriangle(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14]);
+        }
+        drawn += count;
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
+}
+
+void BM_Triangles20Pixels(benchmark::State& state) { TriangleRate(state, 20.0f); }
+void BM_Triangles200Pixels(benchmark::State& state) { TriangleRate(state, 200.0f); }
+
+BENCHMARK(BM_Triangles20Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triangles200Pixels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
