@@ -130,17 +130,20 @@ void Device3D::SetTarget(Surface16* target)
 {
     target16_ = target;
     target32_ = nullptr;
-    width_ = target ? target->width : 0;
-    height_ = target ? target->height : 0;
-    depth_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFFFF);
+    ResizeDepth(target ? target->width : 0, target ? target->height : 0);
 }
 
 void Device3D::SetTarget(Surface32* target)
 {
     target16_ = nullptr;
     target32_ = target;
-    width_ = target ? target->width : 0;
-    height_ = target ? target->height : 0;
+    ResizeDepth(target ? target->width : 0, target ? target->height : 0);
+}
+
+void Device3D::ResizeDepth(int width, int height)
+{
+    width_ = width;
+    height_ = height;
     depth_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFFFF);
 }
 

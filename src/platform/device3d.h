@@ -124,6 +124,7 @@ public:
     static constexpr int kGuardBand = 2048;
 
 private:
+    void ResizeDepth(int width, int height);
     template <class Vertex>
     void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
 

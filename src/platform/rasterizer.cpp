@@ -322,25 +322,21 @@ void Raster(const Triangle& t, const Pipeline& p)
         }
     };
 
+    // The upper half between the long edge and the first short edge, then the lower half.
     Edge longEdge = t.longEdge;
-    Edge upper = t.upper;
-    Edge lower = t.lower;
+    Edge shortEdges[2] = {t.upper, t.lower};
+    const int ends[2] = {t.rowMid, t.rowEnd};
     int row = t.rowStart;
-    for (; row < t.rowMid; ++row) {
-        if (t.longIsLeft)
-            span(row, longEdge.q, upper.q);
-        else
-            span(row, upper.q, longEdge.q);
-        longEdge.Step();
-        upper.Step();
-    }
-    for (; row < t.rowEnd; ++row) {
-        if (t.longIsLeft)
-            span(row, longEdge.q, lower.q);
-        else
-            span(row, lower.q, longEdge.q);
-        longEdge.Step();
-        lower.Step();
+    for (int half = 0; half < 2; ++half) {
+        Edge& other = shortEdges[half];
+        for (; row < ends[half]; ++row) {
+            if (t.longIsLeft)
+                span(row, longEdge.q, other.q);
+            else
+                span(row, other.q, longEdge.q);
+            longEdge.Step();
+            other.Step();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/snapshot.h"
 #include "render_fixture.h"
 
 namespace {
@@ -17,55 +18,16 @@ constexpr int kHeight = 120;
 
 std::string GoldenPath(const char* name) { return std::string(GAME_FIXTURES_DIR) + "/render/" + name + ".ppm"; }
 
-// Binary PPM of a 5-6-5 picture; the 8-bit values are the 5- and 6-bit ones
-// with their top bits repeated, so the picture reads back exactly.
-bool WritePpm(const std::string& path, const platform::Surface16& s)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", s.width, s.height);
-    for (int y = 0; y < s.height; ++y) {
-        for (int x = 0; x < s.width; ++x) {
-            const uint16_t p = s.Row(y)[x];
-            const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-            const unsigned char rgb[3] = {static_cast<unsigned char>(r << 3 | r >> 2), static_cast<unsigned char>(g << 2 | g >> 4),
-                                          static_cast<unsigned char>(b << 3 | b >> 2)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    }
-    return std::fclose(f) == 0;
-}
-
-bool ReadPpm(const std::string& path, platform::Surface16& s)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    int w = 0, h = 0, max = 0;
-    bool ok = std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && max == 255 && w > 0 && h > 0 && w <= 4096 && h <= 4096 &&
-              std::fgetc(f) == '\n';
-    if (ok) {
-        s.Resize(w, h);
-        std::vector<unsigned char> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-        ok = std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
-        for (size_t i = 0; ok && i < s.pixels.size(); ++i)
-            s.pixels[i] = static_cast<uint16_t>((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
-    }
-    std::fclose(f);
-    return ok;
-}
-
 void CompareWithGolden(const platform::Surface16& image, const char* name)
 {
     const std::string path = GoldenPath(name);
     const char* update = std::getenv("GAME_UPDATE_GOLDEN");
     if (update && *update && *update != '0') {
-        ASSERT_TRUE(WritePpm(path, image)) << path;
+        ASSERT_TRUE(WriteSnapshot(path, image)) << path;
         return;
     }
     platform::Surface16 golden;
-    ASSERT_TRUE(ReadPpm(path, golden)) << "missing golden image " << path << " (run with GAME_UPDATE_GOLDEN=1)";
+    ASSERT_TRUE(ReadSnapshot(path, golden)) << "missing golden image " << path << " (run with GAME_UPDATE_GOLDEN=1)";
     ASSERT_EQ(golden.width, image.width);
     ASSERT_EQ(golden.height, image.height);
     int differing = 0, firstX = -1, firstY = -1;
@@ -249,4 +211,19 @@ TEST(Golden, FanOfThinTriangles)
     }
     EXPECT_EQ(r.EndRenderFrame(), 0);
     CompareWithGolden(f.target, "thin_fan");
+}
+
+// Every 5-6-5 value survives the round trip through the image file.
+TEST(Golden, SnapshotsReadBackExactly)
+{
+    platform::Surface16 all;
+    all.Resize(256, 256);
+    for (size_t i = 0; i < all.pixels.size(); ++i)
+        all.pixels[i] = static_cast<uint16_t>(i);
+    const std::string path = std::string(GAME_BINARY_DIR) + "/snapshot_round_trip.ppm";
+    ASSERT_TRUE(WriteSnapshot(path, all));
+    platform::Surface16 back;
+    ASSERT_TRUE(ReadSnapshot(path, back));
+    EXPECT_EQ(back.pixels, all.pixels);
+    EXPECT_FALSE(ReadSnapshot(path + ".missing", back));
 }

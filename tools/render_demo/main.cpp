@@ -12,6 +12,7 @@
 #include "platform/device3d.h"
 #include "platform/sdl/create_sdl_backend.h"
 #include "render/renderer.h"
+#include "render/snapshot.h"
 
 namespace {
 
@@ -47,17 +48,23 @@ platform::Texture FieldTexture()
     return t;
 }
 
-void DrawBox(Renderer& r, float h)
+// A box of half sizes (a, b, c); each face clockwise seen from outside,
+// built from the corner signs.
+void DrawBox(Renderer& r, float a, float b, float c)
 {
-    // Faces clockwise seen from outside.
-    const float faces[6][4][3] = {
-        {{-h, -h, -h}, {-h, -h, h}, {h, -h, h}, {h, -h, -h}}, {{h, h, -h}, {h, h, h}, {-h, h, h}, {-h, h, -h}},
-        {{h, -h, -h}, {h, -h, h}, {h, h, h}, {h, h, -h}},     {{-h, h, -h}, {-h, h, h}, {-h, -h, h}, {-h, -h, -h}},
-        {{-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}},     {{-h, h, -h}, {-h, -h, -h}, {h, -h, -h}, {h, h, -h}},
-    };
-    for (const auto& q : faces) {
-        r.DrawTexturedQuad(q[0][0], q[0][1], q[0][2], 0, 0, q[1][0], q[1][1], q[1][2], 0, -1, q[2][0], q[2][1], q[2][2], 1, -1, q[3][0],
-                           q[3][1], q[3][2], 1, 0);
+    static const int kFaces[6][4] = {{0, 4, 5, 1}, {3, 7, 6, 2}, {1, 5, 7, 3}, {2, 6, 4, 0}, {4, 6, 7, 5}, {2, 0, 1, 3}};
+    static const float kUv[4][2] = {{0, 0}, {0, -1}, {1, -1}, {1, 0}};
+    for (const auto& face : kFaces) {
+        float p[4][3], uv[8];
+        for (int k = 0; k < 4; ++k) {
+            const int corner = face[k];
+            p[k][0] = corner & 1 ? a : -a;
+            p[k][1] = corner & 2 ? b : -b;
+            p[k][2] = corner & 4 ? c : -c;
+            uv[2 * k] = kUv[k][0];
+            uv[2 * k + 1] = kUv[k][1];
+        }
+        r.DrawTexturedQuadFromArrays(&p[0][0], uv);
     }
 }
 
@@ -82,7 +89,7 @@ void DrawFrame(Renderer& r, platform::Device3D& device, const platform::Texture&
     r.RotateZ(angle);
     r.RotateX(angle * 0.4f);
     r.SetTexture(&brick);
-    DrawBox(r, 1.8f);
+    DrawBox(r, 1.8f, 1.8f, 1.5f);
     r.PopMatrix();
     // A translucent pane in front, drawn at the end of the frame.
     r.SetAlpha(0.45f);
@@ -93,24 +100,6 @@ void DrawFrame(Renderer& r, platform::Device3D& device, const platform::Texture&
     r.SetAlpha(1.0f);
     r.EnableFog(false);
     r.EndRenderFrame();
-}
-
-bool WritePpm(const std::string& path, const platform::Surface16& s)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", s.width, s.height);
-    for (int y = 0; y < s.height; ++y) {
-        for (int x = 0; x < s.width; ++x) {
-            const uint16_t p = s.Row(y)[x];
-            const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-            const unsigned char rgb[3] = {static_cast<unsigned char>(r << 3 | r >> 2), static_cast<unsigned char>(g << 2 | g >> 4),
-                                          static_cast<unsigned char>(b << 3 | b >> 2)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    }
-    return std::fclose(f) == 0;
 }
 
 int WriteFrames(const std::string& folder, int frames)
@@ -126,7 +115,7 @@ int WriteFrames(const std::string& folder, int frames)
     for (int i = 0; i < frames; ++i) {
         DrawFrame(renderer, device, brick, field, static_cast<float>(i) * 25.0f);
         const std::string path = folder + "/frame_" + std::to_string(i) + ".ppm";
-        if (!WritePpm(path, target)) {
+        if (!WriteSnapshot(path, target)) {
             std::fprintf(stderr, "render_demo: cannot write %s\n", path.c_str());
             return 1;
         }
