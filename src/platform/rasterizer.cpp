@@ -420,7 +420,6 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
     p.factorAlpha = p.modulate ? static_cast<int>(state.textureFactor >> 24) : 255;
     p.alphaForBit[0] = 0;
     p.alphaForBit[1] = p.factorAlpha;
-    p.alphaTest = state.alphaTest;
     p.alphaRef = state.alphaTest ? state.alphaRef : -1;
     p.fogRed = static_cast<int>((state.fogColour >> 16) & 255);
     p.fogGreen = static_cast<int>((state.fogColour >> 8) & 255);

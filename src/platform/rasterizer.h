@@ -32,8 +32,7 @@ struct Pipeline {
     int alphaForBit[2] = {0, 255};  // point sampling: texel alpha bit -> fragment alpha
     int factorAlpha = 255;          // bilinear: filtered alpha is multiplied by this / 255
     bool modulate = false;
-    int alphaRef = -1;  // a fragment is kept when its alpha > alphaRef
-    bool alphaTest = false;
+    int alphaRef = -1;  // a fragment is kept when its alpha > alphaRef; -1 with the test off
     int fogRed = 0, fogGreen = 0, fogBlue = 0;
     double fogStart = 0.0, fogScale = 0.0;  // factor = (fogEnd - w) * fogScale
     double fogEnd = 0.0;
