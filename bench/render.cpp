@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -77,8 +78,9 @@ BENCHMARK(BM_BilinearFog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslucentPoint)->Unit(benchmark::kMillisecond);
 
 // Triangles of about `area` pixels through transform, facing, clipping and
-// rasterising, spread over the screen, textured and depth-tested.
-void TriangleRate(benchmark::State& state, float area)
+// rasterising, textured and depth-tested: a mesh of quadrilaterals, each two
+// triangles, gently curved in depth as the faces of a model are.
+void TriangleRate(benchmark::State& state, float area, int columns, int rows)
 {
     Target t;
     const platform::Texture texture = MakeTexture(64);
@@ -89,30 +91,41 @@ void TriangleRate(benchmark::State& state, float area)
     renderer.SetBackFaceCulling(false);
     renderer.SetTexture(&texture);
     // At depth 10 one world unit covers 51.2 pixels; a right triangle of legs L has area L^2 / 2.
-    const float leg = std::sqrt(2.0f * area) / 51.2f;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> x(-9.5f, 9.5f), z(-7.0f, 7.0f), depth(-0.5f, 0.5f);
-    const int count = 4096;
+    const float legPixels = std::sqrt(2.0f * area);
+    const float leg = legPixels / 51.2f;
+    const float uv = legPixels / 64.0f;  // about a texel per pixel
+    auto vertex = [&](int i, int j, std::vector<float>& out) {
+        const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(columns)) * leg;
+        const float z = (static_cast<float>(j) - 0.5f * static_cast<float>(rows)) * leg;
+        out.insert(out.end(), {x, 0.3f * std::sin(x * 2.0f) * std::cos(z * 1.5f), z, static_cast<float>(i) * uv, static_cast<float>(j) * uv});
+    };
     std::vector<float> tri;
-    for (int i = 0; i < count; ++i) {
-        const float cx = x(rng), cz = z(rng), cy = depth(rng);
-        tri.insert(tri.end(), {cx, cy, cz, 0, 0, cx + leg, cy, cz, 1, 0, cx, cy, cz + leg, 0, 1});
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            vertex(i, j, tri);
+            vertex(i + 1, j, tri);
+            vertex(i, j + 1, tri);
+            vertex(i + 1, j, tri);
+            vertex(i + 1, j + 1, tri);
+            vertex(i, j + 1, tri);
+        }
     }
+    const size_t count = tri.size() / 15;
     int64_t drawn = 0;
     for (auto _ : state) {
         t.device.ClearDepth();
-        for (int i = 0; i < count; ++i) {
-            const float* p = &tri[static_cast<size_t>(i) * 15];
+        for (size_t i = 0; i < count; ++i) {
+            const float* p = &tri[i * 15];
             renderer.DrawTexturedTriangle(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14]);
         }
-        drawn += count;
+        drawn += static_cast<int64_t>(count);
         benchmark::ClobberMemory();
     }
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
 }
 
-void BM_Triangles20Pixels(benchmark::State& state) { TriangleRate(state, 20.0f); }
-void BM_Triangles200Pixels(benchmark::State& state) { TriangleRate(state, 200.0f); }
+void BM_Triangles20Pixels(benchmark::State& state) { TriangleRate(state, 20.0f, 64, 32); }
+void BM_Triangles200Pixels(benchmark::State& state) { TriangleRate(state, 200.0f, 32, 32); }
 
 BENCHMARK(BM_Triangles20Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Triangles200Pixels)->Unit(benchmark::kMillisecond);

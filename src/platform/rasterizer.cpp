@@ -259,6 +259,8 @@ void Raster(const Triangle& t, const Pipeline& p)
     const uint32_t dz = kDepth ? static_cast<uint32_t>(static_cast<int32_t>(FloorToInt(std::clamp(t.depth.dx, -2.0e9, 2.0e9) + 0.5))) : 0;
     constexpr double kDepthGuard = 4096.0;
     const double rdx = t.rhw.dx, udx = t.uw.dx, vdx = t.vw.dx;
+    const uint32_t affineDu = t.affine ? Frac32(udx) : 0;
+    const uint32_t affineDv = t.affine ? Frac32(vdx) : 0;
 
     auto span = [&](int row, int64_t left, int64_t right) {
         const int x0 = static_cast<int>(std::max<int64_t>(left, 0));
@@ -276,6 +278,10 @@ void Raster(const Triangle& t, const Pipeline& p)
 
         if constexpr (!kPerspective) {
             Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, 0, 0, 0, 0, 0, 0);
+        } else if (t.affine) {
+            const uint32_t uf = Frac32(t.uw.At(x0, y) - uOffset);
+            const uint32_t vf = Frac32(t.vw.At(x0, y) - vOffset);
+            Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, uf, affineDu, vf, affineDv, 0, 0);
         } else {
             // Exact values at every subspan boundary, linear in between.
             double r = t.rhw.At(x0, y), uw = 0, vw = 0;
@@ -372,13 +378,13 @@ uint32_t PackFlat(TargetFormat f, int r, int g, int b)
     return Format<TargetFormat::k8888>::Pack(r, g, b);
 }
 
-Plane MakePlane(const double* px, const double* py, const double* a, double det)
+Plane MakePlane(const double* px, const double* py, const double* a, double inverseDet)
 {
     const double da1 = a[1] - a[0];
     const double da2 = a[2] - a[0];
     Plane pl;
-    pl.dx = (da1 * (py[2] - py[0]) - da2 * (py[1] - py[0])) / det;
-    pl.dy = (da2 * (px[1] - px[0]) - da1 * (px[2] - px[0])) / det;
+    pl.dx = (da1 * (py[2] - py[0]) - da2 * (py[1] - py[0])) * inverseDet;
+    pl.dy = (da2 * (px[1] - px[0]) - da1 * (px[2] - px[0])) * inverseDet;
     pl.base = a[0] - pl.dx * px[0] - pl.dy * py[0];
     return pl;
 }
@@ -390,7 +396,8 @@ void Edge::Init(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row)
     const int64_t dy = static_cast<int64_t>(yb) - ya;
     const int64_t dx = static_cast<int64_t>(xb) - xa;
     if (dy <= 0) {
-        *this = Edge();
+        q = e = stepQ = stepR = 0;
+        den = 1;
         return;
     }
     // Column of the edge on the row's pixel centre, in 1/16 pixel: xa + (16 row - ya) dx / dy.
@@ -421,6 +428,7 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
     p.alphaForBit[0] = 0;
     p.alphaForBit[1] = p.factorAlpha;
     p.alphaRef = state.alphaTest ? state.alphaRef : -1;
+    p.fog = state.fog;
     p.fogRed = static_cast<int>((state.fogColour >> 16) & 255);
     p.fogGreen = static_cast<int>((state.fogColour >> 8) & 255);
     p.fogBlue = static_cast<int>(state.fogColour & 255);
@@ -481,30 +489,45 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
     t.longEdge.Init(xi[o[0]], yi[o[0]], xi[o[2]], yi[o[2]], t.rowStart);
     if (t.rowStart < t.rowMid)
         t.upper.Init(xi[o[0]], yi[o[0]], xi[o[1]], yi[o[1]], t.rowStart);
+    else
+        t.upper = t.longEdge;  // not walked
     if (t.rowMid < t.rowEnd)
         t.lower.Init(xi[o[1]], yi[o[1]], xi[o[2]], yi[o[2]], t.rowMid);
+    else
+        t.lower = t.longEdge;
 
     double px[3], py[3], attr[3];
     for (int k = 0; k < 3; ++k) {
         px[k] = xi[k] / 16.0;
         py[k] = yi[k] / 16.0;
     }
-    const double det = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    const double inverseDet = 1.0 / ((px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]));
     for (int k = 0; k < 3; ++k)
         attr[k] = std::clamp(static_cast<double>(v[k]->z), 0.0, 1.0) * kDepthScale;
-    t.depth = MakePlane(px, py, attr, det);
+    t.depth = MakePlane(px, py, attr, inverseDet);
     for (int k = 0; k < 3; ++k)
         attr[k] = v[k]->rhw;
-    t.rhw = MakePlane(px, py, attr, det);
+    t.rhw = MakePlane(px, py, attr, inverseDet);
     t.rhwMin = std::min({attr[0], attr[1], attr[2]});
     t.rhwMax = std::max({attr[0], attr[1], attr[2]});
+    t.affine = false;
+    t.uw = t.vw = Plane{0.0, 0.0, 0.0};
     if (p.texture) {
+        // Linear u and v would be off by at most about a quarter of the relative
+        // spread of rhw times the texels crossed; below a quarter texel the
+        // divisions are saved (subspans are not more exact).
+        const double spread = (t.rhwMax - t.rhwMin) / t.rhwMin;
+        const double texelsU = (std::max({v[0]->u, v[1]->u, v[2]->u}) - std::min({v[0]->u, v[1]->u, v[2]->u})) * static_cast<double>(p.texWidth);
+        const double texelsV = (std::max({v[0]->v, v[1]->v, v[2]->v}) - std::min({v[0]->v, v[1]->v, v[2]->v})) * static_cast<double>(p.texHeight);
+        // Fog needs the eye depth on every subspan anyway.
+        t.affine = !p.fog && spread * std::max(texelsU, texelsV) < 1.0;
+        const double weight[3] = {t.affine ? 1.0 : v[0]->rhw, t.affine ? 1.0 : v[1]->rhw, t.affine ? 1.0 : v[2]->rhw};
         for (int k = 0; k < 3; ++k)
-            attr[k] = static_cast<double>(v[k]->u) * v[k]->rhw;
-        t.uw = MakePlane(px, py, attr, det);
+            attr[k] = static_cast<double>(v[k]->u) * weight[k];
+        t.uw = MakePlane(px, py, attr, inverseDet);
         for (int k = 0; k < 3; ++k)
-            attr[k] = static_cast<double>(v[k]->v) * v[k]->rhw;
-        t.vw = MakePlane(px, py, attr, det);
+            attr[k] = static_cast<double>(v[k]->v) * weight[k];
+        t.vw = MakePlane(px, py, attr, inverseDet);
     }
     p.raster(t, p);
 }

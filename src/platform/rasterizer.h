@@ -33,6 +33,7 @@ struct Pipeline {
     int factorAlpha = 255;          // bilinear: filtered alpha is multiplied by this / 255
     bool modulate = false;
     int alphaRef = -1;  // a fragment is kept when its alpha > alphaRef; -1 with the test off
+    bool fog = false;
     int fogRed = 0, fogGreen = 0, fogBlue = 0;
     double fogStart = 0.0, fogScale = 0.0;  // factor = (fogEnd - w) * fogScale
     double fogEnd = 0.0;
@@ -43,11 +44,13 @@ struct Pipeline {
     uint32_t packed = 0;  // the flat colour in the target's format
 };
 
-// Snapped, sorted and set up: rows and planes of one triangle.
+// Snapped, sorted and set up: rows and planes of one triangle. Left without
+// initialisers: set-up fills every field, and zeroing them first costs a
+// noticeable share of a small triangle.
 struct Edge {
-    int64_t q = 0;  // the first pixel column at or right of the edge on the current row
-    int64_t e = 0;  // numerator - q * den, in (-den, 0]
-    int64_t den = 1, stepQ = 0, stepR = 0;
+    int64_t q;  // the first pixel column at or right of the edge on the current row
+    int64_t e;  // numerator - q * den, in (-den, 0]
+    int64_t den, stepQ, stepR;
     void Init(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int row);
     void Step()
     {
@@ -61,17 +64,20 @@ struct Edge {
 };
 
 struct Plane {
-    double base = 0, dx = 0, dy = 0;  // value at pixel (x, y) = base + dx * x + dy * y
+    double base, dx, dy;  // value at pixel (x, y) = base + dx * x + dy * y
     double At(double x, double y) const { return base + dx * x + dy * y; }
 };
 
 struct Triangle {
-    int rowStart = 0, rowMid = 0, rowEnd = 0;  // scissored
+    int rowStart, rowMid, rowEnd;  // scissored
     Edge longEdge, upper, lower;
-    bool longIsLeft = true;
+    bool longIsLeft;
     Plane depth;  // 16-bit depth scaled by 2^15
     Plane rhw, uw, vw;
-    double rhwMin = 0, rhwMax = 0;
+    double rhwMin, rhwMax;
+    // Nearly constant depth: u and v are interpolated linearly on the screen
+    // (u and v planes in uw and vw), the error well below a texel.
+    bool affine;
 };
 
 // Prepares the pipeline for a draw call; false when nothing can be drawn.

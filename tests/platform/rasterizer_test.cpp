@@ -183,6 +183,7 @@ struct TexturedCase {
     // 8-bit units: perspective is linear within subspans and exact in the
     // reference, so point sampling may pick a texel one or two away.
     int tolerance;
+    float nearW = 1.0f, farW = 3.0f;  // eye depths of the vertices
 };
 
 // Random textured triangles under perspective, against the per-pixel exact
@@ -199,6 +200,9 @@ TEST(Rasterizer, RandomTexturedTrianglesMatchReference)
         {"bilinear fog", platform::TextureFilter::kBilinear, true, false, false, false, 17},
         {"point translucent", platform::TextureFilter::kPoint, false, true, true, false, 34},
         {"bilinear translucent fog", platform::TextureFilter::kBilinear, true, true, true, false, 17},
+        // Nearly constant depth: interpolated linearly on the screen.
+        {"point, flat in depth", platform::TextureFilter::kPoint, false, false, false, false, 34, 2.0f, 2.004f},
+        {"bilinear translucent, flat in depth", platform::TextureFilter::kBilinear, false, true, true, false, 17, 2.0f, 2.004f},
     };
     for (const TexturedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +225,7 @@ TEST(Rasterizer, RandomTexturedTrianglesMatchReference)
             TexturedVertex v[3];
             for (auto& x : v) {
                 // Magnified (a pixel spans less than a texel), where neighbouring texels are alike.
-                const float w = Rand(rng, 1.0f, 3.0f);
+                const float w = Rand(rng, c.nearW, c.farW);
                 const float sx = Rand(rng, -10, 90), sy = Rand(rng, -10, 74);
                 x = {sx, sy, Rand(rng, 0.0f, 0.9f), 1.0f / w, sx / 120 + Rand(rng, -0.1f, 0.1f) - 1, sy / 120 + Rand(rng, -0.1f, 0.1f)};
             }
