@@ -72,6 +72,9 @@ struct DeviceState {
     bool modulateFactorAlpha = false;
     uint32_t textureFactor = 0xFFFFFFFF;
     TextureFilter magFilter = TextureFilter::kPoint;
+    // Used instead where texels are smaller than pixels, judged per triangle
+    // from its areas on the screen and in the texture.
+    TextureFilter minFilter = TextureFilter::kPoint;
     // Linear fog by eye depth (1 / rhw): full colour at fogStart, fog colour at fogEnd.
     bool fog = false;
     uint32_t fogColour = 0;  // 0xRRGGBB

@@ -415,6 +415,7 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
         return false;
     p.target = target;
     Tex tex = Tex::kNone;
+    Tex texMinified = Tex::kNone;
     p.texture = nullptr;
     if (textured && state.texture && state.texture->width > 0 && state.texture->height > 0 &&
         state.texture->texels.size() >= static_cast<size_t>(state.texture->width) * static_cast<size_t>(state.texture->height)) {
@@ -422,6 +423,7 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
         p.texWidth = static_cast<uint64_t>(state.texture->width);
         p.texHeight = static_cast<uint64_t>(state.texture->height);
         tex = state.magFilter == TextureFilter::kBilinear ? Tex::kBilinear : Tex::kPoint;
+        texMinified = state.minFilter == TextureFilter::kBilinear ? Tex::kBilinear : Tex::kPoint;
     }
     p.modulate = state.modulateFactorAlpha;
     p.factorAlpha = p.modulate ? static_cast<int>(state.textureFactor >> 24) : 255;
@@ -437,9 +439,10 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
     p.fogScale = state.fogEnd > state.fogStart ? 1.0 / (static_cast<double>(state.fogEnd) - state.fogStart) : 0.0;
     const bool zTest = state.depthEnable && state.depthFunction == DepthFunction::kLessEqual;
     const bool zWrite = state.depthEnable && state.depthWrite;
-    const size_t index = static_cast<size_t>(tex) + 3 * static_cast<size_t>(state.alphaBlend) + 6 * static_cast<size_t>(state.fog) +
-                         12 * static_cast<size_t>(zTest) + 24 * static_cast<size_t>(zWrite) + 48 * static_cast<size_t>(target.format);
-    p.raster = kRasterFunctions[index];
+    const size_t index = 3 * static_cast<size_t>(state.alphaBlend) + 6 * static_cast<size_t>(state.fog) + 12 * static_cast<size_t>(zTest) +
+                         24 * static_cast<size_t>(zWrite) + 48 * static_cast<size_t>(target.format);
+    p.raster = kRasterFunctions[index + static_cast<size_t>(tex)];
+    p.rasterMinified = kRasterFunctions[index + static_cast<size_t>(texMinified)];
     SetFlatColour(p, 0xFFFFFFFFu);
     return true;
 }
@@ -529,7 +532,15 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
             attr[k] = static_cast<double>(v[k]->v) * weight[k];
         t.vw = MakePlane(px, py, attr, inverseDet);
     }
-    p.raster(t, p);
+    RasterFunction raster = p.raster;
+    if (p.rasterMinified != raster) {
+        const double du1 = static_cast<double>(v[1]->u) - v[0]->u, dv1 = static_cast<double>(v[1]->v) - v[0]->v;
+        const double du2 = static_cast<double>(v[2]->u) - v[0]->u, dv2 = static_cast<double>(v[2]->v) - v[0]->v;
+        const double texelArea = std::fabs(du1 * dv2 - du2 * dv1) * static_cast<double>(p.texWidth) * static_cast<double>(p.texHeight);
+        if (texelArea > static_cast<double>(cross < 0 ? -cross : cross) / 256.0)
+            raster = p.rasterMinified;
+    }
+    raster(t, p);
 }
 
 }  // namespace platform::raster

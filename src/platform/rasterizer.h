@@ -38,6 +38,7 @@ struct Pipeline {
     double fogStart = 0.0, fogScale = 0.0;  // factor = (fogEnd - w) * fogScale
     double fogEnd = 0.0;
     void (*raster)(const struct Triangle&, const Pipeline&) = nullptr;
+    void (*rasterMinified)(const struct Triangle&, const Pipeline&) = nullptr;
 
     // Per triangle (flat shading).
     int red = 0, green = 0, blue = 0, alpha = 255;

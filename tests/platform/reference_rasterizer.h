@@ -83,6 +83,15 @@ inline void DrawTriangle(const Target& t, const platform::DeviceState& s, const 
     if (!tex && textured)
         colour = 0xFFFFFFFF;
     const int fa = s.modulateFactorAlpha ? static_cast<int>(s.textureFactor >> 24) : 255;
+    // The minification filter where the triangle has more texels than pixels.
+    platform::TextureFilter filter = s.magFilter;
+    if (tex) {
+        const double texelArea = std::fabs((static_cast<double>(v[1].u) - v[0].u) * (static_cast<double>(v[2].v) - v[0].v) -
+                                           (static_cast<double>(v[2].u) - v[0].u) * (static_cast<double>(v[1].v) - v[0].v)) *
+                                 tex->width * tex->height;
+        if (texelArea > static_cast<double>(area) / 256.0)
+            filter = s.minFilter;
+    }
     const int ref = s.alphaTest ? s.alphaRef : -1;
 
     auto edge = [&](int i, int j, int64_t px, int64_t py) {
@@ -136,7 +145,7 @@ inline void DrawTriangle(const Target& t, const platform::DeviceState& s, const 
                     j = ((j % H) + H) % H;
                     return tex->texels[static_cast<size_t>(j) * static_cast<size_t>(W) + static_cast<size_t>(i)];
                 };
-                if (s.magFilter == platform::TextureFilter::kPoint) {
+                if (filter == platform::TextureFilter::kPoint) {
                     const uint16_t tx = texel(static_cast<int>(std::floor((u - std::floor(u)) * W)),
                                               static_cast<int>(std::floor((vv - std::floor(vv)) * H)));
                     al = (tx >> 15) ? fa : 0;
