@@ -35,14 +35,15 @@ struct Target {
     }
 };
 
-// A full-screen quadrilateral in mild perspective: near at the bottom.
+// A full-screen quadrilateral in mild perspective, near at the bottom, about
+// a texel per pixel of a 256 by 256 texture.
 void DrawScreenQuad(platform::Device3D& device)
 {
     const platform::TexturedVertex quad[4] = {
-        {-0.5f, -0.5f, 0.6f, 1.0f / 8.0f, 0.0f, 0.0f},
-        {kWidth - 0.5f, -0.5f, 0.6f, 1.0f / 8.0f, 8.0f, 0.0f},
-        {kWidth - 0.5f, kHeight - 0.5f, 0.3f, 1.0f / 2.0f, 8.0f, 4.0f},
-        {-0.5f, kHeight - 0.5f, 0.3f, 1.0f / 2.0f, 0.0f, 4.0f},
+        {-0.5f, -0.5f, 0.6f, 1.0f / 3.0f, 0.0f, 0.0f},
+        {kWidth - 0.5f, -0.5f, 0.6f, 1.0f / 3.0f, 4.0f, 0.0f},
+        {kWidth - 0.5f, kHeight - 0.5f, 0.3f, 1.0f / 2.0f, 4.0f, 3.0f},
+        {-0.5f, kHeight - 0.5f, 0.3f, 1.0f / 2.0f, 0.0f, 3.0f},
     };
     device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
 }
@@ -54,6 +55,7 @@ void FillRate(benchmark::State& state, bool bilinear, bool fog, bool translucent
     platform::DeviceState& s = t.device.State();
     s.texture = &texture;
     s.magFilter = bilinear ? platform::TextureFilter::kBilinear : platform::TextureFilter::kPoint;
+    s.minFilter = s.magFilter;
     s.fog = fog;
     s.fogColour = 0x808080;
     s.fogStart = 1.0f;
