@@ -1,0 +1,304 @@
+// The database packer and validator: the shipped tables pass and make the
+// block built into the game; a table that breaks a rule is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbpack.h"
+#include "game/game_database_block.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dblayout::kTableCount;
+using dblayout::Table;
+
+const fs::path kTables = fs::path(GAME_SOURCE_DIR) / "data" / "db";
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Texts {
+    std::string table[kTableCount];
+};
+
+Texts ShippedTexts()
+{
+    Texts texts;
+    for (int32_t t = 0; t < kTableCount; ++t)
+        texts.table[t] = ReadText(kTables / dbpack::TableFileName(static_cast<Table>(t)));
+    return texts;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return cells;
+        start = tab + 1;
+    }
+}
+
+// Sets one cell of a row (by its id), or removes the row when column is null.
+std::string Edit(const std::string& text, int32_t row, const char* column, const std::string& value)
+{
+    std::vector<std::string> lines = Lines(text);
+    std::vector<std::string> header;
+    std::string out;
+    bool found = false;
+    for (const std::string& line : lines) {
+        if (line.empty() || line[0] == '#') {
+            out += line + "\n";
+            continue;
+        }
+        std::vector<std::string> cells = Cells(line);
+        if (header.empty()) {
+            header = cells;
+            out += line + "\n";
+            continue;
+        }
+        if (cells[0] != std::to_string(row)) {
+            out += line + "\n";
+            continue;
+        }
+        found = true;
+        if (column == nullptr)
+            continue;
+        size_t c = 0;
+        while (c < header.size() && header[c] != column)
+            ++c;
+        EXPECT_LT(c, header.size()) << column;
+        if (c < header.size())
+            cells[c] = value;
+        std::string joined;
+        for (size_t i = 0; i < cells.size(); ++i)
+            joined += (i ? "\t" : "") + cells[i];
+        out += joined + "\n";
+    }
+    EXPECT_TRUE(found) << "row " << row;
+    return out;
+}
+
+dbpack::Diagnostics Check(const Texts& texts)
+{
+    dbpack::Database db;
+    dbpack::Diagnostics diag;
+    bool parsed = true;
+    for (int32_t t = 0; t < kTableCount; ++t)
+        parsed = dbpack::ParseTable(static_cast<Table>(t), texts.table[t], dbpack::TableFileName(static_cast<Table>(t)),
+                                    &db.tables[t], &diag) &&
+                 parsed;
+    if (parsed)
+        dbpack::ValidateDatabase(db, &diag);
+    return diag;
+}
+
+std::string AllErrors(const dbpack::Diagnostics& diag)
+{
+    std::string all;
+    for (const std::string& e : diag.errors)
+        all += e + "\n";
+    return all;
+}
+
+TEST(DatabasePack, ShippedTablesPassAndMakeTheBuiltInBlock)
+{
+    dbpack::Database db;
+    dbpack::Diagnostics diag;
+    ASSERT_TRUE(dbpack::ReadDatabase(kTables, &db, &diag)) << AllErrors(diag);
+    ASSERT_TRUE(dbpack::ValidateDatabase(db, &diag)) << AllErrors(diag);
+    std::vector<uint8_t> block = dbpack::PackDatabase(db);
+    ASSERT_EQ(block.size(), kGameDatabaseBlockSize);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), kGameDatabaseBlock));
+}
+
+struct BrokenRule {
+    Table table;
+    int32_t row;
+    const char* column;  // null: the row is removed
+    const char* value;
+    const char* message;
+};
+
+// One broken cell each; the message names the rule.
+const BrokenRule kBrokenRules[] = {
+    {dblayout::kTableWeapons, 9, "explosive_share", "0.625", "explosive share"},
+    {dblayout::kTableWeapons, 9, "explosive_share", "0.7", "explosive share"},
+    {dblayout::kTableWeapons, 9, "calibre", "0", "calibre must be above 0"},
+    {dblayout::kTableWeapons, 9, "min_range", "3500", "minimum range above maximum range"},
+    {dblayout::kTableWeapons, 9, "mix0", "80/30/0", "armour-piercing plus smoke above 100"},
+    {dblayout::kTableWeapons, 49, "mix0", "40/10/2", "tungsten rounds the weapon does not have"},
+    {dblayout::kTableWeapons, 9, "mv_ap", "0", "no muzzle velocity"},
+    {dblayout::kTableWeapons, 9, "model", "25", "outside 0..24"},
+    {dblayout::kTableWeapons, 107, nullptr, nullptr, "row 107 (no weapon) is missing"},
+    {dblayout::kTableWeapons, 95, "class", "2", "sniper rifle"},
+    {dblayout::kTableVehicles, 10, "crew", "0", "crew 0 outside 1..15"},
+    {dblayout::kTableVehicles, 10, "crew", "16", "outside 0..15"},
+    {dblayout::kTableVehicles, 10, "main_weapon", "106", "main weapon 106 is not in the weapon table"},
+    {dblayout::kTableVehicles, 10, "main_weapon", "108", "outside 0..107"},
+    {dblayout::kTableVehicles, 10, "model", "99", "outside 0..98"},
+    {dblayout::kTableVehicles, 10, "hull_mg", "34", "outside 0..33"},
+    {dblayout::kTableVehicles, 10, "coax_count", "0", "count does not match its id"},
+    {dblayout::kTableVehicles, 10, "upper_front", "51/91", "outside 0..500 mm, 0..90 degrees"},
+    {dblayout::kTableVehicles, 10, "first_month", "4513", "not a YYMM month"},
+    {dblayout::kTableVehicles, 145, "look_alike", "1", "typical vehicle of look-alike kind 0"},
+    {dblayout::kTableVehicles, 225, "look_alike", "9", "another category"},
+    {dblayout::kTableVehicles, 226, nullptr, nullptr, "reference target"},
+    {dblayout::kTableInfantry, 3, "hq_level", "5", "outside -1..4"},
+    {dblayout::kTableInfantry, 3, "small_arms", "1:10,9:1", "per-man counts add up to 11 for 12 men"},
+    {dblayout::kTableInfantry, 3, "small_arms", "1:10,33:2", "33 outside 0..32"},
+    {dblayout::kTableInfantry, 40, "men", "2", "crew team of 1 men"},
+    {dblayout::kTableInfantry, 209, nullptr, nullptr, "row 209 (crew of 6) is missing"},
+    {dblayout::kTableInfantry, 242, "forces", "6", "never bought"},
+    {dblayout::kTableSmallArms, 33, "fp40", "5", "means none"},
+    {dblayout::kTableFormations, 0, "members", "0:1:3;0:3:999", "is not in its table"},
+    {dblayout::kTableFormations, 4, "members", "0:1:1;4:1:4", "contains itself"},
+    {dblayout::kTableVehicleModels, 98, nullptr, nullptr, "row 98 (vehicle model) is missing"},
+};
+
+TEST(DatabasePack, EachBrokenRuleIsRefused)
+{
+    const Texts shipped = ShippedTexts();
+    for (const BrokenRule& b : kBrokenRules) {
+        Texts texts = shipped;
+        texts.table[b.table] = Edit(texts.table[b.table], b.row, b.column, b.value ? b.value : "");
+        dbpack::Diagnostics diag = Check(texts);
+        std::string errors = AllErrors(diag);
+        EXPECT_FALSE(diag.Ok()) << b.message;
+        EXPECT_NE(errors.find(b.message), std::string::npos) << "expected \"" << b.message << "\" in:\n" << errors;
+    }
+}
+
+// Malformed table files, kept as small fixtures.
+TEST(DatabasePack, MalformedTablesAreRefused)
+{
+    struct Case {
+        const char* file;
+        Table table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown_column.tsv", dblayout::kTableSmallArms, "unknown or repeated column \"fp2000\""},
+        {"missing_column.tsv", dblayout::kTableSmallArms, "missing column \"anti_aircraft\""},
+        {"rows_out_of_order.tsv", dblayout::kTableSmallArms, "row 1 out of order or repeated"},
+        {"bad_cells.tsv", dblayout::kTableSmallArms, "not a number: \"fast\""},
+        {"bad_cells.tsv", dblayout::kTableSmallArms, "15 cells for 16 columns"},
+        {"bad_cells.tsv", dblayout::kTableSmallArms, "longer than 10 characters"},
+        {"bad_cells.tsv", dblayout::kTableSmallArms, "row id outside 0..33"},
+    };
+    for (const Case& c : cases) {
+        dbpack::ParsedTable table;
+        dbpack::Diagnostics diag;
+        std::string text = ReadText(fs::path(GAME_FIXTURES_DIR) / "db" / c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        EXPECT_FALSE(dbpack::ParseTable(c.table, text, c.file, &table, &diag)) << c.file;
+        std::string errors = AllErrors(diag);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.file << ": expected \"" << c.message << "\" in:\n"
+                                                              << errors;
+    }
+}
+
+TEST(DatabasePack, ParsedFieldsLandAtTheirOffsetsLittleEndian)
+{
+    dbpack::ParsedTable table;
+    dbpack::Diagnostics diag;
+    std::string text = ReadText(fs::path(GAME_FIXTURES_DIR) / "db" / "two_small_arms.tsv");
+    ASSERT_TRUE(dbpack::ParseTable(dblayout::kTableSmallArms, text, "two_small_arms.tsv", &table, &diag))
+        << AllErrors(diag);
+    ASSERT_EQ(table.Rows(), dblayout::kTableRows[dblayout::kTableSmallArms]);
+    EXPECT_TRUE(table.Given(0));
+    EXPECT_TRUE(table.Given(5));
+    EXPECT_FALSE(table.Given(1));
+    const uint8_t* r = table.Record(5);
+    // The name: length byte, Windows-1252 characters, NUL.
+    const uint8_t name[] = {6, 'M', 'P', ' ', 0xE9, '4', '0', 0};
+    EXPECT_EQ(0, std::memcmp(r + dblayout::smallarms::kName, name, sizeof name));
+    EXPECT_EQ(r[dblayout::smallarms::kSoundWeight], 2);
+    EXPECT_EQ(r[dblayout::smallarms::kSoundWeight + 1], 0);
+    EXPECT_FLOAT_EQ(dbpack::ReadFloat(r, dblayout::smallarms::kFirepower + 4), 22.5f);
+    EXPECT_EQ(dbpack::ReadField(r, dblayout::smallarms::kMaxRange, 2), 260);
+    EXPECT_EQ(r[dblayout::smallarms::kMaxRange], 0x04);
+    EXPECT_EQ(r[dblayout::smallarms::kMaxRange + 1], 0x01);
+    EXPECT_EQ(dbpack::ReadField(r, dblayout::smallarms::kMoveFireClass, 4), 2);
+    // Rows not given stay zero.
+    const uint8_t* empty = table.Record(1);
+    EXPECT_TRUE(std::all_of(empty, empty + dblayout::kRecordSize[dblayout::kTableSmallArms],
+                            [](uint8_t b) { return b == 0; }));
+}
+
+TEST(DatabasePack, PackedChunksAreBigEndianLengthsThenRecords)
+{
+    dbpack::Database db;
+    for (int32_t t = 0; t < kTableCount; ++t) {
+        db.tables[t].bytes.assign(static_cast<size_t>(t + 1) * 3, static_cast<uint8_t>(t));
+        db.tables[t].lineOfRow.assign(1, 0);
+    }
+    std::vector<uint8_t> block = dbpack::PackDatabase(db);
+    size_t pos = 0;
+    for (int32_t t = 0; t < kTableCount; ++t) {
+        ASSERT_LE(pos + 4, block.size());
+        EXPECT_EQ(block[pos], 0);
+        EXPECT_EQ(block[pos + 3], (t + 1) * 3);
+        pos += 4 + static_cast<size_t>(t + 1) * 3;
+    }
+    EXPECT_EQ(pos, block.size());
+    std::string source = dbpack::BlockAsSource({1, 2, 255});
+    EXPECT_NE(source.find("1,2,255,"), std::string::npos);
+    EXPECT_NE(source.find("kGameDatabaseBlockSize = sizeof(kGameDatabaseBlock)"), std::string::npos);
+}
+
+// The build runs the packer: a broken table must stop it, with a message
+// and without leaving a block behind.
+TEST(DatabasePack, ThePackerProgramFailsOnABrokenTable)
+{
+    fs::path work = fs::path(GAME_BINARY_DIR) / "dbpack_test_tables";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    for (const fs::directory_entry& e : fs::directory_iterator(kTables))
+        if (e.path().extension() == ".tsv")
+            fs::copy_file(e.path(), work / e.path().filename());
+    fs::path out = work / "block.cpp";
+    const fs::path program = fs::path(GAME_BINARY_DIR) / "tools" / "dbpack" / "dbpack";
+    ASSERT_TRUE(fs::exists(program));
+    std::string run = "\"" + program.string() + "\" \"" + work.string() + "\" \"" + out.string() + "\"";
+
+    ASSERT_EQ(std::system((run + " 2>/dev/null").c_str()), 0);
+    EXPECT_TRUE(fs::exists(out));
+    fs::remove(out);
+
+    std::string weapons = Edit(ReadText(kTables / "weapons.tsv"), 13, "explosive_share", "0.8");
+    std::ofstream(work / "weapons.tsv", std::ios::binary | std::ios::trunc) << weapons;
+    fs::path errors = work / "errors.txt";
+    EXPECT_NE(std::system((run + " 2>\"" + errors.string() + "\"").c_str()), 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE(ReadText(errors).find("weapons.tsv"), std::string::npos);
+    EXPECT_NE(ReadText(errors).find("explosive share"), std::string::npos);
+    fs::remove_all(work);
+}
+
+}  // namespace
