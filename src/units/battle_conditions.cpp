@@ -1,0 +1,3 @@
+#include "units/battle_conditions.h"
+
+BattleConditions gBattleConditions;
