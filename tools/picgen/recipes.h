@@ -1,0 +1,14 @@
+// Draws one picture of the list by its recipe, then its extra layout steps.
+#pragma once
+
+#include <string>
+
+#include "catalogue.h"
+#include "image.h"
+#include "text.h"
+
+namespace picgen {
+
+bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error);
+
+}  // namespace picgen

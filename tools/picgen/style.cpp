@@ -1,0 +1,229 @@
+#include "style.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace picgen::style {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Rgb Grey(Rgb c) {
+    int v = (c.r * 30 + c.g * 59 + c.b * 11) / 100;
+    auto g = static_cast<std::uint8_t>(v);
+    return {g, g, g};
+}
+
+void Soldier(Image& img, double cx, double top, double size, Rgb colour) {
+    // Helmet, head and shoulders, seen from the front.
+    img.FillEllipse(cx, top + size * 0.30, size * 0.30, size * 0.20, colour);
+    img.FillRect(static_cast<int>(cx - size * 0.36), static_cast<int>(top + size * 0.28),
+                 static_cast<int>(size * 0.72), static_cast<int>(std::max(1.0, size * 0.05)), colour);
+    img.FillEllipse(cx, top + size * 0.47, size * 0.15, size * 0.15, colour);
+    img.FillPolygon({{cx - size * 0.40, top + size},
+                     {cx - size * 0.30, top + size * 0.66},
+                     {cx + size * 0.30, top + size * 0.66},
+                     {cx + size * 0.40, top + size}},
+                    colour);
+}
+
+void Monitor(Image& img, double x, double y, double w, double h, Rgb colour) {
+    img.FillRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h * 0.72), colour);
+    img.FillRect(static_cast<int>(x + w * 0.15), static_cast<int>(y + h * 0.12), static_cast<int>(w * 0.7),
+                 static_cast<int>(h * 0.45), Shade(colour, 0.35));
+    img.FillPolygon({{x + w * 0.35, y + h * 0.72}, {x + w * 0.65, y + h * 0.72}, {x + w * 0.75, y + h}, {x + w * 0.25, y + h}},
+                    colour);
+}
+
+}  // namespace
+
+Rgb ToneNamed(const std::string& name) {
+    if (name == "rust") return kRust;
+    if (name == "grey") return {112, 116, 110};
+    if (name == "khaki") return kKhaki;
+    if (name == "field") return kFieldGrey;
+    if (name == "dark") return kOliveDark;
+    return kOlive;
+}
+
+void Plate(Image& img, int x, int y, int w, int h, Rgb base, std::uint32_t seed, bool rivets) {
+    img.VerticalGradient(x, y, w, h, Lift(base, 12), Lift(base, -12));
+    img.Mottle(x, y, w, h, std::max(6.0, std::min(w, h) / 2.0), 7, seed);
+    img.Grain(x, y, w, h, 4, seed + 1);
+    int edge = std::min(w, h) >= 24 ? 2 : 1;
+    img.Bevel(x, y, w, h, edge, Lift(base, 70), Shade(base, 0.35));
+    img.FrameRect(x, y, w, h, Shade(base, 0.25));
+    if (rivets && w >= 40 && h >= 24) {
+        img.Rivet(x + 6, y + 6, base);
+        img.Rivet(x + w - 7, y + 6, base);
+        img.Rivet(x + 6, y + h - 7, base);
+        img.Rivet(x + w - 7, y + h - 7, base);
+    }
+}
+
+void Well(Image& img, int x, int y, int w, int h, Rgb inside, std::uint32_t seed) {
+    img.FillRect(x, y, w, h, inside);
+    img.Grain(x, y, w, h, 3, seed);
+    img.Bevel(x, y, w, h, 2, Lift(inside, 90), Shade(inside, 0.3), true);
+}
+
+void Groove(Image& img, int x, int y, int w, int h, Rgb base) {
+    img.FrameRect(x, y, w, h, Shade(base, 0.55));
+    img.FrameRect(x + 1, y + 1, w, h, Lift(base, 40));
+    img.FrameRect(x, y, w, h, Shade(base, 0.55));
+}
+
+void ShadowText(Image& img, Text& text, Face face, int size, int x, int baseline, const std::u32string& s,
+                Rgb colour, int align) {
+    int offset = size >= 24 ? 2 : 1;
+    text.Draw(img, face, size, x + offset, baseline + offset, s, kInk, align, 0.85);
+    text.Draw(img, face, size, x, baseline, s, colour, align);
+}
+
+void ButtonFace(Image& img, Text& text, int x, int y, int w, int h, Look look, const std::u32string& label,
+                Rgb base, std::uint32_t seed) {
+    bool pressed = look == Look::kPressed || look == Look::kPressedHover;
+    Rgb face = base;
+    if (look == Look::kDisabled) face = Mix(Grey(base), {96, 96, 92}, 0.4);
+    if (look == Look::kHover) face = Lift(base, 16);
+    if (pressed) face = Shade(base, 0.82);
+
+    img.VerticalGradient(x, y, w, h, Lift(face, pressed ? -8 : 16), Lift(face, pressed ? 8 : -14));
+    img.Mottle(x, y, w, h, std::max(5.0, h / 2.0), 6, seed);
+    img.Grain(x, y, w, h, 4, seed + 7);
+    int edge = h >= 28 ? 3 : (h >= 16 ? 2 : 1);
+    img.Bevel(x, y, w, h, edge, Lift(face, 75), Shade(face, 0.35), pressed);
+    img.FrameRect(x, y, w, h, kInk);
+    if (look == Look::kHover || look == Look::kPressedHover)
+        img.FrameRect(x + edge, y + edge, w - 2 * edge, h - 2 * edge, kAmber);
+    if (h >= 40 && w >= 120) {
+        img.Rivet(x + 8, y + h / 2, face);
+        img.Rivet(x + w - 9, y + h / 2, face);
+    }
+
+    if (label.empty()) return;
+    Face fontFace = Face::kSansBold;
+    int size = std::clamp(static_cast<int>(h * 0.5), 9, 22);
+    int room = w - (h >= 40 ? 40 : 10);
+    size = text.FitSize(fontFace, size, 8, label, room);
+    if (text.Measure(fontFace, size, label) > room) {
+        fontFace = Face::kNarrowBold;
+        size = text.FitSize(fontFace, std::clamp(static_cast<int>(h * 0.5), 9, 22), 7, label, room);
+    }
+    int cap = text.CapHeight(fontFace, size);
+    int cx = x + w / 2 + (pressed ? 1 : 0);
+    int baseline = y + (h + cap) / 2 + (pressed ? 1 : 0);
+    Rgb colour = kCream;
+    if (look == Look::kHover || look == Look::kPressedHover) colour = kAmber;
+    if (look == Look::kDisabled) {
+        // Stamped-in look: light edge below, dim letters.
+        text.Draw(img, fontFace, size, cx + 1, baseline + 1, label, Lift(face, 45), 0);
+        text.Draw(img, fontFace, size, cx, baseline, label, Shade(face, 0.55), 0);
+        return;
+    }
+    ShadowText(img, text, fontFace, size, cx, baseline, label, colour, 0);
+}
+
+void BalkenKreuz(Image& img, double cx, double cy, double size) {
+    // Straight-armed cross: white outline around a black cross.
+    double arm = size / 2, bar = size * 0.16, rim = size * 0.08;
+    auto cross = [&](double a, double b, Rgb c) {
+        img.FillPolygon({{cx - b, cy - a}, {cx + b, cy - a}, {cx + b, cy + a}, {cx - b, cy + a}}, c);
+        img.FillPolygon({{cx - a, cy - b}, {cx + a, cy - b}, {cx + a, cy + b}, {cx - a, cy + b}}, c);
+    };
+    cross(arm, bar + rim, {245, 245, 240});
+    cross(arm - rim, bar, {12, 12, 12});
+}
+
+void AlliedStar(Image& img, double cx, double cy, double radius, Rgb colour, bool ring) {
+    if (ring) img.FillRing(cx, cy, radius * 1.12, radius * 1.24, colour);
+    std::vector<Point> pts;
+    for (int i = 0; i < 10; ++i) {
+        double r = i % 2 == 0 ? radius : radius * 0.382;
+        double a = -kPi / 2 + i * kPi / 5;
+        pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    img.FillPolygon(pts, colour);
+}
+
+void TankSilhouette(Image& img, double x, double baseline, double length, Rgb colour, double alpha, bool facingLeft) {
+    auto P = [&](double nx, double ny) {
+        return Point{x + (facingLeft ? 1.0 - nx : nx) * length, baseline - ny * length};
+    };
+    std::vector<std::vector<Point>> parts = {
+        // running gear
+        {P(0.03, 0.02), P(0.01, 0.07), P(0.05, 0.13), P(0.76, 0.13), P(0.81, 0.07), P(0.77, 0.0), P(0.06, 0.0)},
+        // hull with sloped front
+        {P(0.0, 0.12), P(0.04, 0.27), P(0.60, 0.29), P(0.81, 0.17), P(0.81, 0.12)},
+        // turret
+        {P(0.22, 0.28), P(0.25, 0.43), P(0.50, 0.45), P(0.57, 0.38), P(0.57, 0.28)},
+        // commander's cupola
+        {P(0.30, 0.44), P(0.31, 0.49), P(0.39, 0.49), P(0.40, 0.44)},
+        // gun
+        {P(0.55, 0.385), P(1.0, 0.39), P(1.0, 0.41), P(0.55, 0.415)},
+        // muzzle
+        {P(0.96, 0.375), P(1.0, 0.375), P(1.0, 0.425), P(0.96, 0.425)},
+    };
+    for (const auto& p : parts) img.FillPolygon(p, colour, alpha);
+    // Road wheels and the track's return run, a shade lighter.
+    Rgb wheel = Lift(colour, 22);
+    for (int i = 0; i < 6; ++i) {
+        Point centre = P(0.12 + i * 0.115, 0.055);
+        img.FillRing(centre.x, centre.y, length * 0.025, length * 0.045, wheel, alpha);
+    }
+    Point a = P(0.06, 0.118), b = P(0.77, 0.118);
+    img.Line(a.x, a.y, b.x, b.y, wheel, alpha);
+}
+
+void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour) {
+    double cx = x + w / 2.0;
+    if (name == "soldier") {
+        Soldier(img, cx, y + h * 0.08, std::min(w, h) * 0.85, colour);
+    } else if (name == "twosoldiers") {
+        double s = std::min(w, h) * 0.62;
+        Soldier(img, x + w * 0.30, y + h * 0.12, s, Shade(colour, 0.75));
+        Soldier(img, x + w * 0.70, y + h * 0.12, s, colour);
+        // Turn arrows between them.
+        double ay = y + h * 0.86;
+        img.FillRect(static_cast<int>(x + w * 0.22), static_cast<int>(ay), static_cast<int>(w * 0.56), 2, colour);
+        img.FillPolygon({{x + w * 0.78, ay - 4}, {x + w * 0.90, ay + 1}, {x + w * 0.78, ay + 6}}, colour);
+        img.FillPolygon({{x + w * 0.22, ay - 4}, {x + w * 0.10, ay + 1}, {x + w * 0.22, ay + 6}}, colour);
+    } else if (name == "envelope") {
+        double ex = x + w * 0.12, ey = y + h * 0.25, ew = w * 0.76, eh = h * 0.5;
+        img.FillRect(static_cast<int>(ex), static_cast<int>(ey), static_cast<int>(ew), static_cast<int>(eh), colour);
+        Rgb line = Shade(colour, 0.45);
+        img.Line(ex, ey, ex + ew / 2, ey + eh * 0.6, line);
+        img.Line(ex + ew - 1, ey, ex + ew / 2, ey + eh * 0.6, line);
+        img.Line(ex, ey + eh - 1, ex + ew * 0.38, ey + eh * 0.45, line);
+        img.Line(ex + ew - 1, ey + eh - 1, ex + ew * 0.62, ey + eh * 0.45, line);
+    } else if (name == "network") {
+        double mw = w * 0.36, mh = h * 0.36;
+        Monitor(img, x + w * 0.06, y + h * 0.14, mw, mh, colour);
+        Monitor(img, x + w * 0.58, y + h * 0.50, mw, mh, colour);
+        // The cable between them, with a zig-zag like a radio link.
+        std::vector<Point> link = {{x + w * 0.24, y + h * 0.52}, {x + w * 0.24, y + h * 0.70},
+                                   {x + w * 0.46, y + h * 0.62}, {x + w * 0.40, y + h * 0.78},
+                                   {x + w * 0.76, y + h * 0.78}, {x + w * 0.76, y + h * 0.88}};
+        for (std::size_t i = 0; i + 1 < link.size(); ++i) {
+            img.Line(link[i].x, link[i].y, link[i + 1].x, link[i + 1].y, colour);
+            img.Line(link[i].x + 1, link[i].y, link[i + 1].x + 1, link[i + 1].y, colour);
+        }
+    } else if (name == "mast") {
+        // Radio mast with waves.
+        img.FillPolygon({{cx - w * 0.05, y + h * 0.2}, {cx + w * 0.05, y + h * 0.2}, {cx + w * 0.18, y + h * 0.95},
+                         {cx - w * 0.18, y + h * 0.95}},
+                        colour);
+        for (int i = 1; i <= 3; ++i) {
+            double r = std::min(w, h) * 0.1 * i;
+            for (int a = -50; a <= 50; a += 2) {
+                double t = a * kPi / 180;
+                img.Blend(static_cast<int>(cx + r * std::sin(t) * 1.6), static_cast<int>(y + h * 0.2 - r * std::cos(t)),
+                          colour, 0.9);
+            }
+        }
+    }
+}
+
+}  // namespace picgen::style
