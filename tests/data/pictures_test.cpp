@@ -145,6 +145,20 @@ TEST(Pictures, StripsAreWholeFramesOfTheirKind) {
     EXPECT_GT(strips, 10);
 }
 
+TEST(Pictures, TexturesArePowersOfTwoForWrappingAndHalving) {
+    auto powerOfTwo = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+    int textures = 0;
+    for (const Entry& e : Catalogue()) {
+        if (e.use != Use::kTexture && e.use != Use::kTextureKeyed) continue;
+        ++textures;
+        EXPECT_TRUE(powerOfTwo(e.width) && powerOfTwo(e.height)) << e.number << " is " << e.width << " x " << e.height;
+    }
+    EXPECT_GT(textures, 0);
+    // The rubble of destroyed buildings is drawn from the first battle on.
+    ASSERT_NE(Find(672), nullptr);
+    EXPECT_EQ(Find(672)->use, Use::kTexture);
+}
+
 TEST(Pictures, EveryListedPictureIsInTheProgramFolderAtItsSize) {
     ASSERT_FALSE(Catalogue().empty());
     for (const Entry& e : Catalogue()) {

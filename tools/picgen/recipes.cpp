@@ -9,6 +9,7 @@
 
 #include "fonts.h"
 #include "style.h"
+#include "textures.h"
 
 namespace picgen {
 
@@ -468,6 +469,7 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"dossier", Dossier},
         {"cursor", Cursor},
         {"font", Font},
+        {"texture", [](Context& c) { return DrawTexture(c.args, c.seed, c.img, c.error); }},
     };
     auto it = kRecipes.find(name);
     if (it == kRecipes.end()) {

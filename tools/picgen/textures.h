@@ -1,0 +1,17 @@
+// Textures of the battlefield: walls, roofs, bridges, rubble, uniform cloth
+// and flags. They repeat across their edges where the models wrap them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "text.h"
+
+namespace picgen {
+
+// args: the recipe arguments after "texture", such as {"wall", "brick", "gable", "door"}.
+bool DrawTexture(const std::vector<std::string>& args, std::uint32_t seed, Image& img, std::string& error);
+
+}  // namespace picgen
