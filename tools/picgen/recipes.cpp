@@ -182,6 +182,63 @@ bool SingleFace(Context& c, Look look) {
     return true;
 }
 
+bool IconPicture(Context& c, Look look) {
+    if (!IconFace(c.img, 0, 0, c.img.Width(), c.img.Height(), look, c.Arg(0), ToneNamed(c.Arg(1, "olive")), c.seed))
+        return c.Fail("unknown icon '" + c.Arg(0) + "'");
+    return true;
+}
+
+// A row of the orders menu: the order's name; the shortcut letter and the
+// marker are drawn over its right end by the game.
+bool OrdersRow(Context& c) {
+    Image& img = c.img;
+    int w = img.Width(), h = img.Height();
+    img.VerticalGradient(0, 0, w, h, {64, 70, 42}, {44, 50, 30});
+    img.Grain(0, 0, w, h, 3, c.seed);
+    img.HLine(0, w - 1, 0, {96, 104, 66});
+    img.HLine(0, w - 1, h - 1, {24, 28, 16});
+    Well(img, w - 36, 3, 15, h - 6, {30, 34, 22}, c.seed + 1);
+    int size = c.text.FitSize(Face::kSansBold, 11, 8, c.label, w - 44);
+    ShadowText(img, c.text, Face::kSansBold, size, 6, h / 2 + 4, c.label, kCream, -1);
+    return true;
+}
+
+bool OrdersHeader(Context& c) {
+    Image& img = c.img;
+    int w = img.Width(), h = img.Height();
+    img.VerticalGradient(0, 0, w, h, {118, 52, 36}, {84, 34, 24});
+    img.Grain(0, 0, w, h, 3, c.seed);
+    img.Bevel(0, 0, w, h, 1, {170, 100, 80}, {40, 16, 10});
+    int size = c.text.FitSize(Face::kSansBold, 11, 8, c.label, w - 8);
+    ShadowText(img, c.text, Face::kSansBold, size, w / 2, h / 2 + 4, c.label, kCream, 0);
+    return true;
+}
+
+// An indicator lamp with its caption: lit or dark.
+bool Lamp(Context& c) {
+    Image& img = c.img;
+    int w = img.Width(), h = img.Height();
+    bool lit = c.Arg(0) == "on";
+    Rgb glass = lit ? Rgb{236, 168, 40} : Rgb{58, 52, 30};
+    img.VerticalGradient(0, 0, w, h, Lift(glass, 24), Lift(glass, -20));
+    img.Bevel(0, 0, w, h, 1, Lift(glass, 60), Shade(glass, 0.4), true);
+    int size = c.text.FitSize(Face::kSansBold, h - 4, 7, c.label, w - 4);
+    c.text.Draw(img, Face::kSansBold, size, w / 2, (h + c.text.CapHeight(Face::kSansBold, size)) / 2, c.label,
+                lit ? kInk : Rgb{104, 96, 60}, 0);
+    return true;
+}
+
+bool Marker(Context& c) {
+    Image& img = c.img;
+    int w = img.Width(), h = img.Height();
+    bool lit = c.Arg(0) == "lit";
+    img.VerticalGradient(0, 0, w, h, {64, 70, 42}, {44, 50, 30});
+    img.HLine(0, w - 1, 0, {96, 104, 66});
+    img.HLine(0, w - 1, h - 1, {24, 28, 16});
+    Icon(img, "play", 2, 2, w - 4, h - 4, lit ? kAmber : Rgb{30, 34, 22});
+    return true;
+}
+
 bool Panel(Context& c) {
     Image& img = c.img;
     Plate(img, 0, 0, img.Width(), img.Height(), ToneNamed(c.Arg(0, "olive")), c.seed, true);
@@ -417,6 +474,10 @@ bool LayoutStep(Context& c, const std::vector<std::string>& t) {
             c.text.Draw(c.img, Face::kSans, size, x, y, text(5), kKhakiLight, align(t[4]));
         return true;
     }
+    if (op == "iconbutton") {
+        if (!num(1, x) || !num(2, y) || !num(3, w) || !num(4, h) || t.size() < 6) return false;
+        return IconFace(c.img, x, y, w, h, Look::kNormal, t[5], ToneNamed(t.size() > 6 ? t[6] : "olive"), c.seed + x + y);
+    }
     if (op == "cross" || op == "star") {
         if (!num(1, x) || !num(2, y) || !num(3, w)) return false;
         if (op == "cross")
@@ -460,6 +521,12 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"face", [](Context& c) { return SingleFace(c, Look::kNormal); }},
         {"pressed", [](Context& c) { return SingleFace(c, Look::kPressed); }},
         {"panel", Panel},
+        {"iconface", [](Context& c) { return IconPicture(c, Look::kNormal); }},
+        {"iconpressed", [](Context& c) { return IconPicture(c, Look::kPressed); }},
+        {"ordersrow", OrdersRow},
+        {"ordersheader", OrdersHeader},
+        {"marker", Marker},
+        {"lamp", Lamp},
         {"helpline", HelpLine},
         {"checkbox", CheckBoxFace},
         {"list", ListPiece},

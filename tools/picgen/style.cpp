@@ -226,4 +226,99 @@ void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, 
     }
 }
 
+namespace {
+
+void Arrow(Image& img, double cx, double cy, double size, double angle, Rgb colour) {
+    // Pointing along angle (radians, 0 = right, y down): a shaft and a head.
+    double c = std::cos(angle), sn = std::sin(angle);
+    auto P = [&](double along, double across) { return Point{cx + along * c - across * sn, cy + along * sn + across * c}; };
+    double s = size / 2;
+    img.FillPolygon({P(-s, -s * 0.22), P(0, -s * 0.22), P(0, -s * 0.55), P(s, 0), P(0, s * 0.55), P(0, s * 0.22), P(-s, s * 0.22)},
+                    colour);
+}
+
+void TurnArrow(Image& img, double cx, double cy, double r, bool clockwise, Rgb colour) {
+    // Three quarters of a circle with a head at its end.
+    double thick = std::max(1.5, r * 0.28);
+    double start = clockwise ? -kPi * 0.75 : -kPi * 0.25, sweep = kPi * 1.35 * (clockwise ? 1 : -1);
+    int steps = 48;
+    for (int i = 0; i <= steps; ++i) {
+        double a = start + sweep * i / steps;
+        img.FillCircle(cx + r * std::cos(a), cy + r * std::sin(a), thick / 2, colour);
+    }
+    double end = start + sweep;
+    double tangent = end + (clockwise ? kPi / 2 : -kPi / 2);
+    Point tip{cx + r * std::cos(end) + std::cos(tangent) * thick * 1.6, cy + r * std::sin(end) + std::sin(tangent) * thick * 1.6};
+    Point out{cx + (r + thick * 1.4) * std::cos(end), cy + (r + thick * 1.4) * std::sin(end)};
+    Point in{cx + (r - thick * 1.4) * std::cos(end), cy + (r - thick * 1.4) * std::sin(end)};
+    img.FillPolygon({tip, out, in}, colour);
+}
+
+}  // namespace
+
+bool Icon(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour) {
+    double cx = x + w / 2.0, cy = y + h / 2.0, s = std::min(w, h) * 0.8;
+    if (name == "up") Arrow(img, cx, cy, s, -kPi / 2, colour);
+    else if (name == "down") Arrow(img, cx, cy, s, kPi / 2, colour);
+    else if (name == "left") Arrow(img, cx, cy, s, kPi, colour);
+    else if (name == "right") Arrow(img, cx, cy, s, 0, colour);
+    else if (name == "turnleft") TurnArrow(img, cx, cy + s * 0.05, s * 0.36, false, colour);
+    else if (name == "turnright") TurnArrow(img, cx, cy + s * 0.05, s * 0.36, true, colour);
+    else if (name == "raise" || name == "lower") {
+        // An arrow over the ground line: the camera goes up or down.
+        bool up = name == "raise";
+        Arrow(img, cx, cy - s * 0.08, s * 0.78, up ? -kPi / 2 : kPi / 2, colour);
+        img.FillRect(static_cast<int>(cx - s * 0.45), static_cast<int>(cy + s * 0.40), static_cast<int>(s * 0.9),
+                     std::max(2, static_cast<int>(s * 0.1)), colour);
+    } else if (name == "play" || name == "stepforward" || name == "stepback" || name == "rewind") {
+        double hs = s * 0.42;
+        auto triangle = [&](double tx, bool right) {
+            double d = right ? hs : -hs;
+            img.FillPolygon({{tx - d * 0.5, cy - hs}, {tx + d * 0.6, cy}, {tx - d * 0.5, cy + hs}}, colour);
+        };
+        auto bar = [&](double bx) {
+            img.FillRect(static_cast<int>(bx), static_cast<int>(cy - hs), std::max(2, static_cast<int>(hs * 0.3)),
+                         static_cast<int>(hs * 2), colour);
+        };
+        if (name == "play") triangle(cx, true);
+        if (name == "stepforward") {
+            triangle(cx - hs * 0.3, true);
+            bar(cx + hs * 0.45);
+        }
+        if (name == "stepback") {
+            triangle(cx + hs * 0.3, false);
+            bar(cx - hs * 0.75);
+        }
+        if (name == "rewind") {
+            bar(cx - hs * 1.25);
+            triangle(cx - hs * 0.25, false);
+            triangle(cx + hs * 0.65, false);
+        }
+    } else if (name == "pause") {
+        double hs = s * 0.4;
+        for (double bx : {cx - hs * 0.75, cx + hs * 0.25})
+            img.FillRect(static_cast<int>(bx), static_cast<int>(cy - hs), std::max(2, static_cast<int>(hs * 0.5)),
+                         static_cast<int>(hs * 2), colour);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool IconFace(Image& img, int x, int y, int w, int h, Look look, const std::string& icon, Rgb base, std::uint32_t seed) {
+    bool pressed = look == Look::kPressed || look == Look::kPressedHover;
+    Rgb face = pressed ? Shade(base, 0.82) : look == Look::kHover ? Lift(base, 16) : base;
+    img.VerticalGradient(x, y, w, h, Lift(face, pressed ? -8 : 16), Lift(face, pressed ? 8 : -14));
+    img.Mottle(x, y, w, h, std::max(5.0, h / 2.0), 6, seed);
+    img.Grain(x, y, w, h, 4, seed + 7);
+    int edge = h >= 28 ? 3 : 2;
+    img.Bevel(x, y, w, h, edge, Lift(face, 75), Shade(face, 0.35), pressed);
+    img.FrameRect(x, y, w, h, kInk);
+    int o = pressed ? 1 : 0;
+    Rgb colour = look == Look::kHover || pressed ? kAmber : kCream;
+    if (!Icon(img, icon, x + edge + 1 + o, y + edge + 2 + o, w - 2 * edge - 2, h - 2 * edge - 2, kInk)) return false;
+    Icon(img, icon, x + edge + o, y + edge + 1 + o, w - 2 * edge - 2, h - 2 * edge - 2, colour);
+    return true;
+}
+
 }  // namespace picgen::style

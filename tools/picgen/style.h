@@ -45,5 +45,10 @@ void BalkenKreuz(Image& img, double cx, double cy, double size);
 void AlliedStar(Image& img, double cx, double cy, double radius, Rgb colour, bool ring);
 void TankSilhouette(Image& img, double x, double baseline, double length, Rgb colour, double alpha, bool facingLeft);
 void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour);
+// Small control symbols: arrows, turns, raise and lower, playback controls.
+// False for an unknown name.
+bool Icon(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour);
+// A button face carrying an icon instead of a label.
+bool IconFace(Image& img, int x, int y, int w, int h, Look look, const std::string& icon, Rgb base, std::uint32_t seed);
 
 }  // namespace picgen::style
