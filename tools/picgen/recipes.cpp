@@ -188,15 +188,20 @@ bool IconPicture(Context& c, Look look) {
     return true;
 }
 
+void MenuRowGround(Image& img, std::uint32_t seed) {
+    int w = img.Width(), h = img.Height();
+    img.VerticalGradient(0, 0, w, h, {64, 70, 42}, {44, 50, 30});
+    img.Grain(0, 0, w, h, 3, seed);
+    img.HLine(0, w - 1, 0, {96, 104, 66});
+    img.HLine(0, w - 1, h - 1, {24, 28, 16});
+}
+
 // A row of the orders menu: the order's name; the shortcut letter and the
 // marker are drawn over its right end by the game.
 bool OrdersRow(Context& c) {
     Image& img = c.img;
     int w = img.Width(), h = img.Height();
-    img.VerticalGradient(0, 0, w, h, {64, 70, 42}, {44, 50, 30});
-    img.Grain(0, 0, w, h, 3, c.seed);
-    img.HLine(0, w - 1, 0, {96, 104, 66});
-    img.HLine(0, w - 1, h - 1, {24, 28, 16});
+    MenuRowGround(img, c.seed);
     Well(img, w - 36, 3, 15, h - 6, {30, 34, 22}, c.seed + 1);
     int size = c.text.FitSize(Face::kSansBold, 11, 8, c.label, w - 44);
     ShadowText(img, c.text, Face::kSansBold, size, 6, h / 2 + 4, c.label, kCream, -1);
@@ -232,9 +237,7 @@ bool Marker(Context& c) {
     Image& img = c.img;
     int w = img.Width(), h = img.Height();
     bool lit = c.Arg(0) == "lit";
-    img.VerticalGradient(0, 0, w, h, {64, 70, 42}, {44, 50, 30});
-    img.HLine(0, w - 1, 0, {96, 104, 66});
-    img.HLine(0, w - 1, h - 1, {24, 28, 16});
+    MenuRowGround(img, c.seed);
     Icon(img, "play", 2, 2, w - 4, h - 4, lit ? kAmber : Rgb{30, 34, 22});
     return true;
 }
@@ -327,12 +330,12 @@ bool ListPiece(Context& c) {
 }
 
 bool ForceIcons(Context& c) {
-    struct Icon {
+    struct ForceIcon {
         const char32_t* letters;
         Rgb field, stripe, ink;
     };
     // In the order of the icon strip.
-    static const Icon kIcons[] = {
+    static const ForceIcon kIcons[] = {
         {U"Ca", {146, 44, 32}, {146, 44, 32}, {240, 230, 200}},
         {U"Am", {78, 90, 48}, {78, 90, 48}, {240, 236, 210}},
         {U"Wm", {92, 100, 96}, {92, 100, 96}, {236, 236, 228}},
@@ -353,7 +356,7 @@ bool ForceIcons(Context& c) {
     if (iw * n != img.Width()) return c.Fail("force icon strip must be 13 equal icons wide");
     img.FillRect(0, 0, img.Width(), ih, kListInside);
     for (int i = 0; i < n; ++i) {
-        const Icon& icon = kIcons[i];
+        const ForceIcon& icon = kIcons[i];
         double x0 = i * iw + 1.5, x1 = (i + 1) * iw - 1.5, y0 = 0.5, y1 = ih - 0.5;
         std::vector<Point> shield = {{x0, y0}, {x1, y0}, {x1, y1 - ih * 0.35}, {(x0 + x1) / 2, y1}, {x0, y1 - ih * 0.35}};
         img.FillPolygon(shield, kInk);

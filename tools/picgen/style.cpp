@@ -82,20 +82,32 @@ void ShadowText(Image& img, Text& text, Face face, int size, int x, int baseline
     text.Draw(img, face, size, x, baseline, s, colour, align);
 }
 
-void ButtonFace(Image& img, Text& text, int x, int y, int w, int h, Look look, const std::u32string& label,
-                Rgb base, std::uint32_t seed) {
+namespace {
+
+// The plate of a button in the given state; returns its face colour and the
+// width of its bevel.
+Rgb FaceGround(Image& img, int x, int y, int w, int h, Look look, Rgb base, std::uint32_t seed, int& edge) {
     bool pressed = look == Look::kPressed || look == Look::kPressedHover;
     Rgb face = base;
     if (look == Look::kDisabled) face = Mix(Grey(base), {96, 96, 92}, 0.4);
     if (look == Look::kHover) face = Lift(base, 16);
     if (pressed) face = Shade(base, 0.82);
-
     img.VerticalGradient(x, y, w, h, Lift(face, pressed ? -8 : 16), Lift(face, pressed ? 8 : -14));
     img.Mottle(x, y, w, h, std::max(5.0, h / 2.0), 6, seed);
     img.Grain(x, y, w, h, 4, seed + 7);
-    int edge = h >= 28 ? 3 : (h >= 16 ? 2 : 1);
+    edge = h >= 28 ? 3 : (h >= 16 ? 2 : 1);
     img.Bevel(x, y, w, h, edge, Lift(face, 75), Shade(face, 0.35), pressed);
     img.FrameRect(x, y, w, h, kInk);
+    return face;
+}
+
+}  // namespace
+
+void ButtonFace(Image& img, Text& text, int x, int y, int w, int h, Look look, const std::u32string& label,
+                Rgb base, std::uint32_t seed) {
+    bool pressed = look == Look::kPressed || look == Look::kPressedHover;
+    int edge = 0;
+    Rgb face = FaceGround(img, x, y, w, h, look, base, seed, edge);
     if (look == Look::kHover || look == Look::kPressedHover)
         img.FrameRect(x + edge, y + edge, w - 2 * edge, h - 2 * edge, kAmber);
     if (h >= 40 && w >= 120) {
@@ -307,13 +319,8 @@ bool Icon(Image& img, const std::string& name, int x, int y, int w, int h, Rgb c
 
 bool IconFace(Image& img, int x, int y, int w, int h, Look look, const std::string& icon, Rgb base, std::uint32_t seed) {
     bool pressed = look == Look::kPressed || look == Look::kPressedHover;
-    Rgb face = pressed ? Shade(base, 0.82) : look == Look::kHover ? Lift(base, 16) : base;
-    img.VerticalGradient(x, y, w, h, Lift(face, pressed ? -8 : 16), Lift(face, pressed ? 8 : -14));
-    img.Mottle(x, y, w, h, std::max(5.0, h / 2.0), 6, seed);
-    img.Grain(x, y, w, h, 4, seed + 7);
-    int edge = h >= 28 ? 3 : 2;
-    img.Bevel(x, y, w, h, edge, Lift(face, 75), Shade(face, 0.35), pressed);
-    img.FrameRect(x, y, w, h, kInk);
+    int edge = 0;
+    FaceGround(img, x, y, w, h, look, base, seed, edge);
     int o = pressed ? 1 : 0;
     Rgb colour = look == Look::kHover || pressed ? kAmber : kCream;
     if (!Icon(img, icon, x + edge + 1 + o, y + edge + 2 + o, w - 2 * edge - 2, h - 2 * edge - 2, kInk)) return false;
