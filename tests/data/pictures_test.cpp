@@ -282,3 +282,76 @@ TEST(Pictures, DrawingAgainGivesTheSameFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Tile {
+    int cell, overlay, fire;
+};
+
+std::map<int, Tile> TileTable() {
+    std::map<int, Tile> tiles;
+    std::ifstream in(std::string(GAME_SOURCE_DIR) + "/data/pictures/terrain_tiles.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("index", 0) == 0) continue;
+        int index = 0;
+        Tile t{};
+        if (std::sscanf(line.c_str(), "%d\t%d\t%d\t%d", &index, &t.cell, &t.overlay, &t.fire) == 4) tiles[index] = t;
+    }
+    return tiles;
+}
+
+TEST(TerrainPalette, TableHoldsTheEditorsTilesInTheirPlaces) {
+    std::map<int, Tile> tiles = TileTable();
+    EXPECT_EQ(tiles.size(), 704u - 83u);
+    std::map<int, int> perCell;
+    for (const auto& [index, t] : tiles) {
+        EXPECT_GE(index, 0);
+        EXPECT_LT(index, 704);
+        ++perCell[t.cell];
+    }
+    EXPECT_EQ(perCell[0], 137);
+    EXPECT_EQ(perCell[13], 108);
+    EXPECT_EQ(perCell[14], 108);
+    EXPECT_EQ(perCell[15], 108);
+    // The first row as the tile search knows it: water at index 10, then an empty slot.
+    const int firstRow[] = {0, 12, 13, 14, 15, 17, 16, 18, 45, 46, 25};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(tiles.at(i).cell, firstRow[i]) << i;
+    EXPECT_EQ(tiles.count(11), 0u);
+    EXPECT_EQ(tiles.at(3 * 16 + 7).fire, 2);        // a heavy building on fire
+    EXPECT_EQ(tiles.at(3 * 16 + 15).overlay, 97);   // land bridge with a road
+    EXPECT_EQ(tiles.at(43 * 16 + 14).overlay, 194); // the last rail piece
+}
+
+TEST(TerrainPalette, TilesLieSeventeenApartWithNorthAtTheTop) {
+    Bitmap bmp;
+    ASSERT_EQ(ReadBmp(PicturePath(10019), bmp), "");
+    ASSERT_EQ(bmp.width, 272);
+    ASSERT_EQ(bmp.height, 44 * 17);
+    auto at = [&](int index, int x, int y) { return bmp.At(17 * (index % 16) + 1 + x, 17 * (index / 16) + 1 + y); };
+    auto isPath = [](Pixel p) { return p.r > p.g && p.g > p.b && p.r - p.b > 40; };
+    auto isGrass = [](Pixel p) { return p.g > p.r && p.g > p.b; };
+    auto isWater = [](Pixel p) { return p.b > p.r + 30 && p.b > p.g; };
+    EXPECT_TRUE(isWater(at(10, 8, 8)));
+    // An empty slot is one plain colour.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            Pixel p = at(11, x, y), q = at(11, 0, 0);
+            ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b);
+        }
+    // Path piece 0 runs north-south through the middle of its tile.
+    for (int y : {0, 15}) {
+        EXPECT_TRUE(isPath(at(64, 8, y))) << y;
+        EXPECT_TRUE(isGrass(at(64, 0, y))) << y;
+        EXPECT_TRUE(isGrass(at(64, 15, y))) << y;
+    }
+    // Path piece 42 (index 99) comes in from the east and turns south: the
+    // north rows and the west columns are grass, the south-east is path.
+    for (int x = 0; x < 16; ++x) EXPECT_TRUE(isGrass(at(99, x, 0))) << x;
+    for (int y = 0; y < 16; ++y) EXPECT_TRUE(isGrass(at(99, 0, y))) << y;
+    EXPECT_TRUE(isPath(at(99, 15, 8)));
+    EXPECT_TRUE(isPath(at(99, 8, 15)));
+}
+
+}  // namespace
