@@ -6,16 +6,14 @@
 
 namespace picgen {
 
-namespace {
-
-std::vector<std::string> SplitTabs(const std::string& line) {
+std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (true) {
-        std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
+        std::size_t at = text.find(separator, start);
+        fields.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
     }
     return fields;
 }
@@ -25,8 +23,6 @@ bool ParseInt(const std::string& text, int& value) {
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
 }
-
-}  // namespace
 
 bool ParseUse(const std::string& text, Use& use) {
     if (text == "screen") use = Use::kScreen;
@@ -55,7 +51,7 @@ bool ReadCatalogue(const std::string& path, std::vector<Entry>& entries, std::st
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         auto where = [&] { return path + ":" + std::to_string(lineNumber) + ": "; };
-        std::vector<std::string> f = SplitTabs(line);
+        std::vector<std::string> f = Split(line, '\t');
         if (header) {
             header = false;
             if (f.size() == 8 && f[0] == "number") continue;

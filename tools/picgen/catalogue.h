@@ -28,6 +28,9 @@ struct Entry {
 };
 
 bool ParseUse(const std::string& text, Use& use);
+// Whole-field parsing shared by the list and the tables beside it.
+bool ParseInt(const std::string& text, int& value);
+std::vector<std::string> Split(const std::string& text, char separator);
 bool UseAllowsKey(Use use);
 
 // Reads and checks the whole list; false with a message naming the line.

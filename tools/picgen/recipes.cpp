@@ -1,7 +1,6 @@
 #include "recipes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -17,18 +16,6 @@ namespace picgen {
 namespace {
 
 using namespace style;
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = s.find(sep, start);
-        out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return out;
-}
 
 // Splits on the separator outside double quotes; quotes are kept.
 std::vector<std::string> SplitOutsideQuotes(const std::string& s, char sep) {
@@ -50,11 +37,6 @@ std::string Trim(const std::string& s) {
     if (a == std::string::npos) return "";
     std::size_t b = s.find_last_not_of(' ');
     return s.substr(a, b - a + 1);
-}
-
-bool ToInt(const std::string& s, int& v) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size();
 }
 
 std::string Unquote(const std::string& s) {
@@ -164,7 +146,7 @@ bool Backdrop(Context& c) {
 
 bool Strip(Context& c, bool radio) {
     int kind = 0;
-    if (!ToInt(c.Arg(0, "0"), kind) || kind < 0 || kind > (radio ? 5 : 6)) return c.Fail("bad strip kind");
+    if (!ParseInt(c.Arg(0, "0"), kind) || kind < 0 || kind > (radio ? 5 : 6)) return c.Fail("bad strip kind");
     const std::vector<Look>& frames = StripFrames(kind);
     int n = static_cast<int>(frames.size());
     if (c.img.Height() % n != 0) return c.Fail("height is not a whole number of frames");
@@ -442,14 +424,14 @@ bool Cursor(Context& c) {
 
 bool Font(Context& c) {
     int font = 0;
-    if (!ToInt(c.Arg(0, "x"), font)) return c.Fail("bad font number");
+    if (!ParseInt(c.Arg(0, "x"), font)) return c.Fail("bad font number");
     return DrawFont(font, c.text, c.img, c.error);
 }
 
 // ---- layout steps ---------------------------------------------------------
 
 bool LayoutStep(Context& c, const std::vector<std::string>& t) {
-    auto num = [&](std::size_t i, int& v) { return i < t.size() && ToInt(t[i], v); };
+    auto num = [&](std::size_t i, int& v) { return i < t.size() && ParseInt(t[i], v); };
     auto text = [&](std::size_t i) { return i < t.size() ? DecodeUtf8(Unquote(t[i])) : std::u32string(); };
     auto align = [&](const std::string& a) { return a == "centre" ? 0 : a == "right" ? 1 : -1; };
     const std::string& op = t[0];

@@ -1,7 +1,8 @@
 #include "tiles.h"
 
+#include "catalogue.h"
+
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -347,11 +348,6 @@ void DrawTileEntry(Image& t, const TileEntry& e) {
     if (e.fire > 0) Fire(t, e.fire, seed + static_cast<std::uint32_t>(e.index));
 }
 
-bool ParseInt(const std::string& s, int& v) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
 bool ReadTiles(const std::string& path, std::vector<TileEntry>& tiles, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -363,15 +359,9 @@ bool ReadTiles(const std::string& path, std::vector<TileEntry>& tiles, std::stri
     while (std::getline(in, line)) {
         ++lineNumber;
         if (line.empty() || line[0] == '#' || line.rfind("index", 0) == 0) continue;
-        std::vector<std::string> f;
-        std::size_t start = 0;
-        for (int i = 0; i < 4; ++i) {
-            std::size_t tab = line.find('\t', start);
-            f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            start = tab == std::string::npos ? line.size() : tab + 1;
-        }
+        std::vector<std::string> f = Split(line, '\t');
         TileEntry e{};
-        if (!ParseInt(f[0], e.index) || !ParseInt(f[1], e.cell) || !ParseInt(f[2], e.overlay) || !ParseInt(f[3], e.fire) ||
+        if (f.size() < 4 || !ParseInt(f[0], e.index) || !ParseInt(f[1], e.cell) || !ParseInt(f[2], e.overlay) || !ParseInt(f[3], e.fire) ||
             e.index < 0 || e.index >= kColumns * kRows) {
             error = path + ":" + std::to_string(lineNumber) + ": bad tile line";
             return false;
