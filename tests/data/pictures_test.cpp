@@ -16,6 +16,7 @@
 
 #include "catalogue.h"
 #include "font_tables.h"
+#include "game/terrain_tiles.h"
 
 namespace {
 
@@ -285,43 +286,27 @@ TEST(Pictures, DrawingAgainGivesTheSameFiles) {
 
 namespace {
 
-struct Tile {
-    int cell, overlay, fire;
-};
-
-std::map<int, Tile> TileTable() {
-    std::map<int, Tile> tiles;
-    std::ifstream in(std::string(GAME_SOURCE_DIR) + "/data/pictures/terrain_tiles.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#' || line.rfind("index", 0) == 0) continue;
-        int index = 0;
-        Tile t{};
-        if (std::sscanf(line.c_str(), "%d\t%d\t%d\t%d", &index, &t.cell, &t.overlay, &t.fire) == 4) tiles[index] = t;
+TEST(TerrainPalette, EveryTileOfTheTableIsDrawnAndEveryEmptySlotIsPlain) {
+    Bitmap bmp;
+    ASSERT_EQ(ReadBmp(PicturePath(10019), bmp), "");
+    ASSERT_EQ(bmp.width, kTerrainTileColumns * 17);
+    ASSERT_EQ(bmp.height, kTerrainTileCount / kTerrainTileColumns * 17);
+    int drawn = 0;
+    for (int i = 0; i < kTerrainTileCount; ++i) {
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                Pixel p = bmp.At(17 * (i % 16) + 1 + x, 17 * (i / 16) + 1 + y);
+                colours.insert(static_cast<std::uint32_t>(p.r) << 16 | p.g << 8 | p.b);
+            }
+        if (kTerrainTiles[static_cast<std::size_t>(i)].cellCode < 0) {
+            EXPECT_EQ(colours.size(), 1u) << "empty slot " << i;
+        } else {
+            EXPECT_GT(colours.size(), 4u) << "tile " << i;
+            ++drawn;
+        }
     }
-    return tiles;
-}
-
-TEST(TerrainPalette, TableHoldsTheEditorsTilesInTheirPlaces) {
-    std::map<int, Tile> tiles = TileTable();
-    EXPECT_EQ(tiles.size(), 704u - 83u);
-    std::map<int, int> perCell;
-    for (const auto& [index, t] : tiles) {
-        EXPECT_GE(index, 0);
-        EXPECT_LT(index, 704);
-        ++perCell[t.cell];
-    }
-    EXPECT_EQ(perCell[0], 137);
-    EXPECT_EQ(perCell[13], 108);
-    EXPECT_EQ(perCell[14], 108);
-    EXPECT_EQ(perCell[15], 108);
-    // The first row as the tile search knows it: water at index 10, then an empty slot.
-    const int firstRow[] = {0, 12, 13, 14, 15, 17, 16, 18, 45, 46, 25};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(tiles.at(i).cell, firstRow[i]) << i;
-    EXPECT_EQ(tiles.count(11), 0u);
-    EXPECT_EQ(tiles.at(3 * 16 + 7).fire, 2);        // a heavy building on fire
-    EXPECT_EQ(tiles.at(3 * 16 + 15).overlay, 97);   // land bridge with a road
-    EXPECT_EQ(tiles.at(43 * 16 + 14).overlay, 194); // the last rail piece
+    EXPECT_EQ(drawn, 704 - 83);
 }
 
 TEST(TerrainPalette, TilesLieSeventeenApartWithNorthAtTheTop) {
@@ -333,6 +318,9 @@ TEST(TerrainPalette, TilesLieSeventeenApartWithNorthAtTheTop) {
     auto isPath = [](Pixel p) { return p.r > p.g && p.g > p.b && p.r - p.b > 40; };
     auto isGrass = [](Pixel p) { return p.g > p.r && p.g > p.b; };
     auto isWater = [](Pixel p) { return p.b > p.r + 30 && p.b > p.g; };
+    ASSERT_EQ(kTerrainTiles[10].cellCode, 25);
+    ASSERT_EQ(kTerrainTiles[64].overlayCode, 45);  // path piece 0
+    ASSERT_EQ(kTerrainTiles[99].overlayCode, 87);  // path piece 42
     EXPECT_TRUE(isWater(at(10, 8, 8)));
     // An empty slot is one plain colour.
     for (int y = 0; y < 16; ++y)

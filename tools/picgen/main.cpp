@@ -32,8 +32,6 @@ int main(int argc, char** argv) {
     }
     std::set<int> only;
     for (int i = 4; i < argc; ++i) only.insert(std::atoi(argv[i]));
-    std::string dataDir = std::filesystem::path(argv[1]).parent_path().string();
-    if (dataDir.empty()) dataDir = ".";
     std::error_code ec;
     std::filesystem::create_directories(argv[3], ec);
     int failures = 0;
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
         if (!only.empty() && !only.count(e.number)) continue;
         Image img(e.width, e.height);
         std::string why;
-        if (!DrawPicture(e, dataDir, text, img, why)) {
+        if (!DrawPicture(e, text, img, why)) {
             std::fprintf(stderr, "%s:%d: picture %d: %s\n", argv[1], e.line, e.number, why.c_str());
             ++failures;
             continue;

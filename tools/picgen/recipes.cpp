@@ -60,7 +60,6 @@ const std::vector<Look>& StripFrames(int kind) {
 
 struct Context {
     const Entry& entry;
-    const std::string& dataDir;
     Text& text;
     Image& img;
     std::vector<std::string> args;  // recipe arguments after the name
@@ -496,10 +495,10 @@ bool RunLayout(Context& c) {
 
 }  // namespace
 
-bool DrawPicture(const Entry& entry, const std::string& dataDir, Text& text, Image& img, std::string& error) {
+bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error) {
     std::vector<std::string> parts = Split(entry.recipe, ':');
     std::string name = parts[0];
-    Context c{entry, dataDir, text, img, std::vector<std::string>(parts.begin() + 1, parts.end()), DecodeUtf8(entry.label),
+    Context c{entry, text, img, std::vector<std::string>(parts.begin() + 1, parts.end()), DecodeUtf8(entry.label),
               static_cast<std::uint32_t>(entry.number) * 2654435761u, error};
     static const std::map<std::string, std::function<bool(Context&)>> kRecipes = {
         {"backdrop", Backdrop},
@@ -524,7 +523,7 @@ bool DrawPicture(const Entry& entry, const std::string& dataDir, Text& text, Ima
         {"cursor", Cursor},
         {"font", Font},
         {"texture", [](Context& c) { return DrawTexture(c.args, c.seed, c.img, c.error); }},
-        {"tilepalette", [](Context& c) { return DrawTilePalette(c.dataDir + "/pictures/" + c.Arg(0), c.img, c.error); }},
+        {"tilepalette", [](Context& c) { return DrawTilePalette(c.img, c.error); }},
     };
     auto it = kRecipes.find(name);
     if (it == kRecipes.end()) {

@@ -9,7 +9,6 @@
 
 namespace picgen {
 
-// dataDir: the folder of the picture list, where recipes find their tables.
-bool DrawPicture(const Entry& entry, const std::string& dataDir, Text& text, Image& img, std::string& error);
+bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error);
 
 }  // namespace picgen

@@ -1,17 +1,16 @@
 #include "tiles.h"
 
-#include "catalogue.h"
+#include "game/terrain_tiles.h"
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 namespace picgen {
 
 namespace {
 
-constexpr int kTile = 16, kPitch = 17, kColumns = 16, kRows = 44;
+constexpr int kTile = 16, kPitch = 17, kColumns = kTerrainTileColumns, kRows = kTerrainTileCount / kTerrainTileColumns;
 
 struct TileEntry {
     int index, cell, overlay, fire;
@@ -348,42 +347,20 @@ void DrawTileEntry(Image& t, const TileEntry& e) {
     if (e.fire > 0) Fire(t, e.fire, seed + static_cast<std::uint32_t>(e.index));
 }
 
-bool ReadTiles(const std::string& path, std::vector<TileEntry>& tiles, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot open";
-        return false;
-    }
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (line.empty() || line[0] == '#' || line.rfind("index", 0) == 0) continue;
-        std::vector<std::string> f = Split(line, '\t');
-        TileEntry e{};
-        if (f.size() < 4 || !ParseInt(f[0], e.index) || !ParseInt(f[1], e.cell) || !ParseInt(f[2], e.overlay) || !ParseInt(f[3], e.fire) ||
-            e.index < 0 || e.index >= kColumns * kRows) {
-            error = path + ":" + std::to_string(lineNumber) + ": bad tile line";
-            return false;
-        }
-        tiles.push_back(e);
-    }
-    return true;
-}
-
 }  // namespace
 
-bool DrawTilePalette(const std::string& tablePath, Image& img, std::string& error) {
+bool DrawTilePalette(Image& img, std::string& error) {
     if (img.Width() != kColumns * kPitch || img.Height() != kRows * kPitch) {
         error = "the tile palette must be " + std::to_string(kColumns * kPitch) + " x " + std::to_string(kRows * kPitch);
         return false;
     }
-    std::vector<TileEntry> tiles;
-    if (!ReadTiles(tablePath, tiles, error)) return false;
     img.FillRect(0, 0, img.Width(), img.Height(), {20, 22, 14});
     for (int i = 0; i < kColumns * kRows; ++i)  // empty slots stay a plain dark square
         img.FillRect(i % kColumns * kPitch + 1, i / kColumns * kPitch + 1, kTile, kTile, {40, 42, 30});
-    for (const TileEntry& e : tiles) {
+    for (int i = 0; i < kTerrainTileCount; ++i) {
+        const TerrainTile& entry = kTerrainTiles[static_cast<std::size_t>(i)];
+        if (entry.cellCode < 0) continue;
+        TileEntry e{i, entry.cellCode, entry.overlayCode, entry.fireLevel};
         Image tile(kTile, kTile);
         DrawTileEntry(tile, e);
         img.Paste(tile, e.index % kColumns * kPitch + 1, e.index / kColumns * kPitch + 1);

@@ -8,7 +8,6 @@
 
 namespace picgen {
 
-// tablePath: the tile table (index, cell code, overlay code, fire level).
-bool DrawTilePalette(const std::string& tablePath, Image& img, std::string& error);
+bool DrawTilePalette(Image& img, std::string& error);
 
 }  // namespace picgen
