@@ -263,7 +263,6 @@ void Barrier(Image& t, int code, std::uint32_t seed) {
     for (int q : kBarrierShapes[piece.shape]) {
         std::vector<Point> quad;
         for (const Point& p : kBarrierQuads[static_cast<std::size_t>(q)]) {
-            // Thicker on the tile than on the map so that it reads at 16 pixels.
             Point r = Rotate({p.x - 10, p.y - 10}, piece.rotation);
             quad.push_back({r.x + 10, r.y + 10});
         }
