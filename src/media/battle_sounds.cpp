@@ -10,6 +10,21 @@ float CameraShakeFor(float distance, float loudness)
     return s * loudness;
 }
 
+namespace {
+
+template <class Sound>
+Sound* StartRequested(const BattleSoundRequest& request, const float* point)
+{
+    auto* sound = new Sound;
+    if (request.unit != nullptr)
+        sound->StartOnUnit(request.number, request.kind, request.unit);
+    else
+        sound->StartAtPoint(request.number, request.kind, point[0], point[1], point[2]);
+    return sound;
+}
+
+}  // namespace
+
 BattleSounds::BattleSounds()
 {
     oneShots_.Init();
@@ -23,20 +38,10 @@ void BattleSounds::PlayBattleSound(const BattleSoundRequest& request, BattleSoun
     if (request.looping) {
         if (request.unit != nullptr)
             StopUnitLoopSounds(request.unit);
-        auto* sound = new PositionalLoop;
-        if (request.unit != nullptr)
-            sound->StartOnUnit(request.number, request.kind, request.unit);
-        else
-            sound->StartAtPoint(request.number, request.kind, p[0], p[1], p[2]);
-        loops_.Append(sound);
+        loops_.Append(StartRequested<PositionalLoop>(request, p));
         return;
     }
-    auto* sound = new PositionalOneShot;
-    if (request.unit != nullptr)
-        sound->StartOnUnit(request.number, request.kind, request.unit);
-    else
-        sound->StartAtPoint(request.number, request.kind, p[0], p[1], p[2]);
-    oneShots_.Append(sound);
+    oneShots_.Append(StartRequested<PositionalOneShot>(request, p));
     if (!view.cameraShake)
         return;
     float dx = p[0] - view.cameraX;

@@ -4,20 +4,14 @@
 #include <string>
 
 #include "foundation/pstring.h"
+#include "foundation/rect.h"
 
 // Full-screen movies. No movie library exists on this platform, so
 // PlayMovie reports that nothing was played and the caller goes on without
 // (the title music plays instead); the player itself is complete behind the
 // library interface.
 
-struct MovieBox {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-};
+using MovieBox = Rect;
 
 // Where a movie of that box is shown: limited to the screen, enlarged in
 // tenths up to twice its size and in whole steps above (when scaling), centred.

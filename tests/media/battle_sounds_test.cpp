@@ -2,29 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "media/sound_instance.h"
 #include "media/sound_voice.h"
+#include "identity_listener.h"
 #include "media_support.h"
 
 namespace {
 
 using media_test::MarkedMono;
 using media_test::SoundTest;
-
-class IdentityListener : public SoundListener {
-public:
-    void TransformToCamera(float x, float y, float z, float& right, float& up, float& depth) override
-    {
-        right = x;
-        up = y;
-        depth = z;
-    }
-};
 
 class FakeUnit : public SoundUnit {
 public:

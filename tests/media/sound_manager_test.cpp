@@ -9,6 +9,7 @@
 
 #include "media/sound_instance.h"
 #include "media/sound_voice.h"
+#include "identity_listener.h"
 #include "media_support.h"
 
 namespace {
@@ -29,17 +30,6 @@ TEST(VoiceCount, FollowsTheProcessorScoreWithinThreeToSeventeen)
     for (const Case& c : cases)
         EXPECT_EQ(VoiceCountForScore(c.score), c.voices) << c.score;
 }
-
-// Listener space is world space: a sound at (0, 0, d) lies d ahead.
-class IdentityListener : public SoundListener {
-public:
-    void TransformToCamera(float x, float y, float z, float& right, float& up, float& depth) override
-    {
-        right = x;
-        up = y;
-        depth = z;
-    }
-};
 
 class SoundManagerTest : public SoundTest {
 protected:

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../media/identity_listener.h"
 #include "media/sound_data.h"
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
@@ -120,16 +121,6 @@ int Music(platform::Backend& backend, const std::string& gameDir)
     std::printf("sound_check: %d refills, %zu frames of music intact\n", refills, music.size() / 2);
     return 0;
 }
-
-class IdentityListener : public SoundListener {
-public:
-    void TransformToCamera(float x, float y, float z, float& right, float& up, float& depth) override
-    {
-        right = x;
-        up = y;
-        depth = z;
-    }
-};
 
 int Pan(platform::Backend& backend, const std::string& work)
 {

@@ -11,13 +11,6 @@ using synth::kTwoPi;
 
 namespace {
 
-Sound Mono(Buffer b)
-{
-    Sound s;
-    s.mono = std::move(b);
-    return s;
-}
-
 // The bugle's open notes: G4, C5, E5, G5.
 double BugleNote(char name)
 {

@@ -18,6 +18,13 @@ struct Sound {
     synth::Stereo stereo;
 };
 
+inline Sound Mono(synth::Buffer b)
+{
+    Sound s;
+    s.mono = std::move(b);
+    return s;
+}
+
 using Recipe = Sound (*)(const Params& params, synth::Random& random);
 
 // Null for an unknown name.

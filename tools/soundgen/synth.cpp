@@ -127,6 +127,22 @@ double Reverb::Process(double x)
     return out;
 }
 
+Buffer Glide(Random& random, double seconds, const std::function<double(double)>& frequency, double bandQ, double tone,
+             double overtone, double noise)
+{
+    Buffer b(Frames(seconds));
+    Biquad band;
+    double phase = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        double f = frequency(Seconds(i));
+        phase += kTwoPi * f / kRate;
+        if (i % 32 == 0)
+            band.BandPass(f, bandQ);
+        b[i] = tone * (std::sin(phase) + overtone * std::sin(2.0 * phase)) + noise * band.Process(random.Bipolar());
+    }
+    return b;
+}
+
 double AttackDecay(double t, double attack, double tau)
 {
     if (t < 0.0)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -125,6 +126,11 @@ private:
     double feedback_;
     double damping_;
 };
+
+// A tone gliding along a frequency curve, with a band of noise around it:
+// shells in flight, ricochets, hinges. The caller shapes the loudness.
+Buffer Glide(Random& random, double seconds, const std::function<double(double)>& frequency, double bandQ, double tone,
+             double overtone, double noise);
 
 // --- Envelopes and shapes
 inline double Decay(double t, double tau)

@@ -13,13 +13,6 @@ using synth::kTwoPi;
 
 namespace {
 
-Sound Mono(Buffer b)
-{
-    Sound s;
-    s.mono = std::move(b);
-    return s;
-}
-
 struct EngineSpec {
     double firing;     // exhaust pulses per second
     int cylinders;     // the pattern of uneven pulses repeats after this many
@@ -367,17 +360,10 @@ Sound Ricochet(const Params& p, synth::Random& r)
         double from = p.Number("from", 3000) * r.Range(0.9, 1.1);
         double to = p.Number("to", 1300) * r.Range(0.9, 1.1);
         double tumble = r.Range(35, 70);
-        double phase = 0.0;
-        synth::Biquad air;
-        Buffer whine(Frames(len));
+        Buffer whine = synth::Glide(r, len, [=](double t) { return from * std::pow(to / from, t / len); }, 8.0, 1.0, 0.0, 2.0);
         for (size_t i = 0; i < whine.size(); ++i) {
             double t = synth::Seconds(i);
-            double f = from * std::pow(to / from, t / len);
-            phase += kTwoPi * f / kRate;
-            if (i % 32 == 0)
-                air.BandPass(f, 8.0);
-            double env = synth::AttackDecay(t, 0.006, len * 0.3) * (1.0 + 0.35 * std::sin(kTwoPi * tumble * t));
-            whine[i] = env * (std::sin(phase) + 2.0 * air.Process(r.Bipolar()));
+            whine[i] *= synth::AttackDecay(t, 0.006, len * 0.3) * (1.0 + 0.35 * std::sin(kTwoPi * tumble * t));
         }
         synth::Add(b, whine, 0.004);
     }
@@ -394,17 +380,11 @@ Sound Hatch(const Params& p, synth::Random& r)
     if (p.Text("type", "close") == "open") {
         // The latch, the hinge, the lid laid back.
         synth::Add(b, Metal(r, 520, 0.05, 0.1, 1.5), 0.0, 0.6);
-        Buffer squeak(Frames(0.18));
-        synth::Biquad band;
-        double phase = 0.0;
+        Buffer squeak = synth::Glide(
+            r, 0.18, [](double t) { return 650.0 + 500.0 * t + 40.0 * std::sin(kTwoPi * 18.0 * t); }, 4.0, 0.3, 0.0, 1.0);
         for (size_t i = 0; i < squeak.size(); ++i) {
             double t = synth::Seconds(i);
-            double f = 650.0 + 500.0 * t + 40.0 * std::sin(kTwoPi * 18.0 * t);
-            phase += kTwoPi * f / kRate;
-            if (i % 32 == 0)
-                band.BandPass(f * 2.0, 4.0);
-            double stick = 0.5 + 0.5 * std::sin(kTwoPi * 23.0 * t);
-            squeak[i] = std::sin(synth::kPi * std::min(1.0, t / 0.18)) * stick * (0.3 * std::sin(phase) + band.Process(r.Bipolar()));
+            squeak[i] *= std::sin(synth::kPi * std::min(1.0, t / 0.18)) * (0.5 + 0.5 * std::sin(kTwoPi * 23.0 * t));
         }
         synth::Add(b, squeak, 0.07, 0.8);
         synth::Add(b, Metal(r, 260, 0.12, 0.25, 1.0), 0.3, 0.8);

@@ -10,13 +10,6 @@ using synth::kTwoPi;
 
 namespace {
 
-Sound Mono(Buffer b)
-{
-    Sound s;
-    s.mono = std::move(b);
-    return s;
-}
-
 // One report, dry: the crack of a supersonic bullet or shell, the muzzle
 // blast ringing in the barrel's mouth, and the low thump of the gas.
 struct ShotShape {
@@ -99,6 +92,21 @@ Buffer Sweep(synth::Random& r, double seconds, double from, double to, double q)
         b[i] = band.Process(r.Bipolar());
     }
     return b;
+}
+
+// The motor's rush, swelling in and dying away.
+Buffer Rush(synth::Random& r, double seconds, double from, double to, double q, double attack, double decay)
+{
+    Buffer rush = Sweep(r, seconds, from, to, q);
+    for (size_t i = 0; i < rush.size(); ++i)
+        rush[i] *= synth::AttackDecay(synth::Seconds(i), attack, decay);
+    return rush;
+}
+
+void Launch(Buffer& b, const Buffer& start, double startGain, const Buffer& rush, double rushGain)
+{
+    synth::Add(b, start, 0.0, startGain);
+    synth::Add(b, rush, 0.005, rushGain);
 }
 
 Buffer Burst(const ShotShape& shape, synth::Random& r, int shots, double rpm, double jitter, double seconds)
@@ -186,21 +194,13 @@ Sound Gun(const Params& p, synth::Random& r)
         b = Tail(std::move(b), r, p, 0.3, 0.7, 0.3);
     } else if (type == "rocket") {
         // Ignition, then the motor's rush tearing away.
-        Buffer ignite = DryShot(ShotShape{0.0, 1800.0, 300.0, 0.01, 0.6, 90.0, 1.5}, r, 0.05);
-        synth::Add(b, ignite, 0.0, 0.8);
-        Buffer rush = Sweep(r, 0.7, 2600, 700, 1.2);
-        for (size_t i = 0; i < rush.size(); ++i)
-            rush[i] *= synth::AttackDecay(synth::Seconds(i), 0.015, 0.2);
-        synth::Add(b, rush, 0.005, 2.2);
+        Launch(b, DryShot(ShotShape{0.0, 1800.0, 300.0, 0.01, 0.6, 90.0, 1.5}, r, 0.05), 0.8,
+               Rush(r, 0.7, 2600, 700, 1.2, 0.015, 0.2), 2.2);
         b = Tail(std::move(b), r, p, 0.3, 0.7, 0.5);
     } else if (type == "launcher") {
         // A spring-thrown or recoilless bomb: a thud and a short rush.
-        Buffer thud = DryShot(ShotShape{0.0, 900.0, 160.0, 0.025, 1.5, 70.0, 2.0}, r, 0.05);
-        synth::Add(b, thud, 0.0);
-        Buffer rush = Sweep(r, 0.35, 1800, 900, 1.5);
-        for (size_t i = 0; i < rush.size(); ++i)
-            rush[i] *= synth::AttackDecay(synth::Seconds(i), 0.01, 0.1);
-        synth::Add(b, rush, 0.01, 1.0);
+        Launch(b, DryShot(ShotShape{0.0, 900.0, 160.0, 0.025, 1.5, 70.0, 2.0}, r, 0.05), 1.0,
+               Rush(r, 0.35, 1800, 900, 1.5, 0.01, 0.1), 1.0);
         b = Tail(std::move(b), r, p, 0.3, 0.7, 0.4);
     } else if (type == "flame") {
         // A roaring jet with the crackle of burning fuel.
@@ -290,20 +290,12 @@ Sound Whistle(const Params& p, synth::Random& r)
     double from = p.Number("from", 1500) * r.Range(0.95, 1.05);
     double to = p.Number("to", 600);
     double rush = p.Number("rush", 0.5);
-    Buffer b(Frames(len));
-    synth::Biquad band;
-    double phase = 0.0;
+    Buffer b = synth::Glide(
+        r, len, [=](double t) { return from * std::pow(to / from, (t / len) * (t / len)); }, 6.0, 1.0 - rush,
+        0.2, 4.0 * rush);
     for (size_t i = 0; i < b.size(); ++i) {
         double t = synth::Seconds(i);
-        double x = t / len;
-        double f = from * std::pow(to / from, x * x);
-        phase += kTwoPi * f / kRate;
-        if (i % 32 == 0)
-            band.BandPass(f, 6.0);
-        double tone = std::sin(phase) + 0.2 * std::sin(2.0 * phase);
-        double air = band.Process(r.Bipolar());
-        double env = std::pow(10.0, (x - 1.0) * 1.6) * std::min(1.0, (len - t) / 0.02);
-        b[i] = env * ((1.0 - rush) * tone + rush * 4.0 * air);
+        b[i] *= std::pow(10.0, (t / len - 1.0) * 1.6) * std::min(1.0, (len - t) / 0.02);
     }
     synth::Normalise(b, p.Number("peak", 0.6));
     return Mono(std::move(b));
