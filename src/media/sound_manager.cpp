@@ -69,6 +69,8 @@ SoundManager::~SoundManager()
 
 void SoundManager::Init(platform::AudioDevice& device, const std::string& programFolder, int32_t cpuScore)
 {
+    if (mixer_)
+        return;
     programFolder_ = programFolder;
     int32_t channels = VoiceCountForScore(cpuScore);
     device_ = &device;

@@ -30,6 +30,7 @@ public:
 
     // Opens the sound output and makes the voices; sound stays off when the
     // output cannot be opened. Sound files are read from the program folder.
+    // The device outlives the manager.
     void Init(platform::AudioDevice& device, const std::string& programFolder, int32_t cpuScore);
     bool IsInitialised() const { return initialised_; }
     bool IsEnabled() const { return enabled_; }

@@ -59,7 +59,6 @@ public:
     float PositionZ() const { return z_; }
     float MinimumDistance() const { return minimumDistance_; }
     platform::StreamNotification* Notification(int index) { return &notifications_[index]; }
-    bool IsStreaming() const { return stream_.IsOpen(); }
     // The buffer as the mixer plays it; read it under the device lock.
     const VoiceBuffer* Buffer() const { return buffer_; }
 

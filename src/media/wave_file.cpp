@@ -47,6 +47,29 @@ void DecodeSamples(const uint8_t* bytes, size_t count, int16_t* out)
         out[i] = static_cast<int16_t>(Le16(bytes + 2 * i));
 }
 
+// Walks the chunks after the form type to the first with the tag; every
+// chunk passed on the way must lie inside the RIFF chunk.
+int32_t FindChunk(WaveSource& source, uint64_t riffEnd, const char* tag, uint64_t& start, uint32_t& size)
+{
+    uint64_t pos = 12;
+    for (int chunks = 0; pos + 8 <= riffEnd; ++chunks) {
+        if (chunks == kMaxChunks)
+            return kWaveBadChunk;
+        uint8_t chunk[8];
+        if (source.ReadAt(pos, chunk, 8) != 8)
+            return kWaveShortRead;
+        size = Le32(chunk + 4);
+        start = pos + 8;
+        if (start + size > riffEnd)
+            return kWaveBadChunk;
+        if (IsTag(chunk, tag))
+            return kWaveOk;
+        // Chunks start on even offsets.
+        pos = start + size + (size & 1);
+    }
+    return kWaveBadChunk;
+}
+
 int32_t ReadFormat(WaveSource& source, uint64_t chunkStart, uint32_t chunkSize, WaveFormat& format)
 {
     if (chunkSize < 16)
@@ -122,53 +145,41 @@ size_t FileWaveSource::ReadAt(uint64_t offset, void* out, size_t n)
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
-int32_t ParseWave(WaveSource& source, int channels, WaveLayout& layout)
+int32_t OpenWaveFile(WaveSource& source, int channels, WaveFormat& format, uint64_t& riffEnd)
 {
     uint8_t header[12];
     if (source.ReadAt(0, header, 12) != 12 || !IsTag(header, "RIFF") || !IsTag(header + 8, "WAVE"))
         return kWaveBadChunk;
-    uint64_t riffEnd = 8 + static_cast<uint64_t>(Le32(header + 4));
+    riffEnd = 8 + static_cast<uint64_t>(Le32(header + 4));
     if (riffEnd < 12 || riffEnd > source.Size())
         return kWaveBadChunk;
-
-    bool haveFormat = false;
-    bool haveData = false;
-    uint64_t formatStart = 0;
-    uint32_t formatSize = 0;
-    uint64_t pos = 12;
-    for (int chunks = 0; pos + 8 <= riffEnd && !(haveFormat && haveData); ++chunks) {
-        if (chunks == kMaxChunks)
-            return kWaveBadChunk;
-        uint8_t chunk[8];
-        if (source.ReadAt(pos, chunk, 8) != 8)
-            return kWaveShortRead;
-        uint32_t size = Le32(chunk + 4);
-        uint64_t start = pos + 8;
-        if (start + size > riffEnd)
-            return kWaveBadChunk;
-        if (!haveFormat && IsTag(chunk, "fmt ")) {
-            haveFormat = true;
-            formatStart = start;
-            formatSize = size;
-        } else if (!haveData && IsTag(chunk, "data")) {
-            haveData = true;
-            layout.dataStart = start;
-            layout.dataSize = size;
-        }
-        // Chunks start on even offsets.
-        pos = start + size + (size & 1);
-    }
-    if (!haveFormat)
-        return kWaveBadChunk;
-    int32_t error = ReadFormat(source, formatStart, formatSize, layout.format);
+    uint64_t start = 0;
+    uint32_t size = 0;
+    int32_t error = FindChunk(source, riffEnd, "fmt ", start, size);
     if (error != kWaveOk)
         return error;
-    if (!haveData)
-        return kWaveBadChunk;
-    const WaveFormat& f = layout.format;
-    if (f.formatTag != 1 || f.bitsPerSample != 16 || f.sampleRate != static_cast<uint32_t>(kWaveRate) ||
-        f.channels != channels || f.blockAlign != 2 * channels)
+    error = ReadFormat(source, start, size, format);
+    if (error != kWaveOk)
+        return error;
+    if (format.formatTag != 1 || format.bitsPerSample != 16 || format.sampleRate != static_cast<uint32_t>(kWaveRate) ||
+        format.channels != channels || format.blockAlign != 2 * channels)
         return kWaveWrongFormat;
+    return kWaveOk;
+}
+
+bool FindWaveData(WaveSource& source, uint64_t riffEnd, uint64_t& start, uint32_t& size)
+{
+    return FindChunk(source, riffEnd, "data", start, size) == kWaveOk;
+}
+
+int32_t ParseWave(WaveSource& source, int channels, WaveLayout& layout)
+{
+    uint64_t riffEnd = 0;
+    int32_t error = OpenWaveFile(source, channels, layout.format, riffEnd);
+    if (error != kWaveOk)
+        return error;
+    if (!FindWaveData(source, riffEnd, layout.dataStart, layout.dataSize))
+        return kWaveBadChunk;
     return kWaveOk;
 }
 

@@ -78,8 +78,12 @@ private:
     uint64_t size_ = 0;
 };
 
-// Checks the RIFF structure and the format (16-bit PCM, 44,100 Hz, the given
-// channel count) and finds the data chunk.
+// Checks the RIFF header and the format chunk: 16-bit PCM at 44,100 Hz with
+// the given channel count. Gives the end of the RIFF chunk.
+int32_t OpenWaveFile(WaveSource& source, int channels, WaveFormat& format, uint64_t& riffEnd);
+// Where the data chunk's samples start, and how many bytes it holds.
+bool FindWaveData(WaveSource& source, uint64_t riffEnd, uint64_t& start, uint32_t& size);
+// Both: a playable file and where its samples lie.
 int32_t ParseWave(WaveSource& source, int channels, WaveLayout& layout);
 
 // The first kMaxWaveBytes of the samples, whole frames only. An empty data
