@@ -327,12 +327,15 @@ void SoundManager::OnStreamNotification(int index)
 {
     if (index < 0 || index >= static_cast<int>(streamEvents_.size()))
         return;
-    // Even: a pair's first flag, at offset 0, which frees the second half.
-    streamEventOwners_[static_cast<size_t>(index)]->RefillStreamHalf(index % 2 == 1);
+    streamEventOwners_[static_cast<size_t>(index)]->StreamEventSignalled(index % 2);
 }
 
 void SoundManager::SetStreamEvents(SoundVoice* owner, bool on)
 {
+    if (hook_ != nullptr) {
+        hook_->SetStreamEvents(owner, on ? owner->Notification(0) : nullptr, on ? owner->Notification(1) : nullptr);
+        return;
+    }
     if (on) {
         if (streamEvents_.size() + 2 > static_cast<size_t>(platform::kMaxStreamNotifications))
             return;

@@ -15,6 +15,19 @@ class SoundMixer;
 class SoundVoice;
 class StreamedSound;
 
+// Where streaming voices register their pair of notification flags when the
+// run loop keeps the list: it hands the flags to the platform's TakeInput and,
+// when flag k of a pair fired, calls the owner's StreamEventSignalled (k).
+// Null flags take the owner's pair away.
+class StreamEventHook {
+public:
+    virtual void SetStreamEvents(SoundVoice* owner, platform::StreamNotification* first,
+                                 platform::StreamNotification* second) = 0;
+
+protected:
+    ~StreamEventHook() = default;
+};
+
 // 3D voices for a processor score: 3 to 17.
 int32_t VoiceCountForScore(int32_t score);
 
@@ -65,8 +78,10 @@ public:
     float DistanceOffset() const { return distanceOffset_; }
     void SetDistanceOffset(float offset) { distanceOffset_ = offset; }
 
-    // --- The run loop's side of streaming: the flags to hand to the
-    // platform's TakeInput, and the refill when flag i was taken.
+    // --- The run loop's side of streaming. With a hook, the voices register
+    // their flags there. Without one the manager keeps them: the flags to hand
+    // to the platform's TakeInput, and the refill when flag i was taken.
+    void SetStreamEventHook(StreamEventHook* hook) { hook_ = hook; }
     std::span<platform::StreamNotification* const> StreamNotifications() const { return streamEvents_; }
     void OnStreamNotification(int index);
     // A voice registers its pair of flags (on) or takes them away (off); at
@@ -104,6 +119,7 @@ private:
     HandleList restart_;
     HandleList waiting_;
     std::string programFolder_;
+    StreamEventHook* hook_ = nullptr;
     std::vector<platform::StreamNotification*> streamEvents_;
     std::vector<SoundVoice*> streamEventOwners_;
 };

@@ -30,6 +30,8 @@ public:
     // Called when a notification has fired: the one at offset 0 asks for the
     // second half, the one at the middle for the first.
     void RefillStreamHalf(bool firstHalf);
+    // Flag 0 of the pair (offset 0) or flag 1 (the middle) has fired.
+    void StreamEventSignalled(int which) { RefillStreamHalf(which == 1); }
     void StopCurrent();
     bool IsFinished();
     void Poll();

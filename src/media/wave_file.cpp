@@ -121,27 +121,20 @@ size_t MemoryWaveSource::ReadAt(uint64_t offset, void* out, size_t n)
     return count;
 }
 
-FileWaveSource::FileWaveSource(const std::string& path) : file_(path, std::ios::binary)
+FileWaveSource::FileWaveSource(const std::string& path) : file_(platform::File::OpenExisting(path, false))
 {
-    if (!file_.is_open())
-        return;
-    file_.seekg(0, std::ios::end);
-    std::streamoff end = file_.tellg();
-    if (!file_ || end < 0)
-        return;
-    size_ = static_cast<uint64_t>(end);
-    open_ = true;
+    int64_t size = file_.IsOpen() ? file_.Size() : -1;
+    if (size < 0)
+        file_ = platform::File();
+    else
+        size_ = static_cast<uint64_t>(size);
 }
 
 size_t FileWaveSource::ReadAt(uint64_t offset, void* out, size_t n)
 {
-    if (!open_ || offset >= size_)
+    if (!file_.IsOpen() || offset >= size_ || !file_.Seek(static_cast<int64_t>(offset)))
         return 0;
-    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
-    std::streamsize got = file_.gcount();
+    int64_t got = file_.Read(out, static_cast<size_t>(std::min<uint64_t>(n, size_ - offset)));
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
@@ -284,9 +277,6 @@ std::vector<uint8_t> EncodeWave(int channels, std::span<const int16_t> samples)
 bool WriteWaveFile(const std::string& path, int channels, std::span<const int16_t> samples)
 {
     std::vector<uint8_t> bytes = EncodeWave(channels, samples);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file.is_open())
-        return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    platform::File file = platform::File::Create(path);
+    return file.IsOpen() && file.Write(bytes.data(), bytes.size()) && file.Close();
 }

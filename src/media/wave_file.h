@@ -1,15 +1,15 @@
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/pstring.h"
+#include "platform/files.h"
 
 // RIFF WAVE files: the names of the sound files, a checking reader and a
-// writer for the tools and tests. Voices copy samples unconverted, so the one
+// writer for the tools and tests. Paths are the game's Windows-1252 text. Voices copy samples unconverted, so the one
 // format accepted is 16-bit PCM at 44,100 Hz of the channel count the voice has.
 
 constexpr int32_t kWaveRate = 44100;
@@ -68,13 +68,12 @@ class FileWaveSource final : public WaveSource {
 public:
     // IsOpen tells whether the file could be opened.
     explicit FileWaveSource(const std::string& path);
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return file_.IsOpen(); }
     uint64_t Size() const override { return size_; }
     size_t ReadAt(uint64_t offset, void* out, size_t n) override;
 
 private:
-    std::ifstream file_;
-    bool open_ = false;
+    platform::File file_;
     uint64_t size_ = 0;
 };
 

@@ -481,6 +481,52 @@ TEST_F(SoundManagerTest, StreamFlagsAreKeptInPairsUpToTen)
     EXPECT_TRUE(m.StreamNotifications().empty());
 }
 
+// The run loop's own list of flags, as the application keeps it.
+class RecordingHook : public StreamEventHook {
+public:
+    void SetStreamEvents(SoundVoice* owner, platform::StreamNotification* first, platform::StreamNotification* second) override
+    {
+        calls.push_back({owner, first, second});
+    }
+    struct Call {
+        SoundVoice* owner;
+        platform::StreamNotification* first;
+        platform::StreamNotification* second;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(SoundManagerTest, StreamFlagsGoToTheRunLoopsListWhenItKeepsOne)
+{
+    std::vector<int16_t> music = MarkedStereo(kHalfFrames * 3, 5);
+    folder_.WriteSound(5010, 2, music);
+    SoundManager& m = StartManager();
+    RecordingHook hook;
+    m.SetStreamEventHook(&hook);
+    std::unique_ptr<StreamedSound> title(m.PlayStreamed(5010, 0, false));
+    SoundVoice* v = m.StreamVoice();
+    ASSERT_EQ(hook.calls.size(), 1u);
+    EXPECT_EQ(hook.calls[0].owner, v);
+    EXPECT_EQ(hook.calls[0].first, v->Notification(0));
+    EXPECT_EQ(hook.calls[0].second, v->Notification(1));
+    EXPECT_TRUE(m.StreamNotifications().empty());
+
+    // The middle is reached: the run loop finds the second flag raised and
+    // the first half takes the third block.
+    Play(6000);
+    EXPECT_FALSE(v->Notification(0)->IsSignalled());
+    ASSERT_TRUE(v->Notification(1)->Take());
+    v->StreamEventSignalled(1);
+    std::vector<int16_t> buffer = BufferSamples(v);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 2 * kHalfFrames, music.begin() + 4 * kHalfFrames));
+
+    title.reset();
+    ASSERT_EQ(hook.calls.size(), 2u);
+    EXPECT_EQ(hook.calls[1].owner, v);
+    EXPECT_EQ(hook.calls[1].first, nullptr);
+    EXPECT_EQ(hook.calls[1].second, nullptr);
+}
+
 TEST_F(SoundManagerTest, SoundsOutlivingTheManagerLetGoOfItsVoices)
 {
     folder_.WriteSound(300, 1, MarkedMono(1000, 1));
