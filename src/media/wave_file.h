@@ -9,8 +9,9 @@
 #include "platform/files.h"
 
 // RIFF WAVE files: the names of the sound files, a checking reader and a
-// writer for the tools and tests. Paths are the game's Windows-1252 text. Voices copy samples unconverted, so the one
-// format accepted is 16-bit PCM at 44,100 Hz of the channel count the voice has.
+// writer for the tools and tests. Voices copy samples unconverted, so the one
+// format accepted is 16-bit PCM at 44,100 Hz of the channel count the voice
+// has. Paths are the game's Windows-1252 text.
 
 constexpr int32_t kWaveRate = 44100;
 // At most this many bytes of a file's samples are loaded.

@@ -209,6 +209,28 @@ TEST_F(SoundManagerTest, MissingSoundsFinishAtOnceAndLoopsRetry)
     EXPECT_EQ(m.WaitingSounds().Count(), 0);
 }
 
+TEST_F(SoundManagerTest, FilesTheVoicesCannotPlayAreMissingSounds)
+{
+    std::vector<uint8_t> good = EncodeWave(1, MarkedMono(100, 1));
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 10);
+    std::vector<uint8_t> absurd = good;
+    absurd[40] = absurd[41] = absurd[42] = absurd[43] = 0xFF;  // the data chunk's size
+    folder_.WriteBytes(150, truncated);
+    folder_.WriteBytes(151, absurd);
+    folder_.WriteSound(152, 2, MarkedStereo(100, 1));  // stereo for a mono voice
+    folder_.WriteSound(153, 1, MarkedMono(100, 1));
+    folder_.WriteSound(5010, 1, MarkedMono(100, 1));  // mono for the stream voice
+    SoundManager& m = StartManager();
+    for (int32_t number : {150, 151, 152})
+        EXPECT_EQ(m.FindOrLoadSound(number, 0), nullptr) << number;
+    EXPECT_NE(m.FindOrLoadSound(153, 0), nullptr);
+    m.PlaySound(152, 0);
+    EXPECT_EQ(Voice2D(0)->Sound(), nullptr);
+    std::unique_ptr<StreamedSound> title(m.PlayStreamed(5010, 0, false));
+    EXPECT_TRUE(title->IsFinished());
+    EXPECT_FALSE(m.StreamVoice()->IsPlaying());
+}
+
 struct Busy {
     int32_t kind;
     float distance;

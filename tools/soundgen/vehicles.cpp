@@ -13,7 +13,7 @@ using synth::kTwoPi;
 
 namespace {
 
-struct EngineSpec {
+struct EngineKind {
     double firing;     // exhaust pulses per second
     int cylinders;     // the pattern of uneven pulses repeats after this many
     double roughness;  // how uneven the pulses are
@@ -26,7 +26,7 @@ struct EngineSpec {
     double gain;
 };
 
-EngineSpec SpecFor(const std::string& type)
+EngineKind EngineKindFor(const std::string& type)
 {
     //                 firing cyl rough body  bright clanks level whine noise gain
     if (type == "truck")
@@ -72,7 +72,7 @@ void SetRms(Buffer& b, double rms)
 // Exhaust pulses and track-link knocks rung through the engine's body. The
 // noise repeats every period frames, so that a loop rendered twice over has
 // no seam.
-Buffer RenderEngine(const EngineSpec& e, const std::vector<Pulse>& firings, const std::vector<Pulse>& clanks,
+Buffer RenderEngine(const EngineKind& e, const std::vector<Pulse>& firings, const std::vector<Pulse>& clanks,
                     size_t frames, size_t period, synth::Random& r, const std::function<double(double)>& gearWhine)
 {
     Buffer table(period);
@@ -173,7 +173,7 @@ Buffer Metal(synth::Random& r, double base, double decay, double seconds, double
 
 Sound Engine(const Params& p, synth::Random& r)
 {
-    EngineSpec e = SpecFor(p.Text("type", "medium"));
+    EngineKind e = EngineKindFor(p.Text("type", "medium"));
     size_t loop = Frames(p.Number("len", 0.6));
     std::vector<Pulse> firings = LoopPulses(e.firing, e.cylinders, e.roughness, loop, r);
     std::vector<Pulse> clanks;
@@ -192,7 +192,7 @@ Sound Bog(const Params& p, synth::Random& r)
 {
     // The engine straining, the tracks spinning in mud.
     double len = p.Number("len", 1.5);
-    EngineSpec e = SpecFor("medium");
+    EngineKind e = EngineKindFor("medium");
     auto speed = [len](double t) { return 1.0 + 0.7 * std::sin(synth::kPi * std::min(1.0, t / (len * 0.8))); };
     std::vector<Pulse> firings;
     for (double t = 0.0; t < len;) {
