@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -135,6 +136,24 @@ TEST_F(SoundManagerTest, OneShotPlaysFromTheEndOfItsVoiceAndIsDeletedWhenDone)
         ASSERT_EQ(out[2 * i + 1], s[i]) << i;
     }
     EXPECT_EQ(out[2 * s.size()], 0);
+}
+
+TEST_F(SoundManagerTest, TwoMegabytesOfSamplesPlayOnlyTheirFirst)
+{
+    std::vector<int16_t> s = MarkedMono(1000000, 4);
+    folder_.WriteSound(152, 1, s);
+    SoundManager& m = StartManager();
+    backend_.NullAudio().KeepOutput(true);
+    m.PlaySound(152, 0);
+    SoundVoice* v = Voice2D(0);
+    EXPECT_EQ(v->LoopLength(), 0u);
+    Play(12000);
+    EXPECT_FALSE(v->IsPlaying());
+    const std::vector<int16_t>& out = backend_.NullAudio().Output();
+    const size_t played = kVoiceBytes / 2;
+    for (size_t i = 0; i < played; ++i)
+        ASSERT_EQ(out[2 * i], s[i]) << i;
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * played, out.end(), [](int16_t x) { return x == 0; }));
 }
 
 TEST_F(SoundManagerTest, LoopFillsItsVoiceWithCopiesAndStaysInTheFirst)
