@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/device3d.h"
+#include "render/picture.h"
 #include "render/renderer.h"
 
 namespace {
@@ -85,7 +86,7 @@ BENCHMARK(BM_TranslucentPoint)->Unit(benchmark::kMillisecond);
 void TriangleRate(benchmark::State& state, float area, int columns, int rows)
 {
     Target t;
-    const platform::Texture texture = MakeTexture(64);
+    const MemoryPicture texture(MakeTexture(64));
     Renderer renderer;
     renderer.Initialise(&t.device);
     renderer.SetPerspective(0, 0, kWidth, kHeight, 90.0f, 1.0f, 1000.0f);

@@ -1,11 +1,13 @@
 #pragma once
+#include "foundation/base_object.h"
 
 // A world-space box standing for an object when the view decides whether to
 // draw it and whether its primitives need clipping.
-class CullBox {
+class CullBox : public BaseObject {
 public:
     CullBox() = default;
-    virtual ~CullBox() = default;
+    CullBox(const CullBox&) = default;
+    CullBox& operator=(const CullBox&) = default;
 
     // x, y, z is the object's base point on the ground.
     void Set(float x, float y, float z, float width, float length, float height);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/truncate.h"
+#include "render/picture.h"
+
 Renderer* gRenderer = nullptr;
 
 namespace {
@@ -15,28 +18,17 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // program's start.
 bool sFogEnabled = false;
 
-// Toward zero, with defined results for NaN and values out of range.
-int32_t Truncate(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 int32_t ColourByte(float c)
 {
-    return Truncate(std::clamp(c, 0.0f, 1.0f) * 255.0f);
+    return TruncateToInt32(std::clamp(c, 0.0f, 1.0f) * 255.0f);
 }
 
 // A deferred polygon: header, then count vertices of its kind.
 struct DeferredHeader {
     uint32_t type;  // 6 (fan) for more than three vertices
     uint32_t count;
-    const platform::Texture* texture;  // null for a coloured polygon
+    uint32_t textured;
+    const Picture* picture;  // bound when a textured polygon was queued
 };
 
 struct TranslucentNode {
@@ -71,6 +63,7 @@ bool Renderer::Initialise(platform::Device3D* device, std::function<int()> flip)
     device_ = device;
     flip_ = std::move(flip);
     pickMode_ = 0;
+    boundPicture_ = nullptr;
     boundTexture_ = nullptr;
     if (!device_)
         return false;
@@ -360,6 +353,7 @@ void Renderer::DisableTextureStage()
 {
     if (device_)
         device_->State().texture = nullptr;
+    boundPicture_ = nullptr;
     boundTexture_ = nullptr;
 }
 
@@ -367,7 +361,7 @@ void Renderer::SetColour(float r, float g, float b)
 {
     if (pickMode_ != 0)
         return;
-    if (boundTexture_)
+    if (boundPicture_)
         DisableTextureStage();
     const uint32_t red = static_cast<uint32_t>(ColourByte(r * light_.red));
     const uint32_t green = static_cast<uint32_t>(ColourByte(g * light_.green));
@@ -384,17 +378,29 @@ void Renderer::SetAlpha(float a)
     SetVertexColours();
 }
 
-void Renderer::SetTexture(const platform::Texture* texture)
+void Renderer::SetTexture(const Picture* picture)
 {
-    if (pickMode_ != 0 || !texture || texture == boundTexture_)
+    if (pickMode_ != 0 || !picture || picture == boundPicture_)
         return;
+    const platform::Texture* texture = picture->TextureHandle();
     if (device_) {
         platform::DeviceState& s = device_->State();
         s.texture = texture;
-        if (!boundTexture_)
+        if (!boundPicture_)
             s.modulateFactorAlpha = translucencyPass_;
     }
+    boundPicture_ = picture;
     boundTexture_ = texture;
+}
+
+bool Renderer::TakeTextureShortage(int32_t& reduction)
+{
+    const bool exhausted = texturesExhausted_;
+    if (exhausted)
+        ++textureReduction_;
+    reduction = textureReduction_;
+    texturesExhausted_ = false;
+    return exhausted;
 }
 
 void Renderer::SwapLightColour(const LightColour* newColour, LightColour* oldColour)
@@ -427,9 +433,9 @@ bool Renderer::EnableFog(bool on)
 
 void Renderer::SetFogColour(float first, float second, float third)
 {
-    const uint32_t colour = (static_cast<uint32_t>(Truncate(third * 255.0f)) & 0xFF) << 16 |
-                            (static_cast<uint32_t>(Truncate(second * 255.0f)) & 0xFF) << 8 |
-                            (static_cast<uint32_t>(Truncate(first * 255.0f)) & 0xFF);
+    const uint32_t colour = (static_cast<uint32_t>(TruncateToInt32(third * 255.0f)) & 0xFF) << 16 |
+                            (static_cast<uint32_t>(TruncateToInt32(second * 255.0f)) & 0xFF) << 8 |
+                            (static_cast<uint32_t>(TruncateToInt32(first * 255.0f)) & 0xFF);
     if (device_)
         device_->State().fogColour = colour;
 }
@@ -453,12 +459,12 @@ void Renderer::ResetScreenBounds()
     maxY_ = -999999.0f;
 }
 
-void Renderer::TakeScreenBounds(ScreenBounds& out)
+void Renderer::TakeScreenBounds(Rect& out)
 {
-    out.left = Truncate(minX_);
-    out.top = Truncate(minY_);
-    out.right = Truncate(maxX_);
-    out.bottom = Truncate(maxY_);
+    out.left = TruncateToInt32(minX_);
+    out.top = TruncateToInt32(minY_);
+    out.right = TruncateToInt32(maxX_);
+    out.bottom = TruncateToInt32(maxY_);
     trackBounds_ = false;
 }
 
@@ -477,6 +483,7 @@ bool Renderer::BeginRenderFrame()
     deferredEnd_ = 0;
     alphaEnd_ = 0;
     alphaRead_ = 0;
+    boundPicture_ = nullptr;
     boundTexture_ = nullptr;
     if (!device_)
         return false;
@@ -497,6 +504,7 @@ int Renderer::EndRenderFrame()
         s.alphaBlend = true;
         alphaRead_ = 0;
         translucencyPass_ = true;
+        boundPicture_ = nullptr;
         boundTexture_ = nullptr;
         SortAndDrawTranslucent();
         s.alphaBlend = blend;
@@ -512,7 +520,7 @@ bool Renderer::Defer(int count, bool textured, const void* vertices)
     const size_t aligned = (bytes + alignof(DeferredHeader) - 1) & ~(alignof(DeferredHeader) - 1);
     if (deferredEnd_ + aligned > kDeferredBufferBytes || (textured && alphaEnd_ >= kAlphaListBytes))
         return false;
-    DeferredHeader h{count > 3 ? 6u : 4u, static_cast<uint32_t>(count), textured ? boundTexture_ : nullptr};
+    DeferredHeader h{count > 3 ? 6u : 4u, static_cast<uint32_t>(count), textured ? 1u : 0u, textured ? boundPicture_ : nullptr};
     std::memcpy(deferred_.get() + deferredEnd_, &h, sizeof h);
     std::memcpy(deferred_.get() + deferredEnd_ + sizeof h, vertices, static_cast<size_t>(count) * vertexBytes);
     deferredEnd_ += aligned;
@@ -530,7 +538,7 @@ void Renderer::SortAndDrawTranslucent()
     while (at < deferredEnd_) {
         DeferredHeader h;
         std::memcpy(&h, deferred_.get() + at, sizeof h);
-        const bool textured = h.texture != nullptr;
+        const bool textured = h.textured != 0;
         const size_t vertexBytes = textured ? sizeof(TexturedScreenVertex) : sizeof(ColouredScreenVertex);
         float key = 0.0f;
         for (int i = 0; i < 3; ++i) {
@@ -562,14 +570,14 @@ void Renderer::SortAndDrawTranslucent()
         DeferredHeader h;
         std::memcpy(&h, deferred_.get() + n.offset, sizeof h);
         const uint8_t* data = deferred_.get() + n.offset + sizeof h;
-        if (h.texture) {
-            SetTexture(h.texture);
+        if (h.textured) {
+            SetTexture(h.picture);
             device_->State().textureFactor = static_cast<uint32_t>(n.alpha) << 24 | 0xFFFFFFu;
             TexturedScreenVertex v[ClipPolygon::kCapacity];
             std::memcpy(v, data, h.count * sizeof(TexturedScreenVertex));
             DrawAtOnce(static_cast<int>(h.count), v);
         } else {
-            if (boundTexture_)
+            if (boundPicture_)
                 DisableTextureStage();
             ColouredScreenVertex v[ClipPolygon::kCapacity];
             std::memcpy(v, data, h.count * sizeof(ColouredScreenVertex));

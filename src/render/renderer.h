@@ -4,11 +4,20 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/base_object.h"
+#include "foundation/rect.h"
 #include "platform/device3d.h"
+
+class Picture;
 
 // A transform as four rows: the X axis, the Y axis, the Z axis and the origin.
 // A point p goes to c = px X + py Y + pz Z + O.
-struct Matrix4 {
+class Matrix4 : public BaseObject {
+public:
+    Matrix4() = default;
+    Matrix4(const Matrix4&) = default;
+    Matrix4& operator=(const Matrix4&) = default;
+
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
 
@@ -17,11 +26,6 @@ using ColouredScreenVertex = platform::ColouredVertex;
 
 struct LightColour {
     float red = 1.0f, green = 1.0f, blue = 1.0f;
-};
-
-// Integer screen rectangle of the bounds tracked while drawing.
-struct ScreenBounds {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // One primitive in clip space: x = c0, y = c1 (scaled in place), z, w, u, v.
@@ -35,7 +39,7 @@ struct ClipPolygon {
 
 // The one object through which everything in 3D mode is drawn: matrix stack,
 // projection, clipping and the two roads of primitives to the 3D device.
-class Renderer {
+class Renderer : public BaseObject {
 public:
     static constexpr int kMatrixStackDepth = 100;
     static constexpr int kBatchTriangles = 20;
@@ -44,7 +48,7 @@ public:
     static constexpr int kPickSize = 7;
 
     Renderer();
-    ~Renderer();
+    ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -91,7 +95,9 @@ public:
     void SetAlpha(float a);
     bool IsTranslucent() const { return (colour_ >> 24) < 255; }
     uint32_t Colour() const { return colour_; }
-    void SetTexture(const platform::Texture* texture);
+    // Binds the picture's texture; nothing for null or the picture bound already.
+    void SetTexture(const Picture* picture);
+    const Picture* BoundPicture() const { return boundPicture_; }
     const platform::Texture* BoundTexture() const { return boundTexture_; }
     void SwapLightColour(const LightColour* newColour, LightColour* oldColour);
     void SetLightLevel(float v);
@@ -105,7 +111,7 @@ public:
     void SetFogColour(float first, float second, float third);
     void SetFogRange(float start, float end);
     void ResetScreenBounds();
-    void TakeScreenBounds(ScreenBounds& out);
+    void TakeScreenBounds(Rect& out);
 
     // Frame.
     bool BeginRenderFrame();
@@ -153,6 +159,23 @@ public:
 
     bool DeviceSortsTranslucency() const { return deviceSortsTranslucency_; }
     int MaxTextureSize() const { return maxTextureSize_; }
+    // The device's limit; tests stand in for smaller devices.
+    void SetMaxTextureSize(int32_t size) { maxTextureSize_ = size; }
+
+    // Textures are loaded reduced by this many steps (0 to 3 from the video
+    // memory, more once texture memory ran out).
+    int32_t TextureReduction() const { return textureReduction_; }
+    void SetTextureReduction(int32_t level) { textureReduction_ = level; }
+    bool TexturesExhausted() const { return texturesExhausted_; }
+    void MarkTexturesExhausted() { texturesExhausted_ = true; }
+    // Whether texture memory ran out since the last call; if so the reduction
+    // level goes up by one (returned in reduction). The flag is cleared.
+    bool TakeTextureShortage(int32_t& reduction);
+    // Textures get mip-map levels only while both requests stand; nothing
+    // makes them stand, so textures are never mip-mapped.
+    bool MipmapsRequested() const { return mipmapRequest_[0] && mipmapRequest_[1]; }
+    void DisableMipmapRequest() { mipmapRequest_[0] = false; }
+    void DisableMipmapTextures() { mipmapRequest_[1] = false; }
 
     // Projection values, for tests and the pick passes.
     float ScaleX() const { return sx_; }
@@ -210,6 +233,7 @@ private:
     bool depthWriteDisabled_ = false;
     float fixedDepth_;
     float fixedPickDepth_;
+    const Picture* boundPicture_ = nullptr;
     const platform::Texture* boundTexture_ = nullptr;
     bool translucencyPass_ = false;
     std::unique_ptr<uint8_t[]> deferred_;

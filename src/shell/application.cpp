@@ -9,10 +9,12 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text_renderer.h"
 #include "shell/display_service.h"
 #include "shell/plain_display.h"
 #include "shell/sound_service.h"
 #include "shell/subsystems.h"
+#include "shell/texture_service.h"
 
 Application* gApplication = nullptr;
 uint8_t gFirstDisplaySetUp = 1;
@@ -47,6 +49,11 @@ SoundService* Subsystems::CreateSoundManager()
 
 void Subsystems::CreateFonts() {}
 
+TextureService* Subsystems::CreateTextureCache()
+{
+    return nullptr;
+}
+
 DisplayService* Subsystems::CreateDisplay()
 {
     return nullptr;
@@ -77,6 +84,7 @@ Application::~Application()
     subsystems_.NetClose();
     tearingDownPictures_ = true;
     DeleteAndNull(livePictures_);
+    DeleteAndNull(textureCache_);
     if (display_ != nullptr)
         display_->ReleaseDisplay(false);
     DeleteAndNull(display_);
@@ -85,6 +93,8 @@ Application::~Application()
     DeleteAndNull(soundManager_);
     DeleteAndNull(focusRing_);
     DeleteAndNull(defaultButtons_);
+    for (platform::Font*& font : fonts_)
+        DeleteAndNull(font);
     if (gApplication == this)
         gApplication = nullptr;
 }
@@ -112,6 +122,7 @@ void Application::CreateMainWindow(bool& success)
         return;
     }
     livePictures_ = NewList<HandleList>(true);
+    textureCache_ = subsystems_.CreateTextureCache();
     SeedRandom();
     missingPictures_ = NewList<OrderedHandleList>(true);
     modalStack_ = NewList<OrderedHandleList>(false);
@@ -141,6 +152,10 @@ int32_t Application::InitSubsystems()
 
 void Application::CreateFonts()
 {
+    // Font 0 is asked for by its em size, the others by their cell height.
+    fonts_[0] = platform::Font::Create(platform::FontFace::kSansBold, -12).release();
+    fonts_[1] = platform::Font::Create(platform::FontFace::kSans, 10).release();
+    fonts_[2] = platform::Font::Create(platform::FontFace::kFixed, 12).release();
     subsystems_.CreateFonts();
 }
 
@@ -261,6 +276,8 @@ void Application::SetScreenSize(int32_t width, int32_t height)
 
 void Application::RestoreSurfaces()
 {
+    if (textureCache_ != nullptr)
+        textureCache_->RestoreAll();
     display_->RestoreSurfaces();
     AddDirtyPane(rootPane_);
 }
@@ -295,48 +312,6 @@ void Application::PrepareSystemDialog(bool after)
 {
     if (ActiveRenderer() != nullptr && after)
         AddDirtyPane(rootPane_);
-}
-
-// --- Drawing
-
-void Application::FillRect(const Rect& rect, uint16_t colour)
-{
-    if (threeDMode_) {
-        if (FrameRenderer* renderer = ActiveRenderer())
-            renderer->FillRect(rect, colour);
-        return;
-    }
-    platform::Backend& backend = *platform::gBackend;
-    if (!backend.HasDisplay())
-        return;
-    platform::Surface16& target = drawToFront_ ? backend.FrontSurface() : backend.BackSurface();
-    Rect r = rect;
-    if (r.right < target.width)
-        ++r.right;
-    if (r.bottom < target.height)
-        ++r.bottom;
-    int32_t left = std::max(r.left, 0);
-    int32_t top = std::max(r.top, 0);
-    int32_t right = std::min(r.right, target.width);
-    int32_t bottom = std::min(r.bottom, target.height);
-    for (int32_t y = top; y < bottom; ++y)
-        std::fill(target.Row(y) + left, target.Row(y) + std::max(left, right), colour);
-}
-
-void Application::CopyToFront(const Rect& rect)
-{
-    if (!active_)
-        return;
-    platform::gBackend->CopyToFront({rect.left, rect.top, rect.right, rect.bottom});
-}
-
-void Application::SetCursorVisible(bool show)
-{
-    FrameRenderer* renderer = ActiveRenderer();
-    if (threeDMode_ && renderer != nullptr)
-        renderer->SetCursorVisible(show);
-    else
-        platform::gBackend->ShowCursor(show);
 }
 
 // --- Panes

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "foundation/base_object.h"
@@ -9,6 +10,7 @@
 #include "foundation/rect.h"
 #include "platform/message.h"
 #include "platform/stream_notification.h"
+#include "platform/surface.h"
 #include "shell/game_client.h"
 #include "shell/pane.h"
 
@@ -17,6 +19,11 @@ class FrameRenderer;
 class SoundService;
 class StreamEventOwner;
 class Subsystems;
+class TextureService;
+
+namespace platform {
+class Font;
+}
 
 // Cleared by the first accepted display; while set, keys do not reach the
 // game and GameClient::Frame is not called.
@@ -32,6 +39,7 @@ public:
     static constexpr int kMaxStreamEvents = platform::kMaxStreamNotifications;
     static constexpr uint32_t kSoundServiceInterval = 333;
     static constexpr int kFrameStamps = 6;
+    static constexpr int kFontCount = 3;
 
     // Becomes gApplication.
     explicit Application(Subsystems& subsystems);
@@ -97,8 +105,43 @@ public:
     bool IsDrawingToFront() const { return drawToFront_; }
     // Screen coordinates. In 2D the right and bottom edges are drawn too.
     void FillRect(const Rect& rect, uint16_t colour);
+    // Four lines of width 1 through the corners.
+    void FrameRect(const Rect& rect, uint16_t colour);
+    // In 2D the last point is not drawn by a line of width 1.
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width);
+    // A plain copy of the surface's source rectangle to (x, y); no colour key.
+    void BlitPicture(const platform::Surface16* surface, int32_t x, int32_t y, const Rect& source);
+    // Screen coordinates, y the baseline; alignment -1 from x, 0 centred on
+    // x, 1 ending at x. 2D text has a transparent background.
+    void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
+                  uint8_t blue);
+    // 0 for a font that could not be made.
+    int32_t TextWidthOf(std::string_view text, int32_t font) const;
+    const platform::Font* FontAt(int32_t index) const;
     void CopyToFront(const Rect& rect);
     void SetCursorVisible(bool show);
+    void SetSystemCursorVisible(bool show);
+    // Between the 2D and the 3D display. Only a separate 3D device has to
+    // rebuild the display; pictures follow it.
+    void ToggleDisplayMode(bool threeD);
+
+    // --- Pixel format of the screen
+    // From the back buffer's masks; then the key, black and white are packed
+    // anew and the root pane covers the screen.
+    void ReadPixelFormat();
+    uint16_t PackColour16(uint8_t red, uint8_t green, uint8_t blue) const;
+    // 0xFFRRGGBB.
+    uint32_t UnpackColour16(uint16_t pixel) const;
+    // A text colour moved off white, which keys out the text of 3D frames:
+    // the blue channel drops to 244 when the packed value would be white.
+    uint16_t PackTextColour16(uint8_t red, uint8_t green, uint8_t blue) const;
+    uint16_t ColourKey() const { return static_cast<uint16_t>(colourKey_[0]); }
+
+    // --- Pictures
+    // Every loaded picture is on the live list; it goes with the application.
+    void RegisterPicture(BaseObject* picture, bool add);
+    bool IsPictureMissing(int32_t number) const;
+    TextureService* Textures() const { return textureCache_; }
 
     // --- Panes
     Pane* RootPane() const { return rootPane_; }
@@ -203,6 +246,7 @@ private:
     void HandleButtonDown(const platform::Message& message, bool right);
     void HandleButtonUp(int32_t x, int32_t y, bool right);
     void PassToDefault() { passedToDefault_ = true; }
+    platform::Surface16* DrawingTarget() const;
     void UpdateFrameRate(uint32_t now);
 
     Subsystems& subsystems_;
@@ -247,6 +291,15 @@ private:
     bool tearingDownPictures_ = false;
     bool passedToDefault_ = false;
     bool moviePlaying_ = false;
+    platform::Font* fonts_[kFontCount] = {};
+    int32_t redShift_ = 11;
+    int32_t redLoss_ = 3;
+    int32_t greenShift_ = 5;
+    int32_t greenLoss_ = 2;
+    int32_t blueShift_ = 0;
+    int32_t blueLoss_ = 3;
+    int32_t colourKey_[2] = {0xF81F, 0xF81F};
+    TextureService* textureCache_ = nullptr;
     DisplayService* display_ = nullptr;
     SoundService* soundManager_ = nullptr;
     int32_t streamEventCount_ = 0;
@@ -261,6 +314,9 @@ private:
 };
 
 extern Application* gApplication;
+
+// The width of the text in a font, in the display's mode; 0 for null.
+int32_t TextWidth(const PString* text, int32_t font);
 
 // The program: the application, its window, the game and the run loop.
 // Returns the exit status: 0, or 1 when the window could not be opened.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/base_object.h"
 #include "foundation/rect.h"
@@ -16,6 +17,13 @@ public:
     // Screen coordinates, right and bottom exclusive.
     virtual void SetViewport(const Rect& bounds) = 0;
     virtual void FillRect(const Rect& bounds, uint16_t colour) = 0;
+    // Screen coordinates; colours in the screen's 16-bit format.
+    virtual void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width) = 0;
+    // Text in the bitmap fonts; y is the baseline, alignment -1 left, 0
+    // centred, 1 right.
+    virtual void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                          uint8_t green, uint8_t blue) = 0;
+    virtual int32_t TextWidth(std::string_view text, int32_t font) = 0;
     // The drawn cursor of a separate 3D device.
     virtual void DrawCursor(int32_t x, int32_t y) = 0;
     virtual void SetCursorVisible(bool show) = 0;
@@ -41,4 +49,11 @@ public:
     virtual void ReleaseDisplay(bool restoreCooperativeLevel) = 0;
     // Null while no 3D device exists.
     virtual FrameRenderer* ActiveRenderer() = 0;
+    // The 2D display on the primary screen; true when a test dialog was put
+    // up.
+    virtual bool SetUp2DDisplay() = 0;
+    // Leaving 3D: the renderer goes.
+    virtual void DeleteRenderer() = 0;
+    // Tells the game how much video memory the 3D device has.
+    virtual void ReportVideoMemory() = 0;
 };

@@ -299,6 +299,68 @@ void Pane::FillRect(const Rect& rect, uint16_t colour)
     gApplication->FillRect(r, colour);
 }
 
+void Pane::FrameRect(const Rect& rect, uint16_t colour)
+{
+    Rect r = rect;
+    r.Offset(bounds_.left, bounds_.top);
+    ClipRect(r);
+    gApplication->FrameRect(r, colour);
+}
+
+void Pane::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width)
+{
+    auto toScreen = [this](int32_t& x, int32_t& y) {
+        x = std::clamp(x + bounds_.left, bounds_.left, bounds_.right);
+        y = std::clamp(y + bounds_.top, bounds_.top, bounds_.bottom);
+    };
+    toScreen(x1, y1);
+    toScreen(x2, y2);
+    gApplication->DrawLine(x1, y1, x2, y2, colour, width);
+}
+
+void Pane::DrawText(const PString* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                    uint8_t green, uint8_t blue)
+{
+    if (text == nullptr)
+        return;
+    x = std::clamp(x, 0, std::max(Width() - 1, 0));
+    y = std::clamp(y, 0, std::max(Height() - 1, 0));
+    gApplication->DrawText(text->View(), x + bounds_.left, y + bounds_.top, alignment, font, red, green, blue);
+}
+
+void Pane::DrawShadowedText(const PString* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                            uint8_t green, uint8_t blue, uint8_t shadowRed, uint8_t shadowGreen, uint8_t shadowBlue,
+                            bool doubleShadow)
+{
+    DrawText(text, x + 1, y + 1, alignment, font, shadowRed, shadowGreen, shadowBlue);
+    if (doubleShadow)
+        DrawText(text, x + 2, y + 2, alignment, font, shadowRed, shadowGreen, shadowBlue);
+    DrawText(text, x, y, alignment, font, red, green, blue);
+}
+
+void Pane::DrawPicture(const platform::Surface16* surface, int32_t x, int32_t y)
+{
+    if (surface != nullptr)
+        DrawPicturePart(surface, {0, 0, surface->width, surface->height}, x, y);
+}
+
+void Pane::DrawPicturePart(const platform::Surface16* surface, const Rect& source, int32_t x, int32_t y)
+{
+    if (surface == nullptr)
+        return;
+    Rect destination{x, y, x + source.Width(), y + source.Height()};
+    destination.Offset(bounds_.left, bounds_.top);
+    Rect clipped = destination;
+    ClipRect(clipped);
+    Rect from = source;
+    from.Offset(clipped.left - destination.left, clipped.top - destination.top);
+    from.right = from.left + clipped.Width();
+    from.bottom = from.top + clipped.Height();
+    if (clipped.Width() <= 0 || clipped.Height() <= 0 || from.Width() <= 0 || from.Height() <= 0)
+        return;
+    gApplication->BlitPicture(surface, clipped.left, clipped.top, from);
+}
+
 void Pane::SetViewport()
 {
     if (FrameRenderer* renderer = gApplication->ActiveRenderer())

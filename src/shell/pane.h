@@ -3,7 +3,9 @@
 
 #include "foundation/base_object.h"
 #include "foundation/handle_list.h"
+#include "foundation/pstring.h"
 #include "foundation/rect.h"
+#include "platform/surface.h"
 
 // Sent with a deletion when the pane has nothing to say.
 constexpr int32_t kNoCommand = -1;
@@ -104,8 +106,26 @@ public:
     // Queues the pane for the next 2D frame when it is visible.
     void Invalidate();
     void DrawTree();
-    // Pane coordinates.
+    // Pane coordinates from here on; colours in the screen's format.
     void FillRect(const Rect& rect, uint16_t colour);
+    void FrameRect(const Rect& rect, uint16_t colour);
+    // Each end is kept inside the pane, its right and bottom edges included.
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width);
+    // Nothing for null. y is the baseline; alignment -1 from x, 0 centred
+    // on x, 1 ending at x. The point is kept inside the pane, the text may
+    // run past it.
+    void DrawText(const PString* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
+                  uint8_t blue);
+    // The shadow one pixel right and down (and two with doubleShadow), then
+    // the text.
+    void DrawShadowedText(const PString* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                          uint8_t green, uint8_t blue, uint8_t shadowRed, uint8_t shadowGreen, uint8_t shadowBlue,
+                          bool doubleShadow);
+    // A picture's surface (Picture::Surface) with its top-left at (x, y);
+    // nothing for null.
+    void DrawPicture(const platform::Surface16* surface, int32_t x, int32_t y);
+    // The source rectangle of the surface at (x, y), clipped to the pane.
+    void DrawPicturePart(const platform::Surface16* surface, const Rect& source, int32_t x, int32_t y);
     // The 3D viewport covers the pane.
     void SetViewport();
 

@@ -5,14 +5,20 @@
 
 bool PlainDisplay::SelectDisplayDevice()
 {
-    platform::Backend& backend = *platform::gBackend;
     gApplication->SetThreeDMode(false);
+    return SetUp2DDisplay();
+}
+
+bool PlainDisplay::SetUp2DDisplay()
+{
+    platform::Backend& backend = *platform::gBackend;
     auto modes = backend.DisplayModes();
     if (modes.empty() || !backend.SetDisplayMode(modes.back())) {
         backend.FatalExit("Impossible d'initialiser les graphiques DirectX");
         return true;
     }
     gApplication->SetScreenSize(modes.back().width, modes.back().height);
+    gApplication->ReadPixelFormat();
     return false;
 }
 

@@ -11,4 +11,7 @@ public:
     void RestoreSurfaces() override {}
     void ReleaseDisplay(bool restoreCooperativeLevel) override;
     FrameRenderer* ActiveRenderer() override { return nullptr; }
+    bool SetUp2DDisplay() override;
+    void DeleteRenderer() override {}
+    void ReportVideoMemory() override {}
 };

@@ -4,6 +4,7 @@
 class DisplayService;
 class GameClient;
 class SoundService;
+class TextureService;
 
 // The libraries above the shell, as start-up creates them and the run loop
 // calls them. The game binary hands its own to RunProgram; what is left at
@@ -15,6 +16,8 @@ public:
     // Initialised; the application owns it. Null: no sound.
     virtual SoundService* CreateSoundManager();
     virtual void CreateFonts();
+    // The texture cache; the application owns it. Null: no pictures load.
+    virtual TextureService* CreateTextureCache();
     // The application owns it. Null: a plain 2D display of the largest mode.
     virtual DisplayService* CreateDisplay();
     // The application owns it. The default game does nothing and quits when

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/picture.h"
 #include "render/snapshot.h"
 #include "render_fixture.h"
 
@@ -110,7 +111,7 @@ TEST(Golden, TexturedCube)
 {
     RenderFixture f(kWidth, kHeight);
     Renderer& r = *f.renderer;
-    const platform::Texture crate = CrateTexture();
+    const MemoryPicture crate(CrateTexture());
     Background(f, 0xFF203040);
     r.LookAt(4.0f, -6.0f, 3.5f, -0.8f, 0, 0, 0, 0, 1);
     r.PushMatrix();
@@ -136,7 +137,7 @@ TEST(Golden, FoggedGroundPlane)
 {
     RenderFixture f(kWidth, kHeight);
     Renderer& r = *f.renderer;
-    const platform::Texture grass = GrassTexture();
+    const MemoryPicture grass(GrassTexture());
     Background(f, 0xFF909090);
     r.SetPerspective(0, 0, kWidth, kHeight, 70.0f, 1.0f, 200.0f);
     r.LookAt(0, -20, 6, 0, 40, 0, 0, 0, 1);
@@ -160,7 +161,7 @@ TEST(Golden, OverlappingTranslucentQuads)
 {
     RenderFixture f(kWidth, kHeight);
     Renderer& r = *f.renderer;
-    const platform::Texture crate = CrateTexture();
+    const MemoryPicture crate(CrateTexture());
     Background(f, 0xFF000000);
     f.LookAlongY(12.0f);
     r.SetBackFaceCulling(false);

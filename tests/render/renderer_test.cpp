@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/picture.h"
 #include "render_fixture.h"
 
 namespace {
@@ -199,19 +200,21 @@ TEST(Renderer, TextureBindingSendsOnlyChanges)
 {
     RenderFixture f;
     Renderer& r = *f.renderer;
-    platform::Texture a, b;
-    a.Resize(2, 2);
-    b.Resize(2, 2);
+    platform::Texture t;
+    t.Resize(2, 2);
+    const MemoryPicture a(t), b(t);
     r.SetTexture(&a);
-    EXPECT_EQ(f.device.State().texture, &a);
+    EXPECT_EQ(f.device.State().texture, a.TextureHandle());
     // The same picture again, or none, sends nothing.
-    f.device.State().texture = &b;
+    f.device.State().texture = b.TextureHandle();
     r.SetTexture(&a);
     r.SetTexture(nullptr);
-    EXPECT_EQ(f.device.State().texture, &b);
-    EXPECT_EQ(r.BoundTexture(), &a);
+    EXPECT_EQ(f.device.State().texture, b.TextureHandle());
+    EXPECT_EQ(r.BoundPicture(), &a);
+    EXPECT_EQ(r.BoundTexture(), a.TextureHandle());
     // A colour unbinds the texture.
     r.SetColour(1, 0, 0);
+    EXPECT_EQ(r.BoundPicture(), nullptr);
     EXPECT_EQ(r.BoundTexture(), nullptr);
     EXPECT_EQ(f.device.State().texture, nullptr);
 }
@@ -261,7 +264,7 @@ TEST(Renderer, ScreenBoundsFollowDrawnVertices)
     r.ResetScreenBounds();
     r.SetBackFaceCulling(false);
     r.DrawFlatTriangle(0, 0, 0, 5, 0, 0, 0, 0, 5);
-    ScreenBounds b;
+    Rect b;
     r.TakeScreenBounds(b);
     EXPECT_EQ(b.left, 100);
     EXPECT_EQ(b.right, 150);

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "render/picture.h"
 #include "render_fixture.h"
 
 using platform::PrimitiveType;
@@ -199,9 +200,10 @@ TEST(TrianglePath, TranslucentPolygonsWaitForTheEndOfTheFrameFarFirst)
 {
     RenderFixture f;
     Renderer& r = *f.renderer;
-    platform::Texture tex;
-    tex.Resize(1, 1);
-    tex.At(0, 0) = 0xFFFF;
+    platform::Texture texels;
+    texels.Resize(1, 1);
+    texels.At(0, 0) = 0xFFFF;
+    const MemoryPicture tex(texels);
     ASSERT_TRUE(r.BeginRenderFrame());
     f.LookAlongY();
     r.SetBackFaceCulling(false);

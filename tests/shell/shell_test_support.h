@@ -111,6 +111,22 @@ public:
     {
         log_.push_back("Fill " + std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(colour));
     }
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width) override
+    {
+        log_.push_back("Line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+                       std::to_string(y2) + " " + std::to_string(colour) + " " + std::to_string(width));
+    }
+    void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
+                  uint8_t blue) override
+    {
+        log_.push_back("Text " + std::string(text) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                       std::to_string(alignment) + " " + std::to_string(font) + " " + std::to_string(red) + "," +
+                       std::to_string(green) + "," + std::to_string(blue));
+    }
+    int32_t TextWidth(std::string_view text, int32_t font) override
+    {
+        return static_cast<int32_t>(text.size()) * (font + 1);
+    }
     void DrawCursor(int32_t x, int32_t y) override
     {
         log_.push_back("Cursor " + std::to_string(x) + "," + std::to_string(y));
@@ -149,6 +165,13 @@ public:
     void RestoreSurfaces() override { log_.push_back("RestoreSurfaces"); }
     void ReleaseDisplay(bool) override { log_.push_back("ReleaseDisplay"); }
     FrameRenderer* ActiveRenderer() override { return withRenderer ? &renderer : nullptr; }
+    bool SetUp2DDisplay() override
+    {
+        log_.push_back("SetUp2DDisplay");
+        return false;
+    }
+    void DeleteRenderer() override { log_.push_back("DeleteRenderer"); }
+    void ReportVideoMemory() override { log_.push_back("ReportVideoMemory"); }
 
     bool testDialog = false;
     bool withRenderer = false;

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/device3d.h"
 #include "platform/sdl/create_sdl_backend.h"
+#include "render/picture.h"
 #include "render/renderer.h"
 #include "render/snapshot.h"
 
@@ -68,7 +69,7 @@ void DrawBox(Renderer& r, float a, float b, float c)
     }
 }
 
-void DrawFrame(Renderer& r, platform::Device3D& device, const platform::Texture& brick, const platform::Texture& field, float angle)
+void DrawFrame(Renderer& r, platform::Device3D& device, const Picture& brick, const Picture& field, float angle)
 {
     device.ClearColour(0xFF9AA6B4);  // the colour buffer is not cleared by the frame
     r.BeginRenderFrame();
@@ -109,7 +110,7 @@ int WriteFrames(const std::string& folder, int frames)
     platform::Device3D device;
     device.SetTarget(&target);
     device.State().magFilter = platform::TextureFilter::kBilinear;
-    const platform::Texture brick = BrickTexture(), field = FieldTexture();
+    const MemoryPicture brick(BrickTexture()), field(FieldTexture());
     Renderer renderer;
     renderer.Initialise(&device);
     for (int i = 0; i < frames; ++i) {
@@ -135,7 +136,7 @@ int ShowWindow(int frames)
     platform::Device3D device;
     device.SetTarget(&backend.BackSurface());  // the same object across flips
     device.State().magFilter = platform::TextureFilter::kBilinear;
-    const platform::Texture brick = BrickTexture(), field = FieldTexture();
+    const MemoryPicture brick(BrickTexture()), field(FieldTexture());
     Renderer renderer;
     renderer.Initialise(&device, [&backend] {
         backend.Flip();
