@@ -18,6 +18,7 @@
 #include "shell/pane.h"
 #include "shell/sound_service.h"
 #include "shell/subsystems.h"
+#include "shell/texture_service.h"
 
 inline void PrintTo(const Rect& r, std::ostream* os)
 {
@@ -183,6 +184,17 @@ public:
     FakeRenderer renderer;
 };
 
+class FakeTextures : public TextureService {
+public:
+    explicit FakeTextures(Log& log) : log_(log) {}
+    void ReleaseTextures() override { log_.push_back("ReleaseTextures"); }
+    void ReloadTextures() override { log_.push_back("ReloadTextures"); }
+    void RestoreAll() override { log_.push_back("RestoreAll"); }
+
+private:
+    Log& log_;
+};
+
 class FakeSubsystems : public Subsystems {
 public:
     explicit FakeSubsystems(Log& log) : log_(log) {}
@@ -199,6 +211,7 @@ public:
             display->withRenderer = withRenderer;
         return display;
     }
+    TextureService* CreateTextureCache() override { return withTextures ? new FakeTextures(log_) : nullptr; }
     GameClient* CreateGame() override
     {
         log_.push_back("CreateGame");
@@ -213,6 +226,7 @@ public:
     bool withSound = true;
     bool withFakeDisplay = false;
     bool withRenderer = false;
+    bool withTextures = false;
     FakeSound* sound = nullptr;
     FakeDisplay* display = nullptr;
     FakeGame* game = nullptr;
