@@ -1,0 +1,37 @@
+#pragma once
+// Exact comparison of a picture with a checked-in image.
+// GAME_UPDATE_GOLDEN=1 rewrites the images instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "render/snapshot.h"
+
+inline std::string GoldenPath(const char* name) { return std::string(GAME_FIXTURES_DIR) + "/render/" + name + ".ppm"; }
+
+inline void CompareWithGolden(const platform::Surface16& image, const char* name)
+{
+    const std::string path = GoldenPath(name);
+    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
+    if (update && *update && *update != '0') {
+        ASSERT_TRUE(WriteSnapshot(path, image)) << path;
+        return;
+    }
+    platform::Surface16 golden;
+    ASSERT_TRUE(ReadSnapshot(path, golden)) << "missing golden image " << path << " (run with GAME_UPDATE_GOLDEN=1)";
+    ASSERT_EQ(golden.width, image.width);
+    ASSERT_EQ(golden.height, image.height);
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (golden.Row(y)[x] != image.Row(y)[x]) {
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << name << ": first difference at " << firstX << "," << firstY;
+}
