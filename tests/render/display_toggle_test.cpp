@@ -98,9 +98,8 @@ public:
     int reports = 0;
 };
 
-class ToggleSubsystems : public Subsystems {
+class ToggleSubsystems : public PictureSubsystems {
 public:
-    TextureService* CreateTextureCache() override { return new TextureCache; }
     DisplayService* CreateDisplay() override { return display = new SeparateDeviceDisplay; }
     SeparateDeviceDisplay* display = nullptr;
 };
@@ -147,13 +146,9 @@ TEST(DisplayToggle, TheDisplaySwitchesBetween2DAnd3DWithItsPictures)
     PictureFolder folder;
     folder.Write(5, 8, 8, Solid(kRed));
     folder.Write(6, 40, 40, Solid(0x2828C8));
-    gFirstDisplaySetUp = 1;
     ToggleSubsystems subsystems;
-    auto app = std::make_unique<Application>(subsystems);
-    bool success = false;
-    app->CreateMainWindow(success);
-    ASSERT_TRUE(success);
-    app->StartGame(new GameClient);
+    std::unique_ptr<Application> app = StartApplication(subsystems);
+    ASSERT_NE(subsystems.display, nullptr);
     SeparateDeviceDisplay& display = *subsystems.display;
     ASSERT_TRUE(app->IsThreeDMode());
     ASSERT_NE(gRenderer, nullptr);

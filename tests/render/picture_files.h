@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/picture.h"
+#include "shell/application.h"
+#include "shell/subsystems.h"
 
 namespace picturetest {
 
@@ -167,5 +170,25 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// The libraries above the shell as far as pictures need them.
+class PictureSubsystems : public Subsystems {
+public:
+    TextureService* CreateTextureCache() override { return new TextureCache; }
+};
+
+// An application on the installed backend, its display set up and its
+// default game started, ready for its run loop.
+inline std::unique_ptr<Application> StartApplication(Subsystems& subsystems)
+{
+    gFirstDisplaySetUp = 1;
+    auto app = std::make_unique<Application>(subsystems);
+    bool success = false;
+    app->CreateMainWindow(success);
+    EXPECT_TRUE(success);
+    if (success)
+        app->StartGame(new GameClient);
+    return app;
+}
 
 }  // namespace picturetest

@@ -378,23 +378,11 @@ TEST_F(PictureTest, TheRendererBindsThePicturesTexture)
     EXPECT_EQ(r.BoundPicture(), &unloaded);
 }
 
-namespace {
-
-class PictureSubsystems : public Subsystems {
-public:
-    TextureService* CreateTextureCache() override { return new TextureCache; }
-};
-
-}  // namespace
-
 TEST(PictureApplication, TheApplicationKeepsEveryPictureAndDeletesThoseLeftAtShutDown)
 {
     platform::InstallHeadlessBackend({640, 480});
     PictureSubsystems subsystems;
-    auto* app = new Application(subsystems);
-    bool success = false;
-    app->CreateMainWindow(success);
-    ASSERT_TRUE(success);
+    Application* app = StartApplication(subsystems).release();
     ASSERT_NE(gTextureCache, nullptr);
     EXPECT_EQ(app->Textures(), gTextureCache);
     EXPECT_EQ(PictureFilePath(12), std::string(app->ProgramFolderPath().View()) + "BMP/12.bmp");

@@ -7,18 +7,15 @@
 #include <string>
 
 #include "golden.h"
+#include "picture_files.h"
 #include "platform/backend.h"
 #include "platform/headless_backend.h"
 #include "render/picture.h"
 #include "shell/application.h"
-#include "shell/subsystems.h"
+
+using namespace picturetest;
 
 namespace {
-
-class PictureSubsystems : public Subsystems {
-public:
-    TextureService* CreateTextureCache() override { return new TextureCache; }
-};
 
 class MenuPane : public Pane {
 public:
@@ -69,13 +66,8 @@ TEST(ScreenGolden, PicturesAndTextInTheThreeFonts)
 {
     platform::HeadlessBackend& backend = platform::InstallHeadlessBackend({640, 480});
     SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
-    gFirstDisplaySetUp = 1;
     PictureSubsystems subsystems;
-    auto app = std::make_unique<Application>(subsystems);
-    bool success = false;
-    app->CreateMainWindow(success);
-    ASSERT_TRUE(success);
-    app->StartGame(new GameClient);
+    std::unique_ptr<Application> app = StartApplication(subsystems);
     ASSERT_FALSE(app->IsThreeDMode());
     ASSERT_EQ(backend.Format(), platform::PixelFormat::k565);
 
