@@ -21,6 +21,7 @@ using dblayout::kTableCount;
 using dblayout::Table;
 
 const fs::path kTables = fs::path(GAME_SOURCE_DIR) / "data" / "db";
+const fs::path kSoundList = fs::path(GAME_SOURCE_DIR) / "data" / "sounds.tsv";
 
 std::string ReadText(const fs::path& path)
 {
@@ -32,6 +33,7 @@ std::string ReadText(const fs::path& path)
 
 struct Texts {
     std::string table[kTableCount];
+    std::string sounds;
 };
 
 Texts ShippedTexts()
@@ -39,6 +41,7 @@ Texts ShippedTexts()
     Texts texts;
     for (int32_t t = 0; t < kTableCount; ++t)
         texts.table[t] = ReadText(kTables / dbpack::TableFileName(static_cast<Table>(t)));
+    texts.sounds = ReadText(kSoundList);
     return texts;
 }
 
@@ -62,6 +65,21 @@ std::vector<std::string> Cells(const std::string& line)
             return cells;
         start = tab + 1;
     }
+}
+
+// The sound list without the line of one number.
+std::string WithoutSound(const std::string& text, int32_t number)
+{
+    std::string out;
+    bool found = false;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(std::to_string(number) + "\t", 0) == 0)
+            found = true;
+        else
+            out += line + "\n";
+    }
+    EXPECT_TRUE(found) << "sound " << number;
+    return out;
 }
 
 // Sets one cell of a row (by its id), or removes the row when column is null.
@@ -107,14 +125,15 @@ std::string Edit(const std::string& text, int32_t row, const char* column, const
 dbpack::Diagnostics Check(const Texts& texts)
 {
     dbpack::Database db;
+    dbpack::SoundList sounds;
     dbpack::Diagnostics diag;
-    bool parsed = true;
+    bool parsed = dbpack::ParseSoundList(texts.sounds, "sounds.tsv", &sounds, &diag);
     for (int32_t t = 0; t < kTableCount; ++t)
         parsed = dbpack::ParseTable(static_cast<Table>(t), texts.table[t], dbpack::TableFileName(static_cast<Table>(t)),
                                     &db.tables[t], &diag) &&
                  parsed;
     if (parsed)
-        dbpack::ValidateDatabase(db, &diag);
+        dbpack::ValidateDatabase(db, sounds, &diag);
     return diag;
 }
 
@@ -129,9 +148,11 @@ std::string AllErrors(const dbpack::Diagnostics& diag)
 TEST(DatabasePack, ShippedTablesPassAndMakeTheBuiltInBlock)
 {
     dbpack::Database db;
+    dbpack::SoundList sounds;
     dbpack::Diagnostics diag;
     ASSERT_TRUE(dbpack::ReadDatabase(kTables, &db, &diag)) << AllErrors(diag);
-    ASSERT_TRUE(dbpack::ValidateDatabase(db, &diag)) << AllErrors(diag);
+    ASSERT_TRUE(dbpack::ReadSoundList(kSoundList, &sounds, &diag)) << AllErrors(diag);
+    ASSERT_TRUE(dbpack::ValidateDatabase(db, sounds, &diag)) << AllErrors(diag);
     std::vector<uint8_t> block = dbpack::PackDatabase(db);
     ASSERT_EQ(block.size(), kGameDatabaseBlockSize);
     EXPECT_TRUE(std::equal(block.begin(), block.end(), kGameDatabaseBlock));
@@ -179,6 +200,14 @@ const BrokenRule kBrokenRules[] = {
     {dblayout::kTableFormations, 0, "members", "0:1:3;0:3:999", "is not in its table"},
     {dblayout::kTableFormations, 4, "members", "0:1:1;4:1:4", "contains itself"},
     {dblayout::kTableVehicleModels, 98, nullptr, nullptr, "row 98 (vehicle model) is missing"},
+    // Sound numbers: listed, made, and played the way the list makes them.
+    {dblayout::kTableWeapons, 9, "sound", "599", "firing sound 599 is not in sounds.tsv"},
+    {dblayout::kTableWeapons, 9, "sound", "500", "firing sound 500 is listed in sounds.tsv but not made"},
+    {dblayout::kTableWeapons, 9, "sound", "130", "firing sound 130 is a loop sound, not a one-shot"},
+    {dblayout::kTableVehicleModels, 3, "engine_sound", "139", "engine sound 139 is not in sounds.tsv"},
+    {dblayout::kTableVehicleModels, 3, "engine_sound", "604", "engine sound 604 is a one-shot sound, not a loop"},
+    {dblayout::kTableVehicleModels, 3, "engine_sound", "5000",
+     "engine sound 5000 is listed in sounds.tsv but not made"},
 };
 
 TEST(DatabasePack, EachBrokenRuleIsRefused)
@@ -192,6 +221,60 @@ TEST(DatabasePack, EachBrokenRuleIsRefused)
         EXPECT_FALSE(diag.Ok()) << b.message;
         EXPECT_NE(errors.find(b.message), std::string::npos) << "expected \"" << b.message << "\" in:\n" << errors;
     }
+}
+
+// The other direction: a line taken out of the sound list while a table
+// still names its number.
+TEST(DatabasePack, ASoundLeavingTheListRefusesTheTablesNamingIt)
+{
+    Texts texts = ShippedTexts();
+    texts.sounds = WithoutSound(texts.sounds, 604);
+    std::string errors = AllErrors(Check(texts));
+    EXPECT_NE(errors.find("weapons.tsv"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("firing sound 604 is not in sounds.tsv"), std::string::npos) << errors;
+
+    texts = ShippedTexts();
+    texts.sounds = WithoutSound(texts.sounds, 134);
+    errors = AllErrors(Check(texts));
+    EXPECT_NE(errors.find("vehicle_models.tsv"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("engine sound 134 is not in sounds.tsv"), std::string::npos) << errors;
+}
+
+TEST(DatabasePack, MalformedSoundListsAreRefused)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"600\tmono\tone-shot\tgun\tcalibre=20\n", "5 fields for 6"},
+        {"600\tmono\tone-shot\tgun\tcalibre=20\tx\ty\n", "7 fields for 6"},
+        {"0\tmono\tone-shot\tgun\t-\tx\n", "sound number \"0\" not in 1..65535"},
+        {"65536\tmono\tone-shot\tgun\t-\tx\n", "sound number \"65536\" not in 1..65535"},
+        {"six\tmono\tone-shot\tgun\t-\tx\n", "sound number \"six\" not in 1..65535"},
+        {"600\tmono\tlooping\tgun\t-\tx\n", "use \"looping\" is not one-shot, loop or stream"},
+        {"600\tmono\tone-shot\t\t-\tx\n", "no recipe"},
+        {"# c\n600\tmono\tone-shot\tgun\t-\tx\n\n600\tmono\tloop\t-\t-\ty\n", "sounds.tsv:4: sound 600 listed twice"},
+    };
+    for (const Case& c : cases) {
+        dbpack::SoundList list;
+        dbpack::Diagnostics diag;
+        EXPECT_FALSE(dbpack::ParseSoundList(c.text, "sounds.tsv", &list, &diag)) << c.text;
+        std::string errors = AllErrors(diag);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << errors;
+    }
+    // Comments, blank lines and Windows line ends are read as the tools read them.
+    dbpack::SoundList list;
+    dbpack::Diagnostics diag;
+    ASSERT_TRUE(dbpack::ParseSoundList("# number\tchannels\r\n\r\n133\tmono\tloop\tengine\ttype=idle\tidling\r\n"
+                                       "5000\tstereo\tstream\t-\t-\tambience\r\n",
+                                       "sounds.tsv", &list, &diag))
+        << AllErrors(diag);
+    ASSERT_EQ(list.sounds.size(), 2u);
+    EXPECT_EQ(list.sounds.at(133).use, "loop");
+    EXPECT_TRUE(list.sounds.at(133).made);
+    EXPECT_EQ(list.sounds.at(5000).use, "stream");
+    EXPECT_FALSE(list.sounds.at(5000).made);
 }
 
 // Malformed table files, kept as small fixtures.
@@ -285,7 +368,10 @@ TEST(DatabasePack, ThePackerProgramFailsOnABrokenTable)
     fs::path out = work / "block.cpp";
     const fs::path program = fs::path(GAME_BINARY_DIR) / "tools" / "dbpack" / "dbpack";
     ASSERT_TRUE(fs::exists(program));
-    std::string run = "\"" + program.string() + "\" \"" + work.string() + "\" \"" + out.string() + "\"";
+    fs::path sounds = work / "sounds.tsv";
+    fs::copy_file(kSoundList, sounds);
+    std::string run = "\"" + program.string() + "\" \"" + work.string() + "\" \"" + sounds.string() + "\" \"" +
+                      out.string() + "\"";
 
     ASSERT_EQ(std::system((run + " 2>/dev/null").c_str()), 0);
     EXPECT_TRUE(fs::exists(out));
@@ -298,6 +384,17 @@ TEST(DatabasePack, ThePackerProgramFailsOnABrokenTable)
     EXPECT_FALSE(fs::exists(out));
     EXPECT_NE(ReadText(errors).find("weapons.tsv"), std::string::npos);
     EXPECT_NE(ReadText(errors).find("explosive share"), std::string::npos);
+
+    // Sound numbers are checked against the list given on the command line.
+    fs::copy_file(kTables / "weapons.tsv", work / "weapons.tsv", fs::copy_options::overwrite_existing);
+    std::ofstream(sounds, std::ios::binary | std::ios::trunc) << WithoutSound(ReadText(kSoundList), 600);
+    EXPECT_NE(std::system((run + " 2>\"" + errors.string() + "\"").c_str()), 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE(ReadText(errors).find("firing sound 600 is not in sounds.tsv"), std::string::npos) << ReadText(errors);
+    fs::remove(sounds);
+    EXPECT_NE(std::system((run + " 2>\"" + errors.string() + "\"").c_str()), 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE(ReadText(errors).find("cannot be read"), std::string::npos) << ReadText(errors);
     fs::remove_all(work);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,25 @@ bool ParseTable(dblayout::Table table, std::string_view text, const std::string&
 // Reads the seven tables from a folder.
 bool ReadDatabase(const std::filesystem::path& folder, Database* db, Diagnostics* diag);
 
-// Checks the rules across and inside the tables. The tables must have parsed.
-bool ValidateDatabase(const Database& db, Diagnostics* diag);
+// One line of the sound list (data/sounds.tsv): how the number is played
+// ("one-shot", "loop" or "stream") and whether a recipe makes it.
+struct ListedSound {
+    std::string use;
+    bool made = false;
+};
+
+struct SoundList {
+    std::string file;
+    std::map<int32_t, ListedSound> sounds;
+};
+
+// Parses the sound list from its text; the file name only labels messages.
+bool ParseSoundList(std::string_view text, const std::string& fileName, SoundList* out, Diagnostics* diag);
+bool ReadSoundList(const std::filesystem::path& path, SoundList* out, Diagnostics* diag);
+
+// Checks the rules across and inside the tables, and that every sound number
+// they name is made by the sound list. The tables must have parsed.
+bool ValidateDatabase(const Database& db, const SoundList& sounds, Diagnostics* diag);
 
 // The block: the seven tables as big-endian length-prefixed chunks.
 std::vector<uint8_t> PackDatabase(const Database& db);

@@ -1,5 +1,6 @@
-// dbpack TABLES_FOLDER OUTPUT.cpp: checks the readable database tables and
-// writes the packed block as a C++ source. Any broken rule fails the build.
+// dbpack TABLES_FOLDER SOUND_LIST OUTPUT.cpp: checks the readable database
+// tables, and the sound numbers they name against the sound list, and writes
+// the packed block as a C++ source. Any broken rule fails the build.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,20 +9,22 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: dbpack TABLES_FOLDER OUTPUT.cpp\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: dbpack TABLES_FOLDER SOUND_LIST OUTPUT.cpp\n");
         return 2;
     }
     dbpack::Database db;
+    dbpack::SoundList sounds;
     dbpack::Diagnostics diag;
-    if (dbpack::ReadDatabase(argv[1], &db, &diag))
-        dbpack::ValidateDatabase(db, &diag);
+    bool tables = dbpack::ReadDatabase(argv[1], &db, &diag);
+    if (dbpack::ReadSoundList(argv[2], &sounds, &diag) && tables)
+        dbpack::ValidateDatabase(db, sounds, &diag);
     if (!diag.Ok()) {
         for (const std::string& e : diag.errors)
             std::fprintf(stderr, "dbpack: %s\n", e.c_str());
         return 1;
     }
-    std::filesystem::path out = argv[2];
+    std::filesystem::path out = argv[3];
     std::filesystem::path temp = out;
     temp += ".tmp";
     {

@@ -313,6 +313,27 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// The lines that carry data, with their line numbers: comments (#) and
+// blank lines left out, Windows line ends taken off.
+struct DataLine {
+    int32_t number;
+    std::string_view text;
+};
+
+std::vector<DataLine> DataLines(std::string_view text)
+{
+    std::vector<DataLine> lines;
+    int32_t number = 0;
+    for (std::string_view line : Split(text, '\n')) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!Trim(line).empty() && line.front() != '#')
+            lines.push_back({number, line});
+    }
+    return lines;
+}
+
 bool ParseInteger(std::string_view text, int64_t* out)
 {
     text = Trim(text);
@@ -627,15 +648,9 @@ bool ParseTable(dblayout::Table table, std::string_view text, const std::string&
     std::vector<int32_t> columnOfCell;  // header position -> schema column
     bool haveHeader = false;
     int32_t lastId = -1;
-    int32_t lineNumber = 0;
-    for (std::string_view line : Split(text, '\n')) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (Trim(line).empty() || line.front() == '#')
-            continue;
-        std::vector<std::string_view> cells = Split(line, '\t');
-        std::string where = fileName + ":" + std::to_string(lineNumber);
+    for (const DataLine& line : DataLines(text)) {
+        std::vector<std::string_view> cells = Split(line.text, '\t');
+        std::string where = fileName + ":" + std::to_string(line.number);
         if (!haveHeader) {
             haveHeader = true;
             std::vector<bool> seen(columns.size(), false);
@@ -676,7 +691,7 @@ bool ParseTable(dblayout::Table table, std::string_view text, const std::string&
             continue;
         }
         lastId = static_cast<int32_t>(id);
-        out->lineOfRow[static_cast<size_t>(id)] = lineNumber;
+        out->lineOfRow[static_cast<size_t>(id)] = line.number;
         RowWriter writer(out->bytes.data() + static_cast<size_t>(id) * static_cast<size_t>(size), diag,
                          where + " (row " + std::to_string(id) + ")");
         for (size_t i = 0; i < cells.size(); ++i)
@@ -687,22 +702,77 @@ bool ParseTable(dblayout::Table table, std::string_view text, const std::string&
     return diag->errors.size() == errorsBefore;
 }
 
+namespace {
+
+bool ReadText(const std::filesystem::path& path, std::string* text, Diagnostics* diag)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        diag->Error(path.string(), "cannot be read");
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+}  // namespace
+
 bool ReadDatabase(const std::filesystem::path& folder, Database* db, Diagnostics* diag)
 {
     bool ok = true;
     for (int32_t t = 0; t < kTableCount; ++t) {
         std::filesystem::path path = folder / TableFileName(static_cast<dblayout::Table>(t));
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            diag->Error(path.string(), "cannot be read");
+        std::string text;
+        if (!ReadText(path, &text, diag)) {
             ok = false;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        ok = ParseTable(static_cast<dblayout::Table>(t), text.str(), path.filename().string(), &db->tables[t], diag) && ok;
+        ok = ParseTable(static_cast<dblayout::Table>(t), text, path.filename().string(), &db->tables[t], diag) && ok;
     }
     return ok;
+}
+
+bool ParseSoundList(std::string_view text, const std::string& fileName, SoundList* out, Diagnostics* diag)
+{
+    out->file = fileName;
+    out->sounds.clear();
+    const size_t errorsBefore = diag->errors.size();
+    for (const DataLine& line : DataLines(text)) {
+        std::string where = fileName + ":" + std::to_string(line.number);
+        // number, channels, use, recipe, parameters, purpose
+        std::vector<std::string_view> cells = Split(line.text, '\t');
+        if (cells.size() != 6) {
+            diag->Error(where, std::to_string(cells.size()) + " fields for 6");
+            continue;
+        }
+        int64_t number = 0;
+        if (!ParseInteger(cells[0], &number) || number < 1 || number > 0xFFFF) {
+            diag->Error(where, "sound number \"" + std::string(cells[0]) + "\" not in 1..65535");
+            continue;
+        }
+        std::string_view use = Trim(cells[2]);
+        if (use != "one-shot" && use != "loop" && use != "stream") {
+            diag->Error(where, "use \"" + std::string(use) + "\" is not one-shot, loop or stream");
+            continue;
+        }
+        std::string_view recipe = Trim(cells[3]);
+        if (recipe.empty()) {
+            diag->Error(where, "no recipe (\"-\" for a sound not made)");
+            continue;
+        }
+        ListedSound sound{std::string(use), recipe != "-"};
+        if (!out->sounds.try_emplace(static_cast<int32_t>(number), std::move(sound)).second)
+            diag->Error(where, "sound " + std::to_string(number) + " listed twice");
+    }
+    return diag->errors.size() == errorsBefore;
+}
+
+bool ReadSoundList(const std::filesystem::path& path, SoundList* out, Diagnostics* diag)
+{
+    std::string text;
+    return ReadText(path, &text, diag) && ParseSoundList(text, path.filename().string(), out, diag);
 }
 
 }  // namespace dbpack

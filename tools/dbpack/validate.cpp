@@ -15,7 +15,9 @@ namespace {
 
 class Validator {
 public:
-    Validator(const Database& db, Diagnostics* diag) : db_(db), diag_(diag) {}
+    Validator(const Database& db, const SoundList& sounds, Diagnostics* diag) : db_(db), sounds_(sounds), diag_(diag)
+    {
+    }
 
     void Run()
     {
@@ -58,6 +60,23 @@ private:
             Error(t, row, std::string("empty ") + what);
     }
 
+    // A sound the program plays must be one the build makes, played the way
+    // the list makes it: engines loop, reports play once. 0 is no sound.
+    void CheckSound(Table t, int32_t row, int32_t offset, const char* what, const char* use)
+    {
+        int32_t number = I(t, row, offset, 2);
+        if (number == 0)
+            return;
+        std::string named = std::string(what) + " " + std::to_string(number);
+        auto it = sounds_.sounds.find(number);
+        if (it == sounds_.sounds.end())
+            Error(t, row, named + " is not in " + sounds_.file);
+        else if (!it->second.made)
+            Error(t, row, named + " is listed in " + sounds_.file + " but not made");
+        else if (it->second.use != use)
+            Error(t, row, named + " is a " + it->second.use + " sound, not a " + use);
+    }
+
     void CheckDates(Table t, int32_t row, int32_t firstOffset, int32_t lastOffset)
     {
         int32_t first = I(t, row, firstOffset, 2);
@@ -78,6 +97,7 @@ private:
             int32_t cls = I(t, n, weapon::kClass, 4);
             float calibre = F(t, n, weapon::kCalibre);
             float share = F(t, n, weapon::kExplosiveShare);
+            CheckSound(t, n, weapon::kSound, "firing sound", "one-shot");
             if (n == kWeaponNone) {
                 if (cls != 0 || I(t, n, weapon::kModel, 4) != kWeaponModelNone)
                     Error(t, n, "weapon 107 means none: class 0 and weapon model 24");
@@ -292,9 +312,12 @@ private:
     void CheckVehicleModels()
     {
         const Table t = kTableVehicleModels;
-        for (int32_t n = 0; n < T(t).Rows(); ++n)
+        for (int32_t n = 0; n < T(t).Rows(); ++n) {
             if (!T(t).Given(n))
                 Missing(t, n, "vehicle model");
+            else
+                CheckSound(t, n, vehiclemodel::kEngineSound, "engine sound", "loop");
+        }
     }
 
     void CheckWeaponModels()
@@ -370,15 +393,16 @@ private:
     }
 
     const Database& db_;
+    const SoundList& sounds_;
     Diagnostics* diag_;
 };
 
 }  // namespace
 
-bool ValidateDatabase(const Database& db, Diagnostics* diag)
+bool ValidateDatabase(const Database& db, const SoundList& sounds, Diagnostics* diag)
 {
     size_t before = diag->errors.size();
-    Validator(db, diag).Run();
+    Validator(db, sounds, diag).Run();
     return diag->errors.size() == before;
 }
 
