@@ -23,20 +23,6 @@ int32_t ColourByte(float c)
     return TruncateToInt32(std::clamp(c, 0.0f, 1.0f) * 255.0f);
 }
 
-// A deferred polygon: header, then count vertices of its kind.
-struct DeferredHeader {
-    uint32_t type;  // 6 (fan) for more than three vertices
-    uint32_t count;
-    uint32_t textured;
-    const Picture* picture;  // bound when a textured polygon was queued
-};
-
-struct TranslucentNode {
-    float key;
-    size_t offset;
-    uint8_t alpha;
-};
-
 }  // namespace
 
 Renderer::Renderer()
@@ -48,6 +34,7 @@ Renderer::Renderer()
     fixedPickDepth_ = fixedDepth_;
     deferred_ = std::make_unique<uint8_t[]>(kDeferredBufferBytes);
     alphaList_ = std::make_unique<uint8_t[]>(kAlphaListBytes);
+    deferredPictures_ = std::make_unique<const Picture*[]>(kAlphaListBytes);
     pickColour_.Resize(kPickSize, kPickSize);
     pickDevice_.SetTarget(&pickColour_);
 }
@@ -482,7 +469,6 @@ bool Renderer::BeginRenderFrame()
 {
     deferredEnd_ = 0;
     alphaEnd_ = 0;
-    alphaRead_ = 0;
     boundPicture_ = nullptr;
     boundTexture_ = nullptr;
     if (!device_)
@@ -502,86 +488,12 @@ int Renderer::EndRenderFrame()
         platform::DeviceState& s = device_->State();
         const bool blend = s.alphaBlend;
         s.alphaBlend = true;
-        alphaRead_ = 0;
         translucencyPass_ = true;
         boundPicture_ = nullptr;
         boundTexture_ = nullptr;
-        SortAndDrawTranslucent();
+        DrawTranslucentQueue();
         s.alphaBlend = blend;
         translucencyPass_ = false;
     }
     return flip_ ? flip_() : 0;
-}
-
-bool Renderer::Defer(int count, bool textured, const void* vertices)
-{
-    const size_t vertexBytes = textured ? sizeof(TexturedScreenVertex) : sizeof(ColouredScreenVertex);
-    const size_t bytes = sizeof(DeferredHeader) + static_cast<size_t>(count) * vertexBytes;
-    const size_t aligned = (bytes + alignof(DeferredHeader) - 1) & ~(alignof(DeferredHeader) - 1);
-    if (deferredEnd_ + aligned > kDeferredBufferBytes || (textured && alphaEnd_ >= kAlphaListBytes))
-        return false;
-    DeferredHeader h{count > 3 ? 6u : 4u, static_cast<uint32_t>(count), textured ? 1u : 0u, textured ? boundPicture_ : nullptr};
-    std::memcpy(deferred_.get() + deferredEnd_, &h, sizeof h);
-    std::memcpy(deferred_.get() + deferredEnd_ + sizeof h, vertices, static_cast<size_t>(count) * vertexBytes);
-    deferredEnd_ += aligned;
-    if (textured)
-        alphaList_[alphaEnd_++] = static_cast<uint8_t>(colour_ >> 24);
-    return true;
-}
-
-void Renderer::SortAndDrawTranslucent()
-{
-    // Far polygons first: the key is the sum of the first three screen depths.
-    std::vector<TranslucentNode> nodes;
-    size_t at = 0;
-    alphaRead_ = 0;
-    while (at < deferredEnd_) {
-        DeferredHeader h;
-        std::memcpy(&h, deferred_.get() + at, sizeof h);
-        const bool textured = h.textured != 0;
-        const size_t vertexBytes = textured ? sizeof(TexturedScreenVertex) : sizeof(ColouredScreenVertex);
-        float key = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            float z;
-            std::memcpy(&z, deferred_.get() + at + sizeof h + static_cast<size_t>(i) * vertexBytes + 2 * sizeof(float), sizeof z);
-            key += z;
-        }
-        const uint8_t alpha = textured ? alphaList_[alphaRead_++] : 255;
-        nodes.push_back({key, at, alpha});
-        const size_t bytes = sizeof h + h.count * vertexBytes;
-        at += (bytes + alignof(DeferredHeader) - 1) & ~(alignof(DeferredHeader) - 1);
-    }
-    // Merge sort, greatest key first.
-    std::vector<TranslucentNode> scratch(nodes.size());
-    for (size_t width = 1; width < nodes.size(); width *= 2) {
-        for (size_t lo = 0; lo < nodes.size(); lo += 2 * width) {
-            const size_t mid = std::min(lo + width, nodes.size()), hi = std::min(lo + 2 * width, nodes.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                scratch[k++] = nodes[j].key > nodes[i].key ? nodes[j++] : nodes[i++];
-            while (i < mid)
-                scratch[k++] = nodes[i++];
-            while (j < hi)
-                scratch[k++] = nodes[j++];
-        }
-        nodes.swap(scratch);
-    }
-    for (const TranslucentNode& n : nodes) {
-        DeferredHeader h;
-        std::memcpy(&h, deferred_.get() + n.offset, sizeof h);
-        const uint8_t* data = deferred_.get() + n.offset + sizeof h;
-        if (h.textured) {
-            SetTexture(h.picture);
-            device_->State().textureFactor = static_cast<uint32_t>(n.alpha) << 24 | 0xFFFFFFu;
-            TexturedScreenVertex v[ClipPolygon::kCapacity];
-            std::memcpy(v, data, h.count * sizeof(TexturedScreenVertex));
-            DrawAtOnce(static_cast<int>(h.count), v);
-        } else {
-            if (boundPicture_)
-                DisableTextureStage();
-            ColouredScreenVertex v[ClipPolygon::kCapacity];
-            std::memcpy(v, data, h.count * sizeof(ColouredScreenVertex));
-            DrawAtOnce(static_cast<int>(h.count), v);
-        }
-    }
 }

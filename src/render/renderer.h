@@ -8,6 +8,7 @@
 #include "foundation/rect.h"
 #include "platform/device3d.h"
 
+class HandleList;
 class Picture;
 
 // A transform as four rows: the X axis, the Y axis, the Z axis and the origin.
@@ -35,6 +36,16 @@ struct ClipPolygon {
     static constexpr int kCapacity = 12;
     int32_t count = 0;
     float v[kCapacity][6] = {};
+};
+
+// One queued translucent record, made for the far-to-near sort: the key is
+// the sum of the record's first three screen depths; a textured record
+// carries the alpha it was queued with.
+class TranslucentNode : public BaseObject {
+public:
+    float key = 0.0f;
+    const uint8_t* record = nullptr;
+    uint8_t alpha = 255;
 };
 
 // The one object through which everything in 3D mode is drawn: matrix stack,
@@ -148,14 +159,43 @@ public:
     void SubmitTexturedPolygon(int count, platform::PrimitiveType type, const TexturedScreenVertex* vertices);
 
     // The translucency queue: polygons deferred to the end of the frame.
+    // A record is a 32-bit primitive type, a 32-bit picture reference (0 for
+    // a coloured polygon), a 32-bit vertex count and the screen vertices.
+    static constexpr size_t kDeferredHeaderBytes = 12;
     size_t DeferredBytes() const { return deferredEnd_; }
-    void SortAndDrawTranslucent();
+    const uint8_t* DeferredBuffer() const { return deferred_.get(); }
+    // A new owning list of TranslucentNode, far ones first.
+    HandleList* SortTranslucent(const uint8_t* start, const uint8_t* end);
+    void DrawTranslucentNode(const TranslucentNode& node);
 
-    // Picking: mode 0 off, 1 identifier pass, 2 locating pass.
-    int PickMode() const { return pickMode_; }
+    // Picking: mode 0 off, 1 identifier pass, 2 locating pass. Identifiers
+    // count polygons from 1; objects of earlier groups win over later ones.
+    static constexpr int kMaxPickGroups = 99;
+    void BeginPicking(int32_t mouseX, int32_t mouseY, int32_t width, int32_t height, float fov, float nearDistance,
+                      float farDistance);
+    void EndPickGroup();
+    void ReadPickResult();
     void LocatePickHit();
+    void EndPicking();
+    bool GetPickPoint(float& x, float& y, float& z) const;
+    void AimPickView();
+    int PickMode() const { return pickMode_; }
+    uint32_t FoundIdentifier() const { return foundIdentifier_; }
+    bool ObjectHit() const { return objectHit_; }
+    void ClearObjectHit() { objectHit_ = false; }
+    float PickAimX() const { return pickAimX_; }
+    float PickAimY() const { return pickAimY_; }
+    int32_t PickGroupCount() const { return pickGroupCount_; }
     platform::Surface32& PickSurface() { return pickColour_; }
     platform::Device3D& PickDevice() { return pickDevice_; }
+
+    // The back buffer that text and the cursor are copied onto; its format is
+    // the screen's. Screen shapes take colours in that format.
+    void SetScreen(platform::Surface16* backBuffer) { screen_ = backBuffer; }
+    bool ClipScreenRect(Rect& rect, uint16_t colour, ColouredScreenVertex out[4]) const;
+    void FillScreenRect(const Rect& rect, uint16_t colour);
+    void FrameScreenRect(const Rect& rect, uint16_t colour);
+    void DrawScreenLine(float x1, float y1, float x2, float y2, uint16_t colour, float width);
 
     bool DeviceSortsTranslucency() const { return deviceSortsTranslucency_; }
     int MaxTextureSize() const { return maxTextureSize_; }
@@ -192,6 +232,8 @@ private:
     void DrawStripOrFan(bool fan, bool textured, bool force, int n, const float* positions, const float* uvs);
     void DrawBatches(bool fan, bool textured, int n, const float* positions, const float* uvs);
     bool Defer(int count, bool textured, const void* vertices);
+    void DrawTranslucentQueue();
+    uint32_t ScreenColour(uint16_t pixel) const;
     void DrawAtOnce(int count, const ColouredScreenVertex* vertices);
     void DrawAtOnce(int count, const TexturedScreenVertex* vertices);
 
@@ -241,7 +283,12 @@ private:
     int32_t maxTextureSize_ = 256;
     std::unique_ptr<uint8_t[]> alphaList_;
     size_t alphaEnd_ = 0;
-    size_t alphaRead_ = 0;
+    // The picture of each textured record, beside its alpha byte.
+    std::unique_ptr<const Picture*[]> deferredPictures_;
+    float pickAimX_ = 0.0f, pickAimY_ = 0.0f;
+    uint32_t pickGroupEnds_[kMaxPickGroups] = {};
+    int32_t pickGroupCount_ = 0;
+    platform::Surface16* screen_ = nullptr;
     TexturedScreenVertex batch_[kBatchTriangles + 2] = {};
     ColouredScreenVertex batchColoured_[kBatchTriangles + 2] = {};
 };

@@ -261,25 +261,6 @@ void Renderer::SubmitTexturedPolygon(int count, platform::PrimitiveType, const T
         DrawAtOnce(count, vertices);
 }
 
-void Renderer::LocatePickHit()
-{
-    objectHit_ = true;
-    hitPointValid_ = true;
-    float p[3][3];
-    for (int i = 0; i < 3; ++i) {
-        p[i][0] = polygon_.v[i][kX] / sx_;
-        p[i][1] = polygon_.v[i][kY] / sy_;
-        p[i][2] = polygon_.v[i][kW];
-    }
-    const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-    const float e2[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
-    const float h = e1[0] * e2[1] - e2[0] * e1[1];
-    const float d = p[0][1] * (e2[0] * e1[2] - e1[0] * e2[2]) + p[0][0] * (e2[2] * e1[1] - e2[1] * e1[2]) + p[0][2] * h;
-    const float f = -d / h;
-    for (int k = 0; k < 3; ++k)
-        hitPoint_[k] = f * inverseCamera_.m[2][k] + inverseCamera_.m[3][k];
-}
-
 // ---- Entry points ----
 
 void Renderer::DrawStripOrFan(bool fan, bool textured, bool force, int n, const float* positions, const float* uvs)

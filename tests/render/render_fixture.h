@@ -42,6 +42,7 @@ struct RenderFixture {
         device.SetTarget(&target);
         device.SetObserver(&recorder);
         renderer->Initialise(&device);
+        renderer->SetScreen(&target);
         renderer->SetPerspective(0, 0, width, height, 90.0f, 1.0f, 100.0f);
     }
     // Eye on the -y side looking along +y, z up: x goes right, z up on screen.
