@@ -24,6 +24,10 @@ bool Renderer::ClipScreenRect(Rect& rect, uint16_t colour, ColouredScreenVertex 
 {
     const int32_t left = TruncateToInt32(centreX_ - halfWidth_), right = TruncateToInt32(centreX_ + halfWidth_);
     const int32_t top = TruncateToInt32(centreY_ - halfHeight_), bottom = TruncateToInt32(centreY_ + halfHeight_);
+    // Wholly outside: clamping would leave a line along the viewport's edge,
+    // which a frame would draw.
+    if (rect.right < left || rect.left > right || rect.bottom < top || rect.top > bottom)
+        return false;
     rect.left = std::clamp(rect.left, left, right);
     rect.right = std::clamp(rect.right, left, right);
     rect.top = std::clamp(rect.top, top, bottom);
