@@ -41,6 +41,7 @@ Renderer::Renderer()
 
 Renderer::~Renderer()
 {
+    ReleaseTextAndCursor();
     if (gRenderer == this)
         gRenderer = nullptr;
 }
@@ -66,6 +67,7 @@ bool Renderer::Initialise(platform::Device3D* device, std::function<int()> flip)
     LoadIdentity();
     SetAlpha(1.0f);
     SetColour(1.0f, 1.0f, 1.0f);
+    LoadFontsAndCursor();
     return true;
 }
 
@@ -483,6 +485,7 @@ bool Renderer::BeginRenderFrame()
 
 int Renderer::EndRenderFrame()
 {
+    DrawQueuedText();
     if (deferredEnd_ > 0 && device_) {
         SetColour(1.0f, 1.0f, 1.0f);
         platform::DeviceState& s = device_->State();

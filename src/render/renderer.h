@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "foundation/base_object.h"
 #include "foundation/rect.h"
 #include "platform/device3d.h"
 
+class FontPicture;
 class HandleList;
 class Picture;
+class QueuedText;
 
 // A transform as four rows: the X axis, the Y axis, the Z axis and the origin.
 // A point p goes to c = px X + py Y + pz Z + O.
@@ -197,6 +200,27 @@ public:
     void FrameScreenRect(const Rect& rect, uint16_t colour);
     void DrawScreenLine(float x1, float y1, float x2, float y2, uint16_t colour, float width);
 
+    // Text in the three bitmap fonts (Windows-1252): queued while a frame is
+    // drawn and copied over the opaque scene at its end, under the
+    // translucent polygons. Alignment 0 centres the text on x, 1 ends it at
+    // x, anything else starts it there; y is the reference line.
+    static constexpr int kFontCount = 3;
+    void LoadFont(int n);
+    const FontPicture* Font(int n) const { return n >= 0 && n < kFontCount ? fonts_[n] : nullptr; }
+    int32_t TextWidth(std::string_view text, int font) const;
+    void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
+                  uint8_t blue);
+    void DrawQueuedText();
+    int32_t QueuedTextCount() const;
+
+    // The drawn mouse cursor, when the application draws its own in 3D mode.
+    static constexpr int32_t kCursorPicture = 30010;
+    void LoadCursorPicture(bool ownCursor);
+    const Picture* CursorPicture() const { return cursorPicture_; }
+    void DrawCursor(int32_t x, int32_t y);
+    void ShowCursor(bool show);
+    bool CursorHidden() const { return cursorHidden_; }
+
     bool DeviceSortsTranslucency() const { return deviceSortsTranslucency_; }
     int MaxTextureSize() const { return maxTextureSize_; }
     // The device's limit; tests stand in for smaller devices.
@@ -234,6 +258,12 @@ private:
     bool Defer(int count, bool textured, const void* vertices);
     void DrawTranslucentQueue();
     uint32_t ScreenColour(uint16_t pixel) const;
+    uint16_t PackScreenColour(uint8_t red, uint8_t green, uint8_t blue) const;
+    int32_t ScreenWidth() const;
+    int32_t ScreenHeight() const;
+    void DrawTextNow(const QueuedText& text);
+    void LoadFontsAndCursor();
+    void ReleaseTextAndCursor();
     void DrawAtOnce(int count, const ColouredScreenVertex* vertices);
     void DrawAtOnce(int count, const TexturedScreenVertex* vertices);
 
@@ -289,6 +319,12 @@ private:
     uint32_t pickGroupEnds_[kMaxPickGroups] = {};
     int32_t pickGroupCount_ = 0;
     platform::Surface16* screen_ = nullptr;
+    FontPicture* fonts_[kFontCount] = {};
+    HandleList* textQueue_ = nullptr;
+    bool drawingText_ = false;
+    platform::Surface16 textScratch_;
+    Picture* cursorPicture_ = nullptr;
+    bool cursorHidden_ = false;
     TexturedScreenVertex batch_[kBatchTriangles + 2] = {};
     ColouredScreenVertex batchColoured_[kBatchTriangles + 2] = {};
 };
