@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/rect.h"
 #include "render/picture.h"
 #include "golden.h"
 #include "render_fixture.h"
+#include "test_pictures.h"
 
 namespace {
 
@@ -184,6 +186,67 @@ TEST(Golden, FanOfThinTriangles)
     }
     EXPECT_EQ(r.EndRenderFrame(), 0);
     CompareWithGolden(f.target, "thin_fan");
+}
+
+// A battle screen as a frame puts it together: the scene, an interface panel
+// of screen rectangles and lines, text in the three bitmap fonts queued while
+// the panes draw, a translucent veil drawn after the text, and the cursor.
+TEST(Golden, TextAndCursorOverAScene)
+{
+    picturetest::PictureFolder folder;
+    WriteFontsAndCursor(folder);
+    TextureCache cache;
+    const int width = 320, height = 240;
+    RenderFixture f(width, height);
+    Renderer& r = *f.renderer;
+    r.LoadCursorPicture(true);
+    const MemoryPicture crate(CrateTexture());
+    const MemoryPicture grass(GrassTexture());
+    Background(f, 0xFF6080A0);
+
+    // The view above the panel.
+    r.SetPerspective(0, 0, width, 180, 75.0f, 1.0f, 200.0f);
+    r.LookAt(6, -14, 6, 0, 4, 0, 0, 0, 1);
+    r.SetTexture(&grass);
+    for (int j = -2; j < 6; ++j) {
+        for (int i = -4; i < 4; ++i) {
+            const float x0 = static_cast<float>(i) * 8.0f, y0 = static_cast<float>(j) * 8.0f;
+            r.DrawTexturedQuad(x0, y0, 0, 0, 0, x0, y0 + 8, 0, 0, -1, x0 + 8, y0 + 8, 0, 1, -1, x0 + 8, y0, 0, 1, 0);
+        }
+    }
+    r.PushMatrix();
+    r.Translate(0, 2, 1.5f);
+    r.RotateZ(25.0f);
+    r.SetTexture(&crate);
+    DrawCube(r, 1.5f);
+    r.PopMatrix();
+    r.DrawText("Caisse 7", 0, 0, 0, 0, 255, 255, 255);  // above the ascent: refused
+    float labelX = 0, labelY = 2;
+    r.ProjectToScreen(labelX, labelY, 4.0f, true);
+    r.DrawText("Caisse \xE0 munitions", static_cast<int32_t>(labelX), static_cast<int32_t>(labelY), 0, 0, 255, 255, 255);
+    // Smoke in front of the crate, queued: it covers the label too.
+    r.SetBackFaceCulling(false);
+    r.SetAlpha(0.45f);
+    r.SetColour(0.85f, 0.85f, 0.8f);
+    r.DrawFlatQuad(-5, -4, 0, 1, -4, 0, 1, -4, 5, -5, -4, 5);
+    r.SetAlpha(1.0f);
+    r.SetBackFaceCulling(true);
+
+    // The panel.
+    r.SetViewport(0, 0, width, height);
+    r.FillScreenRect(Rect{0, 180, width - 1, height - 1}, 0x2945);
+    r.FrameScreenRect(Rect{4, 184, width - 4, height - 4}, 0xC618);
+    r.DrawScreenLine(160, 186, 160, 232, 0x8410, 2);
+    r.DrawText("PANZER IV/H  -  5 HOMMES", 10, 200, -1, 0, 255, 220, 120);
+    r.DrawText("Moral: bon, \xE9quipage pr\xEAt", 10, 216, -1, 1, 200, 230, 200);
+    r.DrawText("Munitions 87/87", 10, 230, -1, 1, 200, 230, 200);
+    r.DrawText("TOUR 3/15", 310, 200, 1, 2, 255, 255, 255);
+    r.DrawText("00:42", 240, 226, 0, 2, 255, 80, 80);
+    r.DrawText("Titre du sc\xE9nario trop long pour l'\xE9" "cran, coup\xE9 au bord", 170, 14, -1, 0, 255, 255, 0);
+
+    r.DrawCursor(205, 120);
+    EXPECT_EQ(r.EndRenderFrame(), 0);
+    CompareWithGolden(f.target, "text_and_cursor");
 }
 
 // Every 5-6-5 value survives the round trip through the image file.
