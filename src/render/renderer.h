@@ -320,10 +320,12 @@ private:
     int32_t pickGroupCount_ = 0;
     platform::Surface16* screen_ = nullptr;
     FontPicture* fonts_[kFontCount] = {};
+    bool fontListed_[kFontCount] = {};
     HandleList* textQueue_ = nullptr;
     bool drawingText_ = false;
     platform::Surface16 textScratch_;
     Picture* cursorPicture_ = nullptr;
+    bool cursorListed_ = false;
     bool cursorHidden_ = false;
     TexturedScreenVertex batch_[kBatchTriangles + 2] = {};
     ColouredScreenVertex batchColoured_[kBatchTriangles + 2] = {};

@@ -13,6 +13,26 @@ namespace {
 
 constexpr int32_t kScratchHeight = 15;
 
+// A loaded picture is on the application's live list, which deletes it when
+// the application goes.
+bool OnLiveList(const Picture* picture)
+{
+    return gApplication != nullptr && gApplication->LivePictures() != nullptr && gApplication->LivePictures()->Contains(picture);
+}
+
+// Pictures on the application's live list are its own to delete once it
+// quits or is gone (they may be gone already); the others are still ours.
+template <class P>
+void ReleasePicture(P*& picture, bool listed)
+{
+    const bool applicationsOwn =
+        gApplication == nullptr || gApplication->IsQuitting() || gApplication->LivePictures() == nullptr;
+    if (listed && applicationsOwn)
+        picture = nullptr;
+    else
+        DeleteAndNull(picture);
+}
+
 }  // namespace
 
 uint16_t Renderer::PackScreenColour(uint8_t red, uint8_t green, uint8_t blue) const
@@ -34,6 +54,7 @@ void Renderer::LoadFont(int n)
     fonts_[n] = new FontPicture(n);
     // A font that fails to load stays without a surface and draws nothing.
     fonts_[n]->Load(kPictureScreenKeyed, kFirstFontPicture + n, 0);
+    fontListed_[n] = OnLiveList(fonts_[n]);
 }
 
 int32_t Renderer::TextWidth(std::string_view text, int font) const
@@ -170,10 +191,11 @@ void Renderer::LoadFontsAndCursor()
 
 void Renderer::LoadCursorPicture(bool ownCursor)
 {
-    DeleteAndNull(cursorPicture_);
+    ReleasePicture(cursorPicture_, cursorListed_);
     cursorHidden_ = false;
     if (ownCursor)
         cursorPicture_ = LoadPicture(kPictureScreenKeyed, kCursorPicture);
+    cursorListed_ = OnLiveList(cursorPicture_);
 }
 
 void Renderer::DrawCursor(int32_t x, int32_t y)
@@ -211,16 +233,7 @@ void Renderer::ShowCursor(bool show)
 void Renderer::ReleaseTextAndCursor()
 {
     DeleteAndNull(textQueue_);
-    // While the application quits its live-picture list has taken the
-    // pictures with it.
-    const bool picturesGone = gApplication && (gApplication->IsQuitting() || gApplication->LivePictures() == nullptr);
-    if (picturesGone) {
-        cursorPicture_ = nullptr;
-        for (FontPicture*& font : fonts_)
-            font = nullptr;
-        return;
-    }
-    DeleteAndNull(cursorPicture_);
-    for (FontPicture*& font : fonts_)
-        DeleteAndNull(font);
+    ReleasePicture(cursorPicture_, cursorListed_);
+    for (int n = 0; n < kFontCount; ++n)
+        ReleasePicture(fonts_[n], fontListed_[n]);
 }

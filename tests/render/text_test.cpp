@@ -9,6 +9,8 @@
 #include "render/bitmap_font.h"
 #include "render/picture.h"
 #include "render_fixture.h"
+#include "shell/application.h"
+#include "shell/subsystems.h"
 #include "test_pictures.h"
 
 namespace {
@@ -362,4 +364,50 @@ TEST(SoftwareCursor, KeyedSpriteAtTheMouse)
     EXPECT_EQ(r.CursorPicture(), nullptr);
     EXPECT_FALSE(r.CursorHidden());
     platform::InstallBackend(nullptr);
+}
+
+namespace {
+
+class PictureSubsystems : public Subsystems {
+public:
+    TextureService* CreateTextureCache() override { return new TextureCache; }
+};
+
+}  // namespace
+
+// The fonts and the cursor are on the application's live list when they
+// loaded: a renderer that goes first deletes them, one that goes after the
+// application leaves them to it, and the font that did not load is always
+// the renderer's.
+TEST(RendererPictures, GoWithTheRendererOrTheApplication)
+{
+    for (const bool rendererFirst : {true, false}) {
+        SCOPED_TRACE(rendererFirst ? "renderer first" : "application first");
+        platform::InstallHeadlessBackend({640, 480});
+        PictureSubsystems subsystems;
+        auto* app = new Application(subsystems);
+        bool success = false;
+        app->CreateMainWindow(success);
+        ASSERT_TRUE(success);
+        app->SetSeparate3DDevice(true);
+        picturetest::PictureFolder folder;
+        WriteFontsAndCursor(folder);
+        std::filesystem::remove(folder.Folder() + "30002.bmp");
+        {
+            RenderFixture f;
+            EXPECT_NE(f.renderer->CursorPicture(), nullptr);
+            EXPECT_EQ(app->LivePictures()->Count(), 3);  // fonts 0 and 1 and the cursor
+            EXPECT_EQ(f.renderer->Font(2)->Surface(), nullptr);
+            if (rendererFirst) {
+                f.renderer.reset();
+                EXPECT_EQ(app->LivePictures()->Count(), 0);
+                EXPECT_EQ(gTextureCache->Count(), 0);
+            } else {
+                app->RequestQuit();
+                DeleteAndNull(app);
+            }
+        }
+        DeleteAndNull(app);
+        platform::InstallBackend(nullptr);
+    }
 }
