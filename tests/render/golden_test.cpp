@@ -55,6 +55,18 @@ platform::Texture GrassTexture()
     return t;
 }
 
+// Flat square tiles on z = 0, each repeating its texture uvRepeat times.
+void DrawGround(Renderer& r, int iFrom, int iTo, int jFrom, int jTo, float size, float uvRepeat)
+{
+    for (int j = jFrom; j < jTo; ++j) {
+        for (int i = iFrom; i < iTo; ++i) {
+            const float x0 = static_cast<float>(i) * size, y0 = static_cast<float>(j) * size;
+            r.DrawTexturedQuad(x0, y0, 0, 0, 0, x0, y0 + size, 0, 0, -uvRepeat, x0 + size, y0 + size, 0, uvRepeat, -uvRepeat, x0 + size,
+                               y0, 0, uvRepeat, 0);
+        }
+    }
+}
+
 void Background(RenderFixture& f, uint32_t colour)
 {
     f.device.ClearColour(colour);
@@ -120,12 +132,7 @@ TEST(Golden, FoggedGroundPlane)
     r.SetFogColour(0.5647f, 0.5647f, 0.5647f);
     r.SetFogRange(10.0f, 150.0f);
     r.SetTexture(&grass);
-    for (int j = -2; j < 18; ++j) {
-        for (int i = -10; i < 10; ++i) {
-            const float x0 = static_cast<float>(i) * 10.0f, y0 = static_cast<float>(j) * 10.0f;
-            r.DrawTexturedQuad(x0, y0, 0, 0, 0, x0, y0 + 10, 0, 0, -2, x0 + 10, y0 + 10, 0, 2, -2, x0 + 10, y0, 0, 2, 0);
-        }
-    }
+    DrawGround(r, -10, 10, -2, 18, 10.0f, 2.0f);
     r.EnableFog(false);
     EXPECT_EQ(r.EndRenderFrame(), 0);
     CompareWithGolden(f.target, "fogged_ground");
@@ -208,12 +215,7 @@ TEST(Golden, TextAndCursorOverAScene)
     r.SetPerspective(0, 0, width, 180, 75.0f, 1.0f, 200.0f);
     r.LookAt(6, -14, 6, 0, 4, 0, 0, 0, 1);
     r.SetTexture(&grass);
-    for (int j = -2; j < 6; ++j) {
-        for (int i = -4; i < 4; ++i) {
-            const float x0 = static_cast<float>(i) * 8.0f, y0 = static_cast<float>(j) * 8.0f;
-            r.DrawTexturedQuad(x0, y0, 0, 0, 0, x0, y0 + 8, 0, 0, -1, x0 + 8, y0 + 8, 0, 1, -1, x0 + 8, y0, 0, 1, 0);
-        }
-    }
+    DrawGround(r, -4, 4, -2, 6, 8.0f, 1.0f);
     r.PushMatrix();
     r.Translate(0, 2, 1.5f);
     r.RotateZ(25.0f);

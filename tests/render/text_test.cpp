@@ -10,7 +10,6 @@
 #include "render/picture.h"
 #include "render_fixture.h"
 #include "shell/application.h"
-#include "shell/subsystems.h"
 #include "test_pictures.h"
 
 namespace {
@@ -366,15 +365,6 @@ TEST(SoftwareCursor, KeyedSpriteAtTheMouse)
     platform::InstallBackend(nullptr);
 }
 
-namespace {
-
-class PictureSubsystems : public Subsystems {
-public:
-    TextureService* CreateTextureCache() override { return new TextureCache; }
-};
-
-}  // namespace
-
 // The fonts and the cursor are on the application's live list when they
 // loaded: a renderer that goes first deletes them, one that goes after the
 // application leaves them to it, and the font that did not load is always
@@ -384,11 +374,9 @@ TEST(RendererPictures, GoWithTheRendererOrTheApplication)
     for (const bool rendererFirst : {true, false}) {
         SCOPED_TRACE(rendererFirst ? "renderer first" : "application first");
         platform::InstallHeadlessBackend({640, 480});
-        PictureSubsystems subsystems;
-        auto* app = new Application(subsystems);
-        bool success = false;
-        app->CreateMainWindow(success);
-        ASSERT_TRUE(success);
+        picturetest::PictureSubsystems subsystems;
+        std::unique_ptr<Application> app = picturetest::StartApplication(subsystems);
+        ASSERT_NE(gApplication, nullptr);
         app->SetSeparate3DDevice(true);
         picturetest::PictureFolder folder;
         WriteFontsAndCursor(folder);
@@ -404,10 +392,10 @@ TEST(RendererPictures, GoWithTheRendererOrTheApplication)
                 EXPECT_EQ(gTextureCache->Count(), 0);
             } else {
                 app->RequestQuit();
-                DeleteAndNull(app);
+                app.reset();
             }
         }
-        DeleteAndNull(app);
+        app.reset();
         platform::InstallBackend(nullptr);
     }
 }
