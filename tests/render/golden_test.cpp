@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "foundation/rect.h"
+#include "render/bitmap_font.h"
 #include "render/picture.h"
 #include "golden.h"
 #include "render_fixture.h"
-#include "test_pictures.h"
 
 namespace {
 
@@ -196,17 +196,20 @@ TEST(Golden, FanOfThinTriangles)
 }
 
 // A battle screen as a frame puts it together: the scene, an interface panel
-// of screen rectangles and lines, text in the three bitmap fonts queued while
-// the panes draw, a translucent veil drawn after the text, and the cursor.
+// of screen rectangles and lines, text in the game's three bitmap fonts
+// queued while the panes draw, a translucent veil drawn after the text, and
+// the game's cursor.
 TEST(Golden, TextAndCursorOverAScene)
 {
-    picturetest::PictureFolder folder;
-    WriteFontsAndCursor(folder);
+    SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
     TextureCache cache;
     const int width = 320, height = 240;
     RenderFixture f(width, height);
     Renderer& r = *f.renderer;
     r.LoadCursorPicture(true);
+    for (int n = 0; n < Renderer::kFontCount; ++n)
+        ASSERT_NE(r.Font(n)->Surface(), nullptr) << "fonts in " << GAME_PROGRAM_DIR << "/BMP (built by picgen)";
+    ASSERT_NE(r.CursorPicture()->Surface(), nullptr);
     const MemoryPicture crate(CrateTexture());
     const MemoryPicture grass(GrassTexture());
     Background(f, 0xFF6080A0);
@@ -229,8 +232,8 @@ TEST(Golden, TextAndCursorOverAScene)
     // Smoke in front of the crate, queued: it covers the label too.
     r.SetBackFaceCulling(false);
     r.SetAlpha(0.45f);
-    r.SetColour(0.85f, 0.85f, 0.8f);
-    r.DrawFlatQuad(-5, -4, 0, 1, -4, 0, 1, -4, 5, -5, -4, 5);
+    r.SetColour(0.25f, 0.25f, 0.22f);
+    r.DrawFlatQuad(-5, -4, 0, 1, -4, 0, 1, -4, 7, -5, -4, 7);
     r.SetAlpha(1.0f);
     r.SetBackFaceCulling(true);
 
@@ -238,7 +241,7 @@ TEST(Golden, TextAndCursorOverAScene)
     r.SetViewport(0, 0, width, height);
     r.FillScreenRect(Rect{0, 180, width - 1, height - 1}, 0x2945);
     r.FrameScreenRect(Rect{4, 184, width - 4, height - 4}, 0xC618);
-    r.DrawScreenLine(160, 186, 160, 232, 0x8410, 2);
+    r.DrawScreenLine(205, 186, 205, 232, 0x8410, 2);
     r.DrawText("PANZER IV/H  -  5 HOMMES", 10, 200, -1, 0, 255, 220, 120);
     r.DrawText("Moral: bon, \xE9quipage pr\xEAt", 10, 216, -1, 1, 200, 230, 200);
     r.DrawText("Munitions 87/87", 10, 230, -1, 1, 200, 230, 200);
@@ -249,6 +252,8 @@ TEST(Golden, TextAndCursorOverAScene)
     r.DrawCursor(205, 120);
     EXPECT_EQ(r.EndRenderFrame(), 0);
     CompareWithGolden(f.target, "text_and_cursor");
+    f.renderer.reset();
+    SetPictureFolder("");
 }
 
 // Every 5-6-5 value survives the round trip through the image file.

@@ -140,6 +140,51 @@ TEST(BitmapFonts, WidthsAndGlyphPlaces)
     }
 }
 
+// The game's own font pictures hold a glyph in every cell the tables give,
+// and no ink outside them.
+TEST(BitmapFonts, GamePicturesFollowTheTables)
+{
+    SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+    {
+        TextureCache cache;
+        RenderFixture f;
+        const int32_t widths[] = {252, 186, 224};
+        for (int font = 0; font < Renderer::kFontCount; ++font) {
+            SCOPED_TRACE(font);
+            const FontPicture* picture = f.renderer->Font(font);
+            const platform::Surface16* glyphs = picture->Surface();
+            ASSERT_NE(glyphs, nullptr) << "fonts in " << GAME_PROGRAM_DIR << "/BMP (built by picgen)";
+            const int32_t rowHeight = kBitmapFontMetrics[font].rowHeight;
+            EXPECT_EQ(glyphs->width, widths[font]);
+            EXPECT_EQ(glyphs->height, 5 * rowHeight);
+            std::vector<std::vector<bool>> inCell(static_cast<size_t>(glyphs->height),
+                                                  std::vector<bool>(static_cast<size_t>(glyphs->width)));
+            for (int c = 33; c < 256; ++c) {
+                const uint8_t code = static_cast<uint8_t>(c);
+                if (GlyphIndex(code) == 0 || c == 160)
+                    continue;
+                const int32_t left = picture->GlyphX(code), top = GlyphIndex(code) / kGlyphsPerRow * rowHeight;
+                int ink = 0;
+                for (int32_t y = top; y < top + rowHeight; ++y) {
+                    for (int32_t x = left; x < left + GlyphWidth(font, code); ++x) {
+                        inCell[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
+                        ink += glyphs->Row(y)[x] == 0;
+                    }
+                }
+                EXPECT_GT(ink, 0) << "code " << c;
+            }
+            for (int32_t y = 0; y < glyphs->height; ++y) {
+                for (int32_t x = 0; x < glyphs->width; ++x) {
+                    if (!inCell[static_cast<size_t>(y)][static_cast<size_t>(x)]) {
+                        ASSERT_NE(glyphs->Row(y)[x], 0) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    SetPictureFolder("");
+}
+
 // Text waits for the end of the frame and is then copied glyph pixel for
 // glyph pixel, placed by its alignment.
 TEST(BitmapText, QueuedThenDrawnWhereItsAlignmentPutsIt)
