@@ -5,21 +5,9 @@
 #include "foundation/random.h"
 #include "map/barrier_piece.h"
 #include "map/battle_map.h"
+#include "map/terrain_tables.h"
 
 namespace {
-
-struct RoadPiece {
-    uint8_t shape, rotation, mirror;
-};
-
-constexpr RoadPiece kRoadPieces[56] = {
-    {0, 0, 0},  {0, 1, 0},  {1, 0, 0},  {1, 1, 0},  {2, 0, 0},  {2, 1, 0},  {2, 2, 0},  {2, 3, 0},  {2, 0, 1},  {2, 1, 1},
-    {2, 2, 1},  {2, 3, 1},  {3, 0, 0},  {3, 0, 1},  {3, 2, 1},  {3, 2, 0},  {3, 3, 0},  {3, 1, 1},  {3, 3, 1},  {3, 1, 0},
-    {4, 0, 0},  {4, 0, 1},  {4, 1, 0},  {4, 1, 1},  {5, 0, 0},  {5, 2, 0},  {5, 3, 0},  {5, 1, 0},  {6, 0, 0},  {7, 0, 1},
-    {7, 1, 0},  {7, 3, 0},  {7, 2, 1},  {7, 0, 0},  {7, 1, 1},  {7, 3, 1},  {7, 2, 0},  {8, 0, 0},  {8, 2, 0},  {8, 1, 0},
-    {8, 3, 0},  {9, 0, 0},  {10, 0, 0}, {10, 3, 0}, {10, 2, 0}, {10, 1, 0}, {11, 0, 0}, {11, 3, 0}, {11, 2, 0}, {11, 1, 0},
-    {13, 0, 0}, {13, 1, 0}, {13, 2, 0}, {13, 3, 0}, {14, 0, 0}, {14, 1, 0},
-};
 
 // Area shape and rotation by which neighbours carry the same code, indexed
 // by (left << 3) | (right << 2) | (up << 1) | down, 1 for the same code.
@@ -27,19 +15,6 @@ constexpr uint8_t kAreaShapes[16][2] = {
     {5, 0}, {4, 0}, {4, 2}, {3, 1}, {4, 3}, {2, 3}, {2, 2}, {1, 3},
     {4, 1}, {2, 0}, {2, 1}, {1, 1}, {3, 0}, {1, 0}, {1, 2}, {0, 0},
 };
-
-struct Footprint {
-    MapPoint corners[4];
-    uint8_t creationByte;
-};
-
-constexpr Footprint kDiamond = {{{0, -7.07107f}, {-7.07107f, 0}, {0, 7.07107f}, {7.07107f, 0}}, 1};
-constexpr Footprint kSquare = {{{-4.8f, -4.8f}, {-4.8f, 4.8f}, {4.8f, 4.8f}, {4.8f, -4.8f}}, 0};
-constexpr Footprint kBar = {{{-1.3f, -10}, {-10, -1.3f}, {1.3f, 10}, {10, 1.3f}}, 1};
-constexpr Footprint kBlock = {{{-10, -6.15f}, {-10, 6.15f}, {6.0f, 6.15f}, {6.0f, -6.15f}}, 0};
-constexpr Footprint kFull = {{{-10, -10}, {-10, 10}, {10, 10}, {10, -10}}, 0};
-constexpr Footprint kDeckAlongX = {{{-10, -4.5f}, {-10, 4.5f}, {10, 4.5f}, {10, -4.5f}}, 0};
-constexpr Footprint kDeckAlongY = {{{-4.5f, 10}, {4.5f, 10}, {4.5f, -10}, {-4.5f, -10}}, 0};
 
 constexpr MapPoint kApproachLowX[4] = {{-10, 4.5f}, {-10, -4.5f}, {-28, -4.5f}, {-28, 4.5f}};
 constexpr MapPoint kApproachHighX[4] = {{10, -4.5f}, {10, 4.5f}, {28, 4.5f}, {28, -4.5f}};
@@ -59,54 +34,6 @@ MapPoint RotateFootprintCorner(MapPoint p, int32_t r)
         return p;
     }
 }
-
-// Barrier quads in cell-local units with their thick and long-texture bytes.
-struct BarrierQuad {
-    MapPoint corners[4];
-    uint8_t thick, longTexture;
-};
-
-constexpr float kS = 0.5303325f;  // half of 1.5 / sqrt 2
-constexpr float kCentreHigh = 11.0606602f;  // 10 + 2s
-constexpr float kCentreLow = 8.9393398f;  // 10 - 2s
-
-constexpr BarrierQuad kStraight = {{{9.25f, 0}, {9.25f, 20}, {10.75f, 20}, {10.75f, 0}}, 0, 1};
-constexpr BarrierQuad kHalfLowX = {{{9.25f, 9.25f}, {0, 9.25f}, {0, 10.75f}, {9.25f, 10.75f}}, 0, 0};
-constexpr BarrierQuad kHalfHighX = {{{10.75f, 10.75f}, {20, 10.75f}, {20, 9.25f}, {10.75f, 9.25f}}, 0, 0};
-constexpr BarrierQuad kDiagonal = {{{-kS, kS}, {20 - kS, 20 + kS}, {20 + kS, 20 - kS}, {kS, -kS}}, 1, 1};
-constexpr BarrierQuad kLowCornerToHighYMiddle = {{{-kS, kS}, {9.25f, 20}, {10.75f, 20}, {kS, -kS}}, 1, 1};
-constexpr BarrierQuad kHighXCornerToHighYMiddle = {{{20 - kS, -kS}, {9.25f, 20}, {10.75f, 20}, {20 + kS, kS}}, 1, 1};
-constexpr BarrierQuad kHalfDiagonalFromHighX = {{{20 - kS, -kS}, {10, kCentreLow}, {kCentreHigh, 10}, {20 + kS, kS}}, 1, 0};
-constexpr BarrierQuad kHalfDiagonalFromHighY = {{{kS, 20 + kS}, {10, kCentreHigh}, {kCentreLow, 10}, {-kS, 20 - kS}}, 1, 0};
-constexpr BarrierQuad kHalfHighXCorner = {{{10.75f, 10.75f}, {20, 10.75f}, {20, 9.25f}, {10.75f, 9.25f}}, 1, 0};
-constexpr BarrierQuad kHalfLowY = {{{9.25f, 0}, {9.25f, 10.75f}, {10.75f, 10.75f}, {10.75f, 0}}, 1, 0};
-constexpr BarrierQuad kCentreToHighX = {{{10, kCentreHigh}, {20 + kS, kS}, {20 - kS, -kS}, {10, kCentreLow}}, 1, 0};
-constexpr BarrierQuad kCentreToOrigin = {{{-kS, kS}, {10, kCentreHigh}, {10, kCentreLow}, {kS, -kS}}, 1, 0};
-
-struct BarrierShape {
-    const BarrierQuad* quads[3];
-};
-
-const BarrierShape kBarrierShapes[12] = {
-    {{&kStraight}},
-    {{&kDiagonal}},
-    {{&kLowCornerToHighYMiddle}},
-    {{&kHighXCornerToHighYMiddle}},
-    {{}},
-    {{&kStraight, &kHalfHighX}},
-    {{&kStraight, &kHalfHighX, &kHalfLowX}},
-    {{}},
-    {{&kDiagonal, &kHalfDiagonalFromHighY}},
-    {{&kDiagonal, &kHalfDiagonalFromHighY, &kHalfDiagonalFromHighX}},
-    {{&kHalfLowY, &kHalfHighXCorner}},
-    {{&kCentreToOrigin, &kCentreToHighX}},
-};
-
-constexpr uint8_t kBarrierPieces[30][2] = {
-    {0, 0}, {0, 1}, {1, 0},  {1, 1},  {2, 0},  {2, 1},  {2, 2},  {2, 3},  {3, 0},  {3, 1},
-    {3, 2}, {3, 3}, {5, 0},  {5, 2},  {5, 3},  {5, 1},  {6, 0},  {8, 0},  {8, 2},  {8, 1},
-    {8, 3}, {9, 0}, {10, 0}, {10, 3}, {10, 2}, {10, 1}, {11, 1}, {11, 0}, {11, 3}, {11, 2},
-};
 
 bool IsBridgeCode(int32_t code)
 {
@@ -253,18 +180,9 @@ void BattleMap::SetAreaTerrain(int32_t x, int32_t y, int32_t c)
     };
     if (c == 45 || c == 46) {
         set(kTerrainFord, 0, c == 45 ? 1 : 0);
-    } else if (c == 47) {
-        set(kTerrainPaved, 0, 0);
-    } else if (c == 48) {
-        set(kTerrainPaved, 0, 1);
-    } else if (c == 58) {
-        set(kTerrainPaved, 1, 0);
-    } else if (c == 57) {
-        set(kTerrainPaved, 2, 0);
-    } else if (c >= 49 && c <= 52) {
-        set(kTerrainPaved, 3, c - 49);
-    } else if (c >= 53 && c <= 56) {
-        set(kTerrainPaved, 4, c - 53);
+    } else if (c >= kFirstPavedCode && c <= kLastPavedCode) {
+        const AreaPattern& pattern = kPavedAreaPatterns[c - kFirstPavedCode];
+        set(kTerrainPaved, pattern.shape, pattern.rotation);
     } else if ((c >= 12 && c <= 17) || c == 25 || c == 27) {
         auto same = [this, c](int32_t nx, int32_t ny) {
             return !codes_.Contains(nx, ny) || NormaliseNeighbourCode(codes_.At(nx, ny)) == c;
@@ -280,29 +198,17 @@ void BattleMap::SetAreaTerrain(int32_t x, int32_t y, int32_t c)
 
 void BattleMap::MakeFeatureFromCode(int32_t x, int32_t y, int32_t c)
 {
-    const Footprint* footprint = nullptr;
     int32_t rotation = 0;
-    int32_t kind = 0;
-    if (c >= 59 && c <= 82) {
-        const bool upper = c >= 67 && c <= 74;
-        const int32_t first = c < 67 ? 59 : (c < 75 ? 67 : 75);
-        const bool odd = ((c - first) & 1) != 0;
-        if (upper)
-            footprint = odd ? &kBlock : &kBar;
-        else
-            footprint = odd ? &kSquare : &kDiamond;
-        rotation = (c - first) / 2;
-        kind = c < 75 ? (upper ? 33 : 31) : 32;
-    } else if (c >= 83 && c <= 90) {
-        footprint = &kFull;
-        rotation = (c - 83) % 4;
-        kind = c <= 86 ? 34 : kFeatureBigBuilding;
-    } else if (IsBridgeCode(c)) {
-        footprint = (c & 1) != 0 ? &kDeckAlongX : &kDeckAlongY;
-        kind = 36 + (c - 91) / 2;
-    } else {
+    const Footprint* footprint = FeatureFootprint(c, rotation);
+    if (footprint == nullptr)
         return;
-    }
+    int32_t kind = 0;
+    if (c <= 82)
+        kind = c < 67 ? 31 : (c < 75 ? 33 : 32);
+    else if (c <= 90)
+        kind = c <= 86 ? 34 : kFeatureBigBuilding;
+    else
+        kind = 36 + (c - 91) / 2;
 
     const float centreX = (static_cast<float>(x) + 0.5f) * 20.0f;
     const float centreY = (static_cast<float>(y) + 0.5f) * 20.0f;
@@ -317,7 +223,7 @@ void BattleMap::MakeFeatureFromCode(int32_t x, int32_t y, int32_t c)
     int approachCount = 0;
     if (IsBridgeCode(c)) {
         auto bridgeAt = [this](int32_t nx, int32_t ny) { return codes_.Contains(nx, ny) && IsBridgeCode(codes_.At(nx, ny)); };
-        if (footprint == &kDeckAlongX) {
+        if (footprint == &kFootprintDeckAlongX) {
             if (x == 0 || !bridgeAt(x - 1, y))
                 approaches[approachCount++] = kApproachLowX;
             if (x == width_ - 1 || !bridgeAt(x + 1, y))
@@ -364,8 +270,8 @@ void BattleMap::MakeBarrierPieces(int32_t x, int32_t y, int32_t c)
     } else {
         return;
     }
-    const BarrierShape& shape = kBarrierShapes[kBarrierPieces[k][0]];
-    const int32_t rotation = kBarrierPieces[k][1];
+    const BarrierShape& shape = kBarrierShapes[kBarrierPieces[k].shape];
+    const int32_t rotation = kBarrierPieces[k].rotation;
     for (const BarrierQuad* quad : shape.quads) {
         if (quad == nullptr)
             break;

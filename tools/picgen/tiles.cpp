@@ -2,6 +2,7 @@
 
 #include "game/terrain_tiles.h"
 #include "map/fine_grid.h"
+#include "map/terrain_tables.h"
 
 #include <cmath>
 #include <vector>
@@ -18,20 +19,6 @@ struct TileEntry {
 
 // ---- map geometry (world units in a 20-unit cell, y growing north) --------
 
-struct Piece {
-    int shape, rotation, mirror;
-};
-
-// Road, path and rail pieces by piece number.
-constexpr Piece kRoadPieces[56] = {
-    {0, 0, 0},  {0, 1, 0},  {1, 0, 0},  {1, 1, 0},  {2, 0, 0},  {2, 1, 0},  {2, 2, 0},  {2, 3, 0},  {2, 0, 1},  {2, 1, 1},
-    {2, 2, 1},  {2, 3, 1},  {3, 0, 0},  {3, 0, 1},  {3, 2, 1},  {3, 2, 0},  {3, 3, 0},  {3, 1, 1},  {3, 3, 1},  {3, 1, 0},
-    {4, 0, 0},  {4, 0, 1},  {4, 1, 0},  {4, 1, 1},  {5, 0, 0},  {5, 2, 0},  {5, 3, 0},  {5, 1, 0},  {6, 0, 0},  {7, 0, 1},
-    {7, 1, 0},  {7, 3, 0},  {7, 2, 1},  {7, 0, 0},  {7, 1, 1},  {7, 3, 1},  {7, 2, 0},  {8, 0, 0},  {8, 2, 0},  {8, 1, 0},
-    {8, 3, 0},  {9, 0, 0},  {10, 0, 0}, {10, 3, 0}, {10, 2, 0}, {10, 1, 0}, {11, 0, 0}, {11, 3, 0}, {11, 2, 0}, {11, 1, 0},
-    {13, 0, 0}, {13, 1, 0}, {13, 2, 0}, {13, 3, 0}, {14, 0, 0}, {14, 1, 0},
-};
-
 // Whether the fine square (dx, dy) of a cell lies in a pattern, y growing north.
 bool RoadSet(int shape, int rotation, int mirror, int dx, int dy) {
     int32_t row = 0, column = 0;
@@ -45,16 +32,7 @@ bool AreaSet(int shape, int rotation, int dx, int dy) {
     return AreaPatternSet(shape, row, column);
 }
 
-// Building footprints around the cell centre, before rotation.
-const std::vector<Point> kFootprints[] = {
-    {{0, -7.07107}, {-7.07107, 0}, {0, 7.07107}, {7.07107, 0}},  // diamond
-    {{-4.8, -4.8}, {-4.8, 4.8}, {4.8, 4.8}, {4.8, -4.8}},        // square
-    {{-1.3, -10}, {-10, -1.3}, {1.3, 10}, {10, 1.3}},            // bar
-    {{-10, -6.15}, {-10, 6.15}, {6.0, 6.15}, {6.0, -6.15}},      // block
-    {{-10, -10}, {-10, 10}, {10, 10}, {10, -10}},                // full
-    {{-10, -4.5}, {-10, 4.5}, {10, 4.5}, {10, -4.5}},            // deck along x
-    {{-4.5, 10}, {4.5, 10}, {4.5, -10}, {-4.5, -10}},            // deck along y
-};
+Point ToPoint(MapPoint p) { return {p.x, p.y}; }
 
 Point Rotate(Point p, int r) {
     switch (r & 3) {
@@ -64,34 +42,6 @@ Point Rotate(Point p, int r) {
         default: return p;
     }
 }
-
-constexpr double kS = 0.5303325;
-const std::vector<std::vector<Point>> kBarrierQuads = {
-    {{9.25, 0}, {9.25, 20}, {10.75, 20}, {10.75, 0}},                                           // 0 straight
-    {{9.25, 9.25}, {0, 9.25}, {0, 10.75}, {9.25, 10.75}},                                       // 1 half toward low x
-    {{10.75, 10.75}, {20, 10.75}, {20, 9.25}, {10.75, 9.25}},                                   // 2 half toward high x
-    {{-kS, kS}, {20 - kS, 20 + kS}, {20 + kS, 20 - kS}, {kS, -kS}},                             // 3 diagonal
-    {{-kS, kS}, {9.25, 20}, {10.75, 20}, {kS, -kS}},                                            // 4 low corner to high-y middle
-    {{20 - kS, -kS}, {9.25, 20}, {10.75, 20}, {20 + kS, kS}},                                   // 5 high-x corner to high-y middle
-    {{20 - kS, -kS}, {10, 10 - 2 * kS}, {10 + 2 * kS, 10}, {20 + kS, kS}},                      // 6 half diagonal from (20, 0)
-    {{kS, 20 + kS}, {10, 10 + 2 * kS}, {10 - 2 * kS, 10}, {-kS, 20 - kS}},                      // 7 half diagonal from (0, 20)
-    {{10.75, 10.75}, {20, 10.75}, {20, 9.25}, {10.75, 9.25}},                                   // 8 half toward high x, corner form
-    {{9.25, 0}, {9.25, 10.75}, {10.75, 10.75}, {10.75, 0}},                                     // 9 half toward low y
-    {{10, 10 + 2 * kS}, {20 + kS, kS}, {20 - kS, -kS}, {10, 10 - 2 * kS}},                      // 10 to (20, 0) from the centre
-    {{-kS, kS}, {10, 10 + 2 * kS}, {10, 10 - 2 * kS}, {kS, -kS}},                               // 11 to (0, 0) from the centre
-};
-
-// Quads of each barrier shape (shapes 4 and 7 do not occur).
-const std::vector<int> kBarrierShapes[] = {{0}, {3}, {4}, {5}, {}, {0, 2}, {0, 2, 1}, {}, {3, 7}, {3, 7, 6}, {9, 8}, {11, 10}};
-
-struct BarrierPieceShape {
-    int shape, rotation;
-};
-
-constexpr BarrierPieceShape kBarrierPieces[30] = {
-    {0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0},  {2, 1}, {2, 2},  {2, 3},  {3, 0},  {3, 1},  {3, 2},  {3, 3},  {5, 0},  {5, 2},  {5, 3},
-    {5, 1}, {6, 0}, {8, 0}, {8, 2}, {8, 1},  {8, 3}, {9, 0},  {10, 0}, {10, 3}, {10, 2}, {10, 1}, {11, 1}, {11, 0}, {11, 3}, {11, 2},
-};
 
 // ---- drawing --------------------------------------------------------------
 
@@ -172,17 +122,12 @@ void Fords(Image& t, int code, std::uint32_t seed) {
 }
 
 void PavedArea(Image& t, int code, std::uint32_t seed) {
-    int shape = 0, rotation = 0;
-    if (code == 48) rotation = 1;
-    else if (code == 58) shape = 1;
-    else if (code == 57) shape = 2;
-    else if (code >= 49 && code <= 52) shape = 3, rotation = code - 49;
-    else if (code >= 53 && code <= 56) shape = 4, rotation = code - 53;
+    const AreaPattern& pattern = kPavedAreaPatterns[code - kFirstPavedCode];
     Area(t, 0, seed);
     for (int y = 0; y < kTile; ++y)
         for (int x = 0; x < kTile; ++x) {
             double lx = (x + 0.5) * 20.0 / kTile, ly = 20 - (y + 0.5) * 20.0 / kTile;
-            if (AreaSet(shape, rotation, static_cast<int>(lx / 2), static_cast<int>(ly / 2)))
+            if (AreaSet(pattern.shape, pattern.rotation, static_cast<int>(lx / 2), static_cast<int>(ly / 2)))
                 t.Set(x, y, Speckle((x + y) % 4 == 0 ? Rgb{112, 110, 104} : Rgb{142, 140, 132}, 6, x, y, seed));
         }
 }
@@ -204,30 +149,26 @@ void Polygon(Image& t, const std::vector<Point>& cellPoints, Rgb fill, Rgb edge)
 }
 
 void Building(Image& t, int code, std::uint32_t seed) {
-    int footprint = 0, rotation = 0;
     Rgb roof{168, 78, 52};
-    if (code >= 59 && code <= 82) {
-        int k = (code - 59) % 8;
-        bool big = (code >= 67 && code <= 74);
-        footprint = big ? (k % 2 ? 3 : 2) : (k % 2 ? 1 : 0);
-        rotation = k / 2;
-        if (code >= 75) roof = {112, 114, 122};
-    } else if (code >= 83 && code <= 86) {
-        footprint = 4, rotation = code - 83, roof = {104, 106, 114};
-    } else {  // the church
-        footprint = 4, rotation = code - 87, roof = {84, 90, 108};
-    }
+    if (code >= 75 && code <= 82) roof = {112, 114, 122};
+    else if (code >= 83 && code <= 86) roof = {104, 106, 114};
+    else if (code >= 87) roof = {84, 90, 108};  // the church
+    int rotation = 0;
+    const Footprint* footprint = FeatureFootprint(code, rotation);
     Area(t, 0, seed);
     std::vector<Point> pts;
-    for (const Point& p : kFootprints[footprint]) {
-        Point r = Rotate(p, rotation);
+    for (const MapPoint& p : footprint->corners) {
+        Point r = Rotate(ToPoint(p), rotation);
         pts.push_back({r.x + 10, r.y + 10});
     }
     Polygon(t, pts, roof, {30, 24, 20});
-    // The ridge, along the footprint's long side.
+    // The ridge, along the footprint's long side. On a square one the sides
+    // differ only by rounding, so it keeps the first pair and turns with the rotation.
     Point a = ToTile({(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2});
     Point b = ToTile({(pts[2].x + pts[3].x) / 2, (pts[2].y + pts[3].y) / 2});
-    if (std::hypot(pts[1].x - pts[0].x, pts[1].y - pts[0].y) > std::hypot(pts[2].x - pts[1].x, pts[2].y - pts[1].y)) {
+    double side01 = std::hypot(pts[1].x - pts[0].x, pts[1].y - pts[0].y);
+    double side12 = std::hypot(pts[2].x - pts[1].x, pts[2].y - pts[1].y);
+    if (side01 > side12 + 0.01) {
         a = ToTile({(pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2});
         b = ToTile({(pts[3].x + pts[0].x) / 2, (pts[3].y + pts[0].y) / 2});
     }
@@ -243,7 +184,8 @@ void Bridge(Image& t, int code, std::uint32_t seed) {
     bool alongX = code % 2 == 1;
     Rgb deck = code <= 92 ? Rgb{134, 98, 62} : code <= 96 ? Rgb{156, 150, 138} : Rgb{132, 112, 80};
     std::vector<Point> pts;
-    for (const Point& p : kFootprints[alongX ? 5 : 6]) pts.push_back({p.x + 10, p.y + 10});
+    int rotation = 0;
+    for (const MapPoint& p : FeatureFootprint(code, rotation)->corners) pts.push_back({p.x + 10.0, p.y + 10.0});
     Polygon(t, pts, deck, {34, 30, 24});
     if (code <= 92)  // planks across the deck
         for (int i = 1; i < kTile; i += 2) {
@@ -257,13 +199,14 @@ void Barrier(Image& t, int code, std::uint32_t seed) {
     int type = code <= 129 ? 0 : code <= 160 ? 1 : 2;
     int k = code - (type == 0 ? 100 : type == 1 ? 131 : 162);
     if (k < 0 || k >= 30) return;
-    const BarrierPieceShape& piece = kBarrierPieces[k];
+    const BarrierLayout& piece = kBarrierPieces[k];
     Rgb fill = type == 0 ? Rgb{156, 154, 148} : type == 1 ? Rgb{52, 104, 40} : Rgb{40, 78, 30};
     Rgb edge = type == 0 ? Rgb{70, 68, 64} : Rgb{22, 44, 16};
-    for (int q : kBarrierShapes[piece.shape]) {
+    for (const BarrierQuad* q : kBarrierShapes[piece.shape].quads) {
+        if (q == nullptr) break;
         std::vector<Point> quad;
-        for (const Point& p : kBarrierQuads[static_cast<std::size_t>(q)]) {
-            Point r = Rotate({p.x - 10, p.y - 10}, piece.rotation);
+        for (const MapPoint& p : q->corners) {
+            Point r = Rotate({p.x - 10.0, p.y - 10.0}, piece.rotation);
             quad.push_back({r.x + 10, r.y + 10});
         }
         std::vector<Point> tile;
@@ -286,7 +229,7 @@ void Road(Image& t, int overlay, std::uint32_t seed) {
     else if (overlay >= 96 && overlay < 152) type = 9, piece = overlay - 96;
     else if (overlay >= 153 && overlay < 203) type = 10, piece = overlay - 153;
     if (piece < 0) return;
-    const Piece& p = kRoadPieces[piece];
+    const RoadPiece& p = kRoadPieces[piece];
     for (int y = 0; y < kTile; ++y)
         for (int x = 0; x < kTile; ++x) {
             double lx = (x + 0.5) * 20.0 / kTile, ly = 20 - (y + 0.5) * 20.0 / kTile;
