@@ -1,0 +1,187 @@
+#include "game/game_helpers.h"
+
+#include <cmath>
+
+#include "foundation/file_stream.h"
+#include "foundation/handle_list.h"
+#include "foundation/truncate.h"
+#include "game/controller_services.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951471995;
+constexpr int32_t kUnitListRefs = 9999;
+constexpr int32_t kGroupsPerSide = (kUnitRefSide1Groups - kUnitRefSide0Groups) / kUnitRefGroupStride;
+
+UnitMaker gUnitMaker = nullptr;
+
+BattleDataServices* CurrentUnitListOwner()
+{
+    if (gBattle != nullptr)
+        return gBattle;
+    return gOperation;
+}
+
+BattleDataServices* CurrentGroupOwner()
+{
+    if (gOperation != nullptr)
+        return gOperation;
+    return gBattle;
+}
+
+int32_t IndexIn(const HandleList* list, const BaseObject* unit)
+{
+    return list != nullptr ? list->IndexOf(unit) : -1;
+}
+
+}  // namespace
+
+float AngleOfVector(float dx, float dy)
+{
+    if (dx == 0.0f)
+        return dy < 0.0f ? 270.0f : 90.0f;
+    double a = std::atan(static_cast<double>(dy) / static_cast<double>(dx)) * kDegreesPerRadian;
+    if (dx < 0.0f)
+        return static_cast<float>(a + 180.0);
+    if (a < 0.0)
+        return static_cast<float>(a + 360.0);
+    return static_cast<float>(a);
+}
+
+float BearingOffset(float heading, float x1, float y1, float x2, float y2, bool absolute)
+{
+    if (heading < 0.0f)
+        heading += static_cast<float>((TruncateToInt32(-heading / 360.0f) + 1) * 360.0);
+    else if (heading >= 360.0f)
+        heading -= static_cast<float>(TruncateToInt32(heading / 360.0f) * 360.0);
+    float d = heading - AngleOfVector(x2 - x1, y2 - y1);
+    if (absolute) {
+        d = std::fabs(d);
+        if (d > 180.0f)
+            d = 360.0f - d;
+    } else if (d > 180.0f) {
+        d -= 360.0f;
+    } else if (d < -180.0f) {
+        d += 360.0f;
+    }
+    return d;
+}
+
+void ApplyRangeFalloff(float& value, float distance, float range)
+{
+    if (distance >= range) {
+        value = 0.0f;
+        return;
+    }
+    double g = static_cast<double>(distance) / static_cast<double>(range);
+    auto f = static_cast<float>(g * (g * 2.991) + (1.0 - g * (g * (g * 1.34))) - g * 2.649);
+    value *= f;
+}
+
+int32_t SeasonOfDate(int32_t date)
+{
+    switch (date % 100) {
+    case 3:
+    case 4:
+    case 5:
+        return 0;
+    case 6:
+    case 7:
+    case 8:
+        return 1;
+    case 9:
+    case 10:
+    case 11:
+        return 2;
+    case 12:
+    case 1:
+    case 2:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void SetUnitMaker(UnitMaker maker)
+{
+    gUnitMaker = maker;
+}
+
+BaseObject* CreateUnitFromStream(FileStream& stream)
+{
+    auto kind = static_cast<int8_t>(stream.ReadByte());
+    if (stream.Failed() || kind < kUnitKindInfantry || kind > kUnitKindAircraft || gUnitMaker == nullptr)
+        return nullptr;
+    BaseObject* unit = gUnitMaker(kind);
+    if (unit == nullptr)
+        return nullptr;
+    unit->Read(stream);
+    if (stream.Failed())
+        DeleteAndNull(unit);
+    return unit;
+}
+
+int32_t UnitRefOf(const BaseObject* unit)
+{
+    if (unit == nullptr)
+        return 0;
+    if (BattleDataServices* owner = CurrentUnitListOwner()) {
+        int32_t index = IndexIn(owner->UnitList(), unit);
+        if (index >= 0 && index < kUnitListRefs)
+            return index + 1;
+    }
+    BattleDataServices* groups = CurrentGroupOwner();
+    if (groups == nullptr)
+        return 0;
+    for (int32_t side = 0; side < 2; ++side) {
+        int32_t count = groups->ReinforcementGroupCount(side);
+        for (int32_t g = 0; g < count; ++g) {
+            int32_t i = IndexIn(groups->ReinforcementGroupUnits(side, g), unit);
+            if (i < 0)
+                continue;
+            // Numbers past the group's or the side's share would name another unit.
+            if (g >= kGroupsPerSide || i >= kUnitRefGroupStride)
+                return 0;
+            return (side == 0 ? kUnitRefSide0Groups : kUnitRefSide1Groups) + kUnitRefGroupStride * g + i;
+        }
+    }
+    return 0;
+}
+
+void WriteUnitRef(FileStream& stream, const BaseObject* unit)
+{
+    stream.WriteShort(static_cast<int16_t>(UnitRefOf(unit)));
+}
+
+int32_t ReadUnitRef(FileStream& stream)
+{
+    return static_cast<uint16_t>(stream.ReadShort());
+}
+
+BaseObject* ReadResolvedUnitRef(FileStream& stream)
+{
+    return UnitFromRef(gBattle, ReadUnitRef(stream));
+}
+
+BaseObject* UnitFromRef(BattleDataServices* data, int32_t ref)
+{
+    if (data == nullptr || ref <= 0)
+        return nullptr;
+    HandleList* units = nullptr;
+    int32_t index = 0;
+    if (ref < kUnitRefSide0Groups) {
+        units = data->UnitList();
+        index = ref - 1;
+    } else {
+        int32_t side = ref < kUnitRefSide1Groups ? 0 : 1;
+        int32_t rest = ref - (side == 0 ? kUnitRefSide0Groups : kUnitRefSide1Groups);
+        int32_t group = rest / kUnitRefGroupStride;
+        if (group >= kGroupsPerSide || group >= data->ReinforcementGroupCount(side))
+            return nullptr;
+        units = data->ReinforcementGroupUnits(side, group);
+        index = rest % kUnitRefGroupStride;
+    }
+    if (units == nullptr || index >= units->Count())
+        return nullptr;
+    return units->Get(index);
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include "shell/subsystems.h"
+
+class DisplayService;
+
+// The libraries of the game binary as start-up creates them: the string
+// table, the display, the game controller and the two-player link.
+class GameSubsystems : public Subsystems {
+public:
+    GameSubsystems();
+
+    DisplayService* CreateDisplay() override;
+    GameClient* CreateGame() override;
+    void NetPoll() override;
+    void NetClose() override;
+
+private:
+    // The application owns it; it lives longer than the game.
+    DisplayService* display_ = nullptr;
+};

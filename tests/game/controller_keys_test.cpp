@@ -1,0 +1,259 @@
+// The keys of the battle screen that the controller takes for the options,
+// and the order in which it hands keys on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/controller_fixture.h"
+#include "platform/codepage.h"
+#include "shell/pane.h"
+
+using namespace gametest;
+
+namespace {
+
+std::string Text(const char* utf8)
+{
+    return platform::Utf8ToCp1252(utf8);
+}
+
+}  // namespace
+
+class ControllerKeys : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        Start();
+        battle = AddBattle();
+        log.clear();
+    }
+
+    FakeBattle* battle = nullptr;
+};
+
+TEST_F(ControllerKeys, ToggleKeysFlipTheirByteAndSayWhatTheyDid)
+{
+    struct Case {
+        uint8_t key;
+        int32_t option;
+        const char* text;
+    };
+    const Case cases[] = {
+        {'B', kOptionUnitBases, "Affichage des bases"},
+        {'M', kOptionThirdMan, "Représentation du troisième membre du GdC"},
+        {'R', kOptionHideRoofs, "Dissimulation des toits"},
+        {'K', kOptionCameraShake, "Tremblement de la caméra"},
+        {'G', kOptionStatusLabels, "Labels de statut"},
+        {'D', kOptionDamageTexts, "Textes de dommages détaillés"},
+        {'L', kOptionLandmarks, "Affichage des points de repère"},
+        {'O', kOptionSeeThroughBuildings, "Transparence des bâtiments occupés"},
+        {'J', kOptionOrbit, "Rotation du point de vue"},
+        {'F', kOptionVictoryFlags, "Affichage des drapeaux de victoire"},
+        {'E', kOptionExitZone, "Affichage de la zone de sortie"},
+        {'V', kOptionVehicles, "Affichage des véhicules"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)));
+        controller->options[c.option] = 0;
+        battle->messages.clear();
+        Key(c.key);
+        EXPECT_EQ(controller->options[c.option], 1);
+        // Any value but 0 counts as on.
+        controller->options[c.option] = 5;
+        Key(c.key);
+        EXPECT_EQ(controller->options[c.option], 0);
+        std::vector<std::string> expected = {Text(c.text) + " " + Text("activé(es)"),
+                                             Text(c.text) + " " + Text("désactivé(es)")};
+        EXPECT_EQ(battle->messages, expected);
+    }
+    EXPECT_TRUE(log.empty()) << log.front();   // nothing went to the battle's keyboard
+}
+
+TEST_F(ControllerKeys, CyclingKeysStepThroughTheirValues)
+{
+    struct Case {
+        uint8_t key;
+        int32_t option;
+        int8_t start;
+        std::vector<int8_t> values;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {'S', kOptionSound, 2, {0, 1, 2},
+         {"Sons = désactivé(es)", "Sons = activé(es)", "Sons = activés + ambiants"}},
+        {'I', kOptionSmoke, 2, {0, 1, 2},
+         {"Qualité de la fumée = Aucune fumée", "Qualité de la fumée = Rapide et compatible",
+          "Qualité de la fumée = Haute qualité"}},
+        {'W', kOptionWeather, 1, {2, 0, 1},
+         {"Représentation Météo/brouillard = Totale", "Représentation Météo/brouillard = Aucune",
+          "Représentation Météo/brouillard = Partielle"}},
+        {'H', kOptionHorizon, 0, {1, 2, 3, 4, 0},
+         {"Horizon = 1000m", "Horizon = 1500m", "Horizon = 2000m", "Horizon = 2500m", "Horizon = illimité"}},
+        {'C', kOptionUnitScale, 3, {4, 0, 1},
+         {"Echelle = agrandissement +4", "Echelle = réaliste", "Echelle = agrandissement +1"}},
+        {'P', kOptionRouteLines, 0, {1, 2, 3, 0},
+         {"Afficher tous les itinéraires", "Afficher toutes les lignes de tir",
+          "Afficher itinéraires ET lignes de tir", "N'afficher ni l'un ni l'autre"}},
+        {'T', kOptionTrees, 2, {3, 0, 1, 2},
+         {"Représentation des arbres = Totale ", "Représentation des arbres = Aucune",
+          "Représentation des arbres = clairsemée ", "Représentation des arbres = modérée "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)));
+        controller->options[c.option] = c.start;
+        battle->messages.clear();
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            Key(c.key);
+            EXPECT_EQ(controller->options[c.option], c.values[i]) << "press " << i + 1;
+            expected.push_back(Text(c.texts[i]));
+        }
+        EXPECT_EQ(battle->messages, expected);
+    }
+}
+
+TEST_F(ControllerKeys, SoundKeyAppliesTheOptionAndTheHorizonKeyRebuildsTheView)
+{
+    Key('S');
+    Key('H');
+    EXPECT_EQ(log, (Log{"StartAmbientSound", "MarkViewDirty"}));
+}
+
+TEST_F(ControllerKeys, CameraAngleStopsAtItsLimits)
+{
+    for (int i = 0; i < 12; ++i)
+        Key('Z');
+    EXPECT_EQ(controller->options[kOptionCameraAngle], -10);
+    EXPECT_EQ(battle->messages.back(), Text("Angle de caméra = -10"));
+    controller->options[kOptionCameraAngle] = 2;
+    Key('A');
+    EXPECT_EQ(controller->options[kOptionCameraAngle], 2);
+    Key('Z');
+    EXPECT_EQ(controller->options[kOptionCameraAngle], 1);
+    EXPECT_EQ(battle->messages.back(), "Angle de cam\351ra = 1");
+}
+
+TEST_F(ControllerKeys, ZoomDoublesAndHalvesWithinOneToEight)
+{
+    struct Case {
+        uint8_t key;
+        int8_t from;
+        int8_t to;
+    };
+    const Case cases[] = {
+        {']', 1, 2}, {']', 2, 4}, {']', 4, 8}, {']', 8, 8},
+        {'[', 8, 4}, {'[', 4, 2}, {'[', 2, 1}, {'[', 1, 1},
+        // A value no key makes is left alone.
+        {'[', 3, 3}, {']', 3, 3}, {']', 0, 0},
+    };
+    for (const Case& c : cases) {
+        controller->options[kOptionZoom] = c.from;
+        Key(c.key);
+        EXPECT_EQ(controller->options[kOptionZoom], c.to) << c.key << " from " << int(c.from);
+        EXPECT_EQ(battle->messages.back(), "Zoom = x" + std::to_string(c.to));
+    }
+}
+
+TEST_F(ControllerKeys, AltGStepsTheGammaAndAppliesIt)
+{
+    const char* levels[] = {"Haut", "Très haut", "Très bas", "Bas", "Moyen"};
+    for (int i = 0; i < 5; ++i) {
+        Key('G', true);
+        int8_t gamma = controller->options[kOptionGamma];
+        EXPECT_EQ(gamma, (3 + i) % 5);
+        EXPECT_FLOAT_EQ(app->Gamma(), 1.0f + 0.1f * static_cast<float>(gamma));
+        EXPECT_EQ(battle->messages.back(), Text("Gamma (clarté) = ") + Text(levels[i]));
+    }
+    // Status labels (plain G) are another key.
+    EXPECT_EQ(controller->options[kOptionStatusLabels], 0);
+}
+
+TEST_F(ControllerKeys, KeysTheTableDoesNotKnowGoToTheBattle)
+{
+    Key('b');   // lower case
+    Key('X');
+    Key(1);     // an arrow
+    Key('B', true);
+    Key('5', false, true);
+    EXPECT_EQ(log, (Log{"battle key b", "battle key X", "battle key \x01", "battle key B alt", "battle key 5 keypad"}));
+    EXPECT_EQ(controller->options[kOptionUnitBases], 0);
+}
+
+TEST_F(ControllerKeys, AModalPaneTakesKeysUnlessTheOrdersMenuIsOpen)
+{
+    auto* box = new Pane;
+    box->InitModal(nullptr, 10, 10, 100, 100);
+    Key('B');
+    EXPECT_EQ(backend->BeepCount(), 1);
+    EXPECT_EQ(controller->options[kOptionUnitBases], 0);
+    EXPECT_TRUE(battle->messages.empty());
+
+    battle->ordersMenu = true;
+    Key('x');
+    EXPECT_EQ(backend->BeepCount(), 1);
+    EXPECT_EQ(log, (Log{"battle key x"}));
+}
+
+TEST_F(ControllerKeys, ChatLineOpensOnBackquoteOrZeroWithoutAlt)
+{
+    Key('`');
+    EXPECT_EQ(log, (Log{"battle key `"}));
+    log.clear();
+    battle->chatLine = true;
+    Key('`');
+    Key('0');
+    Key('0', true);
+    EXPECT_EQ(log, (Log{"ShowChatLine", "ShowChatLine", "battle key 0 alt"}));
+}
+
+TEST_F(ControllerKeys, AltQQuitsFromTheOrdersAndPlaybackModesOnly)
+{
+    controller->screenMode = kScreenModeMessageBox;
+    Key('q', true);
+    EXPECT_FALSE(app->IsQuitting());
+    EXPECT_TRUE(log.empty());
+
+    battle->controlPanel = true;
+    controller->screenMode = kScreenModePlayback;
+    Key('Q', true);
+    // On the battle screen the player is asked first.
+    EXPECT_EQ(log, (Log{"message box 15"}));
+    EXPECT_FALSE(app->IsQuitting());
+}
+
+TEST_F(ControllerKeys, EscapeMinimisesTheWindow)
+{
+    Key(27);
+    EXPECT_TRUE(backend->IsMinimised());
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
+{
+    auto* editor = new FakeEditor(log);
+    gScenarioEditor = editor;
+    Key('+');
+    Key('B');
+    EXPECT_EQ(log, (Log{"editor key +", "editor key B"}));
+    EXPECT_EQ(controller->options[kOptionUnitBases], 0);
+    log.clear();
+    editor->handedToBattle = true;
+    Key('+');
+    Key('B');
+    EXPECT_EQ(log, (Log{"battle key +"}));
+    EXPECT_EQ(controller->options[kOptionUnitBases], 1);
+}
+
+TEST_F(ControllerKeys, WithoutABattleMapOptionKeysDoNothing)
+{
+    battle->map = false;
+    Key('B');
+    Key('x');
+    Key('G', true);
+    EXPECT_EQ(controller->options[kOptionUnitBases], 0);
+    EXPECT_EQ(controller->options[kOptionGamma], 3);   // applied, but no message to show it
+    EXPECT_TRUE(battle->messages.empty());
+    EXPECT_TRUE(log.empty());
+}

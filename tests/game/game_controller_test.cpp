@@ -1,0 +1,235 @@
+// The controller's start, its command routing, its hooks and its end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "foundation/clock.h"
+#include "game/controller_fixture.h"
+#include "game/game_database.h"
+
+using namespace gametest;
+
+namespace {
+
+bool DatabaseLoaded()
+{
+    for (int32_t t = 0; t < dblayout::kTableCount; ++t)
+        if (GameDatabaseTable(static_cast<dblayout::Table>(t)).bytes.empty())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+class GameControllerStart : public ControllerTest {};
+
+TEST_F(GameControllerStart, CreatesItsFoldersBuildsTheMenuAndLoadsTheDatabase)
+{
+    FreeGameDatabase();
+    Start();
+    for (const char* name : {"Scenarios", "Saved Games", "PBEM"})
+        EXPECT_TRUE(std::filesystem::is_directory(folder / name)) << name;
+    EXPECT_EQ(log, (Log{"main menu first"}));
+    EXPECT_TRUE(DatabaseLoaded());
+    // The default gamma, level 2.
+    EXPECT_FLOAT_EQ(app->Gamma(), 1.2f);
+    Stop();
+    EXPECT_FALSE(DatabaseLoaded());
+}
+
+TEST_F(GameControllerStart, WithoutTheMailFolderItAsksToQuitAndLeavesTheDatabase)
+{
+    FreeGameDatabase();
+    WriteFileBytes(folder / "PBEM", {1, 2, 3});   // a file where the folder should be
+    Start();
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Scenarios"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Saved Games"));
+    EXPECT_EQ(log, (Log{"main menu first", "message box 14"}));
+    EXPECT_FALSE(DatabaseLoaded());
+    // The box's OK button.
+    controller->Command(kCommandQuitNow);
+    EXPECT_TRUE(app->IsQuitting());
+}
+
+TEST_F(GameControllerStart, ShiftHeldAtStartInvertsTheIntroMovieOptionForGood)
+{
+    Start(true);
+    EXPECT_EQ(controller->options[kOptionIntroMovie], 0);
+    Stop();
+    EXPECT_EQ(PrefsBytes().at(65 + kOptionIntroMovie), 0);
+    Start(true);
+    EXPECT_EQ(controller->options[kOptionIntroMovie], 1);
+    Stop();
+    EXPECT_EQ(PrefsBytes().at(65 + kOptionIntroMovie), 1);
+}
+
+class GameControllerRunning : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        Start();
+        log.clear();
+    }
+};
+
+TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
+{
+    controller->Command(5);      // no battle: dropped
+    controller->Command(99);     // no editor: dropped
+    EXPECT_TRUE(log.empty());
+    AddBattle();
+    gScenarioEditor = new FakeEditor(log);
+    for (int32_t command : {0, 9, 52, 53, 54, 64, 65, 69, 70, 84, 98, 99, 150})
+        controller->Command(command);
+    EXPECT_EQ(log, (Log{"battle command 0", "battle command 9", "battle command 52", "editor command 53",
+                        "editor command 65", "editor command 69", "editor command 99", "editor command 150"}));
+    EXPECT_FALSE(app->IsQuitting());
+}
+
+TEST_F(GameControllerRunning, QuitFromTheMenuWaitsForItsSoundThenQuits)
+{
+    uint32_t before = TickCount();
+    controller->Command(kCommandQuitAsked);
+    EXPECT_TRUE(app->IsQuitting());
+    EXPECT_GE(TickCount() - before, GameController::kQuitSoundWait);
+    EXPECT_TRUE(log.empty());   // no question asked
+}
+
+TEST_F(GameControllerRunning, QuitAsksOnlyOnTheBattleScreenOrInTheEditor)
+{
+    struct Case {
+        bool battle;
+        bool controlPanel;
+        bool editor;
+        bool asks;
+    };
+    const Case cases[] = {
+        {true, false, false, false},   // a battle whose screen is not open
+        {true, true, false, true},
+        {false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.battle) + std::to_string(c.controlPanel) + std::to_string(c.editor));
+        Start();
+        if (c.battle)
+            AddBattle()->controlPanel = c.controlPanel;
+        if (c.editor)
+            gScenarioEditor = new FakeEditor(log);
+        log.clear();
+        controller->Command(kCommandQuitAsked);
+        EXPECT_EQ(app->IsQuitting(), !c.asks);
+        EXPECT_EQ(log, c.asks ? Log{"message box 15"} : Log{});
+        if (c.asks) {
+            controller->Command(kCommandQuitConfirmed);   // "OUI"
+            EXPECT_TRUE(app->IsQuitting());
+        }
+    }
+}
+
+TEST_F(GameControllerRunning, TheWindowsCloseButtonTakesTheQuitPath)
+{
+    platform::Message close;
+    close.kind = platform::MessageKind::kCloseRequest;
+    backend->Post(close);
+    app->MainLoopStep();
+    EXPECT_TRUE(app->IsQuitting());
+}
+
+TEST_F(GameControllerRunning, MinimisingDuringPlaybackPausesTheBattle)
+{
+    controller->screenMode = kScreenModePlayback;
+    controller->WindowMinimised();   // no battle
+    AddBattle();
+    for (int32_t mode : {int32_t{kScreenModeOrders}, int32_t{kScreenModeMessageBox}, 3, int32_t{kScreenModePlayback}}) {
+        controller->screenMode = mode;
+        controller->WindowMinimised();
+    }
+    EXPECT_EQ(log, (Log{"battle command 13"}));
+}
+
+TEST_F(GameControllerRunning, FramesPlayTheBattlesQueuedSounds)
+{
+    controller->Frame();
+    AddBattle();
+    controller->Frame();
+    EXPECT_EQ(log, (Log{"PlayQueuedSounds"}));
+}
+
+TEST_F(GameControllerRunning, VideoMemoryChoosesTheTextureReduction)
+{
+    struct Case {
+        int32_t kilobytes;
+        bool nonLocal;
+        int32_t level;
+        bool large;
+    };
+    const Case cases[] = {
+        {1500, false, 3, false}, {2099, false, 3, false}, {2100, false, 2, false}, {3449, false, 2, false},
+        {3450, false, 1, false}, {5399, false, 1, false}, {5400, false, 0, false}, {7000, false, 0, false},
+        {7001, false, 0, true},  {8000, false, 0, true},  {0, true, 1, false},     {999, true, 1, false},
+        {1000, true, 0, false},  {7000, true, 0, false},  {7001, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        controller->SetVideoMemory(c.kilobytes, c.nonLocal);
+        EXPECT_EQ(controller->textureReduction, c.level) << c.kilobytes << (c.nonLocal ? " non-local" : "");
+        EXPECT_EQ(controller->largeVideoMemory, c.large) << c.kilobytes << (c.nonLocal ? " non-local" : "");
+    }
+}
+
+TEST_F(GameControllerRunning, ReloadingUnitGraphicsShowsItsStateMeanwhile)
+{
+    int32_t stateDrawn = -1;
+    AddBattle()->onFrame = [&] { stateDrawn = controller->sessionState; };
+    controller->sessionState = 7;
+    controller->opponentDeploys = true;
+    controller->ReloadUnitGraphics();
+    // The screen is drawn once first, while the state says what is going on.
+    EXPECT_EQ(log, (Log{"PlayQueuedSounds", "ReleaseGraphics", "LoadUnitIcons", "LoadGraphics 1", "ClearPurchaseBytes"}));
+    EXPECT_EQ(stateDrawn, 22);
+    EXPECT_EQ(controller->sessionState, 7);
+    EXPECT_FALSE(controller->opponentDeploys);
+}
+
+TEST_F(GameControllerRunning, ResetCameraStepPutsAngleAndZoomBack)
+{
+    controller->options[kOptionCameraAngle] = -4;
+    controller->options[kOptionZoom] = 8;
+    controller->ResetCameraStep();
+    EXPECT_EQ(controller->options[kOptionCameraAngle], 0);
+    EXPECT_EQ(controller->options[kOptionZoom], 1);
+}
+
+TEST_F(GameControllerRunning, TheMainMenuEndsAnySessionAndDrawsAFreshSeed)
+{
+    controller->isHost = false;
+    controller->sessionState = 12;
+    controller->screenMode = kScreenModePlayback;
+    controller->timerStart = 99;
+    controller->BuildMainMenu(false);
+    EXPECT_TRUE(controller->isHost);
+    EXPECT_EQ(controller->sessionState, 0);
+    EXPECT_EQ(controller->screenMode, kScreenModeOrders);
+    EXPECT_EQ(controller->timerStart, 0u);
+    EXPECT_EQ(log, (Log{"main menu"}));
+}
+
+TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
+{
+    gScenarioEditor = new FakeEditor(log);
+    AddBattle();
+    gOperation = new FakeOperation(log);
+    Stop();
+    EXPECT_EQ(log, (Log{"~operation", "~battle", "~editor"}));
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(gScenarioEditor, nullptr);
+}
+
+TEST_F(GameControllerRunning, TheApplicationsGamePointerLeadsToTheController)
+{
+    EXPECT_EQ(CurrentGameController(), controller);
+    Stop();
+    EXPECT_EQ(CurrentGameController(), nullptr);
+}

@@ -1,0 +1,267 @@
+#include "game/game_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "foundation/file_stream.h"
+#include "game/controller_fixture.h"
+
+using namespace gametest;
+
+TEST(GameHelpers, AngleOfVector)
+{
+    struct Case {
+        float dx, dy, degrees;
+    };
+    const Case cases[] = {
+        {0, 0, 90},       {0, 5, 90},      {0, -0.001f, 270}, {1, 0, 0},      {-1, 0, 180},
+        {1, -1, 315},     {1, 1, 45},      {-1, 1, 135},      {-1, -1, 225},  {2, -0.0f, 0},
+        {3, 4, 53.130102f}, {-3, -4, 233.130102f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(AngleOfVector(c.dx, c.dy), c.degrees, 1e-4) << c.dx << ", " << c.dy;
+}
+
+TEST(GameHelpers, BearingOffset)
+{
+    struct Case {
+        float heading, x1, y1, x2, y2;
+        float signedOffset, absoluteOffset;
+    };
+    const Case cases[] = {
+        {-30, 0, 0, 10, 0, -30, 30},     // a negative heading
+        {710, 0, 0, 10, 0, -10, 10},     // taken as 350
+        {350, 0, 0, 10, 0, -10, 10},
+        {10, 0, 0, 10, 0, 10, 10},
+        {0, 5, 5, 5, 15, -90, 90},       // target along +y
+        {270, 0, 0, 0, 10, 180, 180},
+        {90, 0, 0, 0, -10, -180, 180},   // exactly opposite
+        {179, 0, 0, -10, 0.0001f, -1, 1},
+        {-720, 0, 0, -10, 0, 180, 180},  // -720 comes out as 360
+        {1080, 0, 0, 0, 10, -90, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EXPECT_NEAR(BearingOffset(c.heading, c.x1, c.y1, c.x2, c.y2, false), c.signedOffset, 1e-3);
+        EXPECT_NEAR(BearingOffset(c.heading, c.x1, c.y1, c.x2, c.y2, true), c.absoluteOffset, 1e-3);
+    }
+}
+
+TEST(GameHelpers, RangeFalloff)
+{
+    struct Case {
+        float distance, range, factor;
+    };
+    const Case cases[] = {
+        {0, 100, 1.0f}, {25, 100, 0.50375f}, {50, 100, 0.25575f}, {99.999f, 100, 0.002f},
+        {100, 100, 0},  {150, 100, 0},         {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float value = 10.0f;
+        ApplyRangeFalloff(value, c.distance, c.range);
+        EXPECT_NEAR(value, 10.0f * c.factor, 1e-4) << c.distance << " of " << c.range;
+    }
+}
+
+TEST(GameHelpers, SeasonOfDate)
+{
+    struct Case {
+        int32_t date, season;
+    };
+    const Case cases[] = {
+        {4412, 3}, {4506, 1}, {4413, 0}, {4401, 3}, {4402, 3}, {4403, 0}, {4405, 0},
+        {4408, 1}, {4409, 2}, {4411, 2}, {4400, 0}, {4499, 0}, {-4406, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SeasonOfDate(c.date), c.season) << c.date;
+}
+
+namespace {
+
+// Records the kinds asked for; units read two bytes of their own.
+struct MadeUnits {
+    std::vector<int32_t> kinds;
+    int alive = 0;
+};
+MadeUnits gMade;
+
+class StreamedUnit final : public BaseObject {
+public:
+    explicit StreamedUnit(int32_t kind) : kind(kind) { ++gMade.alive; }
+    ~StreamedUnit() override { --gMade.alive; }
+    void Read(FileStream& stream) override { payload = stream.ReadShort(); }
+
+    int32_t kind;
+    int16_t payload = 0;
+};
+
+BaseObject* MakeUnit(int32_t kind)
+{
+    gMade.kinds.push_back(kind);
+    return new StreamedUnit(kind);
+}
+
+class UnitStreams : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = ScratchPath();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        gMade = {};
+        SetUnitMaker(MakeUnit);
+    }
+    void TearDown() override
+    {
+        SetUnitMaker(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+
+    // A stream reading the bytes from a file of their own.
+    std::unique_ptr<FileStream> Reading(const std::vector<uint8_t>& bytes)
+    {
+        std::filesystem::path path = folder / ("f" + std::to_string(files++));
+        WriteFileBytes(path, bytes);
+        auto stream = std::make_unique<FileStream>();
+        EXPECT_TRUE(stream->Open(platform::File::OpenExisting(path.string(), false), path.string().c_str(),
+                                 kFileModeReadPlain));
+        return stream;
+    }
+
+    std::filesystem::path folder;
+    int files = 0;
+};
+
+}  // namespace
+
+TEST_F(UnitStreams, EachKindMakesItsUnitWhichReadsItself)
+{
+    for (uint8_t kind = 0; kind < 4; ++kind) {
+        auto stream = Reading({kind, 0x12, 0x34, 0xEE});
+        BaseObject* unit = CreateUnitFromStream(*stream);
+        ASSERT_NE(unit, nullptr);
+        auto* made = static_cast<StreamedUnit*>(unit);
+        EXPECT_EQ(made->kind, kind);
+        EXPECT_EQ(made->payload, 0x1234);
+        EXPECT_EQ(stream->ReadByte(), 0xEE);
+        delete unit;
+    }
+}
+
+TEST_F(UnitStreams, ABadKindByteGivesNoUnitAndReadsNothingMore)
+{
+    for (uint8_t kind : {uint8_t{200}, uint8_t{4}, uint8_t{255}, uint8_t{128}, uint8_t{127}}) {
+        auto stream = Reading({kind, 0x12, 0x34});
+        EXPECT_EQ(CreateUnitFromStream(*stream), nullptr) << int(kind);
+        EXPECT_EQ(stream->ReadByte(), 0x12);
+    }
+    EXPECT_TRUE(gMade.kinds.empty());
+}
+
+TEST_F(UnitStreams, AUnitCutShortIsDroppedAndAnEmptyStreamGivesNothing)
+{
+    auto cut = Reading({1, 0x12});
+    EXPECT_EQ(CreateUnitFromStream(*cut), nullptr);
+    EXPECT_EQ(gMade.kinds, std::vector<int32_t>{1});
+    EXPECT_EQ(gMade.alive, 0);
+    auto empty = Reading({});
+    EXPECT_EQ(CreateUnitFromStream(*empty), nullptr);
+    EXPECT_EQ(gMade.kinds.size(), 1u);
+}
+
+TEST_F(UnitStreams, WithoutAUnitMakerNothingIsMade)
+{
+    SetUnitMaker(nullptr);
+    auto stream = Reading({0, 0, 0});
+    EXPECT_EQ(CreateUnitFromStream(*stream), nullptr);
+}
+
+class UnitReferences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        battle = new FakeBattle(log);
+        gBattle = battle;
+        for (auto& unit : listed)
+            battle->units.Append(&unit);
+        battle->AddGroup(0)->Append(&groupUnits[0]);
+        HandleList* second = battle->AddGroup(0);
+        second->Append(&groupUnits[1]);
+        second->Append(&groupUnits[2]);
+        battle->AddGroup(1)->Append(&groupUnits[3]);
+    }
+    void TearDown() override
+    {
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+    }
+
+    Log log;
+    FakeBattle* battle = nullptr;
+    FakeUnit listed[3];
+    FakeUnit groupUnits[4];
+    FakeUnit stranger;
+};
+
+TEST_F(UnitReferences, NumbersOfTheListAndTheGroups)
+{
+    struct Case {
+        const BaseObject* unit;
+        int32_t ref;
+    };
+    const Case cases[] = {
+        {nullptr, 0},          {&listed[0], 1},         {&listed[2], 3},         {&groupUnits[0], 10000},
+        {&groupUnits[1], 10500}, {&groupUnits[2], 10501}, {&groupUnits[3], 20000}, {&stranger, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnitRefOf(c.unit), c.ref);
+        EXPECT_EQ(UnitFromRef(battle, c.ref), c.ref == 0 ? nullptr : c.unit) << c.ref;
+    }
+    // Numbers that name nothing.
+    for (int32_t ref : {4, 9999, 10001, 11000, 19999, 20001, 20500, 29999, 30000, 65535, -1})
+        EXPECT_EQ(UnitFromRef(battle, ref), nullptr) << ref;
+    EXPECT_EQ(UnitFromRef(nullptr, 1), nullptr);
+}
+
+TEST_F(UnitReferences, TheOperationsGroupsCountWhenThereIsOne)
+{
+    auto* operation = new FakeOperation(log);
+    gOperation = operation;
+    FakeUnit inOperation;
+    operation->AddGroup(1);
+    operation->AddGroup(1)->Append(&inOperation);
+    EXPECT_EQ(UnitRefOf(&inOperation), 20500);
+    EXPECT_EQ(UnitRefOf(&groupUnits[0]), 0);   // the battle's groups are not searched now
+    EXPECT_EQ(UnitRefOf(&listed[1]), 2);       // but the battle's list is
+    // Without a battle, the operation's list.
+    gBattle = nullptr;
+    operation->units.Append(&inOperation);
+    EXPECT_EQ(UnitRefOf(&inOperation), 1);
+    gBattle = battle;
+}
+
+TEST_F(UnitReferences, WrittenAndReadBackThroughAStream)
+{
+    std::filesystem::path folder = ScratchPath();
+    std::filesystem::create_directories(folder);
+    std::filesystem::path path = folder / "refs";
+    {
+        FileStream out;
+        ASSERT_TRUE(out.Open(platform::File::Create(path.string()), path.string().c_str(), kFileModeWritePlain));
+        for (const BaseObject* unit : {static_cast<const BaseObject*>(&listed[1]),
+                                       static_cast<const BaseObject*>(&groupUnits[3]),
+                                       static_cast<const BaseObject*>(nullptr)})
+            WriteUnitRef(out, unit);
+        ASSERT_TRUE(out.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{0x00, 0x02, 0x4E, 0x20, 0x00, 0x00}));
+    FileStream in;
+    ASSERT_TRUE(in.Open(platform::File::OpenExisting(path.string(), false), path.string().c_str(), kFileModeReadPlain));
+    EXPECT_EQ(ReadUnitRef(in), 2);
+    EXPECT_EQ(ReadResolvedUnitRef(in), &groupUnits[3]);
+    EXPECT_EQ(ReadResolvedUnitRef(in), nullptr);
+    std::filesystem::remove_all(folder);
+}
