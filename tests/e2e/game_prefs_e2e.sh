@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs the game binary twice on a virtual X display, from a program folder of
+# its own. The first run must create the game's three folders and, when its
+# window is closed, write the preferences file with the defaults; the file is
+# then changed, and the second run must read it and write the same bytes back.
+# Usage: game_prefs_e2e.sh GAME CLOSE-WINDOW WORK-FOLDER
+set -euo pipefail
+game=$1
+close_window=$2
+work=$3
+title="Varnholt: Tollmere"
+prefs_name="Varnholt Pradix Prefs"
+
+if [ "${4:-}" != inside ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$work" inside
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The program folder is the binary's own: a link to it in a fresh folder,
+# beside the data folders of the build.
+rm -rf "$work"
+mkdir -p "$work"
+source_dir=$(dirname "$game")
+ln "$game" "$work/game" 2>/dev/null || cp "$game" "$work/game"
+for data in BMP WAV; do
+  if [ -d "$source_dir/$data" ]; then
+    ln -s "$source_dir/$data" "$work/$data"
+  fi
+done
+prefs="$work/$prefs_name"
+
+fail() {
+  echo "$1"
+  exit 1
+}
+
+# One run: start, wait for the window, check it keeps running, close it and
+# expect status 0.
+run_once() {
+  "$work/game" &
+  local pid=$!
+  if ! "$close_window" "$title" 30 --wait; then
+    kill "$pid" 2>/dev/null || true
+    fail "the game never showed its window"
+  fi
+  sleep 1
+  kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
+  for folder in Scenarios "Saved Games" PBEM; do
+    [ -d "$work/$folder" ] || { kill "$pid"; fail "the folder $folder was not created"; }
+  done
+  "$close_window" "$title" 10 || { kill "$pid"; fail "the close request could not be sent"; }
+  local status=0
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "the game did not end after the close request"
+  fi
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+}
+
+hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+
+# First run: no preferences file yet.
+run_once
+[ -f "$prefs" ] || fail "no preferences file was written"
+size=$(stat -c %s "$prefs")
+[ "$size" -eq 105 ] || fail "the preferences file holds $size bytes"
+# A zero byte, an empty display record, then options 0 to 20 at their
+# defaults and zeros up to 39.
+expected="00$(printf '00%.0s' $(seq 64))0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
+[ "$(hex "$prefs")" = "$expected" ] || fail "unexpected defaults: $(hex "$prefs")"
+
+# Changed settings: a display record of its own, trees 3, smoke 1, gamma 4,
+# an opponent address, a reserved byte.
+printf '\x00' >"$prefs.new"
+for i in $(seq 64); do printf '%b' "\\x$(printf %02x $((i * 3 % 256)))" >>"$prefs.new"; done
+printf '\x02\x00\x03\x01\x02\x00\x00\x00\x01\x00\x02\x01\x01\x00\x01\x01\x01\x01\x04\x01\x00' >>"$prefs.new"
+printf '\x0a\x00\x00\x07' >>"$prefs.new"
+printf '\x00%.0s' $(seq 14) >>"$prefs.new"
+printf '\x5a' >>"$prefs.new"
+mv "$prefs.new" "$prefs"
+changed=$(hex "$prefs")
+
+# Second run: what it read is what it writes.
+run_once
+[ "$(hex "$prefs")" = "$changed" ] || fail "the second run did not keep the file: $(hex "$prefs")"
+rm -rf "$work"
