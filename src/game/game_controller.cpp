@@ -5,6 +5,8 @@
 #include "foundation/random.h"
 #include "game/controller_services.h"
 #include "game/game_database.h"
+#include "game/game_media.h"
+#include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "shell/application.h"
@@ -29,6 +31,7 @@ constexpr int32_t kEditorCommandsLast = 69;
 constexpr int32_t kEditorCommandsFrom = 99;
 constexpr int32_t kPlaybackControlCommand = 13;
 
+constexpr int32_t kSoundKindInterface = 0;
 constexpr uint8_t kKeyEscape = 27;
 constexpr int32_t kSessionReloadingGraphics = 22;
 constexpr uint8_t kNetMsgQuit = 18;
@@ -502,13 +505,29 @@ void GameController::StopTitleMusic()
     DeleteAndNull(titleMusic_);
 }
 
-void GameController::StartTitleMusic() {}
+void GameController::StartTitleMusic()
+{
+    StopTitleMusic();
+    if (gSoundManager != nullptr)
+        titleMusic_ = gSoundManager->PlayStreamed(kTitleMusic, kSoundKindInterface, false);
+}
 
 bool GameController::PlayIntroMovie()
 {
-    return false;
+    if (gApplication == nullptr)
+        return false;
+    ApplicationMovieHost host;
+    return PlayMovie(host, LoadMovieLibrary(), kIntroMovie, true, true);
 }
 
-void GameController::SetSoundEnabled(bool) {}
+void GameController::SetSoundEnabled(bool on)
+{
+    if (gSoundManager != nullptr)
+        gSoundManager->SetEnabled(on);
+}
 
-void GameController::PlayInterfaceSound(int32_t) {}
+void GameController::PlayInterfaceSound(int32_t number)
+{
+    if (gSoundManager != nullptr)
+        gSoundManager->PlaySound(number, kSoundKindInterface);
+}

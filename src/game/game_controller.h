@@ -10,6 +10,7 @@
 
 class DisplayService;
 class FileStream;
+class StreamedSound;
 
 // Commands of the controller's own range that start-up and quitting use.
 enum ControllerCommand : int32_t {
@@ -77,7 +78,8 @@ public:
     // After the opponent's forces arrived in a network game.
     void ReloadUnitGraphics();
     void StopTitleMusic();
-    bool IsTitleMusicPlaying() const { return titleMusic_ != nullptr; }
+    // Null once a key was pressed or the music was stopped.
+    StreamedSound* TitleMusic() const { return titleMusic_; }
 
     // Files of the program folder.
     FileServices& Files() { return files_; }
@@ -132,7 +134,7 @@ private:
     std::unique_ptr<GameScreens> screens_;
     FileServices files_;
     DisplaySettings displayChoice_;
-    BaseObject* titleMusic_ = nullptr;
+    StreamedSound* titleMusic_ = nullptr;
 };
 
 // The game controller of the running program; null when there is none.

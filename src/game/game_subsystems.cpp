@@ -1,13 +1,20 @@
 #include "game/game_subsystems.h"
 
 #include "game/game_controller.h"
+#include "game/game_media.h"
 #include "game/string_table.h"
 #include "net/net_session.h"
+#include "shell/application.h"
 #include "shell/plain_display.h"
 
 GameSubsystems::GameSubsystems()
 {
     InstallStringTable();
+}
+
+SoundService* GameSubsystems::CreateSoundManager()
+{
+    return new GameSoundService(std::string(gApplication->ProgramFolderPath().View()), gApplication->ProcessorSpeed());
 }
 
 DisplayService* GameSubsystems::CreateDisplay()

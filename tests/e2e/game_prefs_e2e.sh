@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the game binary twice on a virtual X display, from a program folder of
-# its own. The first run must create the game's three folders and, when its
-# window is closed, write the preferences file with the defaults; the file is
-# then changed, and the second run must read it and write the same bytes back.
+# its own, with SDL's disk sound driver writing what the game plays to a file.
+# The first run must create the game's three folders, play the title music
+# and, when its window is closed, write the preferences file with the
+# defaults; the file is then changed (sound off among other things), and the
+# second run must read it: it plays nothing and writes the same bytes back.
 # Usage: game_prefs_e2e.sh GAME CLOSE-WINDOW WORK-FOLDER
 set -euo pipefail
 game=$1
@@ -15,7 +17,7 @@ if [ "${4:-}" != inside ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$work" inside
 fi
 
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # The program folder is the binary's own: a link to it in a fresh folder,
@@ -39,7 +41,7 @@ fail() {
 # One run: start, wait for the window, check it keeps running, close it and
 # expect status 0.
 run_once() {
-  "$work/game" &
+  SDL_DISKAUDIOFILE="$work/sound.raw" "$work/game" &
   local pid=$!
   if ! "$close_window" "$title" 30 --wait; then
     kill "$pid" 2>/dev/null || true
@@ -64,7 +66,16 @@ run_once() {
   [ "$status" -eq 0 ] || fail "the game ended with status $status"
 }
 
-hex() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+hex() { od -An -v -tx1 "$@" | tr -d ' \n'; }
+heard() { [ -s "$work/sound.raw" ] && hex "$work/sound.raw" | grep '[1-9a-f]' >/dev/null; }
+
+# A tenth of a second into the title music, 32 frames of it as they must
+# come out of the mixer, untouched.
+music="$source_dir/WAV/00005010.wav"
+[ -f "$music" ] || fail "no title music in $source_dir/WAV"
+data=$(grep -obUa data "$music" | head -1 | cut -d: -f1)
+excerpt=$(hex -j $((data + 8 + 4410 * 4)) -N 128 "$music")
+echo "$excerpt" | grep '[1-9a-f]' >/dev/null || fail "the excerpt of the title music is silent"
 
 # First run: no preferences file yet.
 run_once
@@ -75,12 +86,13 @@ size=$(stat -c %s "$prefs")
 # defaults and zeros up to 39.
 expected="00$(printf '00%.0s' $(seq 64))0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
 [ "$(hex "$prefs")" = "$expected" ] || fail "unexpected defaults: $(hex "$prefs")"
+hex "$work/sound.raw" | grep -F "$excerpt" >/dev/null || fail "the title music was not heard"
 
-# Changed settings: a display record of its own, trees 3, smoke 1, gamma 4,
-# an opponent address, a reserved byte.
+# Changed settings: a display record of its own, sound off, trees 3, smoke 1,
+# gamma 4, an opponent address, a reserved byte.
 printf '\x00' >"$prefs.new"
 for i in $(seq 64); do printf '%b' "\\x$(printf %02x $((i * 3 % 256)))" >>"$prefs.new"; done
-printf '\x02\x00\x03\x01\x02\x00\x00\x00\x01\x00\x02\x01\x01\x00\x01\x01\x01\x01\x04\x01\x00' >>"$prefs.new"
+printf '\x00\x00\x03\x01\x02\x00\x00\x00\x01\x00\x02\x01\x01\x00\x01\x01\x01\x01\x04\x01\x00' >>"$prefs.new"
 printf '\x0a\x00\x00\x07' >>"$prefs.new"
 printf '\x00%.0s' $(seq 14) >>"$prefs.new"
 printf '\x5a' >>"$prefs.new"
@@ -90,4 +102,5 @@ changed=$(hex "$prefs")
 # Second run: what it read is what it writes.
 run_once
 [ "$(hex "$prefs")" = "$changed" ] || fail "the second run did not keep the file: $(hex "$prefs")"
+if heard; then fail "the second run played sound with sound off"; fi
 rm -rf "$work"

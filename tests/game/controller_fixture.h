@@ -16,6 +16,7 @@
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
 #include "game/game_controller.h"
+#include "game/game_media.h"
 #include "game/string_table.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -138,6 +139,17 @@ private:
     Log& log_;
 };
 
+// The sound manager reads the build's own sounds, in its program folder.
+class TestSubsystems : public Subsystems {
+public:
+    SoundService* CreateSoundManager() override
+    {
+        return withSound ? new GameSoundService(GAME_PROGRAM_DIR, 0) : nullptr;
+    }
+
+    bool withSound = false;
+};
+
 // A fresh scratch folder per test under the build folder.
 inline std::filesystem::path ScratchPath()
 {
@@ -220,7 +232,7 @@ protected:
 
     Log log;   // outlives the fakes, which write to it as they go
     std::filesystem::path folder;
-    Subsystems subsystems;
+    TestSubsystems subsystems;
     platform::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Application> app;
     GameController* controller = nullptr;   // owned by the application
