@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/handle_list.h"
+#include "foundation/scratch_folder.h"
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
 #include "game/game_controller.h"
@@ -150,26 +149,6 @@ public:
     bool withSound = false;
 };
 
-// A fresh scratch folder per test under the build folder.
-inline std::filesystem::path ScratchPath()
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "game" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // An application on a 1024 by 768 headless screen. Start() creates the
 // controller in the scratch folder and starts it as the program does, up to
 // the run loop; Stop() destroys the application and with it the controller.
@@ -177,20 +156,11 @@ class ControllerTest : public ::testing::Test {
 protected:
     static constexpr char kPrefsName[] = "Varnholt Pradix Prefs";
 
-    void SetUp() override
-    {
-        InstallStringTable();
-        folder = ScratchPath();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "tmp");
-        platform::SetTemporaryFolder((folder / "tmp").string());
-    }
+    void SetUp() override { InstallStringTable(); }
     void TearDown() override
     {
         Stop();
         platform::InstallBackend(nullptr);
-        platform::SetTemporaryFolder("");
-        std::filesystem::remove_all(folder);
     }
 
     // shiftHeld: the Shift key is down while the game starts.
@@ -206,9 +176,7 @@ protected:
         app->CreateMainWindow(success);
         ASSERT_TRUE(success);
         controller = new GameController(nullptr, std::make_unique<FakeScreens>(log));
-        PString255 path;
-        path.AssignView(folder.string() + "/");
-        controller->Files().SetProgramFolder(path);
+        controller->Files().SetProgramFolder(PString255(scratch.Folder()));
         app->StartGame(controller);
     }
     void Stop()
@@ -220,7 +188,7 @@ protected:
     // One character as the window procedure hands it over.
     void Key(uint8_t code, bool alt = false, bool keypad = false) { controller->KeyPressed(code, alt, keypad); }
     std::filesystem::path PrefsPath() const { return folder / kPrefsName; }
-    std::vector<uint8_t> PrefsBytes() const { return ReadFileBytes(PrefsPath()); }
+    std::vector<uint8_t> PrefsBytes() const { return ScratchFolder::ReadFile(PrefsPath()); }
 
     // Installed as gBattle; the controller deletes it.
     FakeBattle* AddBattle()
@@ -231,7 +199,8 @@ protected:
     }
 
     Log log;   // outlives the fakes, which write to it as they go
-    std::filesystem::path folder;
+    ScratchFolder scratch;
+    std::filesystem::path folder{scratch.Folder()};
     TestSubsystems subsystems;
     platform::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Application> app;

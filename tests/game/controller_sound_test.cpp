@@ -61,7 +61,7 @@ TEST_F(ControllerSound, WithSoundOffNothingPlays)
 {
     std::vector<uint8_t> prefs(105, 0);
     prefs[65 + kOptionGamma] = 2;
-    WriteFileBytes(PrefsPath(), prefs);   // every option 0: sound off
+    ScratchFolder::WriteFile(PrefsPath(), prefs);   // every option 0: sound off
     Start();
     EXPECT_FALSE(gSoundManager->IsEnabled());
     EXPECT_EQ(gSoundManager->StreamVoice()->Sound(), nullptr);

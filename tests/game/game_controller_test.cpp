@@ -41,7 +41,7 @@ TEST_F(GameControllerStart, CreatesItsFoldersBuildsTheMenuAndLoadsTheDatabase)
 TEST_F(GameControllerStart, WithoutTheMailFolderItAsksToQuitAndLeavesTheDatabase)
 {
     FreeGameDatabase();
-    WriteFileBytes(folder / "PBEM", {1, 2, 3});   // a file where the folder should be
+    ScratchFolder::WriteFile(folder / "PBEM", {1, 2, 3});   // a file where the folder should be
     Start();
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Scenarios"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Saved Games"));

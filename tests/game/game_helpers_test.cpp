@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "foundation/file_stream.h"
@@ -108,30 +107,22 @@ class UnitStreams : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = ScratchPath();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         gMade = {};
         SetUnitMaker(MakeUnit);
     }
-    void TearDown() override
-    {
-        SetUnitMaker(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { SetUnitMaker(nullptr); }
 
     // A stream reading the bytes from a file of their own.
     std::unique_ptr<FileStream> Reading(const std::vector<uint8_t>& bytes)
     {
-        std::filesystem::path path = folder / ("f" + std::to_string(files++));
-        WriteFileBytes(path, bytes);
+        std::string path = scratch.Path("f" + std::to_string(files++));
+        ScratchFolder::WriteFile(path, bytes);
         auto stream = std::make_unique<FileStream>();
-        EXPECT_TRUE(stream->Open(platform::File::OpenExisting(path.string(), false), path.string().c_str(),
-                                 kFileModeReadPlain));
+        EXPECT_TRUE(stream->Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPlain));
         return stream;
     }
 
-    std::filesystem::path folder;
+    ScratchFolder scratch;
     int files = 0;
 };
 
@@ -245,23 +236,21 @@ TEST_F(UnitReferences, TheOperationsGroupsCountWhenThereIsOne)
 
 TEST_F(UnitReferences, WrittenAndReadBackThroughAStream)
 {
-    std::filesystem::path folder = ScratchPath();
-    std::filesystem::create_directories(folder);
-    std::filesystem::path path = folder / "refs";
+    ScratchFolder scratch;
+    std::string path = scratch.Path("refs");
     {
         FileStream out;
-        ASSERT_TRUE(out.Open(platform::File::Create(path.string()), path.string().c_str(), kFileModeWritePlain));
+        ASSERT_TRUE(out.Open(platform::File::Create(path), path.c_str(), kFileModeWritePlain));
         for (const BaseObject* unit : {static_cast<const BaseObject*>(&listed[1]),
                                        static_cast<const BaseObject*>(&groupUnits[3]),
                                        static_cast<const BaseObject*>(nullptr)})
             WriteUnitRef(out, unit);
         ASSERT_TRUE(out.Close());
     }
-    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{0x00, 0x02, 0x4E, 0x20, 0x00, 0x00}));
+    EXPECT_EQ(ScratchFolder::ReadFile(path), (std::vector<uint8_t>{0x00, 0x02, 0x4E, 0x20, 0x00, 0x00}));
     FileStream in;
-    ASSERT_TRUE(in.Open(platform::File::OpenExisting(path.string(), false), path.string().c_str(), kFileModeReadPlain));
+    ASSERT_TRUE(in.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPlain));
     EXPECT_EQ(ReadUnitRef(in), 2);
     EXPECT_EQ(ReadResolvedUnitRef(in), &groupUnits[3]);
     EXPECT_EQ(ReadResolvedUnitRef(in), nullptr);
-    std::filesystem::remove_all(folder);
 }

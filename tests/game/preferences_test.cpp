@@ -79,7 +79,7 @@ TEST_F(Preferences, AFileIsReadWrittenAndReadAgainToTheSameBytes)
 {
     std::vector<uint8_t> file = ChangedFile();
     file[kOptionsAt + kOptionReserved] = 1;   // cleared at every start
-    WriteFileBytes(PrefsPath(), file);
+    ScratchFolder::WriteFile(PrefsPath(), file);
     Start();
     DisplaySettings display;
     controller->GetDisplayChoice(display);
@@ -119,7 +119,7 @@ TEST_F(Preferences, AnUnusableFileGivesTheDefaultsAndNothingOfIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFileBytes(PrefsPath(), c.bytes);
+        ScratchFolder::WriteFile(PrefsPath(), c.bytes);
         Start();
         DisplaySettings display;
         display.bytes[5] = 9;
@@ -146,7 +146,7 @@ TEST_F(Preferences, OptionBytesOutOfRangeAreClamped)
     };
     for (const Case& c : cases)
         file[kOptionsAt + static_cast<size_t>(c.option)] = static_cast<uint8_t>(c.stored);
-    WriteFileBytes(PrefsPath(), file);
+    ScratchFolder::WriteFile(PrefsPath(), file);
     Start();
     for (const Case& c : cases)
         EXPECT_EQ(controller->options[c.option], c.taken) << "option " << c.option;
