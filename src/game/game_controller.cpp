@@ -376,9 +376,10 @@ bool GameController::HandleOptionKey(uint8_t key)
     case '[': {
         int8_t& zoom = options[kOptionZoom];
         // Only the values the keys make are stepped.
-        if (key == ']' && (zoom == 1 || zoom == 2 || zoom == 4))
+        bool stepped = zoom == 1 || zoom == 2 || zoom == 4 || zoom == kLargestZoom;
+        if (key == ']' && stepped && zoom < kLargestZoom)
             zoom = static_cast<int8_t>(zoom * 2);
-        else if (key == '[' && (zoom == 2 || zoom == 4 || zoom == 8))
+        else if (key == '[' && stepped && zoom > 1)
             zoom = static_cast<int8_t>(zoom / 2);
         gBattle->MarkViewDirty();
         text.AssignCString("Zoom = x");
