@@ -97,10 +97,11 @@ bool IsEditorCommand(int32_t command)
            command >= kEditorCommandsFrom;
 }
 
-// Steps a byte through 0 .. count - 1.
+// Steps a byte through 0 .. count - 1; a byte below that range starts again.
 int8_t NextInCycle(int8_t value, int32_t count)
 {
-    return static_cast<int8_t>((value + 1) % count);
+    int32_t next = (value + 1) % count;
+    return static_cast<int8_t>(next < 0 ? 0 : next);
 }
 
 }  // namespace
