@@ -9,6 +9,7 @@
 #include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
+#include "render/renderer.h"
 #include "shell/application.h"
 #include "shell/display_service.h"
 
@@ -216,7 +217,11 @@ void GameController::SetVideoMemory(int32_t kilobytes, bool nonLocalTextures)
     else if (kilobytes < 5400)
         level = 1;
     textureReduction = level;
+    if (gRenderer != nullptr)
+        gRenderer->SetTextureReduction(level);
     largeVideoMemory = kilobytes > 7000 && level == 0;
+    if (gRenderer != nullptr)
+        gRenderer->DisableMipmapRequest();
 }
 
 void GameController::CloseRequested()
@@ -433,6 +438,8 @@ void GameController::Command(int32_t command)
 void GameController::BuildMainMenu(bool firstTime)
 {
     CloseNetworkLink();
+    if (gRenderer != nullptr)
+        gRenderer->SetTextureReduction(textureReduction);
     screenMode = kScreenModeOrders;
     isHost = true;
     sessionState = 0;

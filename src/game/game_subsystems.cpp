@@ -4,6 +4,7 @@
 #include "game/game_media.h"
 #include "game/string_table.h"
 #include "net/net_session.h"
+#include "render/picture.h"
 #include "shell/application.h"
 #include "shell/plain_display.h"
 
@@ -15,6 +16,11 @@ GameSubsystems::GameSubsystems()
 SoundService* GameSubsystems::CreateSoundManager()
 {
     return new GameSoundService(std::string(gApplication->ProgramFolderPath().View()), gApplication->ProcessorSpeed());
+}
+
+TextureService* GameSubsystems::CreateTextureCache()
+{
+    return new TextureCache;
 }
 
 DisplayService* GameSubsystems::CreateDisplay()

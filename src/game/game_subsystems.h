@@ -4,12 +4,13 @@
 class DisplayService;
 
 // The libraries of the game binary as start-up creates them: the string
-// table, the sound manager, the display, the game controller and the two-player link.
+// table, the sound manager, the texture cache, the display, the game controller and the two-player link.
 class GameSubsystems : public Subsystems {
 public:
     GameSubsystems();
 
     SoundService* CreateSoundManager() override;
+    TextureService* CreateTextureCache() override;
     DisplayService* CreateDisplay() override;
     GameClient* CreateGame() override;
     void NetPoll() override;

@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "game/controller_fixture.h"
 #include "game/game_database.h"
+#include "render/renderer.h"
 
 using namespace gametest;
 
@@ -176,6 +177,19 @@ TEST_F(GameControllerRunning, VideoMemoryChoosesTheTextureReduction)
         EXPECT_EQ(controller->textureReduction, c.level) << c.kilobytes << (c.nonLocal ? " non-local" : "");
         EXPECT_EQ(controller->largeVideoMemory, c.large) << c.kilobytes << (c.nonLocal ? " non-local" : "");
     }
+}
+
+TEST_F(GameControllerRunning, TheRendererTakesTheTextureReductionAndGetsItBackWithTheMainMenu)
+{
+    Renderer renderer;
+    gRenderer = &renderer;
+    controller->SetVideoMemory(3000, false);
+    EXPECT_EQ(renderer.TextureReduction(), 2);
+    // Texture memory ran short in a battle: the renderer went one step further.
+    renderer.SetTextureReduction(3);
+    controller->BuildMainMenu(false);
+    EXPECT_EQ(renderer.TextureReduction(), 2);
+    gRenderer = nullptr;
 }
 
 TEST_F(GameControllerRunning, ReloadingUnitGraphicsShowsItsStateMeanwhile)
