@@ -159,7 +159,10 @@ bool FileServices::EnsureFolder(const char* name) const
     PString255 path(programFolder_);
     if (!AppendPath(path, name))
         return false;
-    return platform::PathExists(path.View()) || platform::MakeFolder(path.View());
+    // A plain file in the folder's place is no folder: saving into it would fail later.
+    if (platform::PathExists(path.View()))
+        return platform::IsFolder(path.View());
+    return platform::MakeFolder(path.View());
 }
 
 bool FileServices::DeleteListedFile(const FolderEntry& entry) const

@@ -155,6 +155,8 @@ TEST(FileServices, ExistsAndFolders)
     EXPECT_TRUE(s.files.EnsureFolder("PBEM"));
     EXPECT_TRUE(s.files.EnsureFolder("PBEM"));  // already there
     EXPECT_FALSE(s.files.EnsureFolder("Missing/Deeper"));
+    ScratchFolder::WriteFile(s.Path("Scenarios"), {1});
+    EXPECT_FALSE(s.files.EnsureFolder("Scenarios"));  // a file stands where the folder should be
     ScratchFolder::WriteFile(s.Path("PBEM/Turn 3.txt"), {1});
     ScratchFolder::WriteFile(s.Path("PBEM/Turn 3.vhx"), {1});
     struct Case {
