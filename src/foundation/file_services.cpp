@@ -3,7 +3,11 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/backend.h"
+
 namespace {
+
+FileDialogService* gFileDialogService = nullptr;
 
 // The first three characters of an extension argument.
 std::string_view Extension(const char* extension)
@@ -49,6 +53,16 @@ FileStream* NewStagedStream(const PString& path, int32_t mode)
 
 }  // namespace
 
+void SetFileDialogService(FileDialogService* service)
+{
+    gFileDialogService = service;
+}
+
+FileDialogService* CurrentFileDialogService()
+{
+    return gFileDialogService;
+}
+
 int CompareFolderEntries(BaseObject* a, BaseObject* b, void*)
 {
     return static_cast<FolderEntry*>(a)->name.Compare(static_cast<FolderEntry*>(b)->name, false);
@@ -76,6 +90,44 @@ void FileServices::FolderPath(const char* subfolder, PString255& path) const
         path.AppendCString(subfolder);
         path.AppendChar('/');
     }
+}
+
+FileStream* FileServices::FileOpenDialog(const char* subfolder, const char* extension1, const char* extension2,
+                                         const char* extension3, const char* extension4, int32_t mode,
+                                         bool& failed) const
+{
+    failed = false;
+    if (gFileDialogService == nullptr)
+        return nullptr;
+    // The extensions given, in order, up to the first absent one.
+    const char* given[] = {extension1, extension2, extension3, extension4};
+    size_t count = 0;
+    while (count < 4 && given[count] != nullptr)
+        ++count;
+    PString255 folder;
+    if (subfolder != nullptr)
+        FolderPath(subfolder, folder);
+    PString255 path;
+    if (!gFileDialogService->ChooseFileToOpen(folder, std::span<const char* const>(given, count), path))
+        return nullptr;
+    return OpenChosenFile(path, mode, failed);
+}
+
+FileStream* FileServices::FileSaveDialog(const char* subfolder, const char* extension, const PString& defaultName,
+                                         int32_t mode) const
+{
+    if (gFileDialogService == nullptr)
+        return nullptr;
+    PString255 folder;
+    if (subfolder != nullptr)
+        FolderPath(subfolder, folder);
+    PString255 path;
+    if (!gFileDialogService->ChooseFileToSave(folder, extension, defaultName, path))
+        return nullptr;
+    FileStream* stream = CreateChosenFile(path, mode);
+    if (stream == nullptr && platform::gBackend != nullptr)
+        platform::gBackend->Beep();
+    return stream;
 }
 
 FileStream* FileServices::OpenChosenFile(const PString& path, int32_t mode, bool& failed) const

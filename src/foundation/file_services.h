@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "foundation/base_object.h"
 #include "foundation/file_stream.h"
@@ -13,6 +14,25 @@ public:
     PString255 name;
     PString255 path;
 };
+
+// How the player chooses a file. The chooser lives above this library and is
+// installed by it; without one, every choice is cancelled.
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // folder: where to start, ending in '/', or empty to let the chooser
+    // pick. extensions: up to four (first three characters each); none shows
+    // every file. True with the chosen file's full path; false when cancelled.
+    virtual bool ChooseFileToOpen(const PString& folder, std::span<const char* const> extensions, PString& path) = 0;
+    // The same for a file to write: the name starts as defaultName, an
+    // existing file is only chosen after the player agreed to replace it.
+    virtual bool ChooseFileToSave(const PString& folder, const char* extension, const PString& defaultName,
+                                  PString& path) = 0;
+};
+
+// Null removes the chooser; the caller keeps ownership.
+void SetFileDialogService(FileDialogService* service);
+FileDialogService* CurrentFileDialogService();
 
 // Every file of the game is found, created and opened here, relative to the
 // program folder, and handed back as a FileStream in the mode the caller
@@ -28,6 +48,17 @@ public:
     const PString255& ProgramFolder() const { return programFolder_; }
     // The folder of the data folders "BMP", "WAV" and "MOV". Returns false.
     bool DataPath(PString& folder) const;
+
+    // The open dialog: a file of the subfolder (null: wherever the chooser
+    // likes) with one of up to four extensions (none: any file). Null when
+    // cancelled (failed false) or when the chosen file could not be opened
+    // or decoded (failed true).
+    FileStream* FileOpenDialog(const char* subfolder, const char* extension1, const char* extension2,
+                               const char* extension3, const char* extension4, int32_t mode, bool& failed) const;
+    // The save dialog; null when cancelled or when the file could not be
+    // created (with a beep).
+    FileStream* FileSaveDialog(const char* subfolder, const char* extension, const PString& defaultName,
+                               int32_t mode) const;
 
     // The file a player chose to open. failed tells a file that could not be
     // opened or decoded (true) from no file at all (false).
