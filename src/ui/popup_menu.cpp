@@ -15,11 +15,12 @@ constexpr int32_t kTextX = 22;
 
 PopupMenu::~PopupMenu()
 {
-    // A list left open would point at a menu that is gone.
+    // A list left open lets go of the menu and closes in the next timer
+    // pass: deleting it here could pull it out of a child list that its
+    // parent is deleting right now.
     if (list_ != nullptr) {
         list_->menu_ = nullptr;
-        if (gApplication != nullptr)
-            gApplication->DeletePane(list_);
+        list_->SetTimerInterval(0);
         list_ = nullptr;
     }
 }
@@ -194,6 +195,12 @@ void PopupList::MouseHover(int32_t x, int32_t y)
         highlighted_ = row;
         Invalidate();
     }
+}
+
+void PopupList::TimerTick()
+{
+    if (menu_ == nullptr)
+        gApplication->DeletePane(this);
 }
 
 void PopupList::RejectClick()

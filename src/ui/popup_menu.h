@@ -70,6 +70,8 @@ public:
     void MouseDown(int32_t x, int32_t y, bool doubleClick, bool shift, bool control) override;
     void MouseHover(int32_t x, int32_t y) override;
     void RejectClick() override;
+    // Closes a list whose menu is gone.
+    void TimerTick() override;
 
 private:
     friend class PopupMenu;
