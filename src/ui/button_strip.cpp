@@ -76,6 +76,16 @@ int32_t ButtonStrip::FrameHeight() const
     return picture_ != nullptr ? picture_->Height() / frameCount_ : 0;
 }
 
+bool ButtonStrip::TakesEnabled(bool enabled)
+{
+    if (enabled)
+        return true;
+    if (!hasDisabledFrame_)
+        return false;
+    hover_.Leave();
+    return true;
+}
+
 int32_t ButtonStrip::FrameIndex(bool enabled, bool down) const
 {
     if (!enabled)

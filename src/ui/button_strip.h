@@ -59,6 +59,9 @@ public:
     HoverLook& Hover() { return hover_; }
     const HoverLook& Hover() const { return hover_; }
 
+    // Whether a button of this strip takes the enabled state: without a
+    // disabled frame it stays enabled. Disabling clears the hover look.
+    bool TakesEnabled(bool enabled);
     // The frame for a button's state; down is pressed (or chosen).
     int32_t FrameIndex(bool enabled, bool down) const;
     // Draws the frame at the pane's origin.

@@ -92,12 +92,8 @@ void StripRadioButton::Init(RadioGroup* group, Pane* parent, int32_t x, int32_t 
 
 void StripRadioButton::SetEnabled(bool enabled)
 {
-    if (!enabled) {
-        if (!strip_.HasDisabledFrame())
-            return;
-        strip_.Hover().Leave();
-    }
-    RadioButton::SetEnabled(enabled);
+    if (strip_.TakesEnabled(enabled))
+        RadioButton::SetEnabled(enabled);
 }
 
 void StripRadioButton::Draw()

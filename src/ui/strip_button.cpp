@@ -11,12 +11,8 @@ void StripButton::Init(Pane* parent, int32_t x, int32_t y, int32_t command, int3
 
 void StripButton::SetEnabled(bool enabled)
 {
-    if (!enabled) {
-        if (!strip_.HasDisabledFrame())
-            return;
-        strip_.Hover().Leave();
-    }
-    PushButton::SetEnabled(enabled);
+    if (strip_.TakesEnabled(enabled))
+        PushButton::SetEnabled(enabled);
 }
 
 void StripButton::Draw()
