@@ -334,6 +334,7 @@ void FileChooser::RunPass(Application& app)
         for (int32_t i = 0; i < app.StreamEventCount(); ++i)
             streams[streamCount++] = app.StreamEvent(i);
     platform::Input input = backend.TakeInput(app.IsActive(), std::span(streams, streamCount));
+    app.SampleModifierKeys();
     if (input.kind == platform::InputKind::kStreamNotification) {
         if (StreamEventOwner* owner = app.StreamEventOwnerAt(input.stream))
             owner->StreamEventSignalled(input.stream % 2);
@@ -387,6 +388,11 @@ void FileChooser::HandleMessage(Application& app, const platform::Message& messa
         return;
     case MessageKind::kAltCharacter:
     case MessageKind::kOtherKeyDown:
+    case MessageKind::kKeyUp:
+    case MessageKind::kOther:
+    case MessageKind::kNone:
+        // Nothing for the game, and nothing the window procedure would do
+        // beyond marking the pass as left to the system.
         return;
     default:
         app.WindowProc(message);
@@ -646,6 +652,13 @@ void FileChooser::Take(const PString& path)
 {
     PString255 file(path);
     if (purpose_ == Purpose::kOpen) {
+        // A name typed without an extension may mean a file with the first.
+        if (!platform::PathExists(file.View()) && extensionCount_ > 0 &&
+            FileNameOf(file).find('.') == std::string_view::npos &&
+            Fits(file, 1 + static_cast<size_t>(extensions_[0].Length()))) {
+            file.AppendChar('.');
+            file.Append(extensions_[0]);
+        }
         if (!platform::PathExists(file.View()) || platform::IsFolder(file.View())) {
             PlayerBeep();
             return;

@@ -273,13 +273,13 @@ TEST_F(Chooser, GoesUpAndDownAndToAnyFolderTyped)
     EXPECT_EQ(ReadAll(*stream, 4), "deep");
 }
 
-TEST_F(Chooser, OpenRefusesWhatIsNotAnExistingFile)
+TEST_F(Chooser, OpenTakesOnlyExistingFiles)
 {
     int beeps = 0;
     steps = {
         [&](FileChooser&) {
             beeps = backend->BeepCount();
-            PostKeys("absent.vhx\r");
+            PostKeys("absent\r");
         },
         [&](FileChooser& c) {
             EXPECT_EQ(backend->BeepCount(), beeps + 1);
@@ -296,6 +296,13 @@ TEST_F(Chooser, OpenRefusesWhatIsNotAnExistingFile)
     std::unique_ptr<FileStream> stream(Open("Scenarios", kFileModeReadPlain, failed));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(ReadAll(*stream, 7), "charlie");
+
+    // A name without its extension finds the file with the first one.
+    steps = {[&](FileChooser&) { PostKeys("a\r"); }};
+    nextStep = 0;
+    stream.reset(Open("Scenarios", kFileModeReadPlain, failed));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(ReadAll(*stream, 5), "alpha");
 }
 
 TEST_F(Chooser, SaveTakesTheDefaultNameAndAddsTheExtension)
