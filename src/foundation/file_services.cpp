@@ -58,11 +58,6 @@ void SetFileDialogService(FileDialogService* service)
     gFileDialogService = service;
 }
 
-FileDialogService* CurrentFileDialogService()
-{
-    return gFileDialogService;
-}
-
 int CompareFolderEntries(BaseObject* a, BaseObject* b, void*)
 {
     return static_cast<FolderEntry*>(a)->name.Compare(static_cast<FolderEntry*>(b)->name, false);

@@ -32,7 +32,6 @@ public:
 
 // Null removes the chooser; the caller keeps ownership.
 void SetFileDialogService(FileDialogService* service);
-FileDialogService* CurrentFileDialogService();
 
 // Every file of the game is found, created and opened here, relative to the
 // program folder, and handed back as a FileStream in the mode the caller

@@ -266,7 +266,7 @@ private:
             for (int32_t y = top + 5; y <= top + 10; y += 2)
                 DrawLine(10, y, 15, y, Pack(kKhaki), 1);
         }
-        const Colour& colour = selected ? kCream : (folder ? kKhakiLight : kCream);
+        const Colour& colour = folder && !selected ? kKhakiLight : kCream;
         DrawText(&entry.name, 24, top + 12, -1, 0, colour.r, colour.g, colour.b);
     }
 
@@ -316,7 +316,7 @@ bool FileChooser::Run(Purpose purpose, const PString& folder, std::span<const ch
     bool chosen = chooser->hasChosen_ && !app->IsQuitting();
     if (chosen) {
         path.Assign(chooser->chosen_);
-        gLastFolder.Assign(chooser->folder_);
+        ParentFolder(chooser->chosen_, gLastFolder);
     }
     app->DeletePane(chooser);
     app->AddDirtyPane(app->RootPane());

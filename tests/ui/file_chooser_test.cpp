@@ -271,6 +271,14 @@ TEST_F(Chooser, GoesUpAndDownAndToAnyFolderTyped)
     std::unique_ptr<FileStream> stream(Open("Scenarios", kFileModeReadPlain, failed));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(ReadAll(*stream, 4), "deep");
+
+    // Left to itself, the chooser starts where the last file was chosen.
+    steps = {[&](FileChooser& c) {
+        EXPECT_EQ(c.Folder().View(), Root() + "Scenarios/notes/");
+        c.Cancel();
+    }};
+    nextStep = 0;
+    EXPECT_EQ(Open(nullptr, kFileModeReadPlain, failed), nullptr);
 }
 
 TEST_F(Chooser, OpenTakesOnlyExistingFiles)
