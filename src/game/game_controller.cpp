@@ -25,11 +25,6 @@ constexpr int32_t kStringSavedGames = 1542;
 constexpr int32_t kStringMailFolder = 1543;
 constexpr int32_t kStringGammaLevels = 234;
 
-constexpr int32_t kBattleCommandLimit = 53;
-constexpr int32_t kEditorCommand = 53;
-constexpr int32_t kEditorCommandsFirst = 65;
-constexpr int32_t kEditorCommandsLast = 69;
-constexpr int32_t kEditorCommandsFrom = 99;
 constexpr int32_t kPlaybackControlCommand = 13;
 
 constexpr int32_t kSoundKindInterface = 0;
@@ -80,22 +75,9 @@ constexpr const char* kRouteTexts[] = {
 };
 constexpr const char* kTreeTexts[] = {"Aucune", "clairsem\351e ", "mod\351r\351e ", "Totale "};
 
-// Until the front-end screens exist: nothing is shown.
-class StandInScreens final : public GameScreens {
-public:
-    void BuildMainMenu(bool) override {}
-    void ShowMessageBox(int32_t) override {}
-};
-
 bool MapExists()
 {
     return gBattle != nullptr && gBattle->HasMap();
-}
-
-bool IsEditorCommand(int32_t command)
-{
-    return command == kEditorCommand || (command >= kEditorCommandsFirst && command <= kEditorCommandsLast) ||
-           command >= kEditorCommandsFrom;
 }
 
 // Steps a byte through 0 .. count - 1; a byte below that range starts again.
@@ -116,7 +98,7 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
     : display_(display), screens_(std::move(screens))
 {
     if (screens_ == nullptr)
-        screens_ = std::make_unique<StandInScreens>();
+        screens_ = std::make_unique<GameScreens>();
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());
     gBattle = nullptr;
@@ -407,34 +389,6 @@ void GameController::ShowViewMessage(const PString& text)
 
 // --- Commands and screens
 
-void GameController::Command(int32_t command)
-{
-    if (command < kBattleCommandLimit) {
-        if (gBattle != nullptr)
-            gBattle->HandleCommand(command);
-        return;
-    }
-    if (IsEditorCommand(command)) {
-        if (gScenarioEditor != nullptr)
-            gScenarioEditor->HandleCommand(command);
-        return;
-    }
-    switch (command) {
-    case kCommandQuitAsked:
-        ShowMessageBox(kMessageBoxQuit);
-        break;
-    case kCommandQuitNow:
-        if (gApplication != nullptr)
-            gApplication->RequestQuit();
-        break;
-    case kCommandQuitConfirmed:
-        QuitAfterSound();
-        break;
-    default:
-        break;
-    }
-}
-
 void GameController::BuildMainMenu(bool firstTime)
 {
     CloseNetworkLink();
@@ -448,20 +402,20 @@ void GameController::BuildMainMenu(bool firstTime)
     SeedRandom();
     turnSeed = static_cast<int16_t>(RandomInt(65535));
     opponentGameOver = false;
+    opponentQuit = false;
+    nextBattleRequested = false;
     opponentDeploys = false;
     timerStart = 0;
+    timerPaused = false;
+    opponentLimitRequest = false;
+    ownLimitRequest = false;
     ceaseFireAtMailLoad = false;
-    screens_->BuildMainMenu(firstTime);
-}
-
-void GameController::ShowMessageBox(int32_t kind)
-{
-    // Away from the battle screen and the editor there is nothing to lose.
-    if (kind == kMessageBoxQuit && gScenarioEditor == nullptr && (gBattle == nullptr || !gBattle->HasControlPanel())) {
-        Command(kCommandQuitConfirmed);
-        return;
+    screens_->CloseMessageBox();
+    if (!showMailInstructions) {
+        playerMode = 1;
+        linkType = kLinkSameMachine;
     }
-    screens_->ShowMessageBox(kind);
+    screens_->BuildMainMenu(firstTime);
 }
 
 void GameController::ReloadUnitGraphics()

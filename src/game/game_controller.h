@@ -12,13 +12,53 @@ class DisplayService;
 class FileStream;
 class StreamedSound;
 
-// Commands of the controller's own range that start-up and quitting use.
+// Commands of the controller's own range, 54 to 64 and 70 to 98.
 enum ControllerCommand : int32_t {
+    kCommandSelectionScreen = 54,
+    kCommandMultiplayerScreen = 55,
+    kCommandReplay = 56,
+    kCommandEditor = 57,
     kCommandQuitAsked = 58,
+    kCommandPlayChosen = 59,
+    kCommandBackToMenu = 60,
+    kCommandLoadMailGame = 61,
+    kCommandAddressScreen = 62,
+    kCommandJoinNetworkGame = 63,
+    kCommandCancelNetwork = 64,
+    kCommandBriefingPageBack = 70,
+    kCommandBriefingPageForward = 71,
+    kCommandGeneralBriefingDone = 72,
+    kCommandSideBriefingDone = 73,
+    kCommandBattleBriefingDone = 74,
+    kCommandBriefingBack = 75,
+    kCommandMailBriefingDone = 76,
+    kCommandSaveAsked = 77,
+    kCommandSaveWrite = 78,
+    kCommandSaveClose = 79,
     kCommandQuitNow = 80,
     kCommandQuitConfirmed = 81,
+    kCommandAbandonToMenu = 82,
+    kCommandSaveAgain = 83,
     kCommandNothing = 84,
+    kCommandStartBattle = 85,
+    kCommandSurrender = 86,
+    kCommandNoSurrender = 87,
+    kCommandCeaseFire = 88,
+    kCommandNoCeaseFire = 89,
+    kCommandPlayGerman = 90,
+    kCommandPlayAllied = 91,
+    kCommandConnectionChosen = 92,
+    kCommandHideTimeLimit = 93,
+    kCommandShowTimeLimit = 94,
+    kCommandNetworkChoice = 95,
+    kCommandPasswordGiven = 96,
+    kCommandHideReport = 97,
+    kCommandResultsRead = 98,
 };
+
+// 1 only while a game chosen on the selection screen is read: the file's
+// seed is then taken even on the host.
+extern uint8_t gChosenScenario;
 
 // Battle screen modes the controller looks at.
 enum ScreenMode : int32_t {
@@ -46,6 +86,7 @@ public:
     static constexpr uint32_t kQuitSoundWait = 1450;
     static constexpr int32_t kMessageBoxNoMailFolder = 14;
     static constexpr int32_t kMessageBoxQuit = 15;
+    static constexpr int32_t kMessageBoxOverwrite = 24;
 
     // display: where the gamma goes; null when there is none. screens: the
     // front-end screens, owned; null gives stand-ins that show nothing.
@@ -75,9 +116,18 @@ public:
     // --- Screens
     void BuildMainMenu(bool firstTime);
     void ShowMessageBox(int32_t kind);
+    // Closes the open message box first (its pending command follows it).
+    void SetScreenMode(int32_t mode);
+    void OpenEditor(bool quickBattle);
+    void CloseEditor(bool keep);
+    // Reads the file, closes and deletes it, and goes on to the briefing or
+    // the players screen; back to the main menu when it cannot be read.
+    void StartChosenGame(FileStream* file);
+    void SetEditorFactory(EditorFactory factory) { editorFactory_ = factory; }
     // After the opponent's forces arrived in a network game.
     void ReloadUnitGraphics();
     void StopTitleMusic();
+    void PlayInterfaceSound(int32_t number);
     // Null once a key was pressed or the music was stopped.
     StreamedSound* TitleMusic() const { return titleMusic_; }
 
@@ -88,6 +138,11 @@ public:
 
     // --- The game's state, read and set by the screens, the battle and the session
     bool isHost = true;
+    bool opponentQuit = false;
+    bool ownLimitRequest = false;
+    bool opponentLimitRequest = false;
+    bool timerPaused = false;
+    bool nextBattleRequested = false;
     int32_t sessionState = 0;
     FileStream* outgoingFile = nullptr;
     FileStream* incomingFile = nullptr;
@@ -125,16 +180,41 @@ private:
     void StartTitleMusic();
     bool PlayIntroMovie();
     void SetSoundEnabled(bool on);
-    void PlayInterfaceSound(int32_t number);
     void SetGamma(float gamma);
     void CloseNetworkLink();
     void QuitAfterSound();
+
+    // --- Steps of the screen flow
+    // Each handles its share of the controller's commands; false for others.
+    bool FrontEndCommand(int32_t command);
+    bool BriefingAndPlayersCommand(int32_t command);
+    bool SaveCommand(int32_t command);
+    bool BattleFlowCommand(int32_t command);
+    void PlayChosenEntry();
+    void LoadMailGame();
+    void LeaveBriefing();
+    void AcceptConnection();
+    void StartBattle();
+    void AcceptPassword();
+    void AskToSave();
+    void WriteSave();
+    void CloseSave();
+    void FinishResults();
+    // Battle and operation go, and the main menu is built.
+    void AbandonGame(bool firstTime);
+    // The operation when one exists, else the battle.
+    BattleDataServices* CurrentBattleData() const;
+    // An operation whose battle is absent or at set-up, or a battle at set-up.
+    bool IsGameFresh() const;
+    bool LocalSideChosen() const { return localSide == 0 || localSide == 1; }
+    bool BothAgreedCeaseFire() const;
 
     DisplayService* display_;
     std::unique_ptr<GameScreens> screens_;
     FileServices files_;
     DisplaySettings displayChoice_;
     StreamedSound* titleMusic_ = nullptr;
+    EditorFactory editorFactory_ = nullptr;
 };
 
 // The game controller of the running program; null when there is none.

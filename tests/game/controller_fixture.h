@@ -48,6 +48,8 @@ public:
     {
         return groups[side][static_cast<size_t>(group)].get();
     }
+    bool HasGeneralBriefing() override { return generalBriefing; }
+    bool HasSideBriefing(int32_t side) override { return sideBriefing[side]; }
     HandleList* AddGroup(int32_t side)
     {
         auto list = std::make_unique<HandleList>();
@@ -59,6 +61,8 @@ public:
 
     HandleList units;
     std::vector<std::unique_ptr<HandleList>> groups[2];
+    bool generalBriefing = false;
+    bool sideBriefing[2] = {false, false};
 };
 
 class FakeBattle final : public FakeBattleData<BattleServices> {
@@ -90,8 +94,37 @@ public:
     void ShowChatLine() override { log_.push_back("ShowChatLine"); }
     void ShowViewMessage(const PString& text) override { messages.emplace_back(text.View()); }
     void MarkViewDirty() override { log_.push_back("MarkViewDirty"); }
+    void EnableControlPanel(bool enabled) override { panelEnabled = enabled; }
+    void CloseKeyHelpOverlay() override {}
+    int32_t SurrenderState(int32_t side) override { return surrender[side]; }
+    void SetSurrenderState(int32_t side, int32_t state) override { surrender[side] = state; }
+    void EndBySurrender(int32_t side) override { log_.push_back("EndBySurrender " + std::to_string(side)); }
+    void HideReportPanel() override { log_.push_back("HideReportPanel"); }
+    void DeleteReportPane() override { log_.push_back("DeleteReportPane"); }
+    void OpenBattleScreen(int32_t mode, bool newTurn) override
+    {
+        log_.push_back("OpenBattleScreen " + std::to_string(mode) + " " + std::to_string(newTurn));
+    }
+    void RunActionPhase(bool compute) override { log_.push_back("RunActionPhase " + std::to_string(compute)); }
+    void CheckBattleEnd(bool flag) override { log_.push_back("CheckBattleEnd " + std::to_string(flag)); }
+    bool IsOver() override { return over; }
+    int32_t RecordedEventCount() override { return events; }
+    bool IsAtSetUp() override { return atSetUp; }
+    bool PurchasePending(int32_t side) override { return buying[side]; }
+    bool HandOverPending() override { return handOver; }
+    void ShowBattleView(bool show) override { log_.push_back("ShowBattleView " + std::to_string(show)); }
+    void SetSceneState(int32_t state) override { log_.push_back("SetSceneState " + std::to_string(state)); }
+    int32_t Handicap() override { return handicap; }
 
     bool controlPanel = false;
+    bool panelEnabled = true;
+    int32_t surrender[2] = {0, 0};
+    bool over = false;
+    int32_t events = 0;
+    bool atSetUp = true;
+    bool buying[2] = {false, false};
+    bool handOver = false;
+    int32_t handicap = 0;
     bool map = true;
     bool ordersMenu = false;
     bool chatLine = false;
@@ -106,6 +139,19 @@ class FakeOperation final : public FakeBattleData<OperationServices> {
 public:
     explicit FakeOperation(Log& log) : log_(log) {}
     ~FakeOperation() override { log_.push_back("~operation"); }
+    bool IsOver() override { return over; }
+    bool IsAtFirstBattle() override { return firstBattle; }
+    void MergeBattle() override { log_.push_back("MergeBattle"); }
+    void StartNextBattle() override
+    {
+        log_.push_back("StartNextBattle");
+        if (onNextBattle)
+            onNextBattle();
+    }
+
+    bool over = false;
+    bool firstBattle = true;
+    std::function<void()> onNextBattle;
 
 private:
     Log& log_;
@@ -121,6 +167,7 @@ public:
         log_.push_back(std::string("editor key ") + static_cast<char>(key) + (alt ? " alt" : ""));
     }
     bool HasHandedControlToBattle() override { return handedToBattle; }
+    void OpenMainScreen(bool quickBattle) override { log_.push_back(quickBattle ? "quick battle set-up" : "editor"); }
 
     bool handedToBattle = false;
 
@@ -128,13 +175,126 @@ private:
     Log& log_;
 };
 
+// Logs every screen the controller asks for. Answers are set by the test.
 class FakeScreens final : public GameScreens {
 public:
     explicit FakeScreens(Log& log) : log_(log) {}
-    void BuildMainMenu(bool firstTime) override { log_.push_back(firstTime ? "main menu first" : "main menu"); }
-    void ShowMessageBox(int32_t kind) override { log_.push_back("message box " + std::to_string(kind)); }
+    void BuildMainMenu(bool firstTime) override
+    {
+        frontEnd = true;
+        log_.push_back(firstTime ? "main menu first" : "main menu");
+    }
+    void BuildMultiplayerScreen() override { log_.push_back("multiplayer screen"); }
+    void BuildSelectionScreen() override { log_.push_back("selection screen"); }
+    FileStream* ChosenFile(bool& quickBattle) override
+    {
+        quickBattle = quickRow;
+        return TakeFile();
+    }
+    bool HasFrontEnd() override { return frontEnd; }
+    void DeleteFrontEnd() override
+    {
+        if (frontEnd)
+            log_.push_back("delete front end");
+        frontEnd = false;
+    }
+    void SetFrontEndVisible(bool visible) override { log_.push_back(visible ? "show front end" : "hide front end"); }
+    void ForgetFrontEnd() override { frontEnd = false; }
+    void ShowMessageBox(int32_t kind, int32_t restoreMode) override
+    {
+        boxKind = kind;
+        boxRestoreMode = restoreMode;
+        log_.push_back("message box " + std::to_string(kind));
+    }
+    bool HasMessageBox() override { return boxKind >= 0; }
+    void CloseMessageBox() override
+    {
+        if (boxKind >= 0)
+            log_.push_back("close message box " + std::to_string(boxKind));
+        boxKind = -1;
+    }
+    void OpenSaveNamePanel(bool mail) override { log_.push_back(mail ? "mail save panel" : "save panel"); }
+    bool SaveNameFromField(PString& name) override
+    {
+        name.AssignView(saveName);
+        return !saveName.empty();
+    }
+    void SetSavePanelVisible(bool visible) override { log_.push_back(visible ? "show save panel" : "hide save panel"); }
+    void CloseSavePanel() override { log_.push_back("close save panel"); }
+    void ShowBriefing(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank) override
+    {
+        log_.push_back("briefing " + std::to_string(side) + (generalFirst ? " general" : "") +
+                       (keepPanes ? " keep" : "") + " continue " + std::to_string(continueCommand) +
+                       (blank ? " blank" : ""));
+    }
+    void TurnBriefingPage(bool forward) override { log_.push_back(forward ? "page forward" : "page back"); }
+    void CloseBriefing() override { log_.push_back("close briefing"); }
+    void ShowPlayersScreen() override { log_.push_back("players screen"); }
+    void ShowConnectionScreen() override { log_.push_back("connection screen"); }
+    bool AcceptConnectionScreen() override
+    {
+        log_.push_back("accept connection");
+        return true;
+    }
+    void SetTimeLimitVisible(bool visible) override { log_.push_back(visible ? "show time limit" : "hide time limit"); }
+    void ShowPasswordPanel() override { log_.push_back("password panel"); }
+    bool CheckPassword() override
+    {
+        log_.push_back("check password");
+        return passwordRight;
+    }
+    void ForgetPasswordField() override {}
+    void DeleteScreenRoot() override { log_.push_back("delete screen root"); }
+    void ShowAddressScreen() override { log_.push_back("address screen"); }
+    void JoinNetworkGame() override { log_.push_back("join network game"); }
+    void HostNetworkGame() override { log_.push_back("host network game"); }
+    void ShowNextBattleWaitingScreen() override { log_.push_back("next battle waiting screen"); }
+    void DeleteNetworkScreen() override { log_.push_back("delete network screen"); }
+    FileStream* OpenMailFile(bool& failed) override
+    {
+        failed = mailFileFails;
+        return TakeFile();
+    }
+    bool LoadGame(FileStream&) override
+    {
+        log_.push_back("load game");
+        if (onLoad)
+            onLoad();
+        return loadSucceeds;
+    }
+    void SaveGame(FileStream& file) override
+    {
+        log_.push_back("save game");
+        file.WriteBytes("game", 4);
+    }
+    void AutoSave() override
+    {
+        log_.push_back("autosave");
+        if (onAutoSave)
+            onAutoSave();
+    }
+    void HandOverTurn() override { log_.push_back("hand over turn"); }
+
+    bool frontEnd = false;
+    int32_t boxKind = -1;
+    int32_t boxRestoreMode = -1;
+    bool quickRow = false;
+    FileStream* nextFile = nullptr;   // handed out once, then owned by the controller
+    bool mailFileFails = false;
+    bool loadSucceeds = true;
+    bool passwordRight = true;
+    std::string saveName;
+    std::function<void()> onLoad;
+    std::function<void()> onAutoSave;
 
 private:
+    FileStream* TakeFile()
+    {
+        FileStream* file = nextFile;
+        nextFile = nullptr;
+        return file;
+    }
+
     Log& log_;
 };
 
@@ -175,7 +335,9 @@ protected:
         bool success = false;
         app->CreateMainWindow(success);
         ASSERT_TRUE(success);
-        controller = new GameController(nullptr, std::make_unique<FakeScreens>(log));
+        auto fakeScreens = std::make_unique<FakeScreens>(log);
+        screens = fakeScreens.get();
+        controller = new GameController(nullptr, std::move(fakeScreens));
         controller->Files().SetProgramFolder(PString255(scratch.Folder()));
         app->StartGame(controller);
     }
@@ -183,6 +345,7 @@ protected:
     {
         app.reset();
         controller = nullptr;
+        screens = nullptr;
     }
 
     // One character as the window procedure hands it over.
@@ -205,6 +368,7 @@ protected:
     platform::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Application> app;
     GameController* controller = nullptr;   // owned by the application
+    FakeScreens* screens = nullptr;          // owned by the controller
 };
 
 }  // namespace gametest

@@ -84,8 +84,11 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     gScenarioEditor = new FakeEditor(log);
     for (int32_t command : {0, 9, 52, 53, 54, 64, 65, 69, 70, 84, 98, 99, 150})
         controller->Command(command);
+    // 54 to 64 and 70 to 98 are the controller's own: 64 and 98 end the battle.
     EXPECT_EQ(log, (Log{"battle command 0", "battle command 9", "battle command 52", "editor command 53",
-                        "editor command 65", "editor command 69", "editor command 99", "editor command 150"}));
+                        "selection screen", "delete network screen", "~battle", "main menu first",
+                        "editor command 65", "editor command 69", "page back", "autosave", "main menu first",
+                        "editor command 99", "editor command 150"}));
     EXPECT_FALSE(app->IsQuitting());
 }
 

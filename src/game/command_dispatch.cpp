@@ -1,0 +1,585 @@
+// The controller's commands: the routing of battle and editor commands, and
+// the road from screen to screen between the main menu and the battle.
+#include "foundation/file_stream.h"
+#include "foundation/random.h"
+#include "game/controller_services.h"
+#include "game/game_controller.h"
+#include "game/game_options.h"
+#include "net/net_session.h"
+#include "shell/application.h"
+
+uint8_t gChosenScenario = 0;
+
+namespace {
+
+constexpr int32_t kBattleCommandLimit = 53;
+constexpr int32_t kEditorCommand = 53;
+constexpr int32_t kEditorCommandsFirst = 65;
+constexpr int32_t kEditorCommandsLast = 69;
+constexpr int32_t kEditorCommandsFrom = 99;
+constexpr int32_t kBattleCommandGo = 9;
+
+constexpr int32_t kSurrenderNone = 0;
+constexpr int32_t kSurrenderCeaseFire = 1;
+constexpr int32_t kSurrenderGiveUp = 2;
+constexpr int32_t kBothSides = 2;
+
+constexpr int32_t kSessionRunning = 2;
+constexpr uint8_t kNetMsgNextBattle = 14;
+
+constexpr int32_t kOpenScreenNormal = 1;
+
+constexpr char kBattleFileType[] = "vhx0";
+constexpr char kOperationFileType[] = "vhy0";
+
+bool IsEditorCommand(int32_t command)
+{
+    return command == kEditorCommand || (command >= kEditorCommandsFirst && command <= kEditorCommandsLast) ||
+           command >= kEditorCommandsFrom;
+}
+
+void Blank(bool deleteChildren)
+{
+    if (gApplication != nullptr)
+        gApplication->BlankScreen(deleteChildren);
+}
+
+void Beep()
+{
+    if (gApplication != nullptr)
+        gApplication->Beep();
+}
+
+const char* SaveFileType()
+{
+    return gOperation != nullptr ? kOperationFileType : kBattleFileType;
+}
+
+}  // namespace
+
+void GameController::Command(int32_t command)
+{
+    if (command < kBattleCommandLimit) {
+        if (gBattle != nullptr)
+            gBattle->HandleCommand(command);
+        return;
+    }
+    if (IsEditorCommand(command)) {
+        if (gScenarioEditor != nullptr)
+            gScenarioEditor->HandleCommand(command);
+        return;
+    }
+    if (FrontEndCommand(command) || BriefingAndPlayersCommand(command) || SaveCommand(command))
+        return;
+    BattleFlowCommand(command);
+}
+
+bool GameController::FrontEndCommand(int32_t command)
+{
+    switch (command) {
+    case kCommandSelectionScreen:
+        screens_->BuildSelectionScreen();
+        return true;
+    case kCommandMultiplayerScreen:
+        screens_->BuildMultiplayerScreen();
+        return true;
+    case kCommandReplay:
+        Beep();
+        return true;
+    case kCommandEditor:
+        screens_->DeleteFrontEnd();
+        StopTitleMusic();
+        OpenEditor(false);
+        return true;
+    case kCommandQuitAsked:
+        ShowMessageBox(kMessageBoxQuit);
+        return true;
+    case kCommandPlayChosen:
+        PlayChosenEntry();
+        return true;
+    case kCommandBackToMenu:
+        SetScreenMode(kScreenModeOrders);
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        BuildMainMenu(false);
+        return true;
+    case kCommandLoadMailGame:
+        LoadMailGame();
+        return true;
+    case kCommandAddressScreen:
+        screens_->ShowAddressScreen();
+        return true;
+    case kCommandJoinNetworkGame:
+        screens_->JoinNetworkGame();
+        return true;
+    case kCommandCancelNetwork:
+        screens_->DeleteNetworkScreen();
+        AbandonGame(true);
+        return true;
+    case kCommandQuitNow:
+        if (gApplication != nullptr)
+            gApplication->RequestQuit();
+        return true;
+    case kCommandQuitConfirmed:
+        QuitAfterSound();
+        return true;
+    case kCommandAbandonToMenu:
+        screens_->ForgetPasswordField();
+        AbandonGame(true);
+        return true;
+    case kCommandNothing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GameController::BriefingAndPlayersCommand(int32_t command)
+{
+    switch (command) {
+    case kCommandBriefingPageBack:
+    case kCommandBriefingPageForward:
+        screens_->TurnBriefingPage(command == kCommandBriefingPageForward);
+        return true;
+    case kCommandGeneralBriefingDone:
+        LeaveBriefing();
+        screens_->ShowPlayersScreen();
+        return true;
+    case kCommandSideBriefingDone:
+        LeaveBriefing();
+        screens_->ShowPasswordPanel();
+        return true;
+    case kCommandBattleBriefingDone:
+        screens_->DeleteScreenRoot();
+        if (gBattle != nullptr)
+            gBattle->ShowBattleView(true);
+        return true;
+    case kCommandBriefingBack:
+        screens_->DeleteScreenRoot();
+        if (screens_->HasFrontEnd()) {
+            // Back on the selection screen, which stayed beneath.
+            screens_->SetFrontEndVisible(true);
+            DeleteAndNull(gBattle);
+            DeleteAndNull(gOperation);
+            SetScreenMode(kScreenModeOrders);
+        } else {
+            Command(kCommandAbandonToMenu);
+            Command(kCommandSelectionScreen);
+        }
+        return true;
+    case kCommandMailBriefingDone:
+        LeaveBriefing();
+        StartBattle();
+        return true;
+    case kCommandPlayGerman:
+    case kCommandPlayAllied:
+        localSide = command == kCommandPlayGerman ? 0 : 1;
+        screens_->ShowConnectionScreen();
+        return true;
+    case kCommandConnectionChosen:
+        AcceptConnection();
+        return true;
+    case kCommandHideTimeLimit:
+    case kCommandShowTimeLimit:
+    case kCommandNetworkChoice:
+        screens_->SetTimeLimitVisible(command != kCommandHideTimeLimit);
+        return true;
+    case kCommandPasswordGiven:
+        AcceptPassword();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GameController::SaveCommand(int32_t command)
+{
+    switch (command) {
+    case kCommandSaveAsked:
+        AskToSave();
+        return true;
+    case kCommandSaveWrite:
+        WriteSave();
+        return true;
+    case kCommandSaveClose:
+        CloseSave();
+        return true;
+    case kCommandSaveAgain:
+        screens_->SetSavePanelVisible(true);
+        if (gApplication != nullptr)
+            gApplication->AddDirtyPane(gApplication->RootPane());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GameController::BattleFlowCommand(int32_t command)
+{
+    switch (command) {
+    case kCommandStartBattle:
+        StartBattle();
+        return true;
+    case kCommandSurrender:
+        if (gBattle == nullptr || !LocalSideChosen())
+            return true;
+        if (linkType == kLinkNetwork) {
+            // The surrender travels with the turn.
+            gBattle->SetSurrenderState(localSide, kSurrenderGiveUp);
+            Command(kBattleCommandGo);
+        } else {
+            gBattle->EndBySurrender(localSide);
+        }
+        return true;
+    case kCommandNoSurrender:
+        if (gBattle != nullptr && LocalSideChosen() && gBattle->SurrenderState(localSide) == kSurrenderGiveUp)
+            gBattle->SetSurrenderState(localSide, kSurrenderNone);
+        return true;
+    case kCommandCeaseFire:
+        if (gBattle == nullptr || !LocalSideChosen())
+            return true;
+        gBattle->SetSurrenderState(localSide, kSurrenderCeaseFire);
+        // A distant opponent learns of it with the turn.
+        if (gBattle->SurrenderState(1 - localSide) == kSurrenderCeaseFire &&
+            (playerMode == 1 || linkType == kLinkSameMachine))
+            gBattle->EndBySurrender(kBothSides);
+        return true;
+    case kCommandNoCeaseFire:
+        if (gBattle != nullptr && LocalSideChosen())
+            gBattle->SetSurrenderState(localSide, kSurrenderNone);
+        return true;
+    case kCommandHideReport:
+        if (gBattle != nullptr)
+            gBattle->HideReportPanel();
+        return true;
+    case kCommandResultsRead:
+        FinishResults();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Screens and the editor
+
+void GameController::SetScreenMode(int32_t mode)
+{
+    screens_->CloseMessageBox();
+    if (mode == kScreenModePlayback && gBattle == nullptr)
+        mode = kScreenModeOrders;
+    screenMode = mode;
+    if (gBattle != nullptr && gBattle->HasControlPanel())
+        gBattle->EnableControlPanel(mode == kScreenModeOrders || mode == kScreenModePlayback);
+}
+
+void GameController::OpenEditor(bool quickBattle)
+{
+    DeleteAndNull(gScenarioEditor);
+    if (editorFactory_ != nullptr)
+        gScenarioEditor = editorFactory_();
+    if (gScenarioEditor == nullptr) {
+        // A program without the editor keeps the player on the main menu.
+        BuildMainMenu(true);
+        return;
+    }
+    gScenarioEditor->OpenMainScreen(quickBattle);
+}
+
+void GameController::CloseEditor(bool keep)
+{
+    DeleteAndNull(gBattle);
+    DeleteAndNull(gScenarioEditor);
+    if (!keep)
+        BuildMainMenu(true);
+}
+
+void GameController::AbandonGame(bool firstTime)
+{
+    SetScreenMode(kScreenModeOrders);
+    DeleteAndNull(gBattle);
+    DeleteAndNull(gOperation);
+    BuildMainMenu(firstTime);
+}
+
+BattleDataServices* GameController::CurrentBattleData() const
+{
+    if (gOperation != nullptr)
+        return gOperation;
+    return gBattle;
+}
+
+bool GameController::IsGameFresh() const
+{
+    if (gOperation != nullptr)
+        return gBattle == nullptr || gBattle->IsAtSetUp();
+    return gBattle != nullptr && gBattle->IsAtSetUp();
+}
+
+bool GameController::BothAgreedCeaseFire() const
+{
+    return gBattle != nullptr && gBattle->SurrenderState(0) == kSurrenderCeaseFire &&
+           gBattle->SurrenderState(1) == kSurrenderCeaseFire;
+}
+
+// --- From the selection screen to the battle
+
+void GameController::PlayChosenEntry()
+{
+    bool quickBattle = false;
+    FileStream* file = screens_->ChosenFile(quickBattle);
+    if (quickBattle) {
+        delete file;
+        screens_->DeleteFrontEnd();
+        OpenEditor(true);
+    } else if (file != nullptr) {
+        StartChosenGame(file);
+    }
+}
+
+void GameController::StartChosenGame(FileStream* file)
+{
+    if (file == nullptr)
+        return;
+    gChosenScenario = 1;
+    bool loaded = screens_->LoadGame(*file);
+    gChosenScenario = 0;
+    file->Close();
+    delete file;
+    if (!loaded) {
+        Blank(true);
+        screens_->ForgetFrontEnd();
+        BuildMainMenu(true);
+        return;
+    }
+    BattleDataServices* data = CurrentBattleData();
+    if (data != nullptr && data->HasGeneralBriefing() && IsGameFresh()) {
+        // The selection screen waits beneath for the briefing's back button.
+        screens_->SetFrontEndVisible(false);
+        screens_->ShowBriefing(localSide, true, false, kCommandGeneralBriefingDone, false);
+        return;
+    }
+    Blank(true);
+    screens_->ForgetFrontEnd();
+    screens_->ShowPlayersScreen();
+}
+
+void GameController::LoadMailGame()
+{
+    StopTitleMusic();
+    bool failed = false;
+    FileStream* file = screens_->OpenMailFile(failed);
+    if (file == nullptr) {
+        if (failed)
+            Beep();
+        return;
+    }
+    linkType = kLinkMail;
+    playerMode = 2;
+    bool loaded = screens_->LoadGame(*file);
+    file->Close();
+    delete file;
+    if (!loaded) {
+        // The load showed its own message.
+        linkType = kLinkSameMachine;
+        playerMode = 1;
+        return;
+    }
+    ceaseFireAtMailLoad = BothAgreedCeaseFire();
+    screens_->DeleteFrontEnd();
+    BattleDataServices* data = CurrentBattleData();
+    bool briefing = data != nullptr &&
+                    (data->HasGeneralBriefing() || (LocalSideChosen() && data->HasSideBriefing(localSide)));
+    if (briefing && IsGameFresh())
+        screens_->ShowBriefing(localSide, true, false, kCommandMailBriefingDone, true);
+    else
+        Command(kCommandStartBattle);
+}
+
+void GameController::LeaveBriefing()
+{
+    screens_->CloseBriefing();
+    Blank(true);
+    screens_->ForgetScreenRoot();
+    screens_->ForgetFrontEnd();
+}
+
+void GameController::AcceptConnection()
+{
+    if (!screens_->AcceptConnectionScreen())
+        return;
+    BattleDataServices* data = CurrentBattleData();
+    bool sideBriefing = data != nullptr && LocalSideChosen() && data->HasSideBriefing(localSide) && IsGameFresh() &&
+                        (gOperation == nullptr || linkType != kLinkNetwork || gOperation->IsAtFirstBattle());
+    if (sideBriefing) {
+        screens_->ShowBriefing(localSide, false, false, kCommandSideBriefingDone, true);
+        return;
+    }
+    // At one machine the side that still buys its forces goes first.
+    if (playerMode == 2 && linkType == kLinkSameMachine && gBattle != nullptr && LocalSideChosen() &&
+        !gBattle->PurchasePending(localSide) && gBattle->PurchasePending(1 - localSide))
+        localSide = 1 - localSide;
+    screens_->ShowPasswordPanel();
+}
+
+void GameController::StartBattle()
+{
+    if (gBattle == nullptr)
+        return;
+    bool hasEvents = gBattle->RecordedEventCount() > 0;
+    if (LocalSideChosen() && gBattle->PurchasePending(localSide)) {
+        // Its OK leads to the purchase screen.
+        screens_->ShowPasswordPanel();
+        return;
+    }
+    gBattle->OpenBattleScreen(kOpenScreenNormal, !hasEvents);
+    if (hasEvents && !gBattle->IsOver() && !BothAgreedCeaseFire())
+        gBattle->RunActionPhase(false);
+    screens_->ShowPasswordPanel();
+}
+
+void GameController::AcceptPassword()
+{
+    if (!screens_->CheckPassword() || gBattle == nullptr)
+        return;
+    bool buying = LocalSideChosen() && gBattle->PurchasePending(localSide);
+    if (linkType == kLinkNetwork && isHost) {
+        if (buying || (gOperation != nullptr && sessionState == kSessionRunning))
+            gBattle->OpenBattleScreen(kOpenScreenNormal, true);
+        else
+            screens_->HostNetworkGame();
+        return;
+    }
+    if (linkType == kLinkNetwork && buying) {
+        gBattle->OpenBattleScreen(kOpenScreenNormal, true);
+        return;
+    }
+    gBattle->OpenBattleScreen(kOpenScreenNormal, true);
+    if (screenMode != kScreenModePlayback && gBattle != nullptr)
+        gBattle->CheckBattleEnd(playerMode == 1 || linkType != kLinkSameMachine);
+}
+
+// --- Saving
+
+void GameController::AskToSave()
+{
+    PString255 name;
+    if (!screens_->SaveNameFromField(name)) {
+        // No name, no file: the panel waits for one.
+        Beep();
+        return;
+    }
+    bool exists = false;
+    bool same = false;
+    if (mailSave) {
+        same = name.Equals(gMailFolder);
+        exists = files_.FileExists(name.CStr(), gMailFolder.CStr(), nullptr, true);
+    } else {
+        same = name.Equals(title);
+        exists = files_.FileExists(name.CStr(), gSavedGamesFolder.CStr(), SaveFileType(), false);
+    }
+    if (exists && !same) {
+        screens_->SetSavePanelVisible(false);
+        ShowMessageBox(kMessageBoxOverwrite);
+        return;
+    }
+    Command(kCommandSaveWrite);
+}
+
+void GameController::WriteSave()
+{
+    PString255 name;
+    FileStream* file = nullptr;
+    if (screens_->SaveNameFromField(name)) {
+        if (mailSave)
+            file = files_.CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail);
+        else
+            file = files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
+    }
+    if (file != nullptr) {
+        screens_->SaveGame(*file);
+        PString255 base;
+        file->GetBaseName(base);
+        // A save that failed keeps the old title.
+        if (file->Close())
+            title = base;
+        delete file;
+    }
+    Command(kCommandSaveClose);
+}
+
+void GameController::CloseSave()
+{
+    if (mailSave) {
+        // The turn is on its way: this machine's game is over.
+        mailSave = false;
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        playerMode = 1;
+        linkType = kLinkSameMachine;
+    }
+    screens_->CloseSavePanel();
+    if (gBattle != nullptr && gBattle->HasMap())
+        gBattle->SetSceneState(2);
+}
+
+// --- After the results
+
+void GameController::FinishResults()
+{
+    if (gOperation == nullptr || gOperation->IsOver()) {
+        // The autosave of a finished game opens as a game against the computer.
+        int32_t players = playerMode;
+        int32_t link = linkType;
+        playerMode = 1;
+        linkType = kLinkSameMachine;
+        screens_->AutoSave();
+        playerMode = players;
+        linkType = link;
+    }
+    if (gBattle != nullptr && gBattle->HandOverPending() && linkType != kLinkNetwork) {
+        screens_->HandOverTurn();
+        return;
+    }
+    if (gOperation == nullptr) {
+        DeleteAndNull(gBattle);
+        BuildMainMenu(true);
+        return;
+    }
+    if (gBattle != nullptr)
+        gBattle->DeleteReportPane();
+    Blank(false);
+    if (gOperation->IsOver()) {
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        BuildMainMenu(true);
+        return;
+    }
+    if (linkType == kLinkNetwork) {
+        timerStart = 0;
+        timerPaused = false;
+        opponentLimitRequest = false;
+        ownLimitRequest = false;
+        if (isHost) {
+            gOperation->MergeBattle();
+            DeleteAndNull(gBattle);
+            Blank(true);
+            sessionState = kSessionRunning;
+            gOperation->StartNextBattle();
+        } else {
+            NetSendRetry(&kNetMsgNextBattle, 1, kNetLongestWait);
+            DeleteAndNull(gBattle);
+            DeleteAndNull(gOperation);
+            screens_->ShowNextBattleWaitingScreen();
+        }
+        return;
+    }
+    if (playerMode == 2)
+        secondHalf = true;
+    // Both machines generate the same next battle.
+    if (linkType == kLinkMail)
+        SetRandomSeed(mailCheckValue);
+    gOperation->MergeBattle();
+    DeleteAndNull(gBattle);
+    Blank(true);
+    gOperation->StartNextBattle();
+}
