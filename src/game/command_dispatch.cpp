@@ -264,12 +264,13 @@ bool GameController::BattleFlowCommand(int32_t command)
 
 void GameController::SetScreenMode(int32_t mode)
 {
-    screens_->CloseMessageBox();
     if (mode == kScreenModePlayback && gBattle == nullptr)
         mode = kScreenModeOrders;
     screenMode = mode;
     if (gBattle != nullptr && gBattle->HasControlPanel())
         gBattle->EnableControlPanel(mode == kScreenModeOrders || mode == kScreenModePlayback);
+    // Last, so that the box's pending command finds the mode in place.
+    screens_->CloseMessageBox();
 }
 
 void GameController::OpenEditor(bool quickBattle)

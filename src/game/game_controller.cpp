@@ -4,6 +4,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
+#include "game/front_end_screens.h"
 #include "game/game_database.h"
 #include "game/game_media.h"
 #include "media/sound_instance.h"
@@ -98,7 +99,7 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
     : display_(display), screens_(std::move(screens))
 {
     if (screens_ == nullptr)
-        screens_ = std::make_unique<GameScreens>();
+        screens_ = std::make_unique<FrontEndScreens>(*this);
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());
     gBattle = nullptr;
