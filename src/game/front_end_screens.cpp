@@ -252,9 +252,9 @@ void FrontEndScreens::PaneGone(const Pane* pane)
 void FrontEndScreens::BuildMainMenu(bool firstTime)
 {
     if (firstTime || mainPicture_ == nullptr) {
+        DeleteFrontEnd();
         // After an e-mail hand-over the battle stays beneath the instructions.
         gApplication->BlankScreen(!controller_.showMailInstructions);
-        ForgetFrontEnd();
         gApplication->ToggleDisplayMode(false);
         BuildFrontEnd();
     } else {
@@ -324,6 +324,8 @@ HelpButton* FrontEndScreens::AddButton(int32_t x, int32_t y, int32_t command, in
 
 void FrontEndScreens::OpenMailInstructions()
 {
+    if (mailInstructions_ != nullptr)
+        gApplication->DeletePane(mailInstructions_);
     auto* panel = new MailInstructionsPanel(*this);
     mailInstructions_ = panel;
     panel->InitModal(nullptr, -1, -1, kMailPanelWidth, kMailPanelHeight);
@@ -423,6 +425,9 @@ void FrontEndScreens::SetFrontEndVisible(bool visible)
 
 void FrontEndScreens::ForgetFrontEnd()
 {
+    // A root on its way out must not call back.
+    if (frontEndRoot_ != nullptr)
+        frontEndRoot_->Detach();
     frontEndRoot_ = nullptr;
     mainPicture_ = nullptr;
     helpLine_ = nullptr;

@@ -28,14 +28,15 @@ public:
     // 0: the default text.
     void ShowText(int16_t id);
     int16_t CurrentTextId() const { return currentTextId_; }
-    const PString63& Text() const { return text_; }
+    const PString255& Text() const { return text_; }
 
     void Draw() override;
 
 private:
     int16_t defaultTextId_ = 0;
     int16_t currentTextId_ = -1;
-    PString63 text_;
+    // Help texts run longer than 63 characters.
+    PString255 text_;
 };
 
 // A strip button that shows its help text in the help line while the mouse

@@ -124,6 +124,8 @@ public:
     // the players screen; back to the main menu when it cannot be read.
     void StartChosenGame(FileStream* file);
     void SetEditorFactory(EditorFactory factory) { editorFactory_ = factory; }
+    // The battle's save command, and the e-mail hand-over.
+    void OpenSaveNamePanel(bool mail) { screens_->OpenSaveNamePanel(mail); }
     // After the opponent's forces arrived in a network game.
     void ReloadUnitGraphics();
     void StopTitleMusic();

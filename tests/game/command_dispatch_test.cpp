@@ -42,15 +42,7 @@ protected:
         return operation;
     }
     void OfferFile() { screens->nextFile = controller->Files().OpenTempFile(false); }
-    // What happened, without the battle sounds of the frames drawn meanwhile.
-    Log Steps() const
-    {
-        Log steps;
-        for (const std::string& entry : log)
-            if (entry != "PlayQueuedSounds")
-                steps.push_back(entry);
-        return steps;
-    }
+
     int Beeps() const { return backend->BeepCount(); }
 };
 

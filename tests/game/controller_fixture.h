@@ -20,6 +20,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/headless_backend.h"
+#include "render/picture.h"
 #include "shell/application.h"
 #include "shell/subsystems.h"
 
@@ -161,7 +162,12 @@ class FakeEditor final : public EditorServices {
 public:
     explicit FakeEditor(Log& log) : log_(log) {}
     ~FakeEditor() override { log_.push_back("~editor"); }
-    void HandleCommand(int32_t command) override { log_.push_back("editor command " + std::to_string(command)); }
+    void HandleCommand(int32_t command) override
+    {
+        log_.push_back("editor command " + std::to_string(command));
+        if (onCommand)
+            onCommand(command);
+    }
     void HandleElevationKey(uint8_t key, bool alt) override
     {
         log_.push_back(std::string("editor key ") + static_cast<char>(key) + (alt ? " alt" : ""));
@@ -170,6 +176,7 @@ public:
     void OpenMainScreen(bool quickBattle) override { log_.push_back(quickBattle ? "quick battle set-up" : "editor"); }
 
     bool handedToBattle = false;
+    std::function<void(int32_t)> onCommand;
 
 private:
     Log& log_;
@@ -305,8 +312,10 @@ public:
     {
         return withSound ? new GameSoundService(GAME_PROGRAM_DIR, 0) : nullptr;
     }
+    TextureService* CreateTextureCache() override { return withPictures ? new TextureCache : nullptr; }
 
     bool withSound = false;
+    bool withPictures = false;
 };
 
 // An application on a 1024 by 768 headless screen. Start() creates the
@@ -327,7 +336,7 @@ protected:
     void Start(bool shiftHeld = false)
     {
         Stop();
-        backend = &platform::InstallHeadlessBackend({1024, 768});
+        backend = &platform::InstallHeadlessBackend(desktop);
         backend->SetKeyDown(platform::Key::kShift, shiftHeld);
         gFirstDisplaySetUp = 1;
         gPendingDisplayChange = 0;
@@ -335,8 +344,11 @@ protected:
         bool success = false;
         app->CreateMainWindow(success);
         ASSERT_TRUE(success);
-        auto fakeScreens = std::make_unique<FakeScreens>(log);
+        std::unique_ptr<FakeScreens> fakeScreens;
+        if (!realScreens)
+            fakeScreens = std::make_unique<FakeScreens>(log);
         screens = fakeScreens.get();
+        // Without fakes the controller builds its own screens.
         controller = new GameController(nullptr, std::move(fakeScreens));
         controller->Files().SetProgramFolder(PString255(scratch.Folder()));
         app->StartGame(controller);
@@ -348,6 +360,15 @@ protected:
         screens = nullptr;
     }
 
+    // What happened, without the battle sounds of the frames drawn meanwhile.
+    Log Steps() const
+    {
+        Log steps;
+        for (const std::string& entry : log)
+            if (entry != "PlayQueuedSounds")
+                steps.push_back(entry);
+        return steps;
+    }
     // One character as the window procedure hands it over.
     void Key(uint8_t code, bool alt = false, bool keypad = false) { controller->KeyPressed(code, alt, keypad); }
     std::filesystem::path PrefsPath() const { return folder / kPrefsName; }
@@ -365,10 +386,12 @@ protected:
     ScratchFolder scratch;
     std::filesystem::path folder{scratch.Folder()};
     TestSubsystems subsystems;
+    platform::Size desktop{1024, 768};
+    bool realScreens = false;
     platform::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Application> app;
     GameController* controller = nullptr;   // owned by the application
-    FakeScreens* screens = nullptr;          // owned by the controller
+    FakeScreens* screens = nullptr;          // owned by the controller; null with its own screens
 };
 
 }  // namespace gametest

@@ -1,0 +1,96 @@
+#pragma once
+// The controller with its own screens, the game's pictures and string table
+// on the headless backend, worked with scripted mouse and keyboard messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/controller_fixture.h"
+#include "game/front_end_screens.h"
+#include "render/picture.h"
+#include "ui/bitmap_button.h"
+#include "ui/static_text.h"
+
+namespace gametest {
+
+using platform::MessageKind;
+
+class ScreensTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+        subsystems.withPictures = true;
+        realScreens = true;
+    }
+    void TearDown() override
+    {
+        ControllerTest::TearDown();
+        SetPictureFolder("");
+    }
+
+    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
+
+    // Passes of the run loop until every posted message is taken.
+    void Drain()
+    {
+        do
+            app->MainLoopStep();
+        while (backend->QueuedMessages() > 0);
+    }
+    void Post(MessageKind kind, platform::Point p) { backend->PostMouse(kind, p); }
+    void MoveTo(platform::Point p)
+    {
+        Post(MessageKind::kMouseMove, p);
+        Drain();
+    }
+    void Click(platform::Point p)
+    {
+        Post(MessageKind::kLeftDown, p);
+        Post(MessageKind::kLeftUp, p);
+        Drain();
+    }
+    void Click(const Pane* pane) { Click(Centre(pane)); }
+    void AltKey(char c)
+    {
+        platform::Message message;
+        message.kind = MessageKind::kAltCharacter;
+        message.code = static_cast<uint8_t>(c);
+        backend->Post(message);
+        Drain();
+    }
+
+    static platform::Point Centre(const Pane* pane)
+    {
+        Rect b = pane->GetScreenBounds();
+        return {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    }
+    // The button of a pane (or of its descendants) that sends the command.
+    static BitmapButton* ButtonFor(const Pane* pane, int32_t command)
+    {
+        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i) {
+            Pane* child = pane->ChildAtIndex(i);
+            auto* button = dynamic_cast<BitmapButton*>(child);
+            if (button != nullptr && button->CommandNumber() == command && !child->IsDeletionPending())
+                return button;
+            if (BitmapButton* inner = ButtonFor(child, command))
+                return inner;
+        }
+        return nullptr;
+    }
+    // The texts of the static texts among a pane's children, in order.
+    static std::vector<std::string> Texts(const Pane* pane)
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
+            if (auto* text = dynamic_cast<StaticText*>(pane->ChildAtIndex(i)))
+                texts.emplace_back(text->Text().View());
+        return texts;
+    }
+    uint16_t Shown(int32_t x, int32_t y) { return backend->FrontSurface().Row(y)[x]; }
+    uint16_t Colour(uint8_t r, uint8_t g, uint8_t b) const { return app->PackColour16(r, g, b); }
+};
+
+}  // namespace gametest
