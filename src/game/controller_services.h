@@ -8,6 +8,7 @@
 #include "foundation/base_object.h"
 
 class FileStream;
+class GameController;
 class HandleList;
 class Pane;
 class PString;
@@ -115,6 +116,8 @@ using EditorFactory = EditorServices* (*)();
 class GameScreens {
 public:
     virtual ~GameScreens() = default;
+    // The controller hands itself over once it is made.
+    virtual void Attach(GameController& /*controller*/) {}
 
     // --- Front end
     virtual void BuildMainMenu(bool /*firstTime*/) {}

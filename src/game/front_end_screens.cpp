@@ -7,10 +7,8 @@
 #include "game/game_controller.h"
 #include "game/game_options.h"
 #include "game/message_box.h"
-#include "media/sound_manager.h"
 #include "render/picture.h"
 #include "shell/application.h"
-#include "ui/file_chooser.h"
 #include "ui/picture_button.h"
 #include "ui/static_text.h"
 #include "ui/text_field.h"
@@ -66,7 +64,6 @@ private:
 
 namespace {
 
-constexpr int32_t kSoundKindInterface = 0;
 constexpr int16_t kSoundClick = 152;
 constexpr int32_t kSoundFirstMenu = 170;
 
@@ -144,12 +141,6 @@ void AddBorder(Pane* parent, int32_t thickness, uint16_t colour)
     AddFilledPane(parent, w - thickness, thickness, thickness, h - 2 * thickness, colour);
 }
 
-void PlayClick(int16_t sound)
-{
-    if (gSoundManager != nullptr)
-        gSoundManager->PlaySound(sound, kSoundKindInterface);
-}
-
 }  // namespace
 
 int32_t FrontEndLayoutFor(int32_t screenWidth)
@@ -216,12 +207,6 @@ void HelpButton::MouseLeave()
 
 // --- The screens
 
-FrontEndScreens::FrontEndScreens(GameController& controller) : controller_(controller)
-{
-    SetClickSoundPlayer(PlayClick);
-    InstallFileChooser();
-}
-
 FrontEndScreens::~FrontEndScreens()
 {
     if (frontEndRoot_ != nullptr)
@@ -231,8 +216,6 @@ FrontEndScreens::~FrontEndScreens()
     if (savePanel_ != nullptr)
         savePanel_->Detach();
     DetachMessageBox();
-    InstallFileChooser(false);
-    SetClickSoundPlayer(nullptr);
 }
 
 void FrontEndScreens::PaneGone(const Pane* pane)
@@ -254,7 +237,7 @@ void FrontEndScreens::BuildMainMenu(bool firstTime)
     if (firstTime || mainPicture_ == nullptr) {
         DeleteFrontEnd();
         // After an e-mail hand-over the battle stays beneath the instructions.
-        gApplication->BlankScreen(!controller_.showMailInstructions);
+        gApplication->BlankScreen(!controller_->showMailInstructions);
         gApplication->ToggleDisplayMode(false);
         BuildFrontEnd();
     } else {
@@ -285,12 +268,12 @@ void FrontEndScreens::BuildMainMenu(bool firstTime)
     AddButton(right, top, kCommandEditor, kPictureEditor, kHelpEditor, true);
     AddButton(right, bottom, kCommandQuitAsked, kPictureQuit, kHelpQuit, false);
 
-    if (controller_.showMailInstructions) {
-        controller_.showMailInstructions = false;
+    if (controller_->showMailInstructions) {
+        controller_->showMailInstructions = false;
         OpenMailInstructions();
     }
-    if (firstTime && controller_.TitleMusic() == nullptr)
-        controller_.PlayInterfaceSound(kSoundFirstMenu);
+    if (firstTime && controller_->TitleMusic() == nullptr)
+        controller_->PlayInterfaceSound(kSoundFirstMenu);
 }
 
 void FrontEndScreens::BuildFrontEnd()
@@ -439,7 +422,7 @@ void FrontEndScreens::ForgetFrontEnd()
 void FrontEndScreens::OpenSaveNamePanel(bool mail)
 {
     CloseSavePanel();
-    controller_.mailSave = mail;
+    controller_->mailSave = mail;
     if (gBattle != nullptr && gBattle->HasMap())
         gBattle->SetSceneState(kSceneBackgroundOnly);
     savePanel_ = new SavePanelPane(*this);
@@ -467,7 +450,7 @@ void FrontEndScreens::OpenSaveNamePanel(bool mail)
     ok->MakeDefault();
     saveNameField_ = new TextField;
     saveNameField_->Init(savePanel_, kSaveFieldX, kSaveFieldY, kSaveFieldColumns, 1, false, false);
-    saveNameField_->AppendText(controller_.title);
+    saveNameField_->AppendText(controller_->title);
     savePanel_->MakeModal();
 }
 
@@ -500,6 +483,6 @@ void FrontEndScreens::CloseSavePanel()
 
 FileStream* FrontEndScreens::OpenMailFile(bool& failed)
 {
-    return controller_.Files().FileOpenDialog(gMailFolder.CStr(), nullptr, nullptr, nullptr, nullptr,
+    return controller_->Files().FileOpenDialog(gMailFolder.CStr(), nullptr, nullptr, nullptr, nullptr,
                                               kFileModeReadMail, failed);
 }

@@ -61,12 +61,13 @@ private:
 // the place of the stand-ins of GameScreens here.
 class FrontEndScreens : public GameScreens {
 public:
-    explicit FrontEndScreens(GameController& controller);
+    FrontEndScreens() = default;
     ~FrontEndScreens() override;
     FrontEndScreens(const FrontEndScreens&) = delete;
     FrontEndScreens& operator=(const FrontEndScreens&) = delete;
 
     // --- GameScreens
+    void Attach(GameController& controller) override { controller_ = &controller; }
     void BuildMainMenu(bool firstTime) override;
     void BuildMultiplayerScreen() override;
     void BuildSelectionScreen() override;
@@ -92,7 +93,7 @@ public:
     void DismissMailInstructions(MailInstructionsPanel* panel);
 
     // --- For the tests and the screens built elsewhere
-    GameController& Controller() { return controller_; }
+    GameController& Controller() { return *controller_; }
     Pane* FrontEndRoot() const;
     PicturePane* MainPicture() const { return mainPicture_; }
     HelpLine* GetHelpLine() const { return helpLine_; }
@@ -113,7 +114,7 @@ private:
     Pane* CreateScenarioList(Pane* parent);
     FileStream* ChosenListFile(Pane* list, bool& quickBattle);
 
-    GameController& controller_;
+    GameController* controller_ = nullptr;
     FrontEndRootPane* frontEndRoot_ = nullptr;
     PicturePane* mainPicture_ = nullptr;
     HelpLine* helpLine_ = nullptr;

@@ -99,7 +99,8 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
     : display_(display), screens_(std::move(screens))
 {
     if (screens_ == nullptr)
-        screens_ = std::make_unique<FrontEndScreens>(*this);
+        screens_ = std::make_unique<FrontEndScreens>();
+    screens_->Attach(*this);
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());
     gBattle = nullptr;

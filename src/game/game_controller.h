@@ -88,8 +88,8 @@ public:
     static constexpr int32_t kMessageBoxQuit = 15;
     static constexpr int32_t kMessageBoxOverwrite = 24;
 
-    // display: where the gamma goes; null when there is none. screens: the
-    // front-end screens, owned; null gives stand-ins that show nothing.
+    // display: where the gamma goes; null when there is none. screens: owned;
+    // null gives the game's own.
     GameController(DisplayService* display, std::unique_ptr<GameScreens> screens);
     ~GameController() override;
     GameController(const GameController&) = delete;

@@ -3,14 +3,37 @@
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/string_table.h"
+#include "media/sound_manager.h"
 #include "net/net_session.h"
 #include "render/picture.h"
 #include "shell/application.h"
 #include "shell/plain_display.h"
+#include "ui/bitmap_button.h"
+#include "ui/file_chooser.h"
+
+namespace {
+
+constexpr int32_t kSoundKindInterface = 0;
+
+void PlayClick(int16_t sound)
+{
+    if (gSoundManager != nullptr)
+        gSoundManager->PlaySound(sound, kSoundKindInterface);
+}
+
+}  // namespace
 
 GameSubsystems::GameSubsystems()
 {
     InstallStringTable();
+    SetClickSoundPlayer(PlayClick);
+    InstallFileChooser();
+}
+
+GameSubsystems::~GameSubsystems()
+{
+    InstallFileChooser(false);
+    SetClickSoundPlayer(nullptr);
 }
 
 SoundService* GameSubsystems::CreateSoundManager()

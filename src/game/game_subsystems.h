@@ -5,9 +5,12 @@ class DisplayService;
 
 // The libraries of the game binary as start-up creates them: the string
 // table, the sound manager, the texture cache, the display, the game controller and the two-player link.
+// While it exists buttons click through the sound manager and the file
+// dialogs are the game's own chooser.
 class GameSubsystems : public Subsystems {
 public:
     GameSubsystems();
+    ~GameSubsystems() override;
 
     SoundService* CreateSoundManager() override;
     TextureService* CreateTextureCache() override;

@@ -147,7 +147,7 @@ void FrontEndScreens::AnswerMessageBox(MessageBoxPanel* box, int32_t command)
     if (box != messageBox_)
         return;
     box->SetPendingCommand(command);
-    controller_.SetScreenMode(box->RestoreMode());
+    controller_->SetScreenMode(box->RestoreMode());
 }
 
 void FrontEndScreens::DetachMessageBox()

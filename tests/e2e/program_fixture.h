@@ -1,0 +1,243 @@
+#pragma once
+// The game program on the headless backend: its own subsystems, screens,
+// pictures, sounds and strings, its folders in a scratch folder, worked with
+// scripted mouse and keyboard messages. The screens of later parts of the
+// game record that they were reached, and a fake editor stands in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/scratch_folder.h"
+#include "game/controller_fixture.h"
+#include "game/front_end_screens.h"
+#include "game/game_controller.h"
+#include "game/game_media.h"
+#include "game/game_subsystems.h"
+#include "media/sound_instance.h"
+#include "media/sound_manager.h"
+#include "platform/clock.h"
+#include "platform/headless_backend.h"
+#include "render/picture.h"
+#include "shell/application.h"
+#include "ui/bitmap_button.h"
+#include "ui/file_chooser.h"
+#include "ui/static_text.h"
+
+namespace e2e {
+
+using gametest::FakeBattle;
+using gametest::FakeEditor;
+using gametest::Log;
+using platform::MessageKind;
+
+// The program's screens; those still to be built elsewhere say they were
+// asked for.
+class RecordingScreens final : public FrontEndScreens {
+public:
+    explicit RecordingScreens(Log& log) : log_(log) {}
+
+    void ShowAddressScreen() override { log_.push_back("address screen"); }
+    void JoinNetworkGame() override { log_.push_back("join network game"); }
+    void ShowPlayersScreen() override { log_.push_back("players screen"); }
+    void ShowPasswordPanel() override { log_.push_back("password panel"); }
+    bool LoadGame(FileStream&) override
+    {
+        log_.push_back("load game");
+        return false;
+    }
+    void SaveGame(FileStream& file) override
+    {
+        log_.push_back("save game");
+        file.WriteBytes("game", 4);
+    }
+
+private:
+    Log& log_;
+};
+
+inline Log* gEditorLog = nullptr;
+
+inline EditorServices* MakeEditor()
+{
+    return new FakeEditor(*gEditorLog);
+}
+
+// The game binary's subsystems, with the build's sounds and the game's
+// folders in a scratch folder.
+class ProgramSubsystems final : public GameSubsystems {
+public:
+    // folder ends in '/'.
+    ProgramSubsystems(Log& log, std::string folder) : log_(log), folder_(std::move(folder)) {}
+
+    SoundService* CreateSoundManager() override { return new GameSoundService(GAME_PROGRAM_DIR, 0); }
+    DisplayService* CreateDisplay() override
+    {
+        display_ = GameSubsystems::CreateDisplay();
+        return display_;
+    }
+    GameClient* CreateGame() override
+    {
+        controller = new GameController(display_, std::make_unique<RecordingScreens>(log_));
+        controller->Files().SetProgramFolder(PString255(folder_));
+        gEditorLog = &log_;
+        controller->SetEditorFactory(MakeEditor);
+        return controller;
+    }
+
+    GameController* controller = nullptr;   // owned by the application
+
+private:
+    Log& log_;
+    std::string folder_;
+    DisplayService* display_ = nullptr;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        backend = &platform::InstallHeadlessBackend(desktop);
+        SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+        gFirstDisplaySetUp = 1;
+        gPendingDisplayChange = 0;
+    }
+    void TearDown() override
+    {
+        app.reset();
+        FileChooser::SetPassHook(nullptr);
+        SetPictureFolder("");
+        platform::InstallBackend(nullptr);
+    }
+
+    // The program up to its run loop, then the passes that draw the menu.
+    void Start()
+    {
+        app = std::make_unique<Application>(subsystems);
+        bool success = false;
+        app->CreateMainWindow(success);
+        ASSERT_TRUE(success);
+        app->StartGame(subsystems.CreateGame());
+        controller = subsystems.controller;
+        Drain();
+    }
+    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
+
+    // Passes of the run loop until every posted message is taken.
+    void Drain()
+    {
+        do
+            app->MainLoopStep();
+        while (backend->QueuedMessages() > 0 && !app->IsQuitting());
+    }
+    void Post(MessageKind kind, platform::Point p)
+    {
+        platform::Message message;
+        message.kind = kind;
+        message.position = p;
+        backend->Post(message);
+    }
+    void PostClick(platform::Point p)
+    {
+        Post(MessageKind::kMouseMove, p);
+        Post(MessageKind::kLeftDown, p);
+        Post(MessageKind::kLeftUp, p);
+    }
+    // The mouse to a corner where no button is.
+    void MoveAway()
+    {
+        Post(MessageKind::kMouseMove, {2, 2});
+        Drain();
+    }
+    void Click(const Pane* pane)
+    {
+        ASSERT_NE(pane, nullptr);
+        PostClick(Centre(pane));
+        Drain();
+    }
+    void Key(MessageKind kind, char c)
+    {
+        platform::Message message;
+        message.kind = kind;
+        message.code = static_cast<uint8_t>(c);
+        backend->Post(message);
+        Drain();
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            Key(MessageKind::kCharacter, c);
+    }
+
+    static platform::Point Centre(const Pane* pane)
+    {
+        Rect b = pane->GetScreenBounds();
+        return {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    }
+    // The button under a pane that sends the command.
+    static BitmapButton* ButtonFor(const Pane* pane, int32_t command)
+    {
+        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i) {
+            Pane* child = pane->ChildAtIndex(i);
+            auto* button = dynamic_cast<BitmapButton*>(child);
+            if (button != nullptr && button->CommandNumber() == command && !child->IsDeletionPending())
+                return button;
+            if (BitmapButton* inner = ButtonFor(child, command))
+                return inner;
+        }
+        return nullptr;
+    }
+    BitmapButton* MenuButton(int32_t command) { return ButtonFor(Front().MainPicture(), command); }
+    static std::vector<std::string> Texts(const Pane* pane)
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
+            if (auto* text = dynamic_cast<StaticText*>(pane->ChildAtIndex(i)))
+                texts.emplace_back(text->Text().View());
+        return texts;
+    }
+    static std::string Text(int32_t id)
+    {
+        PString255 text;
+        text.LoadResourceString(id);
+        return std::string(text.View());
+    }
+    std::string HelpText() { return std::string(Front().GetHelpLine()->Text().View()); }
+    static bool SoundPlayed(int32_t number)
+    {
+        HandleList& sounds = gSoundManager->ManagedSounds();
+        for (int32_t i = 0; i < sounds.Count(); ++i)
+            if (sounds.GetAs<SoundInstance>(i)->Number() == number)
+                return true;
+        return false;
+    }
+    // What happened, without the battle sounds of the frames drawn meanwhile.
+    Log Steps() const
+    {
+        Log steps;
+        for (const std::string& entry : log)
+            if (entry != "PlayQueuedSounds")
+                steps.push_back(entry);
+        return steps;
+    }
+    // Installed as gBattle; the controller deletes it.
+    FakeBattle* AddBattle()
+    {
+        auto* battle = new FakeBattle(log);
+        gBattle = battle;
+        return battle;
+    }
+
+    Log log;
+    ScratchFolder scratch;
+    std::filesystem::path folder{scratch.Folder()};
+    platform::Size desktop{1024, 768};
+    platform::HeadlessBackend* backend = nullptr;
+    ProgramSubsystems subsystems{log, scratch.Folder()};
+    std::unique_ptr<Application> app;
+    GameController* controller = nullptr;
+};
+
+}  // namespace e2e
