@@ -115,6 +115,9 @@ protected:
     // The program up to its run loop, then the passes that draw the menu.
     void Start()
     {
+        app.reset();
+        log.clear();
+        gFirstDisplaySetUp = 1;
         app = std::make_unique<Application>(subsystems);
         bool success = false;
         app->CreateMainWindow(success);
