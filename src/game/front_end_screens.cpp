@@ -123,24 +123,6 @@ constexpr int32_t kSaveFieldColumns = 27;
 
 constexpr int32_t kSceneBackgroundOnly = 1;
 
-void AddFilledPane(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, uint16_t colour)
-{
-    auto* pane = new Pane;
-    pane->Init(parent, x, y, width, height);
-    pane->SetBackgroundColour(colour);
-}
-
-// A frame of four panes inside the parent.
-void AddBorder(Pane* parent, int32_t thickness, uint16_t colour)
-{
-    int32_t w = parent->Width();
-    int32_t h = parent->Height();
-    AddFilledPane(parent, 0, 0, w, thickness, colour);
-    AddFilledPane(parent, 0, h - thickness, w, thickness, colour);
-    AddFilledPane(parent, 0, thickness, thickness, h - 2 * thickness, colour);
-    AddFilledPane(parent, w - thickness, thickness, thickness, h - 2 * thickness, colour);
-}
-
 }  // namespace
 
 int32_t FrontEndLayoutFor(int32_t screenWidth)
@@ -148,6 +130,27 @@ int32_t FrontEndLayoutFor(int32_t screenWidth)
     if (screenWidth < 800)
         return 0;
     return screenWidth < 1024 ? 1 : 2;
+}
+
+namespace {
+
+void AddFilledPane(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, uint16_t colour)
+{
+    auto* pane = new Pane;
+    pane->Init(parent, x, y, width, height);
+    pane->SetBackgroundColour(colour);
+}
+
+}  // namespace
+
+void AddPaneBorder(Pane* parent, int32_t thickness, uint16_t colour)
+{
+    int32_t w = parent->Width();
+    int32_t h = parent->Height();
+    AddFilledPane(parent, 0, 0, w, thickness, colour);
+    AddFilledPane(parent, 0, h - thickness, w, thickness, colour);
+    AddFilledPane(parent, 0, thickness, thickness, h - 2 * thickness, colour);
+    AddFilledPane(parent, w - thickness, thickness, thickness, h - 2 * thickness, colour);
 }
 
 // --- Help line and help buttons
@@ -312,7 +315,7 @@ void FrontEndScreens::OpenMailInstructions()
     auto* panel = new MailInstructionsPanel(*this);
     mailInstructions_ = panel;
     panel->InitModal(nullptr, -1, -1, kMailPanelWidth, kMailPanelHeight);
-    AddBorder(panel, kMailPanelBorder, gApplication->PackColour16(150, 0, 0));
+    AddPaneBorder(panel, kMailPanelBorder, gApplication->PackColour16(150, 0, 0));
     for (size_t i = 0; i < std::size(kStringsMailInstructions); ++i) {
         auto* text = new StaticText;
         text->InitFromResource(panel, kMailTextX, kMailInstructionsTops[i], kMailPanelWidth - 2 * kMailTextX,

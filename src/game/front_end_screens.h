@@ -19,6 +19,9 @@ class TextField;
 extern int32_t gFrontEndLayout;
 int32_t FrontEndLayoutFor(int32_t screenWidth);
 
+// A frame of four panes of the colour along the inside of the parent's edges.
+void AddPaneBorder(Pane* parent, int32_t thickness, uint16_t colour);
+
 // The line at the bottom of the front-end picture: the screen's title, or
 // the help text of the button under the mouse.
 class HelpLine : public PicturePane {

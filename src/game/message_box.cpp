@@ -53,13 +53,6 @@ constexpr int32_t kCaptionOk = 310;
 constexpr int32_t kCaptionYes = 311;
 constexpr int32_t kCaptionNo = 312;
 
-void AddBorderPane(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, uint16_t colour)
-{
-    auto* pane = new Pane;
-    pane->Init(parent, x, y, width, height);
-    pane->SetBackgroundColour(colour);
-}
-
 void AddLine(Pane* parent, int32_t y, const PString& text)
 {
     auto* line = new StaticText;
@@ -85,11 +78,7 @@ void MessageBoxPanel::Init(const MessageBoxTexts& texts, int32_t restoreMode)
 {
     restoreMode_ = restoreMode;
     InitModal(nullptr, -1, -1, kWidth, kHeight);
-    uint16_t red = gApplication->PackColour16(150, 0, 0);
-    AddBorderPane(this, 0, 0, kWidth, kBorder, red);
-    AddBorderPane(this, 0, kHeight - kBorder, kWidth, kBorder, red);
-    AddBorderPane(this, 0, kBorder, kBorder, kHeight - 2 * kBorder, red);
-    AddBorderPane(this, kWidth - kBorder, kBorder, kBorder, kHeight - 2 * kBorder, red);
+    AddPaneBorder(this, kBorder, gApplication->PackColour16(150, 0, 0));
     AddLine(this, kTextInset, texts.line1);
     if (texts.line2.Length() > 0)
         AddLine(this, kLine2Top, texts.line2);

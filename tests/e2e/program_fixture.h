@@ -16,21 +16,24 @@
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/game_subsystems.h"
+#include "game/screen_probe.h"
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/headless_backend.h"
 #include "render/picture.h"
 #include "shell/application.h"
-#include "ui/bitmap_button.h"
 #include "ui/file_chooser.h"
-#include "ui/static_text.h"
 
 namespace e2e {
 
+using gametest::ButtonFor;
+using gametest::Centre;
 using gametest::FakeBattle;
 using gametest::FakeEditor;
 using gametest::Log;
+using gametest::Text;
+using gametest::Texts;
 using platform::MessageKind;
 
 // The program's screens; those still to be built elsewhere say they were
@@ -174,39 +177,7 @@ protected:
             Key(MessageKind::kCharacter, c);
     }
 
-    static platform::Point Centre(const Pane* pane)
-    {
-        Rect b = pane->GetScreenBounds();
-        return {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-    }
-    // The button under a pane that sends the command.
-    static BitmapButton* ButtonFor(const Pane* pane, int32_t command)
-    {
-        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i) {
-            Pane* child = pane->ChildAtIndex(i);
-            auto* button = dynamic_cast<BitmapButton*>(child);
-            if (button != nullptr && button->CommandNumber() == command && !child->IsDeletionPending())
-                return button;
-            if (BitmapButton* inner = ButtonFor(child, command))
-                return inner;
-        }
-        return nullptr;
-    }
     BitmapButton* MenuButton(int32_t command) { return ButtonFor(Front().MainPicture(), command); }
-    static std::vector<std::string> Texts(const Pane* pane)
-    {
-        std::vector<std::string> texts;
-        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
-            if (auto* text = dynamic_cast<StaticText*>(pane->ChildAtIndex(i)))
-                texts.emplace_back(text->Text().View());
-        return texts;
-    }
-    static std::string Text(int32_t id)
-    {
-        PString255 text;
-        text.LoadResourceString(id);
-        return std::string(text.View());
-    }
     std::string HelpText() { return std::string(Front().GetHelpLine()->Text().View()); }
     static bool SoundPlayed(int32_t number)
     {
@@ -216,15 +187,7 @@ protected:
                 return true;
         return false;
     }
-    // What happened, without the battle sounds of the frames drawn meanwhile.
-    Log Steps() const
-    {
-        Log steps;
-        for (const std::string& entry : log)
-            if (entry != "PlayQueuedSounds")
-                steps.push_back(entry);
-        return steps;
-    }
+    Log Steps() const { return gametest::WithoutFrameSounds(log); }
     // Installed as gBattle; the controller deletes it.
     FakeBattle* AddBattle()
     {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 #include "foundation/random.h"
@@ -44,28 +46,28 @@ protected:
     void OfferFile() { screens->nextFile = controller->Files().OpenTempFile(false); }
 
     int Beeps() const { return backend->BeepCount(); }
+    // Each command alone leaves its own steps in the log.
+    void ExpectSteps(std::initializer_list<std::pair<int32_t, Log>> cases)
+    {
+        for (const auto& [command, expected] : cases) {
+            log.clear();
+            controller->Command(command);
+            EXPECT_EQ(log, expected) << command;
+        }
+    }
 };
 
 // --- Front end
 
 TEST_F(CommandDispatch, MainMenuAndMultiplayerButtonsOpenTheirScreens)
 {
-    struct Case {
-        int32_t command;
-        Log expected;
-    };
-    const Case cases[] = {
+    ExpectSteps({
         {kCommandSelectionScreen, {"selection screen"}},
         {kCommandMultiplayerScreen, {"multiplayer screen"}},
         {kCommandAddressScreen, {"address screen"}},
         {kCommandJoinNetworkGame, {"join network game"}},
         {kCommandNothing, {}},
-    };
-    for (const Case& c : cases) {
-        log.clear();
-        controller->Command(c.command);
-        EXPECT_EQ(log, c.expected) << c.command;
-    }
+    });
     EXPECT_EQ(Beeps(), 0);
     controller->Command(kCommandReplay);   // no replay button exists
     EXPECT_EQ(Beeps(), 1);
@@ -195,22 +197,13 @@ TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
 
 TEST_F(CommandDispatch, BriefingButtonsLeadOnToThePlayersOrThePassword)
 {
-    struct Case {
-        int32_t command;
-        Log expected;
-    };
-    const Case cases[] = {
+    ExpectSteps({
         {kCommandBriefingPageBack, {"page back"}},
         {kCommandBriefingPageForward, {"page forward"}},
         {kCommandGeneralBriefingDone, {"close briefing", "players screen"}},
         {kCommandSideBriefingDone, {"close briefing", "password panel"}},
         {kCommandBattleBriefingDone, {"delete screen root"}},
-    };
-    for (const Case& c : cases) {
-        log.clear();
-        controller->Command(c.command);
-        EXPECT_EQ(log, c.expected) << c.command;
-    }
+    });
     AddBattle();
     log.clear();
     controller->Command(kCommandBattleBriefingDone);

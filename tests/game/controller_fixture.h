@@ -28,6 +28,16 @@ namespace gametest {
 
 using Log = std::vector<std::string>;
 
+// What happened, without the battle sounds of the frames drawn meanwhile.
+inline Log WithoutFrameSounds(const Log& log)
+{
+    Log steps;
+    for (const std::string& entry : log)
+        if (entry != "PlayQueuedSounds")
+            steps.push_back(entry);
+    return steps;
+}
+
 // Units for the reference tests: any object will do.
 class FakeUnit : public BaseObject {};
 
@@ -360,15 +370,7 @@ protected:
         screens = nullptr;
     }
 
-    // What happened, without the battle sounds of the frames drawn meanwhile.
-    Log Steps() const
-    {
-        Log steps;
-        for (const std::string& entry : log)
-            if (entry != "PlayQueuedSounds")
-                steps.push_back(entry);
-        return steps;
-    }
+    Log Steps() const { return WithoutFrameSounds(log); }
     // One character as the window procedure hands it over.
     void Key(uint8_t code, bool alt = false, bool keypad = false) { controller->KeyPressed(code, alt, keypad); }
     std::filesystem::path PrefsPath() const { return folder / kPrefsName; }

@@ -12,17 +12,6 @@
 
 using namespace gametest;
 
-namespace {
-
-std::string Text(int32_t id)
-{
-    PString255 text;
-    text.LoadResourceString(id);
-    return std::string(text.View());
-}
-
-}  // namespace
-
 TEST(FrontEndLayout, FollowsTheScreenWidth)
 {
     const std::pair<int32_t, int32_t> cases[] = {{640, 0}, {799, 0}, {800, 1}, {1023, 1}, {1024, 2}, {1600, 2}};

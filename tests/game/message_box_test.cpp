@@ -5,20 +5,10 @@
 #include <string>
 
 #include "game/controller_fixture.h"
+#include "game/screen_probe.h"
 #include "game/message_box.h"
 
 using namespace gametest;
-
-namespace {
-
-std::string Text(int32_t id)
-{
-    PString255 text;
-    text.LoadResourceString(id);
-    return std::string(text.View());
-}
-
-}  // namespace
 
 TEST(MessageBoxTexts, EveryKindHasItsLinesAndCommands)
 {

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "game/controller_fixture.h"
 #include "game/front_end_screens.h"
 #include "render/picture.h"
-#include "ui/bitmap_button.h"
-#include "ui/static_text.h"
+#include "game/screen_probe.h"
 
 namespace gametest {
 
@@ -62,33 +60,6 @@ protected:
         Drain();
     }
 
-    static platform::Point Centre(const Pane* pane)
-    {
-        Rect b = pane->GetScreenBounds();
-        return {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-    }
-    // The button of a pane (or of its descendants) that sends the command.
-    static BitmapButton* ButtonFor(const Pane* pane, int32_t command)
-    {
-        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i) {
-            Pane* child = pane->ChildAtIndex(i);
-            auto* button = dynamic_cast<BitmapButton*>(child);
-            if (button != nullptr && button->CommandNumber() == command && !child->IsDeletionPending())
-                return button;
-            if (BitmapButton* inner = ButtonFor(child, command))
-                return inner;
-        }
-        return nullptr;
-    }
-    // The texts of the static texts among a pane's children, in order.
-    static std::vector<std::string> Texts(const Pane* pane)
-    {
-        std::vector<std::string> texts;
-        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
-            if (auto* text = dynamic_cast<StaticText*>(pane->ChildAtIndex(i)))
-                texts.emplace_back(text->Text().View());
-        return texts;
-    }
     uint16_t Shown(int32_t x, int32_t y) { return backend->FrontSurface().Row(y)[x]; }
     uint16_t Colour(uint8_t r, uint8_t g, uint8_t b) const { return app->PackColour16(r, g, b); }
 };
