@@ -10,7 +10,6 @@
 class FileStream;
 class GameController;
 class HandleList;
-class Pane;
 class PString;
 
 // The part the battle and the operation share: the units and the
@@ -68,7 +67,9 @@ public:
     virtual void EndBySurrender(int32_t side) = 0;
     virtual void HideReportPanel() = 0;
     virtual void DeleteReportPane() = 0;
-    virtual void OpenBattleScreen(int32_t mode, bool loadGraphics) = 0;
+    // The flow passes 1, and whether the turn starts afresh (no recorded
+    // turn waits to be played back first).
+    virtual void OpenBattleScreen(int32_t mode, bool freshTurn) = 0;
     virtual void RunActionPhase(bool compute) = 0;
     virtual void CheckBattleEnd(bool againstComputerOrMail) = 0;
     virtual bool IsOver() = 0;
@@ -158,7 +159,6 @@ public:
     virtual void TurnBriefingPage(bool /*forward*/) {}
     // The page view goes with the screen root.
     virtual void CloseBriefing() {}
-    virtual bool HasBriefing() { return false; }
 
     // --- Players, connection and passwords
     virtual void ShowPlayersScreen() {}

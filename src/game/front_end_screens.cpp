@@ -7,7 +7,6 @@
 #include "game/game_controller.h"
 #include "game/game_options.h"
 #include "game/message_box.h"
-#include "render/picture.h"
 #include "shell/application.h"
 #include "ui/picture_button.h"
 #include "ui/static_text.h"

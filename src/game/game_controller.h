@@ -116,7 +116,8 @@ public:
     // --- Screens
     void BuildMainMenu(bool firstTime);
     void ShowMessageBox(int32_t kind);
-    // Closes the open message box first (its pending command follows it).
+    // Also closes the open message box, whose pending command follows once
+    // the mode is in place.
     void SetScreenMode(int32_t mode);
     void OpenEditor(bool quickBattle);
     void CloseEditor(bool keep);

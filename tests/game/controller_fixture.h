@@ -112,9 +112,9 @@ public:
     void EndBySurrender(int32_t side) override { log_.push_back("EndBySurrender " + std::to_string(side)); }
     void HideReportPanel() override { log_.push_back("HideReportPanel"); }
     void DeleteReportPane() override { log_.push_back("DeleteReportPane"); }
-    void OpenBattleScreen(int32_t mode, bool newTurn) override
+    void OpenBattleScreen(int32_t mode, bool freshTurn) override
     {
-        log_.push_back("OpenBattleScreen " + std::to_string(mode) + " " + std::to_string(newTurn));
+        log_.push_back("OpenBattleScreen " + std::to_string(mode) + " " + std::to_string(freshTurn));
     }
     void RunActionPhase(bool compute) override { log_.push_back("RunActionPhase " + std::to_string(compute)); }
     void CheckBattleEnd(bool flag) override { log_.push_back("CheckBattleEnd " + std::to_string(flag)); }
