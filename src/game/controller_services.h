@@ -7,8 +7,10 @@
 
 #include "foundation/base_object.h"
 
+class FileStream;
 class HandleList;
 class PString;
+class Unit;
 
 // The part the battle and the operation share: the units and the
 // reinforcement groups that unit references number.
@@ -49,9 +51,59 @@ public:
     virtual void ShowViewMessage(const PString& text) = 0;
     // The view settings changed: the scene is built again.
     virtual void MarkViewDirty() = 0;
+
+    // What the two-player session uses. The bodies here stand in for a
+    // battle that has none of it yet: nothing happens and nothing is true.
+    // The battle screen of the current turn, or the purchase screen.
+    virtual void OpenBattleScreen(bool /*first*/, bool /*second*/) {}
+    virtual void CheckBattleEnd(bool /*flag*/) {}
+    // Ends the battle when both sides agreed a cease-fire or one surrendered.
+    virtual bool ApplyAgreedEnd() { return false; }
+    // The forces are still being set up: GO ends the set-up, not a turn.
+    virtual bool IsInSetupPhase() { return false; }
+    // Side 0 or 1: 0 none, 1 cease-fire proposed, 2 surrendered.
+    virtual int32_t EndState(int32_t /*side*/) { return 0; }
+    virtual bool IsOver() { return false; }
+    virtual void SelectUnit(Unit* /*unit*/) {}
+    virtual void ClearHoveredUnit() {}
+    // compute: the action phase is computed; otherwise only the recorded
+    // events are made ready to play.
+    virtual void RunActionPhase(bool /*compute*/, bool /*second*/) {}
+    // The turn file's battle fields: seed, password, end states, speed score,
+    // units and the night-fight choice.
+    virtual void WriteTurnData(FileStream& /*stream*/) {}
+    virtual void WriteEvents(FileStream& /*stream*/) {}
+    // Reads a turn file written by WriteTurnData and the controller's
+    // events part, and takes from it the opponent's units, or every unit
+    // with bothSides. ownFile: the file this machine has just sent. False
+    // when the file is damaged; the battle is then as it was.
+    virtual bool MergeReceivedBattle(FileStream& /*stream*/, bool /*bothSides*/, bool /*ownFile*/) { return false; }
+    // Every fortification and aircraft gets a new designation, in list
+    // order, before the whole game goes to the other machine.
+    virtual void AssignFixedUnitDesignations() {}
+    // The battle panel's orders controls, or its playback controls.
+    virtual void ShowOrdersControls() {}
+    virtual void ShowPlaybackControls() {}
+    virtual bool ArePlaybackControlsVisible() { return false; }
+    // The 3D view exists, and is on screen.
+    virtual bool HasBattleView() { return false; }
+    virtual bool IsBattleViewVisible() { return false; }
+    virtual bool IsReportPaneOpen() { return false; }
+    // 0 nothing drawn, 1 the view's background only, 2 the scene drawn.
+    virtual void SetSceneState(int32_t /*state*/) {}
+    // Set when the side's handicap was applied and not yet told.
+    virtual bool HandicapFlag(int32_t /*side*/) { return false; }
+    virtual void ClearHandicapFlag(int32_t /*side*/) {}
 };
 
-class OperationServices : public BattleDataServices {};
+class OperationServices : public BattleDataServices {
+public:
+    // The session's part of an operation; the same stand-in bodies.
+    virtual bool IsOver() { return false; }
+    // Folds the finished battle into the operation.
+    virtual void MergeBattle() {}
+    virtual void StartNextBattle() {}
+};
 
 class EditorServices : public BaseObject {
 public:
@@ -70,6 +122,35 @@ public:
     // Kind 15 (the quit question) is answered by the controller when there
     // is nothing to ask about; every other kind reaches here.
     virtual void ShowMessageBox(int32_t kind) = 0;
+    virtual bool IsMessageBoxOpen() { return false; }
+
+    // The network game's screens; they read what they show from the
+    // controller. By default nothing is shown.
+    // The host waits for its opponent: the local addresses.
+    virtual void ShowHostWaitingScreen() {}
+    // A further line (a string id) under the waiting text.
+    virtual void AddWaitingScreenLine(int32_t /*stringId*/) {}
+    // The joining player waits for the game.
+    virtual void ShowJoinWaitingScreen() {}
+    // The joining player waits for the next battle of an operation.
+    virtual void ShowNextBattleWaitingScreen() {}
+    // The result file's progress panel.
+    virtual void OpenTransferPanel() {}
+    virtual void DrawTransferPanel() {}
+    virtual void CloseTransferPanel() {}
+};
+
+// The game files as the two-player session moves them between machines.
+class GameFileServices {
+public:
+    virtual ~GameFileServices() = default;
+    // Writes the whole current game.
+    virtual void SaveGame(FileStream& stream) = 0;
+    // Reads a whole game and opens the screens that follow, as a game chosen
+    // from the selection screen. False when it could not be read: the
+    // failure was shown and the main menu built.
+    virtual bool StartChosenGame(FileStream& stream) = 0;
+    virtual void AutoSave(bool reload) = 0;
 };
 
 // The current battle, operation and editor; the game controller owns them.

@@ -6,6 +6,7 @@
 #include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_media.h"
+#include "game/net_protocol.h"
 #include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
@@ -34,10 +35,6 @@ constexpr int32_t kPlaybackControlCommand = 13;
 
 constexpr int32_t kSoundKindInterface = 0;
 constexpr uint8_t kKeyEscape = 27;
-constexpr int32_t kSessionReloadingGraphics = 22;
-constexpr uint8_t kNetMsgQuit = 18;
-constexpr int kQuitSendSeconds = 4;
-constexpr int kQuitDrainSeconds = 5;
 
 constexpr int32_t kLowestCameraAngle = -10;
 constexpr int32_t kHighestCameraAngle = 2;
@@ -113,7 +110,7 @@ GameController* CurrentGameController()
 }
 
 GameController::GameController(DisplayService* display, std::unique_ptr<GameScreens> screens)
-    : display_(display), screens_(std::move(screens))
+    : display_(display), screens_(std::move(screens)), net_(&gNetSession)
 {
     if (screens_ == nullptr)
         screens_ = std::make_unique<StandInScreens>();
@@ -137,6 +134,8 @@ GameController::~GameController()
     DeleteAndNull(gOperation);
     DeleteAndNull(gBattle);
     DeleteAndNull(gScenarioEditor);
+    DeleteAndNull(outgoingFile);
+    DeleteAndNull(incomingFile);
     FreeGameDatabase();
     StopTitleMusic();
 }
@@ -442,14 +441,9 @@ void GameController::BuildMainMenu(bool firstTime)
         gRenderer->SetTextureReduction(textureReduction);
     screenMode = kScreenModeOrders;
     isHost = true;
-    sessionState = 0;
-    incomingFile = nullptr;
-    outgoingFile = nullptr;
+    ResetSession();
     SeedRandom();
     turnSeed = static_cast<int16_t>(RandomInt(65535));
-    opponentGameOver = false;
-    opponentDeploys = false;
-    timerStart = 0;
     ceaseFireAtMailLoad = false;
     screens_->BuildMainMenu(firstTime);
 }
@@ -470,7 +464,7 @@ void GameController::ReloadUnitGraphics()
     if (gBattle == nullptr)
         return;
     int32_t state = sessionState;
-    sessionState = kSessionReloadingGraphics;
+    sessionState = kNetStateLoadingGraphics;
     if (gApplication != nullptr) {
         gApplication->AddDirtyPane(gApplication->RootPane());
         gApplication->DrawFrame();
@@ -484,10 +478,14 @@ void GameController::ReloadUnitGraphics()
 
 void GameController::CloseNetworkLink()
 {
-    if (!NetIsConnected())
+    // A host still waiting for its opponent stops listening.
+    if (!net_->IsConnected()) {
+        net_->Close();
         return;
-    NetSendRetry(&kNetMsgQuit, 1, kQuitSendSeconds);
-    NetDrainAndClose(kQuitDrainSeconds);
+    }
+    uint8_t quit = kNetMsgQuit;
+    net_->SendRetry(&quit, 1, kNetQuitWait);
+    net_->DrainAndClose(kNetQuitDrain);
 }
 
 void GameController::QuitAfterSound()
