@@ -184,10 +184,7 @@ TEST_P(SessionOrders, TheOrdersOfBothSidesReachBothBattles)
         Go(host);
         break;
     case FirstGo::kBoth:
-        Go(host);
-        Go(joiner);
-        EXPECT_EQ(H().sessionState, kNetStateSendingOrders);
-        EXPECT_EQ(J().sessionState, kNetStateSendingOrders);
+        GoAtOnce();
         break;
     }
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
@@ -225,20 +222,38 @@ TEST_P(SessionOrders, TheOrdersOfBothSidesReachBothBattles)
 
 INSTANTIATE_TEST_SUITE_P(Crossing, SessionOrders, ::testing::Values(FirstGo::kHost, FirstGo::kJoiner, FirstGo::kBoth));
 
+// The two turn files cross on the wire, the joiner's whole or still going:
+// the host's orders are taken, the joiner's first file is dropped by both.
 TEST_F(SessionTest, WhenBothGiveGoAtOnceTheJoinerDropsItsOwnFileAndTheHostIgnoresIt)
 {
-    StartGame();
-    Give(host, 11);
-    Give(joiner, 22);
-    Go(host);
-    Go(joiner);
-    ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateSendingMerged || BothPlaying(); }));
-    // The joiner took the host's orders in place of sending its own first.
-    EXPECT_EQ(joiner.Battle()->orders[0], 11);
-    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-    EXPECT_EQ(host.Battle()->orders[1], 22);
-    // The host merged only the joiner's merged file, never its first one.
-    EXPECT_EQ(host.Battle()->merges, 1);
+    for (bool joinerStillSending : {false, true}) {
+        SCOPED_TRACE(joinerStillSending ? "joiner still sending" : "both files sent");
+        if (joinerStillSending) {
+            Go(host);
+            Go(joiner);
+            ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+            EndPlayback(host);
+            EndPlayback(joiner);
+            host.Battle()->mergeLog.clear();
+            joiner.Battle()->mergeLog.clear();
+            On(joiner, [&] { joiner.Battle()->Pad(400000); });
+        } else {
+            StartGame();
+        }
+        Give(host, 11);
+        Give(joiner, 22);
+        GoAtOnce();
+        EXPECT_EQ(H().sessionState, kNetStateOrdersSent);
+        EXPECT_EQ(J().sessionState, joinerStillSending ? kNetStateSendingOrders : kNetStateOrdersSent);
+        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+        EXPECT_EQ(host.Battle()->orders[1], 22);
+        EXPECT_EQ(joiner.Battle()->orders[0], 11);
+        const std::string padding = joinerStillSending ? "400000" : "0";
+        EXPECT_EQ(host.Battle()->mergeLog, (Log{"all in state 9, " + padding + " padding"}));
+        EXPECT_EQ(joiner.Battle()->mergeLog, (Log{"opponent's in state 13, 0 padding",
+                                                  "all own in state 13, " + padding + " padding",
+                                                  "all in state 19, 0 padding"}));
+    }
 }
 
 TEST_F(SessionTest, GoWhileTheOpponentsFileArrivesSendsNothingUntilItIsInThenTheMergedFileAtOnce)

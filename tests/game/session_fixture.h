@@ -489,6 +489,14 @@ protected:
     {
         On(m, [&] { gBattle->HandleCommand(9); });
     }
+    // Both give GO and send their files before either hears of the other.
+    void GoAtOnce()
+    {
+        Go(host);
+        Go(joiner);
+        On(host, [&] { H().Idle(); });
+        On(joiner, [&] { J().Idle(); });
+    }
     void EndPlayback(Machine& m)
     {
         On(m, [&] { gBattle->HandleCommand(10); });
