@@ -702,39 +702,12 @@ TEST_F(SessionTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
 
 TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPendingBriefing)
 {
-    struct HandicapBattle final : public gametest::FakeBattleData<BattleServices> {
-        explicit HandicapBattle(Log& log) : log_(log) {}
-        void HandleCommand(int32_t) override {}
-        void HandleKey(uint8_t key, bool alt, bool) override
-        {
-            log_.push_back(std::string("key ") + static_cast<char>(key) + (alt ? " alt" : ""));
-        }
-        void PlayQueuedSounds() override {}
-        void StartAmbientSound() override {}
-        void ReleaseGraphics() override {}
-        void LoadGraphics(int32_t) override {}
-        void LoadUnitIcons() override {}
-        void ClearPurchaseBytes() override {}
-        bool HasControlPanel() override { return true; }
-        bool HasMap() override { return true; }
-        bool HasOpenOrdersMenu() override { return false; }
-        bool HasChatLine() override { return false; }
-        void ShowChatLine() override {}
-        void ShowViewMessage(const PString&) override {}
-        void MarkViewDirty() override {}
-        bool IsBattleViewVisible() override { return true; }
-        bool ArePlaybackControlsVisible() override { return playback; }
-        void SetSceneState(int32_t state) override { log_.push_back("scene " + std::to_string(state)); }
-        bool HandicapFlag(int32_t side) override { return handicap[side]; }
-        void ClearHandicapFlag(int32_t side) override { handicap[side] = false; }
-        bool handicap[2] = {false, true};
-        bool playback = true;
-        Log& log_;
-    };
     On(host, [&] {
         GameController& c = H();
-        auto* battle = new HandicapBattle(host.log);
+        auto* battle = new SessionBattle(c, host.log);
         gBattle = battle;
+        battle->handicap[1] = true;
+        battle->playing = true;
         c.localSide = 1;
         c.briefingPending = true;
         c.reinforcementsArrived = true;
@@ -746,13 +719,14 @@ TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPending
         host.screens->boxOpen = false;
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModePlayback);
-        EXPECT_EQ(host.log, (Log{"key B alt", "scene 2"}));
+        EXPECT_EQ(host.log, (Log{"battle key B alt", "scene 2"}));
         c.Idle();
         c.Idle();
         c.Idle();
         EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxReinforcements, kMessageBoxHandicap}));
+        EXPECT_FALSE(battle->handicap[1]);
         c.screenMode = kScreenModeMessageBox;
-        battle->playback = false;
+        battle->playing = false;
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModeOrders);
     });

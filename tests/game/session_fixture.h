@@ -100,6 +100,9 @@ public:
     void ShowOrdersControls() override { log_.push_back("orders controls"); }
     void ShowPlaybackControls() override { log_.push_back("playback controls"); }
     bool ArePlaybackControlsVisible() override { return playing; }
+    void SetSceneState(int32_t state) override { log_.push_back("scene " + std::to_string(state)); }
+    bool HandicapFlag(int32_t side) override { return handicap[side]; }
+    void ClearHandicapFlag(int32_t side) override { handicap[side] = false; }
 
     // The turn file: seed, password, end states, speed score, then the
     // orders of both sides standing in for the units.
@@ -209,6 +212,7 @@ public:
     bool view = true;
     bool reportPane = false;
     bool playing = false;
+    bool handicap[2] = {false, false};
     int32_t speedScore = 100;
     int32_t eventCount = 8;
     int32_t turn = 0;
