@@ -198,12 +198,12 @@ private:
     void QuitAfterSound();
     // The session's steps (net_protocol.cpp).
     void ResetSession();
-    void HandleStateMessage(uint8_t tag, const uint8_t* body, uint32_t length);
+    void HandleStateMessage(uint8_t tag, const uint8_t* body, uint32_t size);
     void IdleDuties();
     void SessionStep();
     void SendFilePieces();
     void CheckOrdersTimer();
-    bool AppendToIncoming(const uint8_t* body, uint32_t length);
+    bool AppendToIncoming(const uint8_t* body, uint32_t size);
     bool UnpackIncoming();
     void TakeOpponentOrders(bool goWhenSurrendered);
     void MergeOwnMergedFile();
