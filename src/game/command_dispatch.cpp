@@ -5,7 +5,7 @@
 #include "game/controller_services.h"
 #include "game/game_controller.h"
 #include "game/game_options.h"
-#include "net/net_session.h"
+#include "game/net_protocol.h"
 #include "shell/application.h"
 
 uint8_t gChosenScenario = 0;
@@ -24,10 +24,6 @@ constexpr int32_t kSurrenderCeaseFire = 1;
 constexpr int32_t kSurrenderGiveUp = 2;
 constexpr int32_t kBothSides = 2;
 
-constexpr int32_t kSessionRunning = 2;
-constexpr uint8_t kNetMsgNextBattle = 14;
-
-constexpr int32_t kOpenScreenNormal = 1;
 
 constexpr char kBattleFileType[] = "vhx0";
 constexpr char kOperationFileType[] = "vhy0";
@@ -110,7 +106,7 @@ bool GameController::FrontEndCommand(int32_t command)
         screens_->ShowAddressScreen();
         return true;
     case kCommandJoinNetworkGame:
-        screens_->JoinNetworkGame();
+        screens_->JoinFromAddressScreen();
         return true;
     case kCommandCancelNetwork:
         screens_->DeleteNetworkScreen();
@@ -225,28 +221,28 @@ bool GameController::BattleFlowCommand(int32_t command)
             return true;
         if (linkType == kLinkNetwork) {
             // The surrender travels with the turn.
-            gBattle->SetSurrenderState(localSide, kSurrenderGiveUp);
+            gBattle->SetEndState(localSide, kSurrenderGiveUp);
             Command(kBattleCommandGo);
         } else {
             gBattle->EndBySurrender(localSide);
         }
         return true;
     case kCommandNoSurrender:
-        if (gBattle != nullptr && LocalSideChosen() && gBattle->SurrenderState(localSide) == kSurrenderGiveUp)
-            gBattle->SetSurrenderState(localSide, kSurrenderNone);
+        if (gBattle != nullptr && LocalSideChosen() && gBattle->EndState(localSide) == kSurrenderGiveUp)
+            gBattle->SetEndState(localSide, kSurrenderNone);
         return true;
     case kCommandCeaseFire:
         if (gBattle == nullptr || !LocalSideChosen())
             return true;
-        gBattle->SetSurrenderState(localSide, kSurrenderCeaseFire);
+        gBattle->SetEndState(localSide, kSurrenderCeaseFire);
         // A distant opponent learns of it with the turn.
-        if (gBattle->SurrenderState(1 - localSide) == kSurrenderCeaseFire &&
+        if (gBattle->EndState(1 - localSide) == kSurrenderCeaseFire &&
             (playerMode == 1 || linkType == kLinkSameMachine))
             gBattle->EndBySurrender(kBothSides);
         return true;
     case kCommandNoCeaseFire:
         if (gBattle != nullptr && LocalSideChosen())
-            gBattle->SetSurrenderState(localSide, kSurrenderNone);
+            gBattle->SetEndState(localSide, kSurrenderNone);
         return true;
     case kCommandHideReport:
         if (gBattle != nullptr)
@@ -312,14 +308,14 @@ BattleDataServices* GameController::CurrentBattleData() const
 bool GameController::IsGameFresh() const
 {
     if (gOperation != nullptr)
-        return gBattle == nullptr || gBattle->IsAtSetUp();
-    return gBattle != nullptr && gBattle->IsAtSetUp();
+        return gBattle == nullptr || gBattle->IsInSetupPhase();
+    return gBattle != nullptr && gBattle->IsInSetupPhase();
 }
 
 bool GameController::BothAgreedCeaseFire() const
 {
-    return gBattle != nullptr && gBattle->SurrenderState(0) == kSurrenderCeaseFire &&
-           gBattle->SurrenderState(1) == kSurrenderCeaseFire;
+    return gBattle != nullptr && gBattle->EndState(0) == kSurrenderCeaseFire &&
+           gBattle->EndState(1) == kSurrenderCeaseFire;
 }
 
 // --- From the selection screen to the battle
@@ -333,35 +329,39 @@ void GameController::PlayChosenEntry()
         screens_->DeleteFrontEnd();
         OpenEditor(true);
     } else if (file != nullptr) {
-        StartChosenGame(file);
+        StartChosenGame(*file);
+        delete file;
     }
 }
 
-void GameController::StartChosenGame(FileStream* file)
+bool GameController::LoadGame(FileStream& file)
 {
-    if (file == nullptr)
-        return;
+    return gameFiles_ != nullptr && gameFiles_->LoadGame(file);
+}
+
+bool GameController::StartChosenGame(FileStream& file)
+{
     gChosenScenario = 1;
-    bool loaded = screens_->LoadGame(*file);
+    bool loaded = LoadGame(file);
     gChosenScenario = 0;
-    file->Close();
-    delete file;
+    file.Close();
     if (!loaded) {
         Blank(true);
         screens_->ForgetFrontEnd();
         BuildMainMenu(true);
-        return;
+        return false;
     }
     BattleDataServices* data = CurrentBattleData();
     if (data != nullptr && data->HasGeneralBriefing() && IsGameFresh()) {
         // The selection screen waits beneath for the briefing's back button.
         screens_->SetFrontEndVisible(false);
         screens_->ShowBriefing(localSide, true, false, kCommandGeneralBriefingDone, false);
-        return;
+        return true;
     }
     Blank(true);
     screens_->ForgetFrontEnd();
     screens_->ShowPlayersScreen();
+    return true;
 }
 
 void GameController::LoadMailGame()
@@ -376,7 +376,7 @@ void GameController::LoadMailGame()
     }
     linkType = kLinkMail;
     playerMode = 2;
-    bool loaded = screens_->LoadGame(*file);
+    bool loaded = LoadGame(*file);
     file->Close();
     delete file;
     if (!loaded) {
@@ -432,9 +432,9 @@ void GameController::StartBattle()
         screens_->ShowPasswordPanel();
         return;
     }
-    gBattle->OpenBattleScreen(kOpenScreenNormal, !hasEvents);
+    gBattle->OpenBattleScreen(true, !hasEvents);
     if (hasEvents && !gBattle->IsOver() && !BothAgreedCeaseFire())
-        gBattle->RunActionPhase(false);
+        gBattle->RunActionPhase(false, false);
     screens_->ShowPasswordPanel();
 }
 
@@ -444,17 +444,17 @@ void GameController::AcceptPassword()
         return;
     bool buying = LocalSideChosen() && gBattle->PurchasePending(localSide);
     if (linkType == kLinkNetwork && isHost) {
-        if (buying || (gOperation != nullptr && sessionState == kSessionRunning))
-            gBattle->OpenBattleScreen(kOpenScreenNormal, true);
+        if (buying || (gOperation != nullptr && sessionState == kNetStateAwaitNextBattle))
+            gBattle->OpenBattleScreen(true, true);
         else
-            screens_->HostNetworkGame();
+            HostNetworkGame();
         return;
     }
     if (linkType == kLinkNetwork && buying) {
-        gBattle->OpenBattleScreen(kOpenScreenNormal, true);
+        gBattle->OpenBattleScreen(true, true);
         return;
     }
-    gBattle->OpenBattleScreen(kOpenScreenNormal, true);
+    gBattle->OpenBattleScreen(true, true);
     if (screenMode != kScreenModePlayback && gBattle != nullptr)
         gBattle->CheckBattleEnd(playerMode == 1 || linkType != kLinkSameMachine);
 }
@@ -497,7 +497,8 @@ void GameController::WriteSave()
             file = files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
     }
     if (file != nullptr) {
-        screens_->SaveGame(*file);
+        if (gameFiles_ != nullptr)
+            gameFiles_->SaveGame(*file);
         PString255 base;
         file->GetBaseName(base);
         // A save that failed keeps the old title.
@@ -533,7 +534,8 @@ void GameController::FinishResults()
         int32_t link = linkType;
         playerMode = 1;
         linkType = kLinkSameMachine;
-        screens_->AutoSave();
+        if (gameFiles_ != nullptr)
+            gameFiles_->AutoSave(false);
         playerMode = players;
         linkType = link;
     }
@@ -556,22 +558,7 @@ void GameController::FinishResults()
         return;
     }
     if (linkType == kLinkNetwork) {
-        timerStart = 0;
-        timerPaused = false;
-        opponentLimitRequest = false;
-        ownLimitRequest = false;
-        if (isHost) {
-            gOperation->MergeBattle();
-            DeleteAndNull(gBattle);
-            Blank(true);
-            sessionState = kSessionRunning;
-            gOperation->StartNextBattle();
-        } else {
-            NetSendRetry(&kNetMsgNextBattle, 1, kNetLongestWait);
-            DeleteAndNull(gBattle);
-            DeleteAndNull(gOperation);
-            screens_->ShowNextBattleWaitingScreen();
-        }
+        ContinueNetworkOperation();
         return;
     }
     if (playerMode == 2)

@@ -11,6 +11,7 @@ class FileStream;
 class GameController;
 class HandleList;
 class PString;
+class Unit;
 
 // The part the battle and the operation share: the units and the
 // reinforcement groups that unit references number.
@@ -22,9 +23,9 @@ public:
     virtual int32_t ReinforcementGroupCount(int32_t side) = 0;
     // The units of one group; null when there is no such group.
     virtual HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) = 0;
-    // The author's briefing texts.
-    virtual bool HasGeneralBriefing() = 0;
-    virtual bool HasSideBriefing(int32_t side) = 0;
+    // The author's briefing texts; none by default.
+    virtual bool HasGeneralBriefing() { return false; }
+    virtual bool HasSideBriefing(int32_t /*side*/) { return false; }
 };
 
 // The battle in progress, with the parts of its map that belong to the view.
@@ -55,45 +56,78 @@ public:
     // The view settings changed: the scene is built again.
     virtual void MarkViewDirty() = 0;
 
-    // --- What the screen flow asks of the battle
+    // What the two-player session uses. The bodies here stand in for a
+    // battle that has none of it yet: nothing happens and nothing is true.
+    // The battle screen of the current turn, or the purchase screen.
+    virtual void OpenBattleScreen(bool /*first*/, bool /*second*/) {}
+    virtual void CheckBattleEnd(bool /*flag*/) {}
+    // Ends the battle when both sides agreed a cease-fire or one surrendered.
+    virtual bool ApplyAgreedEnd() { return false; }
+    // The forces are still being set up: GO ends the set-up, not a turn.
+    virtual bool IsInSetupPhase() { return false; }
+    // Side 0 or 1: 0 none, 1 cease-fire proposed, 2 surrendered.
+    virtual int32_t EndState(int32_t /*side*/) { return 0; }
+    virtual bool IsOver() { return false; }
+    virtual void SelectUnit(Unit* /*unit*/) {}
+    virtual void ClearHoveredUnit() {}
+    // compute: the action phase is computed; otherwise only the recorded
+    // events are made ready to play.
+    virtual void RunActionPhase(bool /*compute*/, bool /*second*/) {}
+    // The turn file's battle fields: seed, password, end states, speed score,
+    // units and the night-fight choice.
+    virtual void WriteTurnData(FileStream& /*stream*/) {}
+    virtual void WriteEvents(FileStream& /*stream*/) {}
+    // Reads a turn file written by WriteTurnData and the controller's
+    // events part, and takes from it the opponent's units, or every unit
+    // with bothSides. ownFile: the file this machine has just sent. False
+    // when the file is damaged; the battle is then as it was.
+    virtual bool MergeReceivedBattle(FileStream& /*stream*/, bool /*bothSides*/, bool /*ownFile*/) { return false; }
+    // Every fortification and aircraft gets a new designation, in list
+    // order, before the whole game goes to the other machine.
+    virtual void AssignFixedUnitDesignations() {}
+    // The battle panel's orders controls, or its playback controls.
+    virtual void ShowOrdersControls() {}
+    virtual void ShowPlaybackControls() {}
+    virtual bool ArePlaybackControlsVisible() { return false; }
+    // The 3D view exists, and is on screen.
+    virtual bool HasBattleView() { return false; }
+    virtual bool IsBattleViewVisible() { return false; }
+    virtual bool IsReportPaneOpen() { return false; }
+    // 0 nothing drawn, 1 the view's background only, 2 the scene drawn.
+    virtual void SetSceneState(int32_t /*state*/) {}
+    // Set when the side's handicap was applied and not yet told.
+    virtual bool HandicapFlag(int32_t /*side*/) { return false; }
+    virtual void ClearHandicapFlag(int32_t /*side*/) {}
+
+    // What the screen flow uses; the same stand-in bodies.
     // The control panel takes input only in the orders phase and the playback.
-    virtual void EnableControlPanel(bool enabled) = 0;
+    virtual void EnableControlPanel(bool /*enabled*/) {}
     // The key help over the battle view goes before a message box.
-    virtual void CloseKeyHelpOverlay() = 0;
-    // Per side: 0 none, 1 cease-fire proposed, 2 surrender.
-    virtual int32_t SurrenderState(int32_t side) = 0;
-    virtual void SetSurrenderState(int32_t side, int32_t state) = 0;
-    // side 0 or 1 gives up; 2: both agreed a cease-fire.
-    virtual void EndBySurrender(int32_t side) = 0;
-    virtual void HideReportPanel() = 0;
-    virtual void DeleteReportPane() = 0;
-    // The flow passes 1, and whether the turn starts afresh (no recorded
-    // turn waits to be played back first).
-    virtual void OpenBattleScreen(int32_t mode, bool freshTurn) = 0;
-    virtual void RunActionPhase(bool compute) = 0;
-    virtual void CheckBattleEnd(bool againstComputerOrMail) = 0;
-    virtual bool IsOver() = 0;
-    virtual int32_t RecordedEventCount() = 0;
-    virtual bool IsAtSetUp() = 0;
+    virtual void CloseKeyHelpOverlay() {}
+    virtual void SetEndState(int32_t /*side*/, int32_t /*state*/) {}
+    // Side 0 or 1 gives up; 2: both agreed a cease-fire.
+    virtual void EndBySurrender(int32_t /*side*/) {}
+    virtual void HideReportPanel() {}
+    virtual void DeleteReportPane() {}
+    virtual int32_t RecordedEventCount() { return 0; }
     // The side still has to buy its forces.
-    virtual bool PurchasePending(int32_t side) = 0;
+    virtual bool PurchasePending(int32_t /*side*/) { return false; }
     // The turn goes to the other player once the results are read.
-    virtual bool HandOverPending() = 0;
-    virtual void ShowBattleView(bool show) = 0;
-    // The map's scene state: 0 nothing, 1 background only, 2 drawn.
-    virtual void SetSceneState(int32_t state) = 0;
+    virtual bool HandOverPending() { return false; }
+    virtual void ShowBattleView(bool /*show*/) {}
     // Extra troops in percent; 2500 and above: value - 5000 percent of the
     // initial force.
-    virtual int32_t Handicap() = 0;
+    virtual int32_t Handicap() { return 0; }
 };
 
 class OperationServices : public BattleDataServices {
 public:
-    virtual bool IsOver() = 0;
-    virtual bool IsAtFirstBattle() = 0;
-    // The finished battle's results go into the operation.
-    virtual void MergeBattle() = 0;
-    virtual void StartNextBattle() = 0;
+    // The session's part of an operation; the same stand-in bodies.
+    virtual bool IsOver() { return false; }
+    // Folds the finished battle into the operation.
+    virtual void MergeBattle() {}
+    virtual void StartNextBattle() {}
+    virtual bool IsAtFirstBattle() { return false; }
 };
 
 class EditorServices : public BaseObject {
@@ -104,7 +138,7 @@ public:
     // While the editor has handed control to a battle, keys go to the battle.
     virtual bool HasHandedControlToBattle() = 0;
     // Its main screen, or the quick-battle set-up.
-    virtual void OpenMainScreen(bool quickBattle) = 0;
+    virtual void OpenMainScreen(bool /*quickBattle*/) {}
 };
 
 // Makes the scenario editor, which lives above this library.
@@ -121,7 +155,7 @@ public:
     virtual void Attach(GameController& /*controller*/) {}
 
     // --- Front end
-    virtual void BuildMainMenu(bool /*firstTime*/) {}
+    virtual void BuildMainMenu(bool firstTime) = 0;
     virtual void BuildMultiplayerScreen() {}
     virtual void BuildSelectionScreen() {}
     // The selection screen's choice: a file, or the quick-battle row (null
@@ -137,10 +171,13 @@ public:
     // After the screen was blanked: the panes went with the root's children.
     virtual void ForgetFrontEnd() {}
 
-    // --- Message boxes. The controller has chosen to show kind and has put
-    // the screen mode to 9; restoreMode comes back when the box closes.
-    virtual void ShowMessageBox(int32_t /*kind*/, int32_t /*restoreMode*/) {}
-    virtual bool HasMessageBox() { return false; }
+    // --- Message boxes
+    // Kind 15 (the quit question) is answered by the controller when there
+    // is nothing to ask about; every other kind reaches here, once the
+    // controller has remembered the screen mode (messageBoxReturnMode) and
+    // put it to 9.
+    virtual void ShowMessageBox(int32_t kind) = 0;
+    virtual bool IsMessageBoxOpen() { return false; }
     // The open box goes; its pending command is sent after it.
     virtual void CloseMessageBox() {}
 
@@ -173,14 +210,28 @@ public:
     virtual void ForgetScreenRoot() {}
     virtual void DeleteScreenRoot() {}
 
-    // --- Network games
+    // --- The network game's screens; they read what they show from the
+    // controller. By default nothing is shown.
+    // The joining player types the host's address.
     virtual void ShowAddressScreen() {}
-    virtual void JoinNetworkGame() {}
-    virtual void HostNetworkGame() {}
-    virtual void ShowNextBattleWaitingScreen() {}
+    // Its OK: the typed address goes to GameController::JoinNetworkGame.
+    virtual void JoinFromAddressScreen() {}
+    // The address or waiting screen goes.
     virtual void DeleteNetworkScreen() {}
+    // The host waits for its opponent: the local addresses.
+    virtual void ShowHostWaitingScreen() {}
+    // A further line (a string id) under the waiting text.
+    virtual void AddWaitingScreenLine(int32_t /*stringId*/) {}
+    // The joining player waits for the game.
+    virtual void ShowJoinWaitingScreen() {}
+    // The joining player waits for the next battle of an operation.
+    virtual void ShowNextBattleWaitingScreen() {}
+    // The result file's progress panel.
+    virtual void OpenTransferPanel() {}
+    virtual void DrawTransferPanel() {}
+    virtual void CloseTransferPanel() {}
 
-    // --- Game files and turns
+    // --- Files and turns
     // The opponent's e-mail file from "PBEM", chosen by the player; null
     // with failed clear when nothing was chosen.
     virtual FileStream* OpenMailFile(bool& failed)
@@ -188,11 +239,24 @@ public:
         failed = false;
         return nullptr;
     }
-    // Reports its own failures to the player.
-    virtual bool LoadGame(FileStream& /*file*/) { return false; }
-    virtual void SaveGame(FileStream& /*file*/) {}
-    virtual void AutoSave() {}
+    // The turn goes to the other player at this machine or by e-mail.
     virtual void HandOverTurn() {}
+};
+
+// The game files as the two-player session moves them between machines.
+class GameFileServices {
+public:
+    virtual ~GameFileServices() = default;
+    // Writes the whole current game.
+    virtual void SaveGame(FileStream& stream) = 0;
+    // Reads a whole game and opens the screens that follow, as a game chosen
+    // from the selection screen. False when it could not be read: the
+    // failure was shown and the main menu built.
+    virtual bool StartChosenGame(FileStream& stream) = 0;
+    virtual void AutoSave(bool reload) = 0;
+    // Reads a whole game, and reports a failure to the player. Until the
+    // game files exist nothing can be read.
+    virtual bool LoadGame(FileStream& /*stream*/) { return false; }
 };
 
 // The current battle, operation and editor; the game controller owns them.

@@ -79,8 +79,8 @@ public:
     void DeleteFrontEnd() override;
     void SetFrontEndVisible(bool visible) override;
     void ForgetFrontEnd() override;
-    void ShowMessageBox(int32_t kind, int32_t restoreMode) override;
-    bool HasMessageBox() override { return messageBox_ != nullptr; }
+    void ShowMessageBox(int32_t kind) override;
+    bool IsMessageBoxOpen() override { return messageBox_ != nullptr; }
     void CloseMessageBox() override;
     void OpenSaveNamePanel(bool mail) override;
     bool SaveNameFromField(PString& name) override;

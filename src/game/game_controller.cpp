@@ -7,6 +7,7 @@
 #include "game/front_end_screens.h"
 #include "game/game_database.h"
 #include "game/game_media.h"
+#include "game/net_protocol.h"
 #include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
@@ -30,10 +31,6 @@ constexpr int32_t kPlaybackControlCommand = 13;
 
 constexpr int32_t kSoundKindInterface = 0;
 constexpr uint8_t kKeyEscape = 27;
-constexpr int32_t kSessionReloadingGraphics = 22;
-constexpr uint8_t kNetMsgQuit = 18;
-constexpr int kQuitSendSeconds = 4;
-constexpr int kQuitDrainSeconds = 5;
 
 constexpr int32_t kLowestCameraAngle = -10;
 constexpr int32_t kHighestCameraAngle = 2;
@@ -96,7 +93,7 @@ GameController* CurrentGameController()
 }
 
 GameController::GameController(DisplayService* display, std::unique_ptr<GameScreens> screens)
-    : display_(display), screens_(std::move(screens))
+    : display_(display), screens_(std::move(screens)), net_(&gNetSession)
 {
     if (screens_ == nullptr)
         screens_ = std::make_unique<FrontEndScreens>();
@@ -121,6 +118,8 @@ GameController::~GameController()
     DeleteAndNull(gOperation);
     DeleteAndNull(gBattle);
     DeleteAndNull(gScenarioEditor);
+    DeleteAndNull(outgoingFile);
+    DeleteAndNull(incomingFile);
     FreeGameDatabase();
     StopTitleMusic();
 }
@@ -398,19 +397,9 @@ void GameController::BuildMainMenu(bool firstTime)
         gRenderer->SetTextureReduction(textureReduction);
     screenMode = kScreenModeOrders;
     isHost = true;
-    sessionState = 0;
-    incomingFile = nullptr;
-    outgoingFile = nullptr;
+    ResetSession();
     SeedRandom();
     turnSeed = static_cast<int16_t>(RandomInt(65535));
-    opponentGameOver = false;
-    opponentQuit = false;
-    nextBattleRequested = false;
-    opponentDeploys = false;
-    timerStart = 0;
-    timerPaused = false;
-    opponentLimitRequest = false;
-    ownLimitRequest = false;
     ceaseFireAtMailLoad = false;
     screens_->CloseMessageBox();
     if (!showMailInstructions) {
@@ -426,7 +415,7 @@ void GameController::ReloadUnitGraphics()
     if (gBattle == nullptr)
         return;
     int32_t state = sessionState;
-    sessionState = kSessionReloadingGraphics;
+    sessionState = kNetStateLoadingGraphics;
     if (gApplication != nullptr) {
         gApplication->AddDirtyPane(gApplication->RootPane());
         gApplication->DrawFrame();
@@ -440,10 +429,14 @@ void GameController::ReloadUnitGraphics()
 
 void GameController::CloseNetworkLink()
 {
-    if (!NetIsConnected())
+    // A host still waiting for its opponent stops listening.
+    if (!net_->IsConnected()) {
+        net_->Close();
         return;
-    NetSendRetry(&kNetMsgQuit, 1, kQuitSendSeconds);
-    NetDrainAndClose(kQuitDrainSeconds);
+    }
+    uint8_t quit = kNetMsgQuit;
+    net_->SendRetry(&quit, 1, kNetQuitWait);
+    net_->DrainAndClose(kNetQuitDrain);
 }
 
 void GameController::QuitAfterSound()

@@ -1,11 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "foundation/file_services.h"
 #include "foundation/pstring.h"
+#include "game/chat_log.h"
 #include "game/controller_services.h"
 #include "game/game_options.h"
+#include "game/transfer_progress.h"
+#include "net/net_session.h"
 #include "shell/game_client.h"
 
 class DisplayService;
@@ -107,6 +111,8 @@ public:
     void SetVideoMemory(int32_t kilobytes, bool nonLocalTextures) override;
     // The window's close button asks as the quit key does.
     void CloseRequested() override;
+    // The idle duties of the battle screen, then the network session's step.
+    void Idle() override;
 
     // --- Options
     // Puts an option into effect: the sound switch and the gamma.
@@ -121,9 +127,9 @@ public:
     void SetScreenMode(int32_t mode);
     void OpenEditor(bool quickBattle);
     void CloseEditor(bool keep);
-    // Reads the file, closes and deletes it, and goes on to the briefing or
-    // the players screen; back to the main menu when it cannot be read.
-    void StartChosenGame(FileStream* file);
+    // Reads the file and closes it, then goes on to the briefing or the
+    // players screen; false, back on the main menu, when it cannot be read.
+    bool StartChosenGame(FileStream& file);
     void SetEditorFactory(EditorFactory factory) { editorFactory_ = factory; }
     // The battle's save command, and the e-mail hand-over.
     void OpenSaveNamePanel(bool mail) { screens_->OpenSaveNamePanel(mail); }
@@ -139,13 +145,52 @@ public:
     const DisplaySettings& StoredDisplayChoice() const { return displayChoice_; }
     GameScreens& Screens() { return *screens_; }
 
+    // --- The two-player TCP/IP session (net_protocol.cpp)
+    // Opens the link as host and shows the waiting screen; message box 0
+    // when it cannot.
+    bool HostNetworkGame();
+    // The four numbers of the opponent's address, as typed; message box 1
+    // when the link cannot be made.
+    bool JoinNetworkGame(const int32_t address[4]);
+    void HandleGameMessage(const uint8_t* payload, uint32_t length);
+    // The link broke (closedByPeer) or went silent.
+    void LinkLost(bool closedByPeer);
+    // GO in a network game: true when the battle may go on with it.
+    bool SendOrders();
+    void ResolveTurnExchange();
+    void WriteTurnFile(bool wholeGame);
+    bool MergeReceivedBattle(bool bothSides, bool ownFile);
+    void CloseOverlayScreen();
+    // Both machines draw the same numbers from here on.
+    void SeedSharedRandom();
+    bool IsWaitingForOpponent() const;
+    // Called by the battle: its screen opened, the set-up turn ended, the
+    // playback ended, the results are shown.
+    void NetworkBattleScreenOpened();
+    void NetworkSetupEnded();
+    void NetworkPlaybackEnded();
+    void NetworkResultsShown();
+    // The results' continue button in a network operation that goes on.
+    void ContinueNetworkOperation();
+    // The battle screen's key to ask that the time limit be ignored.
+    bool CanRequestNoTimeLimit() const;
+    void ToggleTimeLimitRequest();
+    // A line the player typed in the chat entry line.
+    void SendChatText(const PString& text);
+    void AddChatText(const PString& text, int32_t side);
+    void ExpireChatLines();
+    void ShowRadioHint();
+    int32_t TurnSecondsLeft() const;
+    // Where the link goes; the program's one session unless a test says.
+    void UseNetSession(NetSession* session);
+    NetSession& Net() const { return *net_; }
+    // Until the game files are the controller's own.
+    void UseGameFiles(GameFileServices* files) { gameFiles_ = files; }
+    // How the chat measures its lines; by default the chat font.
+    void SetChatMeasure(ChatLog::Measure measure) { chatMeasure_ = std::move(measure); }
+
     // --- The game's state, read and set by the screens, the battle and the session
     bool isHost = true;
-    bool opponentQuit = false;
-    bool ownLimitRequest = false;
-    bool opponentLimitRequest = false;
-    bool timerPaused = false;
-    bool nextBattleRequested = false;
     int32_t sessionState = 0;
     FileStream* outgoingFile = nullptr;
     FileStream* incomingFile = nullptr;
@@ -171,10 +216,29 @@ public:
     uint32_t mailCheckValue = 0;
     PString63 sidePasswords[2];
     int32_t screenMode = kScreenModeOrders;
+    // The mode the open message box gives back when it closes.
+    int32_t messageBoxReturnMode = kScreenModeOrders;
     GameOptions options;
     GameOptions otherSideOptions;
     bool mailSave = false;
     bool passwordSet[2] = {false, false};
+    // The session's own (net_protocol.cpp).
+    bool tieBreakWon = false;
+    bool opponentQuit = false;
+    bool ownLimitRequest = false;
+    bool opponentLimitRequest = false;
+    bool timerPaused = false;
+    bool nextBattleRequested = false;
+    int32_t bytesToSend = 0;
+    int32_t chunkLength = 0;
+    uint8_t chunkBuffer[8192] = {};
+    uint32_t opponentAddress = 0;
+    uint32_t localAddresses[3] = {};
+    int32_t localAddressCount = 0;
+    int32_t port = kNetGamePort;
+    ChatLog chatLog;
+    TransferProgress transfer;
+    bool transferPanelOpen = false;
 
 private:
     // The option keys of the battle screen; false for any other key.
@@ -186,6 +250,26 @@ private:
     void SetGamma(float gamma);
     void CloseNetworkLink();
     void QuitAfterSound();
+    // The session's steps (net_protocol.cpp).
+    void ResetSession();
+    void HandleStateMessage(uint8_t tag, const uint8_t* body, uint32_t size);
+    void IdleDuties();
+    void SessionStep();
+    void SendFilePieces();
+    void CheckOrdersTimer();
+    bool AppendToIncoming(const uint8_t* body, uint32_t size);
+    bool UnpackIncoming();
+    void TakeOpponentOrders(bool goWhenSurrendered);
+    void MergeOwnMergedFile();
+    void StartResultFile();
+    void FinishResultFile();
+    void AgreeNoTimeLimit();
+    void AbandonSession();
+    void OpenTransferPanel(int32_t size);
+    void CloseTransferPanel();
+    void SendMessage(uint8_t tag, int seconds);
+    void SendNumber(uint8_t tag, int32_t value);
+    void PlaySessionSound(int32_t number, int32_t kind);
 
     // --- Steps of the screen flow
     // Each handles its share of the controller's commands; false for others.
@@ -210,6 +294,8 @@ private:
     // An operation whose battle is absent or at set-up, or a battle at set-up.
     bool IsGameFresh() const;
     bool LocalSideChosen() const { return localSide == 0 || localSide == 1; }
+    // Through the game files; false while there are none.
+    bool LoadGame(FileStream& file);
     bool BothAgreedCeaseFire() const;
 
     DisplayService* display_;
@@ -218,6 +304,10 @@ private:
     DisplaySettings displayChoice_;
     StreamedSound* titleMusic_ = nullptr;
     EditorFactory editorFactory_ = nullptr;
+    NetSession* net_;
+    GameFileServices* gameFiles_ = nullptr;
+    ChatLog::Measure chatMeasure_;
+    bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
 };
 
 // The game controller of the running program; null when there is none.

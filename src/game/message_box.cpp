@@ -18,7 +18,7 @@ void GameController::ShowMessageBox(int32_t kind)
 {
     if (gBattle != nullptr)
         gBattle->CloseKeyHelpOverlay();
-    if (screens_->HasMessageBox()) {
+    if (screens_->IsMessageBoxOpen()) {
         if (kind > kLastNetworkFailure || kind < 0)
             return;
         screens_->CloseMessageBox();
@@ -31,9 +31,10 @@ void GameController::ShowMessageBox(int32_t kind)
     MessageBoxTexts texts;
     if (!MessageBoxKindTexts(kind, gBattle != nullptr ? gBattle->Handicap() : 0, texts))
         return;
-    int32_t restoreMode = screenMode;
+    int32_t returnMode = screenMode;
     SetScreenMode(kScreenModeMessageBox);
-    screens_->ShowMessageBox(kind, restoreMode);
+    messageBoxReturnMode = returnMode;
+    screens_->ShowMessageBox(kind);
 }
 
 // --- The panel
@@ -111,14 +112,14 @@ void MessageBoxButton::Command(int32_t command)
 
 // --- The screens' side
 
-void FrontEndScreens::ShowMessageBox(int32_t kind, int32_t restoreMode)
+void FrontEndScreens::ShowMessageBox(int32_t kind)
 {
     MessageBoxTexts texts;
     if (!MessageBoxKindTexts(kind, gBattle != nullptr ? gBattle->Handicap() : 0, texts))
         return;
     CloseMessageBox();
     messageBox_ = new MessageBoxPanel(*this);
-    messageBox_->Init(texts, restoreMode);
+    messageBox_->Init(texts, controller_->messageBoxReturnMode);
 }
 
 void FrontEndScreens::CloseMessageBox()

@@ -43,19 +43,9 @@ public:
     explicit RecordingScreens(Log& log) : log_(log) {}
 
     void ShowAddressScreen() override { log_.push_back("address screen"); }
-    void JoinNetworkGame() override { log_.push_back("join network game"); }
+    void JoinFromAddressScreen() override { log_.push_back("join network game"); }
     void ShowPlayersScreen() override { log_.push_back("players screen"); }
     void ShowPasswordPanel() override { log_.push_back("password panel"); }
-    bool LoadGame(FileStream&) override
-    {
-        log_.push_back("load game");
-        return false;
-    }
-    void SaveGame(FileStream& file) override
-    {
-        log_.push_back("save game");
-        file.WriteBytes("game", 4);
-    }
 
 private:
     Log& log_;
@@ -73,7 +63,7 @@ inline EditorServices* MakeEditor()
 class ProgramSubsystems final : public GameSubsystems {
 public:
     // folder ends in '/'.
-    ProgramSubsystems(Log& log, std::string folder) : log_(log), folder_(std::move(folder)) {}
+    ProgramSubsystems(Log& log, std::string folder) : log_(log), folder_(std::move(folder)), files_(log) {}
 
     SoundService* CreateSoundManager() override { return new GameSoundService(GAME_PROGRAM_DIR, 0); }
     DisplayService* CreateDisplay() override
@@ -87,6 +77,8 @@ public:
         controller->Files().SetProgramFolder(PString255(folder_));
         gEditorLog = &log_;
         controller->SetEditorFactory(MakeEditor);
+        files_.loadSucceeds = false;
+        controller->UseGameFiles(&files_);
         return controller;
     }
 
@@ -96,6 +88,7 @@ private:
     Log& log_;
     std::string folder_;
     DisplayService* display_ = nullptr;
+    gametest::FakeGameFiles files_;
 };
 
 class ProgramTest : public ::testing::Test {

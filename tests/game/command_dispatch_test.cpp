@@ -144,7 +144,7 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
 
     screens->quickRow = false;
     OfferFile();
-    screens->loadSucceeds = false;
+    files.loadSucceeds = false;
     log.clear();
     controller->Command(kCommandPlayChosen);
     EXPECT_EQ(log, (Log{"load game", "main menu first"}));
@@ -172,7 +172,7 @@ TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.operation) + std::to_string(c.battle) + std::to_string(c.atSetUp));
         uint8_t flagDuringLoad = 0;
-        screens->onLoad = [&] {
+        files.onLoad = [&] {
             flagDuringLoad = gChosenScenario;
             if (c.battle) {
                 FakeBattle* battle = AddBattle();
@@ -319,7 +319,7 @@ TEST_F(CommandDispatch, StartingTheBattleReplaysTheRecordedTurnFirst)
     };
     const Case cases[] = {
         {"fresh turn", 0, false, 0, false, {"OpenBattleScreen 1 1", "password panel"}},
-        {"recorded turn", 5, false, 0, false, {"OpenBattleScreen 1 0", "RunActionPhase 0", "password panel"}},
+        {"recorded turn", 5, false, 0, false, {"OpenBattleScreen 1 0", "RunActionPhase 0 0", "password panel"}},
         {"battle over", 5, true, 0, false, {"OpenBattleScreen 1 0", "password panel"}},
         {"cease-fire agreed", 5, false, 1, false, {"OpenBattleScreen 1 0", "password panel"}},
         {"still buying", 5, false, 0, true, {"password panel"}},
@@ -361,12 +361,12 @@ TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
          {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 0"}},
         {"e-mail", kLinkMail, true, false, false, 0, 2,
          {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}},
-        {"network host", kLinkNetwork, true, false, false, 0, 2, {"check password", "host network game"}},
+        {"network host", kLinkNetwork, true, false, false, 0, 2, {"check password", "host waiting screen"}},
         {"network host buying", kLinkNetwork, true, true, false, 0, 2, {"check password", "OpenBattleScreen 1 1"}},
         {"network host, running operation", kLinkNetwork, true, false, true, 2, 2,
          {"check password", "OpenBattleScreen 1 1"}},
         {"network host, operation not running", kLinkNetwork, true, false, true, 0, 2,
-         {"check password", "host network game"}},
+         {"check password", "host waiting screen"}},
         {"network joiner buying", kLinkNetwork, false, true, false, 0, 2, {"check password", "OpenBattleScreen 1 1"}},
         {"network joiner", kLinkNetwork, false, false, false, 0, 2,
          {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}},
@@ -384,6 +384,7 @@ TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
         log.clear();
         controller->Command(kCommandPasswordGiven);
         EXPECT_EQ(log, c.expected);
+        net.Close();   // a host listens until then
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
     }
@@ -419,7 +420,7 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
 
     // A file that cannot be read: back to a game against the computer.
     screens->mailFileFails = false;
-    screens->loadSucceeds = false;
+    files.loadSucceeds = false;
     OfferFile();
     controller->Command(kCommandLoadMailGame);
     EXPECT_EQ(log, (Log{"load game"}));
@@ -427,8 +428,8 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
     EXPECT_EQ(controller->playerMode, 1);
 
     // A file read: an e-mail game, straight to the battle without briefing.
-    screens->loadSucceeds = true;
-    screens->onLoad = [&] {
+    files.loadSucceeds = true;
+    files.onLoad = [&] {
         EXPECT_EQ(controller->linkType, kLinkMail);
         EXPECT_EQ(controller->playerMode, 2);
         FakeBattle* battle = AddBattle();
@@ -446,7 +447,7 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
 TEST_F(CommandDispatch, AFreshMailGameShowsItsBriefingFirst)
 {
     controller->localSide = 0;
-    screens->onLoad = [&] { AddBattle()->sideBriefing[0] = true; };
+    files.onLoad = [&] { AddBattle()->sideBriefing[0] = true; };
     OfferFile();
     controller->Command(kCommandLoadMailGame);
     EXPECT_EQ(log, (Log{"load game", "delete front end", "briefing 0 general continue 76 blank"}));
@@ -676,7 +677,7 @@ TEST_F(CommandDispatch, TheFinalAutosaveIsWrittenAsAGameAgainstTheComputer)
     controller->linkType = kLinkMail;
     int32_t players = 0;
     int32_t link = -1;
-    screens->onAutoSave = [&] {
+    files.onAutoSave = [&] {
         players = controller->playerMode;
         link = controller->linkType;
     };

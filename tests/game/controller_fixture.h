@@ -20,6 +20,8 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/headless_backend.h"
+#include "platform/sockets.h"
+#include "net/net_session.h"
 #include "render/picture.h"
 #include "shell/application.h"
 #include "shell/subsystems.h"
@@ -107,20 +109,23 @@ public:
     void MarkViewDirty() override { log_.push_back("MarkViewDirty"); }
     void EnableControlPanel(bool enabled) override { panelEnabled = enabled; }
     void CloseKeyHelpOverlay() override {}
-    int32_t SurrenderState(int32_t side) override { return surrender[side]; }
-    void SetSurrenderState(int32_t side, int32_t state) override { surrender[side] = state; }
+    int32_t EndState(int32_t side) override { return surrender[side]; }
+    void SetEndState(int32_t side, int32_t state) override { surrender[side] = state; }
     void EndBySurrender(int32_t side) override { log_.push_back("EndBySurrender " + std::to_string(side)); }
     void HideReportPanel() override { log_.push_back("HideReportPanel"); }
     void DeleteReportPane() override { log_.push_back("DeleteReportPane"); }
-    void OpenBattleScreen(int32_t mode, bool freshTurn) override
+    void OpenBattleScreen(bool first, bool second) override
     {
-        log_.push_back("OpenBattleScreen " + std::to_string(mode) + " " + std::to_string(freshTurn));
+        log_.push_back("OpenBattleScreen " + std::to_string(first) + " " + std::to_string(second));
     }
-    void RunActionPhase(bool compute) override { log_.push_back("RunActionPhase " + std::to_string(compute)); }
+    void RunActionPhase(bool compute, bool second) override
+    {
+        log_.push_back("RunActionPhase " + std::to_string(compute) + " " + std::to_string(second));
+    }
     void CheckBattleEnd(bool flag) override { log_.push_back("CheckBattleEnd " + std::to_string(flag)); }
     bool IsOver() override { return over; }
     int32_t RecordedEventCount() override { return events; }
-    bool IsAtSetUp() override { return atSetUp; }
+    bool IsInSetupPhase() override { return atSetUp; }
     bool PurchasePending(int32_t side) override { return buying[side]; }
     bool HandOverPending() override { return handOver; }
     void ShowBattleView(bool show) override { log_.push_back("ShowBattleView " + std::to_string(show)); }
@@ -217,13 +222,12 @@ public:
     }
     void SetFrontEndVisible(bool visible) override { log_.push_back(visible ? "show front end" : "hide front end"); }
     void ForgetFrontEnd() override { frontEnd = false; }
-    void ShowMessageBox(int32_t kind, int32_t restoreMode) override
+    void ShowMessageBox(int32_t kind) override
     {
         boxKind = kind;
-        boxRestoreMode = restoreMode;
         log_.push_back("message box " + std::to_string(kind));
     }
-    bool HasMessageBox() override { return boxKind >= 0; }
+    bool IsMessageBoxOpen() override { return boxKind >= 0; }
     void CloseMessageBox() override
     {
         if (boxKind >= 0)
@@ -263,8 +267,8 @@ public:
     void ForgetPasswordField() override {}
     void DeleteScreenRoot() override { log_.push_back("delete screen root"); }
     void ShowAddressScreen() override { log_.push_back("address screen"); }
-    void JoinNetworkGame() override { log_.push_back("join network game"); }
-    void HostNetworkGame() override { log_.push_back("host network game"); }
+    void JoinFromAddressScreen() override { log_.push_back("join network game"); }
+    void ShowHostWaitingScreen() override { log_.push_back("host waiting screen"); }
     void ShowNextBattleWaitingScreen() override { log_.push_back("next battle waiting screen"); }
     void DeleteNetworkScreen() override { log_.push_back("delete network screen"); }
     FileStream* OpenMailFile(bool& failed) override
@@ -272,6 +276,31 @@ public:
         failed = mailFileFails;
         return TakeFile();
     }
+    void HandOverTurn() override { log_.push_back("hand over turn"); }
+
+    bool frontEnd = false;
+    int32_t boxKind = -1;
+    bool quickRow = false;
+    FileStream* nextFile = nullptr;   // handed out once, then owned by the controller
+    bool mailFileFails = false;
+    bool passwordRight = true;
+    std::string saveName;
+
+private:
+    FileStream* TakeFile()
+    {
+        FileStream* file = nextFile;
+        nextFile = nullptr;
+        return file;
+    }
+
+    Log& log_;
+};
+
+// The game files as the screen flow uses them: loads succeed unless told.
+class FakeGameFiles final : public GameFileServices {
+public:
+    explicit FakeGameFiles(Log& log) : log_(log) {}
     bool LoadGame(FileStream&) override
     {
         log_.push_back("load game");
@@ -284,34 +313,23 @@ public:
         log_.push_back("save game");
         file.WriteBytes("game", 4);
     }
-    void AutoSave() override
+    void AutoSave(bool) override
     {
         log_.push_back("autosave");
         if (onAutoSave)
             onAutoSave();
     }
-    void HandOverTurn() override { log_.push_back("hand over turn"); }
+    bool StartChosenGame(FileStream&) override
+    {
+        log_.push_back("start chosen game");
+        return loadSucceeds;
+    }
 
-    bool frontEnd = false;
-    int32_t boxKind = -1;
-    int32_t boxRestoreMode = -1;
-    bool quickRow = false;
-    FileStream* nextFile = nullptr;   // handed out once, then owned by the controller
-    bool mailFileFails = false;
     bool loadSucceeds = true;
-    bool passwordRight = true;
-    std::string saveName;
     std::function<void()> onLoad;
     std::function<void()> onAutoSave;
 
 private:
-    FileStream* TakeFile()
-    {
-        FileStream* file = nextFile;
-        nextFile = nullptr;
-        return file;
-    }
-
     Log& log_;
 };
 
@@ -360,6 +378,9 @@ protected:
         screens = fakeScreens.get();
         // Without fakes the controller builds its own screens.
         controller = new GameController(nullptr, std::move(fakeScreens));
+        controller->UseGameFiles(&files);
+        net.UseNetwork(&network);
+        controller->UseNetSession(&net);
         controller->Files().SetProgramFolder(PString255(scratch.Folder()));
         app->StartGame(controller);
     }
@@ -385,6 +406,9 @@ protected:
     }
 
     Log log;   // outlives the fakes, which write to it as they go
+    FakeGameFiles files{log};
+    platform::MemoryNetwork network;
+    NetSession net;
     ScratchFolder scratch;
     std::filesystem::path folder{scratch.Folder()};
     TestSubsystems subsystems;

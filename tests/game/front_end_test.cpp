@@ -258,7 +258,7 @@ TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
     bool boxOpen = true;
     int32_t modeThen = -1;
     editor->onCommand = [&](int32_t) {
-        boxOpen = Front().HasMessageBox() || app->TopModalPane() != nullptr;
+        boxOpen = Front().IsMessageBoxOpen() || app->TopModalPane() != nullptr;
         modeThen = controller->screenMode;
     };
     controller->screenMode = 3;

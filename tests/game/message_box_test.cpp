@@ -86,11 +86,11 @@ TEST_F(MessageBoxOpening, ABoxPutsTheScreenInItsModeAndRemembersTheOldOne)
     controller->ShowMessageBox(16);
     EXPECT_EQ(log, (Log{"message box 16"}));
     EXPECT_EQ(controller->screenMode, kScreenModeMessageBox);
-    EXPECT_EQ(screens->boxRestoreMode, kScreenModePlayback);
+    EXPECT_EQ(controller->messageBoxReturnMode, kScreenModePlayback);
     EXPECT_FALSE(battle->panelEnabled);
     // Its answer restores the mode, closing the box first.
     log.clear();
-    controller->SetScreenMode(screens->boxRestoreMode);
+    controller->SetScreenMode(controller->messageBoxReturnMode);
     EXPECT_EQ(log, (Log{"close message box 16"}));
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
     EXPECT_TRUE(battle->panelEnabled);
@@ -156,7 +156,7 @@ TEST_F(MessageBoxOpening, TheQuitQuestionIsAskedInTheEditorAndItsNoChangesNothin
     controller->Command(kCommandQuitAsked);
     EXPECT_EQ(log, (Log{"message box 15"}));
     // "NON" sends 84 once the box is gone and the mode is back.
-    controller->SetScreenMode(screens->boxRestoreMode);
+    controller->SetScreenMode(controller->messageBoxReturnMode);
     controller->Command(kCommandNothing);
     EXPECT_EQ(controller->screenMode, 3);
     EXPECT_FALSE(app->IsQuitting());

@@ -1,0 +1,733 @@
+// Two game controllers playing one battle over the in-memory network.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/session_fixture.h"
+
+using namespace sessiontest;
+
+namespace {
+
+bool Contains(const Log& log, const std::string& entry)
+{
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+size_t CountOf(const Log& log, const std::string& entry)
+{
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+}
+
+// The far end of a connection held by a test: it reads what the machine
+// sends and writes frames of its own.
+void BreakLink(Machine& m)
+{
+    dynamic_cast<platform::MemorySocket&>(*m.net.endpoint).Break();
+}
+
+size_t TemporaryFiles(const std::string& folder)
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+// --- Opening the game
+
+TEST_F(SessionTest, TheHostSendsTheWholeGameAndTheJoinerOpensItForTheOtherSide)
+{
+    memory.localAddresses = {PackAddress(192, 168, 1, 5), PackAddress(10, 0, 0, 7)};
+    ConnectAndSendGame();
+    EXPECT_EQ(H().localAddressCount, 2);
+    EXPECT_EQ(H().localAddresses[1], PackAddress(10, 0, 0, 7));
+    EXPECT_TRUE(Contains(host.log, "host waiting"));
+    EXPECT_TRUE(Contains(host.log, "waiting line 1681"));
+    EXPECT_TRUE(Contains(host.log, "game saved"));
+    // The host's battle screen opens once the file has gone.
+    EXPECT_EQ(H().sessionState, kNetStateAwaitJoiner);
+    EXPECT_TRUE(Contains(host.log, "battle screen"));
+    EXPECT_EQ(H().localSide, 0);
+
+    EXPECT_TRUE(Contains(joiner.log, "join waiting"));
+    EXPECT_FALSE(J().isHost);
+    EXPECT_EQ(J().linkType, kLinkNetwork);
+    EXPECT_EQ(J().sessionState, kNetStateOrders);
+    EXPECT_EQ(J().localSide, 1);
+    EXPECT_EQ(J().scenarioName.View(), "Arnhem");
+    EXPECT_EQ(J().title.View(), "Arnhem");
+    EXPECT_EQ(J().turnSeed, 4321);
+    // The address typed is offered next time.
+    EXPECT_EQ(J().options[kOptionOpponentAddress], 127);
+    EXPECT_EQ(J().options[kOptionOpponentAddress + 3], 1);
+    EXPECT_EQ(J().opponentAddress, PackAddress(127, 0, 0, 1));
+    // Neither machine keeps a file of the transfer.
+    EXPECT_EQ(H().outgoingFile, nullptr);
+    EXPECT_EQ(J().incomingFile, nullptr);
+    EXPECT_EQ(TemporaryFiles(scratch.TempFolder()), 0u);
+
+    // The joiner's battle screen lets the host's orders phase begin.
+    H().chatLog.SetLayout(2000, 480);
+    On(joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
+    EXPECT_TRUE(Contains(host.log, "orders controls"));
+    ASSERT_EQ(H().chatLog.Count(), 1);
+    EXPECT_EQ(H().chatLog.Side(0), ChatLog::kSystemSide);
+    EXPECT_EQ(H().chatLog.Text(0).View(), "Passez en mode Radio avec ` (ALT-7).");
+}
+
+TEST_F(SessionTest, TheWaitingScreenShowsAtMostThreeAddressesAndStartsFromTheFirstEachTime)
+{
+    memory.localAddresses = {11, 22, 33, 44, 55};
+    On(host, [&] {
+        ASSERT_TRUE(H().HostNetworkGame());
+        EXPECT_EQ(H().localAddressCount, 3);
+        EXPECT_EQ(H().localAddresses[2], 33u);
+        // Cancelling the waiting screen closes the listening link, so that
+        // hosting works again and lists the same addresses.
+        H().BuildMainMenu(false);
+        EXPECT_EQ(H().localAddressCount, 0);
+        ASSERT_TRUE(H().HostNetworkGame());
+        EXPECT_EQ(H().localAddresses[0], 11u);
+    });
+}
+
+TEST_F(SessionTest, LinksThatCannotBeOpenedShowTheirBoxes)
+{
+    const int32_t address[4] = {10, 1, 2, 3};
+    On(joiner, [&] { EXPECT_FALSE(J().JoinNetworkGame(address)); });
+    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxCannotJoin}));
+    EXPECT_TRUE(J().isHost);
+    EXPECT_EQ(J().linkType, kLinkSameMachine);
+    // The address is kept even so.
+    EXPECT_EQ(J().options[kOptionOpponentAddress], 10);
+
+    On(host, [&] { ASSERT_TRUE(H().HostNetworkGame()); });
+    Machine other{"other", memory, scratch.Folder()};
+    On(other, [&] { EXPECT_FALSE(other.controller->HostNetworkGame()); });
+    EXPECT_EQ(other.screens->boxes, (std::vector<int32_t>{kMessageBoxCannotHost}));
+}
+
+struct VersionCase {
+    const char* hostVersion;
+    bool accepted;
+};
+
+class SessionVersion : public SessionTest, public ::testing::WithParamInterface<VersionCase> {};
+
+// The version travels as a number: the text's form does not matter.
+TEST_P(SessionVersion, TheJoinerComparesTheVersionAsANumber)
+{
+    host.versionText = GetParam().hostVersion;
+    On(host, [&] {
+        H().linkType = kLinkNetwork;
+        H().localSide = 0;
+        gBattle = new SessionBattle(H(), host.log);
+        ASSERT_TRUE(H().HostNetworkGame());
+    });
+    const int32_t address[4] = {127, 0, 0, 1};
+    On(joiner, [&] { ASSERT_TRUE(J().JoinNetworkGame(address)); });
+    Run(50);
+    if (GetParam().accepted) {
+        EXPECT_TRUE(host.screens->boxes.empty());
+        EXPECT_TRUE(joiner.screens->boxes.empty());
+        EXPECT_EQ(J().sessionState, kNetStateOrders);
+        ASSERT_NE(joiner.battle, nullptr);
+    } else {
+        EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxOtherVersion}));
+        EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxOtherVersion}));
+        // Nothing was sent; both stay where they are.
+        EXPECT_FALSE(Contains(host.log, "game saved"));
+        EXPECT_EQ(H().sessionState, kNetStateVersionSent);
+        EXPECT_EQ(J().sessionState, kNetStateJoining);
+        EXPECT_EQ(joiner.battle, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SessionVersion,
+                         ::testing::Values(VersionCase{"112", true}, VersionCase{"0112", true},
+                                           VersionCase{"113", false}, VersionCase{"11", false}));
+
+// --- Orders, the tie-break and the result
+
+enum class FirstGo { kHost, kJoiner, kBoth };
+
+class SessionOrders : public SessionTest, public ::testing::WithParamInterface<FirstGo> {};
+
+// Whoever gives GO first, and even when both give it in the same moment,
+// both battles end up with both sides' orders and the same events.
+TEST_P(SessionOrders, TheOrdersOfBothSidesReachBothBattles)
+{
+    StartGame();
+    Give(host, 11);
+    Give(joiner, 22);
+    switch (GetParam()) {
+    case FirstGo::kHost:
+        Go(host);
+        ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateOrdersReceived; }));
+        EXPECT_EQ(H().sessionState, kNetStateOrdersSent);
+        // The joiner can still change its orders.
+        Give(joiner, 23);
+        Go(joiner);
+        break;
+    case FirstGo::kJoiner:
+        Go(joiner);
+        ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrdersReceived; }));
+        EXPECT_EQ(J().sessionState, kNetStateOrdersSent);
+        Give(host, 12);
+        Go(host);
+        break;
+    case FirstGo::kBoth:
+        GoAtOnce();
+        break;
+    }
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    SessionBattle& h = *host.Battle();
+    SessionBattle& j = *joiner.Battle();
+    EXPECT_EQ(h.orders[0], j.orders[0]);
+    EXPECT_EQ(h.orders[1], j.orders[1]);
+    EXPECT_EQ(h.orders[0], GetParam() == FirstGo::kJoiner ? 12 : 11);
+    EXPECT_EQ(h.orders[1], GetParam() == FirstGo::kHost ? 23 : 22);
+    // Equal speed scores: the host computes.
+    EXPECT_TRUE(H().tieBreakWon);
+    EXPECT_FALSE(J().tieBreakWon);
+    EXPECT_EQ(CountOf(host.log, "computed"), 1u);
+    EXPECT_EQ(CountOf(joiner.log, "computed"), 0u);
+    EXPECT_EQ(h.events, j.events);
+    EXPECT_EQ(j.events.size(), 8u);
+    EXPECT_TRUE(Contains(joiner.log, "prepare playback"));
+    EXPECT_TRUE(h.playing && j.playing);
+    // The second to give GO merges the first one's orders and then the
+    // merged file it sent; the first takes that merged file; the machine
+    // that did not compute takes the result.
+    const std::string received = "opponent's in state " + std::string(GetParam() == FirstGo::kBoth ? "13" : "12") + ", 0 padding";
+    const Log second{received, "all own in state 13, 0 padding"};
+    const Log first{"all in state 9, 0 padding"};
+    const std::string result = "all in state 19, 0 padding";
+    if (GetParam() == FirstGo::kJoiner) {
+        EXPECT_EQ(h.mergeLog, second);
+        EXPECT_EQ(j.mergeLog, (Log{first[0], result}));
+    } else {
+        EXPECT_EQ(h.mergeLog, first);
+        EXPECT_EQ(j.mergeLog, (Log{second[0], second[1], result}));
+    }
+    EXPECT_EQ(TemporaryFiles(scratch.TempFolder()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crossing, SessionOrders, ::testing::Values(FirstGo::kHost, FirstGo::kJoiner, FirstGo::kBoth));
+
+// The two turn files cross on the wire, the joiner's whole or still going:
+// the host's orders are taken, the joiner's first file is dropped by both.
+TEST_F(SessionTest, WhenBothGiveGoAtOnceTheJoinerDropsItsOwnFileAndTheHostIgnoresIt)
+{
+    for (bool joinerStillSending : {false, true}) {
+        SCOPED_TRACE(joinerStillSending ? "joiner still sending" : "both files sent");
+        if (joinerStillSending) {
+            Go(host);
+            Go(joiner);
+            ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+            EndPlayback(host);
+            EndPlayback(joiner);
+            host.Battle()->mergeLog.clear();
+            joiner.Battle()->mergeLog.clear();
+            On(joiner, [&] { joiner.Battle()->Pad(400000); });
+        } else {
+            StartGame();
+        }
+        Give(host, 11);
+        Give(joiner, 22);
+        GoAtOnce();
+        EXPECT_EQ(H().sessionState, kNetStateOrdersSent);
+        EXPECT_EQ(J().sessionState, joinerStillSending ? kNetStateSendingOrders : kNetStateOrdersSent);
+        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+        EXPECT_EQ(host.Battle()->orders[1], 22);
+        EXPECT_EQ(joiner.Battle()->orders[0], 11);
+        const std::string padding = joinerStillSending ? "400000" : "0";
+        EXPECT_EQ(host.Battle()->mergeLog, (Log{"all in state 9, " + padding + " padding"}));
+        EXPECT_EQ(joiner.Battle()->mergeLog, (Log{"opponent's in state 13, 0 padding",
+                                                  "all own in state 13, " + padding + " padding",
+                                                  "all in state 19, 0 padding"}));
+    }
+}
+
+TEST_F(SessionTest, GoWhileTheOpponentsFileArrivesSendsNothingUntilItIsInThenTheMergedFileAtOnce)
+{
+    StartGame();
+    On(host, [&] { host.Battle()->Pad(400000); });
+    Give(host, 11);
+    Give(joiner, 22);
+    Go(host);
+    ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateOrdersArriving; }));
+    Go(joiner);
+    EXPECT_EQ(J().sessionState, kNetStateGoReceiving);
+    EXPECT_EQ(J().outgoingFile, nullptr);
+    EXPECT_TRUE(J().IsWaitingForOpponent());
+    ASSERT_TRUE(RunUntil([&] { return J().sessionState != kNetStateGoReceiving; }));
+    // The host's file came whole; the joiner wrote its merged file at once
+    // and, once it had gone, took it too.
+    EXPECT_EQ(joiner.Battle()->mergeLog,
+              (Log{"opponent's in state 13, 400000 padding", "all own in state 13, 0 padding"}));
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    EXPECT_EQ(host.Battle()->orders[1], 22);
+}
+
+struct TieBreakCase {
+    int32_t hostScore;
+    int32_t joinerScore;
+    bool hostComputes;
+};
+
+class SessionTieBreak : public SessionTest, public ::testing::WithParamInterface<TieBreakCase> {};
+
+TEST_P(SessionTieBreak, TheFasterMachineComputesAndTheOtherWaitsFromItsAutosave)
+{
+    StartGame();
+    On(host, [&] { host.Battle()->speedScore = GetParam().hostScore; });
+    On(joiner, [&] { joiner.Battle()->speedScore = GetParam().joinerScore; });
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    Machine& computer = GetParam().hostComputes ? host : joiner;
+    Machine& other = GetParam().hostComputes ? joiner : host;
+    EXPECT_TRUE(computer.controller->tieBreakWon);
+    EXPECT_FALSE(other.controller->tieBreakWon);
+    EXPECT_EQ(CountOf(computer.log, "computed"), 1u);
+    EXPECT_EQ(CountOf(other.log, "computed"), 0u);
+    // The waiting machine autosaved with the mark that lets no orders be
+    // given when the game is resumed from it.
+    EXPECT_EQ(other.files.autosavesWhileWaiting, (std::vector<bool>{true}));
+    EXPECT_TRUE(computer.files.autosavesWhileWaiting.empty());
+    EXPECT_FALSE(other.controller->resumedFromNetAutosave);
+    EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, SessionTieBreak,
+                         ::testing::Values(TieBreakCase{100, 100, true}, TieBreakCase{100, 200, false},
+                                           TieBreakCase{300, 200, true}));
+
+TEST_F(SessionTest, ALargeResultFileGoesInPiecesWithItsProgressOnBothPanels)
+{
+    StartGame();
+    // About 400 KB of events: more than the link's first credit.
+    On(host, [&] { host.Battle()->eventCount = 100000; });
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateSendingResult; }));
+    EXPECT_TRUE(Contains(host.log, "transfer panel"));
+    EXPECT_TRUE(H().IsWaitingForOpponent());
+    int32_t size = H().transfer.Total();
+    EXPECT_GT(size, 300000);
+    ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateReceivingResult; }));
+    EXPECT_TRUE(Contains(joiner.log, "transfer panel"));
+    EXPECT_EQ(J().transfer.Total(), size);
+    EXPECT_LT(J().transfer.progress, size);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    // The sender's bar follows the receiver's counts to the whole file.
+    EXPECT_EQ(H().transfer.progress, size);
+    EXPECT_EQ(J().transfer.progress, size);
+    EXPECT_GT(host.screens->panelDraws, 1);
+    EXPECT_TRUE(Contains(host.log, "transfer panel closed"));
+    EXPECT_TRUE(Contains(joiner.log, "transfer panel closed"));
+    EXPECT_TRUE(Contains(host.log, "playback controls"));
+    EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
+    EXPECT_EQ(joiner.Battle()->events.size(), 100000u);
+}
+
+// --- The shared random generator
+
+TEST_F(SessionTest, BothMachinesDrawTheSameNumbersFromTheSharedSeedTurnAfterTurn)
+{
+    StartGame();
+    EXPECT_EQ(Draws(host, 20), Draws(joiner, 20));
+    int16_t first = H().turnSeed;
+    for (int turn = 0; turn < 3; ++turn) {
+        Go(host);
+        Go(joiner);
+        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+        EndPlayback(host);
+        EndPlayback(joiner);
+        // The host draws the next seed; the joiner takes it with the orders.
+        Go(host);
+        ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateOrdersReceived; }));
+        EXPECT_EQ(J().turnSeed, H().turnSeed);
+        EXPECT_EQ(Draws(host, 20), Draws(joiner, 20));
+        Go(joiner);
+        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+        EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
+        EndPlayback(host);
+        EndPlayback(joiner);
+    }
+    EXPECT_NE(H().turnSeed, first);
+    // Only in a network game.
+    On(host, [&] {
+        H().linkType = kLinkSameMachine;
+        SetRandomSeed(77);
+        H().SeedSharedRandom();
+        EXPECT_EQ(GetRandomSeed(), 77u);
+    });
+}
+
+// --- Set-up, surrender and the playback
+
+TEST_F(SessionTest, TheSetupTurnEndsWithoutAnActionPhaseAndTheJoinersPasswordTravels)
+{
+    StartGame(true, 60000);
+    On(joiner, [&] { J().sidePasswords[1] = PString63(std::string_view("secret")); });
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return CountOf(host.log, "set-up ended") + CountOf(joiner.log, "set-up ended") == 2; }));
+    Run(5);
+    EXPECT_EQ(H().sessionState, kNetStateOrders);
+    EXPECT_EQ(J().sessionState, kNetStateOrders);
+    EXPECT_EQ(CountOf(host.log, "computed"), 0u);
+    EXPECT_EQ(H().sidePasswords[1].View(), "secret");
+    // The orders phase after the set-up has exactly the limit.
+    EXPECT_EQ(H().TurnSecondsLeft(), 60);
+    EXPECT_EQ(J().TurnSecondsLeft(), 60);
+}
+
+TEST_F(SessionTest, AnOpponentWhoSurrenderedMakesGoHappenByItselfAndTheBattleEnds)
+{
+    StartGame();
+    On(host, [&] { host.Battle()->endStates[0] = 2; });
+    Go(host);
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateEnded && J().sessionState == kNetStateEnded; }));
+    EXPECT_EQ(CountOf(joiner.log, "battle command 9"), 1u);
+    EXPECT_TRUE(Contains(host.log, "results"));
+    EXPECT_TRUE(Contains(joiner.log, "results"));
+    EXPECT_EQ(CountOf(host.log, "computed"), 0u);
+    // Both showed their final results: a link closed now says nothing.
+    Run(5);
+    EXPECT_TRUE(H().opponentGameOver);
+    EXPECT_TRUE(J().opponentGameOver);
+    On(joiner, [&] { J().BuildMainMenu(false); });
+    Run(5);
+    EXPECT_TRUE(host.screens->boxes.empty());
+}
+
+TEST_F(SessionTest, TheOpponentsNextOrdersArrivingDuringThePlaybackAreMergedWhenItEnds)
+{
+    StartGame();
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    EndPlayback(joiner);
+    EXPECT_EQ(J().sessionState, kNetStateOrders);
+    Give(joiner, 33);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStatePlaybackOrdersReceived; }));
+    int32_t merges = host.Battle()->merges;
+    EXPECT_NE(host.Battle()->orders[1], 33);
+    EndPlayback(host);
+    EXPECT_EQ(H().sessionState, kNetStateOrdersReceived);
+    EXPECT_EQ(host.Battle()->merges, merges + 1);
+    EXPECT_EQ(host.Battle()->orders[1], 33);
+    Go(host);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    EXPECT_EQ(joiner.Battle()->orders[1], 33);
+}
+
+// --- The orders timer
+
+TEST_F(SessionTest, TheFirstOrdersPhaseHasTwiceTheLimitThenTheTimerGivesGo)
+{
+    StartGame(false, 60000);
+    EXPECT_EQ(J().TurnSecondsLeft(), 120);
+    EXPECT_EQ(H().TurnSecondsLeft(), 120);
+    Run(11000);   // 110 s
+    EXPECT_EQ(H().sessionState, kNetStateOrders);
+    EXPECT_EQ(J().sessionState, kNetStateOrders);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }, 2000));
+    EXPECT_TRUE(Contains(host.log, "deselect"));
+    EXPECT_TRUE(Contains(joiner.log, "deselect"));
+    // The playback runs in the grace; ended within it, the next phase has
+    // the limit.
+    Run(3000);
+    EndPlayback(host);
+    EndPlayback(joiner);
+    EXPECT_EQ(H().TurnSecondsLeft(), 60);
+    EXPECT_EQ(J().TurnSecondsLeft(), 60);
+}
+
+TEST_F(SessionTest, APlaybackLeftRunningIsEndedWhenTheTimeIsUp)
+{
+    StartGame(false, 60000);
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    EXPECT_EQ(J().TurnSecondsLeft(), 135);
+    ASSERT_TRUE(RunUntil([&] { return !host.Battle()->playing && !joiner.Battle()->playing; }, 14000));
+    EXPECT_TRUE(Contains(host.log, "battle command 10"));
+    EXPECT_TRUE(Contains(joiner.log, "battle command 10"));
+}
+
+TEST_F(SessionTest, TheTimerWaitsWhileAMessageBoxIsOpen)
+{
+    StartGame(false, 60000);
+    joiner.screens->boxOpen = true;
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState != kNetStateOrders; }, 13000));
+    Run(100);
+    EXPECT_EQ(J().sessionState, kNetStateOrdersReceived);
+    joiner.screens->boxOpen = false;
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+}
+
+TEST_F(SessionTest, TheTimeLimitIsIgnoredOnlyWhenBothPlayersAsk)
+{
+    StartGame(false, 60000);
+    On(host, [&] { H().ToggleTimeLimitRequest(); });
+    Run(5);
+    EXPECT_TRUE(H().ownLimitRequest);
+    EXPECT_TRUE(J().opponentLimitRequest);
+    EXPECT_NE(H().timerStart, 0u);
+    // Withdrawn.
+    On(host, [&] { H().ToggleTimeLimitRequest(); });
+    Run(5);
+    EXPECT_FALSE(J().opponentLimitRequest);
+    On(host, [&] { H().ToggleTimeLimitRequest(); });
+    Run(5);
+    On(joiner, [&] { J().ToggleTimeLimitRequest(); });
+    Run(5);
+    for (Machine* m : {&host, &joiner}) {
+        EXPECT_EQ(m->controller->timerStart, 0u) << m->name;
+        EXPECT_FALSE(m->controller->ownLimitRequest) << m->name;
+        EXPECT_FALSE(m->controller->opponentLimitRequest) << m->name;
+    }
+    // Switched off, the timer gives no GO.
+    Run(14000);
+    EXPECT_EQ(H().sessionState, kNetStateOrders);
+    // And cannot be asked about again this turn.
+    EXPECT_FALSE(H().CanRequestNoTimeLimit());
+}
+
+// --- Chat
+
+TEST_F(SessionTest, AChatLineReachesTheOpponentWithTheWritersSide)
+{
+    StartGame();
+    H().chatLog.Clear();   // the radio hint
+    On(joiner, [&] { J().SendChatText(PString255(std::string_view("Bonjour"))); });
+    Run(3);
+    ASSERT_EQ(J().chatLog.Count(), 1);
+    EXPECT_EQ(J().chatLog.Side(0), 1);
+    ASSERT_EQ(H().chatLog.Count(), 1);
+    EXPECT_EQ(H().chatLog.Text(0).View(), "Bonjour");
+    EXPECT_EQ(H().chatLog.Side(0), 1);
+
+    // Wrapped to the receiver's width: 160 pixels, 16 characters here.
+    On(host, [&] { H().SendChatText(PString255(std::string_view("Les chars arrivent par la route du nord"))); });
+    Run(3);
+    ASSERT_EQ(J().chatLog.Count(), 6);
+    EXPECT_EQ(J().chatLog.Text(1).View(), "Les chars ");
+    EXPECT_EQ(J().chatLog.Text(2).View(), "      arrivent ");
+    EXPECT_EQ(J().chatLog.Text(5).View(), "      nord");
+    EXPECT_EQ(J().chatLog.Side(5), 0);
+
+    // Without its battle view the receiver drops the line.
+    On(host, [&] { host.Battle()->view = false; });
+    On(joiner, [&] { J().SendChatText(PString255(std::string_view("Encore?"))); });
+    Run(3);
+    EXPECT_EQ(H().chatLog.Count(), 6);   // only its own lines
+}
+
+// --- Losing the link
+
+class SessionLinkLost : public SessionTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Whatever the host was doing, a broken link gives one message and the main
+// menu afterwards leaves no file, no link and no state behind.
+TEST_P(SessionLinkLost, EveryStateReportsTheLossOnceAndTheMainMenuCleansUp)
+{
+    StartGame();
+    int32_t state = GetParam();
+    On(host, [&] {
+        H().sessionState = state;
+        if (state == kNetStateSendingGame || state == kNetStateSendingOrders || state == kNetStateSendingMerged ||
+            state == kNetStateSendingResult)
+            H().WriteTurnFile(false);
+        if (state == kNetStateAwaitResult || state == kNetStateReceivingResult)
+            H().HandleGameMessage(std::vector<uint8_t>{kNetMsgFileSize, 0, 0, 1, 0}.data(), 5);
+        BreakLink(host);
+    });
+    Run(20);
+    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    // The boxes' OK.
+    On(host, [&] { H().BuildMainMenu(false); });
+    On(joiner, [&] { J().BuildMainMenu(false); });
+    for (Machine* m : {&host, &joiner}) {
+        GameController& c = *m->controller;
+        EXPECT_EQ(c.sessionState, kNetStateIdle) << m->name;
+        EXPECT_EQ(c.outgoingFile, nullptr) << m->name;
+        EXPECT_EQ(c.incomingFile, nullptr) << m->name;
+        EXPECT_FALSE(c.transferPanelOpen) << m->name;
+        EXPECT_EQ(m->net.endpoint, nullptr) << m->name;
+    }
+    EXPECT_EQ(TemporaryFiles(scratch.TempFolder()), 0u);
+    On(host, [&] { EXPECT_TRUE(H().HostNetworkGame()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SessionLinkLost, ::testing::Range(0, 24));
+
+TEST_F(SessionTest, AnOpponentWhoQuitsIsReportedAsSuch)
+{
+    StartGame();
+    On(joiner, [&] { J().BuildMainMenu(false); });
+    Run(5);
+    EXPECT_TRUE(H().opponentQuit);
+    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxOpponentQuit}));
+}
+
+TEST_F(SessionTest, ASilentOpponentTimesOut)
+{
+    StartGame();
+    // The joiner's machine stops; only the host turns.
+    for (int i = 0; i < 1900; ++i) {
+        Pass(host);
+        platform::AdvanceVirtualClock(100);
+    }
+    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkTimedOut}));
+}
+
+TEST_F(SessionTest, ALossWhileTheReportPaneIsOpenSaysNothing)
+{
+    StartGame();
+    On(host, [&] { host.Battle()->reportPane = true; });
+    On(host, [&] { BreakLink(host); });
+    Run(5);
+    EXPECT_TRUE(host.screens->boxes.empty());
+    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+}
+
+TEST_F(SessionTest, ADamagedTurnFileEndsTheGameOnBothMachinesAndLeavesTheBattleAlone)
+{
+    StartGame();
+    Give(joiner, 22);
+    On(host, [&] {
+        uint8_t piece[] = {kNetMsgOrdersData, 0xFF, 0x00, 0x13, 0x37};
+        uint8_t end[] = {kNetMsgOrdersEnd};
+        ASSERT_EQ(host.net.Send(piece, sizeof piece), 0);
+        ASSERT_EQ(host.net.Send(end, sizeof end), 0);
+    });
+    Run(10);
+    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(joiner.Battle()->merges, 0);
+    EXPECT_EQ(joiner.Battle()->orders[1], 22);
+    EXPECT_EQ(J().incomingFile, nullptr);
+}
+
+TEST_F(SessionTest, ShortOrUnexpectedMessagesAreDropped)
+{
+    StartGame();
+    On(joiner, [&] {
+        const std::vector<std::vector<uint8_t>> messages = {
+            {kNetMsgVersion, 0, 0},             // a number cut short
+            {kNetMsgFileSize, 1},
+            {kNetMsgBytesReceived, 0, 0, 0},
+            {kNetMsgTimeLimitAnswer},
+            {kNetMsgResultReceived},            // not awaited in this state
+            {kNetMsgSetupEnd},
+            {kNetMsgBattleScreen},
+            {200, 1, 2, 3},                     // no such tag
+        };
+        for (const auto& m : messages)
+            J().HandleGameMessage(m.data(), static_cast<uint32_t>(m.size()));
+        J().HandleGameMessage(nullptr, 0);
+    });
+    EXPECT_EQ(J().sessionState, kNetStateOrders);
+    EXPECT_TRUE(joiner.screens->boxes.empty());
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+}
+
+// --- An operation's next battle
+
+class SessionOperation final : public gametest::FakeBattleData<OperationServices> {
+public:
+    SessionOperation(GameController& controller, Log& log) : controller_(controller), log_(log) {}
+    bool IsOver() override { return over; }
+    void MergeBattle() override { log_.push_back("merge battle"); }
+    void StartNextBattle() override
+    {
+        log_.push_back("next battle");
+        gBattle = new SessionBattle(controller_, log_);
+    }
+    bool over = false;
+
+private:
+    GameController& controller_;
+    Log& log_;
+};
+
+TEST_F(SessionTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
+{
+    StartGame();
+    On(host, [&] { gOperation = new SessionOperation(H(), host.log); });
+    On(joiner, [&] { gOperation = new SessionOperation(J(), joiner.log); });
+    On(host, [&] { H().NetworkResultsShown(); });
+    On(joiner, [&] { J().NetworkResultsShown(); });
+    Run(5);
+    // The operation goes on: no final results were announced.
+    EXPECT_FALSE(H().opponentGameOver);
+    EXPECT_TRUE(H().timerPaused);
+
+    On(host, [&] { H().ContinueNetworkOperation(); });
+    EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
+    EXPECT_TRUE(Contains(host.log, "merge battle"));
+    Run(5);
+    EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
+    On(joiner, [&] { J().ContinueNetworkOperation(); });
+    EXPECT_EQ(joiner.battle, nullptr);
+    EXPECT_EQ(joiner.operation, nullptr);
+    EXPECT_TRUE(Contains(joiner.log, "next battle waiting"));
+    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
+    EXPECT_EQ(J().sessionState, kNetStateOrders);
+    EXPECT_EQ(CountOf(host.log, "waiting line 1681"), 1u);
+    On(joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+}
+
+// --- The idle step's duties in any game
+
+TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPendingBriefing)
+{
+    On(host, [&] {
+        GameController& c = H();
+        auto* battle = new SessionBattle(c, host.log);
+        gBattle = battle;
+        battle->handicap[1] = true;
+        battle->playing = true;
+        c.localSide = 1;
+        c.briefingPending = true;
+        c.reinforcementsArrived = true;
+        c.screenMode = kScreenModeMessageBox;
+        // One duty per pass, and none while a box is open.
+        host.screens->boxOpen = true;
+        c.Idle();
+        EXPECT_EQ(c.screenMode, kScreenModeMessageBox);
+        host.screens->boxOpen = false;
+        c.Idle();
+        EXPECT_EQ(c.screenMode, kScreenModePlayback);
+        EXPECT_EQ(host.log, (Log{"battle key B alt", "scene 2"}));
+        c.Idle();
+        c.Idle();
+        c.Idle();
+        EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxReinforcements, kMessageBoxHandicap}));
+        EXPECT_FALSE(battle->handicap[1]);
+        c.screenMode = kScreenModeMessageBox;
+        battle->playing = false;
+        c.Idle();
+        EXPECT_EQ(c.screenMode, kScreenModeOrders);
+    });
+}
