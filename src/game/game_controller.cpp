@@ -73,6 +73,13 @@ constexpr const char* kRouteTexts[] = {
 };
 constexpr const char* kTreeTexts[] = {"Aucune", "clairsem\351e ", "mod\351r\351e ", "Totale "};
 
+// Without an application there is no screen to show anything on.
+class ScreenlessScreens final : public GameScreens {
+public:
+    void BuildMainMenu(bool) override {}
+    void ShowMessageBox(int32_t) override {}
+};
+
 bool MapExists()
 {
     return gBattle != nullptr && gBattle->HasMap();
@@ -95,8 +102,10 @@ GameController* CurrentGameController()
 GameController::GameController(DisplayService* display, std::unique_ptr<GameScreens> screens)
     : display_(display), screens_(std::move(screens)), net_(&gNetSession)
 {
-    if (screens_ == nullptr)
+    if (screens_ == nullptr && gApplication != nullptr)
         screens_ = std::make_unique<FrontEndScreens>();
+    else if (screens_ == nullptr)
+        screens_ = std::make_unique<ScreenlessScreens>();
     screens_->Attach(*this);
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());

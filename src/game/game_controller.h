@@ -93,7 +93,7 @@ public:
     static constexpr int32_t kMessageBoxOverwrite = 24;
 
     // display: where the gamma goes; null when there is none. screens: owned;
-    // null gives the game's own.
+    // null gives the game's own (none without an application).
     GameController(DisplayService* display, std::unique_ptr<GameScreens> screens);
     ~GameController() override;
     GameController(const GameController&) = delete;
