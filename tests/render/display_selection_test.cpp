@@ -460,3 +460,40 @@ TEST_F(DisplaySelectionTest, DialogDrawsItsBoxInThreeD)
     EXPECT_EQ(front.Row(accept.top)[accept.left + 60], gColourBlack);
     EXPECT_EQ(front.Row(accept.top + 3)[accept.left + 3], gColourWhite);
 }
+
+TEST_F(DisplaySelectionTest, LaterSelectionAsksOnlyWhenTheRememberedChoiceFailsAndThenClearsItsDialog)
+{
+    Start({1024, 768}, Remembered3D(800, 600));
+    ASSERT_EQ(gFirstDisplaySetUp, 0);
+    log.clear();
+    // As when the 3D display is rebuilt later: the remembered choice holds.
+    EXPECT_FALSE(Selection().SelectDisplayDevice());
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(DisplaySize(), (Size{800, 600}));
+    app->SwitchDisplayMode(true, true);
+
+    backend->RefuseMode({800, 600});
+    EXPECT_TRUE(Selection().SelectDisplayDevice());
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(DialogResolution(), Resolution(1024, 768));
+    Accept();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_TRUE(DecodeDisplayChoice(Record()).threeDRemembered);
+    EXPECT_EQ(DecodeDisplayChoice(Record()).width3D, 1024);
+    // The game was told once, at the first confirmation.
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(DisplayFallback, NextSizeBelowTheScreenWidth)
+{
+    struct Case {
+        int32_t width;
+        Size expected;
+    };
+    const Case cases[] = {
+        {1920, {1024, 768}}, {1025, {1024, 768}}, {1024, {800, 600}}, {801, {800, 600}},
+        {800, {640, 480}},   {641, {640, 480}},   {640, {0, 0}},      {-3, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FallbackSize2D(c.width), c.expected) << c.width;
+}
