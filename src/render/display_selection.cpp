@@ -6,6 +6,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/truncate.h"
 #include "platform/backend.h"
+#include "platform/text_renderer.h"
 #include "render/display_test_dialog.h"
 #include "render/renderer.h"
 #include "shell/application.h"
@@ -105,9 +106,31 @@ public:
         for (int32_t y = top; y < bottom; ++y)
             std::fill(target.Row(y) + left, target.Row(y) + std::max(left, right), colour);
     }
+    // Until the renderer draws screen lines, none are drawn in 3D.
+    void DrawLine(int32_t, int32_t, int32_t, int32_t, uint16_t, int32_t) override {}
+    // Until the renderer has its bitmap fonts, the screen fonts draw on the
+    // back buffer, which is the one the 3D device draws into.
+    void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
+                  uint8_t blue) override
+    {
+        const platform::Font* face = gApplication->FontAt(font);
+        if (face == nullptr || !Backend().HasDisplay())
+            return;
+        int32_t width = face->TextWidth(text);
+        if (alignment == 0)
+            x -= width / 2;
+        else if (alignment == 1)
+            x -= width;
+        face->DrawText(Backend().BackSurface(), text, x, y, gApplication->PackColour16(red, green, blue));
+    }
+    int32_t TextWidth(std::string_view text, int32_t font) override
+    {
+        const platform::Font* face = gApplication->FontAt(font);
+        return face != nullptr ? face->TextWidth(text) : 0;
+    }
     // Our display always has the system cursor.
     void DrawCursor(int32_t, int32_t) override {}
-    void SetCursorVisible(bool show) override { Backend().ShowCursor(show); }
+    void SetCursorVisible(bool show) override { gApplication->SetSystemCursorVisible(show); }
 
 private:
     Renderer& renderer_;
@@ -257,6 +280,7 @@ bool DisplaySelection::CreateDirect3DDevice(const DisplayCandidate& candidate)
     if (!OpenScreen({candidate.mode->width, candidate.mode->height}))
         return false;
     device_.SetTarget(&Backend().BackSurface());
+    gApplication->ReadPixelFormat();
     SetGamma(gApplication->Gamma());
     renderer_ = new Renderer;
     gRenderer = renderer_;
@@ -350,6 +374,7 @@ bool DisplaySelection::SetUp2DDisplay()
         break;
     }
     backend.SetCursorPosition({app.ScreenWidth() / 2, app.ScreenHeight() / 2});
+    app.ReadPixelFormat();
     SetGamma(app.Gamma());
     if (remembered != 0)
         return false;

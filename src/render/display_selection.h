@@ -60,11 +60,11 @@ public:
     bool CreateDirect3DDevice(const DisplayCandidate& candidate);
     void SetInitialRenderStates();
     // True when a test dialog was put up.
-    bool SetUp2DDisplay();
+    bool SetUp2DDisplay() override;
     // Leaving 3D on a separate 3D device: the renderer goes.
-    void DeleteRenderer();
+    void DeleteRenderer() override;
     // Hands the adapter's video memory to the game.
-    void ReportVideoMemory();
+    void ReportVideoMemory() override;
     // 1: the player did not see the OK button; 2: no 3D candidate works; any
     // other: no display at all.
     void FatalDisplayError(int code);

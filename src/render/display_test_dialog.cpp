@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int32_t kLineHeight = 15;
+constexpr int32_t kBaseline = 12;
 constexpr int32_t kTextX = 5;
 constexpr int32_t kTextWidth = 510;
 constexpr int32_t kTitleY = 15;
@@ -78,6 +79,7 @@ void DisplayTestLine::Init(Pane* parent, int32_t x, int32_t y, int32_t width, co
 void DisplayTestLine::Draw()
 {
     Pane::Draw();
+    DrawText(&text_, Width() / 2, kBaseline, 0, 0, 0, 0, 0);
 }
 
 // --- Buttons

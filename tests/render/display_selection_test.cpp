@@ -459,6 +459,17 @@ TEST_F(DisplaySelectionTest, DialogDrawsItsBoxInThreeD)
     EXPECT_EQ(Dialog()->SkipButton()->GetScreenBounds().top - box.top, 140);
     EXPECT_EQ(front.Row(accept.top)[accept.left + 60], gColourBlack);
     EXPECT_EQ(front.Row(accept.top + 3)[accept.left + 3], gColourWhite);
+    // Black text on the white: the title line, and the label of each box.
+    auto blackIn = [&front](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        int n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                n += front.Row(y)[x] == gColourBlack;
+        return n;
+    };
+    EXPECT_GT(blackIn(box.left + 5, box.top + 15, box.right - 5, box.top + 30), 100);
+    EXPECT_GT(blackIn(accept.left + 2, accept.top + 2, accept.right - 2, accept.bottom - 2), 20);
+    EXPECT_EQ(blackIn(box.left + 5, box.top + 75, box.right - 5, box.top + 105), 0);
 }
 
 TEST_F(DisplaySelectionTest, LaterSelectionAsksOnlyWhenTheRememberedChoiceFailsAndThenClearsItsDialog)
