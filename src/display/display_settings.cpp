@@ -1,4 +1,4 @@
-#include "render/display_settings.h"
+#include "display/display_settings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "render/display_devices.h"
+#include "display/display_devices.h"
 
 #include "foundation/handle_list.h"
 

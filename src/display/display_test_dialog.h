@@ -3,6 +3,7 @@
 
 #include "foundation/pstring.h"
 #include "shell/pane.h"
+#include "ui/bitmap_button.h"
 
 // The answers the test dialog leaves in gPendingDisplayChange.
 constexpr int32_t kDisplayAccept2D = 1;
@@ -25,53 +26,30 @@ struct DisplayTestOffer {
 void DisplayTestTitle(bool threeD, PString& out);
 void DisplayTestResolution(int32_t width, int32_t height, int32_t refresh, PString& out);
 
-// One centred line of black text, 15 pixels high.
-class DisplayTestLine : public Pane {
-public:
-    void Init(Pane* parent, int32_t x, int32_t y, int32_t width, const PString& text);
-    void Draw() override;
-    const PString& Text() const { return text_; }
-
-private:
-    PString127 text_;
-};
-
-// A click on it, released inside, fires it.
-class DisplayTestButton : public Pane {
-public:
-    void Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD);
-    void MouseDown(int32_t x, int32_t y, bool doubleClick, bool shift, bool control) override;
-    void MouseTrack(int32_t x, int32_t y, bool inside, int32_t mode) override;
-    void MouseUp(int32_t x, int32_t y, bool rightButton) override;
-    virtual void Fire() = 0;
-    bool IsPressed() const { return pressed_; }
-
-protected:
-    bool threeD_ = false;
-
-private:
-    bool pressed_ = false;
-};
-
 // Accepts when clicked; skips after 25 ticks of its 500 ms timer without an
 // answer.
-class TestAcceptButton : public DisplayTestButton {
+class TestAcceptButton : public PushButton {
 public:
     static constexpr int32_t kTimerInterval = 500;
     static constexpr int32_t kTicksBeforeSkip = 25;
 
     void Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD);
-    void TimerTick() override;
     void Fire() override;
+    void TimerTick() override;
     int32_t Ticks() const { return ticks_; }
 
 private:
+    bool threeD_ = false;
     int32_t ticks_ = 0;
 };
 
-class TestSkipButton : public DisplayTestButton {
+class TestSkipButton : public PushButton {
 public:
+    void Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD);
     void Fire() override;
+
+private:
+    bool threeD_ = false;
 };
 
 // The full-screen black pane with the white box of the test.

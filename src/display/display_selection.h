@@ -6,7 +6,7 @@
 
 #include "platform/device3d.h"
 #include "platform/display.h"
-#include "render/display_devices.h"
+#include "display/display_devices.h"
 #include "shell/display_service.h"
 
 class HandleList;

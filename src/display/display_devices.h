@@ -5,7 +5,7 @@
 #include "foundation/base_object.h"
 #include "foundation/pstring.h"
 #include "platform/display.h"
-#include "render/display_settings.h"
+#include "display/display_settings.h"
 
 class HandleList;
 

@@ -3,8 +3,8 @@
 // fatal exits.
 #include <gtest/gtest.h>
 
-#include "render/display_fixture.h"
-#include "render/display_settings.h"
+#include "display/display_fixture.h"
+#include "display/display_settings.h"
 
 using namespace displaytest;
 using platform::Size;

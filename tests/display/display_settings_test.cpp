@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/file_stream.h"
-#include "render/display_settings.h"
+#include "display/display_settings.h"
 
 namespace {
 

@@ -11,11 +11,13 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/headless_backend.h"
-#include "render/display_selection.h"
-#include "render/display_test_dialog.h"
+#include "display/display_selection.h"
+#include "display/display_test_dialog.h"
+#include "render/picture.h"
 #include "render/renderer.h"
 #include "shell/application.h"
 #include "shell/subsystems.h"
+#include "ui/static_text.h"
 
 namespace displaytest {
 
@@ -56,6 +58,7 @@ private:
 
 class SelectionSubsystems : public Subsystems {
 public:
+    TextureService* CreateTextureCache() override { return new TextureCache; }
     DisplayService* CreateDisplay() override
     {
         auto owned = std::make_unique<FakeAdapters>();
@@ -77,6 +80,7 @@ protected:
     {
         app.reset();
         platform::InstallBackend(nullptr);
+        SetPictureFolder("");
     }
 
     // The application and its window, then the game's start with the stored
@@ -84,6 +88,8 @@ protected:
     void Start(platform::Size desktop = {1024, 768}, const DisplaySettings& stored = DisplaySettings{})
     {
         backend = &platform::InstallHeadlessBackend(desktop);
+        // The renderer's fonts are the game's pictures.
+        SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
         gFirstDisplaySetUp = 1;
         gPendingDisplayChange = 0;
         gHoverPane = nullptr;
@@ -125,7 +131,7 @@ protected:
     static void CollectLines(const Pane& pane, std::vector<std::string>& lines)
     {
         for (int32_t i = 0; i < pane.ChildCount(); ++i) {
-            if (auto* line = dynamic_cast<DisplayTestLine*>(pane.ChildAtIndex(i)))
+            if (auto* line = dynamic_cast<StaticText*>(pane.ChildAtIndex(i)))
                 lines.emplace_back(line->Text().View());
             CollectLines(*pane.ChildAtIndex(i), lines);
         }

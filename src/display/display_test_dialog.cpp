@@ -1,11 +1,11 @@
-#include "render/display_test_dialog.h"
+#include "display/display_test_dialog.h"
 
 #include "shell/application.h"
+#include "ui/static_text.h"
 
 namespace {
 
-constexpr int32_t kLineHeight = 15;
-constexpr int32_t kBaseline = 12;
+constexpr int32_t kLineHeight = StaticText::kHeight;
 constexpr int32_t kTextX = 5;
 constexpr int32_t kTextWidth = 510;
 constexpr int32_t kTitleY = 15;
@@ -32,10 +32,14 @@ Pane* NewPane(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height,
     return pane;
 }
 
+// Black, centred, over the white of the box.
 void NewLine(Pane* parent, int32_t x, int32_t y, int32_t width, const PString& text)
 {
-    auto* line = new DisplayTestLine;
-    line->Init(parent, x, y, width, text);
+    auto* line = new StaticText;
+    line->Init(parent, x, y, width, &text);
+    line->SetColour(0, 0, 0);
+    line->SetAlignment(0);
+    line->SetFillBackground(false);
 }
 
 // A black frame with a white inside and its label.
@@ -67,53 +71,18 @@ void DisplayTestResolution(int32_t width, int32_t height, int32_t refresh, PStri
     }
 }
 
-// --- DisplayTestLine
-
-void DisplayTestLine::Init(Pane* parent, int32_t x, int32_t y, int32_t width, const PString& text)
-{
-    Pane::Init(parent, x, y, width, kLineHeight);
-    SetTransparent(true);
-    text_.Assign(text);
-}
-
-void DisplayTestLine::Draw()
-{
-    Pane::Draw();
-    DrawText(&text_, Width() / 2, kBaseline, 0, 0, 0, 0, 0);
-}
-
 // --- Buttons
-
-void DisplayTestButton::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD)
-{
-    Pane::Init(parent, x, y, width, height);
-    SetTransparent(true);
-    SetCapturesMouse(true);
-    threeD_ = threeD;
-}
-
-void DisplayTestButton::MouseDown(int32_t x, int32_t y, bool, bool, bool)
-{
-    pressed_ = ContainsLocalPoint(x, y);
-}
-
-void DisplayTestButton::MouseTrack(int32_t, int32_t, bool inside, int32_t)
-{
-    pressed_ = inside;
-}
-
-void DisplayTestButton::MouseUp(int32_t, int32_t, bool)
-{
-    if (!pressed_)
-        return;
-    pressed_ = false;
-    Fire();
-}
 
 void TestAcceptButton::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD)
 {
-    DisplayTestButton::Init(parent, x, y, width, height, threeD);
+    PushButton::Init(0, parent, x, y, width, height, kNoCommand);
+    threeD_ = threeD;
     SetTimerInterval(kTimerInterval);
+}
+
+void TestAcceptButton::Fire()
+{
+    gPendingDisplayChange = threeD_ ? kDisplayAccept3D : kDisplayAccept2D;
 }
 
 void TestAcceptButton::TimerTick()
@@ -122,9 +91,10 @@ void TestAcceptButton::TimerTick()
         gPendingDisplayChange = threeD_ ? kDisplaySkip3D : kDisplaySkip2D;
 }
 
-void TestAcceptButton::Fire()
+void TestSkipButton::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD)
 {
-    gPendingDisplayChange = threeD_ ? kDisplayAccept3D : kDisplayAccept2D;
+    PushButton::Init(0, parent, x, y, width, height, kNoCommand);
+    threeD_ = threeD;
 }
 
 void TestSkipButton::Fire()

@@ -1,4 +1,4 @@
-#include "render/display_selection.h"
+#include "display/display_selection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/truncate.h"
 #include "platform/backend.h"
-#include "platform/text_renderer.h"
-#include "render/display_test_dialog.h"
+#include "display/display_test_dialog.h"
 #include "render/renderer.h"
 #include "shell/application.h"
 
@@ -92,45 +91,20 @@ public:
     bool BeginFrame() override { return renderer_.BeginRenderFrame(); }
     void EndFrame() override { renderer_.EndRenderFrame(); }
     void SetViewport(const Rect& b) override { renderer_.SetViewport(b.left, b.top, b.right - b.left, b.bottom - b.top); }
-    // Right and bottom edges included, as in 2D.
-    void FillRect(const Rect& rect, uint16_t colour) override
+    void FillRect(const Rect& rect, uint16_t colour) override { renderer_.FillScreenRect(rect, colour); }
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width) override
     {
-        platform::Backend& backend = Backend();
-        if (!backend.HasDisplay())
-            return;
-        platform::Surface16& target = backend.BackSurface();
-        int32_t left = std::max(rect.left, 0);
-        int32_t top = std::max(rect.top, 0);
-        int32_t right = std::min(rect.right + 1, target.width);
-        int32_t bottom = std::min(rect.bottom + 1, target.height);
-        for (int32_t y = top; y < bottom; ++y)
-            std::fill(target.Row(y) + left, target.Row(y) + std::max(left, right), colour);
+        renderer_.DrawScreenLine(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                 static_cast<float>(y2), colour, static_cast<float>(width));
     }
-    // Until the renderer draws screen lines, none are drawn in 3D.
-    void DrawLine(int32_t, int32_t, int32_t, int32_t, uint16_t, int32_t) override {}
-    // Until the renderer has its bitmap fonts, the screen fonts draw on the
-    // back buffer, which is the one the 3D device draws into.
     void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
                   uint8_t blue) override
     {
-        const platform::Font* face = gApplication->FontAt(font);
-        if (face == nullptr || !Backend().HasDisplay())
-            return;
-        int32_t width = face->TextWidth(text);
-        if (alignment == 0)
-            x -= width / 2;
-        else if (alignment == 1)
-            x -= width;
-        face->DrawText(Backend().BackSurface(), text, x, y, gApplication->PackColour16(red, green, blue));
+        renderer_.DrawText(text, x, y, alignment, font, red, green, blue);
     }
-    int32_t TextWidth(std::string_view text, int32_t font) override
-    {
-        const platform::Font* face = gApplication->FontAt(font);
-        return face != nullptr ? face->TextWidth(text) : 0;
-    }
-    // Our display always has the system cursor.
-    void DrawCursor(int32_t, int32_t) override {}
-    void SetCursorVisible(bool show) override { gApplication->SetSystemCursorVisible(show); }
+    int32_t TextWidth(std::string_view text, int32_t font) override { return renderer_.TextWidth(text, font); }
+    void DrawCursor(int32_t x, int32_t y) override { renderer_.DrawCursor(x, y); }
+    void SetCursorVisible(bool show) override { renderer_.ShowCursor(show); }
 
 private:
     Renderer& renderer_;
@@ -284,6 +258,7 @@ bool DisplaySelection::CreateDirect3DDevice(const DisplayCandidate& candidate)
     SetGamma(gApplication->Gamma());
     renderer_ = new Renderer;
     gRenderer = renderer_;
+    renderer_->SetScreen(&Backend().BackSurface());
     SetInitialRenderStates();
     if (!renderer_->Initialise(&device_, [] {
             Backend().Flip();

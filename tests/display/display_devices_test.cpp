@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/handle_list.h"
-#include "render/display_devices.h"
+#include "display/display_devices.h"
 
 namespace {
 
