@@ -1,12 +1,12 @@
 #include "game/game_subsystems.h"
 
+#include "display/display_selection.h"
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/string_table.h"
 #include "net/net_session.h"
 #include "render/picture.h"
 #include "shell/application.h"
-#include "shell/plain_display.h"
 
 GameSubsystems::GameSubsystems()
 {
@@ -25,7 +25,7 @@ TextureService* GameSubsystems::CreateTextureCache()
 
 DisplayService* GameSubsystems::CreateDisplay()
 {
-    display_ = new PlainDisplay;
+    display_ = CreateDisplaySelection();
     return display_;
 }
 
