@@ -11,7 +11,6 @@ close_window=$2
 click_window=$3
 work=$4
 title="Varnholt: Tollmere"
-prefs_name="Varnholt Pradix Prefs"
 
 if [ "${5:-}" != inside ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$click_window" "$work" inside
@@ -20,15 +19,8 @@ fi
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-rm -rf "$work"
-mkdir -p "$work"
-source_dir=$(dirname "$game")
-ln "$game" "$work/game" 2>/dev/null || cp "$game" "$work/game"
-for data in BMP WAV; do
-  if [ -d "$source_dir/$data" ]; then
-    ln -s "$source_dir/$data" "$work/$data"
-  fi
-done
+. "$(dirname "$0")/e2e_helpers.sh"
+make_program_folder "$game" "$work"
 prefs="$work/$prefs_name"
 pid=
 
@@ -90,14 +82,14 @@ stop
 record=$(record_hex)
 # 3D remembered, the primary display, our 3D device, 1024 by 768 at the
 # default refresh.
-device=$(printf 'VarnholtDevice3D' | od -An -v -tx1 | tr -d ' \n')
-zeros() { printf '00%.0s' $(seq "$1"); }
-expected="01000100$(zeros 16)00000000${device}0004000000030000$(zeros 16)"
+expected=$(accepted_display_record)
 [ "$record" = "$expected" ] || fail "the record does not remember the display: $record"
 
-# Second start: no dialog, the same display.
+# Second start: the game starts without an answer, which it shows by
+# making its folders again; the display is the same.
+rm -rf "$work/Scenarios" "$work/Saved Games" "$work/PBEM"
 start
-[ "$(pixel $box_x $box_y)" != FFFFFF ] || fail "the dialog was shown again"
+[ -d "$work/PBEM" ] || fail "the game waits for an answer on the second start"
 stop
 [ "$(record_hex)" = "$record" ] || fail "the second start changed the record: $(record_hex)"
 rm -rf "$work"

@@ -14,7 +14,6 @@ close_window=$2
 click_window=$3
 work=$4
 title="Varnholt: Tollmere"
-prefs_name="Varnholt Pradix Prefs"
 
 if [ "${5:-}" != inside ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$click_window" "$work" inside
@@ -23,17 +22,9 @@ fi
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The program folder is the binary's own: a link to it in a fresh folder,
-# beside the data folders of the build.
-rm -rf "$work"
-mkdir -p "$work"
+. "$(dirname "$0")/e2e_helpers.sh"
+make_program_folder "$game" "$work"
 source_dir=$(dirname "$game")
-ln "$game" "$work/game" 2>/dev/null || cp "$game" "$work/game"
-for data in BMP WAV; do
-  if [ -d "$source_dir/$data" ]; then
-    ln -s "$source_dir/$data" "$work/$data"
-  fi
-done
 prefs="$work/$prefs_name"
 
 fail() {
@@ -85,21 +76,6 @@ data=$(grep -obUa data "$music" | head -1 | cut -d: -f1)
 excerpt=$(hex -j $((data + 8 + 4410 * 4)) -N 128 "$music")
 echo "$excerpt" | grep '[1-9a-f]' >/dev/null || fail "the excerpt of the title music is silent"
 
-# The display record of a 1024 by 768 display on our one 3D device: the 3D
-# choice remembered, the primary display, the device's identifier, the size.
-# Offsets: 0, 2, 24 to 39, 40 to 51.
-device=$(printf 'VarnholtDevice3D' | od -An -v -tx1 | tr -d ' \n')
-display_fields() {
-  case $1 in
-    0 | 2) printf 01 ;;
-    2[4-9] | 3[0-9]) printf '%s' "${device:$((($1 - 24) * 2)):2}" ;;
-    41) printf 04 ;;
-    45) printf 03 ;;
-    4[0-9] | 5[01]) printf 00 ;;
-    *) return 1 ;;
-  esac
-}
-
 # First run: no preferences file yet.
 run_once accept
 [ -f "$prefs" ] || fail "no preferences file was written"
@@ -107,9 +83,7 @@ size=$(stat -c %s "$prefs")
 [ "$size" -eq 105 ] || fail "the preferences file holds $size bytes"
 # A zero byte, the accepted display, then options 0 to 20 at their defaults
 # and zeros up to 39.
-record=""
-for i in $(seq 0 63); do record+=$(display_fields "$i" || printf 00); done
-expected="00${record}0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
+expected="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
 [ "$(hex "$prefs")" = "$expected" ] || fail "unexpected defaults: $(hex "$prefs")"
 hex "$work/sound.raw" | grep -F "$excerpt" >/dev/null || fail "the title music was not heard"
 
@@ -117,7 +91,7 @@ hex "$work/sound.raw" | grep -F "$excerpt" >/dev/null || fail "the title music w
 # off, trees 3, smoke 1, gamma 4, an opponent address, a reserved byte.
 printf '\x00' >"$prefs.new"
 for i in $(seq 0 63); do
-  byte=$(display_fields "$i" || printf %02x $(((i + 1) * 3 % 256)))
+  byte=$(display_field "$i" || printf %02x $(((i + 1) * 3 % 256)))
   printf '%b' "\\x$byte" >>"$prefs.new"
 done
 printf '\x00\x00\x03\x01\x02\x00\x00\x00\x01\x00\x02\x01\x01\x00\x01\x01\x01\x01\x04\x01\x00' >>"$prefs.new"
