@@ -1,5 +1,6 @@
 #include "game/game_subsystems.h"
 
+#include "display/display_selection.h"
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/string_table.h"
@@ -7,7 +8,6 @@
 #include "net/net_session.h"
 #include "render/picture.h"
 #include "shell/application.h"
-#include "shell/plain_display.h"
 #include "ui/bitmap_button.h"
 #include "ui/file_chooser.h"
 
@@ -48,7 +48,7 @@ TextureService* GameSubsystems::CreateTextureCache()
 
 DisplayService* GameSubsystems::CreateDisplay()
 {
-    display_ = new PlainDisplay;
+    display_ = CreateDisplaySelection();
     return display_;
 }
 

@@ -1,36 +1,30 @@
 #!/usr/bin/env bash
 # Runs the game binary twice on a virtual X display, from a program folder of
 # its own, with SDL's disk sound driver writing what the game plays to a file.
-# The first run must create the game's three folders, play the title music
-# and, when its window is closed, write the preferences file with the
-# defaults; the file is then changed (sound off among other things), and the
-# second run must read it: it plays nothing and writes the same bytes back.
-# Usage: game_prefs_e2e.sh GAME CLOSE-WINDOW WORK-FOLDER
+# The first run, once its display test is accepted, must create the game's
+# three folders, play the title music and, when its window is closed, write
+# the preferences file with the display and the default options; the file is
+# then changed (sound off among other things), and the second run must read
+# it: it takes the display without asking, plays nothing and writes the same
+# bytes back.
+# Usage: game_prefs_e2e.sh GAME CLOSE-WINDOW CLICK-WINDOW WORK-FOLDER
 set -euo pipefail
 game=$1
 close_window=$2
-work=$3
+click_window=$3
+work=$4
 title="Varnholt: Tollmere"
-prefs_name="Varnholt Pradix Prefs"
 
-if [ "${4:-}" != inside ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$work" inside
+if [ "${5:-}" != inside ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$click_window" "$work" inside
 fi
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The program folder is the binary's own: a link to it in a fresh folder,
-# beside the data folders of the build.
-rm -rf "$work"
-mkdir -p "$work"
+. "$(dirname "$0")/e2e_helpers.sh"
+make_program_folder "$game" "$work"
 source_dir=$(dirname "$game")
-ln "$game" "$work/game" 2>/dev/null || cp "$game" "$work/game"
-for data in BMP WAV; do
-  if [ -d "$source_dir/$data" ]; then
-    ln -s "$source_dir/$data" "$work/$data"
-  fi
-done
 prefs="$work/$prefs_name"
 
 fail() {
@@ -38,8 +32,9 @@ fail() {
   exit 1
 }
 
-# One run: start, wait for the window, check it keeps running, close it and
-# expect status 0.
+# One run: start, wait for the window, accept the display test when asked
+# to (its ACCEPTER button is centred on (512, 421) of a 1024 by 768 screen),
+# check it keeps running, close it and expect status 0.
 run_once() {
   SDL_DISKAUDIOFILE="$work/sound.raw" "$work/game" &
   local pid=$!
@@ -48,6 +43,10 @@ run_once() {
     fail "the game never showed its window"
   fi
   sleep 1
+  if [ "${1:-}" = accept ]; then
+    "$click_window" "$title" 10 512 421 || { kill "$pid"; fail "the click could not be sent"; }
+    sleep 1
+  fi
   kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
   for folder in Scenarios "Saved Games" PBEM; do
     [ -d "$work/$folder" ] || { kill "$pid"; fail "the folder $folder was not created"; }
@@ -78,20 +77,23 @@ excerpt=$(hex -j $((data + 8 + 4410 * 4)) -N 128 "$music")
 echo "$excerpt" | grep '[1-9a-f]' >/dev/null || fail "the excerpt of the title music is silent"
 
 # First run: no preferences file yet.
-run_once
+run_once accept
 [ -f "$prefs" ] || fail "no preferences file was written"
 size=$(stat -c %s "$prefs")
 [ "$size" -eq 105 ] || fail "the preferences file holds $size bytes"
-# A zero byte, an empty display record, then options 0 to 20 at their
-# defaults and zeros up to 39.
-expected="00$(printf '00%.0s' $(seq 64))0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
+# A zero byte, the accepted display, then options 0 to 20 at their defaults
+# and zeros up to 39.
+expected="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
 [ "$(hex "$prefs")" = "$expected" ] || fail "unexpected defaults: $(hex "$prefs")"
 hex "$work/sound.raw" | grep -F "$excerpt" >/dev/null || fail "the title music was not heard"
 
-# Changed settings: a display record of its own, sound off, trees 3, smoke 1,
-# gamma 4, an opponent address, a reserved byte.
+# Changed settings: the same display with its other bytes of its own, sound
+# off, trees 3, smoke 1, gamma 4, an opponent address, a reserved byte.
 printf '\x00' >"$prefs.new"
-for i in $(seq 64); do printf '%b' "\\x$(printf %02x $((i * 3 % 256)))" >>"$prefs.new"; done
+for i in $(seq 0 63); do
+  byte=$(display_field "$i" || printf %02x $(((i + 1) * 3 % 256)))
+  printf '%b' "\\x$byte" >>"$prefs.new"
+done
 printf '\x00\x00\x03\x01\x02\x00\x00\x00\x01\x00\x02\x01\x01\x00\x01\x01\x01\x01\x04\x01\x00' >>"$prefs.new"
 printf '\x0a\x00\x00\x07' >>"$prefs.new"
 printf '\x00%.0s' $(seq 14) >>"$prefs.new"

@@ -122,6 +122,7 @@ TEST_F(Screens, TheQuitButtonWaitsForItsSoundAndEndsTheRunLoop)
 {
     // The whole program as the binary runs it, the click waiting in the
     // queue for its first passes.
+    RememberDisplay();
     PostClick({702, 693});   // QUITTER on the 1024 x 768 menu
     uint32_t before = platform::TickCount();
     EXPECT_EQ(RunProgram(subsystems), 0);

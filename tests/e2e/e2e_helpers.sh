@@ -1,0 +1,41 @@
+# Sourced by the end-to-end scripts.
+
+# make_program_folder GAME WORK: a fresh program folder at WORK holding a link
+# to the game binary, as its own, and the data folders of the build beside
+# it, so that what the game writes beside itself lands in WORK.
+prefs_name="Varnholt Pradix Prefs"
+
+make_program_folder() {
+  local game=$1 work=$2 data
+  rm -rf "$work"
+  mkdir -p "$work"
+  ln "$game" "$work/game" 2>/dev/null || cp "$game" "$work/game"
+  for data in BMP WAV; do
+    if [ -d "$(dirname "$game")/$data" ]; then
+      ln -s "$(dirname "$game")/$data" "$work/$data"
+    fi
+  done
+}
+
+# display_field OFFSET: the byte (hex) at that offset of the display settings
+# record of a 1024 by 768 display accepted on our one 3D device (the 3D
+# choice remembered, the primary display, the device's identifier, the size);
+# fails for the offsets that record leaves alone.
+display_field() {
+  local device
+  device=$(printf 'VarnholtDevice3D' | od -An -v -tx1 | tr -d ' \n')
+  case $1 in
+    0 | 2) printf 01 ;;
+    2[4-9] | 3[0-9]) printf '%s' "${device:$((($1 - 24) * 2)):2}" ;;
+    41) printf 04 ;;
+    45) printf 03 ;;
+    4[0-9] | 5[01]) printf 00 ;;
+    *) return 1 ;;
+  esac
+}
+
+# accepted_display_record: the whole record, hex, zeros where it is left alone.
+accepted_display_record() {
+  local i
+  for i in $(seq 0 63); do display_field "$i" || printf 00; done
+}
