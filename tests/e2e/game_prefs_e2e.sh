@@ -42,7 +42,7 @@ run_once() {
     kill "$pid" 2>/dev/null || true
     fail "the game never showed its window"
   fi
-  sleep 1
+  sleep 3  # the display test dialog must be up before the click; slow under sanitizers
   if [ "${1:-}" = accept ]; then
     "$click_window" "$title" 10 512 421 || { kill "$pid"; fail "the click could not be sent"; }
     sleep 1
