@@ -540,7 +540,7 @@ void GameController::FinishResults()
         linkType = link;
     }
     if (gBattle != nullptr && gBattle->HandOverPending() && linkType != kLinkNetwork) {
-        screens_->HandOverTurn();
+        HandOverTurn();
         return;
     }
     if (gOperation == nullptr) {

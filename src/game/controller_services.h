@@ -118,6 +118,11 @@ public:
     // Extra troops in percent; 2500 and above: value - 5000 percent of the
     // initial force.
     virtual int32_t Handicap() { return 0; }
+
+    // The turn hand-over on one machine.
+    // The other side now looks at the battle.
+    virtual void RefreshAfterSideSwap() {}
+    virtual void ClearVehicleMarkers() {}
 };
 
 class OperationServices : public BattleDataServices {
@@ -128,6 +133,8 @@ public:
     virtual void MergeBattle() {}
     virtual void StartNextBattle() {}
     virtual bool IsAtFirstBattle() { return false; }
+    // The e-mail hand-over of a battle both sides ended by cease-fire.
+    virtual void CountFinishedBattle() {}
 };
 
 class EditorServices : public BaseObject {
@@ -239,8 +246,6 @@ public:
         failed = false;
         return nullptr;
     }
-    // The turn goes to the other player at this machine or by e-mail.
-    virtual void HandOverTurn() {}
 };
 
 // The game files as the two-player session moves them between machines.

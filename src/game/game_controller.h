@@ -145,6 +145,13 @@ public:
     const DisplaySettings& StoredDisplayChoice() const { return displayChoice_; }
     GameScreens& Screens() { return *screens_; }
 
+    // --- The turn hand-over at one machine or by e-mail (turn_handover.cpp)
+    void HandOverTurn();
+    void SwapSides();
+    // The typed password of the local side: stored as a digest when the side
+    // has none yet, else compared with the stored digest. False when refused.
+    bool TakePassword(const PString& typed);
+
     // --- The two-player TCP/IP session (net_protocol.cpp)
     // Opens the link as host and shows the waiting screen; message box 0
     // when it cannot.

@@ -632,13 +632,13 @@ TEST_F(CommandDispatch, AfterTheResults)
     };
     const Case cases[] = {
         {"single battle", false, false, false, kLinkSameMachine, true, {"autosave", "~battle", "main menu first"}},
-        {"single battle handed over", false, false, true, kLinkMail, true, {"autosave", "hand over turn"}},
+        {"single battle handed over", false, false, true, kLinkMail, true, {"autosave", "ShowBattleView 0", "main menu first"}},
         {"single network battle", false, false, true, kLinkNetwork, true, {"autosave", "~battle", "main menu first"}},
         {"operation over", true, true, false, kLinkSameMachine, true,
          {"autosave", "DeleteReportPane", "~battle", "~operation", "main menu first"}},
         {"operation goes on", true, false, false, kLinkSameMachine, true,
          {"DeleteReportPane", "MergeBattle", "~battle", "StartNextBattle"}},
-        {"operation handed over", true, false, true, kLinkMail, true, {"hand over turn"}},
+        {"operation handed over", true, false, true, kLinkMail, true, {"ShowBattleView 0", "main menu first"}},
         {"network operation, host", true, false, false, kLinkNetwork, true,
          {"DeleteReportPane", "MergeBattle", "~battle", "StartNextBattle"}},
         {"network operation, joiner", true, false, false, kLinkNetwork, false,

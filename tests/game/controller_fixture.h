@@ -131,6 +131,8 @@ public:
     void ShowBattleView(bool show) override { log_.push_back("ShowBattleView " + std::to_string(show)); }
     void SetSceneState(int32_t state) override { log_.push_back("SetSceneState " + std::to_string(state)); }
     int32_t Handicap() override { return handicap; }
+    void RefreshAfterSideSwap() override { log_.push_back("RefreshAfterSideSwap"); }
+    void ClearVehicleMarkers() override { log_.push_back("ClearVehicleMarkers"); }
 
     bool controlPanel = false;
     bool panelEnabled = true;
@@ -157,6 +159,7 @@ public:
     ~FakeOperation() override { log_.push_back("~operation"); }
     bool IsOver() override { return over; }
     bool IsAtFirstBattle() override { return firstBattle; }
+    void CountFinishedBattle() override { log_.push_back("CountFinishedBattle"); }
     void MergeBattle() override { log_.push_back("MergeBattle"); }
     void StartNextBattle() override
     {
@@ -276,7 +279,6 @@ public:
         failed = mailFileFails;
         return TakeFile();
     }
-    void HandOverTurn() override { log_.push_back("hand over turn"); }
 
     bool frontEnd = false;
     int32_t boxKind = -1;
