@@ -1,5 +1,8 @@
 #include "game/briefing_layout.h"
 
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+
 namespace {
 
 void EmitLine(std::string& buffer, std::vector<std::string>& lines)
@@ -66,4 +69,50 @@ std::vector<std::string> LayOutBriefing(const std::vector<std::string>& header, 
         WrapBriefingText(sideText, lines);
     }
     return lines;
+}
+
+std::vector<std::string> OperationBriefingHeader(int32_t battleNumber, int32_t battleCount)
+{
+    PString127 line;
+    line.LoadResourceString(1610);
+    line.AppendNumber(battleNumber);
+    line.AppendResourceString(1611);
+    line.AppendNumber(battleCount);
+    return {std::string(line.View()), std::string()};
+}
+
+void FillBriefingLineList(const std::vector<std::string>& lines, HandleList& list)
+{
+    for (const std::string& text : lines) {
+        PString* line = nullptr;
+        if (text.empty())
+            line = new PString15;
+        else if (text.size() >= 64)
+            line = new PString127;
+        else
+            line = new PString63;
+        line->AssignView(text);
+        list.Append(line);
+    }
+}
+
+bool BriefingPages::TurnPage(bool forward)
+{
+    if (forward ? page_ >= pageCount_ - 1 : page_ <= 0)
+        return false;
+    page_ += forward ? 1 : -1;
+    return true;
+}
+
+void BriefingPages::PageNumberText(PString& out) const
+{
+    out.AssignNumber(page_ + 1);
+}
+
+void PasswordPanelLine(int32_t side, bool hasPassword, PString& out)
+{
+    out.AssignCString("(");
+    out.AppendResourceString(side == 0 ? 130 : 131);
+    out.AppendResourceString(370);
+    out.AppendResourceString(hasPassword ? 371 : 372);
 }

@@ -24,3 +24,33 @@ int32_t BriefingPageCount(int32_t lineCount);
 // sideText is only used when generalShown is set.
 std::vector<std::string> LayOutBriefing(const std::vector<std::string>& header, std::string_view firstText,
                                         bool generalShown, std::string_view sideText);
+
+class HandleList;
+class PString;
+
+// The first lines of an operation's general briefing: which battle of how
+// many, then an empty line.
+std::vector<std::string> OperationBriefingHeader(int32_t battleNumber, int32_t battleCount);
+
+// The lines as the page view keeps them: long lines in 127 characters,
+// shorter ones in 63, empty ones in 15.
+void FillBriefingLineList(const std::vector<std::string>& lines, HandleList& list);
+
+// The page view's position among the pages.
+class BriefingPages {
+public:
+    explicit BriefingPages(int32_t lineCount) : pageCount_(BriefingPageCount(lineCount)) {}
+    int32_t Page() const { return page_; }
+    int32_t PageCount() const { return pageCount_; }
+    // One page on or back; false, and no change, at either end.
+    bool TurnPage(bool forward);
+    // The shown page number, from 1.
+    void PageNumberText(PString& out) const;
+
+private:
+    int32_t page_ = 0;
+    int32_t pageCount_;
+};
+
+// The side's line of the password panel.
+void PasswordPanelLine(int32_t side, bool hasPassword, PString& out);

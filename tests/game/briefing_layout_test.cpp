@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+#include "game/string_table.h"
+
 #include <string>
 #include <vector>
 
@@ -121,6 +125,56 @@ TEST(BriefingLayout, SideTextStartsOnANewPage)
     // The side's text alone is not padded.
     lines = LayOutBriefing({}, "side", false, "ignored");
     EXPECT_EQ(lines, std::vector<std::string>{"side"});
+}
+
+TEST(BriefingLayout, OperationHeaderAndPasswordLine)
+{
+    InstallStringTable();
+    EXPECT_EQ(OperationBriefingHeader(2, 5), (std::vector<std::string>{"Bataille #2 sur 5", ""}));
+    PString255 line;
+    PasswordPanelLine(0, true, line);
+    EXPECT_EQ(line.View(), "(Allemands) Entrez votre mot de passe");
+    PasswordPanelLine(1, false, line);
+    EXPECT_EQ(line.View(), "(Alli\xe9s) Entrez un nouveau mot de passe");
+}
+
+TEST(BriefingLayout, LineListKeepsEveryCharacter)
+{
+    HandleList list;
+    list.Init();
+    const std::vector<std::string> lines = {"", "short", std::string(63, 'x'), std::string(64, 'y'),
+                                            std::string(71, 'z')};
+    FillBriefingLineList(lines, list);
+    ASSERT_EQ(list.Count(), 5);
+    const int capacities[] = {15, 63, 63, 127, 127};
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        auto* line = static_cast<PString*>(list.Get(i));
+        EXPECT_EQ(line->View(), lines[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(line->Capacity(), capacities[i]) << i;
+    }
+}
+
+TEST(BriefingLayout, PagesTurnOnlyInsideTheBriefing)
+{
+    BriefingPages pages(65);
+    PString15 number;
+    pages.PageNumberText(number);
+    EXPECT_EQ(number.View(), "1");
+    EXPECT_FALSE(pages.TurnPage(false));
+    EXPECT_TRUE(pages.TurnPage(true));
+    EXPECT_TRUE(pages.TurnPage(true));
+    EXPECT_FALSE(pages.TurnPage(true));
+    EXPECT_EQ(pages.Page(), 2);
+    pages.PageNumberText(number);
+    EXPECT_EQ(number.View(), "3");
+    EXPECT_TRUE(pages.TurnPage(false));
+    EXPECT_EQ(pages.Page(), 1);
+
+    // An empty briefing has no page to turn to.
+    BriefingPages none(0);
+    EXPECT_FALSE(none.TurnPage(true));
+    EXPECT_FALSE(none.TurnPage(false));
+    EXPECT_EQ(none.Page(), 0);
 }
 
 }  // namespace
