@@ -4,14 +4,23 @@
 // which are built above the game library or after it. Each of them gives its
 // own class deriving from these.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/base_object.h"
 
 class FileStream;
 class GameController;
 class HandleList;
+class OrderedHandleList;
 class PString;
 class Unit;
+
+// The computer opponent's group lists of both sides (index 0 German) as a
+// game file carries them; null where a side has none. Whoever holds a list
+// here owns it.
+struct AiMemoryLists {
+    OrderedHandleList* sides[2] = {nullptr, nullptr};
+};
 
 // The part the battle and the operation share: the units and the
 // reinforcement groups that unit references number.
@@ -26,6 +35,24 @@ public:
     // The author's briefing texts; none by default.
     virtual bool HasGeneralBriefing() { return false; }
     virtual bool HasSideBriefing(int32_t /*side*/) { return false; }
+
+    // --- What a game file keeps beside the body, which Write (the
+    // BaseObject operation) writes. The bodies stand in for data without
+    // any of it.
+    // The turn, from 1, and the last turn; an operation counts battles.
+    virtual int32_t CurrentTurn() { return 1; }
+    virtual int32_t LastTurn() { return 1; }
+    virtual void GetTitle(PString& title);
+    virtual void SetTitle(const PString& /*title*/) {}
+    // The force code most of the side's units hold, for the file's header;
+    // a side without units gives 6 (side 0) or 0 (side 1).
+    virtual int32_t DominantForceCode(int32_t side) { return side == 0 ? 6 : 0; }
+    // Briefings: 0 side 0, 1 side 1, 2 general. False when there is none.
+    virtual bool GetBriefing(int32_t /*index*/, std::vector<uint8_t>& /*text*/) { return false; }
+    // Null: none.
+    virtual void SetBriefing(int32_t /*index*/, const std::vector<uint8_t>* /*text*/) {}
+    // After reading a file of version below 3.
+    virtual void UpgradeOldUnits() {}
 };
 
 // The battle in progress, with the parts of its map that belong to the view.
@@ -123,6 +150,22 @@ public:
     // The other side now looks at the battle.
     virtual void RefreshAfterSideSwap() {}
     virtual void ClearVehicleMarkers() {}
+
+    // --- Game files. The bodies stand in for a battle that streams nothing.
+    // Reads the battle part of a game file, or makes a blank battle without
+    // a stream. Takes the lists it uses out of memory (may be null). A
+    // damaged part fails the stream.
+    virtual void LoadOrCreate(FileStream* /*stream*/, AiMemoryLists* /*memory*/) {}
+    // Besides the recorded events of the last action phase (their count
+    // above), whether any is not a sound.
+    virtual bool HasEventOtherThanSound() { return false; }
+    // Replaces the recorded events; a damaged list fails the stream.
+    virtual void ReadEvents(FileStream& /*stream*/) {}
+    // The next write stores the map as it was at the start of the turn.
+    virtual void WriteSnapshotNext() {}
+    // The computer opponent has planned a side: it has memory to save.
+    virtual bool HasAiMemory() { return false; }
+    virtual void WriteAiMemory(FileStream& /*stream*/) {}
 };
 
 class OperationServices : public BattleDataServices {
@@ -135,6 +178,9 @@ public:
     virtual bool IsAtFirstBattle() { return false; }
     // The e-mail hand-over of a battle both sides ended by cease-fire.
     virtual void CountFinishedBattle() {}
+    // Reads the operation part of a game file and sets up its battle; a
+    // damaged part fails the stream.
+    virtual void Load(FileStream& /*stream*/) {}
 };
 
 class EditorServices : public BaseObject {
@@ -146,6 +192,8 @@ public:
     virtual bool HasHandedControlToBattle() = 0;
     // Its main screen, or the quick-battle set-up.
     virtual void OpenMainScreen(bool /*quickBattle*/) {}
+    // A save for a tournament: the file fixes the players and the side.
+    virtual bool MakesTournamentSave() { return false; }
 };
 
 // Makes the scenario editor, which lives above this library.
@@ -263,6 +311,15 @@ public:
     // game files exist nothing can be read.
     virtual bool LoadGame(FileStream& /*stream*/) { return false; }
 };
+
+// Makers of what a game file holds, installed by the libraries that build
+// them; without them a file holding such a part is refused.
+using BattleMaker = BattleServices* (*)();
+using OperationMaker = OperationServices* (*)();
+// Reads both sides' lists into memory, whose slots are null on entry.
+using AiMemoryReader = void (*)(FileStream& stream, AiMemoryLists& memory);
+void SetBattleMakers(BattleMaker battle, OperationMaker operation);
+void SetAiMemoryReader(AiMemoryReader reader);
 
 // The current battle, operation and editor; the game controller owns them.
 extern BattleServices* gBattle;

@@ -14,6 +14,7 @@
 
 class DisplayService;
 class FileStream;
+class GameFileHeader;
 class StreamedSound;
 
 // Commands of the controller's own range, 54 to 64 and 70 to 98.
@@ -140,6 +141,23 @@ public:
     // Null once a key was pressed or the music was stopped.
     StreamedSound* TitleMusic() const { return titleMusic_; }
 
+    // --- Game files
+    // Writes the whole game; the stream's mode tells an e-mail file.
+    void SaveGame(FileStream& stream);
+    // Reads a game into the battle, the operation and the controller. With a
+    // header record, only the header is read into it and nothing else is
+    // touched or shown. False for a file that is refused; the game is left
+    // as it was when the refusal comes before the body, and without battle
+    // and operation when the body is damaged.
+    bool LoadGame(FileStream& stream, GameFileHeader* header);
+    // Writes "Sauvegarde automatique" in "Saved Games" and with reload reads
+    // it back, which replaces the battle and operation: not to be called
+    // from their own code with reload.
+    void AutoSave(bool reload);
+    // Makes the editor's battle a game exactly as a loaded file would be,
+    // through a temporary file. False when that was not done.
+    bool ReloadViaTempFile();
+
     // Files of the program folder.
     FileServices& Files() { return files_; }
     const DisplaySettings& StoredDisplayChoice() const { return displayChoice_; }
@@ -246,6 +264,7 @@ public:
     ChatLog chatLog;
     TransferProgress transfer;
     bool transferPanelOpen = false;
+    int32_t fileCarriesOperation = 0;   // 2: the game file read last holds an operation
 
 private:
     // The option keys of the battle screen; false for any other key.

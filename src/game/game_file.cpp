@@ -1,0 +1,447 @@
+#include "game/game_file.h"
+
+#include <vector>
+
+#include "foundation/file_stream.h"
+#include "foundation/handle_list.h"
+#include "game/controller_services.h"
+#include "game/game_controller.h"
+#include "game/game_options.h"
+#include "shell/application.h"
+
+bool gStartingChosenGame = false;
+
+namespace {
+
+constexpr int kBriefingCount = 3;
+constexpr uint8_t kOperationByte = 2;
+constexpr uint8_t kNoSide = 2;
+constexpr uint8_t kTournamentPlayerMode = 2;
+constexpr uint8_t kHighestPlayerMode = 2;
+constexpr uint8_t kExtensionBlockLength = 255;
+constexpr int32_t kExtensionReservedBytes = 253;
+constexpr int32_t kMillisecondsPerMinute = 60000;
+// Files before this version stored the old form of a unit field.
+constexpr uint8_t kFirstVersionWithoutUpgrade = 3;
+// E-mail files before this version keep no gap before the battle.
+constexpr uint8_t kFirstVersionWithMailGap = 3;
+constexpr int32_t kCeaseFireProposed = 1;
+
+BattleMaker gBattleMaker = nullptr;
+OperationMaker gOperationMaker = nullptr;
+AiMemoryReader gAiMemoryReader = nullptr;
+
+// The battle data a file describes in its header and carries the briefings
+// of: the operation when there is one.
+BattleDataServices* FileData()
+{
+    if (gOperation != nullptr)
+        return gOperation;
+    return gBattle;
+}
+
+int32_t CountUnits(BattleDataServices& data)
+{
+    int32_t count = 0;
+    if (HandleList* units = data.UnitList())
+        count += units->Count();
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t group = 0; group < data.ReinforcementGroupCount(side); ++group) {
+            if (HandleList* units = data.ReinforcementGroupUnits(side, group))
+                count += units->Count();
+        }
+    }
+    return count;
+}
+
+void FreeAiMemory(AiMemoryLists& memory)
+{
+    DeleteAndNull(memory.sides[0]);
+    DeleteAndNull(memory.sides[1]);
+}
+
+struct Briefing {
+    bool present = false;
+    std::vector<uint8_t> text;
+};
+
+// The body up to the battle: read whole before anything of the game changes,
+// so that a file refused there leaves the game as it was.
+struct BodyStart {
+    uint8_t playerMode = 0;
+    uint8_t side = 0;
+    uint8_t turnHalf = 0;
+    uint8_t operation = 0;
+    PString63 passwords[2];
+    PString31 scenarioName;
+    AiMemoryLists memory;
+    int16_t seed = 0;
+    int16_t timeLimitMinutes = 0;
+    Briefing briefings[kBriefingCount];
+    uint8_t version = 0;
+    bool hasExtension = false;
+    uint8_t resumedFromNetAutosave = 0;
+
+    BodyStart() = default;
+    BodyStart(const BodyStart&) = delete;
+    BodyStart& operator=(const BodyStart&) = delete;
+    ~BodyStart() { FreeAiMemory(memory); }
+};
+
+bool ReadBriefing(FileStream& stream, Briefing& briefing)
+{
+    briefing.present = stream.ReadByte() != 0;
+    if (!briefing.present || stream.Failed())
+        return !stream.Failed();
+    int32_t length = stream.ReadLong();
+    if (stream.Failed() || length < 0 || length > kMaxBriefingLength || !stream.CanRead(static_cast<uint64_t>(length))) {
+        stream.Fail();
+        return false;
+    }
+    briefing.text.resize(static_cast<size_t>(length));
+    stream.ReadBytes(briefing.text.data(), briefing.text.size());
+    return !stream.Failed();
+}
+
+bool ReadBodyStart(FileStream& stream, BodyStart& start)
+{
+    start.playerMode = stream.ReadByte();
+    start.side = stream.ReadByte();
+    start.turnHalf = stream.ReadByte();
+    start.operation = stream.ReadByte();
+    start.passwords[0].ReadContents(stream);
+    start.passwords[1].ReadContents(stream);
+    start.scenarioName.ReadContents(stream);
+    if (stream.Failed() || start.playerMode > kHighestPlayerMode || start.side > kNoSide)
+        return false;
+    if (stream.ReadByte() != 0) {
+        if (gAiMemoryReader == nullptr || stream.Failed())
+            return false;
+        gAiMemoryReader(stream, start.memory);
+    }
+    start.seed = stream.ReadShort();
+    start.timeLimitMinutes = stream.ReadShort();
+    if (stream.Failed() || start.timeLimitMinutes < 0)
+        return false;
+    for (Briefing& briefing : start.briefings) {
+        if (!ReadBriefing(stream, briefing))
+            return false;
+    }
+    start.version = stream.ReadByte();
+    if (stream.Failed() || start.version > kGameFileVersion)
+        return false;
+    start.hasExtension = stream.ReadByte() != 0;
+    if (start.hasExtension) {
+        start.resumedFromNetAutosave = stream.ReadByte();
+        stream.ReadByte();  // the link type is not restored
+        stream.Skip(kExtensionReservedBytes);
+    }
+    return !stream.Failed();
+}
+
+// The controller's fields that a load sets, to be put back when the body
+// turns out damaged.
+struct LoadedFields {
+    explicit LoadedFields(const GameController& c)
+        : playerMode(c.playerMode), localSide(c.localSide), secondHalf(c.secondHalf),
+          fileCarriesOperation(c.fileCarriesOperation), scenarioName(c.scenarioName), title(c.title),
+          turnSeed(c.turnSeed), orderTimeLimit(c.orderTimeLimit), fileVersion(c.fileVersion),
+          mailCheckValue(c.mailCheckValue), resumedFromNetAutosave(c.resumedFromNetAutosave), linkType(c.linkType),
+          uncertainty(c.options[kOptionUncertainty])
+    {
+        for (int side = 0; side < 2; ++side) {
+            sidePasswords[side] = c.sidePasswords[side];
+            passwordSet[side] = c.passwordSet[side];
+        }
+    }
+
+    void PutBack(GameController& c) const
+    {
+        c.playerMode = playerMode;
+        c.localSide = localSide;
+        c.secondHalf = secondHalf;
+        c.fileCarriesOperation = fileCarriesOperation;
+        c.scenarioName = scenarioName;
+        c.title = title;
+        c.turnSeed = turnSeed;
+        c.orderTimeLimit = orderTimeLimit;
+        c.fileVersion = fileVersion;
+        c.mailCheckValue = mailCheckValue;
+        c.resumedFromNetAutosave = resumedFromNetAutosave;
+        c.linkType = linkType;
+        c.options[kOptionUncertainty] = uncertainty;
+        for (int side = 0; side < 2; ++side) {
+            c.sidePasswords[side] = sidePasswords[side];
+            c.passwordSet[side] = passwordSet[side];
+        }
+    }
+
+    int32_t playerMode;
+    int32_t localSide;
+    bool secondHalf;
+    int32_t fileCarriesOperation;
+    PString63 sidePasswords[2];
+    PString31 scenarioName;
+    PString31 title;
+    int16_t turnSeed;
+    int32_t orderTimeLimit;
+    uint8_t fileVersion;
+    uint32_t mailCheckValue;
+    bool resumedFromNetAutosave;
+    int32_t linkType;
+    int8_t uncertainty;
+    bool passwordSet[2] = {false, false};
+};
+
+// The battle, the operation and the events; they become the current ones
+// as they are read, as their own readers expect.
+bool ReadGameParts(FileStream& stream, const BodyStart& start, AiMemoryLists& memory, const PString& title,
+                   bool mail, uint8_t passwordBytes[2])
+{
+    if (stream.ReadByte() != 0) {
+        if (mail && start.version >= kFirstVersionWithMailGap)
+            stream.Skip(kMailBattleGap);
+        if (stream.Failed() || gBattleMaker == nullptr || (gBattle = gBattleMaker()) == nullptr)
+            return false;
+        gBattle->LoadOrCreate(&stream, &memory);
+        if (stream.Failed())
+            return false;
+        gBattle->SetTitle(title);
+    }
+    passwordBytes[1] = stream.ReadByte();
+    if (start.operation == kOperationByte) {
+        if (stream.Failed() || gOperationMaker == nullptr || (gOperation = gOperationMaker()) == nullptr)
+            return false;
+        gOperation->Load(stream);
+        if (stream.Failed())
+            return false;
+        gOperation->SetTitle(title);
+    }
+    passwordBytes[0] = stream.ReadByte();
+    if (stream.ReadByte() != 0) {
+        if (stream.Failed() || gBattle == nullptr)
+            return false;
+        gBattle->ReadEvents(stream);
+    }
+    return !stream.Failed();
+}
+
+void Refuse(GameController& controller, int32_t messageBox)
+{
+    if (gApplication != nullptr)
+        gApplication->Beep();
+    controller.ShowMessageBox(messageBox);
+}
+
+}  // namespace
+
+void SetBattleMakers(BattleMaker battle, OperationMaker operation)
+{
+    gBattleMaker = battle;
+    gOperationMaker = operation;
+}
+
+void SetAiMemoryReader(AiMemoryReader reader)
+{
+    gAiMemoryReader = reader;
+}
+
+void GameController::SaveGame(FileStream& stream)
+{
+    fileVersion = kGameFileVersion;
+    bool editor = gScenarioEditor != nullptr;
+    bool tournament = editor && gScenarioEditor->MakesTournamentSave();
+    bool mail = stream.Mode() == kFileModeWriteMail;
+    BattleDataServices* data = FileData();
+
+    GameFileHeader header;
+    header.inProgress = !editor;
+    if (data != nullptr) {
+        header.turns = editor ? data->LastTurn() : data->LastTurn() - data->CurrentTurn() + 1;
+        header.unitCount = CountUnits(*data);
+        header.forceCodes[0] = data->DominantForceCode(0);
+        header.forceCodes[1] = data->DominantForceCode(1);
+        PString255 text;
+        data->GetTitle(text);
+        header.title = text;
+    }
+    WriteGameFileHeader(stream, header);
+
+    stream.WriteByte(static_cast<uint8_t>(editor ? (tournament ? kTournamentPlayerMode : 0) : playerMode));
+    uint8_t side = static_cast<uint8_t>(localSide);
+    uint8_t turnHalf = 0;
+    if (tournament) {
+        turnHalf = 0;
+    } else if (linkType == kLinkMail && mail) {
+        // The file opens for the player who receives it.
+        side = static_cast<uint8_t>(1 - localSide);
+        turnHalf = secondHalf ? 1 : 0;
+    } else if (linkType == kLinkMail) {
+        turnHalf = secondHalf ? 0 : 1;
+    } else {
+        if (editor)
+            side = kNoSide;
+        if (linkType == kLinkNetwork)
+            turnHalf = 1;
+        else if (playerMode >= 2 && linkType == kLinkSameMachine && gBattle != nullptr && !gBattle->IsInSetupPhase())
+            turnHalf = 1;
+    }
+    stream.WriteByte(side);
+    stream.WriteByte(turnHalf);
+    stream.WriteByte(gOperation != nullptr ? kOperationByte : 0);
+    sidePasswords[0].WriteContents(stream);
+    sidePasswords[1].WriteContents(stream);
+    scenarioName.WriteContents(stream);
+    bool memory = gBattle != nullptr && gBattle->HasAiMemory();
+    stream.WriteByte(memory ? 1 : 0);
+    if (memory)
+        gBattle->WriteAiMemory(stream);
+    stream.WriteShort(turnSeed);
+    stream.WriteShort(static_cast<int16_t>(orderTimeLimit / kMillisecondsPerMinute));
+    for (int index = 0; index < kBriefingCount; ++index) {
+        std::vector<uint8_t> text;
+        bool present = data != nullptr && data->GetBriefing(index, text);
+        stream.WriteByte(present ? 1 : 0);
+        if (present) {
+            stream.WriteLong(static_cast<int32_t>(text.size()));
+            stream.WriteBytes(text.data(), text.size());
+        }
+    }
+    stream.WriteByte(kGameFileVersion);
+    stream.WriteByte(kExtensionBlockLength);
+    stream.WriteByte(resumedFromNetAutosave ? 1 : 0);
+    stream.WriteByte(static_cast<uint8_t>(linkType));
+    stream.WriteZeros(kExtensionReservedBytes);
+
+    // A turn sent by e-mail carries the events of the action phase, to be
+    // played back on the map as it was when the turn began.
+    bool events = mail && !editor && gBattle != nullptr && gBattle->RecordedEventCount() > 0 &&
+                  !(gBattle->EndState(0) == kCeaseFireProposed && gBattle->EndState(1) == kCeaseFireProposed) &&
+                  gBattle->HasEventOtherThanSound();
+    stream.WriteByte(gBattle != nullptr ? 1 : 0);
+    if (gBattle != nullptr) {
+        if (mail)
+            stream.WriteZeros(kMailBattleGap);
+        if (events)
+            gBattle->WriteSnapshotNext();
+        gBattle->Write(stream);
+    }
+    stream.WriteByte(!editor && passwordSet[1] ? 1 : 0);
+    if (gOperation != nullptr)
+        gOperation->Write(stream);
+    stream.WriteByte(!editor && passwordSet[0] ? 1 : 0);
+    stream.WriteByte(events ? 1 : 0);
+    if (events)
+        gBattle->WriteEvents(stream);
+}
+
+bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
+{
+    GameFileHeader read;
+    GameFileCheck check = ReadGameFileHeader(stream, read);
+    if (header != nullptr) {
+        if (check != GameFileCheck::kAccepted)
+            return false;
+        *header = read;
+        return true;
+    }
+    if (check != GameFileCheck::kAccepted) {
+        Refuse(*this, check == GameFileCheck::kNewerVersion ? kMessageBoxNewerVersion : kMessageBoxOtherFamily);
+        return false;
+    }
+    stream.Skip(kGameFileReservedBytes);
+    BodyStart start;
+    if (stream.Failed() || !ReadBodyStart(stream, start)) {
+        Refuse(*this, kMessageBoxOtherFamily);
+        return false;
+    }
+    bool mail = stream.Mode() == kFileModeReadMail;
+    if (mail && start.version < kGameFileVersion) {
+        ShowMessageBox(kMessageBoxOldMailFile);
+        return false;
+    }
+
+    // From here on the file replaces the game.
+    LoadedFields before(*this);
+    DeleteAndNull(gBattle);
+    DeleteAndNull(gOperation);
+    playerMode = start.playerMode;
+    localSide = start.side;
+    secondHalf = start.turnHalf == 0;
+    fileCarriesOperation = start.operation;
+    sidePasswords[0] = start.passwords[0];
+    sidePasswords[1] = start.passwords[1];
+    scenarioName = start.scenarioName;
+    if (!isHost || gStartingChosenGame)
+        turnSeed = start.seed;
+    orderTimeLimit = start.timeLimitMinutes * kMillisecondsPerMinute;
+    fileVersion = start.version;
+    if (mail)
+        mailCheckValue = stream.MailChecksum();
+    resumedFromNetAutosave = start.resumedFromNetAutosave != 0;
+    if (!start.hasExtension)
+        linkType = kLinkSameMachine;
+
+    PString127 title(read.title);
+    if (gScenarioEditor == nullptr)
+        title = scenarioName;
+    uint8_t passwordBytes[2] = {0, 0};
+    if (!ReadGameParts(stream, start, start.memory, title, mail, passwordBytes)) {
+        DeleteAndNull(gOperation);
+        DeleteAndNull(gBattle);
+        before.PutBack(*this);
+        Refuse(*this, kMessageBoxOtherFamily);
+        return false;
+    }
+    bool played = gBattle != nullptr && (!gBattle->IsInSetupPhase() || gBattle->CurrentTurn() > 1);
+    passwordSet[0] = played || passwordBytes[0] != 0;
+    passwordSet[1] = played || passwordBytes[1] != 0;
+    if (BattleDataServices* data = FileData()) {
+        for (int index = 0; index < kBriefingCount; ++index) {
+            const Briefing& briefing = start.briefings[index];
+            data->SetBriefing(index, briefing.present ? &briefing.text : nullptr);
+        }
+    }
+    if (fileVersion < kFirstVersionWithoutUpgrade) {
+        if (gOperation != nullptr)
+            gOperation->UpgradeOldUnits();
+        if (gBattle != nullptr)
+            gBattle->UpgradeOldUnits();
+    }
+    return true;
+}
+
+void GameController::AutoSave(bool reload)
+{
+    PString255 name;
+    name.LoadResourceString(kStringAutoSaveName);
+    FileStream* file = files_.CreateNamedFile(gOperation != nullptr ? kOperationFileType : kBattleFileType, &name,
+                                              gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
+    if (file == nullptr)
+        return;
+    SaveGame(*file);
+    if (reload) {
+        file->Rewind();
+        LoadGame(*file, nullptr);
+    }
+    file->Close();
+    delete file;
+}
+
+bool GameController::ReloadViaTempFile()
+{
+    FileStream* file = files_.OpenTempFile(false);
+    if (file == nullptr)
+        return false;
+    SaveGame(*file);
+    file->Rewind();
+    bool loaded = LoadGame(*file, nullptr);
+    file->Close();
+    delete file;
+    return loaded;
+}
+
+void BattleDataServices::GetTitle(PString& title)
+{
+    title.AssignView("");
+}

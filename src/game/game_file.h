@@ -1,0 +1,23 @@
+#pragma once
+// Saving and loading whole games: the controller's game-file operations live
+// in game_file.cpp; the header alone in game_file_header.h.
+#include <cstdint>
+
+#include "game/game_file_header.h"
+
+// Set only while a game chosen on the selection screen starts: the file's
+// seed is then taken even on the host of a network game.
+extern bool gStartingChosenGame;
+
+// Message boxes of refused files.
+constexpr int32_t kMessageBoxOtherFamily = 9;   // also a damaged file
+constexpr int32_t kMessageBoxNewerVersion = 10;
+constexpr int32_t kMessageBoxOldMailFile = 11;
+
+constexpr int32_t kStringAutoSaveName = 390;
+constexpr int32_t kStringQuickBattle = 391;
+
+// The editor takes at most this much of a briefing text.
+constexpr int32_t kMaxBriefingLength = 32768;
+// Bytes an e-mail file keeps before the battle.
+constexpr int32_t kMailBattleGap = 72;

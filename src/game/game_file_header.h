@@ -1,0 +1,42 @@
+#pragma once
+// The plain start of every game file, which the selection screen and the
+// file tool read without unpacking the rest.
+#include <cstdint>
+
+#include "foundation/base_object.h"
+#include "foundation/pstring.h"
+
+class FileStream;
+
+constexpr uint8_t kGameFileFamily = 2;
+constexpr uint8_t kGameFileVersion = 4;
+// Zero bytes after the header; the header and they are the plain part of a
+// packed game file, which keeps its first 1,024 bytes plain.
+constexpr int32_t kGameFileReservedBytes = 1024;
+// Type codes; their first three characters are the file's extension.
+constexpr char kBattleFileType[] = "vhx0";
+constexpr char kOperationFileType[] = "vhy0";
+
+// What the header says of a file.
+class GameFileHeader : public BaseObject {
+public:
+    uint8_t family = kGameFileFamily;
+    uint8_t version = kGameFileVersion;
+    bool inProgress = false;   // a saved game, not a scenario from the editor
+    int32_t turns = 0;         // turns (battles of an operation) left, or all of them
+    int32_t unitCount = 0;
+    int32_t forceCodes[2] = {0, 0};  // the dominant force code of each side
+    PString127 title;
+};
+
+enum class GameFileCheck {
+    kAccepted,
+    kOtherFamily,    // family byte above ours
+    kNewerVersion,   // version byte above ours
+    kDamaged,        // the header is cut short
+};
+
+// Reads the header up to the title, without the zero bytes after it.
+GameFileCheck ReadGameFileHeader(FileStream& stream, GameFileHeader& header);
+// Writes the header and the zero bytes after it.
+void WriteGameFileHeader(FileStream& stream, const GameFileHeader& header);
