@@ -1,11 +1,13 @@
 // Developer utility over the game's own file routines: packing, the e-mail
-// armour, the password digest and the random generator. Files are read and
-// written through the game's file stream, packing through its packed modes.
+// armour, the password digest, the random generator and the header of game
+// files. Files are read and written through the game's file stream, packing
+// through its packed modes.
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
 #include "foundation/mail_armour.h"
 #include "foundation/random.h"
+#include "game/game_file_header.h"
 #include "platform/codepage.h"
 
 #include <cerrno>
@@ -25,7 +27,8 @@ int Usage()
                "       filetool armour IN OUT\n"
                "       filetool unarmour IN OUT\n"
                "       filetool digest TEXT\n"
-               "       filetool random SEED N\n",
+               "       filetool random SEED N\n"
+               "       filetool header FILE\n",
                stderr);
     return 2;
 }
@@ -161,6 +164,43 @@ int Random(int argc, char** argv)
     return 0;
 }
 
+// The plain header of a game file, read as the selection screen reads it.
+int Header(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    PString255 path;
+    if (!GamePath(argv[2], path))
+        return 1;
+    FileServices files;
+    bool failed = false;
+    std::unique_ptr<FileStream> in(files.OpenChosenFile(path, kFileModeReadPlain, failed));
+    if (in == nullptr) {
+        std::fprintf(stderr, "filetool: cannot open %s\n", argv[2]);
+        return 1;
+    }
+    GameFileHeader header;
+    switch (ReadGameFileHeader(*in, header)) {
+    case GameFileCheck::kAccepted:
+        break;
+    case GameFileCheck::kOtherFamily:
+        std::fprintf(stderr, "filetool: %s: family %u, not a game file of ours\n", argv[2], header.family);
+        return 1;
+    case GameFileCheck::kNewerVersion:
+        std::fprintf(stderr, "filetool: %s: version %u, newer than ours\n", argv[2], header.version);
+        return 1;
+    case GameFileCheck::kDamaged:
+        std::fprintf(stderr, "filetool: %s: header cut short\n", argv[2]);
+        return 1;
+    }
+    std::printf("family %u\nversion %u\n", header.family, header.version);
+    std::printf("kind %s\n", header.inProgress ? "saved game" : "scenario");
+    std::printf("turns %d\nunits %d\n", header.turns, header.unitCount);
+    std::printf("force codes %d %d\n", header.forceCodes[0], header.forceCodes[1]);
+    std::printf("title %s\n", platform::Cp1252ToUtf8(std::string(header.title.View())).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -180,5 +220,7 @@ int main(int argc, char** argv)
         return Digest(argc, argv);
     if (command == "random")
         return Random(argc, argv);
+    if (command == "header")
+        return Header(argc, argv);
     return Usage();
 }
