@@ -3,6 +3,7 @@
 // file. The battle and operation are fakes that stream small bodies.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -796,4 +797,51 @@ TEST_F(GameFileTest, ReloadThroughATemporaryFileMakesTheEditorsBattleAGame)
     EXPECT_EQ(controller->playerMode, 0);
     EXPECT_EQ(controller->localSide, 2);
     EXPECT_TRUE(scratch.TempNames().empty());
+}
+
+// --- Written files as they stand
+
+// The files the game writes, byte for byte, in the game-file fuzz target's
+// seed corpus; GAME_UPDATE_GOLDEN=1 rewrites them.
+TEST_F(GameFileTest, WrittenFilesMatchTheSeedCorpus)
+{
+    struct Sample {
+        const char* name;
+        int32_t readMode;
+    };
+    const std::filesystem::path corpus = std::filesystem::path(GAME_SOURCE_DIR) / "tests/fuzz/corpus/game_file";
+    const bool update = std::getenv("GAME_UPDATE_GOLDEN") != nullptr;
+    for (Sample sample : {Sample{"battle.vhx", kFileModeReadPackedHeader}, Sample{"operation.vhy", kFileModeReadPackedHeader},
+                          Sample{"mail_turn.txt", kFileModeReadMail}, Sample{"scenario.vhx", kFileModeReadPackedHeader}}) {
+        SCOPED_TRACE(sample.name);
+        std::string name = sample.name;
+        StreamingBattle* battle = TypicalBattle();
+        std::string path;
+        if (name == "battle.vhx") {
+            path = Save();
+        } else if (name == "operation.vhy") {
+            StreamingOperation* operation = NewOperation();
+            operation->lastTurn = 4;
+            AppendNumbers(operation->units, {7, 8});
+            path = Save("Saved Games", kFileModeWritePackedHeader, kOperationFileType);
+        } else if (name == "mail_turn.txt") {
+            battle->events = {1, 2, 9};
+            controller->linkType = kLinkMail;
+            controller->playerMode = 2;
+            path = SaveMail();
+        } else {
+            battle->setupPhase = true;
+            battle->turn = 1;
+            DeleteAndNull(battle->memory.sides[1]);
+            gScenarioEditor = new StreamingEditor;
+            path = Save("Scenarios");
+            DeleteAndNull(gScenarioEditor);
+        }
+        DeleteAndNull(gOperation);
+        std::vector<uint8_t> written = ScratchFolder::ReadFile(path);
+        if (update)
+            ScratchFolder::WriteFile(corpus / name, written);
+        EXPECT_EQ(written, ScratchFolder::ReadFile(corpus / name)) << "run with GAME_UPDATE_GOLDEN=1 to rewrite";
+        EXPECT_TRUE(Load((corpus / name).string(), sample.readMode));
+    }
 }

@@ -1,0 +1,53 @@
+// Game files come from other players (scenarios, saved games, e-mail turns):
+// any bytes, read as a plain, a packed or an e-mail file, must either load
+// completely or be refused, never crash, hang or run away with memory. The
+// battle, operation and opponent memory are the test fakes, which read the
+// way the real ones must: bounded counts, a short file fails the stream.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "../game/game_file_fakes.h"
+#include "foundation/file_stream.h"
+#include "game/controller_services.h"
+#include "game/game_controller.h"
+#include "game/game_file.h"
+#include "platform/files.h"
+
+namespace {
+
+void ReadAs(GameController& controller, const std::string& path, int32_t mode)
+{
+    FileStream stream;
+    if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), mode))
+        return;
+    GameFileHeader header;
+    if (controller.LoadGame(stream, &header)) {
+        stream.Rewind();
+        stream.ClearError();
+        controller.LoadGame(stream, nullptr);
+    }
+    DeleteAndNull(gOperation);
+    DeleteAndNull(gBattle);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = (std::filesystem::temp_directory_path() / "fuzz_game_file.bin").string();
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size > 0)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else {
+        return 0;
+    }
+    static GameController* controller = new GameController(nullptr, nullptr);
+    gametest::InstallStreamingMakers();
+    for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
+        ReadAs(*controller, path, mode);
+    gametest::RemoveStreamingMakers();
+    return 0;
+}
