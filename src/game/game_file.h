@@ -15,7 +15,6 @@ constexpr int32_t kMessageBoxNewerVersion = 10;
 constexpr int32_t kMessageBoxOldMailFile = 11;
 
 constexpr int32_t kStringAutoSaveName = 390;
-constexpr int32_t kStringQuickBattle = 391;
 
 // The editor takes at most this much of a briefing text.
 constexpr int32_t kMaxBriefingLength = 32768;

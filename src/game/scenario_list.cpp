@@ -40,8 +40,8 @@ constexpr int16_t kSoundPlay = 152;
 constexpr int32_t kSoundKindInterface = 0;
 constexpr int32_t kCommandPlay = 59;
 
-constexpr int32_t kStringQuickBattle = 1530;
-constexpr int32_t kStringQuickBattleHint = 1531;
+constexpr int32_t kStringQuickBattleRow = 1530;
+constexpr int32_t kStringQuickBattleRowHint = 1531;
 constexpr int32_t kStringSavedGame = 1534;
 constexpr int32_t kStringSizeNames = 1560;
 constexpr int32_t kSizeLimits[] = {35, 80, 150, 250};
@@ -333,9 +333,9 @@ void ScenarioList::Draw()
             continue;
         }
         PString63 text;
-        text.LoadResourceString(kStringQuickBattle);
+        text.LoadResourceString(kStringQuickBattleRow);
         DrawShadowedText(&text, 19, kQuickRowTextY, -1, 0, 255, 228, 60, 0, 0, 0, false);
-        text.LoadResourceString(kStringQuickBattleHint);
+        text.LoadResourceString(kStringQuickBattleRowHint);
         DrawShadowedText(&text, textX, kQuickRowTextY, -1, 1, 255, 228, 60, 0, 0, 0, false);
     }
     int32_t place = selected_[list] - first;
