@@ -274,7 +274,8 @@ void GameController::SaveGame(FileStream& stream)
         turnHalf = 0;
     } else if (linkType == kLinkMail && mail) {
         // The file opens for the player who receives it.
-        side = static_cast<uint8_t>(1 - localSide);
+        if (localSide == 0 || localSide == 1)
+            side = static_cast<uint8_t>(1 - localSide);
         turnHalf = secondHalf ? 1 : 0;
     } else if (linkType == kLinkMail) {
         turnHalf = secondHalf ? 0 : 1;
