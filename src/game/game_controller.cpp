@@ -6,6 +6,7 @@
 #include "game/controller_services.h"
 #include "game/front_end_screens.h"
 #include "game/game_database.h"
+#include "game/game_file.h"
 #include "game/game_media.h"
 #include "game/net_protocol.h"
 #include "media/sound_instance.h"
@@ -107,6 +108,8 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
     else if (screens_ == nullptr)
         screens_ = std::make_unique<ScreenlessScreens>();
     screens_->Attach(*this);
+    ownGameFiles_ = std::make_unique<ControllerGameFiles>(*this);
+    gameFiles_ = ownGameFiles_.get();
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());
     gBattle = nullptr;

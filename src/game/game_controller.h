@@ -157,6 +157,10 @@ public:
     // Makes the editor's battle a game exactly as a loaded file would be,
     // through a temporary file. False when that was not done.
     bool ReloadViaTempFile();
+    // The editor's generated battle becomes the game, through a temporary
+    // file, and the players screen opens. The editor is deleted here: it
+    // calls this last and touches nothing of itself afterwards.
+    void StartQuickBattle();
 
     // Files of the program folder.
     FileServices& Files() { return files_; }
@@ -209,7 +213,7 @@ public:
     // Where the link goes; the program's one session unless a test says.
     void UseNetSession(NetSession* session);
     NetSession& Net() const { return *net_; }
-    // Until the game files are the controller's own.
+    // The game files are the controller's own unless a test puts others in.
     void UseGameFiles(GameFileServices* files) { gameFiles_ = files; }
     // How the chat measures its lines; by default the chat font.
     void SetChatMeasure(ChatLog::Measure measure) { chatMeasure_ = std::move(measure); }
@@ -332,6 +336,7 @@ private:
     EditorFactory editorFactory_ = nullptr;
     NetSession* net_;
     GameFileServices* gameFiles_ = nullptr;
+    std::unique_ptr<GameFileServices> ownGameFiles_;   // gameFiles_ unless a test says otherwise
     ChatLog::Measure chatMeasure_;
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
 };

@@ -9,8 +9,6 @@
 #include "game/game_options.h"
 #include "shell/application.h"
 
-bool gStartingChosenGame = false;
-
 namespace {
 
 constexpr int kBriefingCount = 3;
@@ -373,7 +371,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     sidePasswords[0] = start.passwords[0];
     sidePasswords[1] = start.passwords[1];
     scenarioName = start.scenarioName;
-    if (!isHost || gStartingChosenGame)
+    if (!isHost || gChosenScenario != 0)
         turnSeed = start.seed;
     orderTimeLimit = start.timeLimitMinutes * kMillisecondsPerMinute;
     fileVersion = start.version;
@@ -440,6 +438,54 @@ bool GameController::ReloadViaTempFile()
     file->Close();
     delete file;
     return loaded;
+}
+
+void GameController::StartQuickBattle()
+{
+    FileStream* file = files_.OpenTempFile(false);
+    if (file == nullptr) {
+        // The battle stays with the editor.
+        if (gApplication != nullptr)
+            gApplication->Beep();
+        return;
+    }
+    SaveGame(*file);
+    file->Rewind();
+    CloseEditor(true);
+    if (gApplication != nullptr)
+        gApplication->BlankScreen(true);
+    screens_->ForgetFrontEnd();
+    screens_->ForgetScreenRoot();
+    bool loaded = LoadGame(*file, nullptr);
+    file->Close();
+    delete file;
+    if (!loaded) {
+        BuildMainMenu(true);
+        return;
+    }
+    title.LoadResourceString(kStringQuickBattle);
+    scenarioName.LoadResourceString(kStringQuickBattle);
+    screens_->ShowPlayersScreen();
+}
+
+void ControllerGameFiles::SaveGame(FileStream& stream)
+{
+    controller_.SaveGame(stream);
+}
+
+bool ControllerGameFiles::StartChosenGame(FileStream& stream)
+{
+    return controller_.StartChosenGame(stream);
+}
+
+void ControllerGameFiles::AutoSave(bool reload)
+{
+    controller_.AutoSave(reload);
+}
+
+bool ControllerGameFiles::LoadGame(FileStream& stream)
+{
+    return controller_.LoadGame(stream, nullptr);
 }
 
 void BattleDataServices::GetTitle(PString& title)

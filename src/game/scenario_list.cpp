@@ -4,6 +4,8 @@
 
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
+#include "game/front_end_screens.h"
+#include "game/game_controller.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "media/sound_manager.h"
@@ -368,4 +370,18 @@ void ScenarioList::DrawForceIcon(int32_t icon, int32_t x, int32_t top)
         return;
     Rect source{icon * kForceIconWidth, 0, (icon + 1) * kForceIconWidth, forceIcons_->Height()};
     DrawPicturePart(forceIcons_->Surface(), source, x, top);
+}
+
+// --- The list on the selection screen
+
+Pane* FrontEndScreens::CreateScenarioList(Pane* parent)
+{
+    auto* list = new ScenarioList;
+    list->Init(parent, controller_->Files(), gFrontEndLayout);
+    return list;
+}
+
+FileStream* FrontEndScreens::ChosenListFile(Pane* list, bool& quickBattle)
+{
+    return static_cast<ScenarioList*>(list)->ChosenFile(quickBattle);
 }

@@ -37,8 +37,9 @@ TEST_F(Screens, PlayLeadsToTheSelectionScreenAndBack)
     EXPECT_EQ(HelpText(), "ECRAN DE SELECTION DU JEU");
     EXPECT_TRUE(SoundPlayed(152));
     EXPECT_EQ(MenuButton(kCommandSelectionScreen), nullptr);
-    // Nothing chosen yet: play stays here, its help under the mouse.
-    Click(MenuButton(kCommandPlayChosen));
+    // Play's help under the mouse.
+    Post(MessageKind::kMouseMove, Centre(MenuButton(kCommandPlayChosen)));
+    Drain();
     EXPECT_EQ(HelpText(), Text(1526));
     MoveAway();
     EXPECT_EQ(HelpText(), "ECRAN DE SELECTION DU JEU");
@@ -46,6 +47,10 @@ TEST_F(Screens, PlayLeadsToTheSelectionScreenAndBack)
     Click(MenuButton(kCommandBackToMenu));
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
     EXPECT_NE(MenuButton(kCommandSelectionScreen), nullptr);
+    // The list starts on the quick-battle row: play opens its set-up.
+    Click(MenuButton(kCommandSelectionScreen));
+    Click(MenuButton(kCommandPlayChosen));
+    EXPECT_EQ(Steps(), (Log{"quick battle set-up"}));
 }
 
 TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)

@@ -380,7 +380,8 @@ protected:
         screens = fakeScreens.get();
         // Without fakes the controller builds its own screens.
         controller = new GameController(nullptr, std::move(fakeScreens));
-        controller->UseGameFiles(&files);
+        if (!ownGameFiles)
+            controller->UseGameFiles(&files);
         net.UseNetwork(&network);
         controller->UseNetSession(&net);
         controller->Files().SetProgramFolder(PString255(scratch.Folder()));
@@ -416,6 +417,7 @@ protected:
     TestSubsystems subsystems;
     platform::Size desktop{1024, 768};
     bool realScreens = false;
+    bool ownGameFiles = false;   // the controller's own game files, not the fake
     platform::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Application> app;
     GameController* controller = nullptr;   // owned by the application

@@ -123,12 +123,13 @@ TEST_F(FrontEnd, TheSelectionScreenHasItsBackAndPlayButtons)
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN DE SELECTION DU JEU");
     EXPECT_EQ(ButtonFor(picture, kCommandBackToMenu)->GetScreenBounds(), (Rect{195, 678, 495, 728}));
     EXPECT_EQ(ButtonFor(picture, kCommandPlayChosen)->GetScreenBounds(), (Rect{529, 678, 829, 728}));
-    // The notice shown while the files are read is gone.
-    EXPECT_EQ(picture->ChildCount(), 2);
-    // Nothing chosen: play does nothing.
+    // The notice shown while the files are read is gone: the list and the
+    // two buttons are left.
+    EXPECT_EQ(picture->ChildCount(), 3);
+    // The quick-battle row is chosen: play goes to the editor, and a program
+    // without one is back on the main menu.
     Click(ButtonFor(picture, kCommandPlayChosen));
-    EXPECT_EQ(Front().MainPicture(), picture);
-    EXPECT_EQ(ButtonFor(picture, kCommandPlayChosen)->Parent(), picture);
+    EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
 }
 
 TEST_F(FrontEnd, TheQuitButtonEndsTheProgram)

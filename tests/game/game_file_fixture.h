@@ -31,7 +31,7 @@ protected:
     {
         ControllerTest::TearDown();
         RemoveStreamingMakers();
-        gStartingChosenGame = false;
+        gChosenScenario = 0;
     }
 
     StreamingBattle* NewBattle()
@@ -195,6 +195,12 @@ protected:
     }
 
     int Beeps() const { return backend->BeepCount(); }
+    // Forgets what happened, with the message box a refusal left open.
+    void ClearLog()
+    {
+        controller->Screens().CloseMessageBox();
+        log.clear();
+    }
 };
 
 }  // namespace gametest

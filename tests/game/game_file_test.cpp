@@ -321,12 +321,12 @@ TEST_F(GameFileTest, TimeLimitSeedAndPasswordsFollowTheirRules)
     for (SeedCase c : {SeedCase{true, false, false}, SeedCase{false, false, true}, SeedCase{true, true, true}}) {
         SCOPED_TRACE(std::to_string(c.host) + std::to_string(c.chosen));
         controller->isHost = c.host;
-        gStartingChosenGame = c.chosen;
+        gChosenScenario = c.chosen ? 1 : 0;
         controller->turnSeed = 7;
         ASSERT_TRUE(Load(path));
         EXPECT_EQ(controller->turnSeed, c.taken ? 4242 : 7);
     }
-    gStartingChosenGame = false;
+    gChosenScenario = 0;
     controller->isHost = true;
 
     // The password flags as stored, unless the battle was played.
@@ -410,7 +410,7 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
         StreamingBattle* current = TypicalBattle();
         controller->playerMode = 2;
         std::string before = Fields();
-        log.clear();
+        ClearLog();
         int beeps = Beeps();
         EXPECT_FALSE(Load(path, mode));
         EXPECT_EQ(log, (Log{c.box}));
@@ -419,7 +419,7 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
         EXPECT_EQ(Fields(), before);
         if (!c.mail) {
             // The selection screen leaves such a file out without a word.
-            log.clear();
+            ClearLog();
             GameFileHeader header;
             EXPECT_FALSE(ReadHeader(path, header));
             EXPECT_TRUE(log.empty());
@@ -490,7 +490,7 @@ TEST_F(GameFileTest, CutFilesAreRefusedWholeAtEveryLength)
         SCOPED_TRACE(length);
         StreamingBattle* current = TypicalBattle();
         std::string before = Fields();
-        log.clear();
+        ClearLog();
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(length));
         ASSERT_FALSE(Load(WriteMail("cut.txt", bytes), kFileModeReadMail));
         ASSERT_EQ(log, (Log{"message box 9"}));
@@ -538,7 +538,7 @@ TEST_F(GameFileTest, DamagedFieldsAreRefused)
         }
         TypicalBattle();
         std::string before = Fields();
-        log.clear();
+        ClearLog();
         EXPECT_FALSE(Load(WritePlain("damaged.vhx", bytes), kFileModeReadPlain));
         EXPECT_EQ(log, (Log{"message box 9"}));
         EXPECT_EQ(Fields(), before);
@@ -557,7 +557,7 @@ TEST_F(GameFileTest, PartsNobodyCanReadAreRefused)
     // Without the battle's maker the battle cannot be read.
     InstallStreamingMakers();
     SetBattleMakers(nullptr, nullptr);
-    log.clear();
+    ClearLog();
     EXPECT_FALSE(Load(path));
     EXPECT_EQ(log, (Log{"message box 9"}));
     EXPECT_EQ(gBattle, nullptr);
@@ -589,7 +589,7 @@ TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
 
     // Without its folder the autosave is skipped silently.
     std::filesystem::remove_all(folder / "Saved Games");
-    log.clear();
+    ClearLog();
     controller->AutoSave(true);
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "Saved Games"));
@@ -657,4 +657,34 @@ TEST_F(GameFileTest, WrittenFilesMatchTheSeedCorpus)
         EXPECT_EQ(written, ScratchFolder::ReadFile(corpus / name)) << "run with GAME_UPDATE_GOLDEN=1 to rewrite";
         EXPECT_TRUE(Load((corpus / name).string(), sample.readMode));
     }
+}
+
+TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
+{
+    StreamingBattle* battle = TypicalBattle();
+    battle->setupPhase = true;
+    battle->turn = 1;
+    gScenarioEditor = new StreamingEditor;
+    ClearLog();
+    int made = gFakeCalls.battlesMade;
+    controller->StartQuickBattle();
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
+    ASSERT_NE(Battle(), nullptr);
+    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{11, 12, 13}));
+    EXPECT_EQ(controller->title.View(), "Bataille rapide");
+    EXPECT_EQ(controller->scenarioName.View(), "Bataille rapide");
+    EXPECT_EQ(Steps(), (Log{"players screen"}));
+    EXPECT_TRUE(scratch.TempNames().empty());
+
+    // A battle that does not read back leaves the main menu, which closes
+    // the refusal's box as it closes any.
+    TypicalBattle();
+    gScenarioEditor = new StreamingEditor;
+    SetBattleMakers(nullptr, nullptr);
+    ClearLog();
+    controller->StartQuickBattle();
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(Steps(), (Log{"message box 9", "close message box 9", "main menu first"}));
 }

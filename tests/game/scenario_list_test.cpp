@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/front_end_screens.h"
 #include "game/game_file_fixture.h"
 #include "game/scenario_list.h"
 #include "render/picture.h"
@@ -442,4 +443,45 @@ TEST_F(ScenarioListTest, DrawsTheQuickBattleRowAndFramesTheChoice)
         for (int32_t x = b.left + 19; x < b.left + 200; ++x)
             found += Shown(x, y) == app->PackColour16(255, 228, 60);
     EXPECT_GT(found, 20);
+}
+
+// The selection screen as the program builds it, over the controller's own
+// game files: a double click on a row starts the game of that file.
+TEST_F(ScenarioListTest, DoubleClickOnARowStartsItsGame)
+{
+    GameSpec spec{"Saved Games", "Partie"};
+    spec.units = 4;
+    spec.turn = 6;
+    Write(spec);
+    realScreens = true;
+    ownGameFiles = true;
+    Start();
+    controller->Command(kCommandSelectionScreen);
+    auto& front = static_cast<FrontEndScreens&>(controller->Screens());
+    PicturePane* picture = front.MainPicture();
+    ASSERT_NE(picture, nullptr);
+    ScenarioList* shown = nullptr;
+    for (int32_t i = 0; i < picture->ChildCount(); ++i) {
+        if (auto* child = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
+            shown = child;
+    }
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->FileCount(kBattles), 1);
+
+    Rect bounds = shown->GetScreenBounds();
+    platform::Point row{bounds.left + 40, bounds.top + 65 + ScenarioList::kRowHeight + 5};
+    backend->PostMouse(platform::MessageKind::kLeftDown, row);
+    backend->PostMouse(platform::MessageKind::kLeftUp, row);
+    backend->PostMouse(platform::MessageKind::kLeftDoubleClick, row);
+    backend->PostMouse(platform::MessageKind::kLeftUp, row);
+    do
+        app->MainLoopStep();
+    while (backend->QueuedMessages() > 0);
+
+    ASSERT_NE(Battle(), nullptr);
+    EXPECT_EQ(Battle()->turn, 6);
+    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{0, 1, 2, 3}));
+    // The selection screen is gone for the screens that follow.
+    EXPECT_FALSE(front.HasFrontEnd());
+    EXPECT_EQ(gChosenScenario, 0);
 }
