@@ -40,7 +40,6 @@ constexpr int16_t kSoundPage = 150;
 constexpr int16_t kSoundChoice = 151;
 constexpr int16_t kSoundPlay = 152;
 constexpr int32_t kSoundKindInterface = 0;
-constexpr int32_t kCommandPlay = 59;
 
 constexpr int32_t kStringQuickBattleRow = 1530;
 constexpr int32_t kStringQuickBattleRowHint = 1531;
@@ -263,7 +262,7 @@ void ScenarioList::MouseDown(int32_t, int32_t y, bool doubleClick, bool, bool)
     UpdateButtons();
     if (doubleClick) {
         PlayListSound(kSoundPlay);
-        Command(kCommandPlay);
+        Command(kCommandPlayChosen);
     } else {
         PlayListSound(kSoundPage);
     }
