@@ -342,13 +342,14 @@ bool GameController::LoadGame(FileStream& file)
 bool GameController::StartChosenGame(FileStream& file)
 {
     gChosenScenario = 1;
+    uint32_t boxesBefore = messageBoxesShown;
     bool loaded = LoadGame(file);
     gChosenScenario = 0;
     file.Close();
     if (!loaded) {
         Blank(true);
         screens_->ForgetFrontEnd();
-        BuildMainMenu(true);
+        ReturnToMainMenuAfterRefusal(boxesBefore);
         return false;
     }
     BattleDataServices* data = CurrentBattleData();
@@ -362,6 +363,14 @@ bool GameController::StartChosenGame(FileStream& file)
     screens_->ForgetFrontEnd();
     screens_->ShowPlayersScreen();
     return true;
+}
+
+void GameController::ReturnToMainMenuAfterRefusal(uint32_t boxesBefore)
+{
+    int32_t refusal = messageBoxesShown != boxesBefore ? lastMessageBoxKind : -1;
+    BuildMainMenu(true);
+    if (refusal >= 0)
+        ShowMessageBox(refusal);
 }
 
 void GameController::LoadMailGame()

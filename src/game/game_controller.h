@@ -130,6 +130,9 @@ public:
     void CloseEditor(bool keep);
     // Reads the file and closes it, then goes on to the briefing or the
     // players screen; false, back on the main menu, when it cannot be read.
+    // Back to the main menu after a refused load, showing again the box that
+    // said why (the main menu closes every box).
+    void ReturnToMainMenuAfterRefusal(uint32_t boxesBefore);
     bool StartChosenGame(FileStream& file);
     void SetEditorFactory(EditorFactory factory) { editorFactory_ = factory; }
     // The battle's save command, and the e-mail hand-over.
@@ -247,6 +250,10 @@ public:
     int32_t screenMode = kScreenModeOrders;
     // The mode the open message box gives back when it closes.
     int32_t messageBoxReturnMode = kScreenModeOrders;
+    // The last box opened and how many have opened, so that a refusal shown
+    // during a load can be shown again over the main menu that follows.
+    int32_t lastMessageBoxKind = -1;
+    uint32_t messageBoxesShown = 0;
     GameOptions options;
     GameOptions otherSideOptions;
     bool mailSave = false;

@@ -456,11 +456,12 @@ void GameController::StartQuickBattle()
         gApplication->BlankScreen(true);
     screens_->ForgetFrontEnd();
     screens_->ForgetScreenRoot();
+    uint32_t boxesBefore = messageBoxesShown;
     bool loaded = LoadGame(*file, nullptr);
     file->Close();
     delete file;
     if (!loaded) {
-        BuildMainMenu(true);
+        ReturnToMainMenuAfterRefusal(boxesBefore);
         return;
     }
     title.LoadResourceString(kStringQuickBattle);

@@ -34,6 +34,8 @@ void GameController::ShowMessageBox(int32_t kind)
     int32_t returnMode = screenMode;
     SetScreenMode(kScreenModeMessageBox);
     messageBoxReturnMode = returnMode;
+    lastMessageBoxKind = kind;
+    ++messageBoxesShown;
     screens_->ShowMessageBox(kind);
 }
 

@@ -677,8 +677,8 @@ TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
     EXPECT_EQ(Steps(), (Log{"players screen"}));
     EXPECT_TRUE(scratch.TempNames().empty());
 
-    // A battle that does not read back leaves the main menu, which closes
-    // the refusal's box as it closes any.
+    // A battle that does not read back goes back to the main menu, and the
+    // refusal's box is shown again over it.
     TypicalBattle();
     gScenarioEditor = new StreamingEditor;
     SetBattleMakers(nullptr, nullptr);
@@ -686,5 +686,5 @@ TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
     controller->StartQuickBattle();
     EXPECT_EQ(gScenarioEditor, nullptr);
     EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(Steps(), (Log{"message box 9", "close message box 9", "main menu first"}));
+    EXPECT_EQ(Steps(), (Log{"message box 9", "close message box 9", "main menu first", "message box 9"}));
 }
