@@ -37,6 +37,13 @@ public:
     ~FrontEndRootPane() override { Gone(this); }
 };
 
+// The root of the briefing, players, connection and password screens.
+class ScreenRootPane : public Pane, public ScreenOwnedPart {
+public:
+    using ScreenOwnedPart::ScreenOwnedPart;
+    ~ScreenRootPane() override { Gone(this); }
+};
+
 class SavePanelPane : public PicturePane, public ScreenOwnedPart {
 public:
     using ScreenOwnedPart::ScreenOwnedPart;
@@ -217,6 +224,8 @@ FrontEndScreens::~FrontEndScreens()
         mailInstructions_->Detach();
     if (savePanel_ != nullptr)
         savePanel_->Detach();
+    if (screenRoot_ != nullptr)
+        screenRoot_->Detach();
     DetachMessageBox();
 }
 
@@ -224,6 +233,8 @@ void FrontEndScreens::PaneGone(const Pane* pane)
 {
     if (pane == frontEndRoot_)
         ForgetFrontEnd();
+    else if (pane == screenRoot_)
+        ForgetScreenRoot();
     else if (pane == messageBox_)
         messageBox_ = nullptr;
     else if (pane == mailInstructions_)
@@ -417,6 +428,40 @@ void FrontEndScreens::ForgetFrontEnd()
     mainPicture_ = nullptr;
     helpLine_ = nullptr;
     scenarioList_ = nullptr;
+    network_.FrontEndGone();
+}
+
+// --- The screen root
+
+Pane* FrontEndScreens::ScreenRoot() const
+{
+    return screenRoot_;
+}
+
+Pane* FrontEndScreens::NewScreenRoot()
+{
+    DeleteScreenRoot();
+    screenRoot_ = new ScreenRootPane(*this);
+    screenRoot_->Init(nullptr, 0, 0, 0, 0);
+    return screenRoot_;
+}
+
+void FrontEndScreens::ForgetScreenRoot()
+{
+    // A root on its way out must not call back.
+    if (screenRoot_ != nullptr)
+        screenRoot_->Detach();
+    screenRoot_ = nullptr;
+    briefing_.RootGone();
+    setup_.RootGone();
+}
+
+void FrontEndScreens::DeleteScreenRoot()
+{
+    Pane* root = screenRoot_;
+    ForgetScreenRoot();
+    if (root != nullptr)
+        gApplication->DeletePane(root);
 }
 
 // --- The save-name panel

@@ -2,13 +2,17 @@
 #include <cstdint>
 
 #include "foundation/pstring.h"
+#include "game/briefing_screen.h"
 #include "game/controller_services.h"
+#include "game/network_screens.h"
+#include "game/setup_screens.h"
 #include "shell/pane.h"
 #include "ui/picture_pane.h"
 #include "ui/strip_button.h"
 
 class FrontEndRootPane;
 class GameController;
+class ScreenRootPane;
 class MailInstructionsPanel;
 class MessageBoxPanel;
 class SavePanelPane;
@@ -87,6 +91,34 @@ public:
     void SetSavePanelVisible(bool visible) override;
     void CloseSavePanel() override;
     FileStream* OpenMailFile(bool& failed) override;
+    // Briefing (briefing_screen.cpp)
+    void ShowBriefing(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank) override
+    {
+        briefing_.Show(side, generalFirst, keepPanes, continueCommand, blank);
+    }
+    void TurnBriefingPage(bool forward) override { briefing_.TurnPage(forward); }
+    void CloseBriefing() override { briefing_.Close(); }
+    // Players, connection and passwords (setup_screens.cpp)
+    void ShowPlayersScreen() override { setup_.ShowPlayersScreen(); }
+    void ShowConnectionScreen() override { setup_.ShowConnectionScreen(); }
+    bool AcceptConnectionScreen() override { return setup_.AcceptConnectionScreen(); }
+    void SetTimeLimitVisible(bool visible) override { setup_.SetTimeLimitVisible(visible); }
+    void ShowPasswordPanel() override { setup_.ShowPasswordPanel(); }
+    bool CheckPassword() override { return setup_.CheckPassword(); }
+    void ForgetPasswordField() override { setup_.ForgetPasswordField(); }
+    void ForgetScreenRoot() override;
+    void DeleteScreenRoot() override;
+    // The network game (network_screens.cpp)
+    void ShowAddressScreen() override { network_.ShowAddressScreen(); }
+    void JoinFromAddressScreen() override { network_.JoinFromAddressScreen(); }
+    void DeleteNetworkScreen() override { network_.DeleteNetworkScreen(); }
+    void ShowHostWaitingScreen() override { network_.ShowHostWaitingScreen(); }
+    void AddWaitingScreenLine(int32_t stringId) override { network_.AddWaitingScreenLine(stringId); }
+    void ShowJoinWaitingScreen() override { network_.ShowJoinWaitingScreen(); }
+    void ShowNextBattleWaitingScreen() override { network_.ShowNextBattleWaitingScreen(); }
+    void OpenTransferPanel() override { network_.OpenTransferPanel(); }
+    void DrawTransferPanel() override { network_.DrawTransferPanel(); }
+    void CloseTransferPanel() override { network_.CloseTransferPanel(); }
 
     // --- What the panes of these screens report
     void PaneGone(const Pane* pane);
@@ -104,6 +136,14 @@ public:
     Pane* SavePanel() const;
     Pane* MailInstructions() const;
     TextField* SaveNameField() const { return saveNameField_; }
+    // The briefing, players, connection and password screens' root: a
+    // full-screen pane; null when none is up.
+    Pane* ScreenRoot() const;
+    // Replaces the screen root (the old one is deleted) with a new empty one.
+    Pane* NewScreenRoot();
+    BriefingScreen& Briefing() { return briefing_; }
+    SetupScreens& Setup() { return setup_; }
+    NetworkScreens& Network() { return network_; }
 
 private:
     void BuildFrontEnd();
@@ -126,4 +166,8 @@ private:
     MailInstructionsPanel* mailInstructions_ = nullptr;
     SavePanelPane* savePanel_ = nullptr;
     TextField* saveNameField_ = nullptr;
+    ScreenRootPane* screenRoot_ = nullptr;
+    BriefingScreen briefing_{*this};
+    SetupScreens setup_{*this};
+    NetworkScreens network_{*this};
 };
