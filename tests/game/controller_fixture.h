@@ -63,6 +63,16 @@ public:
     }
     bool HasGeneralBriefing() override { return generalBriefing; }
     bool HasSideBriefing(int32_t side) override { return sideBriefing[side]; }
+    // A text is there while its flag is set.
+    bool GetBriefing(int32_t index, std::vector<uint8_t>& text) override
+    {
+        bool present = index == 2 ? generalBriefing : (index == 0 || index == 1) && sideBriefing[index];
+        if (present)
+            text.assign(briefingText[index].begin(), briefingText[index].end());
+        return present;
+    }
+    int32_t CurrentTurn() override { return turn; }
+    int32_t LastTurn() override { return lastTurn; }
     HandleList* AddGroup(int32_t side)
     {
         auto list = std::make_unique<HandleList>();
@@ -76,6 +86,9 @@ public:
     std::vector<std::unique_ptr<HandleList>> groups[2];
     bool generalBriefing = false;
     bool sideBriefing[2] = {false, false};
+    std::string briefingText[3];   // side 0, side 1, general
+    int32_t turn = 1;
+    int32_t lastTurn = 1;
 };
 
 class FakeBattle final : public FakeBattleData<BattleServices> {
