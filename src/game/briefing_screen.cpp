@@ -197,10 +197,7 @@ void BriefingScreen::TurnPage(bool forward)
 
 void BriefingScreen::Close()
 {
-    Pane* view = view_;
-    view_ = nullptr;
-    if (view != nullptr)
-        gApplication->DeletePane(view);
+    DeletePaneAndNull(view_);
 }
 
 void BriefingScreen::RootGone()
