@@ -145,6 +145,15 @@ public:
     // Extra troops in percent; 2500 and above: value - 5000 percent of the
     // initial force.
     virtual int32_t Handicap() { return 0; }
+    // The points the side buys its forces with; 0 when the scenario gives
+    // them.
+    virtual int32_t PurchasePoints(int32_t /*side*/) { return 0; }
+    // The side has a boat in the battle or in its reinforcement groups.
+    virtual bool SideHasBoats(int32_t /*side*/) { return false; }
+    // Stores the handicap and, when it is not 0, applies it to the units.
+    virtual void SetHandicap(int32_t /*value*/) {}
+    // The computer opponent's experience bonus, 0 to 3.
+    virtual void SetComputerExperienceBonus(int32_t /*bonus*/) {}
 
     // The turn hand-over on one machine.
     // The other side now looks at the battle.
@@ -181,6 +190,12 @@ public:
     // Reads the operation part of a game file and sets up its battle; a
     // damaged part fails the stream.
     virtual void Load(FileStream& /*stream*/) {}
+
+    // What the screen flow uses; the same stand-in bodies.
+    // The side has a boat in the current battle or in its reinforcements.
+    virtual bool SideHasBoats(int32_t /*side*/) { return false; }
+    // The computer opponent's experience bonus, 0 to 3.
+    virtual void SetComputerExperienceBonus(int32_t /*bonus*/) {}
 };
 
 class EditorServices : public BaseObject {

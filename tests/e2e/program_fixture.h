@@ -47,8 +47,6 @@ public:
 
     void ShowAddressScreen() override { log_.push_back("address screen"); }
     void JoinFromAddressScreen() override { log_.push_back("join network game"); }
-    void ShowPlayersScreen() override { log_.push_back("players screen"); }
-    void ShowPasswordPanel() override { log_.push_back("password panel"); }
 
 private:
     Log& log_;

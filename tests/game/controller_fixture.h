@@ -144,6 +144,14 @@ public:
     void ShowBattleView(bool show) override { log_.push_back("ShowBattleView " + std::to_string(show)); }
     void SetSceneState(int32_t state) override { log_.push_back("SetSceneState " + std::to_string(state)); }
     int32_t Handicap() override { return handicap; }
+    int32_t PurchasePoints(int32_t side) override { return purchasePoints[side]; }
+    bool SideHasBoats(int32_t side) override { return boats[side]; }
+    void SetHandicap(int32_t value) override
+    {
+        handicap = value;
+        log_.push_back("SetHandicap " + std::to_string(value));
+    }
+    void SetComputerExperienceBonus(int32_t bonus) override { experienceBonus = bonus; }
     void RefreshAfterSideSwap() override { log_.push_back("RefreshAfterSideSwap"); }
     void ClearVehicleMarkers() override { log_.push_back("ClearVehicleMarkers"); }
 
@@ -156,6 +164,9 @@ public:
     bool buying[2] = {false, false};
     bool handOver = false;
     int32_t handicap = 0;
+    int32_t purchasePoints[2] = {0, 0};
+    bool boats[2] = {false, false};
+    int32_t experienceBonus = -1;   // -1: never set
     bool map = true;
     bool ordersMenu = false;
     bool chatLine = false;
@@ -180,9 +191,13 @@ public:
         if (onNextBattle)
             onNextBattle();
     }
+    bool SideHasBoats(int32_t side) override { return boats[side]; }
+    void SetComputerExperienceBonus(int32_t bonus) override { experienceBonus = bonus; }
 
     bool over = false;
     bool firstBattle = true;
+    bool boats[2] = {false, false};
+    int32_t experienceBonus = -1;   // -1: never set
     std::function<void()> onNextBattle;
 
 private:

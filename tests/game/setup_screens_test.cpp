@@ -1,0 +1,704 @@
+// The players, connection and password screens on the headless screen: what
+// each shows under which game, and what its choices give the controller, the
+// battle and the operation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/random.h"
+#include "game/net_protocol.h"
+#include "game/screens_fixture.h"
+#include "game/setup_screens.h"
+#include "platform/clock.h"
+#include "ui/check_box.h"
+#include "ui/picture_pane.h"
+#include "ui/popup_menu.h"
+#include "ui/radio_group.h"
+#include "ui/strip_button.h"
+#include "ui/text_field.h"
+
+using namespace gametest;
+
+namespace {
+
+class SetupScreensTest : public ScreensTest {
+protected:
+    void SetUp() override
+    {
+        ScreensTest::SetUp();
+        Start();
+        controller->localSide = 2;
+        controller->playerMode = 0;
+        controller->linkType = kLinkSameMachine;
+        log.clear();
+    }
+
+    SetupScreens& Flow() { return Front().Setup(); }
+    Pane* Root() { return Front().ScreenRoot(); }
+    // The screen's picture: the first picture pane under the root.
+    PicturePane* ScreenPicture()
+    {
+        Pane* pane = Root() != nullptr && Root()->ChildCount() > 0 ? Root()->ChildAtIndex(0) : nullptr;
+        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
+            if (auto* picture = dynamic_cast<PicturePane*>(pane->ChildAtIndex(i)))
+                return picture;
+        return nullptr;
+    }
+    std::vector<CheckBox*> Boxes()
+    {
+        std::vector<CheckBox*> boxes;
+        RadioGroup* group = Flow().ConnectionChoice();
+        for (int32_t i = 0; group != nullptr && i < group->Count(); ++i)
+            boxes.push_back(group->GetAs<CheckBox>(i));
+        return boxes;
+    }
+    std::vector<int32_t> PictogramNumbers()
+    {
+        std::vector<int32_t> numbers;
+        PicturePane* picture = ScreenPicture();
+        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
+            if (auto* pictogram = dynamic_cast<PicturePane*>(picture->ChildAtIndex(i)))
+                numbers.push_back(pictogram->GetPicture()->Number());
+        return numbers;
+    }
+    // The players screen, then a side.
+    void ChooseSide(int32_t command)
+    {
+        controller->Screens().ShowPlayersScreen();
+        Drain();
+        Click(ButtonFor(Root(), command));
+    }
+    // The connection screen for the side.
+    void ShowConnection(int32_t side = 0)
+    {
+        controller->localSide = side;
+        controller->Screens().ShowConnectionScreen();
+        Drain();
+    }
+    void TypeText(const std::string& text)
+    {
+        for (char c : text) {
+            platform::Message message;
+            message.kind = MessageKind::kCharacter;
+            message.code = static_cast<uint8_t>(c);
+            backend->Post(message);
+        }
+        Drain();
+    }
+    static PString63 Digest(const char* text)
+    {
+        PString63 digest;
+        Application::PasswordDigest(PString63(text), digest);
+        return digest;
+    }
+};
+
+const Rect kPlayersPicture = {262, 164, 762, 484};   // 500 x 320 centred, 20 below the 640 x 480 area
+const Rect kConnectionPicture = {232, 204, 792, 564};   // 560 x 360 in the centred 640 x 480 pane
+const Rect kPasswordPanel = {312, 314, 712, 454};
+
+}  // namespace
+
+// --- Sides and options
+
+TEST_F(SetupScreensTest, ASideFixedByTheFileSkipsTheSideButtons)
+{
+    for (int32_t side : {0, 1}) {
+        SCOPED_TRACE(side);
+        DeleteAndNull(gBattle);
+        FakeBattle* battle = AddBattle();
+        controller->localSide = side;
+        controller->playerMode = 1;
+        controller->options[kOptionUncertainty] = 1;
+        log.clear();
+        controller->Screens().ShowPlayersScreen();
+        // Nothing built, nothing taken: straight on to a one-player battle.
+        EXPECT_EQ(Root(), nullptr);
+        EXPECT_EQ(controller->localSide, side);
+        EXPECT_EQ(controller->options[kOptionUncertainty], 1);
+        EXPECT_EQ(battle->experienceBonus, -1);
+        EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+    }
+}
+
+TEST_F(SetupScreensTest, ThePlayersScreenOffersTheSidesAndTheBattleOptions)
+{
+    AddBattle();
+    controller->options[kOptionUncertainty] = 1;
+    controller->options[kOptionFreeDeployment] = 0;
+    controller->Screens().ShowPlayersScreen();
+    Drain();
+    PicturePane* picture = ScreenPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetPicture()->Number(), 11115);
+    EXPECT_EQ(picture->GetScreenBounds(), kPlayersPicture);
+    EXPECT_EQ(picture->Parent()->GetScreenBounds(), (Rect{262, 164, 762, 521}));
+    EXPECT_EQ(Texts(picture), (std::vector<std::string>{Text(340), Text(380), Text(381), Text(384)}));
+    // e = (500 - 300) / 5: Allied at 2e, German at 3e + 150, 155 above the foot.
+    auto* allied = dynamic_cast<StripButton*>(ButtonFor(picture, kCommandPlayAllied));
+    auto* german = dynamic_cast<StripButton*>(ButtonFor(picture, kCommandPlayGerman));
+    ASSERT_NE(allied, nullptr);
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(allied->GetScreenBounds(), (Rect{262 + 80, 164 + 165, 262 + 230, 164 + 245}));
+    EXPECT_EQ(german->GetScreenBounds(), (Rect{262 + 270, 164 + 165, 262 + 420, 164 + 245}));
+    EXPECT_EQ(allied->Strip().GetPicture()->Number(), 11111);
+    EXPECT_EQ(german->Strip().GetPicture()->Number(), 11110);
+
+    // The choices show the options as they stand.
+    struct Choice {
+        PopupMenu* menu;
+        int32_t top, count, selected;
+    };
+    const Choice choices[] = {
+        {Flow().UncertaintyChoice(), 164 + 260, 3, 1},
+        {Flow().DeploymentChoice(), 164 + 280, 2, 1},
+        {Flow().ExperienceChoice(), 164 + 300, 4, 0},
+        {Flow().BalanceChoice(), 164 + 337, 13, 6},
+    };
+    for (const Choice& c : choices) {
+        ASSERT_NE(c.menu, nullptr) << c.top;
+        EXPECT_EQ(c.menu->GetScreenBounds().left, 262 + 250);
+        EXPECT_EQ(c.menu->GetScreenBounds().top, c.top);
+        EXPECT_EQ(c.menu->Count(), c.count);
+        EXPECT_EQ(c.menu->Selected(), c.selected);
+    }
+    EXPECT_EQ(Flow().UncertaintyChoice()->ItemAt(0)->View(), "Totale");
+    EXPECT_EQ(Flow().ExperienceChoice()->ItemAt(0)->View(), Text(961));
+    EXPECT_EQ(Flow().ExperienceChoice()->ItemAt(3)->View(), "+3");
+    EXPECT_EQ(Flow().BalanceChoice()->ItemAt(6)->View(), "Normal");
+    EXPECT_EQ(Texts(picture->Parent()), (std::vector<std::string>{Text(341)}));
+}
+
+TEST_F(SetupScreensTest, TheBalanceIsOfferedOnlyBeforeTheFirstBattleStarts)
+{
+    struct Case {
+        const char* name;
+        bool battle;
+        bool atSetUp;
+        int32_t handicap;
+        int32_t sideZeroPoints;
+        int32_t operation;   // 0 none, 1 at its first battle, 2 later
+        bool offered;
+    };
+    const Case cases[] = {
+        {"fresh battle", true, true, 0, 0, 0, true},
+        {"first battle of an operation", true, true, 0, 0, 1, true},
+        {"later battle of an operation", true, true, 0, 0, 2, false},
+        {"battle under way", true, false, 0, 0, 0, false},
+        {"handicap already set", true, true, 50, 0, 0, false},
+        {"forces bought with points", true, true, 0, 1000, 0, false},
+        {"no battle", false, true, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        if (c.battle) {
+            FakeBattle* battle = AddBattle();
+            battle->atSetUp = c.atSetUp;
+            battle->handicap = c.handicap;
+            battle->purchasePoints[0] = c.sideZeroPoints;
+        }
+        if (c.operation != 0) {
+            auto* operation = new FakeOperation(log);
+            operation->firstBattle = c.operation == 1;
+            gOperation = operation;
+        }
+        controller->localSide = 2;
+        controller->Screens().ShowPlayersScreen();
+        EXPECT_EQ(Flow().BalanceChoice() != nullptr, c.offered);
+        EXPECT_EQ(Texts(ScreenPicture()->Parent()).size(), c.offered ? 1u : 0u);
+    }
+}
+
+TEST_F(SetupScreensTest, ForcesBoughtWithPointsAreDeployedFreely)
+{
+    FakeBattle* battle = AddBattle();
+    battle->purchasePoints[0] = 800;
+    controller->options[kOptionFreeDeployment] = 0;
+    controller->Screens().ShowPlayersScreen();
+    EXPECT_EQ(Flow().DeploymentChoice(), nullptr);
+    EXPECT_EQ(controller->options[kOptionFreeDeployment], 1);
+    EXPECT_EQ(Texts(ScreenPicture()), (std::vector<std::string>{Text(340), Text(380), Text(384)}));
+    // The connection screen leaves the option alone.
+    Click(ButtonFor(Root(), kCommandPlayGerman));
+    EXPECT_EQ(controller->options[kOptionFreeDeployment], 1);
+}
+
+TEST_F(SetupScreensTest, TheChoicesGoToTheOptionsTheBattleAndTheOperation)
+{
+    struct Case {
+        int32_t uncertainty, deployment, experience;
+        int32_t wantUncertainty, wantFreeDeployment;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 2, 1},
+        {1, 1, 2, 1, 0},
+        {2, 0, 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uncertainty);
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        FakeBattle* battle = AddBattle();
+        auto* operation = new FakeOperation(log);
+        gOperation = operation;
+        controller->localSide = 2;
+        controller->Screens().ShowPlayersScreen();
+        Drain();
+        Flow().UncertaintyChoice()->Select(c.uncertainty);
+        Flow().DeploymentChoice()->Select(c.deployment);
+        Flow().ExperienceChoice()->Select(c.experience);
+        Click(ButtonFor(Root(), kCommandPlayAllied));
+        EXPECT_EQ(controller->localSide, 1);
+        EXPECT_EQ(controller->options[kOptionUncertainty], c.wantUncertainty);
+        EXPECT_EQ(controller->options[kOptionFreeDeployment], c.wantFreeDeployment);
+        EXPECT_EQ(battle->experienceBonus, c.experience);
+        EXPECT_EQ(operation->experienceBonus, c.experience);
+        // The players screen went; the connection screen is up.
+        EXPECT_EQ(Flow().UncertaintyChoice(), nullptr);
+        EXPECT_EQ(Flow().BalanceChoice(), nullptr);
+        EXPECT_EQ(ScreenPicture()->GetPicture()->Number(), 11168);
+    }
+}
+
+TEST_F(SetupScreensTest, EachBalanceChoiceGivesItsHandicap)
+{
+    const int32_t handicaps[] = {200, 150, 100, 75, 50, 25, 0, -25, -50, -75, -100, -150, -200};
+    for (int32_t index = 0; index < 13; ++index) {
+        SCOPED_TRACE(index);
+        DeleteAndNull(gBattle);
+        FakeBattle* battle = AddBattle();
+        controller->localSide = 2;
+        controller->Screens().ShowPlayersScreen();
+        EXPECT_EQ(Flow().BalanceChoice()->ItemAt(index)->View(), Text(342 + index));
+        Flow().BalanceChoice()->Select(index);
+        log.clear();
+        controller->Command(kCommandPlayGerman);
+        EXPECT_EQ(Steps(), (Log{"SetHandicap " + std::to_string(handicaps[index])}));
+        EXPECT_EQ(battle->handicap, handicaps[index]);
+    }
+}
+
+// --- Players and connection
+
+TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
+{
+    struct Case {
+        const char* name;
+        int32_t playerMode;
+        bool battleBoats;   // on the computer's side (side 1)
+        int32_t operation;  // 0 none, 1 without boats, 2 with boats
+        bool onePlayer;
+        int32_t title;
+    };
+    const Case cases[] = {
+        {"scenario as written", 0, false, 0, true, 360},
+        {"two players fixed by the file", 2, false, 0, false, 361},
+        {"boats on the computer's side", 0, true, 0, false, 360},
+        {"the operation has the boats", 0, false, 2, false, 360},
+        {"the operation decides", 0, true, 1, true, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        FakeBattle* battle = AddBattle();
+        battle->boats[1] = c.battleBoats;
+        if (c.operation != 0) {
+            auto* operation = new FakeOperation(log);
+            operation->boats[1] = c.operation == 2;
+            gOperation = operation;
+        }
+        controller->playerMode = c.playerMode;
+        ShowConnection(0);
+        PicturePane* picture = ScreenPicture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetScreenBounds(), kConnectionPicture);
+        EXPECT_EQ(Texts(picture), (std::vector<std::string>{Text(c.title)}));
+        std::vector<CheckBox*> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 4u);
+        // g = (560 - 84 n) / (n + 3): 32 for four boxes, 51 for three.
+        std::vector<int32_t> lefts = c.onePlayer ? std::vector<int32_t>{64, 180, 296, 412}
+                                                 : std::vector<int32_t>{102, 102, 237, 372};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(boxes[i]->GetScreenBounds(),
+                      (Rect{232 + lefts[i], 204 + 190, 232 + lefts[i] + 80, 204 + 230}))
+                << i;
+            EXPECT_EQ(boxes[i]->HelpText()->View(), Text(362 + static_cast<int32_t>(i)));
+            EXPECT_EQ(boxes[i]->CommandNumber(), i == 3 ? kCommandNetworkChoice : kCommandHideTimeLimit);
+        }
+        EXPECT_EQ(boxes[0]->IsVisible(), c.onePlayer);
+        EXPECT_EQ(Flow().ConnectionChoice()->SelectedIndex(), c.onePlayer ? 0 : 1);
+        EXPECT_EQ(PictogramNumbers(), c.onePlayer ? (std::vector<int32_t>{11160, 11161, 11162, 11163})
+                                                  : (std::vector<int32_t>{11161, 11162, 11163}));
+        BitmapButton* ok = ButtonFor(picture, kCommandConnectionChosen);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->GetScreenBounds(), (Rect{232 + 230, 204 + 250, 232 + 330, 204 + 280}));
+        PopupMenu* limit = Flow().TimeLimitChoice();
+        ASSERT_NE(limit, nullptr);
+        EXPECT_FALSE(limit->IsVisible());
+        EXPECT_EQ(limit->GetScreenBounds().left, 232 + 420);
+        EXPECT_EQ(limit->GetScreenBounds().top, 204 + 230);
+        EXPECT_EQ(limit->Count(), 10);
+        EXPECT_EQ(limit->ItemAt(0)->View(), Text(1670));
+    }
+}
+
+TEST_F(SetupScreensTest, AGameAgainstTheComputerOrAJoinedNetworkGameAsksNothing)
+{
+    FakeBattle* battle = AddBattle();
+    controller->playerMode = 1;
+    controller->linkType = kLinkMail;
+    ShowConnection(0);
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(controller->linkType, kLinkSameMachine);
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+
+    // The joining machine: the password, then the orders state.
+    log.clear();
+    battle->atSetUp = false;
+    controller->playerMode = 2;
+    controller->linkType = kLinkNetwork;
+    controller->isHost = false;
+    controller->sessionState = kNetStateJoining;
+    ShowConnection(1);
+    EXPECT_EQ(Flow().ConnectionChoice(), nullptr);
+    EXPECT_NE(Flow().PasswordField(), nullptr);
+    EXPECT_EQ(controller->sessionState, kNetStateOrders);
+    EXPECT_EQ(controller->linkType, kLinkNetwork);
+    EXPECT_TRUE(Steps().empty());
+}
+
+TEST_F(SetupScreensTest, TheChosenBoxGivesThePlayersAndTheLink)
+{
+    struct Case {
+        int32_t modeBefore;
+        int32_t index;
+        int32_t playerMode;
+        int32_t linkType;
+    };
+    const Case cases[] = {
+        {0, 0, 1, kLinkSameMachine}, {0, 1, 2, kLinkSameMachine}, {0, 2, 2, kLinkMail}, {0, 3, 2, kLinkNetwork},
+        {2, 1, 2, kLinkSameMachine}, {2, 2, 2, kLinkMail},        {2, 3, 2, kLinkNetwork},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.modeBefore) + " " + std::to_string(c.index));
+        DeleteAndNull(gBattle);
+        AddBattle();
+        controller->playerMode = c.modeBefore;
+        controller->linkType = kLinkSameMachine;
+        controller->title.AssignCString("Caen");
+        ShowConnection(0);
+        Flow().ConnectionChoice()->SelectIndex(c.index);
+        controller->Command(kCommandConnectionChosen);
+        EXPECT_EQ(controller->playerMode, c.playerMode);
+        EXPECT_EQ(controller->linkType, c.linkType);
+        EXPECT_EQ(Flow().ConnectionChoice(), nullptr);
+        EXPECT_EQ(Flow().TimeLimitChoice(), nullptr);
+        // An e-mail game is saved as "PBEM".
+        EXPECT_EQ(controller->title.View(), c.linkType == kLinkMail ? "PBEM" : "Caen");
+    }
+}
+
+TEST_F(SetupScreensTest, TheTimeLimitCountsOnlyWhenTheNetworkBoxShowsIt)
+{
+    AddBattle();
+    controller->orderTimeLimit = 123;
+    ShowConnection(0);
+    std::vector<CheckBox*> boxes = Boxes();
+    PopupMenu* limit = Flow().TimeLimitChoice();
+    Click(boxes[3]);
+    EXPECT_TRUE(limit->IsVisible());
+    limit->Select(4);
+    // Another box hides it again: the old limit stays.
+    Click(boxes[1]);
+    EXPECT_FALSE(limit->IsVisible());
+    Click(ButtonFor(Root(), kCommandConnectionChosen));
+    EXPECT_EQ(controller->linkType, kLinkSameMachine);
+    EXPECT_EQ(controller->orderTimeLimit, 123);
+
+    const int32_t minutes[] = {0, 1, 2, 3, 5, 7, 10, 15, 20, 30};
+    for (int32_t index = 0; index < 10; ++index) {
+        SCOPED_TRACE(index);
+        controller->playerMode = 0;
+        ShowConnection(0);
+        Click(Boxes()[3]);
+        Flow().TimeLimitChoice()->Select(index);
+        EXPECT_EQ(Flow().TimeLimitChoice()->ItemAt(index)->View(), Text(1670 + index));
+        Click(ButtonFor(Root(), kCommandConnectionChosen));
+        EXPECT_EQ(controller->linkType, kLinkNetwork);
+        EXPECT_EQ(controller->orderTimeLimit, minutes[index] * 60000);
+    }
+}
+
+TEST_F(SetupScreensTest, AHotSeatBattleUnderWayStartsWithTheFirstHalfOfTheTurn)
+{
+    for (bool atSetUp : {true, false}) {
+        SCOPED_TRACE(atSetUp);
+        DeleteAndNull(gBattle);
+        FakeBattle* battle = AddBattle();
+        battle->atSetUp = atSetUp;
+        controller->playerMode = 2;
+        controller->secondHalf = true;
+        ShowConnection(0);
+        controller->Command(kCommandConnectionChosen);
+        EXPECT_EQ(controller->linkType, kLinkSameMachine);
+        EXPECT_EQ(controller->secondHalf, atSetUp);
+    }
+}
+
+TEST_F(SetupScreensTest, TheSeedIsDrawnAfreshUnlessANetworkBattleIsUnderWay)
+{
+    struct Case {
+        const char* name;
+        int32_t index;
+        bool atSetUp;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"one player", 0, false, true},
+        {"hot seat under way", 1, false, true},
+        {"network at set-up", 3, true, true},
+        {"network under way", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAndNull(gBattle);
+        FakeBattle* battle = AddBattle();
+        battle->atSetUp = c.atSetUp;
+        controller->playerMode = 0;
+        ShowConnection(0);
+        Flow().ConnectionChoice()->SelectIndex(c.index);
+        controller->turnSeed = -7;
+        SetRandomSeed(99);
+        uint32_t now = platform::TickCount();
+        controller->Command(kCommandConnectionChosen);
+        if (c.drawn) {
+            SetRandomSeed(now);
+            EXPECT_EQ(controller->turnSeed, static_cast<int16_t>(RandomInt(65535)));
+        } else {
+            EXPECT_EQ(controller->turnSeed, -7);
+            EXPECT_EQ(GetRandomSeed(), 99u);
+        }
+    }
+}
+
+TEST_F(SetupScreensTest, ANetworkOpponentStillBuyingWithPointsIsAwaited)
+{
+    struct Case {
+        bool buying;
+        int32_t points;
+        bool deploys;
+    };
+    const Case cases[] = {{true, 900, true}, {true, 0, false}, {false, 900, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buying) + " " + std::to_string(c.points));
+        DeleteAndNull(gBattle);
+        FakeBattle* battle = AddBattle();
+        battle->buying[1] = c.buying;
+        battle->purchasePoints[1] = c.points;
+        // The local side's own purchase does not count.
+        battle->buying[0] = true;
+        battle->purchasePoints[0] = 900;
+        controller->playerMode = 0;
+        controller->opponentDeploys = !c.deploys;
+        ShowConnection(0);
+        Flow().ConnectionChoice()->SelectIndex(3);
+        controller->Command(kCommandConnectionChosen);
+        EXPECT_EQ(controller->opponentDeploys, c.deploys);
+    }
+}
+
+TEST_F(SetupScreensTest, ABlankedScreenTakesTheChoicesWithIt)
+{
+    AddBattle();
+    ShowConnection(0);
+    ASSERT_NE(Flow().ConnectionChoice(), nullptr);
+    app->BlankScreen(true);
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Flow().ConnectionChoice(), nullptr);
+    EXPECT_EQ(Flow().TimeLimitChoice(), nullptr);
+    // A late OK finds nothing to read: the game stays as it was.
+    controller->Screens().SetTimeLimitVisible(true);
+    controller->Command(kCommandConnectionChosen);
+    EXPECT_EQ(controller->playerMode, 0);
+
+    controller->localSide = 2;
+    controller->Screens().ShowPlayersScreen();
+    app->BlankScreen(true);
+    EXPECT_EQ(Flow().UncertaintyChoice(), nullptr);
+    EXPECT_EQ(Flow().BalanceChoice(), nullptr);
+    controller->options[kOptionUncertainty] = 1;
+    controller->localSide = 0;
+    controller->Screens().ShowConnectionScreen();
+    EXPECT_EQ(controller->options[kOptionUncertainty], 1);
+}
+
+// --- Passwords
+
+TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
+{
+    subsystems.withSound = true;
+    Start();
+    AddBattle();
+    controller->playerMode = 2;
+    struct Case {
+        int32_t side;
+        bool hasPassword;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0, false, "(Allemands) Entrez un nouveau mot de passe"},
+        {1, true, "(" + Text(131) + ") Entrez votre mot de passe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        gSoundManager->SetDistanceOffset(0.0f);
+        controller->localSide = c.side;
+        controller->passwordSet[c.side] = c.hasPassword;
+        controller->Screens().ShowPasswordPanel();
+        Drain();
+        Pane* panel = Root()->ChildAtIndex(0);
+        EXPECT_EQ(panel->GetScreenBounds(), kPasswordPanel);
+        EXPECT_EQ(Shown(kPasswordPanel.left + 2, kPasswordPanel.bottom - 2), Colour(80, 0, 0));
+        EXPECT_EQ(Texts(panel), (std::vector<std::string>{c.line}));
+        TextField* field = Flow().PasswordField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->Columns(), 30);
+        EXPECT_EQ(field->Rows(), 1);
+        EXPECT_EQ(field->GetScreenBounds().top, kPasswordPanel.top + 30);
+        BitmapButton* ok = ButtonFor(panel, kCommandPasswordGiven);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->GetScreenBounds(), (Rect{312 + 66, 314 + 85, 312 + 166, 314 + 115}));
+        StripButton* back = Flow().PasswordBackButton();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->CommandNumber(), kCommandAbandonToMenu);
+        EXPECT_EQ(back->GetScreenBounds(), (Rect{312 + 233, 314 + 85, 312 + 333, 314 + 115}));
+        EXPECT_FALSE(back->IsVisible());
+        EXPECT_EQ(gSoundManager->DistanceOffset(), 500.0f);
+    }
+}
+
+TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
+{
+    AddBattle();
+    controller->playerMode = 2;
+    controller->localSide = 0;
+    controller->Screens().ShowPasswordPanel();
+    Drain();
+    TypeText("Rommel\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Flow().PasswordField(), nullptr);
+    EXPECT_TRUE(controller->passwordSet[0]);
+    EXPECT_FALSE(controller->passwordSet[1]);
+    EXPECT_TRUE(controller->sidePasswords[0].Equals(Digest("Rommel")));
+    // Two players at one machine: the battle's end is not checked for them.
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+
+    // Wrong: a beep, the field emptied and the way back offered.
+    log.clear();
+    controller->Screens().ShowPasswordPanel();
+    Drain();
+    Pane* panel = Root();
+    int beeps = backend->BeepCount();
+    TypeText("rommel\r");
+    EXPECT_EQ(backend->BeepCount(), beeps + 1);
+    EXPECT_EQ(Root(), panel);
+    EXPECT_EQ(Flow().PasswordField()->Length(), 0);
+    EXPECT_TRUE(Flow().PasswordBackButton()->IsVisible());
+    EXPECT_TRUE(Steps().empty());
+    // Tries are not counted.
+    TypeText("x\r");
+    EXPECT_EQ(backend->BeepCount(), beeps + 2);
+    TypeText("Rommel\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+}
+
+TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
+{
+    AddBattle();
+    controller->playerMode = 2;
+    controller->localSide = 1;
+    controller->passwordSet[1] = true;
+    controller->sidePasswords[1] = Digest("Monty");
+    controller->Screens().ShowPasswordPanel();
+    Drain();
+    TypeText("Patton\r");
+    Click(Flow().PasswordBackButton());
+    EXPECT_EQ(Steps(), (Log{"~battle"}));
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Flow().PasswordField(), nullptr);
+    EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
+}
+
+TEST_F(SetupScreensTest, AnEmptyPasswordIsAPassword)
+{
+    AddBattle();
+    controller->playerMode = 2;
+    controller->localSide = 1;
+    controller->Screens().ShowPasswordPanel();
+    Drain();
+    TypeText("\r");
+    EXPECT_TRUE(controller->passwordSet[1]);
+    EXPECT_TRUE(controller->sidePasswords[1].Equals(Digest("")));
+
+    controller->Screens().ShowPasswordPanel();
+    Drain();
+    int beeps = backend->BeepCount();
+    TypeText("a\r");
+    EXPECT_EQ(backend->BeepCount(), beeps + 1);
+    TypeText("\r");
+    EXPECT_EQ(Root(), nullptr);
+}
+
+TEST_F(SetupScreensTest, AOnePlayerGameGoesOnWithoutAPanel)
+{
+    AddBattle();
+    controller->playerMode = 1;
+    controller->localSide = 1;
+    controller->Screens().ShowPasswordPanel();
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_TRUE(controller->passwordSet[1]);
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+}
+
+TEST_F(SetupScreensTest, TheBattleViewHidesBehindThePanelAndComesBack)
+{
+    struct Case {
+        const char* name;
+        bool threeD;
+        int32_t playerMode;
+        Log beforeOk;
+        Log afterOk;
+    };
+    const Case cases[] = {
+        {"2D", false, 2, {}, {"OpenBattleScreen 1 1", "CheckBattleEnd 0"}},
+        {"3D", true, 2, {"ShowBattleView 0"}, {"ShowBattleView 1", "OpenBattleScreen 1 1", "CheckBattleEnd 0"}},
+        {"3D, one player", true, 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAndNull(gBattle);
+        AddBattle();
+        app->SetThreeDMode(c.threeD);
+        controller->playerMode = c.playerMode;
+        controller->localSide = 0;
+        controller->passwordSet[0] = false;
+        log.clear();
+        controller->Screens().ShowPasswordPanel();
+        EXPECT_EQ(Flow().BattleViewWasOn(), c.threeD);
+        if (c.playerMode == 1) {
+            EXPECT_EQ(Steps(), (Log{"ShowBattleView 0", "ShowBattleView 1", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+            continue;
+        }
+        EXPECT_EQ(Steps(), c.beforeOk);
+        log.clear();
+        controller->Command(kCommandPasswordGiven);
+        EXPECT_EQ(Steps(), c.afterOk);
+    }
+    app->SetThreeDMode(false);
+}
