@@ -1,0 +1,113 @@
+// From the general briefing's continue button to the battle screen through
+// the players, connection and password screens, with the mouse and the
+// keyboard.
+#include <gtest/gtest.h>
+
+#include "game/setup_screens.h"
+#include "program_fixture.h"
+#include "ui/check_box.h"
+#include "ui/popup_menu.h"
+#include "ui/radio_group.h"
+#include "ui/strip_button.h"
+
+using namespace e2e;
+
+class SetupScreensE2e : public ProgramTest {
+protected:
+    // A fresh scenario loaded, its general briefing read.
+    FakeBattle* StartAfterTheBriefing(int32_t playerMode)
+    {
+        Start();
+        FakeBattle* battle = AddBattle();
+        controller->localSide = 2;
+        controller->playerMode = playerMode;
+        controller->Command(kCommandGeneralBriefingDone);
+        Drain();
+        return battle;
+    }
+    Pane* Root() { return Front().ScreenRoot(); }
+    SetupScreens& Flow() { return Front().Setup(); }
+};
+
+TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
+{
+    StartAfterTheBriefing(0);
+    ASSERT_NE(Root(), nullptr);
+    Click(ButtonFor(Root(), kCommandPlayGerman));
+    EXPECT_TRUE(SoundPlayed(153));
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_EQ(Steps(), (Log{"SetHandicap 0"}));   // the balance as offered
+    log.clear();
+
+    // Hot seat, then OK with Enter.
+    RadioGroup* choice = Flow().ConnectionChoice();
+    ASSERT_NE(choice, nullptr);
+    Click(choice->GetAs<CheckBox>(1));
+    EXPECT_EQ(choice->SelectedIndex(), 1);
+    Type("\r");
+    EXPECT_EQ(controller->playerMode, 2);
+    EXPECT_EQ(controller->linkType, kLinkSameMachine);
+    EXPECT_TRUE(SoundPlayed(152));
+    EXPECT_EQ(gSoundManager->DistanceOffset(), 500.0f);
+    ASSERT_NE(Flow().PasswordField(), nullptr);
+    EXPECT_TRUE(Steps().empty());
+
+    Type("Rommel\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+
+    // The other player's turn: a new password of its own.
+    log.clear();
+    controller->HandOverTurn();
+    Drain();
+    EXPECT_EQ(controller->localSide, 1);
+    EXPECT_EQ(Texts(Root()->ChildAtIndex(0)), (std::vector<std::string>{"(" + Text(131) + ") Entrez " + Text(372)}));
+    Type("Monty\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_TRUE(controller->passwordSet[1]);
+
+    // Back to the first: only its own password opens the battle.
+    controller->HandOverTurn();
+    Drain();
+    EXPECT_EQ(Texts(Root()->ChildAtIndex(0)), (std::vector<std::string>{"(Allemands) Entrez votre mot de passe"}));
+    int beeps = backend->BeepCount();
+    log.clear();
+    Type("Monty\r");
+    EXPECT_EQ(backend->BeepCount(), beeps + 1);
+    EXPECT_TRUE(Flow().PasswordBackButton()->IsVisible());
+    EXPECT_TRUE(Steps().empty());
+    Type("Rommel\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+}
+
+TEST_F(SetupScreensE2e, AGameAgainstTheComputerGoesFromTheSideToTheBattle)
+{
+    FakeBattle* battle = StartAfterTheBriefing(0);
+    Flow().ExperienceChoice()->Select(2);
+    Click(ButtonFor(Root(), kCommandPlayAllied));
+    // The one-player box is chosen from the start.
+    EXPECT_EQ(Flow().ConnectionChoice()->SelectedIndex(), 0);
+    Click(ButtonFor(Root(), kCommandConnectionChosen));
+    EXPECT_EQ(controller->playerMode, 1);
+    EXPECT_EQ(controller->localSide, 1);
+    EXPECT_EQ(battle->experienceBonus, 2);
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(Steps(), (Log{"SetHandicap 0", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+}
+
+TEST_F(SetupScreensE2e, AWrongPasswordCanLeadBackToTheMainMenu)
+{
+    StartAfterTheBriefing(2);
+    controller->passwordSet[0] = true;
+    Application::PasswordDigest(PString63("Rommel"), controller->sidePasswords[0]);
+    Click(ButtonFor(Root(), kCommandPlayGerman));
+    Type("\r");   // hot seat is chosen: the file fixed two players
+    Type("Guderian\r");
+    ASSERT_TRUE(Flow().PasswordBackButton()->IsVisible());
+    Click(Flow().PasswordBackButton());
+    EXPECT_EQ(Steps(), (Log{"SetHandicap 0", "~battle"}));
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
+    EXPECT_TRUE(SoundPlayed(153));
+}
