@@ -76,6 +76,14 @@ protected:
         controller->Screens().ShowConnectionScreen();
         Drain();
     }
+    // The password panel of a two-player game for the side.
+    void OpenPasswordPanel(int32_t side)
+    {
+        controller->playerMode = 2;
+        controller->localSide = side;
+        controller->Screens().ShowPasswordPanel();
+        Drain();
+    }
     void TypeText(const std::string& text)
     {
         for (char c : text) {
@@ -543,7 +551,6 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
     subsystems.withSound = true;
     Start();
     AddBattle();
-    controller->playerMode = 2;
     struct Case {
         int32_t side;
         bool hasPassword;
@@ -556,10 +563,8 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side);
         gSoundManager->SetDistanceOffset(0.0f);
-        controller->localSide = c.side;
         controller->passwordSet[c.side] = c.hasPassword;
-        controller->Screens().ShowPasswordPanel();
-        Drain();
+        OpenPasswordPanel(c.side);
         Pane* panel = Root()->ChildAtIndex(0);
         EXPECT_EQ(panel->GetScreenBounds(), kPasswordPanel);
         EXPECT_EQ(Shown(kPasswordPanel.left + 2, kPasswordPanel.bottom - 2), Colour(80, 0, 0));
@@ -584,10 +589,7 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
 TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
 {
     AddBattle();
-    controller->playerMode = 2;
-    controller->localSide = 0;
-    controller->Screens().ShowPasswordPanel();
-    Drain();
+    OpenPasswordPanel(0);
     TypeText("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(Flow().PasswordField(), nullptr);
@@ -599,8 +601,7 @@ TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
 
     // Wrong: a beep, the field emptied and the way back offered.
     log.clear();
-    controller->Screens().ShowPasswordPanel();
-    Drain();
+    OpenPasswordPanel(0);
     Pane* panel = Root();
     int beeps = backend->BeepCount();
     TypeText("rommel\r");
@@ -620,12 +621,9 @@ TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
 TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
 {
     AddBattle();
-    controller->playerMode = 2;
-    controller->localSide = 1;
     controller->passwordSet[1] = true;
     controller->sidePasswords[1] = Digest("Monty");
-    controller->Screens().ShowPasswordPanel();
-    Drain();
+    OpenPasswordPanel(1);
     TypeText("Patton\r");
     Click(Flow().PasswordBackButton());
     EXPECT_EQ(Steps(), (Log{"~battle"}));
@@ -638,16 +636,12 @@ TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
 TEST_F(SetupScreensTest, AnEmptyPasswordIsAPassword)
 {
     AddBattle();
-    controller->playerMode = 2;
-    controller->localSide = 1;
-    controller->Screens().ShowPasswordPanel();
-    Drain();
+    OpenPasswordPanel(1);
     TypeText("\r");
     EXPECT_TRUE(controller->passwordSet[1]);
     EXPECT_TRUE(controller->sidePasswords[1].Equals(Digest("")));
 
-    controller->Screens().ShowPasswordPanel();
-    Drain();
+    OpenPasswordPanel(1);
     int beeps = backend->BeepCount();
     TypeText("a\r");
     EXPECT_EQ(backend->BeepCount(), beeps + 1);

@@ -2,6 +2,7 @@
 // caption, whose colours tell the chosen box and a disabled screen.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,11 +46,12 @@ protected:
         box->SetCommand(command);
         return box;
     }
-    std::vector<int32_t> Values() const
+    // The boxes' values as they draw them.
+    static std::vector<int32_t> Values(std::initializer_list<const CheckBox*> boxes)
     {
         std::vector<int32_t> values;
-        for (int32_t i = 0; i < group->Count(); ++i)
-            values.push_back(group->GetAs<RadioButton>(i)->Value());
+        for (const CheckBox* box : boxes)
+            values.push_back(box->Value());
         return values;
     }
     // The colours on screen where the box differs from the picture it should
@@ -79,7 +81,7 @@ TEST_F(CheckBoxes, TheFirstBoxJoinedIsChosenAndEachIsAsLargeAsItsPicture)
     CheckBox* b = Add(200, 363, 93);
     auto* c = new CheckBox;
     c->InitWithText(group.get(), "Email", screen, 300, 100);
-    EXPECT_EQ(Values(), (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(Values({a, b, c}), (std::vector<int32_t>{1, 0, 0}));
     EXPECT_EQ(group->Selected(), a);
     EXPECT_EQ(a->GetScreenBounds(), (Rect{100, 100, 180, 140}));
     EXPECT_EQ(b->GetScreenBounds(), (Rect{200, 100, 280, 140}));
@@ -104,14 +106,14 @@ TEST_F(CheckBoxes, AClickChoosesTheBoxThenSoundsAndSendsItsCommand)
     game->onCommand = [&](int32_t) { chosenWhenSent = group->SelectedIndex(); };
 
     Click(b);
-    EXPECT_EQ(Values(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Values({a, b}), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(chosenWhenSent, 1);
     EXPECT_EQ(LogOf("Command"), (std::vector<std::string>{"Command 95"}));
     EXPECT_EQ(gSounds, (std::vector<int16_t>{150}));
 
     // The chosen box stays chosen and still speaks.
     Click(b);
-    EXPECT_EQ(Values(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Values({a, b}), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(LogOf("Command"), (std::vector<std::string>{"Command 95", "Command 95"}));
     EXPECT_EQ(gSounds.size(), 2u);
 
@@ -120,7 +122,7 @@ TEST_F(CheckBoxes, AClickChoosesTheBoxThenSoundsAndSendsItsCommand)
     Post(MessageKind::kMouseMove, 600, 600);
     Post(MessageKind::kLeftUp, 600, 600);
     Drain();
-    EXPECT_EQ(Values(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Values({a, b}), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(LogOf("Command").size(), 2u);
 }
 
