@@ -3,7 +3,6 @@
 #include "game/setup_screens.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "foundation/pstring.h"
 #include "foundation/random.h"

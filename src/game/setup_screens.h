@@ -2,10 +2,8 @@
 #include <cstdint>
 
 class FrontEndScreens;
-class Pane;
 class PopupMenu;
 class RadioGroup;
-class StaticText;
 class StripButton;
 class TextField;
 

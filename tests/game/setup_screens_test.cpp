@@ -62,13 +62,6 @@ protected:
                 numbers.push_back(pictogram->GetPicture()->Number());
         return numbers;
     }
-    // The players screen, then a side.
-    void ChooseSide(int32_t command)
-    {
-        controller->Screens().ShowPlayersScreen();
-        Drain();
-        Click(ButtonFor(Root(), command));
-    }
     // The connection screen for the side.
     void ShowConnection(int32_t side = 0)
     {
