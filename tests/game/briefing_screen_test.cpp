@@ -276,15 +276,18 @@ TEST_F(BriefingScreenTest, TheSideTextStartsANewPageAndAnOperationSaysWhichBattl
 
 TEST_F(BriefingScreenTest, ContinueSendsTheCallersCommand)
 {
+    // A game against the computer: the players screen waits for a side,
+    // the password panel lets the battle open at once.
     struct Case {
         int32_t command;
         Log steps;
+        bool playersScreen;
     };
     const Case cases[] = {
-        {kCommandGeneralBriefingDone, {}},
-        {kCommandSideBriefingDone, {}},
-        {kCommandBattleBriefingDone, {"ShowBattleView 1"}},
-        {kCommandMailBriefingDone, {"OpenBattleScreen 1 1"}},
+        {kCommandGeneralBriefingDone, {}, true},
+        {kCommandSideBriefingDone, {"OpenBattleScreen 1 1", "CheckBattleEnd 1"}, false},
+        {kCommandBattleBriefingDone, {"ShowBattleView 1"}, false},
+        {kCommandMailBriefingDone, {"OpenBattleScreen 1 1", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -293,7 +296,8 @@ TEST_F(BriefingScreenTest, ContinueSendsTheCallersCommand)
         log.clear();
         Press(c.command);
         EXPECT_EQ(Steps(), c.steps);
-        EXPECT_EQ(Front().ScreenRoot(), nullptr);
+        EXPECT_EQ(Front().ScreenRoot() != nullptr, c.playersScreen);
+        EXPECT_EQ(Front().Setup().UncertaintyChoice() != nullptr, c.playersScreen);
         EXPECT_EQ(View(), nullptr);
         ASSERT_NE(gBattle, nullptr);
         DeleteAndNull(gBattle);
@@ -341,9 +345,12 @@ TEST_F(BriefingScreenTest, AChosenGamesBriefingLeadsOnOrBackToTheSelectionScreen
     // Continue: the selection screen goes with the briefing.
     choose();
     Press(kCommandGeneralBriefingDone);
-    EXPECT_EQ(Front().ScreenRoot(), nullptr);
     EXPECT_EQ(Front().FrontEndRoot(), nullptr);
-    EXPECT_EQ(app->RootPane()->ChildCount(), 0);
+    EXPECT_EQ(View(), nullptr);
+    // The players screen alone is left.
+    ASSERT_NE(Front().ScreenRoot(), nullptr);
+    EXPECT_NE(Front().Setup().UncertaintyChoice(), nullptr);
+    EXPECT_EQ(app->RootPane()->ChildCount(), 1);
     EXPECT_NE(gBattle, nullptr);
 }
 
