@@ -79,11 +79,15 @@ public:
         gEditorLog = &log_;
         controller->SetEditorFactory(MakeEditor);
         files_.loadSucceeds = false;
-        controller->UseGameFiles(&files_);
+        if (!realGameFiles)
+            controller->UseGameFiles(&files_);
         return controller;
     }
 
     GameController* controller = nullptr;   // owned by the application
+    // The controller reads and writes real game files (the battle makers
+    // must then be installed) instead of the fake that refuses every load.
+    bool realGameFiles = false;
 
 private:
     Log& log_;

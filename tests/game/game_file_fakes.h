@@ -67,6 +67,8 @@ public:
     void GetTitle(PString& out) override { out.Assign(title); }
     void SetTitle(const PString& text) override { title.Assign(text); }
     int32_t DominantForceCode(int32_t side) override { return forceCodes[side]; }
+    bool HasGeneralBriefing() override { return hasBriefing[2]; }
+    bool HasSideBriefing(int32_t side) override { return (side == 0 || side == 1) && hasBriefing[side]; }
     bool GetBriefing(int32_t index, std::vector<uint8_t>& text) override
     {
         text = briefings[index];
@@ -126,7 +128,7 @@ private:
     }
 };
 
-class StreamingBattle final : public StreamingData<BattleServices> {
+class StreamingBattle : public StreamingData<BattleServices> {
 public:
     StreamingBattle() { ++gFakeCalls.battlesMade; }
     ~StreamingBattle() override

@@ -1,0 +1,305 @@
+// A scenario from the main menu to the moment its battle screen opens, with
+// the mouse and the keyboard through every screen on the way, and an e-mail
+// game handed over through "PBEM" and taken up again by the other player.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/briefing_screen.h"
+#include "game/game_file.h"
+#include "game/game_file_fakes.h"
+#include "game/message_box.h"
+#include "game/scenario_list.h"
+#include "game/setup_screens.h"
+#include "program_fixture.h"
+#include "ui/check_box.h"
+#include "ui/radio_group.h"
+#include "ui/text_field.h"
+
+using namespace e2e;
+using gametest::StreamingBattle;
+
+namespace {
+
+Log* gWalkLog = nullptr;
+
+// A battle read from a game file that says when its screen opens.
+class WalkBattle final : public StreamingBattle {
+public:
+    void OpenBattleScreen(bool first, bool second) override
+    {
+        gWalkLog->push_back("OpenBattleScreen " + std::to_string(first) + " " + std::to_string(second));
+    }
+};
+
+BattleServices* MakeWalkBattle()
+{
+    return new WalkBattle;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+class GameSetupWalk : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        gWalkLog = &log;
+        SetBattleMakers(MakeWalkBattle, gametest::MakeStreamingOperation);
+        subsystems.realGameFiles = true;
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        SetBattleMakers(nullptr, nullptr);
+        gWalkLog = nullptr;
+    }
+
+    // A fresh scenario in "Scenarios", as the editor writes it, with a
+    // general briefing and one for each side.
+    void WriteScenario()
+    {
+        auto* battle = new WalkBattle;
+        battle->title.AssignView("Pont de Vire");
+        battle->setupPhase = true;
+        std::vector<uint8_t> general = Bytes("Tenez le pont.");
+        std::vector<uint8_t> german = Bytes("Ordres allemands.");
+        std::vector<uint8_t> allied = Bytes("Ordres allies.");
+        battle->SetBriefing(2, &general);
+        battle->SetBriefing(0, &german);
+        battle->SetBriefing(1, &allied);
+        gBattle = battle;
+        gScenarioEditor = new gametest::StreamingEditor;
+        controller->localSide = 2;
+        controller->playerMode = 0;
+        PString255 name("Pont de Vire");
+        FileStream* file = controller->Files().CreateNamedFile(kBattleFileType, &name, "Scenarios",
+                                                               kFileModeWritePackedHeader);
+        ASSERT_NE(file, nullptr);
+        controller->SaveGame(*file);
+        ASSERT_TRUE(file->Close());
+        delete file;
+        DeleteAndNull(gScenarioEditor);
+        DeleteAndNull(gBattle);
+        controller->BuildMainMenu(true);
+        Drain();
+        log.clear();
+    }
+
+    ScenarioList* List()
+    {
+        PicturePane* picture = Front().MainPicture();
+        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
+            if (auto* list = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
+                return list;
+        return nullptr;
+    }
+    Pane* Root() { return Front().ScreenRoot(); }
+    BriefingView* Briefing() { return Front().Briefing().View(); }
+    std::string BriefingLine(int32_t row)
+    {
+        const PString* line = Briefing()->LineOnPage(row);
+        return line != nullptr ? std::string(line->View()) : std::string();
+    }
+    SetupScreens& Flow() { return Front().Setup(); }
+
+    // Play, the scenario's row (under the quick-battle row), then play it.
+    void ChooseTheScenario()
+    {
+        Click(MenuButton(kCommandSelectionScreen));
+        ScenarioList* list = List();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->FileCount(ScenarioList::kBattles), 1);
+        Rect bounds = list->GetScreenBounds();
+        PostClick({bounds.left + 30, bounds.top + 65 + ScenarioList::kRowHeight + 5});
+        Drain();
+        ASSERT_EQ(list->SelectedRow(ScenarioList::kBattles), 1);
+        Click(MenuButton(kCommandPlayChosen));
+    }
+
+    // From the general briefing to the password panel of the chosen side,
+    // with the connection box of that index.
+    void SetUpTheGame(int32_t sideCommand, int32_t connectionBox)
+    {
+        ASSERT_NE(Briefing(), nullptr);
+        EXPECT_EQ(BriefingLine(0), "Tenez le pont.");
+        Click(ButtonFor(Root(), kCommandGeneralBriefingDone));
+        ASSERT_NE(Flow().UncertaintyChoice(), nullptr);
+        Click(ButtonFor(Root(), sideCommand));
+        RadioGroup* boxes = Flow().ConnectionChoice();
+        ASSERT_NE(boxes, nullptr);
+        Click(boxes->GetAs<CheckBox>(connectionBox));
+        Click(ButtonFor(Root(), kCommandConnectionChosen));
+        // The side's own briefing, alone, before its password.
+        ASSERT_NE(Briefing(), nullptr);
+        Click(ButtonFor(Root(), kCommandSideBriefingDone));
+        ASSERT_NE(Flow().PasswordField(), nullptr);
+    }
+};
+
+TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
+{
+    Start();
+    WriteScenario();
+    ChooseTheScenario();
+    EXPECT_FALSE(Front().HasFrontEnd() && Front().FrontEndRoot()->IsVisible());
+    ASSERT_NE(Briefing(), nullptr);
+    EXPECT_NE(gBattle, nullptr);
+
+    SetUpTheGame(kCommandPlayGerman, 1);
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_EQ(controller->playerMode, 2);
+    EXPECT_EQ(controller->linkType, kLinkSameMachine);
+    EXPECT_TRUE(Steps().empty());
+    Type("Rommel\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_TRUE(controller->passwordSet[0]);
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+}
+
+TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
+{
+    Start();
+    WriteScenario();
+    ChooseTheScenario();
+    SetUpTheGame(kCommandPlayAllied, 2);
+    EXPECT_EQ(controller->linkType, kLinkMail);
+    EXPECT_EQ(controller->title.View(), "PBEM");
+    Type("Monty\r");
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+
+    // The Allied player's part is done: the instructions, then the e-mail
+    // save panel proposing the game's title.
+    controller->HandOverTurn();
+    Drain();
+    ASSERT_NE(Front().MailInstructions(), nullptr);
+    Click(Front().MailInstructions());
+    ASSERT_NE(Front().SaveNameField(), nullptr);
+    PString255 proposed;
+    Front().SaveNameField()->GetText(proposed);
+    EXPECT_EQ(proposed.View(), "PBEM");
+    Click(ButtonFor(Front().SavePanel(), kCommandSaveAsked));
+    EXPECT_EQ(Front().SavePanel(), nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(controller->playerMode, 1);
+
+    // An armoured packed file: printable lines only.
+    std::filesystem::path sent = folder / "PBEM" / "PBEM.txt";
+    std::vector<uint8_t> bytes = ReadAll(sent);
+    ASSERT_GT(bytes.size(), 100u);
+    for (uint8_t c : bytes)
+        ASSERT_TRUE(c == '\n' || c == '\r' || (c >= 32 && c < 127)) << static_cast<int>(c);
+
+    // The German player opens it: the game comes back for the other side,
+    // fresh, with both briefings.
+    log.clear();
+    FileChooser::SetPassHook([](FileChooser& chooser) {
+        for (int32_t i = 0; i < chooser.EntryCount(); ++i)
+            if (chooser.EntryAt(i)->name.View() == "PBEM.txt")
+                chooser.ClickEntry(i, true);
+    });
+    Click(MenuButton(kCommandMultiplayerScreen));
+    Click(MenuButton(kCommandLoadMailGame));
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(controller->linkType, kLinkMail);
+    EXPECT_EQ(controller->playerMode, 2);
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_TRUE(controller->passwordSet[1]);
+    EXPECT_FALSE(controller->passwordSet[0]);
+    ASSERT_NE(Briefing(), nullptr);
+    EXPECT_EQ(BriefingLine(0), "Tenez le pont.");
+    EXPECT_EQ(BriefingLine(32), "");   // the side's text starts a page
+    Click(ButtonFor(Root(), kCommandBriefingPageForward));
+    EXPECT_EQ(BriefingLine(0), "Ordres allemands.");
+    Click(ButtonFor(Root(), kCommandMailBriefingDone));
+    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+    ASSERT_NE(Flow().PasswordField(), nullptr);
+    Type("Rommel\r");
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_TRUE(controller->passwordSet[0]);
+}
+
+TEST_F(GameSetupWalk, DamagedEmailFilesAreRefused)
+{
+    Start();
+    WriteScenario();
+    ChooseTheScenario();
+    SetUpTheGame(kCommandPlayAllied, 2);
+    Type("Monty\r");
+    controller->HandOverTurn();
+    Drain();
+    Click(Front().MailInstructions());
+    Click(ButtonFor(Front().SavePanel(), kCommandSaveAsked));
+    std::filesystem::path sent = folder / "PBEM" / "PBEM.txt";
+
+    // One character of the armour changed: its checksum fails, the file
+    // cannot be opened and only a beep says so.
+    std::vector<uint8_t> armour = ReadAll(sent);
+    size_t middle = armour.size() / 2;
+    while (armour[middle] == '\n' || armour[middle] == '\r')
+        ++middle;
+    armour[middle] = armour[middle] == 'A' ? 'B' : 'A';
+    ScratchFolder::WriteFile(folder / "PBEM" / "changed.txt", armour);
+
+    // A sound armour around a game cut short: the game file refuses it with
+    // its message.
+    std::vector<uint8_t> game;
+    {
+        bool failed = false;
+        FileStream* file = controller->Files().OpenChosenFile(PString255(sent.string()), kFileModeReadMail, failed);
+        ASSERT_NE(file, nullptr);
+        game.resize(static_cast<size_t>(file->Size()));
+        file->ReadBytes(game.data(), game.size());
+        file->Close();
+        delete file;
+    }
+    game.resize(game.size() / 2);
+    FileStream* cut = controller->Files().CreateChosenFile(PString255((folder / "PBEM" / "cut.txt").string()),
+                                                           kFileModeWriteMail);
+    ASSERT_NE(cut, nullptr);
+    cut->WriteBytes(game.data(), game.size());
+    ASSERT_TRUE(cut->Close());
+    delete cut;
+
+    std::string chosen;
+    FileChooser::SetPassHook([&chosen](FileChooser& chooser) {
+        for (int32_t i = 0; i < chooser.EntryCount(); ++i)
+            if (chooser.EntryAt(i)->name.View() == chosen)
+                chooser.ClickEntry(i, true);
+    });
+    Click(MenuButton(kCommandMultiplayerScreen));
+
+    log.clear();
+    chosen = "changed.txt";
+    int beeps = backend->BeepCount();
+    Click(MenuButton(kCommandLoadMailGame));
+    EXPECT_EQ(backend->BeepCount(), beeps + 1);
+    EXPECT_EQ(Front().MessageBoxPane(), nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(controller->playerMode, 1);
+
+    chosen = "cut.txt";
+    Click(MenuButton(kCommandLoadMailGame));
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(controller->playerMode, 1);
+    EXPECT_EQ(controller->linkType, kLinkSameMachine);
+    ASSERT_NE(Front().MessageBoxPane(), nullptr);
+    MessageBoxTexts expected;
+    ASSERT_TRUE(MessageBoxKindTexts(controller->lastMessageBoxKind, 0, expected));
+    EXPECT_EQ(controller->lastMessageBoxKind, 9);
+    EXPECT_EQ(Texts(Front().MessageBoxPane()).at(0), std::string(expected.line1.View()));
+    EXPECT_TRUE(Steps().empty());
+}
