@@ -45,8 +45,6 @@ class RecordingScreens final : public FrontEndScreens {
 public:
     explicit RecordingScreens(Log& log) : log_(log) {}
 
-    void ShowAddressScreen() override { log_.push_back("address screen"); }
-    void JoinFromAddressScreen() override { log_.push_back("join network game"); }
 
 private:
     Log& log_;

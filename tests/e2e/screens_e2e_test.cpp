@@ -73,10 +73,17 @@ TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)
     EXPECT_EQ(controller->TitleMusic(), nullptr);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
 
+    // The join button offers the address screen, whose cancel goes back to
+    // the main menu.
     Click(MenuButton(kCommandAddressScreen));
-    EXPECT_EQ(Steps(), (Log{"address screen"}));
-    Click(MenuButton(kCommandBackToMenu));
+    PicturePane* addressScreen = Front().Network().NetworkScreen();
+    ASSERT_NE(addressScreen, nullptr);
+    EXPECT_EQ(Texts(addressScreen).front(), Text(1694));
+    EXPECT_EQ(MenuButton(kCommandBackToMenu), nullptr);
+    Click(ButtonFor(addressScreen, kCommandCancelNetwork));
+    EXPECT_EQ(Front().Network().NetworkScreen(), nullptr);
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
+    EXPECT_TRUE(Steps().empty());
 }
 
 TEST_F(Screens, AChosenMailFileThatCannotBeReadLeavesAGameAgainstTheComputer)
