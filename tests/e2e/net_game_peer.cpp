@@ -1,0 +1,573 @@
+// One of the two machines of a network game, for the end-to-end test that
+// runs two of them side by side: the game program on the SDL backend, with a
+// stand-in battle (the game has no battle of its own yet) and a player that
+// works the screens by pushing mouse clicks and key presses into SDL's event
+// queue at the buttons and fields it finds in the pane tree. The host starts
+// a scenario of its "Scenarios" folder and waits; the joiner types the
+// host's address and receives the game. Both reach the players screen and
+// the battle screen, send a chat line, print the one they receive, and quit.
+//
+// Where a screen of the road is not built yet, the player gives its command
+// itself and says so on a "stub:" line.
+//
+// Usage: net_game_peer host|join CHAT-LINE SECONDS
+// Prints progress lines on stdout; the status is 0 when the whole road was
+// walked in time.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/display_selection.h"
+#include "display/display_settings.h"
+#include "foundation/clock.h"
+#include "foundation/file_services.h"
+#include "foundation/file_stream.h"
+#include "foundation/handle_list.h"
+#include "game/controller_services.h"
+#include "game/front_end_screens.h"
+#include "game/game_controller.h"
+#include "game/game_file_header.h"
+#include "game/game_options.h"
+#include "game/game_subsystems.h"
+#include "game/net_protocol.h"
+#include "game/network_screens.h"
+#include "game/scenario_list.h"
+#include "game/screen_probe.h"
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/sdl/create_sdl_backend.h"
+#include "shell/application.h"
+#include "ui/text_field.h"
+
+namespace {
+
+constexpr char kScenarioName[] = "Duel";
+constexpr int32_t kScreenWidth = 1024;
+constexpr int32_t kScreenHeight = 768;
+// Time for a screen to be drawn before the player acts on it.
+constexpr uint32_t kActionPauseMs = 150;
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// --- The stand-in battle
+
+// Streams a mark and nothing else; its screen is a blank one whose chat
+// takes the lines of both players.
+class PeerBattle final : public BattleServices {
+public:
+    static constexpr int32_t kMark = 0x44554C31;
+
+    PeerBattle()
+    {
+        units_.Init();
+        units_.SetNotOwning();
+    }
+
+    HandleList* UnitList() override { return &units_; }
+    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
+    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
+    void GetTitle(PString& title) override { title.AssignView(kScenarioName); }
+
+    void HandleCommand(int32_t) override {}
+    void HandleKey(uint8_t, bool, bool) override {}
+    void PlayQueuedSounds() override {}
+    void StartAmbientSound() override {}
+    void ReleaseGraphics() override {}
+    void LoadGraphics(int32_t) override {}
+    void LoadUnitIcons() override {}
+    void ClearPurchaseBytes() override {}
+    bool HasControlPanel() override { return false; }
+    bool HasMap() override { return false; }
+    bool HasOpenOrdersMenu() override { return false; }
+    bool HasChatLine() override { return false; }
+    void ShowChatLine() override {}
+    void ShowViewMessage(const PString&) override {}
+    void MarkViewDirty() override {}
+
+    void OpenBattleScreen(bool, bool) override
+    {
+        if (screenOpen_)
+            return;
+        screenOpen_ = true;
+        gApplication->BlankScreen(true);
+        GameController* controller = CurrentGameController();
+        controller->chatLog.SetLayout(kScreenWidth, kScreenHeight);
+        Say("battle screen");
+        controller->NetworkBattleScreenOpened();
+    }
+    bool HasBattleView() override { return screenOpen_; }
+    bool IsBattleViewVisible() override { return screenOpen_; }
+
+    void Write(FileStream& stream) override { stream.WriteLong(kMark); }
+    void LoadOrCreate(FileStream* stream, AiMemoryLists*) override
+    {
+        if (stream != nullptr && stream->ReadLong() != kMark)
+            Say("the received battle is not the stand-in's");
+    }
+
+private:
+    HandleList units_;
+    bool screenOpen_ = false;
+};
+
+BattleServices* MakePeerBattle()
+{
+    return new PeerBattle;
+}
+
+// Present only while the scenario is written, so that it is written as the
+// editor writes scenarios.
+class PeerEditor final : public EditorServices {
+public:
+    void HandleCommand(int32_t) override {}
+    void HandleElevationKey(uint8_t, bool) override {}
+    bool HasHandedControlToBattle() override { return false; }
+};
+
+// --- The program folder
+
+bool WriteScenario(const std::string& folder)
+{
+    std::filesystem::create_directories(std::filesystem::path(folder) / "Scenarios");
+    GameController writer(nullptr, nullptr);
+    writer.Files().SetProgramFolder(PString255(folder));
+    writer.scenarioName.AssignView(kScenarioName);
+    gBattle = new PeerBattle;
+    gScenarioEditor = new PeerEditor;
+    PString255 name{std::string_view(kScenarioName)};
+    FileStream* file = writer.Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePackedHeader);
+    bool written = file != nullptr;
+    if (file != nullptr) {
+        writer.SaveGame(*file);
+        written = file->Close() && !file->Failed();
+        delete file;
+    }
+    DeleteAndNull(gScenarioEditor);
+    DeleteAndNull(gBattle);
+    return written;
+}
+
+// The display of the virtual screen accepted at an earlier start, so that no
+// display test is put up.
+bool WritePreferencesFile(const std::string& folder)
+{
+    DisplayChoice choice;
+    choice.threeDRemembered = true;
+    choice.devicePrimary = true;
+    choice.direct3DId = kPlatformDevice3DId;
+    choice.width3D = kScreenWidth;
+    choice.height3D = kScreenHeight;
+    DisplaySettings record;
+    EncodeDisplayChoice(choice, record);
+    GameOptions options;
+    SetDefaultOptions(options);
+    FileServices files;
+    files.SetProgramFolder(PString255(folder));
+    FileStream* file = files.OpenProgramFile("Varnholt Pradix Prefs", false);
+    if (file == nullptr)
+        return false;
+    WritePreferences(*file, record, options);
+    bool written = file->Close();
+    delete file;
+    return written;
+}
+
+// --- The player
+
+enum class Screen { kNone, kPlayers, kConnection, kPassword };
+
+// The program's screens; the player hears which of the set-up screens was
+// asked for last.
+class PeerScreens final : public FrontEndScreens {
+public:
+    void ShowPlayersScreen() override
+    {
+        Say("players screen");
+        lastAsked = Screen::kPlayers;
+        FrontEndScreens::ShowPlayersScreen();
+    }
+    void ShowConnectionScreen() override
+    {
+        lastAsked = Screen::kConnection;
+        FrontEndScreens::ShowConnectionScreen();
+    }
+    void ShowPasswordPanel() override
+    {
+        lastAsked = Screen::kPassword;
+        FrontEndScreens::ShowPasswordPanel();
+    }
+
+    Screen lastAsked = Screen::kNone;
+};
+
+// Pushes input into SDL's queue at points of the screen surface.
+class Input {
+public:
+    static void Click(platform::Point surface)
+    {
+        platform::Point p = platform::gBackend->CurrentLetterbox().ToWindow(surface);
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = p.x;
+        event.motion.y = p.y;
+        SDL_PushEvent(&event);
+        event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = SDL_PRESSED;
+        event.button.clicks = 1;
+        event.button.x = p.x;
+        event.button.y = p.y;
+        SDL_PushEvent(&event);
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+    static void Click(const Pane* pane) { Click(gametest::Centre(pane)); }
+    static void Text(const std::string& text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text.c_str(), sizeof event.text.text - 1);
+        SDL_PushEvent(&event);
+    }
+    static void Key(SDL_Keycode key, SDL_Scancode scancode)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+    static void Tab() { Key(SDLK_TAB, SDL_SCANCODE_TAB); }
+    static void Enter() { Key(SDLK_RETURN, SDL_SCANCODE_RETURN); }
+    // The window's close button.
+    static void Close()
+    {
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    }
+};
+
+// Two players sit at two machines; here both windows share one display, so
+// neither may drop out when the other takes the keyboard focus.
+int KeepFocus(void*, SDL_Event* event)
+{
+    return event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ? 0 : 1;
+}
+
+template <class T>
+T* FindPane(Pane* pane)
+{
+    for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i) {
+        Pane* child = pane->ChildAtIndex(i);
+        if (child->IsDeletionPending())
+            continue;
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (T* inner = FindPane<T>(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+class Player {
+public:
+    Player(bool host, std::string chat, uint32_t limitMs) : host_(host), chat_(std::move(chat)), limitMs_(limitMs) {}
+
+    bool Failed() const { return failed_; }
+
+    // Once per pass of the run loop.
+    void Step()
+    {
+        GameController* controller = CurrentGameController();
+        if (controller == nullptr || gApplication->IsQuitting())
+            return;
+        uint32_t now = TickCount();
+        if (start_ == 0) {
+            start_ = now;
+            SDL_SetEventFilter(KeepFocus, nullptr);
+        }
+        if (!failed_ && now - start_ > limitMs_) {
+            Fail("timed out at the step " + std::to_string(step_));
+            return;
+        }
+        if (now - lastAction_ < kActionPauseMs)
+            return;
+        auto& screens = static_cast<PeerScreens&>(controller->Screens());
+        if (step_ != kQuit && screens.IsMessageBoxOpen()) {
+            Fail("message box " + std::to_string(controller->lastMessageBoxKind));
+            return;
+        }
+        if (Act(*controller, screens))
+            lastAction_ = now;
+    }
+
+private:
+    enum Step {
+        kMainMenu,
+        kChooseScenario,
+        kPlay,
+        kMultiplayer,
+        kAddress,
+        kSetupScreens,
+        kWaitForBattle,
+        kChat,
+        kQuit,
+    };
+
+    void Fail(const std::string& why)
+    {
+        Say(why);
+        failed_ = true;
+        step_ = kQuit;
+    }
+    void Next(int step) { step_ = step; }
+
+    BitmapButton* Button(int32_t command) const { return gametest::ButtonFor(gApplication->RootPane(), command); }
+
+    // True when it did something that the screen must take in first.
+    bool Act(GameController& controller, PeerScreens& screens)
+    {
+        switch (step_) {
+        case kMainMenu:
+            if (BitmapButton* button = Button(host_ ? kCommandSelectionScreen : kCommandMultiplayerScreen)) {
+                Input::Click(button);
+                Next(host_ ? kChooseScenario : kMultiplayer);
+                return true;
+            }
+            return false;
+
+        case kChooseScenario: {
+            auto* list = FindPane<ScenarioList>(gApplication->RootPane());
+            if (list == nullptr)
+                return false;
+            int32_t row = -1;
+            for (int32_t i = 0; i < list->FileCount(ScenarioList::kBattles); ++i)
+                if (list->Entry(ScenarioList::kBattles, i).name.View().starts_with(kScenarioName))
+                    row = i + 1;   // under the quick-battle row
+            if (row < 0) {
+                Fail("the scenario is not listed");
+                return false;
+            }
+            Rect bounds = list->GetScreenBounds();
+            Input::Click({bounds.left + 30, bounds.top + 65 + ScenarioList::kRowHeight * row + 12});
+            chosenRow_ = row;
+            Next(kPlay);
+            return true;
+        }
+
+        case kPlay: {
+            auto* list = FindPane<ScenarioList>(gApplication->RootPane());
+            if (list == nullptr || list->SelectedRow(ScenarioList::kBattles) != chosenRow_)
+                return false;
+            Input::Click(Button(kCommandPlayChosen));
+            Next(kSetupScreens);
+            return true;
+        }
+
+        case kMultiplayer:
+            if (BitmapButton* button = Button(kCommandAddressScreen)) {
+                Input::Click(button);
+                Next(kAddress);
+                return true;
+            }
+            return false;
+
+        case kAddress: {
+            NetworkScreens& network = screens.Network();
+            if (network.AddressField(0) == nullptr || gApplication->FocusedField() != network.AddressField(0))
+                return false;
+            const char* parts[] = {"127", "0", "0", "1"};
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0)
+                    Input::Tab();
+                Input::Text(parts[i]);
+            }
+            Input::Enter();
+            Next(kSetupScreens);
+            return true;
+        }
+
+        case kSetupScreens:
+            return WorkSetupScreens(controller, screens);
+
+        case kWaitForBattle:
+            if (controller.sessionState == kNetStateOrders && gBattle != nullptr && gBattle->HasBattleView()) {
+                PString255 line{std::string_view(chat_)};
+                controller.SendChatText(line);
+                Next(kChat);
+                return true;
+            }
+            return false;
+
+        case kChat:
+            for (int32_t i = 0; i < controller.chatLog.Count(); ++i) {
+                if (controller.chatLog.Side(i) == 1 - controller.localSide) {
+                    Say("chat: " + std::string(controller.chatLog.Text(i).View()));
+                    Next(kQuit);
+                    return true;
+                }
+            }
+            return false;
+
+        case kQuit:
+            // A box left by the opponent's going is answered first.
+            if (Pane* box = screens.MessageBoxPane()) {
+                if (BitmapButton* button = FindPane<BitmapButton>(box))
+                    Input::Click(button);
+                return true;
+            }
+            Input::Close();
+            return true;
+
+        default:
+            return false;
+        }
+    }
+
+    // The players, connection and password screens, or their commands where
+    // they show nothing yet.
+    bool WorkSetupScreens(GameController& controller, PeerScreens& screens)
+    {
+        if (pendingOk_) {
+            // The TCP/IP choice is made: the connection screen's OK.
+            BitmapButton* ok = Button(kCommandConnectionChosen);
+            if (ok == nullptr)
+                return false;
+            pendingOk_ = false;
+            Input::Click(ok);
+            return true;
+        }
+        if (host_ && screens.Network().NetworkScreen() != nullptr) {
+            Say("waiting for the opponent");
+            Next(kWaitForBattle);
+            return true;
+        }
+        if (!host_ && gBattle != nullptr && gBattle->HasBattleView()) {
+            Next(kWaitForBattle);
+            return false;
+        }
+        Screen asked = screens.lastAsked;
+        if (asked == Screen::kNone || asked == worked_)
+            return false;
+        worked_ = asked;
+        switch (asked) {
+        case Screen::kPlayers:
+            if (BitmapButton* german = Button(kCommandPlayGerman)) {
+                Input::Click(german);
+            } else {
+                Say("stub: players screen");
+                bool fixed = controller.localSide == 0 || controller.localSide == 1;
+                controller.Command(fixed && controller.localSide == 1 ? kCommandPlayAllied : kCommandPlayGerman);
+            }
+            return true;
+        case Screen::kConnection:
+            if (BitmapButton* network = Button(kCommandNetworkChoice)) {
+                Input::Click(network);
+                pendingOk_ = true;
+            } else if (Button(kCommandConnectionChosen) != nullptr) {
+                Fail("the connection screen has no TCP/IP choice that can be clicked");
+            } else {
+                Say("stub: connection screen");
+                controller.playerMode = 2;
+                controller.linkType = kLinkNetwork;
+                controller.Command(kCommandConnectionChosen);
+            }
+            return true;
+        case Screen::kPassword:
+            if (FindPane<TextField>(screens.ScreenRoot()) != nullptr) {
+                Input::Text("secret");
+                Input::Enter();
+            } else {
+                Say("stub: password panel");
+                controller.Command(kCommandPasswordGiven);
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool host_;
+    std::string chat_;
+    uint32_t limitMs_;
+    uint32_t start_ = 0;
+    uint32_t lastAction_ = 0;
+    int step_ = kMainMenu;
+    int32_t chosenRow_ = -1;
+    Screen worked_ = Screen::kNone;
+    bool pendingOk_ = false;
+    bool failed_ = false;
+};
+
+class PeerSubsystems final : public GameSubsystems {
+public:
+    explicit PeerSubsystems(Player& player) : player_(player) {}
+
+    GameClient* CreateGame() override
+    {
+        auto* controller = new GameController(display_, std::make_unique<PeerScreens>());
+        return controller;
+    }
+    DisplayService* CreateDisplay() override
+    {
+        display_ = GameSubsystems::CreateDisplay();
+        return display_;
+    }
+    void NetPoll() override
+    {
+        GameSubsystems::NetPoll();
+        player_.Step();
+    }
+
+private:
+    Player& player_;
+    DisplayService* display_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "join") != 0)) {
+        std::fprintf(stderr, "usage: net_game_peer host|join CHAT-LINE SECONDS\n");
+        return 2;
+    }
+    bool host = std::strcmp(argv[1], "host") == 0;
+    Player player(host, argv[2], static_cast<uint32_t>(std::stoul(argv[3])) * 1000u);
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    platform::InstallBackend(platform::CreateSdlBackend());
+    SetBattleMakers(MakePeerBattle, nullptr);
+    int status = 0;
+    {
+        PeerSubsystems subsystems(player);
+        std::string folder = platform::ProgramFolder();
+        if ((host && !WriteScenario(folder)) || !WritePreferencesFile(folder)) {
+            Say("the program folder cannot be prepared");
+            status = 1;
+        } else {
+            status = RunProgram(subsystems);
+        }
+    }
+    SetBattleMakers(nullptr, nullptr);
+    platform::InstallBackend(nullptr);
+    if (status == 0 && player.Failed())
+        status = 1;
+    Say(status == 0 ? "done" : "failed");
+    return status;
+}
