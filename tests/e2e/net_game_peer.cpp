@@ -103,6 +103,8 @@ public:
         Say("battle screen");
         controller->NetworkBattleScreenOpened();
     }
+    // A fresh scenario: the sides choose their passwords.
+    bool IsInSetupPhase() override { return true; }
     bool HasBattleView() override { return screenOpen_; }
     bool IsBattleViewVisible() override { return screenOpen_; }
 
