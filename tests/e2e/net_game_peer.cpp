@@ -7,9 +7,6 @@
 // host's address and receives the game. Both reach the players screen and
 // the battle screen, send a chat line, print the one they receive, and quit.
 //
-// Where a screen of the road is not built yet, the player gives its command
-// itself and says so on a "stub:" line.
-//
 // Usage: net_game_peer host|join CHAT-LINE SECONDS
 // Prints progress lines on stdout; the status is 0 when the whole road was
 // walked in time.
@@ -405,7 +402,7 @@ private:
         }
 
         case kSetupScreens:
-            return WorkSetupScreens(controller, screens);
+            return WorkSetupScreens(screens);
 
         case kWaitForBattle:
             if (controller.sessionState == kNetStateOrders && gBattle != nullptr && gBattle->HasBattleView()) {
@@ -441,9 +438,10 @@ private:
         }
     }
 
-    // The players, connection and password screens, or their commands where
-    // they show nothing yet.
-    bool WorkSetupScreens(GameController& controller, PeerScreens& screens)
+    // The players, connection and password screens. A joiner's side is fixed
+    // by the game it received: its players and connection screens go on by
+    // themselves to the password panel.
+    bool WorkSetupScreens(PeerScreens& screens)
     {
         if (pendingOk_) {
             // The TCP/IP choice is made: the connection screen's OK.
@@ -471,34 +469,26 @@ private:
         case Screen::kPlayers:
             if (BitmapButton* german = Button(kCommandPlayGerman)) {
                 Input::Click(german);
-            } else {
-                Say("stub: players screen");
-                bool fixed = controller.localSide == 0 || controller.localSide == 1;
-                controller.Command(fixed && controller.localSide == 1 ? kCommandPlayAllied : kCommandPlayGerman);
+                return true;
             }
-            return true;
+            Fail("the players screen has no side button");
+            return false;
         case Screen::kConnection:
             if (BitmapButton* network = Button(kCommandNetworkChoice)) {
                 Input::Click(network);
                 pendingOk_ = true;
-            } else if (Button(kCommandConnectionChosen) != nullptr) {
-                Fail("the connection screen has no TCP/IP choice that can be clicked");
-            } else {
-                Say("stub: connection screen");
-                controller.playerMode = 2;
-                controller.linkType = kLinkNetwork;
-                controller.Command(kCommandConnectionChosen);
+                return true;
             }
-            return true;
+            Fail("the connection screen has no TCP/IP choice");
+            return false;
         case Screen::kPassword:
             if (FindPane<TextField>(screens.ScreenRoot()) != nullptr) {
                 Input::Text("secret");
                 Input::Enter();
-            } else {
-                Say("stub: password panel");
-                controller.Command(kCommandPasswordGiven);
+                return true;
             }
-            return true;
+            Fail("the password panel has no field");
+            return false;
         default:
             return false;
         }

@@ -45,7 +45,6 @@ class RecordingScreens final : public FrontEndScreens {
 public:
     explicit RecordingScreens(Log& log) : log_(log) {}
 
-
 private:
     Log& log_;
 };
