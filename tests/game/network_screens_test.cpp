@@ -46,19 +46,6 @@ protected:
         Click(ButtonFor(Front().MainPicture(), kCommandAddressScreen));
         ASSERT_NE(Screen(), nullptr);
     }
-    void Char(char c)
-    {
-        platform::Message message;
-        message.kind = MessageKind::kCharacter;
-        message.code = static_cast<uint8_t>(c);
-        backend->Post(message);
-        Drain();
-    }
-    void Type(const std::string& text)
-    {
-        for (char c : text)
-            Char(c);
-    }
     bool OnMainMenu()
     {
         return Front().MainPicture() != nullptr && ButtonFor(Front().MainPicture(), kCommandSelectionScreen) != nullptr &&
@@ -112,7 +99,7 @@ TEST_F(NetworkScreensTest, TheAddressTypedLastTimeIsOfferedAgainAfterARestart)
     // their low byte. No host is listening: box 1, and the address is kept.
     Type("192\t168\t1\t300");
     EXPECT_EQ(Fields(), (std::vector<std::string>{"192", "168", "1", "300"}));
-    Char('\r');
+    Type("\r");
     EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxCannotJoin);
     EXPECT_EQ(controller->opponentAddress, PackAddress(192, 168, 1, 44));
     EXPECT_EQ(controller->sessionState, kNetStateIdle);

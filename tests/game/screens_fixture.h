@@ -51,13 +51,21 @@ protected:
         Drain();
     }
     void Click(const Pane* pane) { Click(Centre(pane)); }
-    void AltKey(char c)
+    // A key as the window procedure receives it.
+    void PressKey(MessageKind kind, char c)
     {
         platform::Message message;
-        message.kind = MessageKind::kAltCharacter;
+        message.kind = kind;
         message.code = static_cast<uint8_t>(c);
         backend->Post(message);
         Drain();
+    }
+    void AltKey(char c) { PressKey(MessageKind::kAltCharacter, c); }
+    // Characters typed, Tab and Enter among them.
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            PressKey(MessageKind::kCharacter, c);
     }
 
     uint16_t Shown(int32_t x, int32_t y) { return backend->FrontSurface().Row(y)[x]; }
