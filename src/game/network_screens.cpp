@@ -264,7 +264,7 @@ void NetworkScreens::ShowHostWaitingScreen()
     auto* text = new StaticText;
     text->Init(networkScreen_, kWaitingTextX, kWaitingTextY, networkScreen_->Width() - kWaitingTextX, &heading);
     text->SetFillBackground(false);
-    for (int32_t i = 0; i < count && i < 3; ++i) {
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(std::size(controller.localAddresses)); ++i) {
         std::array<uint8_t, 4> parts = UnpackAddress(controller.localAddresses[i]);
         PString31 address;
         for (size_t k = 0; k < parts.size(); ++k) {
