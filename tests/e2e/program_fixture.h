@@ -1,8 +1,7 @@
 #pragma once
 // The game program on the headless backend: its own subsystems, screens,
 // pictures, sounds and strings, its folders in a scratch folder, worked with
-// scripted mouse and keyboard messages. The screens of later parts of the
-// game record that they were reached, and a fake editor stands in.
+// scripted mouse and keyboard messages. A fake editor stands in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,16 +38,6 @@ using gametest::Text;
 using gametest::Texts;
 using platform::MessageKind;
 
-// The program's screens; those still to be built elsewhere say they were
-// asked for.
-class RecordingScreens final : public FrontEndScreens {
-public:
-    explicit RecordingScreens(Log& log) : log_(log) {}
-
-private:
-    Log& log_;
-};
-
 inline Log* gEditorLog = nullptr;
 
 inline EditorServices* MakeEditor()
@@ -71,7 +60,7 @@ public:
     }
     GameClient* CreateGame() override
     {
-        controller = new GameController(display_, std::make_unique<RecordingScreens>(log_));
+        controller = new GameController(display_, std::make_unique<FrontEndScreens>());
         controller->Files().SetProgramFolder(PString255(folder_));
         gEditorLog = &log_;
         controller->SetEditorFactory(MakeEditor);
