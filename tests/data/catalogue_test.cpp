@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "catalogue.h"
 
 namespace {
@@ -13,7 +15,9 @@ namespace {
 const char* const kHeader = "number\twidth\theight\tuse\trecipe\tlabel\tlayout\tpurpose\n";
 
 bool Read(const std::string& body, std::vector<picgen::Entry>& entries, std::string& error) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "picgen_catalogue_test.tsv";
+    // Tests run side by side, in this build and in others: a name of its own.
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("picgen_catalogue_test_" + std::to_string(getpid()) + ".tsv");
     {
         std::ofstream out(path, std::ios::binary);
         out << body;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "catalogue.h"
 #include "font_tables.h"
 #include "game/terrain_tiles.h"
@@ -269,7 +271,8 @@ TEST(Fonts, CapitalsSitOnTheReferenceLine) {
 }
 
 TEST(Pictures, DrawingAgainGivesTheSameFiles) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "picgen_again";
+    // Tests run side by side, in this build and in others: a folder of its own.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("picgen_again_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::string command = std::string("\"") + PICGEN_PATH + "\" \"" + GAME_SOURCE_DIR + "/data/pictures.tsv\" \"" +
                           GAME_FONT_DIR + "\" \"" + dir.string() + "\" 11000 11200 30000 30010";
