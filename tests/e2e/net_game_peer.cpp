@@ -23,10 +23,10 @@
 #include "foundation/clock.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
-#include "foundation/handle_list.h"
 #include "game/controller_services.h"
 #include "game/front_end_screens.h"
 #include "game/game_controller.h"
+#include "game/game_file_fakes.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/game_subsystems.h"
@@ -56,38 +56,11 @@ void Say(const std::string& line)
 
 // --- The stand-in battle
 
-// Streams a mark and nothing else; its screen is a blank one whose chat
-// takes the lines of both players.
-class PeerBattle final : public BattleServices {
+// The streaming battle of the game-file tests; its screen is a blank one
+// whose chat takes the lines of both players.
+class PeerBattle final : public gametest::StreamingBattle {
 public:
-    static constexpr int32_t kMark = 0x44554C31;
-
-    PeerBattle()
-    {
-        units_.Init();
-        units_.SetNotOwning();
-    }
-
-    HandleList* UnitList() override { return &units_; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
-    void GetTitle(PString& title) override { title.AssignView(kScenarioName); }
-
-    void HandleCommand(int32_t) override {}
-    void HandleKey(uint8_t, bool, bool) override {}
-    void PlayQueuedSounds() override {}
-    void StartAmbientSound() override {}
-    void ReleaseGraphics() override {}
-    void LoadGraphics(int32_t) override {}
-    void LoadUnitIcons() override {}
-    void ClearPurchaseBytes() override {}
-    bool HasControlPanel() override { return false; }
-    bool HasMap() override { return false; }
-    bool HasOpenOrdersMenu() override { return false; }
-    bool HasChatLine() override { return false; }
-    void ShowChatLine() override {}
-    void ShowViewMessage(const PString&) override {}
-    void MarkViewDirty() override {}
+    PeerBattle() { title.AssignView(kScenarioName); }
 
     void OpenBattleScreen(bool, bool) override
     {
@@ -105,15 +78,7 @@ public:
     bool HasBattleView() override { return screenOpen_; }
     bool IsBattleViewVisible() override { return screenOpen_; }
 
-    void Write(FileStream& stream) override { stream.WriteLong(kMark); }
-    void LoadOrCreate(FileStream* stream, AiMemoryLists*) override
-    {
-        if (stream != nullptr && stream->ReadLong() != kMark)
-            Say("the received battle is not the stand-in's");
-    }
-
 private:
-    HandleList units_;
     bool screenOpen_ = false;
 };
 
@@ -121,15 +86,6 @@ BattleServices* MakePeerBattle()
 {
     return new PeerBattle;
 }
-
-// Present only while the scenario is written, so that it is written as the
-// editor writes scenarios.
-class PeerEditor final : public EditorServices {
-public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
-};
 
 // --- The program folder
 
@@ -140,7 +96,9 @@ bool WriteScenario(const std::string& folder)
     writer.Files().SetProgramFolder(PString255(folder));
     writer.scenarioName.AssignView(kScenarioName);
     gBattle = new PeerBattle;
-    gScenarioEditor = new PeerEditor;
+    // Present only while the scenario is written, so that it is written as
+    // the editor writes scenarios.
+    gScenarioEditor = new gametest::StreamingEditor;
     PString255 name{std::string_view(kScenarioName)};
     FileStream* file = writer.Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePackedHeader);
     bool written = file != nullptr;
