@@ -173,13 +173,16 @@ void Application::HandleButtonUp(int32_t x, int32_t y, bool right)
 {
     bool& buttonDown = right ? rightButtonDown_ : leftButtonDown_;
     bool otherDown = right ? leftButtonDown_ : rightButtonDown_;
-    if (capturePane_ != nullptr && buttonDown && !otherDown) {
+    bool wasDown = buttonDown;
+    // Cleared before the release is handled: a loop of its own opened from
+    // there (a dialog) must take its first press.
+    buttonDown = false;
+    if (capturePane_ != nullptr && wasDown && !otherDown) {
         Pane* pane = capturePane_;
         ReleaseMouseCapture();
         InputDispatch dispatch(inInputDispatch_);
         pane->MouseUp(x, y, right);
     }
-    buttonDown = false;
 }
 
 void Application::SampleModifierKeys()

@@ -42,6 +42,29 @@ TEST_F(MouseRouting, CapturedPaneIsTrackedEveryPassAndReleasedBeforeMouseUp)
     EXPECT_EQ(app->CapturePane(), nullptr);
 }
 
+TEST_F(MouseRouting, ALoopOpenedFromAReleaseTakesTheNextPress)
+{
+    // The release opens a dialog that runs passes of its own until a press
+    // reaches it, as the file chooser does.
+    auto* dialog = Probe("dialog", nullptr, 400, 400, 100, 100);
+    dialog->SetVisible(false);
+    bool pressed = false;
+    dialog->onMouseDown = [&] { pressed = true; };
+    button->onMouseUp = [&] {
+        dialog->SetVisible(true);
+        dialog->MakeModal();
+        Post(MessageKind::kLeftDown, 410, 410);
+        Post(MessageKind::kLeftUp, 410, 410);
+        for (int i = 0; i < 4 && !pressed; ++i)
+            Pass();
+    };
+    Post(MessageKind::kLeftDown, 110, 105);
+    Post(MessageKind::kLeftUp, 110, 105);
+    Drain();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(LogOf("dialog MouseDown"), (Log{"dialog MouseDown 10,10"}));
+}
+
 TEST_F(MouseRouting, TopmostModalPaneTakesClicksAndRejectsOthers)
 {
     auto* lower = Probe("lower", nullptr, 0, 0, 400, 400);
