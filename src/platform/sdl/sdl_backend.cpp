@@ -9,13 +9,39 @@
 
 namespace platform {
 
+namespace {
+
+// The backend alive now; one at a time.
+SdlBackend* gLiveBackend = nullptr;
+bool gAbandoned = false;
+
+// A normal end takes the backend down before the program exits. One that is
+// still alive when the exit handlers run belongs to a program ended from
+// elsewhere, as the window system's library does when the display goes
+// away: talking to that display again would wait for it for ever.
+void AbandonLiveBackend()
+{
+    if (gLiveBackend != nullptr)
+        gAbandoned = true;
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> CreateSdlBackend()
 {
-    return std::make_unique<SdlBackend>();
+    static const bool registered = std::atexit(AbandonLiveBackend) == 0;
+    (void)registered;
+    auto backend = std::make_unique<SdlBackend>();
+    gLiveBackend = backend.get();
+    return backend;
 }
 
 SdlBackend::~SdlBackend()
 {
+    if (gLiveBackend == this)
+        gLiveBackend = nullptr;
+    if (gAbandoned)
+        return;
     audio_.Close();
     ReleaseDisplay();
     if (renderer_)
