@@ -9,7 +9,9 @@
 #include "map/map_cell.h"
 #include "map/map_feature.h"
 #include "map/map_geometry.h"
+#include "map/map_graphics.h"
 #include "map/map_grid.h"
+#include "map/map_size.h"
 #include "map/terrain_type.h"
 
 class GroundObject;
@@ -167,6 +169,40 @@ public:
     const float (&FlameRecord(int k) const)[6] { return flames_[k]; }
     uint8_t FlameWall(int k) const { return flameWalls_[k]; }
 
+    // --- Map size, set-up zones, height bands and graphics
+    // Reallocates the cells, their elevations and the fire grid for a size
+    // in world units and fills them from the buffer, else as a blank map;
+    // nothing else changes. False (and nothing changed) when the size in
+    // cells is not 1..250.
+    bool Resize(float w, float h, const MapBuildBuffer* buffer);
+    // Claims a cell for a side (0 or 1); contested, a cell the other side
+    // held becomes shared.
+    void AddSetupZoneCell(int32_t x, int32_t y, int32_t side, bool contested);
+    // x0 <= x < x1, y0 <= y < y1.
+    void PromoteSetupZoneRect(int32_t side, int32_t x0, int32_t x1, int32_t y1, int32_t y0);
+    void ScaleElevations(float factor);
+    void ComputeHeightBands();
+    static constexpr int kHeightBands = 20;
+    // Ground shade 0..19 of each band (elevation level + 1).
+    const int32_t (&HeightBands() const)[kHeightBands] { return heightBands_; }
+
+    MapTextureSlots& Textures() { return textures_; }
+    const MapTextureSlots& Textures() const { return textures_; }
+    void* TemplateInfantry(int32_t force) const { return templateInfantry_.Get(force); }
+    void ReleaseGraphics();
+    void LoadNationalityTextures(int32_t nationality);
+    // The figure texture when this call loaded it; null when it was loaded
+    // already.
+    MapTexture LoadFigureTexture(int32_t n);
+    void EnsureTemplateInfantry(int32_t force);
+    void ReloadTemplateInfantryTextures();
+    // Any view block under the square of half size r around (x, y) is
+    // visible this frame.
+    bool IsBoxInView(float x, float y, float r) const;
+    void ShowKeyHelp();
+    void* KeyHelpOverlay() const { return keyHelpOverlay_; }
+    void KeyHelpClosed() { keyHelpOverlay_ = nullptr; }
+
 private:
     // The steps of loading.
     // Terrain derivation from the cell codes.
@@ -244,4 +280,10 @@ private:
     bool levelCells_ = true;
     bool snow_ = false;
     bool loaded_ = false;
+
+    // --- Map size, set-up zones, height bands and graphics
+    int32_t heightBands_[kHeightBands] = {};
+    MapTextureSlots textures_;
+    MapTemplateInfantry templateInfantry_;
+    void* keyHelpOverlay_ = nullptr;  // owned by the view
 };

@@ -34,6 +34,34 @@ public:
         return nullptr;
     }
     virtual void ReleaseTexture(MapTexture texture) { (void)texture; }
+
+    // --- Map size and graphics
+    // The cell code, overlay code and fire level of an editor terrain tile.
+    virtual void TerrainTileFromIndex(int16_t tile, uint8_t& cellCode, uint8_t& overlayCode, uint8_t& fireLevel)
+    {
+        (void)tile;
+        cellCode = overlayCode = fireLevel = 0;
+    }
+    // The detailed variant of a picture as a texture.
+    virtual MapTexture LoadDetailedTexture(int32_t picture)
+    {
+        (void)picture;
+        return nullptr;
+    }
+    // A template infantry unit (type 242) for a force code, made by the
+    // units; null when there are none.
+    virtual void* CreateTemplateInfantry(int32_t force)
+    {
+        (void)force;
+        return nullptr;
+    }
+    virtual void LoadTemplateInfantryTextures(void* unit) { (void)unit; }
+    virtual void ReleaseTemplateInfantryTextures(void* unit) { (void)unit; }
+    // Deletes a template infantry unit; its textures go with it.
+    virtual void DeleteTemplateInfantry(void* unit) { (void)unit; }
+    // Opens the key-help overlay over the battle view; null when there is
+    // no view. The overlay calls BattleMap::KeyHelpClosed when it goes.
+    virtual void* OpenKeyHelpOverlay() { return nullptr; }
 };
 
 MapServices& GetMapServices();
