@@ -200,7 +200,7 @@ public:
     // visible this frame.
     bool IsBoxInView(float x, float y, float r) const;
     void ShowKeyHelp();
-    void* KeyHelpOverlay() const { return keyHelpOverlay_; }
+    void* KeyHelp() const { return keyHelpOverlay_; }
     void KeyHelpClosed() { keyHelpOverlay_ = nullptr; }
 
 private:

@@ -364,9 +364,9 @@ TEST(MapGraphics, KeyHelpOverlayOpensOnceUntilClosed)
     map.ShowKeyHelp();
     map.ShowKeyHelp();
     EXPECT_EQ(services.overlaysOpened, 1);
-    EXPECT_EQ(map.KeyHelpOverlay(), &services.overlay);
+    EXPECT_EQ(map.KeyHelp(), &services.overlay);
     map.KeyHelpClosed();
-    EXPECT_EQ(map.KeyHelpOverlay(), nullptr);
+    EXPECT_EQ(map.KeyHelp(), nullptr);
     map.ShowKeyHelp();
     EXPECT_EQ(services.overlaysOpened, 2);
 
@@ -374,11 +374,11 @@ TEST(MapGraphics, KeyHelpOverlayOpensOnceUntilClosed)
     map.KeyHelpClosed();
     services.view = false;
     map.ShowKeyHelp();
-    EXPECT_EQ(map.KeyHelpOverlay(), nullptr);
+    EXPECT_EQ(map.KeyHelp(), nullptr);
     services.view = true;
     map.ShowKeyHelp();
     EXPECT_EQ(services.overlaysOpened, 4);
-    EXPECT_NE(map.KeyHelpOverlay(), nullptr);
+    EXPECT_NE(map.KeyHelp(), nullptr);
 }
 
 }  // namespace
