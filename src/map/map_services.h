@@ -36,12 +36,6 @@ public:
     virtual void ReleaseTexture(MapTexture texture) { (void)texture; }
 
     // --- Map size and graphics
-    // The cell code, overlay code and fire level of an editor terrain tile.
-    virtual void TerrainTileFromIndex(int16_t tile, uint8_t& cellCode, uint8_t& overlayCode, uint8_t& fireLevel)
-    {
-        (void)tile;
-        cellCode = overlayCode = fireLevel = 0;
-    }
     // The detailed variant of a picture as a texture.
     virtual MapTexture LoadDetailedTexture(int32_t picture)
     {

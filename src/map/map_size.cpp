@@ -1,8 +1,8 @@
 #include "map/map_size.h"
 
 #include "foundation/truncate.h"
+#include "game/terrain_tiles.h"
 #include "map/battle_map.h"
-#include "map/map_services.h"
 
 namespace {
 
@@ -36,7 +36,6 @@ bool BattleMap::Resize(float w, float h, const MapBuildBuffer* buffer)
     elevation_.Allocate(cols, rows);
     fire_.Allocate(cols, rows);
 
-    MapServices& services = GetMapServices();
     const double step = static_cast<double>(elevationScale_) * 3.0;
     for (int32_t y = 0; y < rows; ++y) {
         for (int32_t x = 0; x < cols; ++x) {
@@ -44,8 +43,9 @@ bool BattleMap::Resize(float w, float h, const MapBuildBuffer* buffer)
             if (buffer != nullptr) {
                 const int32_t k = MapBuildBuffer::Index(x, y);
                 cell.setupZone = buffer->zones[k];
-                services.TerrainTileFromIndex(static_cast<int16_t>(buffer->tiles[k]), cell.cellCode, cell.overlayCode,
-                                              fire_.At(x, y));
+                // The buffer's tile index is a signed 16-bit value.
+                TerrainTileFromIndex(static_cast<int16_t>(buffer->tiles[k]), cell.cellCode, cell.overlayCode,
+                                     fire_.At(x, y));
                 elevation_.At(x, y) = static_cast<float>(buffer->levels[k] * step);
             } else {
                 cell.setupZone = x <= cols / 4 ? 1 : (x <= 3 * cols / 4 ? 0 : 4);

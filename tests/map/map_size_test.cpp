@@ -7,24 +7,35 @@
 
 #include "fixture_maps.h"
 #include "map_test_support.h"
+#include "game/terrain_tiles.h"
 #include "map/map_size.h"
 
 namespace {
 
-// Editor tiles: tile t paints cell code t % 200, overlay code t / 200 and
-// fire level t % 3, so every tile is told apart by what it gives.
-class TileServices : public FakeMapServices {
-public:
-    void TerrainTileFromIndex(int16_t tile, uint8_t& cellCode, uint8_t& overlayCode, uint8_t& fireLevel) override
-    {
-        tiles.push_back(tile);
-        const int32_t t = tile < 0 ? 0 : tile;
-        cellCode = static_cast<uint8_t>(t % 200);
-        overlayCode = static_cast<uint8_t>(t / 200);
-        fireLevel = static_cast<uint8_t>(t % 3);
-    }
-    std::vector<int16_t> tiles;
+// What an editor tile paints, from the game's tile table.
+struct Painted {
+    uint8_t cellCode = 0;
+    uint8_t overlayCode = 0;
+    uint8_t fireLevel = 0;
 };
+
+Painted TilePaint(int32_t tile)
+{
+    Painted p;
+    TerrainTileFromIndex(tile, p.cellCode, p.overlayCode, p.fireLevel);
+    return p;
+}
+
+// A tile with an overlay and one that burns, so that no field is left at 0.
+int32_t FindTile(bool overlay, bool burning)
+{
+    for (int32_t t = 1; t < kTerrainTileCount; ++t) {
+        Painted p = TilePaint(t);
+        if (kTerrainTiles[t].cellCode >= 0 && (p.overlayCode != 0) == overlay && (p.fireLevel != 0) == burning)
+            return t;
+    }
+    return 0;
+}
 
 std::unique_ptr<BattleMap> BlankMap(int32_t w, int32_t h)
 {
@@ -99,48 +110,55 @@ TEST(MapResize, SizesOutsideTheCellRangeChangeNothing)
 
 TEST(MapResize, BufferFillsEveryCellFromItsOwnEntry)
 {
-    TileServices services;
+    FakeMapServices services;
     auto map = BlankMap(8, 8);
     auto buffer = std::make_unique<MapBuildBuffer>();
+    const int32_t road = FindTile(true, false);
+    const int32_t fire = FindTile(false, true);
+    ASSERT_NE(road, 0);
+    ASSERT_NE(fire, 0);
     // Cell (x, y) at 250x + y: (3, 1) and (1, 3) must not be swapped.
-    buffer->tiles[MapBuildBuffer::Index(3, 1)] = 14;
+    buffer->tiles[MapBuildBuffer::Index(3, 1)] = static_cast<uint16_t>(road);
     buffer->levels[MapBuildBuffer::Index(3, 1)] = -1;
     buffer->zones[MapBuildBuffer::Index(3, 1)] = 99;
-    buffer->tiles[MapBuildBuffer::Index(1, 3)] = 2 * 200 + 59;
+    buffer->tiles[MapBuildBuffer::Index(1, 3)] = static_cast<uint16_t>(fire);
     buffer->levels[MapBuildBuffer::Index(1, 3)] = 18;
     buffer->zones[MapBuildBuffer::Index(1, 3)] = 5;
-    // The last cell of a full-size map and a tile index above 32767.
+    // The last cell of a full-size map and a tile index above 32767, which
+    // is negative and paints tile 0.
     buffer->tiles[MapBuildBuffer::Index(249, 249)] = 0xffff;
     buffer->levels[MapBuildBuffer::Index(249, 249)] = -128;
 
     ASSERT_TRUE(map->Resize(100.0f, 80.0f, buffer.get()));
     ASSERT_EQ(map->Width(), 5);
     ASSERT_EQ(map->Height(), 4);
-    EXPECT_EQ(services.tiles.size(), 20u);
     const float step = map->ElevationScale() * 3.0f;
 
-    EXPECT_EQ(map->Cell(3, 1).cellCode, 14);
-    EXPECT_EQ(map->Cell(3, 1).overlayCode, 0);
-    EXPECT_EQ(map->FireGrid().At(3, 1), 14 % 3);
+    const Painted r = TilePaint(road);
+    EXPECT_EQ(map->Cell(3, 1).cellCode, r.cellCode);
+    EXPECT_EQ(map->Cell(3, 1).overlayCode, r.overlayCode);
+    EXPECT_EQ(map->FireGrid().At(3, 1), 0);
     EXPECT_EQ(map->Cell(3, 1).setupZone, 99);
     EXPECT_FLOAT_EQ(map->CellElevation(3, 1), -step);
 
-    EXPECT_EQ(map->Cell(1, 3).cellCode, 59);
-    EXPECT_EQ(map->Cell(1, 3).overlayCode, 2);
-    EXPECT_EQ(map->FireGrid().At(1, 3), 459 % 3);
+    const Painted f = TilePaint(fire);
+    EXPECT_EQ(map->Cell(1, 3).cellCode, f.cellCode);
+    EXPECT_EQ(map->Cell(1, 3).overlayCode, 0);
+    EXPECT_EQ(map->FireGrid().At(1, 3), f.fireLevel);
     EXPECT_EQ(map->Cell(1, 3).setupZone, 5);
     EXPECT_FLOAT_EQ(map->CellElevation(1, 3), 18.0f * step);
 
     // An entry left at zero gives tile 0, level 0 and no zone.
-    EXPECT_EQ(map->Cell(0, 0).cellCode, 0);
+    const Painted clear = TilePaint(0);
+    EXPECT_EQ(map->Cell(0, 0).cellCode, clear.cellCode);
     EXPECT_EQ(map->Cell(0, 0).setupZone, 0);
     EXPECT_EQ(map->CellElevation(0, 0), 0.0f);
 
-    services.tiles.clear();
     ASSERT_TRUE(map->Resize(4999.0f, 4999.0f, buffer.get()));
-    EXPECT_EQ(services.tiles.size(), 62500u);
-    EXPECT_EQ(services.tiles.back(), -1);  // the index is a signed 16-bit value
+    EXPECT_EQ(map->Cell(249, 249).cellCode, clear.cellCode);
+    EXPECT_EQ(map->Cell(249, 249).overlayCode, clear.overlayCode);
     EXPECT_FLOAT_EQ(map->CellElevation(249, 249), -128.0f * step);
+    EXPECT_EQ(map->Cell(3, 1).cellCode, r.cellCode);
 }
 
 TEST(MapResize, KeepsWhatIsNotCellsAndStaysSafeToAsk)
@@ -172,14 +190,16 @@ TEST(MapResize, KeepsWhatIsNotCellsAndStaysSafeToAsk)
 
 TEST(MapResize, ResizedMapWritesAndLoadsBack)
 {
-    TileServices services;
+    FakeMapServices services;
     StreamFile file;
     auto map = BlankMap(8, 8);
     auto buffer = std::make_unique<MapBuildBuffer>();
-    buffer->tiles[MapBuildBuffer::Index(2, 5)] = 14;  // woods
+    const int32_t road = FindTile(true, false);
+    const int32_t fire = FindTile(false, true);
+    buffer->tiles[MapBuildBuffer::Index(2, 5)] = static_cast<uint16_t>(road);
     buffer->levels[MapBuildBuffer::Index(2, 5)] = 4;
     buffer->zones[MapBuildBuffer::Index(2, 5)] = 4;
-    buffer->tiles[MapBuildBuffer::Index(11, 0)] = 59;  // a building; fire level 2
+    buffer->tiles[MapBuildBuffer::Index(11, 0)] = static_cast<uint16_t>(fire);
     map->TakeSnapshot();  // of the old size: it must not be written with the new one
     ASSERT_TRUE(map->Resize(239.0f, 139.0f, buffer.get()));
     ASSERT_EQ(map->Width(), 12);
@@ -196,9 +216,9 @@ TEST(MapResize, ResizedMapWritesAndLoadsBack)
             EXPECT_EQ(copy.Cell(x, y).setupZone, map->Cell(x, y).setupZone) << x << ", " << y;
             EXPECT_EQ(copy.CellElevationLevel(x, y), map->CellElevationLevel(x, y)) << x << ", " << y;
         }
-    EXPECT_EQ(copy.Cell(2, 5).cellCode, 14);
+    EXPECT_EQ(copy.Cell(2, 5).cellCode, TilePaint(road).cellCode);
     EXPECT_EQ(copy.CellElevationLevel(2, 5), 4);
-    EXPECT_EQ(copy.FireGrid().At(11, 0), 2);
+    EXPECT_EQ(copy.FireGrid().At(11, 0), TilePaint(fire).fireLevel);
 }
 
 TEST(MapSetupZones, AddSetupZoneCell)
