@@ -9,9 +9,11 @@
 #include "map/map_cell.h"
 #include "map/map_feature.h"
 #include "map/map_geometry.h"
+#include "map/line_of_sight.h"
 #include "map/map_graphics.h"
 #include "map/map_grid.h"
 #include "map/map_size.h"
+#include "map/sight_cache.h"
 #include "map/terrain_type.h"
 
 class GroundObject;
@@ -203,6 +205,47 @@ public:
     void* KeyHelp() const { return keyHelpOverlay_; }
     void KeyHelpClosed() { keyHelpOverlay_ = nullptr; }
 
+    // --- Line of sight, the sight cache and map edges
+    // What is left of a view from p1 to p2 (1 open, 0 blocked). False, with
+    // nothing left, for points 5,000 units or more apart. With stopEarly the
+    // walk ends once most of the view is lost and the stop outputs (when
+    // given) receive where, on or above the ground.
+    bool TraceLineOfSight(bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1, float z1,
+                          float x2, float y2, float z2, float* visibility, float* distance, float* stopX = nullptr,
+                          float* stopY = nullptr, float* stopZ = nullptr) const;
+    // The wall, hedge or bocage that the line from p2 toward p1 meets within
+    // 14 units of p2; -1 when none.
+    int32_t FirstHedgeOrWallOnLine(float x1, float y1, float z1, float x2, float y2, float z2) const;
+    // Follows a lobbed shot from p0 over p1 (arc factor n); p1 receives where
+    // it stops. The result is the fraction of the distance to p1 travelled.
+    float TraceArcingShot(float n, float x0, float y0, float z0, float& x1, float& y1, float& z1) const;
+    // True off the map.
+    bool IsConcealingAt(float x, float y, bool ignoreFieldAndBrush) const;
+    // Smoke, burning vehicles (3 each) and fire at a point of a trace.
+    int32_t CountBlockersAt(float x, float y, const std::vector<MapCircle>& burningVehicles,
+                            const std::vector<const SmokeSource*>& smokeSources, bool firePresent) const;
+
+    // A visibility below 0 keeps the one stored before.
+    void StoreLos(const Unit* a, const Unit* b, bool clear, float visibility, bool flagsValid, bool flagA, bool flagB);
+    // False when the pair has no entry or either unit moved since it was
+    // stored. The flag is the one stored for b.
+    bool LookupLos(const Unit* a, const Unit* b, bool& clear, float* visibility = nullptr, bool* flagsValid = nullptr,
+                   bool* flag = nullptr) const;
+    // Forgets the pairs whose connecting segment passes within the radius.
+    void InvalidateLosNear(float x, float y, float radius);
+    void FreeLosCache() { losCache_.reset(); }
+    // The computer opponent turns the cache off while it plans.
+    bool LosCacheEnabled() const { return losCacheEnabled_; }
+    void SetLosCacheEnabled(bool on) { losCacheEnabled_ = on; }
+    const LosCache* GetLosCache() const { return losCache_.get(); }
+
+    // Edges: 0 x = 0, 1 y = sizeY, 2 x = sizeX, 3 y = 0. Headings in degrees
+    // counter-clockwise from +x.
+    int32_t MapEdgeAlongHeading(float x, float y, float heading) const;
+    // The headings toward the edge's two ends, increasing, and the distance
+    // to it.
+    void EdgeHeadingRange(float x, float y, int32_t edge, float& headingFrom, float& headingTo, float& distance) const;
+
 private:
     // The steps of loading.
     // Terrain derivation from the cell codes.
@@ -286,4 +329,15 @@ private:
     MapTextureSlots textures_;
     MapTemplateInfantry templateInfantry_;
     void* keyHelpOverlay_ = nullptr;  // owned by the view
+
+    // --- Line of sight, the sight cache and map edges
+    bool TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1,
+                        float z1, float x2, float y2, float z2, float& visibility, float& distance, float* stopX,
+                        float* stopY, float* stopZ) const;
+    bool FireInCellRect(float x1, float y1, float x2, float y2) const;
+    // Whether a cache entry holds a result still valid for the pair.
+    bool IsLosEntryLive(uint32_t entry, const Unit* a, const Unit* b) const;
+
+    std::unique_ptr<LosCache> losCache_;
+    bool losCacheEnabled_ = true;
 };

@@ -1,7 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "map/line_of_sight.h"
+#include "map/map_geometry.h"
 
 class BattleMap;
+class Unit;
 
 // An opaque texture from the renderer's cache; null when none is loaded.
 using MapTexture = void*;
@@ -56,6 +61,47 @@ public:
     // Opens the key-help overlay over the battle view; null when there is
     // no view. The overlay calls BattleMap::KeyHelpClosed when it goes.
     virtual void* OpenKeyHelpOverlay() { return nullptr; }
+
+    // --- Line of sight and the sight cache
+    // The action-phase tick.
+    virtual int32_t CurrentTick() { return 0; }
+    virtual bool ActionPhaseRunning() { return false; }
+    // A vehicle plans its route: smoke still to come counts already.
+    virtual bool LookAheadFlag() { return false; }
+    // What one 2-unit step through the battle's weather leaves of a view.
+    virtual float VisibilityStepFactor() { return 1.0f; }
+    // 0..3; 3 is winter.
+    virtual int32_t Season() { return 1; }
+    // Appends the burning vehicles standing in the box of the segment (widened
+    // by the battle's margin): their positions and footprint radii.
+    virtual void CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2, std::vector<MapCircle>& out)
+    {
+        (void)x1, (void)y1, (void)x2, (void)y2, (void)out;
+    }
+    // The battle's unit list, which numbers the sight cache's pairs.
+    virtual int32_t UnitCount() { return 0; }
+    virtual const Unit* UnitAt(int32_t index)
+    {
+        (void)index;
+        return nullptr;
+    }
+    // -1 when the unit is not in the list.
+    virtual int32_t UnitIndex(const Unit* unit)
+    {
+        (void)unit;
+        return -1;
+    }
+    virtual MapPoint UnitPosition(const Unit* unit)
+    {
+        (void)unit;
+        return {};
+    }
+    // The unit's tick counter when it last moved; -1 when it has not moved.
+    virtual int32_t UnitLastMovingTick(const Unit* unit)
+    {
+        (void)unit;
+        return -1;
+    }
 };
 
 MapServices& GetMapServices();

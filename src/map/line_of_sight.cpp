@@ -1,0 +1,495 @@
+#include "map/line_of_sight.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "foundation/truncate.h"
+#include "map/battle_map.h"
+#include "map/map_services.h"
+#include "map/smoke_source.h"
+#include "map/terrain_type.h"
+
+namespace {
+
+constexpr int kTableTypes = 31;  // 0..30; buildings and bridges have rules of their own
+
+constexpr float kObstacleHeights[kTableTypes] = {
+    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  // 0..9
+    0.0f, 0.0f, 2.0f, 6.0f, 6.0f, 12.0f, 2.5f, 2.5f, 2.5f, 2.5f,  // 10..19
+    0.0f, 6.0f, 6.0f, 12.0f, 0.0f, 0.0f, 0.0f, 0.0f, 4.5f, 0.0f,  // 20..29
+    0.0f,
+};
+
+constexpr float kSightFactors[kTableTypes] = {
+    1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.955f, 0.955f, 1.0f, 1.0f,  // 0..9
+    1.0f, 1.0f, 0.99f, 0.955f, 0.91f, 0.91f, 0.975f, 0.985f, 0.99f, 0.9f,  // 10..19
+    1.0f, 0.955f, 0.91f, 0.91f, 1.0f, 1.0f, 1.0f, 1.0f, 0.37f, 1.0f,  // 20..29
+    1.0f,
+};
+
+constexpr float kShotFactors[kTableTypes] = {
+    1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.97f, 0.97f, 1.0f, 1.0f,  // 0..9
+    1.0f, 1.0f, 0.995f, 0.983f, 0.96f, 0.96f, 1.0f, 0.992f, 0.99f, 0.9f,  // 10..19
+    1.0f, 0.983f, 0.96f, 0.96f, 1.0f, 1.0f, 1.0f, 1.0f, 0.37f, 1.0f,  // 20..29
+    1.0f,
+};
+
+// The state one trace carries from step to step.
+struct TraceState {
+    bool inBuilding = false;  // at the previous step
+    bool beenInBuilding = false;
+    bool bocage = false;  // the previous step crossed bocage
+    // Near an end the first building or bocage rule is milder, once, until
+    // a step away from the ends. Kept per trace, so that a trace never
+    // depends on the one before it.
+    bool latched = false;
+
+    bool TakeMildValue(bool nearEnd)
+    {
+        if (!nearEnd || latched)
+            return false;
+        latched = true;
+        return true;
+    }
+};
+
+// How the sight trace and the shot trace differ in their terrain.
+struct TraceRules {
+    const float* factors;
+    float enteringCost;  // entering a building away from the ends
+    bool leavingSets;  // leaving a building away from the ends sets the step factor to 0.88
+    int32_t season;  // -1: seasons do not matter
+};
+
+float SeasonalSightFactor(int32_t type, int32_t season, float factor)
+{
+    const bool thinned = (type == kTerrainField && season != 1) ||
+                         (season == 3 && (type == kTerrainTrees || type == kTerrainWoods ||
+                                          type == kTerrainTreesSlope || type == kTerrainWoodsSlope));
+    return thinned ? factor * 0.4f + 0.6f : factor;
+}
+
+// The factor of one step at height z over a fine cell of the given type and
+// ground. s is the factor the step has without terrain; a step inside a
+// building replaces it (buildingStep is then set).
+float TerrainStepFactor(const TraceRules& rules, TraceState& state, int32_t type, float ground, float z, bool first,
+                        bool nearEnd, float s, bool& buildingStep)
+{
+    buildingStep = false;
+    const bool afterBocage = state.bocage;
+    state.bocage = false;
+    const bool wasInBuilding = state.inBuilding;
+    state.inBuilding = false;
+    if (z <= ground && !IsBridgeType(type))
+        return 0.0f;
+    if (IsBuildingType(type)) {
+        const float top = ground + (type <= kTerrainHeavyBuilding ? 6.0f : 12.0f);
+        if (z <= top) {
+            if (type == kTerrainBuildingJoin)
+                return 0.0f;
+            state.inBuilding = true;
+            buildingStep = true;
+            if (wasInBuilding || first)
+                return 0.88f;
+            state.beenInBuilding = true;
+            return state.TakeMildValue(nearEnd) ? 0.95f : rules.enteringCost;
+        }
+    } else if (!IsBridgeType(type)) {
+        // Nothing but buildings and bridges lies beyond a building wall.
+        if (state.beenInBuilding)
+            return 0.0f;
+        if (type < kTableTypes && z <= ground + kObstacleHeights[type]) {
+            if (type == kTerrainBocage) {
+                state.bocage = true;
+                if (!afterBocage) {
+                    if (!state.TakeMildValue(nearEnd))
+                        return 0.0f;
+                    s *= rules.factors[type];
+                }
+            } else {
+                const float factor = rules.factors[type];
+                s *= rules.season >= 0 ? SeasonalSightFactor(type, rules.season, factor) : factor;
+            }
+        }
+    }
+    if (wasInBuilding) {
+        if (state.TakeMildValue(nearEnd))
+            s *= 0.95f;
+        else if (rules.leavingSets)
+            s = 0.88f;
+        else
+            s *= 0.45f;
+    }
+    return s;
+}
+
+int32_t FineIndex(float v)
+{
+    return TruncateToInt32(static_cast<double>(v) * 0.5);
+}
+
+}  // namespace
+
+float ObstacleHeight(int32_t type)
+{
+    return type >= 0 && type < kTableTypes ? kObstacleHeights[type] : 0.0f;
+}
+
+float SightFactor(int32_t type)
+{
+    return type >= 0 && type < kTableTypes ? kSightFactors[type] : 1.0f;
+}
+
+float ShotFactor(int32_t type)
+{
+    return type >= 0 && type < kTableTypes ? kShotFactors[type] : 1.0f;
+}
+
+bool IsConcealingTerrain(int32_t type, bool ignoreFieldAndBrush)
+{
+    switch (type) {
+    case 0: case 4: case 5: case 8: case 9: case 10: case 11: case 12: case 20:
+        return false;
+    case kTerrainField:
+    case kTerrainBrush:
+        return !ignoreFieldAndBrush;
+    default:
+        return !(type >= 24 && type <= 30) && !IsBridgeType(type) && type >= 0;
+    }
+}
+
+bool BattleMap::IsConcealingAt(float x, float y, bool ignoreFieldAndBrush) const
+{
+    if (!(x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_))
+        return true;
+    return IsConcealingTerrain(TerrainTypeAt(x, y), ignoreFieldAndBrush);
+}
+
+int32_t BattleMap::CountBlockersAt(float x, float y, const std::vector<MapCircle>& burningVehicles,
+                                   const std::vector<const SmokeSource*>& smokeSources, bool firePresent) const
+{
+    int32_t count = 0;
+    for (const SmokeSource* source : smokeSources)
+        if (std::fabs(x - source->x) <= source->smokeSize && std::fabs(y - source->y) <= source->smokeSize)
+            ++count;
+    for (const MapCircle& vehicle : burningVehicles) {
+        const float dx = x - vehicle.x;
+        const float dy = y - vehicle.y;
+        if (std::fabs(dx) > vehicle.radius || std::fabs(dy) > vehicle.radius)
+            continue;
+        if (dx * dx + dy * dy <= vehicle.radius * vehicle.radius)
+            count += 3;
+    }
+    if (firePresent) {
+        const int32_t col = TruncateToInt32(static_cast<double>(x) * 0.05);
+        const int32_t row = TruncateToInt32(static_cast<double>(y) * 0.05);
+        if (fire_.Contains(col, row)) {
+            const uint8_t level = fire_.At(col, row);
+            const float reach = level == 1 ? 4.0f : 8.0f;
+            const float cx = (static_cast<float>(col) + 0.5f) * 20.0f;
+            const float cy = (static_cast<float>(row) + 0.5f) * 20.0f;
+            if (level != 0 && std::fabs(x - cx) <= reach && std::fabs(y - cy) <= reach)
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
+{
+    if (fire_.Empty())
+        return false;
+    auto cellIndex = [](float v, int32_t cells) {
+        const int32_t i = TruncateToInt32(static_cast<double>(v) * 0.05);
+        return i < 0 ? 0 : (i > cells - 1 ? cells - 1 : i);
+    };
+    int32_t c1 = cellIndex(x1, fire_.SizeX()), c2 = cellIndex(x2, fire_.SizeX());
+    int32_t r1 = cellIndex(y1, fire_.SizeY()), r2 = cellIndex(y2, fire_.SizeY());
+    if (c1 > c2)
+        std::swap(c1, c2);
+    if (r1 > r2)
+        std::swap(r1, r2);
+    for (int32_t col = c1; col <= c2; ++col) {
+        const uint8_t* column = &fire_.At(col, r1);
+        for (int32_t k = 0; k <= r2 - r1; ++k)
+            if (column[k] != 0)
+                return true;
+    }
+    return false;
+}
+
+bool BattleMap::TraceLineOfSight(bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1,
+                                 float z1, float x2, float y2, float z2, float* visibility, float* distance,
+                                 float* stopX, float* stopY, float* stopZ) const
+{
+    float v = 0.0f;
+    float d = 0.0f;
+    const bool traced =
+        TraceSightPass(false, lowerTarget, stopEarly, ignoreAtmosphere, x1, y1, z1, x2, y2, z2, v, d, stopX, stopY, stopZ);
+    if (visibility != nullptr)
+        *visibility = v;
+    if (distance != nullptr)
+        *distance = d;
+    return traced;
+}
+
+bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1,
+                               float y1, float z1, float x2, float y2, float z2, float& visibility, float& distance,
+                               float* stopX, float* stopY, float* stopZ) const
+{
+    const float callerX1 = x1, callerY1 = y1, callerZ1 = z1;
+    const float callerX2 = x2, callerY2 = y2, callerZ2 = z2;
+    if (lowerTarget)
+        z2 -= 1.36f;
+    const float targetZ = z2;
+    // A pair of points gives the same trace both ways.
+    bool swapped = false;
+    if (!reverse && (x1 > x2 || (x1 == x2 && y1 > y2))) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        std::swap(z1, z2);
+        swapped = true;
+    }
+    const float dx = x2 - x1;
+    const float dy = y2 - y1;
+    const float dz = z2 - z1;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    distance = d;
+    if (!(d < 5000.0f)) {
+        visibility = 0.0f;
+        return false;
+    }
+
+    MapServices& services = GetMapServices();
+    std::vector<MapCircle> burning;
+    services.CollectBurningVehiclesInBox(x1, y1, x2, y2, burning);
+    std::vector<const SmokeSource*> smoke;
+    if (smoke_ != nullptr && smoke_->Count() > 0) {
+        const float left = std::fmin(x1, x2) - 30.0f, right = std::fmax(x1, x2) + 30.0f;
+        const float bottom = std::fmin(y1, y2) - 30.0f, top = std::fmax(y1, y2) + 30.0f;
+        const bool futureHidden = services.ActionPhaseRunning() && !services.LookAheadFlag();
+        const int32_t tick = services.CurrentTick();
+        for (int32_t k = 0; k < smoke_->Count(); ++k) {
+            const auto* source = smoke_->GetAs<SmokeSource>(k);
+            if (source->x < left || source->x > right || source->y < bottom || source->y > top)
+                continue;
+            if (futureHidden && source->startTick > tick)
+                continue;
+            smoke.push_back(source);
+        }
+    }
+    const bool firePresent = FireInCellRect(x1, y1, x2, y2);
+    const bool blockers = firePresent || !burning.empty() || !smoke.empty();
+    const bool atmosphere = !ignoreAtmosphere;
+    const float stepFactor = atmosphere ? services.VisibilityStepFactor() : 1.0f;
+    const TraceRules rules{kSightFactors, 0.45f, false, services.Season()};
+
+    const float stepX = dx * 2.0f / d;
+    const float stepY = dy * 2.0f / d;
+    const float stepZ = dz * 2.0f / d;
+    float px = x1, py = y1, pz = z1 + 1.7f;
+    auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
+    const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
+
+    TraceState state;
+    float v = 1.0f;
+    float t = 2.0f;
+    bool first = true;
+    while (t < d) {
+        const bool nearEnd = t < 8.1f || d - t < 8.1f;
+        if (!nearEnd)
+            state.latched = false;
+        const int32_t i = FineIndex(px);
+        const int32_t j = FineIndex(py);
+        if ((bothInside || onMap(px, py)) && fine_.Contains(i, j)) {
+            const uint16_t value = fine_.At(i, j);
+            bool buildingStep = false;
+            float factor = TerrainStepFactor(rules, state, value >> 10, DecodeFineHeight(value), pz, first, nearEnd,
+                                             stepFactor, buildingStep);
+            if (blockers && atmosphere && !buildingStep && factor > 0.0f) {
+                for (int32_t n = CountBlockersAt(px, py, burning, smoke, firePresent); n > 0; --n)
+                    factor *= 0.83f;
+            }
+            v *= factor;
+            if (stopEarly && v < 0.3f) {
+                v = 0.0f;
+                if (stopX != nullptr)
+                    *stopX = px;
+                if (stopY != nullptr)
+                    *stopY = py;
+                if (stopZ != nullptr)
+                    *stopZ = std::fmax(pz - 1.7f, GroundHeightAt(px, py));
+                break;
+            }
+            // Nothing raises a view that is gone.
+            if (v == 0.0f)
+                break;
+        }
+        t += 2.0f;
+        first = false;
+        px += stepX;
+        py += stepY;
+        pz += stepZ;
+    }
+    visibility = v;
+
+    // Seen the other way round, the view may be lost elsewhere: tell the
+    // caller where it is lost from its own end.
+    if (blockers && v == 0.0f && swapped && stopX != nullptr && stopY != nullptr && stopZ != nullptr) {
+        TraceSightPass(true, lowerTarget, stopEarly, ignoreAtmosphere, callerX1, callerY1, callerZ1, callerX2, callerY2,
+                       callerZ2, visibility, distance, stopX, stopY, stopZ);
+        if (visibility > 0.0f) {
+            visibility = 0.0f;
+            *stopX = (callerX1 + 999.0f * callerX2) / 1000.0f;
+            *stopY = (callerY1 + 999.0f * callerY2) / 1000.0f;
+            *stopZ = (callerZ1 + 999.0f * targetZ) / 1000.0f;
+        }
+    }
+    return true;
+}
+
+int32_t BattleMap::FirstHedgeOrWallOnLine(float x1, float y1, float z1, float x2, float y2, float z2) const
+{
+    const float dx = x1 - x2;
+    const float dy = y1 - y2;
+    const float dz = z1 - z2;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // Two equal points give no direction to walk in.
+    if (!(d < 5000.0f) || d == 0.0f)
+        return -1;
+    const float stepX = dx * 2.0f / d;
+    const float stepY = dy * 2.0f / d;
+    const float stepZ = dz * 2.0f / d;
+    float px = x2, py = y2, pz = z2 + 1.7f;
+    const int32_t startType = TerrainTypeAt(px, py);
+    for (int32_t travelled = 2; travelled <= 14; travelled += 2) {
+        px += stepX;
+        py += stepY;
+        pz += stepZ;
+        const int32_t type = TerrainTypeAt(px, py);
+        if (type == startType && travelled < 5)
+            continue;
+        if ((type == kTerrainWall || type == kTerrainHedge) && GroundHeightAt(px, py) + 2.4f >= pz)
+            return type;
+        if (type == kTerrainBocage && GroundHeightAt(px, py) + 4.5f >= pz)
+            return type;
+    }
+    return -1;
+}
+
+float BattleMap::TraceArcingShot(float n, float x0, float y0, float z0, float& x1, float& y1, float& z1) const
+{
+    if (!(n >= 1.0f))
+        n = 1.0f;
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float dz = z1 - z0;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // No way to go: the shot stays where it is aimed.
+    if (!(d > 0.0f) || !(d < 1.0e9f))
+        return 0.0f;
+    float fractionStep = 2.0f / d * 1.00001f;
+    float stepX = dx * 2.0f / d;
+    float stepY = dy * 2.0f / d;
+    float stepZ = dz * 2.0f / d;
+    float px = x0, py = y0, baseZ = z0 + 1.7f;
+    const float arcScale = 0.00305f * n * n;
+    auto heightAt = [arcScale](float base, float f) { return base + (0.25f - (0.5f - f) * (0.5f - f)) * arcScale; };
+    const TraceRules rules{kShotFactors, 0.88f, true, -1};
+
+    TraceState state;
+    float v = 1.0f;
+    float t = 0.0f;
+    float f = 0.0f;
+    float limit = d;
+    bool finePhase = false;
+    int32_t fineSteps = 0;
+    bool first = true;
+    for (;;) {
+        if (!(t < limit)) {
+            if (finePhase)
+                break;
+            // Past the aim point the shot comes down below the straight line,
+            // in finer steps so that it lands where the ground is.
+            finePhase = true;
+            v -= 0.05f;
+            limit = 20000.0f;
+            baseZ -= 1.9f;
+            stepX /= 8.0f;
+            stepY /= 8.0f;
+            stepZ /= 8.0f;
+            fractionStep = fractionStep / 8.0f * 1.00001f;
+        }
+        const float h = heightAt(baseZ, f);
+        const int32_t i = FineIndex(px);
+        const int32_t j = FineIndex(py);
+        float factor = 1.0f;
+        if (!fine_.Contains(i, j)) {
+            if (finePhase) {
+                // Off the map and coming down: follow it in long steps until it
+                // meets the height of the ground where it left.
+                if (heightAt(baseZ + stepZ, f + fractionStep) < h) {
+                    const float ground = GroundHeightAt(px, py);
+                    float hz = h;
+                    for (float run = 0.0f; run < 3000.0f && hz > ground; run += 25.0f) {
+                        px += stepX * 100.0f;
+                        py += stepY * 100.0f;
+                        baseZ += stepZ * 100.0f;
+                        f += fractionStep * 100.0f;
+                        hz = heightAt(baseZ, f);
+                    }
+                    x1 = px;
+                    y1 = py;
+                    z1 = hz;
+                    return f;
+                }
+            } else if (h <= GroundHeightAt(px, py)) {
+                factor = 0.0f;
+            }
+        } else {
+            const uint16_t value = fine_.At(i, j);
+            const int32_t type = value >> 10;
+            const float ground = DecodeFineHeight(value);
+            if (!finePhase || fineSteps % 8 == 0) {
+                const bool nearEnd = t < 8.6f || d - t < 8.6f;
+                if (!nearEnd)
+                    state.latched = false;
+                bool buildingStep = false;
+                factor = TerrainStepFactor(rules, state, type, ground, h, first, nearEnd, 1.0f, buildingStep);
+            } else {
+                float floor = h > ground + 2.0f ? GroundHeightAt(px, py) : ground;
+                if (type >= kTerrainLightBuildingUpper && type <= kTerrainBuildingJoin)
+                    floor += 6.0f;
+                if (h <= floor)
+                    factor = 0.0f;
+            }
+        }
+        v *= factor;
+        if (v < 0.3f) {
+            float sx = px, sy = py, sz = h;
+            if (h > GroundHeightAt(px, py)) {
+                const float back = finePhase ? 8.0f : 1.0f;
+                sx -= stepX * back;
+                sy -= stepY * back;
+                sz = heightAt(baseZ - stepZ * back, f - fractionStep * back);
+            }
+            x1 = sx;
+            y1 = sy;
+            z1 = sz;
+            return f;
+        }
+        t += finePhase ? 0.25f : 2.0f;
+        f += fractionStep;
+        px += stepX;
+        py += stepY;
+        baseZ += stepZ;
+        first = false;
+        if (finePhase)
+            ++fineSteps;
+    }
+    x1 = px;
+    y1 = py;
+    z1 = heightAt(baseZ, f);
+    return f;
+}

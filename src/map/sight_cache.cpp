@@ -1,0 +1,187 @@
+#include "map/sight_cache.h"
+
+#include <cmath>
+#include <utility>
+
+#include "foundation/truncate.h"
+#include "game/game_helpers.h"
+#include "map/battle_map.h"
+#include "map/map_services.h"
+
+namespace {
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+uint32_t CurrentStamp()
+{
+    const int32_t tick = GetMapServices().CurrentTick();
+    return static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask;
+}
+
+}  // namespace
+
+bool BattleMap::IsLosEntryLive(uint32_t entry, const Unit* a, const Unit* b) const
+{
+    const int32_t stamp = static_cast<int32_t>(entry & LosCache::kStampMask);
+    if (stamp == static_cast<int32_t>(LosCache::kEmpty))
+        return false;
+    // A unit that moved since the result was stored may see otherwise now.
+    MapServices& services = GetMapServices();
+    return services.UnitLastMovingTick(a) < stamp && services.UnitLastMovingTick(b) < stamp;
+}
+
+void BattleMap::StoreLos(const Unit* a, const Unit* b, bool clear, float visibility, bool flagsValid, bool flagA,
+                         bool flagB)
+{
+    if (!losCacheEnabled_)
+        return;
+    MapServices& services = GetMapServices();
+    if (losCache_ == nullptr) {
+        losCache_ = std::make_unique<LosCache>();
+        const int32_t count = services.UnitCount();
+        losCache_->count = count > 0 ? count : 0;
+        losCache_->entries.Allocate(losCache_->count, losCache_->count);
+        for (size_t k = 0; k < losCache_->entries.Count(); ++k)
+            losCache_->entries.Data()[k] = LosCache::kEmpty;
+    }
+    int32_t i = services.UnitIndex(a);
+    int32_t j = services.UnitIndex(b);
+    if (i < 0 || j < 0 || i >= losCache_->count || j >= losCache_->count)
+        return;
+    if (j < i) {
+        std::swap(i, j);
+        std::swap(flagA, flagB);
+    }
+    uint32_t& entry = losCache_->entries.At(i, j);
+    uint32_t stored;
+    if (visibility < 0.0f) {
+        stored = entry & ~((1u << LosCache::kVisibilityShift) - 1u);
+    } else {
+        // Above 1 (or not a number) the value would spill out of its 16 bits.
+        const int32_t scaled = TruncateToInt32(static_cast<double>(visibility * 65000.0f));
+        stored = static_cast<uint32_t>(scaled < 0 ? 0 : (scaled > 0xffff ? 0xffff : scaled)) << LosCache::kVisibilityShift;
+    }
+    if (clear)
+        stored |= LosCache::kClear;
+    if (flagsValid) {
+        stored |= LosCache::kFlagsValid;
+        if (flagA)
+            stored |= LosCache::kFlagLargerFirst;
+        if (flagB)
+            stored |= LosCache::kFlagSmallerFirst;
+    }
+    entry = stored | CurrentStamp();
+}
+
+bool BattleMap::LookupLos(const Unit* a, const Unit* b, bool& clear, float* visibility, bool* flagsValid,
+                          bool* flag) const
+{
+    if (losCache_ == nullptr || !losCacheEnabled_)
+        return false;
+    MapServices& services = GetMapServices();
+    const int32_t i = services.UnitIndex(a);
+    const int32_t j = services.UnitIndex(b);
+    if (i < 0 || j < 0 || i >= losCache_->count || j >= losCache_->count)
+        return false;
+    const uint32_t entry = i <= j ? losCache_->entries.At(i, j) : losCache_->entries.At(j, i);
+    if (!IsLosEntryLive(entry, a, b))
+        return false;
+    clear = (entry & LosCache::kClear) != 0;
+    if (visibility != nullptr)
+        *visibility = static_cast<float>(entry >> LosCache::kVisibilityShift) / 65000.0f;
+    if (flagsValid != nullptr) {
+        *flagsValid = (entry & LosCache::kFlagsValid) != 0;
+        if (*flagsValid && flag != nullptr)
+            *flag = (entry & (i <= j ? LosCache::kFlagSmallerFirst : LosCache::kFlagLargerFirst)) != 0;
+    }
+    return true;
+}
+
+void BattleMap::InvalidateLosNear(float x, float y, float radius)
+{
+    if (losCache_ == nullptr || !losCacheEnabled_)
+        return;
+    MapServices& services = GetMapServices();
+    const double r = radius;
+    for (int32_t i = 0; i < losCache_->count; ++i) {
+        for (int32_t j = i + 1; j < losCache_->count; ++j) {
+            uint32_t& entry = losCache_->entries.At(i, j);
+            const Unit* unitP = services.UnitAt(i);
+            const Unit* unitQ = services.UnitAt(j);
+            if (!IsLosEntryLive(entry, unitP, unitQ))
+                continue;
+            const MapPoint p = services.UnitPosition(unitP);
+            const MapPoint q = services.UnitPosition(unitQ);
+            const double dx = static_cast<double>(q.x) - p.x;
+            const double dy = static_cast<double>(q.y) - p.y;
+            const double lengthSquared = dx * dx + dy * dy;
+            if (lengthSquared == 0.0)
+                continue;
+            const double length = std::sqrt(lengthSquared);
+            const double ox = static_cast<double>(x) - p.x;
+            const double oy = static_cast<double>(y) - p.y;
+            // The point as w across the segment and c along it, in lengths.
+            const double w = (dy * ox - dx * oy) / lengthSquared;
+            if (length * std::fabs(w) > r)
+                continue;
+            const double c = dx != 0.0 ? (ox - dy * w) / dx : (oy + dx * w) / dy;
+            if (c < -r / length || c > r / length + 1.0)
+                continue;
+            entry = LosCache::kEmpty;
+        }
+    }
+}
+
+int32_t BattleMap::MapEdgeAlongHeading(float x, float y, float heading) const
+{
+    const double radians = static_cast<double>(heading) * kRadiansPerDegree;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    if (s == 0.0)
+        return c > 0.0 ? 2 : 0;
+    if (c == 0.0)
+        return s > 0.0 ? 1 : 3;
+    const double w = sizeX_;
+    const double h = sizeY_;
+    const double px = x < 0.0f ? 0.0 : (x > sizeX_ ? w : x);
+    const double py = y < 0.0f ? 0.0 : (y > sizeY_ ? h : y);
+    if (s > 0.0) {
+        const double meet = px + (h - py) * c / s;
+        if (c < 0.0)
+            return meet < 0.0 ? 0 : 1;
+        return meet >= w ? 2 : 1;
+    }
+    const double meet = px + py * c / -s;
+    if (c < 0.0)
+        return meet < 0.0 ? 0 : 3;
+    return meet >= w ? 2 : 3;
+}
+
+void BattleMap::EdgeHeadingRange(float x, float y, int32_t edge, float& headingFrom, float& headingTo,
+                                 float& distance) const
+{
+    const float w = sizeX_;
+    const float h = sizeY_;
+    switch (edge) {
+    case 0:
+        headingFrom = AngleOfVector(0.0f - x, h - y);
+        headingTo = AngleOfVector(0.0f - x, 0.0f - y);
+        distance = x;
+        break;
+    case 1:
+        headingFrom = AngleOfVector(w - x, h - y);
+        headingTo = AngleOfVector(0.0f - x, h - y);
+        distance = h - y;
+        break;
+    case 3:
+        headingFrom = AngleOfVector(0.0f - x, 0.0f - y);
+        headingTo = AngleOfVector(w - x, 0.0f - y);
+        distance = y;
+        break;
+    default:
+        headingFrom = AngleOfVector(w - x, 0.0f - y);
+        headingTo = AngleOfVector(w - x, h - y) + 360.0f;
+        distance = w - x;
+        break;
+    }
+}

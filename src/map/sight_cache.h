@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "map/map_grid.h"
+
+// A unit of the battle; the map only passes it back to MapServices.
+class Unit;
+
+// The last line-of-sight result of every pair of the battle's units,
+// addressed by their indexes in the unit list as [smaller][larger].
+struct LosCache {
+    // Entry bits.
+    static constexpr uint32_t kStampMask = 0xfff;  // tick modulo 4096
+    static constexpr uint32_t kEmpty = 4095;
+    static constexpr uint32_t kFlagSmallerFirst = 1u << 12;
+    static constexpr uint32_t kFlagLargerFirst = 1u << 13;
+    static constexpr uint32_t kFlagsValid = 1u << 14;
+    static constexpr uint32_t kClear = 1u << 15;
+    static constexpr int kVisibilityShift = 16;  // visibility x 65000
+
+    int32_t count = 0;  // units when the cache was made
+    MapGrid<uint32_t> entries;
+};
