@@ -386,8 +386,9 @@ float BattleMap::TraceArcingShot(float n, float x0, float y0, float z0, float& x
     const float dy = y1 - y0;
     const float dz = z1 - z0;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    // No way to go: the shot stays where it is aimed.
-    if (!(d > 0.0f) || !(d < 1.0e9f))
+    // No way to go, or farther than any map reaches: the shot stays where it
+    // is aimed.
+    if (!(d > 0.0f) || !(d < 20000.0f))
         return 0.0f;
     float fractionStep = 2.0f / d * 1.00001f;
     float stepX = dx * 2.0f / d;
