@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/base_object.h"
@@ -20,6 +21,7 @@ class GroundObject;
 class GroundObjectList;
 class MapLabel;
 class SmokeSource;
+struct MapEvent;
 
 // One side's camera of the battle view.
 struct MapCamera {
@@ -245,6 +247,32 @@ public:
     // The headings toward the edge's two ends, increasing, and the distance
     // to it.
     void EdgeHeadingRange(float x, float y, int32_t edge, float& headingFrom, float& headingTo, float& distance) const;
+
+    // --- Changes during a battle and fires
+    // Back to the state of the last snapshot; the features that the events
+    // destroy paint their terrain again. Nothing without a snapshot.
+    void RestoreSnapshot(std::span<const MapEvent> events);
+    void MakeCrater(float x, float y, float blast, bool forced, bool hardGround);
+    // Also the replay of the ground-object events.
+    void AddGroundObject(const MapEvent& event);
+    void RemoveMarkAt(const MapEvent& event);
+    void RevealGroundObjectAt(float x, float y);
+    // 2 a crater or foxhole covers the point, 1 a mark, 0 nothing.
+    int32_t GroundObjectKindAt(float x, float y) const;
+    void TryIgnite(float chance, float x, float y);
+    // Also the replay of a fire event (record false).
+    void StartFire(float x, float y, bool record);
+    // The replay of a feature-destroyed event: collapse with a dust cloud.
+    void DestroyFeatureAt(float x, float y, int32_t cloudStart);
+    void ApplyFeatureDamageEvent(const MapEvent& event);
+    void BlastFeatures(float strength, float x, float y);
+    // Whether the cell under the point burns; its level goes to level.
+    bool FireLevelAt(float x, float y, uint8_t* level) const;
+    MapEvent RecordFireSound(int32_t col, int32_t row);
+    // Every burning cell is heard again from the start of each playback.
+    void RespawnFireEffects();
+    // The action phase's hook every 80 ticks; fires need nothing there.
+    void PeriodicTick() {}
 
 private:
     // The steps of loading.

@@ -36,6 +36,8 @@ public:
     void RestoreState(BattleMap& map, bool applyTerrain, bool destroyed, float damage, bool joinY, bool joinX);
     void ApplyTerrain(BattleMap& map) const;
     void StampJoins(BattleMap& map) const;
+    // An explosion near the feature.
+    void TakeBlast(BattleMap& map, float power, float x, float y);
 
     float DamageCapacity() const;
     float DamageFraction() const { return damage / DamageCapacity(); }

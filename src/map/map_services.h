@@ -6,7 +6,9 @@
 #include "map/map_geometry.h"
 
 class BattleMap;
+class MapFeature;
 class Unit;
+struct MapEvent;
 
 // An opaque texture from the renderer's cache; null when none is loaded.
 using MapTexture = void*;
@@ -70,7 +72,7 @@ public:
     virtual bool LookAheadFlag() { return false; }
     // What one 2-unit step through the battle's weather leaves of a view.
     virtual float VisibilityStepFactor() { return 1.0f; }
-    // 0..3; 3 is winter.
+    // 0 spring, 1 summer, 2 autumn, 3 winter.
     virtual int32_t Season() { return 1; }
     // Appends the burning vehicles standing in the box of the segment (widened
     // by the battle's margin): their positions and footprint radii.
@@ -80,7 +82,7 @@ public:
     }
     // The battle's unit list, which numbers the sight cache's pairs.
     virtual int32_t UnitCount() { return 0; }
-    virtual const Unit* UnitAt(int32_t index)
+    virtual Unit* UnitAt(int32_t index)
     {
         (void)index;
         return nullptr;
@@ -101,6 +103,48 @@ public:
     {
         (void)unit;
         return -1;
+    }
+
+    // --- Changes during a battle and fires
+    // An event of the action phase, kept by the battle for the replay.
+    virtual void RecordEvent(const MapEvent& event) { (void)event; }
+    // The battle's second condition value, 0..2.
+    virtual int32_t SecondCondition() { return 0; }
+    // A feature has collapsed: units in it are hit (when asked) and
+    // waypoints raised into it come down.
+    virtual void FeatureCollapsed(const MapFeature& feature, bool hitUnits)
+    {
+        (void)feature;
+        (void)hitUnits;
+    }
+    // Infantry inside a badly damaged feature retreats.
+    virtual void RetreatFromFeature(const MapFeature& feature) { (void)feature; }
+    // A dust cloud at a ground point.
+    virtual void AddParticleCloud(float x, float y, bool large, int32_t start)
+    {
+        (void)x;
+        (void)y;
+        (void)large;
+        (void)start;
+    }
+    // A fortification marking an artillery reference point.
+    virtual bool IsArtilleryReferencePoint(const Unit& unit)
+    {
+        (void)unit;
+        return false;
+    }
+    // The unit's side byte: 1 German, 0 Allied.
+    virtual int32_t UnitSide(const Unit& unit)
+    {
+        (void)unit;
+        return 0;
+    }
+    virtual float UnitDistanceToPoint(const Unit& unit, float x, float y)
+    {
+        (void)unit;
+        (void)x;
+        (void)y;
+        return 0.0f;
     }
 };
 

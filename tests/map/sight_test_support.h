@@ -23,9 +23,10 @@ public:
         out.insert(out.end(), burning.begin(), burning.end());
     }
     int32_t UnitCount() override { return static_cast<int32_t>(units.size()); }
-    const Unit* UnitAt(int32_t index) override
+    Unit* UnitAt(int32_t index) override
     {
-        return index >= 0 && index < UnitCount() ? AsUnit(units[static_cast<size_t>(index)]) : nullptr;
+        // The map only compares and passes units on; it never writes them.
+        return index >= 0 && index < UnitCount() ? const_cast<Unit*>(AsUnit(units[static_cast<size_t>(index)])) : nullptr;
     }
     int32_t UnitIndex(const Unit* unit) override
     {

@@ -1,0 +1,62 @@
+#include "map/fires.h"
+
+#include "foundation/random.h"
+#include "foundation/truncate.h"
+#include "map/battle_map.h"
+#include "map/map_changes.h"
+#include "map/map_services.h"
+
+uint8_t FireLevelForTerrain(int32_t type)
+{
+    if (type == 31 || type == 32 || type == 33)
+        return 1;
+    if (type == 34 || type == 35)
+        return 2;
+    return 3;
+}
+
+bool BattleMap::FireLevelAt(float x, float y, uint8_t* level) const
+{
+    // Truncation toward zero: points just below the low edges read the edge
+    // cell.
+    const int32_t col = TruncateToInt32(static_cast<double>(x) * 0.05);
+    const int32_t row = TruncateToInt32(static_cast<double>(y) * 0.05);
+    if (!fire_.Contains(col, row))
+        return false;
+    const uint8_t value = fire_.At(col, row);
+    if (level != nullptr)
+        *level = value;
+    return value != 0;
+}
+
+MapEvent BattleMap::RecordFireSound(int32_t col, int32_t row)
+{
+    MapEvent event;
+    event.kind = kMapEventSound;
+    // Heard a little before the current tick, so a playback starting now
+    // already has it.
+    event.tickShift = -(RandomInt(40) + 1);
+    event.x = (static_cast<float>(col) + 0.5f) * 20.0f;
+    event.y = (static_cast<float>(row) + 0.5f) * 20.0f;
+    event.sound.number = kFireSoundNumber;
+    event.sound.kind = kFireSoundKind;
+    event.sound.looping = 1;
+    const float z = GroundHeightAt(event.x, event.y);
+    for (int side = 0; side < 2; ++side) {
+        event.sound.points[side][0] = event.x;
+        event.sound.points[side][1] = event.y;
+        event.sound.points[side][2] = z;
+        event.sound.audible[side] = 1;
+    }
+    event.sound.loudness = 0.0f;
+    GetMapServices().RecordEvent(event);
+    return event;
+}
+
+void BattleMap::RespawnFireEffects()
+{
+    for (int32_t col = fire_.SizeX() - 1; col >= 0; --col)
+        for (int32_t row = fire_.SizeY() - 1; row >= 0; --row)
+            if (fire_.At(col, row) != 0)
+                RecordFireSound(col, row);
+}
