@@ -313,7 +313,7 @@ TEST(MapFeatureBlasts, StrongBlastInsideCollapsesALightBuilding)
         auto map = Village();
         MapFeature* feature = FeatureAt(*map, kLightX, kLightY);
         SetRandomSeed(seed);
-        feature->TakeBlast(*map, 400.0f, kLightX, kLightY);
+        map->BlastFeatures(800.0f, kLightX, kLightY);  // a blast of 400 at the feature
         EXPECT_EQ(feature->destroyed, 1);
         EXPECT_EQ(map->TerrainTypeAt(kLightX, kLightY), kTerrainRubble);
         ASSERT_EQ(services.collapses.size(), 1u);
@@ -341,9 +341,46 @@ TEST(MapFeatureBlasts, MiddlingBlastCollapsesOnlyWithALuckyDraw)
         SetRandomSeed(seed);
         const bool lucky = RandomFloat(200.0f) > 100.0f;
         SetRandomSeed(seed);
-        feature->TakeBlast(*map, 200.0f, kLightX, kLightY);
+        map->BlastFeatures(400.0f, kLightX, kLightY);
         EXPECT_EQ(feature->destroyed != 0, lucky);
         EXPECT_EQ(services.OfKind(kMapEventFeatureDestroyed).size(), lucky ? 1u : 0u);
+    }
+}
+
+TEST(MapFeatureBlasts, BadlyDamagedBuildingSendsInfantryOutHalfTheTime)
+{
+    // A light building holds 150.
+    const struct {
+        float damage;
+        float power;
+        bool badly;
+    } cases[] = {
+        {120.0f, 1.0f, true},  // three quarters gone
+        {80.0f, 60.0f, true},  // half gone, and the next such blast would finish it
+        {80.0f, 10.0f, false},  // half gone, but the blasts are weak
+        {105.0f, 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        int32_t retreats = 0;
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.damage << " " << c.power << " seed " << seed);
+            RecordingServices services;
+            auto map = Village();
+            MapFeature* feature = FeatureAt(*map, kLightX, kLightY);
+            feature->damage = c.damage;
+            SetRandomSeed(seed);
+            RandomFloat(c.power);
+            const bool chosen = RandomInt(100) < 50;
+            SetRandomSeed(seed);
+            feature->TakeBlast(*map, c.power, kLightX, kLightY);
+            ASSERT_EQ(feature->destroyed, 0);
+            EXPECT_EQ(services.retreats, c.badly && chosen ? 1 : 0);
+            retreats += services.retreats;
+        }
+        if (c.badly) {
+            EXPECT_GT(retreats, 0);
+            EXPECT_LT(retreats, 6);
+        }
     }
 }
 
