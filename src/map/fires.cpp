@@ -31,24 +31,14 @@ bool BattleMap::FireLevelAt(float x, float y, uint8_t* level) const
 
 MapEvent BattleMap::RecordFireSound(int32_t col, int32_t row)
 {
-    MapEvent event;
-    event.kind = kMapEventSound;
     // Heard a little before the current tick, so a playback starting now
     // already has it.
-    event.tickShift = -(RandomInt(40) + 1);
-    event.x = (static_cast<float>(col) + 0.5f) * 20.0f;
-    event.y = (static_cast<float>(row) + 0.5f) * 20.0f;
-    event.sound.number = kFireSoundNumber;
-    event.sound.kind = kFireSoundKind;
+    const int32_t earlier = RandomInt(40) + 1;
+    const float x = (static_cast<float>(col) + 0.5f) * 20.0f;
+    const float y = (static_cast<float>(row) + 0.5f) * 20.0f;
+    MapEvent event = PointSoundEvent(x, y, GroundHeightAt(x, y), kFireSoundNumber, kFireSoundKind);
+    event.tickShift = -earlier;
     event.sound.looping = 1;
-    const float z = GroundHeightAt(event.x, event.y);
-    for (int side = 0; side < 2; ++side) {
-        event.sound.points[side][0] = event.x;
-        event.sound.points[side][1] = event.y;
-        event.sound.points[side][2] = z;
-        event.sound.audible[side] = 1;
-    }
-    event.sound.loudness = 0.0f;
     GetMapServices().RecordEvent(event);
     return event;
 }

@@ -273,6 +273,23 @@ void BattleMap::BlastFeatures(float strength, float x, float y)
         features_->GetAs<MapFeature>(i)->TakeBlast(*this, power, x, y);
 }
 
+MapEvent PointSoundEvent(float x, float y, float z, int16_t number, int16_t kind)
+{
+    MapEvent event;
+    event.kind = kMapEventSound;
+    event.x = x;
+    event.y = y;
+    event.sound.number = number;
+    event.sound.kind = kind;
+    for (int side = 0; side < 2; ++side) {
+        event.sound.points[side][0] = x;
+        event.sound.points[side][1] = y;
+        event.sound.points[side][2] = z;
+        event.sound.audible[side] = 1;
+    }
+    return event;
+}
+
 bool DamageMapFeature(BattleMap& map, MapFeature& feature, float power)
 {
     if (feature.destroyed != 0)
@@ -283,20 +300,10 @@ bool DamageMapFeature(BattleMap& map, MapFeature& feature, float power)
         return false;
     feature.Destroy(map);
     GetMapServices().FeatureCollapsed(feature, true);
-    MapEvent event;
-    event.kind = kMapEventSound;
-    event.x = feature.CentreX();
-    event.y = feature.CentreY();
     const int32_t variant = RandomInt(2);
-    event.sound.number = static_cast<int16_t>(160 + variant + (feature.tall != 0 ? 1 : 0));
-    event.sound.kind = 15;
-    const float z = map.GroundHeightAt(event.x, event.y);
-    for (int side = 0; side < 2; ++side) {
-        event.sound.points[side][0] = event.x;
-        event.sound.points[side][1] = event.y;
-        event.sound.points[side][2] = z;
-        event.sound.audible[side] = 1;
-    }
+    const float x = feature.CentreX();
+    const float y = feature.CentreY();
+    MapEvent event = PointSoundEvent(x, y, map.GroundHeightAt(x, y), static_cast<int16_t>(160 + variant + (feature.tall != 0 ? 1 : 0)), 15);
     event.sound.loudness = 0.8f;
     GetMapServices().RecordEvent(event);
     return true;

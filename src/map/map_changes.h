@@ -46,6 +46,9 @@ struct MapEvent {
     MapSound sound;
 };
 
+// A sound event at a ground point that both sides hear there.
+MapEvent PointSoundEvent(float x, float y, float z, int16_t number, int16_t kind);
+
 // A map feature takes damage; true when it collapsed now.
 bool DamageMapFeature(BattleMap& map, MapFeature& feature, float power);
 
