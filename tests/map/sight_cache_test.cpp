@@ -155,6 +155,22 @@ TEST_F(SightCache, DisabledFreedAndLateUnits)
     EXPECT_FALSE(map_->LookupLos(U(0), SightServices::AsUnit(&stranger), clear));
 }
 
+TEST_F(SightCache, ANewFireClearsThePairsThatLookedAcrossItsCell)
+{
+    // Pair (0, 1) looks along y = 30 through cell (1, 1); pair (2, 3) along
+    // y = 70, far from it.
+    units_[0].position = {10.0f, 30.0f};
+    units_[1].position = {70.0f, 30.0f};
+    units_[2].position = {10.0f, 70.0f};
+    units_[3].position = {70.0f, 70.0f};
+    map_->StoreLos(U(0), U(1), true, 1.0f, false, false, false);
+    map_->StoreLos(U(2), U(3), true, 1.0f, false, false, false);
+    map_->StartFire(35.0f, 25.0f, false);
+    bool clear = false;
+    EXPECT_FALSE(map_->LookupLos(U(0), U(1), clear));
+    EXPECT_TRUE(map_->LookupLos(U(2), U(3), clear));
+}
+
 TEST_F(SightCache, InvalidatedNearAPoint)
 {
     // Pairs (0, 1) along x from (100, 100) to (200, 100), (2, 3) along y
