@@ -274,6 +274,11 @@ public:
     // The action phase's hook every 80 ticks; fires need nothing there.
     void PeriodicTick() {}
 
+    // --- Random maps (built by the map generator)
+    // Replaces the whole map: width and height in metres, map type 0..3,
+    // tree density 0..3, relief 0..4. Derives nothing from the cells.
+    void GenerateRandomMap(float width, float height, int32_t mapType, int32_t treeDensity, int32_t relief);
+
 private:
     // The steps of loading.
     // Terrain derivation from the cell codes.
