@@ -146,6 +146,11 @@ public:
         (void)y;
         return 0.0f;
     }
+
+    // --- Random maps
+    // The home edge (0 west, 1 north, 2 east, 3 south) of the current
+    // battle's attacker; -1 when there is no battle or no attacker.
+    virtual int32_t AttackerHomeEdge() { return -1; }
 };
 
 MapServices& GetMapServices();

@@ -1,0 +1,74 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/haval.h"
+#include "foundation/random.h"
+#include "map/battle_map.h"
+#include "mapgen/early_phases.h"
+
+// A blank map of w x h cells.
+inline void MakeBlankMap(BattleMap& map, int32_t w, int32_t h)
+{
+    ASSERT_TRUE(map.Resize(static_cast<float>(20 * w), static_cast<float>(20 * h), nullptr));
+}
+
+// The first four phases of a random map, as the generator runs them, with
+// the relief's levels kept in the height field.
+struct EarlyPhasesRun {
+    BattleMap map;
+    MapWorkGrid work;
+    HeightField field;
+    RandomMapContext context;
+
+    void Run(float width, float height, int32_t mapType, int32_t relief, uint32_t seed)
+    {
+        SetRandomSeed(seed);
+        ASSERT_TRUE(map.Resize(width, height, nullptr));
+        work.Allocate(map.Width(), map.Height());
+        context.mapType = mapType;
+        PickCentrePoint(width, height, context);
+        context.n = RandomMapSizeMeasure(width, height);
+        field.Allocate();
+        GenerateElevation(field, map.Width(), map.Height(), context.n, relief);
+        GenerateRoads(map, context, work);
+        if (mapType == 0)
+            BuildTownCore(map, context, work);
+        PlaceScatteredBuildings(map, context);
+    }
+};
+
+inline std::string HexDigest(const std::vector<uint8_t>& bytes)
+{
+    uint8_t digest[32];
+    HavalDigest(bytes.data(), bytes.size(), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : digest) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+// Compares with tests/fixtures/mapgen/NAME; GAME_UPDATE_GOLDEN=1 rewrites it.
+inline void ExpectMatchesMapgenGolden(const std::string& name, const std::string& text)
+{
+    const std::string path = std::string(GAME_FIXTURES_DIR) + "/mapgen/" + name;
+    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden " << path << " (run with GAME_UPDATE_GOLDEN=1)";
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(expected.str(), text) << path;
+}
