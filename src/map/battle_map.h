@@ -133,6 +133,7 @@ public:
     MapCell& Cell(int32_t x, int32_t y) { return cells_.At(x, y); }
     const MapCell& Cell(int32_t x, int32_t y) const { return cells_.At(x, y); }
     float CellElevation(int32_t x, int32_t y) const { return elevation_.At(x, y); }
+    void SetCellElevation(int32_t x, int32_t y, float elevation) { elevation_.At(x, y) = elevation; }
     float CornerHeight(int32_t x, int32_t y) const { return corners_.At(x, y); }
     const MapGrid<float>& Corners() const { return corners_; }
     const MapGrid<float>& LowDetailCorners() const { return lowCorners_; }
