@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/random.h"
 #include "foundation/truncate.h"
 
 int32_t ScaledBySquare(int32_t n, double factor)
@@ -24,4 +25,25 @@ CellPosition CellAroundCentre(float angleDegrees, float distance, int32_t centre
     const float sine = static_cast<float>(std::sin(static_cast<double>(angle)));
     const double d = distance;
     return {TruncateToInt32(d * cosine + centreX), TruncateToInt32(d * sine + centreY)};
+}
+
+void WalkEightWays(BattleMap& map, EightWayWalk walk)
+{
+    auto mayTake = [&](const MapCell& cell) {
+        if (walk.open == EightWayWalk::kOverRoadsAndOwnKind)
+            return cell.cellCode == 0 || cell.cellCode == walk.kind;
+        return cell.cellCode == 0 && cell.overlayCode == 0;
+    };
+    while (mayTake(map.Cell(walk.x, walk.y))) {
+        map.Cell(walk.x, walk.y).cellCode = walk.kind;
+        for (int32_t k = 0; k < walk.stepsPerMove; ++k) {
+            const CellStep step = kEightSteps[RandomInt(8)];
+            walk.x += step.dx;
+            walk.y += step.dy;
+        }
+        if (!IsInsideMap(map, walk.x, walk.y))
+            return;
+        if (!(RandomFraction() < walk.continuation))
+            return;
+    }
 }

@@ -46,6 +46,20 @@ struct CellStep {
 };
 inline constexpr CellStep kEightSteps[8] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
 
+// A random walk of eight-way steps that marks its cells with a kind. It ends
+// on a cell it may not take, off the map, or when a fraction drawn after a
+// move is not below the continuation chance.
+struct EightWayWalk {
+    enum Open { kFreeCellsOnly, kOverRoadsAndOwnKind };
+    int32_t x;
+    int32_t y;
+    uint8_t kind;
+    float continuation;
+    int32_t stepsPerMove;
+    Open open;
+};
+void WalkEightWays(BattleMap& map, EightWayWalk walk);
+
 // Wall and hedge pieces: thirty stone-wall codes, and the same shapes as
 // hedges 31 higher.
 constexpr uint8_t kFirstWallPiece = 100;

@@ -11,21 +11,6 @@ namespace {
 // Country maps grow longer walks, hence larger woods.
 constexpr float kGroupContinuation[kMapTypeCount] = {0.65f, 0.75f, 0.85f, 0.95f};
 
-void GrowGroup(BattleMap& map, int32_t x, int32_t y, uint8_t kind, float continuation)
-{
-    // Roads are walked over: they become roads through the trees.
-    while (map.Cell(x, y).cellCode == 0 || map.Cell(x, y).cellCode == kind) {
-        map.Cell(x, y).cellCode = kind;
-        const CellStep step = kEightSteps[RandomInt(8)];
-        x += step.dx;
-        y += step.dy;
-        if (!IsInsideMap(map, x, y))
-            return;
-        if (!(RandomFraction() < continuation))
-            return;
-    }
-}
-
 void PlaceGroup(BattleMap& map, const RandomMapContext& context, int32_t radius, uint8_t kind, float continuation)
 {
     const float angle = RandomFloat(360.0f);
@@ -40,7 +25,8 @@ void PlaceGroup(BattleMap& map, const RandomMapContext& context, int32_t radius,
         at.x = RandomInt(map.Width());
     if (at.y < 0 || at.y >= map.Height())
         at.y = RandomInt(map.Height());
-    GrowGroup(map, at.x, at.y, kind, c);
+    // Roads are walked over: they become roads through the trees.
+    WalkEightWays(map, {at.x, at.y, kind, c, 1, EightWayWalk::kOverRoadsAndOwnKind});
 }
 
 }  // namespace

@@ -28,23 +28,6 @@ void GrowBlob(BattleMap& map, int32_t x, int32_t y, uint8_t kind, float continua
     }
 }
 
-void GrowPatch(BattleMap& map, int32_t x, int32_t y, uint8_t kind, float continuation)
-{
-    while (IsFreeCell(map, x, y)) {
-        map.Cell(x, y).cellCode = kind;
-        const CellStep first = kEightSteps[RandomInt(8)];
-        x += first.dx;
-        y += first.dy;
-        const CellStep second = kEightSteps[RandomInt(8)];
-        x += second.dx;
-        y += second.dy;
-        if (!IsInsideMap(map, x, y))
-            return;
-        if (!(RandomFraction() < continuation))
-            return;
-    }
-}
-
 }  // namespace
 
 void LevelWaterAndMarsh(BattleMap& map)
@@ -110,6 +93,7 @@ void PlaceBrushAndRough(BattleMap& map, const RandomMapContext& context)
         const uint8_t kind = RandomInt(2) == 0 ? kTerrainBrush : kTerrainRough;
         const int32_t x = RandomInt(map.Width());
         const int32_t y = RandomInt(map.Height());
-        GrowPatch(map, x, y, kind, q);
+        // Two steps a move leave loose patches.
+        WalkEightWays(map, {x, y, kind, q, 2, EightWayWalk::kFreeCellsOnly});
     }
 }
