@@ -31,12 +31,12 @@ int32_t ScaledBySquare(int32_t n, double factor);
 // from a centre near the middle.
 int32_t PlacementRadius(const BattleMap& map);
 
-// The cell at a distance and an angle in degrees from the centre point, not
-// necessarily on the map.
 struct CellPosition {
     int32_t x;
     int32_t y;
 };
+// The cell at a distance and an angle in degrees from the centre point, not
+// necessarily on the map.
 CellPosition CellAroundCentre(float angleDegrees, float distance, int32_t centreX, int32_t centreY);
 
 // Steps of the loose walks, from +y clockwise seen with y up.
