@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text_golden.h"
+
 #include "foundation/file_stream.h"
 #include "map/battle_map.h"
 #include "map/map_services.h"
@@ -123,27 +125,10 @@ inline std::string DumpFineGrid(const BattleMap& map)
     return out.str();
 }
 
-// Compares with tests/fixtures/map/NAME; GAME_UPDATE_GOLDEN=1 rewrites it.
+// Compares with tests/fixtures/map/NAME.
 inline void ExpectMatchesGolden(const std::string& name, const std::string& text)
 {
-    const std::string path = std::string(GAME_FIXTURES_DIR) + "/map/" + name;
-    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden " << path << " (run with GAME_UPDATE_GOLDEN=1)";
-    std::ostringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() == text)
-        return;
-    std::istringstream a(expected.str()), b(text);
-    std::string lineA, lineB;
-    int line = 1;
-    while (std::getline(a, lineA) && std::getline(b, lineB) && lineA == lineB)
-        ++line;
-    ADD_FAILURE() << path << " differs first at line " << line << ":\n  golden: " << lineA << "\n  now:    " << lineB;
+    ExpectMatchesTextGolden("map", name, text);
 }
 
 // Streams through a file of the build folder, one per test.

@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "map/battle_map.h"
 #include "mapgen/early_phases.h"
+#include "text_golden.h"
 
 // A blank map of w x h cells.
 inline void MakeBlankMap(BattleMap& map, int32_t w, int32_t h)
@@ -57,18 +58,8 @@ inline std::string HexDigest(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-// Compares with tests/fixtures/mapgen/NAME; GAME_UPDATE_GOLDEN=1 rewrites it.
+// Compares with tests/fixtures/mapgen/NAME.
 inline void ExpectMatchesMapgenGolden(const std::string& name, const std::string& text)
 {
-    const std::string path = std::string(GAME_FIXTURES_DIR) + "/mapgen/" + name;
-    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden " << path << " (run with GAME_UPDATE_GOLDEN=1)";
-    std::ostringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(expected.str(), text) << path;
+    ExpectMatchesTextGolden("mapgen", name, text);
 }

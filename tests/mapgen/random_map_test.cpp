@@ -14,6 +14,7 @@
 #include "mapgen/later_phases.h"
 #include "mapgen/random_map.h"
 #include "prepared_map.h"
+#include "text_golden.h"
 
 namespace {
 
@@ -138,8 +139,6 @@ TEST(RandomMap, UnknownMapTypesLeaveTheMapAndTheGeneratorAlone)
 // (GAME_UPDATE_GOLDEN=1 rewrites it).
 TEST(RandomMap, LaterPhasesMatchTheirGoldenMaps)
 {
-    const bool update = std::getenv("GAME_UPDATE_GOLDEN") != nullptr;
-    const std::filesystem::path folder = std::filesystem::path(GAME_FIXTURES_DIR) / "mapgen";
     for (int32_t mapType = 0; mapType < 4; ++mapType) {
         SCOPED_TRACE(mapType);
         std::string described[2];
@@ -158,16 +157,6 @@ TEST(RandomMap, LaterPhasesMatchTheirGoldenMaps)
         }
         EXPECT_EQ(described[0], described[1]);  // the same seed, the same map
 
-        const std::filesystem::path file = folder / ("later_phases_" + std::to_string(mapType) + ".txt");
-        if (update) {
-            std::filesystem::create_directories(folder);
-            std::ofstream(file, std::ios::binary) << described[0];
-            continue;
-        }
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file << ": run with GAME_UPDATE_GOLDEN=1 to write it";
-        std::ostringstream golden;
-        golden << in.rdbuf();
-        EXPECT_EQ(described[0], golden.str()) << "run with GAME_UPDATE_GOLDEN=1 to rewrite";
+        ExpectMatchesTextGolden("mapgen", "later_phases_" + std::to_string(mapType) + ".txt", described[0]);
     }
 }
