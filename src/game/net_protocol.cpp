@@ -389,7 +389,7 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
             if (tag == kNetMsgResultData) {
                 if (!AppendToIncoming(body, size))
                     return;
-                transfer.progress += static_cast<int32_t>(size);
+                transfer.CountReceived(size);
                 SendNumber(kNetMsgBytesReceived, transfer.progress);
                 if (transferPanelOpen)
                     screens_->DrawTransferPanel();

@@ -1,5 +1,8 @@
 #include "game/transfer_progress.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "foundation/truncate.h"
 #include "game/net_protocol.h"
 
@@ -13,6 +16,12 @@ void TransferProgress::Start(int32_t size)
 {
     progress = 0;
     total_ = size < 1 ? 1 : size;
+}
+
+void TransferProgress::CountReceived(uint32_t bytes)
+{
+    int64_t count = int64_t(progress) + bytes;
+    progress = static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
 float TransferProgress::Fraction() const

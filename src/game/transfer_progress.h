@@ -9,6 +9,9 @@ public:
     void Start(int32_t size);
     // Bytes transferred; the receiver counts up, the sender is told.
     int32_t progress = 0;
+    // The receiver's count; it stops at the largest int32, whatever the peer
+    // set it to before.
+    void CountReceived(uint32_t bytes);
     int32_t Total() const { return total_; }
     // progress / total, at most 1; 0 when nothing went yet.
     float Fraction() const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -646,6 +647,27 @@ TEST_F(SessionTest, ShortOrUnexpectedMessagesAreDropped)
     Go(host);
     Go(joiner);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+}
+
+// The byte count is the sender's to hear, but any peer can send it: a count
+// set near the top of its range must not wrap when the receiver counts on.
+TEST_F(SessionTest, APeersByteCountCannotWrapTheReceiversCount)
+{
+    StartGame();
+    On(joiner, [&] {
+        J().sessionState = kNetStateAwaitResult;
+        const std::vector<std::vector<uint8_t>> messages = {
+            {kNetMsgFileSize, 0, 0, 0, 100},
+            {kNetMsgBytesReceived, 0x7F, 0xFF, 0xFF, 0xF0},
+            {kNetMsgResultData, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+            {kNetMsgResultData, 21, 22, 23},
+        };
+        for (const auto& m : messages)
+            J().HandleGameMessage(m.data(), static_cast<uint32_t>(m.size()));
+        EXPECT_EQ(J().sessionState, kNetStateReceivingResult);
+        EXPECT_EQ(J().transfer.progress, std::numeric_limits<int32_t>::max());
+        EXPECT_FLOAT_EQ(J().transfer.Fraction(), 1.0f);
+    });
 }
 
 // --- An operation's next battle
