@@ -4,6 +4,7 @@
 #include "foundation/random.h"
 #include "game/controller_services.h"
 #include "game/game_controller.h"
+#include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
 #include "shell/application.h"
@@ -23,10 +24,6 @@ constexpr int32_t kSurrenderNone = 0;
 constexpr int32_t kSurrenderCeaseFire = 1;
 constexpr int32_t kSurrenderGiveUp = 2;
 constexpr int32_t kBothSides = 2;
-
-
-constexpr char kBattleFileType[] = "vhx0";
-constexpr char kOperationFileType[] = "vhy0";
 
 bool IsEditorCommand(int32_t command)
 {
