@@ -18,11 +18,6 @@ constexpr int32_t kEditorCommand = 53;
 constexpr int32_t kEditorCommandsFirst = 65;
 constexpr int32_t kEditorCommandsLast = 69;
 constexpr int32_t kEditorCommandsFrom = 99;
-constexpr int32_t kBattleCommandGo = 9;
-
-constexpr int32_t kSurrenderNone = 0;
-constexpr int32_t kSurrenderCeaseFire = 1;
-constexpr int32_t kSurrenderGiveUp = 2;
 constexpr int32_t kBothSides = 2;
 
 bool IsEditorCommand(int32_t command)
@@ -218,28 +213,28 @@ bool GameController::BattleFlowCommand(int32_t command)
             return true;
         if (linkType == kLinkNetwork) {
             // The surrender travels with the turn.
-            gBattle->SetEndState(localSide, kSurrenderGiveUp);
+            gBattle->SetEndState(localSide, kEndStateSurrendered);
             Command(kBattleCommandGo);
         } else {
             gBattle->EndBySurrender(localSide);
         }
         return true;
     case kCommandNoSurrender:
-        if (gBattle != nullptr && LocalSideChosen() && gBattle->EndState(localSide) == kSurrenderGiveUp)
-            gBattle->SetEndState(localSide, kSurrenderNone);
+        if (gBattle != nullptr && LocalSideChosen() && gBattle->EndState(localSide) == kEndStateSurrendered)
+            gBattle->SetEndState(localSide, kEndStateNone);
         return true;
     case kCommandCeaseFire:
         if (gBattle == nullptr || !LocalSideChosen())
             return true;
-        gBattle->SetEndState(localSide, kSurrenderCeaseFire);
+        gBattle->SetEndState(localSide, kEndStateCeaseFire);
         // A distant opponent learns of it with the turn.
-        if (gBattle->EndState(1 - localSide) == kSurrenderCeaseFire &&
+        if (gBattle->EndState(1 - localSide) == kEndStateCeaseFire &&
             (playerMode == 1 || linkType == kLinkSameMachine))
             gBattle->EndBySurrender(kBothSides);
         return true;
     case kCommandNoCeaseFire:
         if (gBattle != nullptr && LocalSideChosen())
-            gBattle->SetEndState(localSide, kSurrenderNone);
+            gBattle->SetEndState(localSide, kEndStateNone);
         return true;
     case kCommandHideReport:
         if (gBattle != nullptr)
@@ -311,8 +306,8 @@ bool GameController::IsGameFresh() const
 
 bool GameController::BothAgreedCeaseFire() const
 {
-    return gBattle != nullptr && gBattle->EndState(0) == kSurrenderCeaseFire &&
-           gBattle->EndState(1) == kSurrenderCeaseFire;
+    return gBattle != nullptr && gBattle->EndState(0) == kEndStateCeaseFire &&
+           gBattle->EndState(1) == kEndStateCeaseFire;
 }
 
 // --- From the selection screen to the battle

@@ -55,6 +55,13 @@ public:
     virtual void UpgradeOldUnits() {}
 };
 
+// A side's end state, as EndState and SetEndState hold it.
+constexpr int32_t kEndStateNone = 0;
+constexpr int32_t kEndStateCeaseFire = 1;  // a cease-fire proposed
+constexpr int32_t kEndStateSurrendered = 2;
+// The battle's GO: the orders of the phase are given.
+constexpr int32_t kBattleCommandGo = 9;
+
 // The battle in progress, with the parts of its map that belong to the view.
 class BattleServices : public BattleDataServices {
 public:
@@ -92,7 +99,7 @@ public:
     virtual bool ApplyAgreedEnd() { return false; }
     // The forces are still being set up: GO ends the set-up, not a turn.
     virtual bool IsInSetupPhase() { return false; }
-    // Side 0 or 1: 0 none, 1 cease-fire proposed, 2 surrendered.
+    // Side 0 or 1: one of the kEndState values.
     virtual int32_t EndState(int32_t /*side*/) { return 0; }
     virtual bool IsOver() { return false; }
     virtual void SelectUnit(Unit* /*unit*/) {}

@@ -23,7 +23,6 @@ constexpr int32_t kMillisecondsPerMinute = 60000;
 constexpr uint8_t kFirstVersionWithoutUpgrade = 3;
 // E-mail files before this version keep no gap before the battle.
 constexpr uint8_t kFirstVersionWithMailGap = 3;
-constexpr int32_t kCeaseFireProposed = 1;
 
 BattleMaker gBattleMaker = nullptr;
 OperationMaker gOperationMaker = nullptr;
@@ -315,7 +314,7 @@ void GameController::SaveGame(FileStream& stream)
     // A turn sent by e-mail carries the events of the action phase, to be
     // played back on the map as it was when the turn began.
     bool events = mail && !editor && gBattle != nullptr && gBattle->RecordedEventCount() > 0 &&
-                  !(gBattle->EndState(0) == kCeaseFireProposed && gBattle->EndState(1) == kCeaseFireProposed) &&
+                  !(gBattle->EndState(0) == kEndStateCeaseFire && gBattle->EndState(1) == kEndStateCeaseFire) &&
                   gBattle->HasEventOtherThanSound();
     stream.WriteByte(gBattle != nullptr ? 1 : 0);
     if (gBattle != nullptr) {

@@ -27,12 +27,10 @@ constexpr int32_t kSoundKindOrdersArrived = 25;
 constexpr int32_t kSoundChat = 190;
 constexpr int32_t kSoundKindChat = 5;
 
-constexpr int32_t kBattleCommandGo = 9;
 constexpr int32_t kBattleCommandEndPlayback = 10;
 constexpr int32_t kBattleCommandStartPlayback = 14;
 constexpr uint8_t kKeyBriefing = 'B';
 constexpr int32_t kSceneDrawn = 2;
-constexpr int32_t kSurrendered = 2;
 
 constexpr int32_t kMaxLocalAddresses = 3;
 // More addresses than any machine has: the list is read to its end so that
@@ -474,7 +472,7 @@ void GameController::TakeOpponentOrders(bool goWhenSurrendered)
         return;
     if (opponentDeploys)
         ReloadUnitGraphics();
-    if (goWhenSurrendered && gBattle != nullptr && gBattle->EndState(1 - localSide) == kSurrendered)
+    if (goWhenSurrendered && gBattle != nullptr && gBattle->EndState(1 - localSide) == kEndStateSurrendered)
         gBattle->HandleCommand(kBattleCommandGo);
 }
 
