@@ -314,8 +314,7 @@ void GameController::SaveGame(FileStream& stream)
     // A turn sent by e-mail carries the events of the action phase, to be
     // played back on the map as it was when the turn began.
     bool events = mail && !editor && gBattle != nullptr && gBattle->RecordedEventCount() > 0 &&
-                  !(gBattle->EndState(0) == kEndStateCeaseFire && gBattle->EndState(1) == kEndStateCeaseFire) &&
-                  gBattle->HasEventOtherThanSound();
+                  !BothAgreedCeaseFire() && gBattle->HasEventOtherThanSound();
     stream.WriteByte(gBattle != nullptr ? 1 : 0);
     if (gBattle != nullptr) {
         if (mail)
