@@ -375,10 +375,12 @@ int32_t TungstenAvailability(int32_t code, bool german, int32_t nationality)
     int32_t date = gBattleConditions.date;
     if (nationality == 1 && date <= 4408)
         return 0;
+    // The code comes from the database: a damaged one (negative, or far out
+    // of range) must not overflow the step.
     if (code != 0 && date >= 4501) {
         if (german)
-            return code - 1;
-        return code + 1 < 4 ? code + 1 : 4;
+            return code > 0 ? code - 1 : code;
+        return code < 3 ? code + 1 : 4;
     }
     return code;
 }

@@ -543,6 +543,8 @@ TEST_F(Formulas, TungstenAvailabilityByDateSideAndNationality)
         {2, false, 1, 4408, 0}, {2, false, 1, 4409, 2}, {2, false, 2, 4408, 2}, {2, false, 1, 4412, 2},
         {2, false, 1, 4501, 3}, {4, false, 2, 4503, 4}, {2, true, 0, 4501, 1},  {1, true, 0, 4412, 1},
         {0, false, 2, 4501, 0}, {0, true, 0, 4501, 0},
+        // Damaged codes from the tables.
+        {INT32_MAX, false, 2, 4501, 4}, {INT32_MIN, true, 0, 4501, INT32_MIN}, {-3, true, 0, 4501, -3},
     };
     for (const Case& c : cases) {
         gBattleConditions.date = c.date;
