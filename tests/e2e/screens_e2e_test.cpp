@@ -2,6 +2,7 @@
 // screen or command, and the two ways out: Alt+Q and the quit button.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "program_fixture.h"
@@ -135,11 +136,16 @@ TEST_F(Screens, TheQuitButtonWaitsForItsSoundAndEndsTheRunLoop)
     // The whole program as the binary runs it, the click waiting in the
     // queue for its first passes.
     RememberDisplay();
+    // The file the start reads is made older, so that the one written at the
+    // end shows.
+    const std::filesystem::path prefs = folder / "Varnholt Pradix Prefs";
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(prefs) - std::chrono::hours(1);
+    std::filesystem::last_write_time(prefs, written);
     PostClick({702, 693});   // QUITTER on the 1024 x 768 menu
     uint32_t before = platform::TickCount();
     EXPECT_EQ(RunProgram(subsystems), 0);
     EXPECT_GE(platform::TickCount() - before, GameController::kQuitSoundWait);
     EXPECT_EQ(backend->QueuedMessages(), 0u);
     // The controller went with the application and wrote its preferences.
-    EXPECT_TRUE(std::filesystem::exists(folder / "Varnholt Pradix Prefs"));
+    EXPECT_GT(std::filesystem::last_write_time(prefs), written);
 }
