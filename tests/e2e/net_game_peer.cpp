@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "display/display_selection.h"
-#include "display/display_settings.h"
 #include "foundation/clock.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
@@ -28,7 +26,6 @@
 #include "game/game_controller.h"
 #include "game/game_file_fakes.h"
 #include "game/game_file_header.h"
-#include "game/game_options.h"
 #include "game/game_subsystems.h"
 #include "game/net_protocol.h"
 #include "game/network_screens.h"
@@ -39,6 +36,7 @@
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
 #include "ui/text_field.h"
+#include "remembered_display.h"
 
 namespace {
 
@@ -109,31 +107,6 @@ bool WriteScenario(const std::string& folder)
     }
     DeleteAndNull(gScenarioEditor);
     DeleteAndNull(gBattle);
-    return written;
-}
-
-// The display of the virtual screen accepted at an earlier start, so that no
-// display test is put up.
-bool WritePreferencesFile(const std::string& folder)
-{
-    DisplayChoice choice;
-    choice.threeDRemembered = true;
-    choice.devicePrimary = true;
-    choice.direct3DId = kPlatformDevice3DId;
-    choice.width3D = kScreenWidth;
-    choice.height3D = kScreenHeight;
-    DisplaySettings record;
-    EncodeDisplayChoice(choice, record);
-    GameOptions options;
-    SetDefaultOptions(options);
-    FileServices files;
-    files.SetProgramFolder(PString255(folder));
-    FileStream* file = files.OpenProgramFile("Varnholt Pradix Prefs", false);
-    if (file == nullptr)
-        return false;
-    WritePreferences(*file, record, options);
-    bool written = file->Close();
-    delete file;
     return written;
 }
 
@@ -507,7 +480,7 @@ int main(int argc, char** argv)
     {
         PeerSubsystems subsystems(player);
         std::string folder = platform::ProgramFolder();
-        if ((host && !WriteScenario(folder)) || !WritePreferencesFile(folder)) {
+        if ((host && !WriteScenario(folder)) || !e2e::WriteRememberedDisplay(folder, kScreenWidth, kScreenHeight)) {
             Say("the program folder cannot be prepared");
             status = 1;
         } else {

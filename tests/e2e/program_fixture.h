@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "display/display_selection.h"
-#include "display/display_settings.h"
 #include "foundation/scratch_folder.h"
 #include "game/controller_fixture.h"
 #include "game/front_end_screens.h"
 #include "game/game_controller.h"
 #include "game/game_media.h"
-#include "game/game_options.h"
 #include "game/game_subsystems.h"
 #include "game/screen_probe.h"
 #include "media/sound_instance.h"
@@ -26,6 +23,7 @@
 #include "render/picture.h"
 #include "shell/application.h"
 #include "ui/file_chooser.h"
+#include "remembered_display.h"
 
 namespace e2e {
 
@@ -101,26 +99,7 @@ protected:
 
     // A start after the first: the display of this size was accepted then,
     // so that no test dialog is put up.
-    void RememberDisplay()
-    {
-        DisplayChoice choice;
-        choice.threeDRemembered = true;
-        choice.devicePrimary = true;
-        choice.direct3DId = kPlatformDevice3DId;
-        choice.width3D = desktop.width;
-        choice.height3D = desktop.height;
-        DisplaySettings record;
-        EncodeDisplayChoice(choice, record);
-        GameOptions options;
-        SetDefaultOptions(options);
-        FileServices files;
-        files.SetProgramFolder(PString255(scratch.Folder()));
-        FileStream* file = files.OpenProgramFile("Varnholt Pradix Prefs", false);
-        ASSERT_NE(file, nullptr);
-        WritePreferences(*file, record, options);
-        ASSERT_TRUE(file->Close());
-        delete file;
-    }
+    void RememberDisplay() { ASSERT_TRUE(WriteRememberedDisplay(scratch.Folder(), desktop.width, desktop.height)); }
 
     // The program up to its run loop, then the passes that draw the menu.
     void Start()
