@@ -85,19 +85,20 @@ std::string Utf8ToCp1252(std::string_view utf8)
     return out;
 }
 
+char32_t Cp1252CodePoint(uint8_t byte)
+{
+    if (byte < 0x80 || byte >= 0xA0)
+        return byte;
+    char32_t c = kHighControls[byte - 0x80];
+    // Unassigned bytes keep their C1 control point so names round-trip.
+    return c != 0 ? c : byte;
+}
+
 std::string Cp1252ToUtf8(std::string_view text)
 {
     std::string out;
-    for (char ch : text) {
-        auto b = static_cast<uint8_t>(ch);
-        char32_t c = b;
-        if (b >= 0x80 && b < 0xA0) {
-            c = kHighControls[b - 0x80];
-            if (c == 0)
-                c = b;  // unassigned bytes keep their C1 control point so names round-trip
-        }
-        AppendUtf8(out, c);
-    }
+    for (char ch : text)
+        AppendUtf8(out, Cp1252CodePoint(static_cast<uint8_t>(ch)));
     return out;
 }
 

@@ -49,19 +49,6 @@ const char* FileOf(FontFace face)
     return "";
 }
 
-char32_t CodePoint(uint8_t c)
-{
-    std::string utf8 = Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
-    if (utf8.empty())
-        return 0;
-    auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<uint8_t>(utf8[i])); };
-    if (utf8.size() == 1)
-        return b(0);
-    if (utf8.size() == 2)
-        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-}
-
 // A rendered glyph: one byte per pixel, 1 where it is inked.
 struct Glyph {
     bool ready = false;
@@ -97,7 +84,7 @@ struct Font::Impl {
         g.ready = true;
         if (code < 32)
             return g;
-        if (FT_Load_Char(face, CodePoint(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        if (FT_Load_Char(face, Cp1252CodePoint(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
             return g;
         const FT_GlyphSlot slot = face->glyph;
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);

@@ -28,3 +28,23 @@ TEST(Codepage, EveryByteRoundTrips)
         all += static_cast<char>(b);
     EXPECT_EQ(platform::Utf8ToCp1252(platform::Cp1252ToUtf8(all)), all);
 }
+
+TEST(Codepage, CodePointOfEachKindOfByte)
+{
+    struct Case {
+        uint8_t byte;
+        char32_t codePoint;
+    } cases[] = {
+        {0x41, U'A'},
+        {0x7F, 0x7F},
+        {0x80, 0x20AC},  // euro sign
+        {0x81, 0x81},    // unassigned: its C1 control point
+        {0x9C, 0x0153},  // œ
+        {0x9F, 0x0178},  // Ÿ
+        {0xA0, 0xA0},
+        {0xE9, 0xE9},    // é
+        {0xFF, 0xFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::Cp1252CodePoint(c.byte), c.codePoint) << int{c.byte};
+}
