@@ -23,7 +23,7 @@ TextField::~TextField()
 void TextField::Init(Pane* parent, int32_t x, int32_t y, int32_t columns, int32_t rows, bool fullLastCell,
                      bool selectOnFocus)
 {
-    columns_ = columns < 1 ? 1 : (columns > kMaxColumns - 1 ? kMaxColumns : columns);
+    columns_ = std::clamp(columns, 1, kMaxColumns);
     rows_ = std::clamp(rows, 1, kMaxRows);
     fullLastCell_ = fullLastCell;
     selectOnFocus_ = selectOnFocus;
