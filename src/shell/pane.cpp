@@ -190,6 +190,14 @@ bool Pane::IsVisible() const
     return true;
 }
 
+bool Pane::IsGoing() const
+{
+    for (const Pane* p = this; p != nullptr; p = p->parent_)
+        if (p->deletionPending_)
+            return true;
+    return false;
+}
+
 bool Pane::IsEnabled() const
 {
     for (const Pane* p = this; p != nullptr; p = p->parent_)
@@ -436,9 +444,8 @@ void Pane::BeginDragInMode(int32_t mode)
 void Pane::RunTimers(uint32_t tick)
 {
     // Panes whose deletion waits, with everything under them, tick no more.
-    for (const Pane* p = this; p != nullptr; p = p->parent_)
-        if (p->deletionPending_)
-            return;
+    if (IsGoing())
+        return;
     if (timerInterval_ >= 0 && tick - lastTimerTick_ >= static_cast<uint32_t>(timerInterval_)) {
         TimerTick();
         lastTimerTick_ = tick;

@@ -81,6 +81,8 @@ public:
     void SetTimerInterval(int32_t ms) { timerInterval_ = ms; }
     int32_t TimerInterval() const { return timerInterval_; }
     bool IsDeletionPending() const { return deletionPending_; }
+    // Whether its own deletion or an ancestor's waits.
+    bool IsGoing() const;
 
     Pane* Parent() const { return parent_; }
     int32_t ChildCount() const { return children_ != nullptr ? children_->Count() : 0; }

@@ -9,15 +9,6 @@ ClickSoundPlayer gClickSoundPlayer = nullptr;
 
 constexpr uint32_t kKeyPressHoldMs = 140;
 
-// Whether the pane or one of its ancestors waits to be deleted.
-bool IsGoing(const Pane* pane)
-{
-    for (const Pane* p = pane; p != nullptr; p = p->Parent())
-        if (p->IsDeletionPending())
-            return true;
-    return false;
-}
-
 }  // namespace
 
 void SetClickSoundPlayer(ClickSoundPlayer player)
@@ -194,7 +185,7 @@ void PushButton::MouseUp(int32_t x, int32_t y, bool rightButton)
         return;
     // When the press removed the button (a screen closed by its command), the
     // release command follows the deletion and goes to what stays.
-    if (IsGoing(this))
+    if (IsGoing())
         gApplication->DeletePane(this, releaseCommand_);
     else if (Parent() != nullptr)
         Parent()->Command(releaseCommand_);
