@@ -205,6 +205,9 @@ public:
     platform::StreamNotification* StreamEvent(int i) const { return streamEvents_[i]; }
     StreamEventOwner* StreamEventOwnerAt(int i) const { return streamEventOwners_[i]; }
     void IdleStep();
+    // One timer pass over the pane and everything under it; a pane deleted
+    // from its own tick goes at the end of the pass.
+    void RunPaneTimers(Pane& pane);
     void SoundTick();
     // The request (0: as much as may be had) halved until it can be had;
     // size returns what was given, 0 with null.

@@ -82,12 +82,7 @@ void Application::PumpKeyRepeat()
 
 void Application::IdleStep()
 {
-    {
-        DeferralScope scope(*this);
-        inTimerPass_ = true;
-        rootPane_->RunTimers(TickCount());
-        inTimerPass_ = false;
-    }
+    RunPaneTimers(*rootPane_);
     if (game_ != nullptr) {
         DeferralScope scope(*this);
         game_->Idle();
@@ -97,6 +92,16 @@ void Application::IdleStep()
         gPendingDisplayChange = 0;
         SwitchDisplayMode(code % 2 == 1, code >= 3);
     }
+}
+
+void Application::RunPaneTimers(Pane& pane)
+{
+    DeferralScope scope(*this);
+    // A pass may run inside another, from a loop that a tick opened.
+    bool outer = inTimerPass_;
+    inTimerPass_ = true;
+    pane.RunTimers(TickCount());
+    inTimerPass_ = outer;
 }
 
 void Application::UpdateFrameRate(uint32_t now)

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/clock.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -349,7 +348,7 @@ void FileChooser::RunPass(Application& app)
     }
     if (!running_)
         return;
-    RunTimers(TickCount());
+    app.RunPaneTimers(*this);
     app.KeepFocusValid();
     bool drew = app.DrawFrame();
     app.SoundTick();

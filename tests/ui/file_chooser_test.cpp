@@ -496,6 +496,34 @@ TEST_F(Chooser, OpenedByAButtonTakesItsFirstClick)
     EXPECT_EQ(app->TopModalPane(), nullptr);   // the chooser is gone with the pass
 }
 
+// Opened outside any handler, the chooser's own timer pass still keeps a
+// pane that deletes itself from its tick alive until the tick is over.
+TEST_F(Chooser, PaneDeletedByItsOwnTimerGoesAfterThePass)
+{
+    struct SelfDeleting : Pane {
+        explicit SelfDeleting(bool& gone) : gone_(gone) {}
+        ~SelfDeleting() override { gone_ = true; }
+        void TimerTick() override { gApplication->DeletePane(this); }
+        bool& gone_;
+    };
+    bool gone = false;
+    steps = {
+        [&](FileChooser& c) {
+            auto* pane = new SelfDeleting(gone);
+            pane->Init(&c, 0, 0, 10, 10);
+            pane->SetTimerInterval(0);
+        },
+        [&](FileChooser& c) {
+            EXPECT_TRUE(gone);
+            c.Cancel();
+        },
+    };
+    bool failed = true;
+    EXPECT_EQ(Open("Scenarios", kFileModeReadPlain, failed), nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(gone);
+}
+
 TEST_F(Chooser, WithoutAChooserEveryDialogIsCancelled)
 {
     InstallFileChooser(false);
