@@ -369,7 +369,9 @@ namespace {
 int16_t Quantise(double x, Random& random)
 {
     // Triangular dither keeps quiet tails from turning into buzz.
-    double dither = (random.Uniform() - random.Uniform());
+    double up = random.Uniform();
+    double down = random.Uniform();
+    double dither = up - down;
     double v = std::floor(x * 32767.0 + dither + 0.5);
     return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
 }

@@ -209,7 +209,9 @@ Sound Bog(const Params& p, synth::Random& r)
         synth::BandPass(slap, r.Range(250, 600), 2.0);
         synth::FadeIn(slap, 0.01);
         synth::FadeOut(slap, 0.03);
-        synth::Add(b, slap, r.Range(0.1, len - 0.1), r.Range(1.0, 2.5));
+        double gain = r.Range(1.0, 2.5);
+        double at = r.Range(0.1, len - 0.1);
+        synth::Add(b, slap, at, gain);
     }
     synth::FadeIn(b, 0.05);
     synth::FadeOut(b, 0.25);
@@ -334,7 +336,9 @@ Sound Clang(const Params& p, synth::Random& r)
         int hits = static_cast<int>(p.Number("hits", 3));
         double at = 0.0;
         for (int k = 0; k < hits; ++k) {
-            synth::Add(b, Metal(r, r.Range(1500, 2300), 0.05, 0.15, 2.0), at, r.Range(0.6, 1.0));
+            double gain = r.Range(0.6, 1.0);
+            Buffer ping = Metal(r, r.Range(1500, 2300), 0.05, 0.15, 2.0);
+            synth::Add(b, ping, at, gain);
             at += r.Range(0.05, 0.12);
         }
     }
@@ -352,8 +356,12 @@ Sound Ricochet(const Params& p, synth::Random& r)
     if (p.Text("type", "whine") == "shatter") {
         // The shot breaks up: a crack and splinters ringing off.
         synth::Add(b, Metal(r, 900, 0.04, 0.2, 3.0), 0.0);
-        for (int k = 0; k < 9; ++k)
-            synth::Add(b, Metal(r, r.Range(2000, 5000), 0.03, 0.08, 1.0), r.Range(0.005, 0.15), r.Range(0.2, 0.6));
+        for (int k = 0; k < 9; ++k) {
+            double gain = r.Range(0.2, 0.6);
+            double at = r.Range(0.005, 0.15);
+            Buffer splinter = Metal(r, r.Range(2000, 5000), 0.03, 0.08, 1.0);
+            synth::Add(b, splinter, at, gain);
+        }
     } else {
         // A glancing hit and the shot tumbling away.
         synth::Add(b, Metal(r, r.Range(1100, 1500), 0.03, 0.1, 2.5), 0.0, 0.8);

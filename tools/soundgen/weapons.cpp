@@ -131,8 +131,12 @@ Sound Shot(const Params& p, synth::Random& r)
     Buffer b(Frames(len), 0.0);
     int shots = static_cast<int>(p.Number("shots", 1));
     double gap = p.Number("gap", 0.25);
-    for (int k = 0; k < shots; ++k)
-        synth::Add(b, DryShot(shape, r, 0.08), k * gap * r.Range(0.9, 1.1), r.Range(0.9, 1.0));
+    for (int k = 0; k < shots; ++k) {
+        double gain = r.Range(0.9, 1.0);
+        double at = k * gap * r.Range(0.9, 1.1);
+        Buffer shot = DryShot(shape, r, 0.08);
+        synth::Add(b, shot, at, gain);
+    }
     b = Fit(Tail(std::move(b), r, p, 0.3, 0.8, 0.5), len);
     synth::Normalise(b, p.Number("peak", 0.8));
     return Mono(std::move(b));
@@ -194,13 +198,15 @@ Sound Gun(const Params& p, synth::Random& r)
         b = Tail(std::move(b), r, p, 0.3, 0.7, 0.3);
     } else if (type == "rocket") {
         // Ignition, then the motor's rush tearing away.
-        Launch(b, DryShot(ShotShape{0.0, 1800.0, 300.0, 0.01, 0.6, 90.0, 1.5}, r, 0.05), 0.8,
-               Rush(r, 0.7, 2600, 700, 1.2, 0.015, 0.2), 2.2);
+        Buffer rush = Rush(r, 0.7, 2600, 700, 1.2, 0.015, 0.2);
+        Buffer ignition = DryShot(ShotShape{0.0, 1800.0, 300.0, 0.01, 0.6, 90.0, 1.5}, r, 0.05);
+        Launch(b, ignition, 0.8, rush, 2.2);
         b = Tail(std::move(b), r, p, 0.3, 0.7, 0.5);
     } else if (type == "launcher") {
         // A spring-thrown or recoilless bomb: a thud and a short rush.
-        Launch(b, DryShot(ShotShape{0.0, 900.0, 160.0, 0.025, 1.5, 70.0, 2.0}, r, 0.05), 1.0,
-               Rush(r, 0.35, 1800, 900, 1.5, 0.01, 0.1), 1.0);
+        Buffer rush = Rush(r, 0.35, 1800, 900, 1.5, 0.01, 0.1);
+        Buffer thud = DryShot(ShotShape{0.0, 900.0, 160.0, 0.025, 1.5, 70.0, 2.0}, r, 0.05);
+        Launch(b, thud, 1.0, rush, 1.0);
         b = Tail(std::move(b), r, p, 0.3, 0.7, 0.4);
     } else if (type == "flame") {
         // A roaring jet with the crackle of burning fuel.
@@ -270,7 +276,8 @@ Sound Explosion(const Params& p, synth::Random& r)
     if (size >= 0.5) {
         int pieces = static_cast<int>(25 * size);
         for (int k = 0; k < pieces; ++k) {
-            double at = r.Range(0.1, 0.3 + 0.2 * size) * (0.5 + 0.5 * r.Uniform());
+            double reach = r.Range(0.1, 0.3 + 0.2 * size);
+            double at = reach * (0.5 + 0.5 * r.Uniform());
             Buffer grit = synth::WhiteNoise(r, r.Range(0.004, 0.02));
             synth::BandPass(grit, r.Range(900, 4000), 1.5);
             synth::FadeOut(grit, 0.004);
@@ -333,7 +340,8 @@ Sound Collapse(const Params& p, synth::Random& r)
     for (int k = 0; k < pieces; ++k) {
         double at = 0.08 + (len * 0.75) * std::pow(r.Uniform(), 1.8);
         Buffer piece(Frames(r.Range(0.01, 0.05)));
-        synth::Resonator clack(r.Range(300, 2200), r.Range(0.008, 0.03));
+        double ring = r.Range(0.008, 0.03);
+        synth::Resonator clack(r.Range(300, 2200), ring);
         for (size_t i = 0; i < piece.size(); ++i)
             piece[i] = clack.Process(r.Bipolar() * synth::Decay(synth::Seconds(i), 0.002)) * 4.0;
         synth::Add(b, piece, at, r.Range(0.1, 0.6) * std::exp(-2.0 * at / len));
