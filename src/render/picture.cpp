@@ -23,16 +23,6 @@ platform::PixelFormat ScreenFormat()
     return backend != nullptr && backend->HasDisplay() ? backend->Format() : platform::PixelFormat::k565;
 }
 
-// The bitmap's 8-bit channels keep their top bits, as a blit to a 16-bit
-// surface does: only magenta itself becomes the key colour.
-uint16_t PackPixel(uint32_t rgb, platform::PixelFormat format)
-{
-    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    if (format == platform::PixelFormat::k565)
-        return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
-}
-
 bool ValidSize(int32_t width, int32_t height)
 {
     return !gSurfaceCreationFails && width > 0 && height > 0 && width <= platform::kMaxSurfaceSide &&
@@ -350,6 +340,15 @@ std::string PictureFilePath(int32_t number)
         path += "BMP/";
     }
     return path + std::to_string(number) + ".bmp";
+}
+
+// Only magenta itself becomes the key colour of a bitmap.
+uint16_t PackPixel(uint32_t rgb, platform::PixelFormat format)
+{
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    if (format == platform::PixelFormat::k565)
+        return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
 }
 
 void SetSurfaceCreationFails(bool on)

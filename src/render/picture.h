@@ -146,6 +146,10 @@ void SetSurfaceCreationFails(bool on);
 std::unique_ptr<platform::Surface16> CreateScreenSurface(int32_t width, int32_t height);
 std::unique_ptr<platform::Texture> CreateTextureSurface(int32_t width, int32_t height);
 
+// An 0xRRGGBB colour as a pixel of the format: each channel keeps its top
+// bits, as a blit to a 16-bit surface does.
+uint16_t PackPixel(uint32_t rgb, platform::PixelFormat format);
+
 // Reads BMP/<number>.bmp for kind. With a picture: registers it with the
 // application and returns its new cache record (null on failure). Without
 // one: hands the surface or texture out and returns null.

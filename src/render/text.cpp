@@ -38,9 +38,7 @@ void ReleasePicture(P*& picture, bool listed)
 uint16_t Renderer::PackScreenColour(uint8_t red, uint8_t green, uint8_t blue) const
 {
     const platform::PixelFormat format = screen_ ? screen_->format : platform::PixelFormat::k565;
-    if (format == platform::PixelFormat::k565)
-        return static_cast<uint16_t>((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3);
-    return static_cast<uint16_t>((red >> 3) << 10 | (green >> 3) << 5 | blue >> 3);
+    return PackPixel(static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue, format);
 }
 
 int32_t Renderer::ScreenWidth() const { return screen_ ? screen_->width : (device_ ? device_->Width() : 0); }
