@@ -64,6 +64,8 @@ struct MapGenDirection {
     int32_t dx;
     int32_t dy;
 };
+// The eight neighbours, from +y clockwise seen with y up; the roads and the
+// loose walks step by them.
 extern const MapGenDirection kMapGenDirections[8];
 // The road piece 1..50 that joins a cell to the neighbours of a mask
 // (bit d for direction d); 0 when no piece draws that shape.

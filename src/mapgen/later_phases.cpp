@@ -37,7 +37,7 @@ void WalkEightWays(BattleMap& map, EightWayWalk walk)
     while (mayTake(map.Cell(walk.x, walk.y))) {
         map.Cell(walk.x, walk.y).cellCode = walk.kind;
         for (int32_t k = 0; k < walk.stepsPerMove; ++k) {
-            const CellStep step = kEightSteps[RandomInt(8)];
+            const MapGenDirection step = kMapGenDirections[RandomInt(8)];
             walk.x += step.dx;
             walk.y += step.dy;
         }

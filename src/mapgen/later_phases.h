@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "map/battle_map.h"
+#include "mapgen/early_phases.h"
 
 // Helpers shared by the phases after the buildings.
 
@@ -39,16 +40,9 @@ struct CellPosition {
 // necessarily on the map.
 CellPosition CellAroundCentre(float angleDegrees, float distance, int32_t centreX, int32_t centreY);
 
-// Steps of the loose walks, from +y clockwise seen with y up.
-struct CellStep {
-    int8_t dx;
-    int8_t dy;
-};
-inline constexpr CellStep kEightSteps[8] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
-
-// A random walk of eight-way steps that marks its cells with a kind. It ends
-// on a cell it may not take, off the map, or when a fraction drawn after a
-// move is not below the continuation chance.
+// A random walk of eight-way steps (kMapGenDirections) that marks its cells
+// with a kind. It ends on a cell it may not take, off the map, or when a
+// fraction drawn after a move is not below the continuation chance.
 struct EightWayWalk {
     enum Open { kFreeCellsOnly, kOverRoadsAndOwnKind };
     int32_t x;

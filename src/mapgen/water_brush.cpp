@@ -11,13 +11,13 @@ constexpr double kPatchesPerSquare[kMapTypeCount] = {6.25e-06, 8.333333333333334
 constexpr float kPatchContinuation[kMapTypeCount] = {0.5f, 0.55f, 0.65f, 0.82f};
 
 // Moves of the water and marsh walks: +y, +x, -y, -x.
-constexpr CellStep kFourSteps[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+constexpr MapGenDirection kFourSteps[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
 void GrowBlob(BattleMap& map, int32_t x, int32_t y, uint8_t kind, float continuation)
 {
     while (IsFreeCell(map, x, y)) {
         map.Cell(x, y).cellCode = kind;
-        const CellStep step = kFourSteps[RandomInt(4)];
+        const MapGenDirection step = kFourSteps[RandomInt(4)];
         // A move off the map is not taken; the walk then meets its own cell.
         if (IsInsideMap(map, x + step.dx, y + step.dy)) {
             x += step.dx;
@@ -32,7 +32,7 @@ void GrowBlob(BattleMap& map, int32_t x, int32_t y, uint8_t kind, float continua
 
 void LevelWaterAndMarsh(BattleMap& map)
 {
-    constexpr CellStep kNeighbours[4] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    constexpr MapGenDirection kNeighbours[4] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
     bool changed = true;
     while (changed) {
         changed = false;
@@ -42,7 +42,7 @@ void LevelWaterAndMarsh(BattleMap& map)
                 if (code != kTerrainMarsh && code != kTerrainWater)
                     continue;
                 const float e = map.CellElevation(x, y);
-                for (const CellStep& step : kNeighbours) {
+                for (const MapGenDirection& step : kNeighbours) {
                     const int32_t nx = x + step.dx;
                     const int32_t ny = y + step.dy;
                     if (!IsInsideMap(map, nx, ny) || map.Cell(nx, ny).cellCode != code)

@@ -192,7 +192,7 @@ TEST(BrushAndRough, PatchesFillOnlyFreeCellsOfTheirTwoKinds)
                     before[static_cast<size_t>(x * 60 + y)].cellCode != 0)
                     continue;
                 bool alone = true;
-                for (const CellStep& step : kEightSteps)
+                for (const MapGenDirection& step : kMapGenDirections)
                     alone = alone && map.Cell(x + step.dx, y + step.dy).cellCode != code;
                 lonely += alone ? 1 : 0;
             }
