@@ -12,13 +12,8 @@
 #include "foundation/random.h"
 #include "map/battle_map.h"
 #include "mapgen/early_phases.h"
+#include "prepared_map.h"
 #include "text_golden.h"
-
-// A blank map of w x h cells.
-inline void MakeBlankMap(BattleMap& map, int32_t w, int32_t h)
-{
-    ASSERT_TRUE(map.Resize(static_cast<float>(20 * w), static_cast<float>(20 * h), nullptr));
-}
 
 // The first four phases of a random map, as the generator runs them, with
 // the relief's levels kept in the height field.

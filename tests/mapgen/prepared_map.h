@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -13,7 +15,7 @@
 // A blank map of w x h cells.
 inline void MakeBlankMap(BattleMap& map, int32_t w, int32_t h)
 {
-    map.Resize(static_cast<float>(w * 20), static_cast<float>(h * 20), nullptr);
+    ASSERT_TRUE(map.Resize(static_cast<float>(20 * w), static_cast<float>(20 * h), nullptr));
 }
 
 // The context the frame would give such a map, centre in the middle.
