@@ -247,6 +247,40 @@ TEST(MapCraters, WhatLiesThereAlreadyDecides)
     EXPECT_EQ(services.events[1].changesTerrain, 1);
 }
 
+// Both machines must draw alike: whether the crater is big (unless forced),
+// then its angle, then its offset.
+TEST(MapCraters, DrawsBigThenAngleThenOffset)
+{
+    bool sawBig = false, sawSmall = false;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        for (const bool forced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (forced ? " forced" : ""));
+            RecordingServices services;
+            auto map = Village();
+            SetRandomSeed(seed);
+            bool big = true;
+            if (!forced) {
+                const float fraction = RandomFraction();
+                big = fraction + 500.0f * 0.0013 > 1.05;
+            }
+            const float angle = RandomFloat(360.0f);
+            const float offset = RandomFloat(0.1f) - 0.05f;
+            const uint32_t after = GetRandomSeed();
+            SetRandomSeed(seed);
+            map->MakeCrater(kOpenX, kOpenY, 500.0f, forced, false);
+            EXPECT_EQ(GetRandomSeed(), after);
+            ASSERT_EQ(services.events.size(), 1u);
+            EXPECT_EQ(services.events[0].changesTerrain, big ? 1 : 0);
+            EXPECT_EQ(services.events[0].angle, angle);
+            EXPECT_EQ(services.events[0].offset, offset);
+            if (!forced)
+                (big ? sawBig : sawSmall) = true;
+        }
+    }
+    EXPECT_TRUE(sawBig);
+    EXPECT_TRUE(sawSmall);
+}
+
 TEST(MapCraters, SetupTurnRecordsNothing)
 {
     RecordingServices services;
@@ -312,6 +346,10 @@ TEST(MapFeatureBlasts, StrongBlastInsideCollapsesALightBuilding)
         RecordingServices services;
         auto map = Village();
         MapFeature* feature = FeatureAt(*map, kLightX, kLightY);
+        // The damage share is drawn before the sound's variant.
+        SetRandomSeed(seed);
+        RandomFloat(400.0f);
+        const int32_t variant = RandomInt(2);
         SetRandomSeed(seed);
         map->BlastFeatures(800.0f, kLightX, kLightY);  // a blast of 400 at the feature
         EXPECT_EQ(feature->destroyed, 1);
@@ -322,6 +360,7 @@ TEST(MapFeatureBlasts, StrongBlastInsideCollapsesALightBuilding)
         const MapEvent& sound = services.events[0];
         EXPECT_EQ(sound.kind, kMapEventSound);
         EXPECT_TRUE(sound.sound.number == 160 || sound.sound.number == 161);
+        EXPECT_EQ(sound.sound.number, 160 + variant + (feature->tall != 0 ? 1 : 0));
         EXPECT_EQ(sound.sound.kind, 15);
         EXPECT_EQ(sound.sound.loudness, 0.8f);
         EXPECT_EQ(sound.sound.points[1][2], map->GroundHeightAt(kLightX, kLightY));
