@@ -7,6 +7,9 @@
 
 class BattleMap;
 
+// Degrees to radians, with pi as 3.1415926535.
+constexpr double kDegreesToRadians = 0.017453292519444445;
+
 // The byte grid over the map with a one-cell border: work cell (x, y) lies
 // over map cell (x - 1, y - 1); roads run out through the border ring.
 class MapWorkGrid {

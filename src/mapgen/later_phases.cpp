@@ -20,7 +20,7 @@ int32_t PlacementRadius(const BattleMap& map)
 
 CellPosition CellAroundCentre(float angleDegrees, float distance, int32_t centreX, int32_t centreY)
 {
-    const float angle = static_cast<float>(angleDegrees * 0.017453292519444445);
+    const float angle = static_cast<float>(angleDegrees * kDegreesToRadians);
     const float cosine = static_cast<float>(std::cos(static_cast<double>(angle)));
     const float sine = static_cast<float>(std::sin(static_cast<double>(angle)));
     const double d = distance;

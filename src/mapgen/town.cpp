@@ -11,9 +11,6 @@ const std::array<uint16_t, 16> kPavingPieceByMask = {
 
 namespace {
 
-// Degrees to radians, with pi as 3.1415926535.
-constexpr double kDegreesToRadians = 0.017453292519444445;
-
 constexpr uint8_t kFirstPavedRoadCode = 96;
 
 bool IsTownBuilding(uint8_t value)
