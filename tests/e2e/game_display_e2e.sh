@@ -70,6 +70,10 @@ record_hex() { od -An -v -tx1 -j1 -N64 "$prefs" | tr -d ' \n'; }
 
 # First start: the dialog, then its acceptance.
 start
+for _ in $(seq 40); do
+  [ "$(pixel $box_x $box_y)" = FFFFFF ] && break
+  sleep 0.5
+done
 [ "$(pixel 5 5)" = 000000 ] || fail "the screen around the dialog is not black"
 [ "$(pixel $box_x $box_y)" = FFFFFF ] || fail "no test dialog on the first start"
 "$click_window" "$title" 10 512 421 || fail "the click could not be sent"
@@ -89,6 +93,11 @@ expected=$(accepted_display_record)
 # making its folders again; the display is the same.
 rm -rf "$work/Scenarios" "$work/Saved Games" "$work/PBEM"
 start
+# Start-up is slow under the sanitizers on a loaded machine: give it time.
+for _ in $(seq 100); do
+  [ -d "$work/PBEM" ] && break
+  sleep 0.2
+done
 [ -d "$work/PBEM" ] || fail "the game waits for an answer on the second start"
 stop
 [ "$(record_hex)" = "$record" ] || fail "the second start changed the record: $(record_hex)"
