@@ -183,6 +183,7 @@ const BrokenRule kBrokenRules[] = {
     {dblayout::kTableVehicles, 10, "main_weapon", "106", "main weapon 106 is not in the weapon table"},
     {dblayout::kTableVehicles, 10, "main_weapon", "108", "outside 0..107"},
     {dblayout::kTableVehicles, 10, "model", "99", "outside 0..98"},
+    {dblayout::kTableVehicles, 10, "role", "24", "outside 0..23"},
     {dblayout::kTableVehicles, 10, "hull_mg", "34", "outside 0..33"},
     {dblayout::kTableVehicles, 10, "coax_count", "0", "count does not match its id"},
     {dblayout::kTableVehicles, 10, "upper_front", "51/91", "outside 0..500 mm, 0..90 degrees"},
