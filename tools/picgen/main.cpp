@@ -1,6 +1,7 @@
 // picgen: draws every picture of the picture list into <out>/<number>.bmp.
-//   picgen LIST.tsv FONT_FOLDER OUT_FOLDER [NUMBER...]
-// With numbers, only those pictures are drawn.
+//   picgen LIST.tsv FONT_FOLDER OUT_FOLDER [--sheet DIR] [NUMBER...]
+// With numbers, only those pictures are drawn. --sheet also writes contact
+// sheets of the picture groups into DIR, to look at.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,13 +11,14 @@
 
 #include "bmp.h"
 #include "catalogue.h"
+#include "figures_sheet.h"
 #include "recipes.h"
 #include "text.h"
 
 int main(int argc, char** argv) {
     using namespace picgen;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s LIST.tsv FONT_FOLDER OUT_FOLDER [NUMBER...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s LIST.tsv FONT_FOLDER OUT_FOLDER [--sheet DIR] [NUMBER...]\n", argv[0]);
         return 2;
     }
     std::vector<Entry> entries;
@@ -31,7 +33,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::set<int> only;
-    for (int i = 4; i < argc; ++i) only.insert(std::atoi(argv[i]));
+    std::string sheetDir;
+    for (int i = 4; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sheet" && i + 1 < argc)
+            sheetDir = argv[++i];
+        else
+            only.insert(std::atoi(argv[i]));
+    }
     std::error_code ec;
     std::filesystem::create_directories(argv[3], ec);
     int failures = 0;
@@ -47,6 +55,13 @@ int main(int argc, char** argv) {
         std::string path = std::string(argv[3]) + "/" + std::to_string(e.number) + ".bmp";
         if (!WriteBmp(path, img)) {
             std::fprintf(stderr, "picgen: cannot write %s\n", path.c_str());
+            ++failures;
+        }
+    }
+    if (!sheetDir.empty()) {
+        std::filesystem::create_directories(sheetDir, ec);
+        if (!WriteFigureSheets(entries, text, sheetDir, error)) {
+            std::fprintf(stderr, "picgen: %s\n", error.c_str());
             ++failures;
         }
     }

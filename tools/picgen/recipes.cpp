@@ -6,7 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "figures.h"
 #include "fonts.h"
+#include "guns.h"
 #include "style.h"
 #include "textures.h"
 #include "tiles.h"
@@ -524,6 +526,8 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"font", Font},
         {"texture", [](Context& c) { return DrawTexture(c.args, c.seed, c.img, c.error); }},
         {"tilepalette", [](Context& c) { return DrawTilePalette(c.img, c.error); }},
+        {"figure", [](Context& c) { return DrawFigurePicture(c.args, c.seed, c.img, c.error); }},
+        {"gun", [](Context& c) { return DrawGunPicture(c.args, c.seed, c.img, c.error); }},
     };
     auto it = kRecipes.find(name);
     if (it == kRecipes.end()) {
