@@ -220,6 +220,10 @@ bool HeadGear(Image& img, const std::string& kind, std::uint32_t seed) {
             double f = 1.12 - 0.28 * v;
             img.Set(x, y, Lift(Tone(paint, f), static_cast<int>(std::lround(n * 18 + g * 12))));
         }
+    // A dull sheen across the dome toward the light.
+    img.SoftBlob(W * 0.45, H * 0.22, W * 0.28, H * 0.2, Lift(paint, 36), 0.45);
+    img.SoftBlob(W * 0.95, H * 0.5, W * 0.2, H * 0.4, Tone(paint, 0.7), 0.35);
+    img.SoftBlob(W * -0.05, H * 0.5, W * 0.2, H * 0.4, Tone(paint, 0.7), 0.35);
     // Scratches and chips showing the steel.
     for (int i = 0; i < 14; ++i) {
         double x = HashUnit(i, 1, seed + 2) * W, y = (0.3 + HashUnit(i, 2, seed + 2) * 0.65) * H;
@@ -238,8 +242,9 @@ bool HeadGear(Image& img, const std::string& kind, std::uint32_t seed) {
         Buckle(img, 48 * sx, 56 * sy, 3 * sx, 3 * sy, {150, 140, 110});
     }
     if (kind == "ger") {
-        // The flared skirt over the ears and neck reads darker under the lip.
-        img.BlendRect(0, static_cast<int>(40 * sy), W, static_cast<int>(4 * sy), Tone(paint, 0.7), 0.4);
+        // The step where the bowl flares into the skirt over the ears and neck.
+        img.BlendRect(0, static_cast<int>(40 * sy), W, static_cast<int>(2 * sy), Tone(paint, 0.55), 0.6);
+        img.BlendRect(0, static_cast<int>(42 * sy), W, static_cast<int>(1 * sy), Lift(paint, 30), 0.5);
         // Air vent lugs on either side.
         for (double cx : {16.0, 48.0}) {
             img.FillCircle(cx * sx, 30 * sy, 1.6 * sx, Tone(paint, 0.6));
@@ -615,7 +620,7 @@ bool Arm(Image& img, const Outfit& o, const std::string& badge, std::uint32_t se
         img.FillCircle(cx, cy, 1.0 * sx, {210, 180, 60});
         Strap(img, {cx, cy + 4 * sy}, {cx, cy + 7 * sy}, 1.0 * sx, {120, 130, 110}, seed + 11);
     }
-    Hand(img, hand, {212, 164, 128}, seed + 20);
+    Hand(img, hand, {200, 152, 118}, seed + 20);
     return true;
 }
 

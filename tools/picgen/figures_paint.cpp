@@ -66,7 +66,7 @@ void Weave(Image& img, int x, int y, int w, int h, const ClothSpec& spec, std::u
             if (!img.Inside(i, j) || img.IsKey(i, j)) continue;
             double blotch = TileFractal(i, j, cells, cellsY, W, H, 3, seed) * 2 - 1;
             double slope = height(i - 1, j - 1) - height(i + 1, j + 1);
-            double f = 1.0 + slope * spec.folds * 7.0 + (height(i, j) - 0.5) * spec.folds * 0.9;
+            double f = 1.0 + slope * spec.folds * 5.0 + (height(i, j) - 0.5) * spec.folds * 0.9;
             // Twill: a faint diagonal rib.
             double twill = ((i + j) % 3 == 0) ? -1.5 : 0.5;
             double grain = (HashUnit(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), seed + 3) * 2 - 1) *
@@ -77,18 +77,28 @@ void Weave(Image& img, int x, int y, int w, int h, const ClothSpec& spec, std::u
 }
 
 void Creases(Image& img, int x, int y, int w, int h, double depth, double spacing, bool across, std::uint32_t seed) {
-    int W = img.Width(), H = img.Height();
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) {
-            if (!img.Inside(i, j) || img.IsKey(i, j)) continue;
-            double warp = TileFractal(i, j, 4, 4, W, H, 2, seed) * 2 - 1;
-            double t = (across ? j : i) / spacing + warp * 1.3 + (across ? i : j) * 0.04;
-            double s = std::sin(t * 2 * kPi);
-            // Fade toward the band's ends so that it blends in.
-            double k = across ? (j - y + 0.5) / h : (i - x + 0.5) / w;
-            double fade = std::sin(k * kPi);
-            img.Set(i, j, Tone(img.Get(i, j), 1.0 + s * std::abs(s) * depth * fade));
+    // Short curved creases, each a dark fold line with a lit lip beside it,
+    // scattered over the band: how cloth bunches at a joint or over a belt.
+    int count = static_cast<int>(std::max(2.0, (across ? w : h) * (across ? h : w) / (spacing * 14.0)));
+    for (int k = 0; k < count; ++k) {
+        double cx = x + HashUnit(k, 1, seed) * w, cy = y + HashUnit(k, 2, seed) * h;
+        double len = (0.45 + 0.55 * HashUnit(k, 3, seed)) * (across ? w : h) * 0.45;
+        double bend = (HashUnit(k, 4, seed) - 0.5) * spacing * 0.8, tilt = (HashUnit(k, 5, seed) - 0.5) * 0.5;
+        Point prev{};
+        const int steps = 10;
+        for (int i = 0; i <= steps; ++i) {
+            double t = static_cast<double>(i) / steps - 0.5;
+            double a = t * len, b = bend * (1 - 4 * t * t) + tilt * a;
+            Point p = across ? Point{cx + a, cy + b} : Point{cx + b, cy + a};
+            if (i > 0) {
+                double fade = 1 - std::abs(t) * 1.6;
+                Point q = across ? Point{0, -1} : Point{-1, 0};
+                img.Line(prev.x, prev.y, p.x, p.y, {0, 0, 0}, depth * 1.6 * fade);
+                img.Line(prev.x + q.x, prev.y + q.y, p.x + q.x, p.y + q.y, {255, 255, 255}, depth * 0.55 * fade);
+            }
+            prev = p;
         }
+    }
 }
 
 void Seam(Image& img, double x0, double y0, double x1, double y1, Rgb cloth) {

@@ -15,6 +15,7 @@ struct Group {
     std::function<bool(const Entry&)> holds;
     int scale;
     int columns;
+    bool upright;  // side views are stored upside down: show them the right way up
 };
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -23,12 +24,12 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 bool WriteFigureSheets(const std::vector<Entry>& entries, Text& text, const std::string& dir, std::string& error) {
     const Group groups[] = {
-        {"figures-uniforms", [](const Entry& e) { return StartsWith(e.recipe, "figure:uniform") && e.number < 15000; }, 2, 11},
-        {"figures-snow", [](const Entry& e) { return StartsWith(e.recipe, "figure:uniform") && e.number >= 15000; }, 2, 11},
-        {"figures-faces", [](const Entry& e) { return StartsWith(e.recipe, "figure:face"); }, 3, 6},
-        {"figures-carried", [](const Entry& e) { return StartsWith(e.recipe, "figure:weapon"); }, 3, 3},
+        {"figures-uniforms", [](const Entry& e) { return StartsWith(e.recipe, "figure:uniform") && e.number < 15000; }, 2, 11, false},
+        {"figures-snow", [](const Entry& e) { return StartsWith(e.recipe, "figure:uniform") && e.number >= 15000; }, 2, 11, false},
+        {"figures-faces", [](const Entry& e) { return StartsWith(e.recipe, "figure:face"); }, 3, 6, false},
+        {"figures-carried", [](const Entry& e) { return StartsWith(e.recipe, "figure:weapon"); }, 3, 3, true},
         // Seventeen pictures per gun: one gun to a row.
-        {"guns", [](const Entry& e) { return StartsWith(e.recipe, "gun:"); }, 1, 17},
+        {"guns", [](const Entry& e) { return StartsWith(e.recipe, "gun:"); }, 1, 17, false},
     };
     for (const Group& g : groups) {
         std::vector<const Entry*> members;
@@ -54,7 +55,7 @@ bool WriteFigureSheets(const std::vector<Entry>& entries, Text& text, const std:
             int x0 = 6 + static_cast<int>(i % g.columns) * cellW, y0 = 6 + static_cast<int>(i / g.columns) * cellH;
             for (int y = 0; y < e.height * g.scale; ++y)
                 for (int x = 0; x < e.width * g.scale; ++x) {
-                    int sx = x / g.scale, sy = y / g.scale;
+                    int sx = x / g.scale, sy = g.upright ? e.height - 1 - y / g.scale : y / g.scale;
                     // Transparent pixels as a checkerboard.
                     Rgb c = img.IsKey(sx, sy) ? (((x / 4 + y / 4) % 2) ? Rgb{150, 150, 150} : Rgb{200, 200, 200}) : img.Get(sx, sy);
                     sheet.Set(x0 + x, y0 + y, c);

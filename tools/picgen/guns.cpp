@@ -32,8 +32,8 @@ const std::map<std::string, Paint>& Paints() {
 
 constexpr Rgb kOliveGreen{82, 92, 58};
 constexpr Rgb kRedBrown{108, 68, 48};
-constexpr Rgb kBareSteel{120, 120, 116};
-constexpr Rgb kPrimer{118, 62, 44};
+constexpr Rgb kBareSteel{104, 102, 96};
+constexpr Rgb kPrimer{104, 60, 44};
 constexpr Rgb kMud{112, 98, 74};
 
 // The paint coat over the whole picture: colour, sprayed camouflage bands,
@@ -63,13 +63,15 @@ void Wear(Image& img, double amount, std::uint32_t seed) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             int edge = std::min({x, y, W - 1 - x, H - 1 - y});
-            // Chips come in small clusters, thickest along the edges.
-            double chip = TileFractal(x, y, W / 4, H / 4, W, H, 2, seed) + (edge < 2 ? 0.14 : edge < 5 ? 0.06 : 0.0);
-            double threshold = 0.8 - 0.1 * amount;
+            // Chips come in small clusters, in worn patches and along the edges.
+            double zone = TileFractal(x, y, 3, 3, W, H, 2, seed + 4);
+            double chip = TileFractal(x, y, W / 4, H / 4, W, H, 2, seed) + (edge < 2 ? 0.16 : edge < 4 ? 0.07 : 0.0) +
+                          (zone - 0.5) * 0.35;
+            double threshold = 0.9 - 0.08 * amount;
             if (chip > threshold + 0.05)
-                img.Set(x, y, Lift(kBareSteel, static_cast<int>((HashUnit(x, y, seed + 1) - 0.5) * 24)));
+                img.Set(x, y, Lift(kBareSteel, static_cast<int>((HashUnit(x, y, seed + 1) - 0.5) * 16)));
             else if (chip > threshold)
-                img.Set(x, y, Mix(img.Get(x, y), kPrimer, 0.7));
+                img.Set(x, y, Mix(img.Get(x, y), kPrimer, 0.55));
         }
     for (int i = 0; i < static_cast<int>(6 * amount * W / 64.0); ++i) {
         double x = HashUnit(i, 1, seed + 2) * W, y = HashUnit(i, 2, seed + 2) * H;
