@@ -254,18 +254,21 @@ bool HeadGear(Image& img, const std::string& kind, std::uint32_t seed) {
     if (kind == "usnet" || kind == "brit") {
         // A net over the bowl, knotted every few pixels, with scrim tucked in.
         Rgb twine = kind == "brit" ? Rgb{58, 62, 40} : Rgb{54, 56, 40};
-        double step = 5.0 * sx;
+        double step = 8.0 * sx;
         for (double d = -H; d < W + H; d += step) {
-            img.Line(d, 0, d + H, H, twine, 0.75);
-            img.Line(d, 0, d - H, H, twine, 0.75);
+            img.Line(d, 0, d + H, H, twine, 0.55);
+            img.Line(d, 0, d - H, H, twine, 0.55);
         }
-        int strips = kind == "brit" ? 16 : 7;
+        // Knots where the cords cross.
+        for (double y = 0; y < H; y += step / 2)
+            for (double x = std::fmod(y, step); x < W; x += step) img.FillCircle(x, y, 0.9 * sx, Tone(twine, 0.8), 0.7);
+        int strips = kind == "brit" ? 11 : 5;
         for (int i = 0; i < strips; ++i) {
             double x = HashUnit(i, 5, seed) * W, y = HashUnit(i, 6, seed) * H * 0.85;
             double len = (6 + HashUnit(i, 7, seed) * 10) * sx;
             double ang = (HashUnit(i, 8, seed) - 0.5) * 1.6;
             Rgb scrim = i % 3 == 0 ? Rgb{118, 98, 62} : i % 3 == 1 ? Rgb{84, 96, 56} : Rgb{140, 126, 86};
-            Strap(img, {x, y}, {x + std::sin(ang) * len, y + std::cos(ang) * len}, 2.2 * sx, scrim, seed + 9 + i);
+            Strap(img, {x, y}, {x + std::sin(ang) * len, y + std::cos(ang) * len}, 3.2 * sx, scrim, seed + 9 + i);
         }
     }
     return true;
@@ -486,6 +489,9 @@ bool Torso(Image& img, const Outfit& o, std::uint32_t seed) {
     Fabric(img, 0, 0, W, H, o.jacket, o.jacketPrint, false, seed);
     // Cloth bunches up above the belt and over the shoulder blades.
     Creases(img, 0, static_cast<int>(33 * sy), W, static_cast<int>(8 * sy), 0.16, 4.0 * sx, false, seed + 30);
+    // Light on the chest and shoulder blades, shadow low on the back.
+    img.SoftBlob(16 * sx, 16 * sy, 14 * sx, 14 * sy, {255, 255, 255}, 0.08);
+    img.SoftBlob(47.5 * sx, 14 * sy, 14 * sx, 12 * sy, {255, 255, 255}, 0.06);
     JacketFront(img, o, sx, sy, seed);
     // The back: centre seam and yoke.
     Seam(img, 47.5 * sx, 6 * sy, 47.5 * sx, H, o.jacket);

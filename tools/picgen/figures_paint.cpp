@@ -79,10 +79,10 @@ void Weave(Image& img, int x, int y, int w, int h, const ClothSpec& spec, std::u
 void Creases(Image& img, int x, int y, int w, int h, double depth, double spacing, bool across, std::uint32_t seed) {
     // Short curved creases, each a dark fold line with a lit lip beside it,
     // scattered over the band: how cloth bunches at a joint or over a belt.
-    int count = static_cast<int>(std::max(2.0, (across ? w : h) * (across ? h : w) / (spacing * 14.0)));
+    int count = static_cast<int>(std::max(2.0, (across ? w : h) * (across ? h : w) / (spacing * 30.0)));
     for (int k = 0; k < count; ++k) {
         double cx = x + HashUnit(k, 1, seed) * w, cy = y + HashUnit(k, 2, seed) * h;
-        double len = (0.45 + 0.55 * HashUnit(k, 3, seed)) * (across ? w : h) * 0.45;
+        double len = (0.5 + 0.5 * HashUnit(k, 3, seed)) * (across ? w : h) * (across ? 0.4 : 0.9);
         double bend = (HashUnit(k, 4, seed) - 0.5) * spacing * 0.8, tilt = (HashUnit(k, 5, seed) - 0.5) * 0.5;
         Point prev{};
         const int steps = 10;
@@ -93,8 +93,8 @@ void Creases(Image& img, int x, int y, int w, int h, double depth, double spacin
             if (i > 0) {
                 double fade = 1 - std::abs(t) * 1.6;
                 Point q = across ? Point{0, -1} : Point{-1, 0};
-                img.Line(prev.x, prev.y, p.x, p.y, {0, 0, 0}, depth * 1.6 * fade);
-                img.Line(prev.x + q.x, prev.y + q.y, p.x + q.x, p.y + q.y, {255, 255, 255}, depth * 0.55 * fade);
+                img.Line(prev.x, prev.y, p.x, p.y, {0, 0, 0}, depth * 0.9 * fade);
+                img.Line(prev.x + q.x, prev.y + q.y, p.x + q.x, p.y + q.y, {255, 255, 255}, depth * 0.3 * fade);
             }
             prev = p;
         }

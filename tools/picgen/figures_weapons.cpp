@@ -367,7 +367,7 @@ void M2Heavy(Canvas& c) {
     c.Box(16, -22, -5.2, 2.2, Stuff::kParkerized);  // receiver
     c.Box(-2, -8, 0.4, 1.6, Stuff::kParkerized);    // charging handle
     c.Box(-22, -34, -3.8, 0.0, Stuff::kParkerized);  // barrel support
-    c.Holes(-24, -32.5, -1.9, 2.6, 1.4, 1.6);
+    c.Holes(-24, -32.5, -1.9, 2.6, 1.4, 0.5);
     c.Box(-34, -96, -1.6, -0.2, Stuff::kParkerized);  // heavy barrel
     c.Part({{-95, -2.2}, {-100.8, -2.4}, {-100.8, 0.6}, {-95, 0.4}}, Stuff::kParkerized);
     c.Part({{-18, 2.2}, {-20, 2.2}, {-19.8, 2.55}, {-18.2, 2.55}}, Stuff::kParkerized);
