@@ -20,6 +20,80 @@ struct Group {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Uniform pictures 5000 + t of each uniform code: head-gear, torso, first
+// arm, legs, torso sides, second arm; -1 none (a beret).
+constexpr int kUniformRows[21][6] = {
+    {0, 1, 2, 3, 4, 2},       {0, 6, 7, 8, 9, 62},      {55, 56, 2, 3, 4, 2},     {10, 11, 12, 13, 14, 12},
+    {-1, 51, 52, 53, 54, 52}, {-1, 36, 12, 13, 39, 12}, {15, 16, 17, 18, 19, 17}, {15, 21, 22, 23, 24, 22},
+    {15, 26, 27, 28, 29, 27}, {30, 31, 32, 33, 33, 32}, {30, 46, 47, 48, 49, 60}, {15, 16, 17, 18, 19, 61},
+    {10, 11, 12, 13, 14, 12}, {-1, 36, 12, 13, 39, 12}, {10, 11, 12, 13, 14, 12}, {10, 51, 52, 53, 54, 52},
+    {-1, 36, 12, 13, 39, 12}, {0, 1, 2, 3, 4, 2},       {55, 56, 2, 3, 4, 2},     {0, 41, 42, 43, 44, 42},
+    {0, 66, 67, 68, 69, 63},
+};
+
+// Copies the part (u0..u1, v0..v1) of a picture onto a rectangle, nearest texel.
+void Blit(const Image& src, double u0, double u1, double v0, double v1, Image& dst, int x0, int y0, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sx = static_cast<int>((u0 + (u1 - u0) * (x + 0.5) / w) * src.Width());
+            int sy = static_cast<int>((v0 + (v1 - v0) * (y + 0.5) / h) * src.Height());
+            if (src.Inside(sx, sy) && !src.IsKey(sx, sy)) dst.Set(x0 + x, y0 + y, src.Get(sx, sy));
+        }
+}
+
+// Each uniform code dressed on a flat figure seen from the front, in summer
+// and in snow: whether a force's pictures belong together shows at a glance.
+bool WriteForceSheet(const std::vector<Entry>& entries, Text& text, const std::string& path, std::string& error) {
+    auto draw = [&](int number, Image& out) {
+        for (const Entry& e : entries)
+            if (e.number == number) {
+                out = Image(e.width, e.height);
+                std::string why;
+                if (!DrawPicture(e, text, out, why)) error = why;
+                return error.empty();
+            }
+        return false;
+    };
+    const int dollW = 48, dollH = 128, scale = 2, cellW = dollW * scale + 10, cellH = dollH * scale + 18;
+    Image sheet(21 * cellW + 10, 2 * cellH + 10, {88, 96, 70});
+    Image face(1, 1);
+    if (!draw(5102, face)) return false;
+    for (int snow = 0; snow < 2; ++snow)
+        for (int code = 0; code < 21; ++code) {
+            Image doll(dollW, dollH, {88, 96, 70});
+            Image pic(1, 1);
+            const int* row = kUniformRows[code];
+            auto body = [&](int k, Image& out) { return (snow && draw(15000 + row[k], out)) || draw(5000 + row[k], out); };
+            if (body(3, pic)) {
+                Blit(pic, 0.3, 0.7, 0, 1, doll, 13, 62, 10, 62);
+                Blit(pic, 0.3, 0.7, 0, 1, doll, 25, 62, 10, 62);
+            }
+            if (body(1, pic)) Blit(pic, 0, 0.5, 0, 1, doll, 12, 24, 24, 42);
+            if (body(2, pic)) Blit(pic, 0.3, 0.7, 0, 1, doll, 36, 25, 8, 50);
+            if (body(5, pic)) Blit(pic, 0.3, 0.7, 0, 1, doll, 4, 25, 8, 50);
+            Blit(face, 0.3, 0.7, 0.0, 0.8, doll, 18, 9, 12, 16);
+            if (row[0] >= 0 && draw(5000 + row[0], pic)) {
+                Image cap(16, 9);
+                Blit(pic, 0.25, 0.75, 0, 1, cap, 0, 0, 16, 9);
+                for (int y = 0; y < 9; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        if ((x - 7.5) * (x - 7.5) / 64.0 + (y - 9.0) * (y - 9.0) / 81.0 <= 1.0) doll.Set(16 + x, 4 + y, cap.Get(x, y));
+            } else {
+                doll.FillEllipse(24, 9, 8, 3.5, code == 4 ? Rgb{84, 0, 26} : Rgb{26, 13, 26});
+            }
+            if (!error.empty()) return false;
+            int x0 = 10 + code * cellW, y0 = 10 + snow * cellH;
+            for (int y = 0; y < dollH * scale; ++y)
+                for (int x = 0; x < dollW * scale; ++x) sheet.Set(x0 + x, y0 + y, doll.Get(x / scale, y / scale));
+            text.Draw(sheet, Face::kSans, 10, x0, y0 + dollH * scale + 12, DecodeUtf8(std::to_string(code)), {240, 236, 210});
+        }
+    if (!WriteBmp(path, sheet)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteFigureSheets(const std::vector<Entry>& entries, Text& text, const std::string& dir, std::string& error) {
@@ -31,6 +105,7 @@ bool WriteFigureSheets(const std::vector<Entry>& entries, Text& text, const std:
         // Seventeen pictures per gun: one gun to a row.
         {"guns", [](const Entry& e) { return StartsWith(e.recipe, "gun:"); }, 1, 17, false},
     };
+    if (!WriteForceSheet(entries, text, dir + "/figures-forces.bmp", error)) return false;
     for (const Group& g : groups) {
         std::vector<const Entry*> members;
         int cellW = 0, cellH = 0;

@@ -11,8 +11,10 @@
 
 namespace picgen {
 
-// Writes DIR/figures-uniforms.bmp, figures-snow.bmp, figures-faces.bmp,
-// figures-carried.bmp and guns.bmp; false with a message when one fails.
+// Writes DIR/figures-forces.bmp (each uniform code dressed on a flat figure,
+// plain and in snow), figures-uniforms.bmp, figures-snow.bmp,
+// figures-faces.bmp, figures-carried.bmp and guns.bmp; false with a message
+// when one fails.
 bool WriteFigureSheets(const std::vector<Entry>& entries, Text& text, const std::string& dir, std::string& error);
 
 }  // namespace picgen
