@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "catalogue.h"
+#include "figures_uniforms.h"
 #include "render/bitmap_file.h"
 
 namespace {
@@ -43,19 +44,11 @@ std::string PicturePath(int number) { return std::string(GAME_PROGRAM_DIR) + "/B
 
 bool IsKey(std::uint32_t p) { return p == 0xFF00FFu; }
 
-// Uniform pictures 5000 + t of each uniform code 0..20: head-gear, torso front
-// and back, first arm, legs, torso sides, second arm; -1 none.
-constexpr int kUniformRows[21][6] = {
-    {0, 1, 2, 3, 4, 2},       {0, 6, 7, 8, 9, 62},      {55, 56, 2, 3, 4, 2},     {10, 11, 12, 13, 14, 12},
-    {-1, 51, 52, 53, 54, 52}, {-1, 36, 12, 13, 39, 12}, {15, 16, 17, 18, 19, 17}, {15, 21, 22, 23, 24, 22},
-    {15, 26, 27, 28, 29, 27}, {30, 31, 32, 33, 33, 32}, {30, 46, 47, 48, 49, 60}, {15, 16, 17, 18, 19, 61},
-    {10, 11, 12, 13, 14, 12}, {-1, 36, 12, 13, 39, 12}, {10, 11, 12, 13, 14, 12}, {10, 51, 52, 53, 54, 52},
-    {-1, 36, 12, 13, 39, 12}, {0, 1, 2, 3, 4, 2},       {55, 56, 2, 3, 4, 2},     {0, 41, 42, 43, 44, 42},
-    {0, 66, 67, 68, 69, 63},
-};
+using picgen::kUniformCodes;
+using picgen::kUniformRows;
 
 TEST(FigurePictures, EveryUniformFaceAndCarriedWeaponIsAListedTexture) {
-    for (int code = 0; code < 21; ++code)
+    for (int code = 0; code < kUniformCodes; ++code)
         for (int t : kUniformRows[code]) {
             if (t < 0) continue;
             const Entry* e = Find(5000 + t);
@@ -80,7 +73,7 @@ TEST(FigurePictures, AFigureInSnowIsWhiteAllOverOrNotAtAll) {
     // The snow picture replaces a uniform picture wherever it exists, so a
     // force whose torso turns white must have every body picture in white.
     int snowForces = 0;
-    for (int code = 0; code < 21; ++code) {
+    for (int code = 0; code < kUniformCodes; ++code) {
         int present = 0, body = 0;
         for (int k = 1; k < 6; ++k) {
             ++body;

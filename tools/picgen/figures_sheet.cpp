@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "bmp.h"
+#include "figures_uniforms.h"
 #include "recipes.h"
 
 namespace picgen {
@@ -19,17 +20,6 @@ struct Group {
 };
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Uniform pictures 5000 + t of each uniform code: head-gear, torso, first
-// arm, legs, torso sides, second arm; -1 none (a beret).
-constexpr int kUniformRows[21][6] = {
-    {0, 1, 2, 3, 4, 2},       {0, 6, 7, 8, 9, 62},      {55, 56, 2, 3, 4, 2},     {10, 11, 12, 13, 14, 12},
-    {-1, 51, 52, 53, 54, 52}, {-1, 36, 12, 13, 39, 12}, {15, 16, 17, 18, 19, 17}, {15, 21, 22, 23, 24, 22},
-    {15, 26, 27, 28, 29, 27}, {30, 31, 32, 33, 33, 32}, {30, 46, 47, 48, 49, 60}, {15, 16, 17, 18, 19, 61},
-    {10, 11, 12, 13, 14, 12}, {-1, 36, 12, 13, 39, 12}, {10, 11, 12, 13, 14, 12}, {10, 51, 52, 53, 54, 52},
-    {-1, 36, 12, 13, 39, 12}, {0, 1, 2, 3, 4, 2},       {55, 56, 2, 3, 4, 2},     {0, 41, 42, 43, 44, 42},
-    {0, 66, 67, 68, 69, 63},
-};
 
 // Copies the part (u0..u1, v0..v1) of a picture onto a rectangle, nearest texel.
 void Blit(const Image& src, double u0, double u1, double v0, double v1, Image& dst, int x0, int y0, int w, int h) {
@@ -55,11 +45,11 @@ bool WriteForceSheet(const std::vector<Entry>& entries, Text& text, const std::s
         return false;
     };
     const int dollW = 48, dollH = 128, scale = 2, cellW = dollW * scale + 10, cellH = dollH * scale + 18;
-    Image sheet(21 * cellW + 10, 2 * cellH + 10, {88, 96, 70});
+    Image sheet(kUniformCodes * cellW + 10, 2 * cellH + 10, {88, 96, 70});
     Image face(1, 1);
     if (!draw(5102, face)) return false;
     for (int snow = 0; snow < 2; ++snow)
-        for (int code = 0; code < 21; ++code) {
+        for (int code = 0; code < kUniformCodes; ++code) {
             Image doll(dollW, dollH, {88, 96, 70});
             Image pic(1, 1);
             const int* row = kUniformRows[code];
