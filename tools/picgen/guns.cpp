@@ -17,15 +17,16 @@ using namespace paint;
 struct Paint {
     Rgb base;
     bool camo;
+    bool star;  // the white star of American equipment on the shield
 };
 
 const std::map<std::string, Paint>& Paints() {
     static const std::map<std::string, Paint> kPaints = {
-        {"grey", {{66, 70, 74}, false}},
-        {"yellow", {{178, 158, 106}, false}},
-        {"camo", {{178, 158, 106}, true}},
-        {"od", {{88, 86, 56}, false}},
-        {"khaki", {{98, 98, 66}, false}},
+        {"grey", {{66, 70, 74}, false, false}},
+        {"yellow", {{178, 158, 106}, false, false}},
+        {"camo", {{178, 158, 106}, true, false}},
+        {"od", {{88, 86, 56}, false, true}},
+        {"khaki", {{98, 98, 66}, false, false}},
     };
     return kPaints;
 }
@@ -156,6 +157,16 @@ void Shield(Image& img, const Paint& p, std::uint32_t seed, bool sight) {
     PanelLine(img, W / 2.0, 2, W / 2.0, H - 3, p.base);
     for (double y : {5.0 * k, H - 6.0 * k}) RivetRow(img, 5 * k, y, W - 5 * k, y, 6 * k);
     for (double x : {5.0 * k, W - 6.0 * k, W / 2.0 + 3 * k}) RivetRow(img, x, 11 * k, x, H - 11 * k, 6 * k);
+    if (p.star) {
+        // American guns carried the white star on the shield, often half worn off.
+        std::vector<Point> star;
+        double cx = W * 0.68, cy = H * 0.6, r = 9 * k;
+        for (int i = 0; i < 10; ++i) {
+            double a = -kPi / 2 + i * kPi / 5, rr = i % 2 ? r * 0.4 : r;
+            star.push_back({cx + std::cos(a) * rr, cy + std::sin(a) * rr});
+        }
+        img.FillPolygon(star, {206, 204, 190}, 0.85);
+    }
     if (sight) {
         // The sight's opening with its sliding cover.
         double x = W * 0.3, y = H * 0.32, w = 9 * k, h = 6 * k;
@@ -289,33 +300,24 @@ void MuzzleFace(Image& img, const Paint& p, std::uint32_t seed, bool breech) {
     Wear(img, 0.3, seed + 10);
 }
 
-void Wheel(Image& img, const Paint& p, std::uint32_t seed) {
+void Hub(Image& img, const Paint& p, std::uint32_t seed) {
     int W = img.Width(), H = img.Height();
-    double cx = W / 2.0, cy = H / 2.0, r = std::min(W, H) / 2.0 - 0.5;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) img.SetKey(x, y);
-    // Tyre: rubber with the tread's blocks showing at the rim.
-    img.FillCircle(cx, cy, r, {36, 34, 32});
-    for (int i = 0; i < 28; ++i) {
-        double a = i * 2 * kPi / 28;
-        img.Line(cx + std::cos(a) * (r - 2.5), cy + std::sin(a) * (r - 2.5), cx + std::cos(a) * r, cy + std::sin(a) * r, {22, 20, 20}, 0.8);
-    }
-    img.FillRing(cx, cy, r * 0.78, r * 0.84, {56, 54, 50});
-    // Pressed steel disc, painted, with the hub and its nuts.
-    img.FillCircle(cx, cy, r * 0.78, p.base);
+    double cx = W / 2.0, cy = H / 2.0, r = std::min(W, H) / 2.0;
+    // A wheel's hub: the pressed disc's rim, the hub with its nuts and grease cap.
+    img.FillRing(cx + 1, cy + 1, r * 0.8, r * 0.9, {0, 0, 0}, 0.35);
+    img.FillRing(cx, cy, r * 0.8, r * 0.9, Lift(p.base, 22));
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
-            if (d > 0.78 || img.IsKey(x, y)) continue;
-            double dish = 1.0 + 0.14 * std::cos(d * kPi * 2.2) - 0.1 * (y - cy) / r;
-            img.Set(x, y, Lift(Tone(img.Get(x, y), dish), static_cast<int>((HashUnit(x, y, seed) - 0.5) * 7)));
+            if (d > 0.8) continue;
+            double dish = 1.0 + 0.12 * std::cos(d * kPi * 2.2) - 0.08 * (y - cy) / r;
+            img.Set(x, y, Tone(img.Get(x, y), dish));
         }
-    img.FillRing(cx, cy, r * 0.62, r * 0.66, Tone(p.base, 0.7));
-    img.FillCircle(cx, cy, r * 0.3, Tone(p.base, 0.85));
-    for (int i = 0; i < 6; ++i) Bolt(img, cx + std::cos(i * kPi / 3) * r * 0.22, cy + std::sin(i * kPi / 3) * r * 0.22, r * 0.05);
-    img.FillCircle(cx, cy, r * 0.1, Tone(kBareSteel, 0.7));
-    // Mud thrown up from the ground.
-    Grime(img, 0, H / 2, W, H / 2, kMud, 0.6, seed + 3);
+    img.FillRing(cx, cy, r * 0.55, r * 0.6, Tone(p.base, 0.7));
+    img.FillCircle(cx, cy, r * 0.34, Tone(p.base, 0.85));
+    for (int i = 0; i < 6; ++i) Bolt(img, cx + std::cos(i * kPi / 3) * r * 0.25, cy + std::sin(i * kPi / 3) * r * 0.25, r * 0.06);
+    img.FillCircle(cx, cy, r * 0.11, Tone(kBareSteel, 0.7));
+    Wear(img, 0.6, seed + 10);
 }
 
 void Tread(Image& img, std::uint32_t seed) {
@@ -370,14 +372,14 @@ bool DrawGunPicture(const std::vector<std::string>& args, std::uint32_t seed, Im
         {"trail", Trail},
         {"muzzle", [](Image& i, const Paint& p, std::uint32_t s) { MuzzleFace(i, p, s, false); }},
         {"breechface", [](Image& i, const Paint& p, std::uint32_t s) { MuzzleFace(i, p, s, true); }},
-        {"wheel", Wheel},
+        {"hub", Hub},
     };
     auto pt = kParts.find(part);
     if (pt == kParts.end()) {
         error = "unknown gun part '" + part + "'";
         return false;
     }
-    if (part != "wheel") Coat(img, p, seed, camoSeed);
+    Coat(img, p, seed, camoSeed);
     pt->second(img, p, seed);
     return true;
 }
