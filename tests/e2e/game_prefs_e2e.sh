@@ -42,11 +42,19 @@ run_once() {
     kill "$pid" 2>/dev/null || true
     fail "the game never showed its window"
   fi
-  sleep 3  # the display test dialog must be up before the click; slow under sanitizers
+  # Start-up is slow under the sanitizers on a loaded machine: wait for what
+  # the game shows instead of pausing a fixed time.
   if [ "${1:-}" = accept ]; then
+    for _ in $(seq 40); do
+      [ "$(pixel 260 305)" = FFFFFF ] && break
+      sleep 0.5
+    done
     "$click_window" "$title" 10 512 421 || { kill "$pid"; fail "the click could not be sent"; }
-    sleep 1
   fi
+  for _ in $(seq 100); do
+    [ -d "$work/PBEM" ] && break
+    sleep 0.2
+  done
   kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
   for folder in Scenarios "Saved Games" PBEM; do
     [ -d "$work/$folder" ] || { kill "$pid"; fail "the folder $folder was not created"; }
@@ -66,6 +74,14 @@ run_once() {
 }
 
 hex() { od -An -v -tx1 "$@" | tr -d ' \n'; }
+
+# The colour of one screen pixel as RRGGBB; the display test dialog's white
+# box covers (260, 305) on a 1024 by 768 screen.
+pixel() {
+  xwd -root -silent >"$work/screen.xwd"
+  convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#' |
+    tr 'a-f' 'A-F'
+}
 heard() { [ -s "$work/sound.raw" ] && hex "$work/sound.raw" | grep '[1-9a-f]' >/dev/null; }
 
 # A tenth of a second into the title music, 32 frames of it as they must
