@@ -74,8 +74,25 @@ bool Renderer::Initialise(platform::Device3D* device, std::function<int()> flip)
 
 void Renderer::LoadIdentity() { *current_ = Matrix4(); }
 
+void Renderer::Trace(TraceOp op, bool flag, int n, const float* values, int count, const float* positions,
+                     const float* uvs, const Picture* picture) const
+{
+    TraceCall call;
+    call.op = op;
+    call.flag = flag;
+    call.n = n;
+    for (int i = 0; i < count; ++i)
+        call.values[i] = values[i];
+    call.positions = positions;
+    call.uvs = uvs;
+    call.picture = picture;
+    trace_->Record(call);
+}
+
 void Renderer::PushMatrix()
 {
+    if (trace_)
+        Trace(TraceOp::kPush);
     // Callers keep pushes balanced; the last entry is reused rather than overrun.
     if (current_ + 1 < stack_ + kMatrixStackDepth) {
         current_[1] = *current_;
@@ -85,12 +102,18 @@ void Renderer::PushMatrix()
 
 void Renderer::PopMatrix()
 {
+    if (trace_)
+        Trace(TraceOp::kPop);
     if (current_ > stack_)
         --current_;
 }
 
 void Renderer::Translate(float x, float y, float z)
 {
+    if (trace_) {
+        const float v[3] = {x, y, z};
+        Trace(TraceOp::kTranslate, false, 0, v, 3);
+    }
     float (*m)[4] = current_->m;
     for (int k = 0; k < 4; ++k)
         m[3][k] += x * m[0][k] + y * m[1][k] + z * m[2][k];
@@ -98,6 +121,10 @@ void Renderer::Translate(float x, float y, float z)
 
 void Renderer::Scale(float sx, float sy, float sz)
 {
+    if (trace_) {
+        const float v[3] = {sx, sy, sz};
+        Trace(TraceOp::kScale, false, 0, v, 3);
+    }
     for (int k = 0; k < 3; ++k) {
         current_->m[0][k] *= sx;
         current_->m[1][k] *= sy;
@@ -107,18 +134,28 @@ void Renderer::Scale(float sx, float sy, float sz)
 
 void Renderer::ScaleX(float s)
 {
+    if (trace_) {
+        const float v[3] = {s, 1.0f, 1.0f};
+        Trace(TraceOp::kScale, false, 0, v, 3);
+    }
     for (int k = 0; k < 3; ++k)
         current_->m[0][k] *= s;
 }
 
 void Renderer::ScaleZ(float s)
 {
+    if (trace_) {
+        const float v[3] = {1.0f, 1.0f, s};
+        Trace(TraceOp::kScale, false, 0, v, 3);
+    }
     for (int k = 0; k < 3; ++k)
         current_->m[2][k] *= s;
 }
 
 void Renderer::RotateX(float a)
 {
+    if (trace_)
+        Trace(TraceOp::kRotateX, false, 0, &a, 1);
     const float r = a * kDegreesToRadians;
     const float c = std::cos(r), s = std::sin(r);
     float (*m)[4] = current_->m;
@@ -131,6 +168,8 @@ void Renderer::RotateX(float a)
 
 void Renderer::RotateY(float a)
 {
+    if (trace_)
+        Trace(TraceOp::kRotateY, false, 0, &a, 1);
     const float r = a * kDegreesToRadians;
     const float c = std::cos(r), s = std::sin(r);
     float (*m)[4] = current_->m;
@@ -143,6 +182,8 @@ void Renderer::RotateY(float a)
 
 void Renderer::RotateZ(float a)
 {
+    if (trace_)
+        Trace(TraceOp::kRotateZ, false, 0, &a, 1);
     const float r = a * kDegreesToRadians;
     const float c = std::cos(r), s = std::sin(r);
     float (*m)[4] = current_->m;
@@ -180,6 +221,10 @@ void Renderer::RotateYThenZ(float a, float b)
 void Renderer::Mirror(bool x, bool y, bool z)
 {
     const bool flags[3] = {x, y, z};
+    if (trace_) {
+        const float v[3] = {x ? 1.0f : 0.0f, y ? 1.0f : 0.0f, z ? 1.0f : 0.0f};
+        Trace(TraceOp::kMirror, false, 0, v, 3);
+    }
     for (int axis = 0; axis < 3; ++axis) {
         if (flags[axis]) {
             for (int k = 0; k < 3; ++k)
@@ -347,6 +392,10 @@ void Renderer::DisableTextureStage()
 
 void Renderer::SetColour(float r, float g, float b)
 {
+    if (trace_) {
+        const float v[3] = {r, g, b};
+        Trace(TraceOp::kColour, false, 0, v, 3);
+    }
     if (pickMode_ != 0)
         return;
     if (boundPicture_)
@@ -368,6 +417,8 @@ void Renderer::SetAlpha(float a)
 
 void Renderer::SetTexture(const Picture* picture)
 {
+    if (trace_)
+        Trace(TraceOp::kTexture, false, 0, nullptr, 0, nullptr, nullptr, picture);
     if (pickMode_ != 0 || !picture || picture == boundPicture_)
         return;
     const platform::Texture* texture = picture->TextureHandle();

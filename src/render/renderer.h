@@ -8,6 +8,7 @@
 #include "foundation/base_object.h"
 #include "foundation/rect.h"
 #include "platform/device3d.h"
+#include "render/renderer_trace.h"
 
 class FontPicture;
 class HandleList;
@@ -116,10 +117,37 @@ public:
     void SwapLightColour(const LightColour* newColour, LightColour* oldColour);
     void SetLightLevel(float v);
     void GetLightColour(LightColour& out) const { out = light_; }
-    void SetBackFaceCulling(bool on) { backFaceTest_ = on; }
-    void SetClip(bool on) { clip_ = on; }
+    void SetBackFaceCulling(bool on)
+    {
+        if (trace_)
+            Trace(TraceOp::kBackFace, on);
+        backFaceRequested_ = on;
+        backFaceTest_ = on && !allFaces_;
+    }
+    bool BackFaceCulling() const { return backFaceRequested_; }
+    // Tools and tests: the back-face test passes every face while set.
+    void ForceAllFaces(bool on)
+    {
+        allFaces_ = on;
+        backFaceTest_ = backFaceRequested_ && !on;
+    }
+    void SetClip(bool on)
+    {
+        if (trace_)
+            Trace(TraceOp::kNearPlane, on);
+        clip_ = on;
+    }
     bool Clip() const { return clip_; }
-    void SetWindingSense(bool on) { windingSense_ = on; }
+    void SetWindingSense(bool on)
+    {
+        if (trace_)
+            Trace(TraceOp::kWindingSense, on);
+        windingSense_ = on;
+    }
+    bool WindingSense() const { return windingSense_; }
+    // Null in the game; tools and tests see every model-drawing call through it.
+    void SetTrace(RendererTrace* trace) { trace_ = trace; }
+    RendererTrace* Trace() const { return trace_; }
     void DisableDepthWrite(bool disable);
     bool EnableFog(bool on);
     void SetFogColour(float first, float second, float third);
@@ -248,6 +276,8 @@ public:
     float DepthOffset() const { return fo_; }
 
 private:
+    void Trace(TraceOp op, bool flag = false, int n = 0, const float* values = nullptr, int count = 0,
+               const float* positions = nullptr, const float* uvs = nullptr, const Picture* picture = nullptr) const;
     void Transform(float px, float py, float pz, float* out) const;  // c0, c1, w = -c2
     void SetVertexColours();
     void WidenBounds(float x, float y);
@@ -290,6 +320,9 @@ private:
     Matrix4 stack_[kMatrixStackDepth];
     bool texturedDrawing_ = false;
     bool backFaceTest_ = true;
+    bool backFaceRequested_ = true;
+    bool allFaces_ = false;
+    RendererTrace* trace_ = nullptr;
     bool clip_ = true;
     bool windingSense_ = true;
     bool trackBounds_ = false;

@@ -349,27 +349,39 @@ void Renderer::DrawBatches(bool fan, bool textured, int n, const float* position
 
 void Renderer::DrawTriangleStrip(bool force, int n, const float* positions, const float* uvs)
 {
+    if (trace_)
+        Trace(TraceOp::kStrip, force, n, nullptr, 0, positions, uvs);
     DrawStripOrFan(false, true, force, n, positions, uvs);
 }
 
 void Renderer::DrawTriangleFan(bool force, int n, const float* positions, const float* uvs)
 {
+    if (trace_)
+        Trace(TraceOp::kFan, force, n, nullptr, 0, positions, uvs);
     DrawStripOrFan(true, true, force, n, positions, uvs);
 }
 
 void Renderer::DrawFlatTriangleStrip(bool force, int n, const float* positions)
 {
+    if (trace_)
+        Trace(TraceOp::kFlatStrip, force, n, nullptr, 0, positions);
     DrawStripOrFan(false, false, force, n, positions, nullptr);
 }
 
 void Renderer::DrawFlatTriangleFan(bool force, int n, const float* positions)
 {
+    if (trace_)
+        Trace(TraceOp::kFlatFan, force, n, nullptr, 0, positions);
     DrawStripOrFan(true, false, force, n, positions, nullptr);
 }
 
 void Renderer::DrawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1, float u1, float v1,
                                     float x2, float y2, float z2, float u2, float v2)
 {
+    if (trace_) {
+        const float v[15] = {x0, y0, z0, u0, v0, x1, y1, z1, u1, v1, x2, y2, z2, u2, v2};
+        Trace(TraceOp::kTriangle, false, 1, v, 15);
+    }
     texturedDrawing_ = true;
     if (SetUpTriangle(x0, y0, z0, x1, y1, z1, x2, y2, z2)) {
         const float uv[3][2] = {{u0, v0}, {u1, v1}, {u2, v2}};
@@ -384,12 +396,22 @@ void Renderer::DrawTexturedTriangle(float x0, float y0, float z0, float u0, floa
 
 void Renderer::DrawTexturedTriangleFromArrays(const float* p, const float* uv)
 {
+    // Traced as what the caller passed, not as the explicit face it becomes.
+    RendererTrace* const trace = trace_;
+    if (trace)
+        Trace(TraceOp::kArrayTriangle, false, 1, nullptr, 0, p, uv);
+    trace_ = nullptr;
     DrawTexturedTriangle(p[0], p[1], p[2], uv[0], uv[1], p[3], p[4], p[5], uv[2], uv[3], p[6], p[7], p[8], uv[4], uv[5]);
+    trace_ = trace;
 }
 
 void Renderer::DrawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1, float u1, float v1,
                                 float x2, float y2, float z2, float u2, float v2, float x3, float y3, float z3, float u3, float v3)
 {
+    if (trace_) {
+        const float v[20] = {x0, y0, z0, u0, v0, x1, y1, z1, u1, v1, x2, y2, z2, u2, v2, x3, y3, z3, u3, v3};
+        Trace(TraceOp::kQuad, false, 2, v, 20);
+    }
     texturedDrawing_ = true;
     if (SetUpQuad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3)) {
         const float uv[4][2] = {{u0, v0}, {u1, v1}, {u2, v2}, {u3, v3}};
@@ -404,12 +426,21 @@ void Renderer::DrawTexturedQuad(float x0, float y0, float z0, float u0, float v0
 
 void Renderer::DrawTexturedQuadFromArrays(const float* p, const float* uv)
 {
+    RendererTrace* const trace = trace_;
+    if (trace)
+        Trace(TraceOp::kArrayQuad, false, 2, nullptr, 0, p, uv);
+    trace_ = nullptr;
     DrawTexturedQuad(p[0], p[1], p[2], uv[0], uv[1], p[3], p[4], p[5], uv[2], uv[3], p[6], p[7], p[8], uv[4], uv[5], p[9], p[10], p[11],
                      uv[6], uv[7]);
+    trace_ = trace;
 }
 
 void Renderer::DrawFlatTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2)
 {
+    if (trace_) {
+        const float v[9] = {x0, y0, z0, x1, y1, z1, x2, y2, z2};
+        Trace(TraceOp::kFlatTriangle, false, 1, v, 9);
+    }
     if (SetUpTriangle(x0, y0, z0, x1, y1, z1, x2, y2, z2))
         DrawClippedTriangle();
 }
@@ -422,6 +453,10 @@ void Renderer::DrawFlatTriangleFromArray(const float* p)
 void Renderer::DrawFlatQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
                             float z3)
 {
+    if (trace_) {
+        const float v[12] = {x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3};
+        Trace(TraceOp::kFlatQuad, false, 2, v, 12);
+    }
     if (SetUpQuad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3))
         DrawClippedTriangle();
 }

@@ -201,6 +201,7 @@ const BrokenRule kBrokenRules[] = {
     {dblayout::kTableFormations, 0, "members", "0:1:3;0:3:999", "is not in its table"},
     {dblayout::kTableFormations, 4, "members", "0:1:1;4:1:4", "contains itself"},
     {dblayout::kTableVehicleModels, 98, nullptr, nullptr, "row 98 (vehicle model) is missing"},
+    {dblayout::kTableWeaponModels, 0, "textures", "8000,-1", "-1 outside 0..32767"},
     // Sound numbers: listed, made, and played the way the list makes them.
     {dblayout::kTableWeapons, 9, "sound", "599", "firing sound 599 is not in sounds.tsv"},
     {dblayout::kTableWeapons, 9, "sound", "500", "firing sound 500 is listed in sounds.tsv but not made"},

@@ -191,6 +191,8 @@ std::vector<Column> WeaponColumns()
         Int("sound", kSound, 2, 0, 9999),
         Int("model", kModel, 4, 0, kWeaponModelNone),
         Real("model_scale", kModelScale, 0, 10),
+        Doc("real_length"),
+        Doc("real_width"),
     };
 }
 
@@ -236,7 +238,8 @@ std::vector<Column> WeaponModelColumns()
         Id(),
         Doc("name"),
         Floats("crew_offset", kCrewOffset, 3, -1000, 1000),
-        List("textures", kTextures, 2, 1, 32767, kTextureSlots, kTextureCount, 2),
+        // 0 names no picture: the entry stays empty for an entry its builder never binds.
+        List("textures", kTextures, 2, 0, 32767, kTextureSlots, kTextureCount, 2),
     };
 }
 
