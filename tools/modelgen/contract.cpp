@@ -1,0 +1,258 @@
+#include "contract.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace modelgen {
+
+namespace {
+
+bool Number(const std::string& word, double* out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    *out = std::strtod(word.c_str(), &end);
+    return end == word.c_str() + word.size() && std::isfinite(*out);
+}
+
+bool Integer(const std::string& word, int* out)
+{
+    double v = 0;
+    if (!Number(word, &v) || v != std::floor(v) || v < 0 || v > 100000)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+bool ReadBox(const std::vector<std::string>& w, size_t first, Box* box)
+{
+    if (w.size() != first + 6)
+        return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        box->loText[axis] = w[first + 2 * axis];
+        box->hiText[axis] = w[first + 2 * axis + 1];
+        if (!Number(box->loText[axis], &box->lo[axis]) || !Number(box->hiText[axis], &box->hi[axis]) ||
+            box->lo[axis] > box->hi[axis])
+            return false;
+    }
+    return true;
+}
+
+bool ReadItem(const std::vector<std::string>& w, Item* item)
+{
+    if (w.empty())
+        return false;
+    if (w[0] == "strips") {
+        item->kind = ItemKind::kStrips;
+        for (size_t i = 1; i < w.size(); ++i) {
+            int n = 0;
+            if (!Integer(w[i], &n) || n < 1)
+                return false;
+            item->strips.push_back(n);
+        }
+        return !item->strips.empty();
+    }
+    if (w[0] == "fans") {
+        item->kind = ItemKind::kFans;
+        return w.size() == 5 && Integer(w[1], &item->count) && Integer(w[2], &item->smallest) &&
+               Integer(w[3], &item->largest) && Integer(w[4], &item->total) && item->count > 0 && item->smallest >= 1 &&
+               item->smallest <= item->largest;
+    }
+    if (w[0] == "arrays" || w[0] == "inline") {
+        item->kind = w[0] == "arrays" ? ItemKind::kArrays : ItemKind::kInline;
+        return w.size() == 2 && Integer(w[1], &item->count) && item->count > 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+double PrintedTolerance(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    return 0.5 * std::pow(10.0, -decimals);
+}
+
+bool FanSizes(const Item& fans, std::vector<int>* sizes)
+{
+    const int c = fans.count, a = fans.smallest, b = fans.largest;
+    sizes->assign(static_cast<size_t>(c), a);
+    if (c == 1)
+        return a == b && fans.total == a;
+    (*sizes)[0] = b;
+    int rest = fans.total - b - (c - 1) * a;
+    if (rest < 0)
+        return false;
+    for (int i = 1; i < c && rest > 0; ++i) {
+        const int add = std::min(rest, b - a);
+        (*sizes)[static_cast<size_t>(i)] += add;
+        rest -= add;
+    }
+    return rest == 0;
+}
+
+bool ReadContract(const std::string& path, Contract* c, std::string* error)
+{
+    std::ifstream in(path);
+    c->file = path;
+    if (!in) {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    int number = 0;
+    Block* block = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        auto fail = [&](const std::string& why) {
+            *error = path + ":" + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> w = Words(line);
+        if (w.empty())
+            continue;
+        const std::string& key = w[0];
+        if (key == "builder" && w.size() == 2) {
+            c->builder = w[1];
+        } else if (key == "features" && w.size() == 2 && w[1].size() == 4) {
+            c->features = w[1];
+        } else if (key == "pivot" && w.size() == 4) {
+            for (int i = 0; i < 3; ++i) {
+                c->pivotText[i] = w[static_cast<size_t>(i) + 1];
+                if (!Number(c->pivotText[i], &c->pivot[i]))
+                    return fail("bad pivot");
+            }
+        } else if (key == "muzzle" && w.size() == 2) {
+            c->hasMuzzle = true;
+            c->muzzleText = w[1];
+            if (!Number(w[1], &c->muzzle))
+                return fail("bad muzzle");
+        } else if (key == "blast" && w.size() == 2) {
+            c->blastText = w[1];
+        } else if (key == "recoil" && w.size() == 2) {
+            c->recoilText = w[1];
+        } else if (key == "total" && w.size() == 7 && w[1] == "vertices" && w[3] == "triangles" && w[5] == "inline") {
+            if (!Integer(w[2], &c->vertices) || !Integer(w[4], &c->triangles) || !Integer(w[6], &c->inlineTriangles))
+                return fail("bad totals");
+        } else if (key == "extent") {
+            if (!ReadBox(w, 1, &c->extent))
+                return fail("bad extent");
+        } else if (key == "mount_extent") {
+            c->hasMountExtent = ReadBox(w, 1, &c->mountExtent);
+            if (!c->hasMountExtent)
+                return fail("bad mount extent");
+        } else if (key == "carriage_extent") {
+            c->hasCarriageExtent = ReadBox(w, 1, &c->carriageExtent);
+            if (!c->hasCarriageExtent)
+                return fail("bad carriage extent");
+        } else if ((key == "recoiling_extent_y" || key == "elevating_extent_y") && w.size() == 3) {
+            c->hasGunExtentY = true;
+            c->gunYText[0] = w[1];
+            c->gunYText[1] = w[2];
+            if (!Number(w[1], &c->gunY[0]) || !Number(w[2], &c->gunY[1]))
+                return fail("bad gun extent");
+        } else if (key == "wheels" && (w.size() == 8 || w.size() == 10)) {
+            double v[9] = {};
+            for (size_t i = 1; i < w.size(); ++i)
+                if (!Number(w[i], &v[i - 1]))
+                    return fail("bad wheels");
+            const bool four = w.size() == 10;
+            const double top = four ? v[8] : v[6];
+            const int pairs = four ? 2 : 1;
+            for (int p = 0; p < pairs; ++p) {
+                const double y0 = v[4 + 2 * p], y1 = v[5 + 2 * p];
+                c->wheels.push_back({v[0], v[1], y0, y1, top});
+                c->wheels.push_back({v[2], v[3], y0, y1, top});
+            }
+        } else if (key == "block" && w.size() == 2) {
+            BlockKind kind;
+            if (w[1] == "mount")
+                kind = BlockKind::kMount;
+            else if (w[1] == "fixed")
+                kind = BlockKind::kFixed;
+            else if (w[1] == "elevating")
+                kind = BlockKind::kElevating;
+            else if (w[1] == "recoiling")
+                kind = BlockKind::kRecoiling;
+            else
+                return fail("unknown block \"" + w[1] + "\"");
+            c->blocks.push_back({kind, {}});
+            block = &c->blocks.back();
+        } else if (key == "group" && w.size() >= 3) {
+            if (!block)
+                return fail("group outside a block");
+            Group g;
+            g.line = number;
+            if (!Integer(w[1], &g.entry) || g.entry > 16)
+                return fail("texture entry outside 0..16");
+            std::vector<std::string> itemWords;
+            for (size_t i = 2; i <= w.size(); ++i) {
+                if (i == w.size() || w[i] == ";") {
+                    Item item;
+                    if (!ReadItem(itemWords, &item))
+                        return fail("bad item in group");
+                    if (item.kind == ItemKind::kFans) {
+                        std::vector<int> sizes;
+                        if (!FanSizes(item, &sizes))
+                            return fail("no fan sizes meet count, smallest, largest and total");
+                    }
+                    g.items.push_back(item);
+                    itemWords.clear();
+                } else {
+                    itemWords.push_back(w[i]);
+                }
+            }
+            block->groups.push_back(g);
+        } else {
+            return fail("cannot read \"" + line + "\"");
+        }
+    }
+    if (c->builder.empty() || c->features.empty() || c->blocks.empty()) {
+        *error = path + ": builder, features or blocks missing";
+        return false;
+    }
+    // The groups must add up to the stated totals.
+    int vertices = 0, triangles = 0, inlines = 0;
+    for (const Block& b : c->blocks)
+        for (const Group& g : b.groups)
+            for (const Item& it : g.items) {
+                if (it.kind == ItemKind::kStrips) {
+                    for (int n : it.strips) {
+                        vertices += n + 2;
+                        triangles += n;
+                    }
+                } else if (it.kind == ItemKind::kFans) {
+                    vertices += it.total + 2 * it.count;
+                    triangles += it.total;
+                } else if (it.kind == ItemKind::kArrays) {
+                    vertices += 3 * it.count;
+                    triangles += it.count;
+                } else {
+                    inlines += it.count;
+                    triangles += it.count;
+                }
+            }
+    if (vertices != c->vertices || triangles != c->triangles || inlines != c->inlineTriangles) {
+        *error = path + ": groups give " + std::to_string(vertices) + " vertices, " + std::to_string(triangles) +
+                 " triangles, " + std::to_string(inlines) + " inline; the totals say " + std::to_string(c->vertices) +
+                 ", " + std::to_string(c->triangles) + ", " + std::to_string(c->inlineTriangles);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace modelgen

@@ -1,0 +1,92 @@
+// modelgen OUT_DIR CONTRACT...: builds each contract's model with its recipe,
+// checks it and writes one builder source per contract plus a table of facts
+// the viewer and the tests check against. Fails with file, line and reason.
+// modelgen --figures OUT_DIR FIGURE_CONTRACT: the figure part tables.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "contract.h"
+#include "emit.h"
+#include "figure_parts.h"
+#include "recipes.h"
+#include "validate.h"
+
+namespace {
+
+bool WriteIfChanged(const std::filesystem::path& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        std::ostringstream old;
+        old << in.rdbuf();
+        if (old.str() == text)
+            return true;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << "usage: modelgen OUT_DIR CONTRACT... | modelgen --figures OUT_DIR FIGURE_CONTRACT\n";
+        return 2;
+    }
+    if (std::string(argv[1]) == "--figures") {
+        std::string source, header, error;
+        if (argc != 4 || !modelgen::MakeFigureTables(argv[3], &source, &header, &error)) {
+            std::cerr << (error.empty() ? "usage: modelgen --figures OUT_DIR FIGURE_CONTRACT" : error) << "\n";
+            return 1;
+        }
+        const std::filesystem::path dir = argv[2];
+        std::filesystem::create_directories(dir);
+        return WriteIfChanged(dir / "figure_tables.cpp", source) && WriteIfChanged(dir / "figure_tables.h", header) ? 0 : 1;
+    }
+    const std::filesystem::path outDir = argv[1];
+    std::filesystem::create_directories(outDir);
+    std::ostringstream facts;
+    facts << "// Made by modelgen; do not edit.\n#include \"models/weapon_models.h\"\n\n"
+             "const WeaponModelFacts kWeaponModelFacts[kWeaponBuilderCount] = {\n";
+    bool ok = true;
+    for (int i = 2; i < argc; ++i) {
+        modelgen::Contract contract;
+        std::string error;
+        if (!modelgen::ReadContract(argv[i], &contract, &error)) {
+            std::cerr << error << "\n";
+            ok = false;
+            continue;
+        }
+        modelgen::Model model;
+        if (!modelgen::CrewGunRecipe(contract, &model, &error)) {
+            std::cerr << argv[i] << ": recipe: " << error << "\n";
+            ok = false;
+            continue;
+        }
+        model.placeholder = true;
+        modelgen::RoundToFloats(&model);
+        for (const std::string& fault : modelgen::Validate(contract, model)) {
+            std::cerr << fault << "\n";
+            ok = false;
+        }
+        const std::string name = std::filesystem::path(argv[i]).filename().string();
+        const std::string stem = std::filesystem::path(argv[i]).stem().string();
+        if (!WriteIfChanged(outDir / (stem + ".cpp"), modelgen::EmitBuilder(contract, model, name))) {
+            std::cerr << (outDir / (stem + ".cpp")).string() << ": cannot be written\n";
+            ok = false;
+        }
+        const modelgen::Box& e = contract.extent;
+        facts << "    {" << contract.triangles << ", " << contract.vertices << ", " << contract.inlineTriangles << ", "
+              << modelgen::FloatLiteral(e.lo[0]) << ", " << modelgen::FloatLiteral(e.hi[0]) << ", "
+              << modelgen::FloatLiteral(e.lo[1]) << ", " << modelgen::FloatLiteral(e.hi[1]) << ", "
+              << (model.placeholder ? "true" : "false") << "},  // " << contract.builder << "\n";
+    }
+    facts << "};\n";
+    if (!WriteIfChanged(outDir / "weapon_model_facts.cpp", facts.str()))
+        ok = false;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,194 @@
+#include "validate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace modelgen {
+
+void RoundToFloats(Model* model)
+{
+    for (ModelGroup& g : model->groups)
+        for (Face& f : g.faces) {
+            for (V3& p : f.p)
+                p = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+            for (V2& t : f.uv)
+                t = {static_cast<float>(t.u), static_cast<float>(t.v)};
+        }
+}
+
+namespace {
+
+const char* KindName(ItemKind k)
+{
+    switch (k) {
+    case ItemKind::kStrips:
+        return "strip";
+    case ItemKind::kFans:
+        return "fan";
+    case ItemKind::kArrays:
+        return "array triangle";
+    case ItemKind::kInline:
+        return "inline triangle";
+    }
+    return "?";
+}
+
+struct Checker {
+    const Contract& c;
+    std::vector<std::string> faults;
+
+    void Fault(const std::string& what) { faults.push_back(c.file + ": " + what); }
+
+    void Range(const char* what, const std::vector<const ModelGroup*>& groups, int axis, double lo, double hi,
+               const std::string& loText, const std::string& hiText)
+    {
+        double a = 1e30, b = -1e30;
+        for (const ModelGroup* g : groups)
+            for (const Face& f : g->faces)
+                for (const V3& p : f.p) {
+                    const double v = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+                    a = std::min(a, v);
+                    b = std::max(b, v);
+                }
+        if (groups.empty())
+            return;
+        if (std::fabs(a - lo) > PrintedTolerance(loText) || std::fabs(b - hi) > PrintedTolerance(hiText)) {
+            std::ostringstream s;
+            s << what << " on axis " << "xyz"[axis] << " runs " << a << " to " << b << ", not " << loText << " to "
+              << hiText;
+            Fault(s.str());
+        }
+    }
+
+    void BoxRange(const char* what, const std::vector<const ModelGroup*>& groups, const Box& box)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            Range(what, groups, axis, box.lo[axis], box.hi[axis], box.loText[axis], box.hiText[axis]);
+    }
+
+    void Faces(const ModelGroup& g, const std::string& where)
+    {
+        for (const Face& f : g.faces) {
+            const size_t need = f.kind == ItemKind::kStrips || f.kind == ItemKind::kFans ? static_cast<size_t>(f.n) + 2 : 3;
+            if (f.p.size() != need || f.uv.size() != need) {
+                Fault(where + ": a " + KindName(f.kind) + " with the wrong number of vertices");
+                continue;
+            }
+            for (size_t i = 0; i < need; ++i) {
+                const V3& p = f.p[i];
+                const V2& t = f.uv[i];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(t.u) ||
+                    !std::isfinite(t.v))
+                    Fault(where + ": a value that is not a number");
+                if (!g.wheels && (t.u < 0 || t.u > 1 || t.v < 0 || t.v > 1))
+                    Fault(where + ": a UV outside 0..1");
+            }
+            // Every triangle has an area, whatever its size.
+            for (int k = 0; k < f.n; ++k) {
+                V3 a, b, cc;
+                if (f.kind == ItemKind::kFans) {
+                    a = f.p[0], b = f.p[static_cast<size_t>(k) + 1], cc = f.p[static_cast<size_t>(k) + 2];
+                } else {
+                    a = f.p[static_cast<size_t>(k)], b = f.p[static_cast<size_t>(k) + 1],
+                    cc = f.p[static_cast<size_t>(k) + 2];
+                }
+                const double scale = std::max({Length(b - a), Length(cc - a), 1e-12});
+                if (Length(Cross(b - a, cc - a)) <= 1e-6 * scale * scale)
+                    Fault(where + ": a degenerate triangle");
+            }
+            if (f.kind == ItemKind::kFans && f.n > 1) {
+                const V3 n = Cross(f.p[1] - f.p[0], f.p[2] - f.p[0]);
+                const double len = Length(n);
+                double size = 0;
+                for (const V3& p : f.p)
+                    size = std::max(size, Length(p - f.p[0]));
+                bool planar = true, convex = true;
+                for (size_t i = 0; i < f.p.size(); ++i) {
+                    if (std::fabs(Dot(f.p[i] - f.p[0], n)) / len > 1e-4 * size)
+                        planar = false;
+                    const V3 e0 = f.p[(i + 1) % f.p.size()] - f.p[i];
+                    const V3 e1 = f.p[(i + 2) % f.p.size()] - f.p[(i + 1) % f.p.size()];
+                    if (Dot(Cross(e0, e1), n) < -1e-9 * size * size)
+                        convex = false;
+                }
+                if (!planar)
+                    Fault(where + ": a fan that is not planar");
+                if (!convex)
+                    Fault(where + ": a fan that is not convex");
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> Validate(const Contract& c, const Model& m)
+{
+    Checker k{c, {}};
+    // Counts and order, group by group.
+    size_t gi = 0;
+    std::vector<const ModelGroup*> all, gun, mount, carriage;
+    for (const Block& b : c.blocks) {
+        for (const Group& g : b.groups) {
+            const std::string where = "group of entry " + std::to_string(g.entry) + " (line " + std::to_string(g.line) + ")";
+            if (gi >= m.groups.size() || m.groups[gi].entry != g.entry || m.groups[gi].block != b.kind) {
+                k.Fault(where + ": missing or out of order");
+                return k.faults;
+            }
+            const ModelGroup& mg = m.groups[gi++];
+            size_t fi = 0;
+            bool ok = true;
+            for (const Item& it : g.items) {
+                std::vector<int> want;
+                if (it.kind == ItemKind::kStrips) {
+                    want = it.strips;
+                } else if (it.kind == ItemKind::kFans) {
+                    FanSizes(it, &want);
+                } else {
+                    want.assign(static_cast<size_t>(it.count), 1);
+                }
+                int smallest = 1 << 20, largest = 0, total = 0;
+                for (size_t w = 0; w < want.size(); ++w, ++fi) {
+                    if (fi >= mg.faces.size() || mg.faces[fi].kind != it.kind ||
+                        (it.kind != ItemKind::kFans && mg.faces[fi].n != want[w])) {
+                        ok = false;
+                        break;
+                    }
+                    smallest = std::min(smallest, mg.faces[fi].n);
+                    largest = std::max(largest, mg.faces[fi].n);
+                    total += mg.faces[fi].n;
+                }
+                if (ok && it.kind == ItemKind::kFans &&
+                    (smallest != it.smallest || largest != it.largest || total != it.total))
+                    ok = false;
+            }
+            if (!ok || fi != mg.faces.size())
+                k.Fault(where + ": faces do not match the contract's counts and order");
+            k.Faces(mg, where);
+            all.push_back(&mg);
+            const bool gunBlock = c.Recoils() ? b.kind == BlockKind::kRecoiling : b.kind == BlockKind::kElevating;
+            if (gunBlock)
+                gun.push_back(&mg);
+            if (b.kind == BlockKind::kMount)
+                mount.push_back(&mg);
+            if (b.kind == BlockKind::kFixed && c.hasCarriageExtent)
+                carriage.push_back(&mg);
+        }
+    }
+    if (gi != m.groups.size())
+        k.Fault("more groups than the contract lists");
+    k.BoxRange("the model", all, c.extent);
+    if (c.hasGunExtentY)
+        k.Range("the gun", gun, 1, c.gunY[0], c.gunY[1], c.gunYText[0], c.gunYText[1]);
+    if (c.hasMuzzle)
+        k.Range("the barrel (muzzle)", gun, 1, c.hasGunExtentY ? c.gunY[0] : c.pivot[1], c.muzzle,
+                c.hasGunExtentY ? c.gunYText[0] : c.pivotText[1], c.muzzleText);
+    if (c.hasMountExtent)
+        k.BoxRange("the mount", mount, c.mountExtent);
+    if (c.hasCarriageExtent)
+        k.BoxRange("the upper carriage", carriage, c.carriageExtent);
+    return k.faults;
+}
+
+}  // namespace modelgen
