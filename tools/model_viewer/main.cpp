@@ -1,0 +1,615 @@
+// The models from fixed angles, as image files and captioned contact sheets,
+// with the checks that tie them to their contracts and the database; or one
+// model after another turning in the game window.
+//   model_viewer --sheet DIR --data DATA_DIR [--program PROGRAM_DIR] [--allow-placeholders]
+//                [--allow-missing-pictures] [--allow-size-mismatch]
+//   model_viewer --window --data DATA_DIR [--program PROGRAM_DIR] [--frames N]
+//     (window keys: right and left arrows step through the models, Escape ends)
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "models/figure_state.h"
+#include "models/figure_unit.h"
+#include "models/figures.h"
+#include "models/model_state.h"
+#include "models/weapon_drawing.h"
+#include "models/weapon_models.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/device3d.h"
+#include "platform/sdl/create_sdl_backend.h"
+#include "render/bitmap_file.h"
+#include "render/picture.h"
+#include "render/renderer.h"
+#include "render/renderer_trace.h"
+#include "render/snapshot.h"
+#include "sheet_font.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kViewWidth = 240;
+constexpr int kViewHeight = 180;
+constexpr double kMetresPerModelUnit = 28.867;
+
+struct Options {
+    std::string sheetDir, dataDir, programDir;
+    bool window = false, allowPlaceholders = false, allowMissingPictures = false, allowSizeMismatch = false;
+    int frames = 0;
+};
+
+// --- Tables read from the readable sources.
+
+std::vector<std::vector<std::string>> ReadTsv(const fs::path& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream s(line);
+        for (std::string cell; std::getline(s, cell, '\t');)
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+int Column(const std::vector<std::string>& header, const std::string& name)
+{
+    for (size_t i = 0; i < header.size(); ++i)
+        if (header[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Texture ids of each weapon model record, 17 each, 0 for none.
+std::map<int, std::vector<int>> WeaponModelTextures(const fs::path& data)
+{
+    std::map<int, std::vector<int>> out;
+    const auto rows = ReadTsv(data / "db" / "weapon_models.tsv");
+    if (rows.empty())
+        return out;
+    const int id = Column(rows[0], "id"), textures = Column(rows[0], "textures");
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (id < 0 || textures < 0 || rows[r].size() <= static_cast<size_t>(textures))
+            continue;
+        std::vector<int> ids;
+        std::stringstream s(rows[r][static_cast<size_t>(textures)]);
+        for (std::string cell; std::getline(s, cell, ',');)
+            ids.push_back(cell == "-" ? 0 : std::atoi(cell.c_str()));
+        ids.resize(kTextureSetEntries, 0);
+        out[std::atoi(rows[r][static_cast<size_t>(id)].c_str())] = ids;
+    }
+    return out;
+}
+
+struct WeaponRow {
+    std::string name;
+    int model = kWeaponModelNone;
+    double scale = 1.0, length = 0.0, width = 0.0;
+};
+
+std::vector<WeaponRow> WeaponsWithModels(const fs::path& data)
+{
+    std::vector<WeaponRow> out;
+    const auto rows = ReadTsv(data / "db" / "weapons.tsv");
+    if (rows.empty())
+        return out;
+    const auto& h = rows[0];
+    const int name = Column(h, "name"), model = Column(h, "model"), scale = Column(h, "model_scale"),
+              length = Column(h, "real_length"), width = Column(h, "real_width");
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto& c = rows[r];
+        if (model < 0 || c.size() <= static_cast<size_t>(std::max({name, model, scale, length, width})))
+            continue;
+        WeaponRow w{c[static_cast<size_t>(name)], std::atoi(c[static_cast<size_t>(model)].c_str()),
+                    std::atof(c[static_cast<size_t>(scale)].c_str()), std::atof(c[static_cast<size_t>(length)].c_str()),
+                    std::atof(c[static_cast<size_t>(width)].c_str())};
+        if (w.model != kWeaponModelNone)
+            out.push_back(w);
+    }
+    return out;
+}
+
+std::set<int> ListedPictures(const fs::path& data)
+{
+    std::set<int> out;
+    for (const auto& row : ReadTsv(data / "pictures.tsv"))
+        if (!row.empty() && !row[0].empty() && std::isdigit(static_cast<unsigned char>(row[0][0])))
+            out.insert(std::atoi(row[0].c_str()));
+    return out;
+}
+
+// --- Pictures: the program folder's, or a plain pattern where one is missing.
+
+platform::Texture TextureFromBitmap(const Bitmap& b)
+{
+    platform::Texture t;
+    t.Resize(b.width, b.height);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            const uint32_t p = b.At(x, y);
+            if (p == 0xFF00FF) {
+                t.At(x, y) = 0;
+                continue;
+            }
+            const uint32_t r = (p >> 19) & 31, g = (p >> 11) & 31, bl = (p >> 3) & 31;
+            t.At(x, y) = static_cast<uint16_t>(0x8000 | r << 10 | g << 5 | bl);
+        }
+    return t;
+}
+
+platform::Texture Pattern(int seed)
+{
+    platform::Texture t;
+    t.Resize(16, 16);
+    const int r = 8 + (seed * 7) % 16, g = 10 + (seed * 5) % 14, b = 6 + (seed * 3) % 12;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int d = ((x / 4 + y / 4) % 2) * 3;
+            t.At(x, y) = static_cast<uint16_t>(0x8000 | (r + d) << 10 | (g + d) << 5 | (b + d));
+        }
+    return t;
+}
+
+class Pictures {
+public:
+    explicit Pictures(std::string programDir) : dir_(std::move(programDir)) {}
+    // The picture of a number; a pattern stands in for a missing file.
+    const Picture* Get(int number)
+    {
+        if (number <= 0)
+            return nullptr;
+        auto it = pictures_.find(number);
+        if (it != pictures_.end())
+            return it->second.get();
+        Bitmap b;
+        const bool found = !dir_.empty() && ReadBitmapFile(dir_ + "/BMP/" + std::to_string(number) + ".bmp", b);
+        if (!found)
+            missing_.insert(number);
+        auto picture = std::make_unique<MemoryPicture>(found ? TextureFromBitmap(b) : Pattern(number));
+        const Picture* p = picture.get();
+        pictures_[number] = std::move(picture);
+        return p;
+    }
+    bool Loads(int number)
+    {
+        Get(number);
+        return missing_.count(number) == 0;
+    }
+
+private:
+    std::string dir_;
+    std::map<int, std::unique_ptr<MemoryPicture>> pictures_;
+    std::set<int> missing_;
+};
+
+// --- A unit standing for the one whose models are shown.
+
+struct ShowUnit : FigureUnit {
+    float pose[kPoseValueCount] = {};
+    TextureSet sets[3];
+    int32_t modelIndex = 0, weaponClass = 2, kind = 0, nationality = 0, spotLevel = 4, smallArms = 0;
+    uint8_t side = 1;
+    float shellWeight = 10.0f, elevation = 0.0f, timer = 0.0f;
+    bool inPlay = true;
+
+    void ApplyGunRecoil(float length) override
+    {
+        const float f = GunRecoilFactor(timer);
+        if (f != 0.0f)
+            gRenderer->TranslateY(f * length);
+    }
+    void DrawMuzzleBlast(float, float, float, float) override {}
+    float* PoseValues() override { return pose; }
+    const TextureSet& TextureSetOf(int32_t set) const override { return sets[set]; }
+    bool InPlay() const override { return inPlay; }
+    uint8_t SideByte() const override { return side; }
+    int32_t Nationality() const override { return nationality; }
+    bool HasSurrendered() const override { return false; }
+    bool IsCaptured() const override { return false; }
+    int32_t FigureWeaponKind(int32_t) const override { return kind; }
+    bool IsRiderTemplate() const override { return false; }
+    int32_t FirstSmallArmsId() const override { return smallArms; }
+    bool UsesWeapon95() const override { return false; }
+    bool HasMainWeapon() const override { return true; }
+    int32_t MainWeaponClass() const override { return weaponClass; }
+    float FirstShellWeight() const override { return shellWeight; }
+    int32_t WeaponModelIndex(float* scale) const override
+    {
+        if (scale)
+            *scale = 0.00045f;
+        return modelIndex;
+    }
+    int32_t SpotLevelForViewer() const override { return spotLevel; }
+    int32_t VisibleFigureCount() const override { return 1; }
+    bool RidesVehicle() const override { return false; }
+    float Heading() const override { return 0.0f; }
+    float GunElevation() const override { return elevation; }
+    bool ThreeMenOption() const override { return true; }
+    void Draw(bool, float) override {}
+};
+
+struct ShowScene : FigureScene {
+    Pictures* pictures = nullptr;
+    const Picture* WeaponPicture(int32_t n) const override { return pictures->Get(1900 + n); }
+    const Picture* FacePicture(int32_t k) const override { return pictures->Get(5100 + k); }
+    void BindFigureSpriteTexture() override {}
+    FigureUnit* TemplateInfantry(int32_t) override { return nullptr; }
+};
+
+// Counts the triangles and notes which set entries are bound.
+struct Counter : RendererTrace {
+    const TextureSet* set = nullptr;
+    int triangles = 0;
+    std::set<int> entries;
+    void Record(const TraceCall& c) override
+    {
+        if (c.op >= TraceOp::kStrip)
+            triangles += c.n;
+        if (c.op == TraceOp::kTexture && set)
+            for (int k = 0; k < kTextureSetEntries; ++k)
+                if (c.picture && c.picture == set->entries[k])
+                    entries.insert(k);
+    }
+};
+
+// --- Drawing one view.
+
+struct View {
+    float azimuth, elevation;
+    const char* name;
+};
+constexpr View kViews[4] = {
+    {35.0f, 22.0f, "front"}, {215.0f, 22.0f, "rear"}, {90.0f, 4.0f, "side"}, {50.0f, 58.0f, "high"}};
+
+class Stage {
+public:
+    Stage(int width, int height)
+    {
+        target_.Resize(width, height);
+        device_.SetTarget(&target_);
+        device_.State().magFilter = platform::TextureFilter::kBilinear;
+        renderer_.Initialise(&device_);
+        gRenderer = &renderer_;
+    }
+    ~Stage() { gRenderer = nullptr; }
+    Renderer& R() { return renderer_; }
+    platform::Surface16& Target() { return target_; }
+    platform::Device3D& Device() { return device_; }
+
+    // radius: how far the camera stands, in the frame the drawing uses.
+    void Shoot(const View& v, float radius, float centreZ, const std::function<void()>& draw)
+    {
+        device_.ClearColour(0xFFB4BEC8);
+        device_.ClearDepth();
+        renderer_.BeginRenderFrame();
+        renderer_.SetPerspective(0, 0, target_.width, target_.height, 40.0f, radius * 0.05f, radius * 20.0f);
+        const float a = v.azimuth * 0.0174532925f, e = v.elevation * 0.0174532925f;
+        const float d = radius * 3.0f;
+        // Azimuth 0 looks at the model's front, from +y.
+        renderer_.LookAt(d * std::cos(e) * std::sin(a), d * std::cos(e) * std::cos(a), centreZ + d * std::sin(e), 0.0f,
+                         0.0f, centreZ, 0.0f, 0.0f, 1.0f);
+        draw();
+        renderer_.EndRenderFrame();
+    }
+
+private:
+    platform::Surface16 target_;
+    platform::Device3D device_;
+    Renderer renderer_;
+};
+
+// A contact sheet: cells in rows, a caption over each row.
+class Sheet {
+public:
+    Sheet(int columns, int rows) : columns_(columns)
+    {
+        surface_.Resize(columns * kViewWidth, rows * (kViewHeight + 12));
+        std::fill(surface_.pixels.begin(), surface_.pixels.end(), uint16_t{0x2104});
+    }
+    void Put(int column, int row, const platform::Surface16& view, const std::string& caption)
+    {
+        const int x0 = column * kViewWidth, y0 = row * (kViewHeight + 12);
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x)
+                surface_.Row(y0 + 12 + y)[x0 + x] = view.Row(y)[x];
+        DrawCaption(surface_, x0 + 3, y0 + 3, caption, 0xFFFF);
+    }
+    bool Write(const std::string& path) const { return WriteSnapshot(path, surface_); }
+
+private:
+    int columns_;
+    platform::Surface16 surface_;
+};
+
+int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "model_viewer: %s\n", what.c_str());
+    return 1;
+}
+
+// --- The sheets and their checks.
+
+int RunSheets(const Options& o)
+{
+    fs::create_directories(o.sheetDir);
+    const fs::path data = o.dataDir;
+    Pictures pictures(o.programDir);
+    ShowScene scene;
+    scene.pictures = &pictures;
+    gFigureScene = &scene;
+    const auto records = WeaponModelTextures(data);
+    const std::set<int> listed = ListedPictures(data);
+    int faults = 0, warnings = 0;
+    auto fault = [&](bool allowed, const std::string& what) {
+        std::fprintf(stderr, "%s: %s\n", allowed ? "allowed" : "FAULT", what.c_str());
+        (allowed ? warnings : faults)++;
+    };
+    Stage stage(kViewWidth, kViewHeight);
+
+    // Crew weapons: four views each, their triangles, bound entries and names.
+    Sheet guns(4, kWeaponBuilderCount);
+    for (int m = 0; m < kWeaponBuilderCount; ++m) {
+        ShowUnit unit;
+        unit.modelIndex = m;
+        const auto rec = records.count(m) ? records.at(m) : std::vector<int>(kTextureSetEntries, 0);
+        for (int k = 0; k < kTextureSetEntries; ++k)
+            unit.sets[2].entries[k] = pictures.Get(rec[static_cast<size_t>(k)] > 0 ? rec[static_cast<size_t>(k)] : 8000 + 20 * m + k);
+        const WeaponModelFacts& facts = kWeaponModelFacts[m];
+        if (facts.placeholder)
+            fault(o.allowPlaceholders, "model " + std::to_string(m) + " is still drawn by the generic recipe");
+        const float size = std::max(facts.maxY - facts.minY, facts.maxX - facts.minX);
+        for (int v = 0; v < 4; ++v) {
+            Counter counter;
+            counter.set = &unit.sets[2];
+            stage.R().SetTrace(v == 0 ? &counter : nullptr);
+            stage.Shoot(kViews[v], size * 0.8f, 0.02f, [&] {
+                gModelTextureSet = &unit.sets[2];
+                gModelGunElevation = 5.0f;
+                gModelTurretBearing = 0.0f;
+                gModelUnit = &unit;
+                stage.R().SetBackFaceCulling(false);
+                WeaponBuilder(m)(false);
+            });
+            stage.R().SetTrace(nullptr);
+            if (v == 0) {
+                if (counter.triangles != facts.triangles)
+                    fault(false, "model " + std::to_string(m) + " draws " + std::to_string(counter.triangles) +
+                                     " triangles, its contract " + std::to_string(facts.triangles));
+                for (int entry : counter.entries)
+                    if (rec[static_cast<size_t>(entry)] <= 0)
+                        fault(false, "model " + std::to_string(m) + " binds entry " + std::to_string(entry) +
+                                         " that its record leaves empty");
+            }
+            WriteSnapshot(o.sheetDir + "/weapon" + std::to_string(m) + "_" + kViews[v].name + ".ppm", stage.Target());
+            guns.Put(v, m, stage.Target(), v == 0 ? "MODEL " + std::to_string(m) : kViews[v].name);
+        }
+    }
+    if (!guns.Write(o.sheetDir + "/crew_weapons.ppm"))
+        return Fail("cannot write the sheets into " + o.sheetDir);
+    if (records.count(23) && records.count(2) && records.at(23) != records.at(2)) {
+        for (int k = 0; k < kTextureSetEntries; ++k)
+            if ((records.at(2)[static_cast<size_t>(k)] > 0) != (records.at(23)[static_cast<size_t>(k)] > 0))
+                fault(false, "record 23 names other entries than builder 2 binds");
+    }
+
+    // Real sizes: extent x scale x 28.867 m against the weapon's own.
+    for (const WeaponRow& w : WeaponsWithModels(data)) {
+        const int m = WeaponBuilderIndex(w.model);
+        const WeaponModelFacts& f = kWeaponModelFacts[m];
+        const double length = (f.maxY - f.minY) * w.scale * kMetresPerModelUnit;
+        const double width = (f.maxX - f.minX) * w.scale * kMetresPerModelUnit;
+        char line[200];
+        std::snprintf(line, sizeof line, "%s (model %d): %.2f x %.2f m, real %.2f x %.2f m", w.name.c_str(), w.model,
+                      length, width, w.length, w.width);
+        if (w.length <= 0 || std::fabs(length / w.length - 1) > 0.2 || std::fabs(width / w.width - 1) > 0.2)
+            fault(o.allowSizeMismatch, std::string(line) + " - more than 20% off");
+    }
+
+    // Every named picture is listed and loads.
+    std::set<int> named;
+    for (const auto& [id, ids] : records)
+        for (int n : ids)
+            if (n > 0)
+                named.insert(n);
+    for (int force = 0; force <= 20; ++force)
+        for (int k = 0; k < 6; ++k)
+            if (UniformIndex(force, force >= 19 ? 4501 : 4406, k) >= 0)
+                named.insert(5000 + UniformIndex(force, force >= 19 ? 4501 : 4406, k));
+    for (int k = 0; k < kFigureFaces; ++k)
+        named.insert(5100 + k);
+    for (int n = 0; n <= 14; ++n)
+        named.insert(1900 + n);
+    int unlisted = 0, unloaded = 0;
+    for (int n : named) {
+        unlisted += listed.count(n) == 0;
+        unloaded += !pictures.Loads(n);
+    }
+    if (unlisted || unloaded)
+        fault(o.allowMissingPictures, std::to_string(unlisted) + " of " + std::to_string(named.size()) +
+                                          " named pictures are not in pictures.tsv, " + std::to_string(unloaded) +
+                                          " do not load from the program folder");
+
+    // Flat models: the mortar at its three sizes, the generic gun in and out of play.
+    Sheet flat(4, 5);
+    const struct {
+        const char* caption;
+        int weaponClass, model;
+        float weight;
+        bool inPlay;
+    } flats[] = {{"MORTAR SMALL", 4, 0, 2.0f, true},
+                 {"MORTAR MEDIUM", 4, 0, 10.0f, true},
+                 {"MORTAR HEAVY", 4, 0, 30.0f, true},
+                 {"GENERIC GUN", 2, kWeaponModelNone, 0, true},
+                 {"GENERIC GUN OUT OF PLAY", 2, kWeaponModelNone, 0, false}};
+    for (int i = 0; i < 5; ++i) {
+        ShowUnit unit;
+        unit.weaponClass = flats[i].weaponClass;
+        unit.modelIndex = flats[i].model;
+        unit.shellWeight = flats[i].weight;
+        unit.inPlay = flats[i].inPlay;
+        for (int v = 0; v < 4; ++v) {
+            stage.Shoot(kViews[v], flats[i].weaponClass == 4 ? 110.0f : 450.0f, 40.0f, [&] { DrawWeaponModel(unit); });
+            flat.Put(v, i, stage.Target(), v == 0 ? flats[i].caption : kViews[v].name);
+        }
+    }
+    flat.Write(o.sheetDir + "/flat_models.ppm");
+
+    // Figures: every level for a line of forces, their own uniforms.
+    const int forceRows[] = {0, 3, 4, 6, 7, 9, 10, 12, 15};
+    Sheet figures(kFigureLevels, 9);
+    for (int row = 0; row < 9; ++row) {
+        const int force = forceRows[row];
+        ShowUnit unit;
+        unit.kind = force >= 6 && force <= 11 ? 0 : 1;
+        unit.nationality = force >= 6 && force <= 11 ? 0 : force == 0 || force == 1 ? 1 : 2;
+        for (int k = 1; k <= 6; ++k) {
+            const int t = UniformIndex(force, 4406, k - 1);
+            unit.sets[0].entries[k] = t >= 0 ? pictures.Get(5000 + t) : nullptr;
+        }
+        unit.pose[PoseIndex(7, 0)] = 20.0f;
+        unit.pose[PoseIndex(11, 0)] = 40.0f;
+        unit.pose[PoseIndex(13, 0)] = 60.0f;
+        unit.pose[PoseIndex(15, 0)] = 80.0f;
+        for (int level = 0; level < kFigureLevels; ++level) {
+            gFigureForce = force;
+            gFigureTextureSet = 0;
+            gFigureFaceIndex = 4;
+            stage.Shoot(kViews[0], 90.0f, 70.0f, [&] { DrawFigure(level, unit, 0, false); });
+            figures.Put(level, row, stage.Target(), "FORCE " + std::to_string(force) + " LEVEL " + std::to_string(level));
+        }
+    }
+    figures.Write(o.sheetDir + "/figures.ppm");
+
+    // Carried weapons by kind and nationality, on a level-0 figure.
+    Sheet carried(6, 7);
+    for (int kind = 0; kind <= 6; ++kind)
+        for (int n = 0; n < 6; ++n) {
+            ShowUnit unit;
+            unit.kind = kind;
+            unit.nationality = n;
+            unit.side = n == 0 ? 1 : 0;
+            unit.pose[PoseIndex(13, 0)] = 70.0f;
+            unit.pose[PoseIndex(15, 0)] = 80.0f;
+            gFigureForce = n == 0 ? 6 : n == 1 ? 0 : 3;
+            stage.Shoot(kViews[2], 80.0f, 70.0f, [&] { DrawFigure(0, unit, 0, false); });
+            carried.Put(n, kind, stage.Target(), "KIND " + std::to_string(kind) + " NATION " + std::to_string(n));
+        }
+    carried.Write(o.sheetDir + "/carried_weapons.ppm");
+
+    gFigureScene = nullptr;
+    std::fprintf(stderr, "model_viewer: sheets in %s, %d faults, %d allowed\n", o.sheetDir.c_str(), faults, warnings);
+    return faults == 0 ? 0 : 1;
+}
+
+// --- The window: one crew weapon after another, turning.
+
+int RunWindow(const Options& o)
+{
+    platform::InstallBackend(platform::CreateSdlBackend());
+    platform::Backend& backend = *platform::gBackend;
+    if (!backend.OpenWindow("model_viewer") || !backend.SetDisplayMode({640, 480})) {
+        platform::InstallBackend(nullptr);
+        return Fail("no display");
+    }
+    Pictures pictures(o.programDir);
+    const auto records = WeaponModelTextures(o.dataDir);
+    platform::Device3D device;
+    device.SetTarget(&backend.BackSurface());
+    device.State().magFilter = platform::TextureFilter::kBilinear;
+    Renderer renderer;
+    renderer.Initialise(&device, [&backend] {
+        backend.Flip();
+        return 0;
+    });
+    gRenderer = &renderer;
+    int model = 0;
+    bool quit = false;
+    const uint32_t start = platform::TickCount();
+    for (int frame = 0; !quit && (o.frames <= 0 || frame < o.frames); ++frame) {
+        for (;;) {
+            const platform::Input in = backend.TakeInput(true);
+            if (in.kind != platform::InputKind::kMessage)
+                break;
+            const platform::Message& m = in.message;
+            if (m.kind == platform::MessageKind::kCloseRequest || (m.kind == platform::MessageKind::kCharacter && m.code == 27))
+                quit = true;
+            if (m.kind == platform::MessageKind::kArrowKeyDown && (m.code == platform::kArrowLeft || m.code == platform::kArrowRight))
+                model = (model + (m.code == platform::kArrowRight ? 1 : kWeaponBuilderCount - 1)) % kWeaponBuilderCount;
+        }
+        ShowUnit unit;
+        const auto rec = records.count(model) ? records.at(model) : std::vector<int>(kTextureSetEntries, 0);
+        for (int k = 0; k < kTextureSetEntries; ++k)
+            unit.sets[2].entries[k] = pictures.Get(rec[static_cast<size_t>(k)] > 0 ? rec[static_cast<size_t>(k)] : 8000 + 20 * model + k);
+        const float turn = static_cast<float>(platform::TickCount() - start) * 0.02f;
+        const WeaponModelFacts& f = kWeaponModelFacts[model];
+        device.ClearColour(0xFFB4BEC8);
+        renderer.BeginRenderFrame();
+        renderer.SetPerspective(0, 0, 640, 480, 40.0f, 0.005f, 10.0f);
+        const float d = std::max(f.maxY - f.minY, f.maxX - f.minX) * 2.4f;
+        renderer.LookAt(0.0f, d, d * 0.4f, 0.0f, 0.0f, 0.02f, 0.0f, 0.0f, 1.0f);
+        renderer.RotateZ(turn);
+        gModelTextureSet = &unit.sets[2];
+        gModelGunElevation = 5.0f;
+        gModelTurretBearing = turn;
+        gModelUnit = &unit;
+        renderer.SetBackFaceCulling(false);
+        WeaponBuilder(model)(true);
+        renderer.EndRenderFrame();
+        platform::Delay(15);
+    }
+    gRenderer = nullptr;
+    platform::InstallBackend(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--sheet")
+            o.sheetDir = value();
+        else if (a == "--data")
+            o.dataDir = value();
+        else if (a == "--program")
+            o.programDir = value();
+        else if (a == "--window")
+            o.window = true;
+        else if (a == "--frames")
+            o.frames = std::atoi(value().c_str());
+        else if (a == "--allow-placeholders")
+            o.allowPlaceholders = true;
+        else if (a == "--allow-missing-pictures")
+            o.allowMissingPictures = true;
+        else if (a == "--allow-size-mismatch")
+            o.allowSizeMismatch = true;
+        else
+            return Fail("unknown argument " + a);
+    }
+    if (o.dataDir.empty())
+        return Fail("--data DATA_DIR is needed");
+    if (o.window)
+        return RunWindow(o);
+    if (o.sheetDir.empty())
+        return Fail("--sheet DIR or --window");
+    return RunSheets(o);
+}
