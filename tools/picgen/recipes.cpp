@@ -6,12 +6,16 @@
 #include <map>
 #include <vector>
 
+#include "effects.h"
 #include "figures.h"
 #include "fonts.h"
 #include "guns.h"
+#include "sky.h"
 #include "style.h"
+#include "terrain.h"
 #include "textures.h"
 #include "tiles.h"
+#include "trees.h"
 
 namespace picgen {
 
@@ -528,6 +532,13 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"tilepalette", [](Context& c) { return DrawTilePalette(c.img, c.error); }},
         {"figure", [](Context& c) { return DrawFigurePicture(c.args, c.seed, c.img, c.error); }},
         {"gun", [](Context& c) { return DrawGunPicture(c.args, c.seed, c.img, c.error); }},
+        {"terrain", [](Context& c) { return DrawTerrain(c.args, c.seed, c.img, c.error); }},
+        {"ground", [](Context& c) { return DrawGround(c.args, c.seed, c.img, c.error); }},
+        {"sky", [](Context& c) { return DrawSky(c.args, c.seed, c.img, c.error); }},
+        {"horizonmarker", [](Context& c) { return DrawHorizonMarker(c.seed, c.img); }},
+        {"barrier", [](Context& c) { return DrawBarrier(c.args, c.seed, c.img, c.error); }},
+        {"tree", [](Context& c) { return DrawTree(c.args, c.seed, c.img, c.error); }},
+        {"effect", [](Context& c) { return DrawEffect(c.args, c.seed, c.img, c.error); }},
     };
     auto it = kRecipes.find(name);
     if (it == kRecipes.end()) {
@@ -537,6 +548,13 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
     if (!it->second(c) || !RunLayout(c)) return false;
     img.SettleKey();
     return true;
+}
+
+bool DrawsWithoutText(const Entry& entry) {
+    static const char* const kPure[] = {"terrain", "ground", "sky", "horizonmarker", "barrier", "tree", "effect"};
+    std::string name = entry.recipe.substr(0, entry.recipe.find(':'));
+    return entry.layout.empty() && entry.label.empty() &&
+           std::find(std::begin(kPure), std::end(kPure), name) != std::end(kPure);
 }
 
 }  // namespace picgen
