@@ -155,7 +155,9 @@ bool Contact(const std::string& nation, std::uint32_t seed, Image& img) {
         bool upper = dy + 0.08 < 0.02 || dx > 0;
         bool mark = (hook < 0.045 && upper && dy < 0.06) || (std::fabs(dx) < 0.04 && dy > 0.04 && dy < 0.16) ||
                     std::hypot(dx, dy - 0.25) < 0.05;
-        if (mark && r < 0.38) c = Lerp(ring, Colour{250, 250, 244}, 0.8);
+        // A light field takes a dark mark, a dark field a light one.
+        bool light = field.r + field.g + field.b > 500;
+        if (mark && r < 0.38) c = light ? Colour{34, 32, 30} : Colour{246, 244, 236};
         return true;
     }, seed, 1.0);
     return true;
