@@ -196,6 +196,31 @@ TEST(RandomMapFrame, GoldenDigestPerMapType)
     ExpectMatchesMapgenGolden("random_map_frame.txt", text.str());
 }
 
+// The largest map at every relief that has hills, and an odd size: the
+// relief of the largest is summed from thousands of bumps.
+TEST(RandomMapFrame, GoldenDigestOfTheLargestMaps)
+{
+    struct Case {
+        float width;
+        float height;
+        int32_t mapType;
+        int32_t relief;
+    };
+    const Case cases[] = {
+        {5000.0f, 5000.0f, 0, 1}, {5000.0f, 5000.0f, 1, 2}, {5000.0f, 5000.0f, 2, 3},
+        {5000.0f, 5000.0f, 3, 4}, {2470.0f, 1630.0f, 0, 4},
+    };
+    std::ostringstream text;
+    for (const Case& c : cases) {
+        BattleMap map;
+        SetRandomSeed(1944);
+        map.GenerateRandomMap(c.width, c.height, c.mapType, 2, c.relief);
+        text << c.width << " x " << c.height << " type " << c.mapType << " relief " << c.relief << " "
+             << HexDigest(MapBytes(map)) << "\n";
+    }
+    ExpectMatchesMapgenGolden("largest_maps.txt", text.str());
+}
+
 // The first four phases alone; later phases do not change this one.
 TEST(RandomMapFrame, GoldenDigestOfTheEarlyPhases)
 {
