@@ -1,6 +1,8 @@
-// Loading a 200 x 200-cell battle map from its stream: reading, terrain
-// derivation, heights, the fine grid, features, barriers and trees.
+// Loading a battle map of 100, 200 and 250 (the largest) cells a side from
+// its stream: reading, terrain derivation, heights, the fine grid, features,
+// barriers and trees.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -14,17 +16,15 @@
 
 namespace {
 
-constexpr int kCells = 200;
-
 // Rolling relief with woods, fields, a river with bridges, roads, villages
 // and hedges, drawn from a fixed seed.
-MapPaint CountrysidePaint()
+MapPaint CountrysidePaint(int cells)
 {
     SetRandomSeed(1944);
     MapPaint paint;
-    paint.MakeBlank(kCells, kCells);
-    for (int x = 0; x < kCells; ++x) {
-        for (int y = 0; y < kCells; ++y) {
+    paint.MakeBlank(cells, cells);
+    for (int x = 0; x < cells; ++x) {
+        for (int y = 0; y < cells; ++y) {
             const int level = 4 + (x / 12 + y / 17) % 6 - ((x * y) / 97) % 3;
             paint.SetLevel(x, y, level);
             const size_t k = paint.Index(x, y);
@@ -47,14 +47,16 @@ MapPaint CountrysidePaint()
                 paint.overlayCodes[k] = 46;  // dirt roads along x
         }
     }
-    for (int y = 0; y < kCells; ++y) {
-        paint.cellCodes[paint.Index(101, y)] = 25;  // a river along y
-        paint.overlayCodes[paint.Index(101, y)] = 0;
-        paint.cellCodes[paint.Index(60, y)] = 0;
-        paint.overlayCodes[paint.Index(60, y)] = 96;  // a paved road along y
+    const int river = cells / 2 + 1;
+    const int road = cells * 3 / 10;
+    for (int y = 0; y < cells; ++y) {
+        paint.cellCodes[paint.Index(river, y)] = 25;  // a river along y
+        paint.overlayCodes[paint.Index(river, y)] = 0;
+        paint.cellCodes[paint.Index(road, y)] = 0;
+        paint.overlayCodes[paint.Index(road, y)] = 96;  // a paved road along y
     }
-    for (int y = 7; y < kCells; y += 25)
-        paint.cellCodes[paint.Index(101, y)] = 93;  // bridges where the roads cross it
+    for (int y = 7; y < cells; y += 25)
+        paint.cellCodes[paint.Index(river, y)] = 93;  // bridges where the roads cross it
     return paint;
 }
 
@@ -65,24 +67,25 @@ long PeakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-const std::string& MapFile()
+// The map written once per size, to a file of this process's own.
+std::string MapFile(int cells)
 {
-    static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "bench_map_load.map").string();
-        BattleMap source;
-        source.LoadPaint(CountrysidePaint());
-        FileStream stream;
-        stream.Open(platform::File::Create(file), file.c_str(), kFileModeWritePlain);
-        source.Write(stream);
-        stream.Close();
-        return file;
-    }();
-    return path;
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("bench_map_load_" + std::to_string(getpid()) + "_" + std::to_string(cells) + ".map"))
+                                 .string();
+    BattleMap source;
+    source.LoadPaint(CountrysidePaint(cells));
+    FileStream stream;
+    stream.Open(platform::File::Create(file), file.c_str(), kFileModeWritePlain);
+    source.Write(stream);
+    stream.Close();
+    return file;
 }
 
-void BM_MapLoad200(benchmark::State& state)
+void BM_MapLoad(benchmark::State& state)
 {
-    const std::string& path = MapFile();
+    const int cells = static_cast<int>(state.range(0));
+    const std::string path = MapFile(cells);
     int64_t fineCells = 0;
     for (auto _ : state) {
         SetRandomSeed(7);
@@ -97,11 +100,12 @@ void BM_MapLoad200(benchmark::State& state)
         benchmark::DoNotOptimize(map.get());
     }
     state.counters["fine_cells_per_s"] = benchmark::Counter(static_cast<double>(fineCells), benchmark::Counter::kIsRate);
-    // The process's peak: the map written once to make the file, then each
-    // loaded map, one at a time.
+    // The process's peak: the maps written once to make the files, then each
+    // loaded map, one at a time; the sizes run from small to large.
     state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKilobytes()) / 1024.0;
+    std::filesystem::remove(path);
 }
-BENCHMARK(BM_MapLoad200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapLoad)->Arg(100)->Arg(200)->Arg(250)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

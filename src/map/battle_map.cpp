@@ -361,6 +361,55 @@ float BattleMap::CoarseHeightAt(float x, float y) const
     return static_cast<float>(z + 0.1);
 }
 
+void BattleMap::CoarseHeightsOfCell(int32_t x, int32_t y, float heights[10][10]) const
+{
+    // The same sums as CoarseHeightAt, with the normals of the cell's four
+    // triangles worked out once instead of at every point.
+    struct Plane {
+        double nx, ny, nz;
+    } planes[2][2];
+    const double centreX = (x + 0.5) * 20.0;
+    const double centreY = (y + 0.5) * 20.0;
+    const bool inside = elevation_.Contains(x, y) && !corners_.Empty();
+    const double centreZ = inside ? elevation_.At(x, y) : 0.0;
+    for (int far = 0; far < 2 && inside; ++far) {
+        for (int upper = 0; upper < 2; ++upper) {
+            const int32_t ax = far != 0 ? x + 1 : x;
+            const int32_t ay = far != 0 ? y + 1 : y;
+            const int32_t bx = upper != 0 ? x : x + 1;
+            const int32_t by = upper != 0 ? y + 1 : y;
+            const double ux = ax * 20.0 - centreX, uy = ay * 20.0 - centreY, uz = corners_.At(ax, ay) - centreZ;
+            const double vx = bx * 20.0 - centreX, vy = by * 20.0 - centreY, vz = corners_.At(bx, by) - centreZ;
+            planes[far][upper] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        }
+    }
+    for (int32_t dx = 0; dx < 10; ++dx) {
+        const float px = static_cast<float>(20 * x + 1 + 2 * dx);
+        const double xp = static_cast<double>(px) - 1.0;
+        for (int32_t dy = 0; dy < 10; ++dy) {
+            const float py = static_cast<float>(20 * y + 1 + 2 * dy);
+            const double yp = static_cast<double>(py) - 1.0;
+            // Points that CoarseHeightAt would place in another cell keep
+            // its own answer.
+            int32_t cx = std::min(TruncateToInt32(xp * 0.05), width_ - 1);
+            int32_t cy = std::min(TruncateToInt32(yp * 0.05), height_ - 1);
+            if (!inside || cx != x || cy != y) {
+                heights[dx][dy] = CoarseHeightAt(px, py);
+                continue;
+            }
+            const double ddx = xp - 20.0 * cx;
+            const double ddy = yp - 20.0 * cy;
+            const Plane& n = planes[ddx + ddy > 20.0 ? 1 : 0][ddy > ddx ? 1 : 0];
+            if (n.nz == 0.0) {
+                heights[dx][dy] = 0.0f;
+                continue;
+            }
+            const double z = centreZ - (n.nx * (xp - centreX) + n.ny * (yp - centreY)) / n.nz;
+            heights[dx][dy] = static_cast<float>(z + 0.1);
+        }
+    }
+}
+
 MapFeature* BattleMap::FindFeatureAtCell(int32_t col, int32_t row) const
 {
     if (features_ == nullptr)

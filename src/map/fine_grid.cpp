@@ -4,6 +4,7 @@
 #include "map/fine_grid.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -56,6 +57,71 @@ uint16_t FineWord(int32_t type, int32_t index)
 {
     return static_cast<uint16_t>(((type & 0x3f) << 10) | (index & 0x3ff));
 }
+
+// Floats as unsigned keys in the order of their values (no NaN).
+uint32_t FloatKey(float v)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+float KeyFloat(uint32_t key)
+{
+    const uint32_t bits = (key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key;
+    float v = 0.0f;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// EncodeFineHeight without its two divisions per point: the index never
+// falls as the height rises (every step of it is monotonic for a positive
+// scale), so the lowest height of each index, found once per map, gives
+// every index by comparisons alone.
+class FineHeightEncoder {
+public:
+    explicit FineHeightEncoder(const BattleMap& map)
+        : map_(map), scale_(map.ElevationScale()), ordered_(scale_ > 0.0f && std::isfinite(scale_))
+    {
+        if (!ordered_)
+            return;
+        uint32_t lo = FloatKey(-INFINITY);
+        for (int32_t k = 1; k < kIndexes; ++k) {
+            // The lowest key whose index is at least k, at or above the last.
+            uint32_t hi = FloatKey(INFINITY);
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (map_.EncodeFineHeight(KeyFloat(mid)) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            lowest_[k] = KeyFloat(lo);
+        }
+    }
+
+    int32_t Encode(float height) const
+    {
+        if (!ordered_ || std::isnan(height))
+            return map_.EncodeFineHeight(height);
+        // A first guess by multiplication, then the table decides.
+        const double guess = (static_cast<double>(height) * (1.0 / scale_) + 3.0) * (1024.0 / 57.0);
+        int32_t k = guess <= 0.0 ? 0 : (guess >= kIndexes - 1 ? kIndexes - 1 : TruncateToInt32(guess));
+        while (k < kIndexes - 1 && height >= lowest_[k + 1])
+            ++k;
+        while (k > 0 && height < lowest_[k])
+            --k;
+        return k;
+    }
+
+private:
+    static constexpr int32_t kIndexes = 1024;
+
+    const BattleMap& map_;
+    float scale_;
+    bool ordered_;
+    float lowest_[kIndexes] = {};
+};
 
 }  // namespace
 
@@ -144,7 +210,7 @@ bool PointOnSegment(double x, double y, const MapSegment& s)
     return std::fabs(c - e) < 0.0001 && Within(c, -0.00001, 1.00001) && Within(e, -0.00001, 1.00001);
 }
 
-bool PointInTriangle(double x, double y, const MapTriangle& tri)
+bool PointInTriangleByRays(double x, double y, const MapTriangle& tri)
 {
     const MapSegment edges[3] = {MakeSegment(tri.p[2], tri.p[0]), MakeSegment(tri.p[0], tri.p[1]), MakeSegment(tri.p[1], tri.p[2])};
     for (int attempt = 0; attempt < 6; ++attempt) {
@@ -168,11 +234,75 @@ bool PointInTriangle(double x, double y, const MapTriangle& tri)
     return true;
 }
 
+namespace {
+
+enum class PointSide { kInside, kOutside, kNearEdge };
+
+// The rays' answer for a point that plain geometry settles: the rays meet
+// no edge within their tolerances (a near end or a parallel edge makes them
+// try the next direction), so a point well inside crosses once and a point
+// well outside twice or never. The margin exceeds what an edge's own test
+// and a ray grazing one corner after another can reach.
+PointSide ClearSide(double x, double y, const MapTriangle& tri)
+{
+    constexpr double kFar = 100000.0;  // the ray, 999999 long, leaves such a triangle
+    if (!(std::fabs(x) <= kFar && std::fabs(y) <= kFar))
+        return PointSide::kNearEdge;
+    double ex[3], ey[3], len2[3], cross[3];
+    double longest2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const MapPoint& a = tri.p[k];
+        const MapPoint& b = tri.p[(k + 1) % 3];
+        if (!(std::fabs(a.x) <= kFar && std::fabs(a.y) <= kFar))
+            return PointSide::kNearEdge;
+        ex[k] = static_cast<double>(b.x) - a.x;
+        ey[k] = static_cast<double>(b.y) - a.y;
+        // An edge parallel to one of the ray directions.
+        for (int attempt = 0; attempt < 6; ++attempt)
+            if (ex[k] * (1.0 + 100.0 * attempt) - 999999.0 * ey[k] == 0.0)
+                return PointSide::kNearEdge;
+        len2[k] = ex[k] * ex[k] + ey[k] * ey[k];
+        longest2 = std::fmax(longest2, len2[k]);
+        cross[k] = ex[k] * (y - a.y) - ey[k] * (x - a.x);
+    }
+    const double area = ex[0] * ey[1] - ey[0] * ex[1];
+    if (area == 0.0)
+        return PointSide::kNearEdge;
+    const double margin = 1.0 + 0.01 * std::sqrt(longest2);
+    int clearlyInside = 0;
+    for (int k = 0; k < 3; ++k) {
+        // The distance from the edge's line, positive inside, against the margin.
+        const double inward = area > 0.0 ? cross[k] : -cross[k];
+        const double limit2 = margin * margin * len2[k];
+        if (inward < 0.0 && inward * inward >= limit2)
+            return PointSide::kOutside;
+        if (inward > 0.0 && inward * inward >= limit2)
+            ++clearlyInside;
+    }
+    return clearlyInside == 3 ? PointSide::kInside : PointSide::kNearEdge;
+}
+
+}  // namespace
+
+bool PointInTriangle(double x, double y, const MapTriangle& tri)
+{
+    switch (ClearSide(x, y, tri)) {
+    case PointSide::kInside:
+        return true;
+    case PointSide::kOutside:
+        return false;
+    default:
+        return PointInTriangleByRays(x, y, tri);
+    }
+}
+
 void BattleMap::BuildFineGrid()
 {
     const int32_t fineW = TruncateToInt32(static_cast<double>(sizeX_) * 0.5 + 0.1);
     const int32_t fineH = TruncateToInt32(static_cast<double>(sizeY_) * 0.5 + 0.1);
     fine_.Allocate(fineW, fineH);
+    const FineHeightEncoder encoder(*this);
+    float heights[10][10];
     for (int32_t x = width_ - 1; x >= 0; --x) {
         for (int32_t y = height_ - 1; y >= 0; --y) {
             const MapCell& cell = cells_.At(x, y);
@@ -182,10 +312,10 @@ void BattleMap::BuildFineGrid()
                 shape = 0;
             else if (t == kTerrainRough)
                 shape = 6;
+            CoarseHeightsOfCell(x, y, heights);
             for (int32_t dx = 0; dx < 10; ++dx) {
                 for (int32_t dy = 0; dy < 10; ++dy) {
-                    const float h = CoarseHeightAt(static_cast<float>(20 * x + 1 + 2 * dx), static_cast<float>(20 * y + 1 + 2 * dy));
-                    const int32_t index = EncodeFineHeight(h);
+                    const int32_t index = encoder.Encode(heights[dx][dy]);
                     int32_t row = 0, column = 0;
                     TransformPatternIndex(cell.areaRotation, cell.areaMirror, dx, dy, row, column);
                     const bool set = AreaPatternSet(shape, row, column);

@@ -22,5 +22,10 @@ enum class SegmentHit { kNone, kCrossing, kAmbiguous };
 MapSegment MakeSegment(MapPoint a, MapPoint b);
 SegmentHit IntersectSegments(const MapSegment& a, const MapSegment& b);
 bool PointOnSegment(double x, double y, const MapSegment& s);
-// Whether the point lies in the triangle, its edges included.
+// Whether the point lies in the triangle, its edges included: rays cast
+// toward +x in up to six directions count the edges they cross, a point on
+// an edge or a ray through corners every time counting as inside.
+bool PointInTriangleByRays(double x, double y, const MapTriangle& triangle);
+// The same answer, found without the rays wherever the point lies clearly
+// inside or outside.
 bool PointInTriangle(double x, double y, const MapTriangle& triangle);

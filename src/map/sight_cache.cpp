@@ -18,16 +18,22 @@ uint32_t CurrentStamp()
     return static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask;
 }
 
+// An entry holds a result stored after both units last moved.
+bool StoredSinceMoves(uint32_t entry, int32_t lastMovingA, int32_t lastMovingB)
+{
+    const int32_t stamp = static_cast<int32_t>(entry & LosCache::kStampMask);
+    return stamp != static_cast<int32_t>(LosCache::kEmpty) && lastMovingA < stamp && lastMovingB < stamp;
+}
+
 }  // namespace
 
 bool BattleMap::IsLosEntryLive(uint32_t entry, const Unit* a, const Unit* b) const
 {
-    const int32_t stamp = static_cast<int32_t>(entry & LosCache::kStampMask);
-    if (stamp == static_cast<int32_t>(LosCache::kEmpty))
+    if ((entry & LosCache::kStampMask) == LosCache::kEmpty)
         return false;
     // A unit that moved since the result was stored may see otherwise now.
     MapServices& services = GetMapServices();
-    return services.UnitLastMovingTick(a) < stamp && services.UnitLastMovingTick(b) < stamp;
+    return StoredSinceMoves(entry, services.UnitLastMovingTick(a), services.UnitLastMovingTick(b));
 }
 
 void BattleMap::StoreLos(const Unit* a, const Unit* b, bool clear, float visibility, bool flagsValid, bool flagA,
@@ -103,15 +109,39 @@ void BattleMap::InvalidateLosNear(float x, float y, float radius)
         return;
     MapServices& services = GetMapServices();
     const double r = radius;
+    // A segment that passes within r of the point has a part within 1.5 r
+    // of it along each axis (the test below is a rectangle r around the
+    // segment); two ends beyond one side of that square keep the pair, with
+    // a unit to spare for the roundings. Positions too far out or not numbers
+    // are left to the test itself.
+    constexpr double kOrdinary = 1.0e6;
+    const double reach = 1.5 * r + 1.0;
+    const bool boxed = reach >= 0.0 && reach <= kOrdinary && std::fabs(x) <= kOrdinary && std::fabs(y) <= kOrdinary;
+    std::vector<LosCache::UnitView>& units = losCache_->units;
+    units.clear();
     for (int32_t i = 0; i < losCache_->count; ++i) {
+        const Unit* unit = services.UnitAt(i);
+        const MapPoint p = services.UnitPosition(unit);
+        uint32_t outside = 0;
+        if (boxed && std::fabs(p.x) <= kOrdinary && std::fabs(p.y) <= kOrdinary) {
+            outside |= p.x < x - reach ? 1u : 0u;
+            outside |= p.x > x + reach ? 2u : 0u;
+            outside |= p.y < y - reach ? 4u : 0u;
+            outside |= p.y > y + reach ? 8u : 0u;
+        }
+        units.push_back({unit, p, services.UnitLastMovingTick(unit), outside});
+    }
+    for (int32_t i = 0; i < losCache_->count; ++i) {
+        const LosCache::UnitView& unitP = units[static_cast<size_t>(i)];
         for (int32_t j = i + 1; j < losCache_->count; ++j) {
-            uint32_t& entry = losCache_->entries.At(i, j);
-            const Unit* unitP = services.UnitAt(i);
-            const Unit* unitQ = services.UnitAt(j);
-            if (!IsLosEntryLive(entry, unitP, unitQ))
+            const LosCache::UnitView& unitQ = units[static_cast<size_t>(j)];
+            if ((unitP.outside & unitQ.outside) != 0)
                 continue;
-            const MapPoint p = services.UnitPosition(unitP);
-            const MapPoint q = services.UnitPosition(unitQ);
+            uint32_t& entry = losCache_->entries.At(i, j);
+            if (!StoredSinceMoves(entry, unitP.lastMovingTick, unitQ.lastMovingTick))
+                continue;
+            const MapPoint p = unitP.position;
+            const MapPoint q = unitQ.position;
             const double dx = static_cast<double>(q.x) - p.x;
             const double dy = static_cast<double>(q.y) - p.y;
             const double lengthSquared = dx * dx + dy * dy;

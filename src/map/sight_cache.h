@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "map/map_geometry.h"
 #include "map/map_grid.h"
 
 // A unit of the battle; the map only passes it back to MapServices.
@@ -20,4 +22,13 @@ struct LosCache {
 
     int32_t count = 0;  // units when the cache was made
     MapGrid<uint32_t> entries;
+
+    // What InvalidateLosNear asks of each unit once instead of once per pair.
+    struct UnitView {
+        const Unit* unit;
+        MapPoint position;
+        int32_t lastMovingTick;
+        uint32_t outside;  // sides of the point's neighbourhood the unit lies beyond
+    };
+    std::vector<UnitView> units;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_maps.h"
+#include "foundation/haval.h"
 #include "foundation/random.h"
 
 TEST(FineGrid, Goldens)
@@ -18,6 +19,59 @@ TEST(FineGrid, Goldens)
         auto map = LoadMap(m.paint());
         ExpectMatchesGolden(m.golden, DumpFineGrid(*map));
     }
+}
+
+// 60 x 60 cells from a fixed seed: rolling relief with slopes, cliffs and
+// pits, woods, fields, buildings, walls and hedges, a river with bridges and
+// roads. The whole fine grid to its last bit, as a digest.
+TEST(FineGrid, GoldenDigestOfACountryside)
+{
+    FakeMapServices services;
+    constexpr int kCells = 60;
+    SetRandomSeed(1944);
+    PaintBuilder b(kCells, kCells);
+    for (int x = 0; x < kCells; ++x) {
+        for (int y = 0; y < kCells; ++y) {
+            const int jump = RandomInt(12) == 0 ? 4 : 0;
+            b.Level(x, y, 4 + (x / 5 + y / 7) % 6 - ((x * y) / 31) % 3 + jump);
+            const int r = RandomInt(100);
+            int code = 0;
+            if (r < 12)
+                code = 13 + r % 3;
+            else if (r < 18)
+                code = 16;
+            else if (r < 24)
+                code = 131 + r % 15;
+            else if (r < 26)
+                code = 162 + r % 20;
+            else if (r < 30)
+                code = 59 + RandomInt(32);
+            b.Code(x, y, code);
+            if (y % 13 == 5)
+                b.Overlay(x, y, 46);  // dirt roads along x
+        }
+    }
+    for (int y = 0; y < kCells; ++y) {
+        b.Code(31, y, y % 13 == 5 ? 93 : 25).Overlay(31, y, 0);  // a river with bridges
+        b.Code(18, y, 0).Overlay(18, y, 96);  // a paved road along y
+    }
+    SetRandomSeed(7);
+    auto map = LoadMap(b.Take());
+    const MapGrid<uint16_t>& fine = map->FineGrid();
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < fine.Count(); ++k) {
+        bytes.push_back(static_cast<uint8_t>(fine.Data()[k] >> 8));
+        bytes.push_back(static_cast<uint8_t>(fine.Data()[k] & 0xff));
+    }
+    uint8_t digest[32];
+    HavalDigest(bytes.data(), bytes.size(), digest);
+    std::string text = "fine " + std::to_string(fine.SizeX()) + " x " + std::to_string(fine.SizeY()) + " ";
+    for (uint8_t d : digest) {
+        static const char kHex[] = "0123456789abcdef";
+        text += kHex[d >> 4];
+        text += kHex[d & 15];
+    }
+    ExpectMatchesGolden("countryside_fine_digest.txt", text + "\n");
 }
 
 namespace {
@@ -137,6 +191,53 @@ TEST(FineGrid, InsideTestAgreesWithGeometry)
     // A ray through a corner is tried again with the next direction: the
     // point left of a corner on its own height is still found inside.
     EXPECT_TRUE(PointInTriangle(0.0, 0.0, {{{-5.0f, -5.0f}, {999999.0f, 1.0f}, {-5.0f, 5.0f}}}));
+}
+
+TEST(FineGrid, InsideTestGivesTheRaysAnswerEverywhere)
+{
+    // Corners on the rasteriser's own lattice (cell corners and centres), on
+    // quarter units, anywhere; flat triangles and points too; every point of
+    // the 2-unit grid around each, edges and corners included.
+    SetRandomSeed(31);
+    auto coordinate = [](int kind) {
+        switch (kind) {
+        case 0:
+            return 10.0f * static_cast<float>(RandomInt(12));
+        case 1:
+            return 0.25f * static_cast<float>(RandomInt(480));
+        default:
+            return RandomFloat(120.0f);
+        }
+    };
+    for (int n = 0; n < 900; ++n) {
+        const int kind = n % 3;
+        MapTriangle t;
+        for (MapPoint& p : t.p) {
+            p.x = coordinate(kind);
+            p.y = coordinate(kind);
+        }
+        if (n % 50 == 0)
+            t.p[2] = t.p[n % 100 == 0 ? 0 : 1];  // two corners on one spot
+        if (n % 50 == 25)
+            t.p[2] = {2.0f * t.p[1].x - t.p[0].x, 2.0f * t.p[1].y - t.p[0].y};  // in a line
+        for (int i = -1; i <= 61; ++i) {
+            for (int j = -1; j <= 61; ++j) {
+                const double x = 2.0 * i, y = 2.0 * j;
+                ASSERT_EQ(PointInTriangle(x, y, t), PointInTriangleByRays(x, y, t))
+                    << x << "," << y << " in (" << t.p[0].x << "," << t.p[0].y << ") (" << t.p[1].x << "," << t.p[1].y
+                    << ") (" << t.p[2].x << "," << t.p[2].y << ")";
+            }
+        }
+    }
+    // Far corners, and an edge along the first ray.
+    const MapTriangle odd[] = {
+        {{{-1.0e6f, -50.0f}, {1.0e6f, -50.0f}, {0.0f, 3.0f}}},
+        {{{0.0f, 10.0f}, {62499.9375f, 10.0625f}, {0.0f, 40.0f}}},
+    };
+    for (const MapTriangle& t : odd)
+        for (int i = -1; i <= 30; ++i)
+            for (int j = -1; j <= 30; ++j)
+                ASSERT_EQ(PointInTriangle(2.0 * i, 2.0 * j, t), PointInTriangleByRays(2.0 * i, 2.0 * j, t)) << i << "," << j;
 }
 
 TEST(FineGrid, SegmentIntersections)

@@ -1,9 +1,11 @@
 #include "map/sight_cache.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/random.h"
 #include "game/game_helpers.h"
 #include "sight_test_support.h"
 
@@ -214,6 +216,66 @@ TEST_F(SightCache, InvalidatedNearAPoint)
     map_->InvalidateLosNear(50.0f, 200.0f, 10.0f);
     const uint32_t stale = map_->GetLosCache()->entries.At(2, 3);
     EXPECT_NE(stale & LosCache::kStampMask, LosCache::kEmpty);
+}
+
+TEST(SightCacheInvalidation, ForgetsExactlyThePairsThatPassNear)
+{
+    // Many units, some on one spot, some far off the map or moved since;
+    // bursts everywhere, with small, large, zero and negative radii. Each
+    // pair is forgotten exactly when the point lies within the radius of
+    // its segment as the sums below find it.
+    SightServices services;
+    auto map = LoadMap(PaintBuilder(10, 10).Take());
+    SetRandomSeed(12);
+    std::vector<FakeSightUnit> units(50);
+    for (size_t k = 0; k < units.size(); ++k) {
+        FakeSightUnit& unit = units[k];
+        unit.position = {RandomFloat(220.0f) - 10.0f, RandomFloat(220.0f) - 10.0f};
+        if (k % 10 == 3)
+            unit.position = units[k - 1].position;
+        if (k == 40)
+            unit.position = {3.0e7f, -2.0e7f};
+        unit.lastMovingTick = k % 7 == 0 ? 60 : -1;
+        services.units.push_back(&unit);
+    }
+    auto forgets = [](MapPoint p, MapPoint q, float x, float y, float radius) {
+        const double r = radius;
+        const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+        const double lengthSquared = dx * dx + dy * dy;
+        if (lengthSquared == 0.0)
+            return false;
+        const double length = std::sqrt(lengthSquared);
+        const double ox = static_cast<double>(x) - p.x, oy = static_cast<double>(y) - p.y;
+        const double w = (dy * ox - dx * oy) / lengthSquared;
+        if (length * std::fabs(w) > r)
+            return false;
+        const double c = dx != 0.0 ? (ox - dy * w) / dx : (oy + dx * w) / dy;
+        return !(c < -r / length || c > r / length + 1.0);
+    };
+    const float radii[] = {14.142f, 1.0f, 60.0f, 0.0f, -3.0f};
+    for (int n = 0; n < 40; ++n) {
+        const float x = RandomFloat(240.0f) - 20.0f;
+        const float y = RandomFloat(240.0f) - 20.0f;
+        const float radius = radii[n % 5];
+        map->FreeLosCache();
+        services.tick = 50;
+        for (size_t i = 0; i < units.size(); ++i)
+            for (size_t j = i + 1; j < units.size(); ++j)
+                map->StoreLos(SightServices::AsUnit(&units[i]), SightServices::AsUnit(&units[j]), true, 1.0f, false,
+                              false, false);
+        map->InvalidateLosNear(x, y, radius);
+        const LosCache& cache = *map->GetLosCache();
+        for (size_t i = 0; i < units.size(); ++i) {
+            for (size_t j = i + 1; j < units.size(); ++j) {
+                const bool live = units[i].lastMovingTick < 50 && units[j].lastMovingTick < 50;
+                const bool forgotten = live && forgets(units[i].position, units[j].position, x, y, radius);
+                ASSERT_EQ((cache.entries.At(static_cast<int32_t>(i), static_cast<int32_t>(j)) & LosCache::kStampMask) ==
+                              LosCache::kEmpty,
+                          forgotten)
+                    << i << "-" << j << " at " << x << "," << y << " radius " << radius;
+            }
+        }
+    }
 }
 
 TEST(MapEdges, EdgeAlongHeading)
