@@ -361,53 +361,64 @@ float BattleMap::CoarseHeightAt(float x, float y) const
     return static_cast<float>(z + 0.1);
 }
 
-void BattleMap::CoarseHeightsOfCell(int32_t x, int32_t y, float heights[10][10]) const
+bool BattleMap::CoarseHeightsOfCell(int32_t x, int32_t y, float heights[10][10]) const
 {
     // The same sums as CoarseHeightAt, with the normals of the cell's four
     // triangles worked out once instead of at every point.
     struct Plane {
         double nx, ny, nz;
-    } planes[2][2];
+    } planes[4] = {};  // [2 far + upper]
     const double centreX = (x + 0.5) * 20.0;
     const double centreY = (y + 0.5) * 20.0;
     const bool inside = elevation_.Contains(x, y) && !corners_.Empty();
     const double centreZ = inside ? elevation_.At(x, y) : 0.0;
-    for (int far = 0; far < 2 && inside; ++far) {
-        for (int upper = 0; upper < 2; ++upper) {
-            const int32_t ax = far != 0 ? x + 1 : x;
-            const int32_t ay = far != 0 ? y + 1 : y;
-            const int32_t bx = upper != 0 ? x : x + 1;
-            const int32_t by = upper != 0 ? y + 1 : y;
-            const double ux = ax * 20.0 - centreX, uy = ay * 20.0 - centreY, uz = corners_.At(ax, ay) - centreZ;
-            const double vx = bx * 20.0 - centreX, vy = by * 20.0 - centreY, vz = corners_.At(bx, by) - centreZ;
-            planes[far][upper] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-        }
+    bool regular = inside;
+    bool level = inside;
+    for (int k = 0; k < 4 && inside; ++k) {
+        const bool far = k >= 2, upper = (k & 1) != 0;
+        const int32_t ax = far ? x + 1 : x;
+        const int32_t ay = far ? y + 1 : y;
+        const int32_t bx = upper ? x : x + 1;
+        const int32_t by = upper ? y + 1 : y;
+        const double ux = ax * 20.0 - centreX, uy = ay * 20.0 - centreY, uz = corners_.At(ax, ay) - centreZ;
+        const double vx = bx * 20.0 - centreX, vy = by * 20.0 - centreY, vz = corners_.At(bx, by) - centreZ;
+        planes[k] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        regular = regular && planes[k].nz != 0.0;
+        level = level && planes[k].nx == 0.0 && planes[k].ny == 0.0;
+    }
+    // The points as CoarseHeightAt places them: in this cell, 2 d from its
+    // low corner, so 2 d - 10 from its centre, all exact.
+    for (int32_t d = 0; d < 10 && regular; ++d) {
+        const double p = static_cast<double>(static_cast<float>(20 * x + 1 + 2 * d)) - 1.0;
+        const double q = static_cast<double>(static_cast<float>(20 * y + 1 + 2 * d)) - 1.0;
+        regular = std::min(TruncateToInt32(p * 0.05), width_ - 1) == x && std::min(TruncateToInt32(q * 0.05), height_ - 1) == y &&
+                  p - 20.0 * x == 2.0 * d && q - 20.0 * y == 2.0 * d;
+    }
+    if (!regular) {
+        for (int32_t dx = 0; dx < 10; ++dx)
+            for (int32_t dy = 0; dy < 10; ++dy)
+                heights[dx][dy] = CoarseHeightAt(static_cast<float>(20 * x + 1 + 2 * dx), static_cast<float>(20 * y + 1 + 2 * dy));
+        return false;
+    }
+    // A level cell: every sum below is its centre (up to the sign of a zero,
+    // which adding 0.1 drops).
+    if (level) {
+        const float h = static_cast<float>(centreZ + 0.1);
+        for (int32_t dx = 0; dx < 10; ++dx)
+            for (int32_t dy = 0; dy < 10; ++dy)
+                heights[dx][dy] = h;
+        return true;
     }
     for (int32_t dx = 0; dx < 10; ++dx) {
-        const float px = static_cast<float>(20 * x + 1 + 2 * dx);
-        const double xp = static_cast<double>(px) - 1.0;
         for (int32_t dy = 0; dy < 10; ++dy) {
-            const float py = static_cast<float>(20 * y + 1 + 2 * dy);
-            const double yp = static_cast<double>(py) - 1.0;
-            // Points that CoarseHeightAt would place in another cell keep
-            // its own answer.
-            int32_t cx = std::min(TruncateToInt32(xp * 0.05), width_ - 1);
-            int32_t cy = std::min(TruncateToInt32(yp * 0.05), height_ - 1);
-            if (!inside || cx != x || cy != y) {
-                heights[dx][dy] = CoarseHeightAt(px, py);
-                continue;
-            }
-            const double ddx = xp - 20.0 * cx;
-            const double ddy = yp - 20.0 * cy;
-            const Plane& n = planes[ddx + ddy > 20.0 ? 1 : 0][ddy > ddx ? 1 : 0];
-            if (n.nz == 0.0) {
-                heights[dx][dy] = 0.0f;
-                continue;
-            }
-            const double z = centreZ - (n.nx * (xp - centreX) + n.ny * (yp - centreY)) / n.nz;
+            // Beyond the diagonal dx + dy = 10 the far corner, above dy = dx
+            // the upper one.
+            const Plane& n = planes[(dx + dy > 10 ? 2 : 0) + (dy > dx ? 1 : 0)];
+            const double z = centreZ - (n.nx * (2.0 * dx - 10.0) + n.ny * (2.0 * dy - 10.0)) / n.nz;
             heights[dx][dy] = static_cast<float>(z + 0.1);
         }
     }
+    return false;
 }
 
 MapFeature* BattleMap::FindFeatureAtCell(int32_t col, int32_t row) const

@@ -297,8 +297,9 @@ private:
 
     // The fine terrain grid, built in this order.
     void BuildFineGrid();
-    // CoarseHeightAt at the fine points (20 x + 1 + 2 dx, 20 y + 1 + 2 dy).
-    void CoarseHeightsOfCell(int32_t x, int32_t y, float heights[10][10]) const;
+    // CoarseHeightAt at the fine points (20 x + 1 + 2 dx, 20 y + 1 + 2 dy);
+    // true when they are all one height.
+    bool CoarseHeightsOfCell(int32_t x, int32_t y, float heights[10][10]) const;
     void StampRoads(int32_t roadType);
     void MarkSlopes();
     void StampFeaturesAndBarriers();

@@ -58,6 +58,38 @@ uint16_t FineWord(int32_t type, int32_t index)
     return static_cast<uint16_t>(((type & 0x3f) << 10) | (index & 0x3ff));
 }
 
+// An area pattern as the fine cells of a map cell read it, [dx][dy].
+struct CellPattern {
+    bool set[10][10];
+};
+
+const CellPattern& AreaPatternOfCell(int32_t shape, int32_t rotation, int32_t mirror)
+{
+    // Every shape under each of the four turns, plain and mirrored; shapes
+    // beyond the table are empty.
+    struct Table {
+        CellPattern patterns[8][4][2];
+    };
+    static const Table table = [] {
+        Table t{};
+        for (int32_t s = 0; s < 8; ++s) {
+            for (int32_t r = 0; r < 4; ++r) {
+                for (int32_t m = 0; m < 2; ++m) {
+                    for (int32_t dx = 0; dx < 10; ++dx) {
+                        for (int32_t dy = 0; dy < 10; ++dy) {
+                            int32_t row = 0, column = 0;
+                            TransformPatternIndex(r, m, dx, dy, row, column);
+                            t.patterns[s][r][m].set[dx][dy] = AreaPatternSet(s < 7 ? s : -1, row, column);
+                        }
+                    }
+                }
+            }
+        }
+        return t;
+    }();
+    return table.patterns[shape >= 0 && shape < 7 ? shape : 7][rotation & 3][mirror != 0 ? 1 : 0];
+}
+
 // Floats as unsigned keys in the order of their values (no NaN).
 uint32_t FloatKey(float v)
 {
@@ -234,66 +266,72 @@ bool PointInTriangleByRays(double x, double y, const MapTriangle& tri)
     return true;
 }
 
-namespace {
-
-enum class PointSide { kInside, kOutside, kNearEdge };
-
-// The rays' answer for a point that plain geometry settles: the rays meet
-// no edge within their tolerances (a near end or a parallel edge makes them
-// try the next direction), so a point well inside crosses once and a point
-// well outside twice or never. The margin exceeds what an edge's own test
-// and a ray grazing one corner after another can reach.
-PointSide ClearSide(double x, double y, const MapTriangle& tri)
+TriangleInsideTest::TriangleInsideTest(const MapTriangle& triangle) : triangle_(triangle)
 {
-    constexpr double kFar = 100000.0;  // the ray, 999999 long, leaves such a triangle
-    if (!(std::fabs(x) <= kFar && std::fabs(y) <= kFar))
-        return PointSide::kNearEdge;
-    double ex[3], ey[3], len2[3], cross[3];
+    // The rays' answer for a point that plain geometry settles: the rays
+    // meet no edge within their tolerances (a near end or a parallel edge
+    // makes them try the next direction), so a point well inside crosses
+    // once and a point well outside twice or never. The margin exceeds what
+    // an edge's own test and a ray grazing one corner after another reach.
+    // A point exactly on an edge is inside by the edge's own test.
     double longest2 = 0.0;
+    integral_ = true;
     for (int k = 0; k < 3; ++k) {
-        const MapPoint& a = tri.p[k];
-        const MapPoint& b = tri.p[(k + 1) % 3];
+        const MapPoint& a = triangle.p[k];
+        const MapPoint& b = triangle.p[(k + 1) % 3];
         if (!(std::fabs(a.x) <= kFar && std::fabs(a.y) <= kFar))
-            return PointSide::kNearEdge;
-        ex[k] = static_cast<double>(b.x) - a.x;
-        ey[k] = static_cast<double>(b.y) - a.y;
+            return;
+        integral_ = integral_ && IsWhole(a.x) && IsWhole(a.y);
+        ex_[k] = static_cast<double>(b.x) - a.x;
+        ey_[k] = static_cast<double>(b.y) - a.y;
         // An edge parallel to one of the ray directions.
         for (int attempt = 0; attempt < 6; ++attempt)
-            if (ex[k] * (1.0 + 100.0 * attempt) - 999999.0 * ey[k] == 0.0)
-                return PointSide::kNearEdge;
-        len2[k] = ex[k] * ex[k] + ey[k] * ey[k];
-        longest2 = std::fmax(longest2, len2[k]);
-        cross[k] = ex[k] * (y - a.y) - ey[k] * (x - a.x);
+            if (ex_[k] * (1.0 + 100.0 * attempt) - 999999.0 * ey_[k] == 0.0)
+                return;
+        len2_[k] = ex_[k] * ex_[k] + ey_[k] * ey_[k];
+        longest2 = len2_[k] > longest2 ? len2_[k] : longest2;
     }
-    const double area = ex[0] * ey[1] - ey[0] * ex[1];
+    const double area = ex_[0] * ey_[1] - ey_[0] * ex_[1];
     if (area == 0.0)
-        return PointSide::kNearEdge;
+        return;
+    inward_ = area > 0.0 ? 1.0 : -1.0;
     const double margin = 1.0 + 0.01 * std::sqrt(longest2);
-    int clearlyInside = 0;
-    for (int k = 0; k < 3; ++k) {
-        // The distance from the edge's line, positive inside, against the margin.
-        const double inward = area > 0.0 ? cross[k] : -cross[k];
-        const double limit2 = margin * margin * len2[k];
-        if (inward < 0.0 && inward * inward >= limit2)
-            return PointSide::kOutside;
-        if (inward > 0.0 && inward * inward >= limit2)
-            ++clearlyInside;
-    }
-    return clearlyInside == 3 ? PointSide::kInside : PointSide::kNearEdge;
+    for (int k = 0; k < 3; ++k)
+        limit2_[k] = margin * margin * len2_[k];
+    clear_ = true;
 }
 
-}  // namespace
+bool TriangleInsideTest::Contains(double x, double y) const
+{
+    if (clear_ && std::fabs(x) <= kFar && std::fabs(y) <= kFar) {
+        // Whole numbers this small make every sum below exact.
+        const bool exact = integral_ && IsWhole(x) && IsWhole(y);
+        int inside = 0;
+        bool onEdge = false;
+        for (int k = 0; k < 3; ++k) {
+            const double ox = x - triangle_.p[k].x;
+            const double oy = y - triangle_.p[k].y;
+            // The distance from the edge's line, positive inside, against
+            // the margin, both squared.
+            const double cross = inward_ * (ex_[k] * oy - ey_[k] * ox);
+            const bool far = cross * cross >= limit2_[k];
+            if (far && cross < 0.0)
+                return false;
+            inside += far && cross > 0.0 ? 1 : 0;
+            if (exact && cross == 0.0) {
+                const double along = ex_[k] * ox + ey_[k] * oy;
+                onEdge = onEdge || (along >= 0.0 && along <= len2_[k]);
+            }
+        }
+        if (inside == 3 || onEdge)
+            return true;
+    }
+    return PointInTriangleByRays(x, y, triangle_);
+}
 
 bool PointInTriangle(double x, double y, const MapTriangle& tri)
 {
-    switch (ClearSide(x, y, tri)) {
-    case PointSide::kInside:
-        return true;
-    case PointSide::kOutside:
-        return false;
-    default:
-        return PointInTriangleByRays(x, y, tri);
-    }
+    return TriangleInsideTest(tri).Contains(x, y);
 }
 
 void BattleMap::BuildFineGrid()
@@ -312,17 +350,27 @@ void BattleMap::BuildFineGrid()
                 shape = 0;
             else if (t == kTerrainRough)
                 shape = 6;
-            CoarseHeightsOfCell(x, y, heights);
-            for (int32_t dx = 0; dx < 10; ++dx) {
-                for (int32_t dy = 0; dy < 10; ++dy) {
-                    const int32_t index = encoder.Encode(heights[dx][dy]);
-                    int32_t row = 0, column = 0;
-                    TransformPatternIndex(cell.areaRotation, cell.areaMirror, dx, dy, row, column);
-                    const bool set = AreaPatternSet(shape, row, column);
-                    if (fine_.Contains(10 * x + dx, 10 * y + dy))
-                        fine_.At(10 * x + dx, 10 * y + dy) = FineWord(set ? t : 0, index);
+            const bool level = CoarseHeightsOfCell(x, y, heights);
+            const int32_t levelIndex = level ? encoder.Encode(heights[0][0]) : 0;
+            // Without type bits the pattern changes nothing.
+            const CellPattern* pattern = (t & 0x3f) != 0 ? &AreaPatternOfCell(shape, cell.areaRotation, cell.areaMirror) : nullptr;
+            auto word = [&](int32_t dx, int32_t dy) {
+                const int32_t index = level ? levelIndex : encoder.Encode(heights[dx][dy]);
+                const bool set = pattern != nullptr && pattern->set[dx][dy];
+                return FineWord(set ? t : 0, index);
+            };
+            if (fine_.Contains(10 * x + 9, 10 * y + 9)) {
+                for (int32_t dx = 0; dx < 10; ++dx) {
+                    uint16_t* row = &fine_.At(10 * x + dx, 10 * y);
+                    for (int32_t dy = 0; dy < 10; ++dy)
+                        row[dy] = word(dx, dy);
                 }
+                continue;
             }
+            for (int32_t dx = 0; dx < 10; ++dx)
+                for (int32_t dy = 0; dy < 10; ++dy)
+                    if (fine_.Contains(10 * x + dx, 10 * y + dy))
+                        fine_.At(10 * x + dx, 10 * y + dy) = word(dx, dy);
         }
     }
     StampRoads(kTerrainDirtRoad);
@@ -393,6 +441,7 @@ void BattleMap::RasteriseTriangle(const MapTriangle& tri, int32_t type, float he
     const double x0 = TruncateToInt32(minX * 0.5 + 0.5) * 2.0;
     const double y0 = TruncateToInt32(minY * 0.5 + 0.5) * 2.0;
     const int32_t bridgeIndex = IsBridgeType(type) ? EncodeFineHeight(height) : 0;
+    const TriangleInsideTest inside(tri);
     // The walk starts at the first row and column on the grid; x and y stay
     // the even coordinates of (i, j).
     const int32_t i0 = TruncateToInt32(x0 * 0.5);
@@ -407,7 +456,7 @@ void BattleMap::RasteriseTriangle(const MapTriangle& tri, int32_t type, float he
             const double x = x0 + 2.0 * (static_cast<double>(i) - i0);
             if (x > maxX)
                 break;
-            if (x >= minX && PointInTriangle(x, y, tri))
+            if (x >= minX && inside.Contains(x, y))
                 SetFineCellType(i, j, type, type * 1024, bridgeIndex);
         }
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "map/map_geometry.h"
@@ -29,3 +30,20 @@ bool PointInTriangleByRays(double x, double y, const MapTriangle& triangle);
 // The same answer, found without the rays wherever the point lies clearly
 // inside or outside.
 bool PointInTriangle(double x, double y, const MapTriangle& triangle);
+
+// PointInTriangle for many points of one triangle.
+class TriangleInsideTest {
+public:
+    explicit TriangleInsideTest(const MapTriangle& triangle);
+    bool Contains(double x, double y) const;
+
+private:
+    static constexpr double kFar = 100000.0;  // the rays, 999999 long, leave such triangles
+    static bool IsWhole(double v) { return v == std::floor(v); }
+
+    MapTriangle triangle_;
+    bool clear_ = false;  // geometry may settle points; else the rays decide all
+    bool integral_ = false;  // corners on whole numbers
+    double inward_ = 1.0;  // the sign of the corners' turn
+    double ex_[3] = {}, ey_[3] = {}, len2_[3] = {}, limit2_[3] = {};
+};
