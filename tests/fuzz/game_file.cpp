@@ -4,12 +4,11 @@
 // battle, operation and opponent memory are the test fakes, which read the
 // way the real ones must: bounded counts, a short file fails the stream.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "../game/game_file_fakes.h"
 #include "foundation/file_stream.h"
+#include "fuzz_input_file.h"
 #include "game/controller_services.h"
 #include "game/game_controller.h"
 #include "game/game_file.h"
@@ -36,14 +35,10 @@ void ReadAs(GameController& controller, const std::string& path, int32_t mode)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = (std::filesystem::temp_directory_path() / "fuzz_game_file.bin").string();
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size > 0)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    static const FuzzInputFile file("fuzz_game_file");
+    if (!file.Write(data, size))
         return 0;
-    }
+    const std::string& path = file.Path();
     static GameController* controller = new GameController(nullptr, nullptr);
     gametest::InstallStreamingMakers();
     for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
