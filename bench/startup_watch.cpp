@@ -1,0 +1,135 @@
+// Start-up time of the game on an X display, as a player sees it: starts the
+// program, watches for its window and for the first picture in it (the main
+// menu when a display is remembered), then closes it as a window manager
+// would. Prints the milliseconds from the launch to the window and to the
+// picture. Run by bench/startup.sh under Xvfb.
+// Usage: bench_startup_watch TITLE PROGRAM [ARGUMENTS...]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "../tests/e2e/x_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A window may go while it is looked at (the program replaces it when it
+// sets its display up): that is no error here.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Whether any pixel of the window is lit.
+bool ShowsAPicture(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    bool lit = false;
+    for (int y = 0; y < image->height && !lit; ++y)
+        for (int x = 0; x < image->width && !lit; ++x)
+            lit = (XGetPixel(image, x, y) & 0xffffff) != 0;
+    XDestroyImage(image);
+    return lit;
+}
+
+void Close(Display* display, Window window)
+{
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_startup_watch TITLE PROGRAM [ARGUMENTS...]\n");
+        return 2;
+    }
+    const std::string title = argv[1];
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "bench_startup_watch: no X display\n");
+        return 3;
+    }
+    XSetErrorHandler(IgnoreErrors);
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[2], argv + 2);
+        _exit(127);
+    }
+    if (child < 0)
+        return 4;
+
+    Window window = 0;
+    double shown = -1.0, picture = -1.0;
+    while (MillisecondsSince(start) < 20000.0) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            std::fprintf(stderr, "bench_startup_watch: the program ended before its picture\n");
+            XCloseDisplay(display);
+            return 5;
+        }
+        if (window == 0) {
+            window = xwindow::Find(display, DefaultRootWindow(display), title);
+            if (window != 0)
+                shown = MillisecondsSince(start);
+        }
+        if (window != 0) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+                window = 0;
+            } else if (ShowsAPicture(display, window)) {
+                picture = MillisecondsSince(start);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (window != 0)
+        Close(display, window);
+    XCloseDisplay(display);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (picture < 0.0) {
+        std::fprintf(stderr, "bench_startup_watch: no picture within 20 s\n");
+        return 6;
+    }
+    std::printf("window %.1f ms picture %.1f ms\n", shown, picture);
+    return 0;
+}
