@@ -49,7 +49,11 @@ void DrawScreenQuad(platform::Device3D& device)
     device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
 }
 
-void FillRate(benchmark::State& state, bool bilinear, bool fog, bool translucent)
+// Depth passing clears the depth buffer before every frame; depth rejection
+// fills it with the nearest depth once, so that every pixel fails the test.
+enum class Depth { kPass, kReject };
+
+void FillRate(benchmark::State& state, bool bilinear, bool fog, bool translucent, Depth depth)
 {
     Target t;
     const platform::Texture texture = MakeTexture(256);
@@ -64,21 +68,29 @@ void FillRate(benchmark::State& state, bool bilinear, bool fog, bool translucent
     s.alphaBlend = translucent;
     s.modulateFactorAlpha = translucent;
     s.textureFactor = 0x80FFFFFF;
+    t.device.ClearDepth(depth == Depth::kPass ? 0xFFFF : 0);
     for (auto _ : state) {
-        t.device.ClearDepth();
+        if (depth == Depth::kPass)
+            t.device.ClearDepth();
         DrawScreenQuad(t.device);
         benchmark::ClobberMemory();
     }
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
 }
 
-void BM_TexturedDepthTestedPoint(benchmark::State& state) { FillRate(state, false, false, false); }
-void BM_BilinearFog(benchmark::State& state) { FillRate(state, true, true, false); }
-void BM_TranslucentPoint(benchmark::State& state) { FillRate(state, false, false, true); }
+void BM_TexturedDepthTestedPoint(benchmark::State& state) { FillRate(state, false, false, false, Depth::kPass); }
+void BM_BilinearFog(benchmark::State& state) { FillRate(state, true, true, false, Depth::kPass); }
+void BM_TranslucentPoint(benchmark::State& state) { FillRate(state, false, false, true, Depth::kPass); }
+void BM_TexturedDepthTestedPointRejected(benchmark::State& state) { FillRate(state, false, false, false, Depth::kReject); }
+void BM_BilinearFogRejected(benchmark::State& state) { FillRate(state, true, true, false, Depth::kReject); }
+void BM_TranslucentPointRejected(benchmark::State& state) { FillRate(state, false, false, true, Depth::kReject); }
 
 BENCHMARK(BM_TexturedDepthTestedPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BilinearFog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslucentPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedDepthTestedPointRejected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BilinearFogRejected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslucentPointRejected)->Unit(benchmark::kMillisecond);
 
 // Triangles of about `area` pixels through transform, facing, clipping and
 // rasterising, textured and depth-tested: a mesh of quadrilaterals, each two

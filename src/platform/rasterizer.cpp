@@ -5,6 +5,11 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define RASTER_WIDE_SPANS 1
+#endif
+
 namespace platform::raster {
 
 namespace {
@@ -40,6 +45,24 @@ constexpr double kDepthScale = 65535.0 * 32768.0;
 constexpr int32_t kDepthMax = 65535 * 32768;
 // Perspective is exact every kSubspan pixels and linear in between.
 constexpr int kSubspan = 16;
+
+// 1 / n, the same double a division gives.
+constexpr std::array<double, kSubspan + 1> kInverse = [] {
+    std::array<double, kSubspan + 1> a{};
+    for (int n = 1; n <= kSubspan; ++n)
+        a[static_cast<size_t>(n)] = 1.0 / n;
+    return a;
+}();
+
+// Whether every pixel of a run fails the depth test.
+inline bool AllFailDepth(const uint16_t* zrow, int x, int len, uint32_t z, uint32_t dz)
+{
+    for (int i = 0; i < len; ++i, z += dz) {
+        if (static_cast<uint16_t>(z >> 15) <= zrow[x + i])
+            return false;
+    }
+    return true;
+}
 
 enum class Tex : uint8_t { kNone, kPoint, kBilinear };
 
@@ -227,7 +250,238 @@ inline void Run(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zr
     zInOut = z;
 }
 
+
+#if RASTER_WIDE_SPANS
+// Eight pixels at a time with AVX2, chosen at run time. Every step is the
+// plain loop's integer arithmetic rearranged without changing a bit (for
+// example a * (256 - f) + b * f as a * 256 + (b - a) * f), so both loops
+// write the same pixels.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+using Wide = __m256i;
+
+inline Wide Splat(int32_t v) { return _mm256_set1_epi32(v); }
+inline Wide SplatU(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
+inline Wide Add(Wide a, Wide b) { return _mm256_add_epi32(a, b); }
+inline Wide Sub(Wide a, Wide b) { return _mm256_sub_epi32(a, b); }
+inline Wide Mul(Wide a, Wide b) { return _mm256_mullo_epi32(a, b); }
+inline Wide And(Wide a, Wide b) { return _mm256_and_si256(a, b); }
+inline Wide Or(Wide a, Wide b) { return _mm256_or_si256(a, b); }
+inline Wide Select(Wide a, Wide b, Wide mask) { return _mm256_blendv_epi8(a, b, mask); }
+
+// The high and low halves of the 64-bit products a * w of unsigned lanes.
+inline void MulWide(Wide a, Wide w, Wide& high, Wide& low)
+{
+    const Wide even = _mm256_mul_epu32(a, w);
+    const Wide odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), w);
+    high = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+    low = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// Texels (i, row) and (i + 1, row), wrapping, of a texture at least two
+// texels wide. Each 32-bit gather reads a texel and its right neighbour in
+// the same row; the last column reads its left neighbour instead.
+inline void FetchPair(const uint16_t* texels, Wide rowBase, Wide i, Wide lastColumn, Wide& first, Wide& second, bool wantSecond)
+{
+    const Wide wrap = _mm256_cmpeq_epi32(i, lastColumn);
+    const Wide pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), Add(Add(rowBase, i), wrap), 2);
+    const Wide low = And(pair, Splat(0xFFFF));
+    const Wide high = _mm256_srli_epi32(pair, 16);
+    first = Select(low, high, wrap);
+    if (!wantSecond)
+        return;
+    second = high;
+    if (!_mm256_testz_si256(wrap, wrap)) {
+        const Wide start = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels), rowBase, wrap, 2);
+        second = Select(high, And(start, Splat(0xFFFF)), wrap);
+    }
+}
+
+inline Wide Expand5Wide(Wide c) { return Or(_mm256_slli_epi32(c, 3), _mm256_srli_epi32(c, 2)); }
+inline Wide Expand6Wide(Wide c) { return Or(_mm256_slli_epi32(c, 2), _mm256_srli_epi32(c, 4)); }
+inline Wide Channel5(Wide texel, int shift) { return Expand5Wide(And(_mm256_srli_epi32(texel, shift), Splat(31))); }
+inline Wide Div255RoundWide(Wide x)
+{
+    x = Add(x, Splat(128));
+    return _mm256_srli_epi32(Add(x, _mm256_srli_epi32(x, 8)), 8);
+}
+
+// (top * (256 - fv) + bottom * fv) >> 16 with top and bottom filtered along u.
+inline Wide Filter(Wide c00, Wide c10, Wide c01, Wide c11, Wide fu, Wide fv)
+{
+    const Wide top = Add(_mm256_slli_epi32(c00, 8), Mul(Sub(c10, c00), fu));
+    const Wide bottom = Add(_mm256_slli_epi32(c01, 8), Mul(Sub(c11, c01), fu));
+    return _mm256_srai_epi32(Add(_mm256_slli_epi32(top, 8), Mul(Sub(bottom, top), fv)), 16);
+}
+
+// 255 for a texel with its alpha bit set, else 0.
+inline Wide AlphaOf(Wide texel) { return And(_mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31), Splat(255)); }
+
+// (c * f + fog * (256 - f)) >> 8
+inline Wide Fogged(Wide c, int fogColour, Wide f) { return _mm256_srai_epi32(Add(Splat(fogColour * 256), Mul(Sub(c, Splat(fogColour)), f)), 8); }
+
+// Div255Round(c * a + d * (255 - a))
+inline Wide Blended(Wide c, Wide d, Wide a) { return Div255RoundWide(Add(Mul(d, Splat(255)), Mul(Sub(c, d), a))); }
+
+// Eight 32-bit lanes holding 16-bit values (or all-ones masks) as eight 16-bit ones.
+inline __m128i NarrowValues(Wide v) { return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0xD8)); }
+inline __m128i NarrowMask(Wide v) { return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8)); }
+inline Wide Load16(const uint16_t* p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+
+template <TargetFormat F>
+inline void UnpackWide(Wide p, Wide& r, Wide& g, Wide& b)
+{
+    if constexpr (F == TargetFormat::k565) {
+        r = Expand5Wide(_mm256_srli_epi32(p, 11));
+        g = Expand6Wide(And(_mm256_srli_epi32(p, 5), Splat(63)));
+    } else {
+        r = Expand5Wide(And(_mm256_srli_epi32(p, 10), Splat(31)));
+        g = Expand5Wide(And(_mm256_srli_epi32(p, 5), Splat(31)));
+    }
+    b = Expand5Wide(And(p, Splat(31)));
+}
+
+template <TargetFormat F>
+inline Wide PackWide(Wide r, Wide g, Wide b)
+{
+    constexpr int kRedShift = F == TargetFormat::k565 ? 11 : 10;
+    constexpr int kGreenDrop = F == TargetFormat::k565 ? 2 : 3;
+    return Or(Or(_mm256_slli_epi32(_mm256_srli_epi32(r, 3), kRedShift), _mm256_slli_epi32(_mm256_srli_epi32(g, kGreenDrop), 5)),
+              _mm256_srli_epi32(b, 3));
+}
+
+template <TargetFormat F>
+inline Wide FromTexelWide(Wide t)
+{
+    if constexpr (F == TargetFormat::k565)
+        return Or(Or(_mm256_slli_epi32(And(t, Splat(0x7FE0)), 1), And(_mm256_srli_epi32(t, 4), Splat(0x20))), And(t, Splat(0x1F)));
+    else
+        return And(t, Splat(0x7FFF));
+}
+
+// The same run as Run, for 16-bit targets and textures at least two texels
+// wide with fewer than 2^31 texels.
 template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
+void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, uint32_t& zInOut, uint32_t dz, uint32_t uf, uint32_t du,
+             uint32_t vf, uint32_t dv, int32_t fog, int32_t dfog)
+{
+    const Wide lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const Wide stepZ = Mul(lane, SplatU(dz));
+    const Wide stepU = Mul(lane, SplatU(du));
+    const Wide stepV = Mul(lane, SplatU(dv));
+    const Wide stepFog = Mul(lane, Splat(dfog));
+    const Wide texW = SplatU(static_cast<uint32_t>(k.texW));
+    const Wide texH = SplatU(static_cast<uint32_t>(k.texH));
+    const Wide lastColumn = SplatU(static_cast<uint32_t>(k.texW - 1));
+    const Wide allOnes = _mm256_set1_epi32(-1);
+    uint32_t z = zInOut;
+    for (; end - x >= 8; x += 8, z += 8 * dz, uf += 8 * du, vf += 8 * dv, fog += 8 * dfog) {
+        const Wide zv = And(_mm256_srli_epi32(Add(SplatU(z), stepZ), 15), Splat(0xFFFF));
+        Wide keep = allOnes;
+        if constexpr (ZTest) {
+            keep = _mm256_xor_si256(_mm256_cmpgt_epi32(zv, Load16(zrow + x)), allOnes);
+            if (_mm256_testz_si256(keep, keep))
+                continue;
+        }
+        Wide r{}, g{}, b{}, a{};
+        Wide colour{};  // packed, when the texel or flat colour goes straight out
+        constexpr bool kStraight = !Blend && !Fog;
+        if constexpr (T == Tex::kNone) {
+            if constexpr (kStraight) {
+                colour = SplatU(k.packed);
+            } else {
+                r = Splat(k.red);
+                g = Splat(k.green);
+                b = Splat(k.blue);
+                a = Splat(k.alpha);
+            }
+        } else if constexpr (T == Tex::kPoint) {
+            Wide ui, vi, unused;
+            MulWide(Add(SplatU(uf), stepU), texW, ui, unused);
+            MulWide(Add(SplatU(vf), stepV), texH, vi, unused);
+            Wide texel;
+            FetchPair(k.texels, Mul(vi, texW), ui, lastColumn, texel, unused, false);
+            a = Select(Splat(k.alphaForBit[0]), Splat(k.alphaForBit[1]), _mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31));
+            keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
+            if constexpr (kStraight) {
+                colour = FromTexelWide<F>(texel);
+            } else {
+                r = Channel5(texel, 10);
+                g = Channel5(texel, 5);
+                b = Channel5(texel, 0);
+            }
+        } else {
+            Wide i0, j0, lowU, lowV;
+            MulWide(Add(SplatU(uf), stepU), texW, i0, lowU);
+            MulWide(Add(SplatU(vf), stepV), texH, j0, lowV);
+            const Wide fu = _mm256_srli_epi32(lowU, 24);
+            const Wide fv = _mm256_srli_epi32(lowV, 24);
+            const Wide jNext = Add(j0, Splat(1));
+            const Wide j1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(jNext, texH), jNext);
+            Wide t00, t10, t01, t11;
+            FetchPair(k.texels, Mul(j0, texW), i0, lastColumn, t00, t10, true);
+            FetchPair(k.texels, Mul(j1, texW), i0, lastColumn, t01, t11, true);
+            // Four opaque texels filter to 255 exactly.
+            if (_mm256_testc_si256(And(And(t00, t10), And(t01, t11)), Splat(0x8000)))
+                a = Splat(255);
+            else
+                a = Filter(AlphaOf(t00), AlphaOf(t10), AlphaOf(t01), AlphaOf(t11), fu, fv);
+            if (k.modulate)
+                a = Div255RoundWide(Mul(a, Splat(k.factorAlpha)));
+            keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
+            r = Filter(Channel5(t00, 10), Channel5(t10, 10), Channel5(t01, 10), Channel5(t11, 10), fu, fv);
+            g = Filter(Channel5(t00, 5), Channel5(t10, 5), Channel5(t01, 5), Channel5(t11, 5), fu, fv);
+            b = Filter(Channel5(t00, 0), Channel5(t10, 0), Channel5(t01, 0), Channel5(t11, 0), fu, fv);
+        }
+        if (_mm256_testz_si256(keep, keep))
+            continue;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        if constexpr (T == Tex::kBilinear || !kStraight) {
+            if constexpr (Fog) {
+                const Wide f = _mm256_srai_epi32(Add(SplatU(static_cast<uint32_t>(fog)), stepFog), 16);
+                r = Fogged(r, k.fogRed, f);
+                g = Fogged(g, k.fogGreen, f);
+                b = Fogged(b, k.fogBlue, f);
+            }
+            if constexpr (Blend) {
+                Wide dr, dg, db;
+                UnpackWide<F>(_mm256_cvtepu16_epi32(old), dr, dg, db);
+                r = Blended(r, dr, a);
+                g = Blended(g, dg, a);
+                b = Blended(b, db, a);
+            }
+            colour = PackWide<F>(r, g, b);
+        }
+        const __m128i mask = NarrowMask(keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_blendv_epi8(old, NarrowValues(colour), mask));
+        if constexpr (ZWrite) {
+            __m128i* zp = reinterpret_cast<__m128i*>(zrow + x);
+            _mm_storeu_si128(zp, _mm_blendv_epi8(_mm_loadu_si128(zp), NarrowValues(zv), mask));
+        }
+    }
+    Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, fog, dfog);
+    zInOut = z;
+}
+
+#pragma GCC pop_options
+#endif
+
+// The plain loop or, when chosen, the wide one.
+template <bool W, Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
+inline void RunAny(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zrow, int x, int end, uint32_t& z, uint32_t dz, uint32_t uf,
+                   uint32_t du, uint32_t vf, uint32_t dv, int32_t fog, int32_t dfog)
+{
+#if RASTER_WIDE_SPANS
+    if constexpr (W && F != TargetFormat::k8888) {
+        RunWide<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, fog, dfog);
+        return;
+    }
+#endif
+    Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, fog, dfog);
+}
+
+template <bool W, Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
 void Raster(const Triangle& t, const Pipeline& p)
 {
     using Pixel = typename Format<F>::Pixel;
@@ -277,38 +531,54 @@ void Raster(const Triangle& t, const Pipeline& p)
             z = static_cast<uint32_t>(std::clamp(t.depth.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
 
         if constexpr (!kPerspective) {
-            Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, 0, 0, 0, 0, 0, 0);
+            RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, 0, 0, 0, 0, 0, 0);
         } else if (t.affine) {
             const uint32_t uf = Frac32(t.uw.At(x0, y) - uOffset);
             const uint32_t vf = Frac32(t.vw.At(x0, y) - vOffset);
-            Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, uf, affineDu, vf, affineDv, 0, 0);
+            RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, uf, affineDu, vf, affineDv, 0, 0);
         } else {
-            // Exact values at every subspan boundary, linear in between.
+            // Exact values at every subspan boundary, linear in between. They
+            // are worked out only for subspans that the depth test leaves a
+            // pixel of; each is a function of r, uw and vw alone.
             double r = t.rhw.At(x0, y), uw = 0, vw = 0;
             if constexpr (T != Tex::kNone) {
                 uw = t.uw.At(x0, y);
                 vw = t.vw.At(x0, y);
             }
             double u0 = 0, v0 = 0, w0 = 0;
-            auto at = [&](double& u, double& v, double& w) {
-                w = 1.0 / std::clamp(r, t.rhwMin, t.rhwMax);
+            auto at = [&](double rAt, double uwAt, double vwAt, double& u, double& v, double& w) {
+                w = 1.0 / std::clamp(rAt, t.rhwMin, t.rhwMax);
                 if constexpr (T != Tex::kNone) {
-                    u = uw * w - uOffset;
-                    v = vw * w - vOffset;
+                    u = uwAt * w - uOffset;
+                    v = vwAt * w - vOffset;
                 }
             };
-            at(u0, v0, w0);
+            at(r, uw, vw, u0, v0, w0);
+            bool startKnown = true;
             for (int x = x0; x < x1;) {
                 const int len = std::min(kSubspan, x1 - x);
                 const double dl = len;
+                const double rStart = r, uwStart = uw, vwStart = vw;
                 r += rdx * dl;
                 uw += udx * dl;
                 vw += vdx * dl;
+                if constexpr (ZTest) {
+                    if (AllFailDepth(zrow, x, len, z, dz)) {
+                        z += static_cast<uint32_t>(len) * dz;
+                        x += len;
+                        startKnown = false;
+                        continue;
+                    }
+                }
+                if (!startKnown) {
+                    at(rStart, uwStart, vwStart, u0, v0, w0);
+                    startKnown = true;
+                }
                 double u1 = 0, v1 = 0, w1 = 0;
-                at(u1, v1, w1);
+                at(r, uw, vw, u1, v1, w1);
                 uint32_t uf = 0, du = 0, vf = 0, dv = 0;
                 if constexpr (T != Tex::kNone) {
-                    const double inv = 1.0 / dl;
+                    const double inv = kInverse[len];
                     uf = Frac32(u0);
                     vf = Frac32(v0);
                     du = Frac32((u1 - u0) * inv);
@@ -317,9 +587,10 @@ void Raster(const Triangle& t, const Pipeline& p)
                 int32_t fog = 0, dfog = 0;
                 if constexpr (Fog) {
                     fog = FogFixed(p, w0);
-                    dfog = (FogFixed(p, w1) - fog) / len;
+                    const int32_t change = FogFixed(p, w1) - fog;
+                    dfog = len == kSubspan ? change / kSubspan : change / len;
                 }
-                Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, fog, dfog);
+                RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, fog, dfog);
                 x += len;
                 u0 = u1;
                 v0 = v1;
@@ -350,20 +621,34 @@ using RasterFunction = void (*)(const Triangle&, const Pipeline&);
 
 constexpr int kVariants = 3 * 2 * 2 * 2 * 2 * 3;
 
-template <size_t I>
+template <bool W, size_t I>
 constexpr RasterFunction MakeVariant()
 {
-    return &Raster<static_cast<Tex>(I % 3), (I / 3) % 2 != 0, (I / 6) % 2 != 0, (I / 12) % 2 != 0, (I / 24) % 2 != 0,
+    return &Raster<W, static_cast<Tex>(I % 3), (I / 3) % 2 != 0, (I / 6) % 2 != 0, (I / 12) % 2 != 0, (I / 24) % 2 != 0,
                    static_cast<TargetFormat>((I / 48) % 3)>;
 }
 
-template <size_t... I>
+template <bool W, size_t... I>
 constexpr std::array<RasterFunction, sizeof...(I)> MakeVariants(std::index_sequence<I...>)
 {
-    return {MakeVariant<I>()...};
+    return {MakeVariant<W, I>()...};
 }
 
-constexpr std::array<RasterFunction, kVariants> kRasterFunctions = MakeVariants(std::make_index_sequence<kVariants>());
+constexpr std::array<RasterFunction, kVariants> kRasterFunctions = MakeVariants<false>(std::make_index_sequence<kVariants>());
+#if RASTER_WIDE_SPANS
+constexpr std::array<RasterFunction, kVariants> kWideRasterFunctions = MakeVariants<true>(std::make_index_sequence<kVariants>());
+#endif
+
+bool DetectWideSpans()
+{
+#if RASTER_WIDE_SPANS
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool gWideSpans = DetectWideSpans();
 
 uint32_t PackFlat(TargetFormat f, int r, int g, int b)
 {
@@ -441,11 +726,25 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
     const bool zWrite = state.depthEnable && state.depthWrite;
     const size_t index = 3 * static_cast<size_t>(state.alphaBlend) + 6 * static_cast<size_t>(state.fog) + 12 * static_cast<size_t>(zTest) +
                          24 * static_cast<size_t>(zWrite) + 48 * static_cast<size_t>(target.format);
-    p.raster = kRasterFunctions[index + static_cast<size_t>(tex)];
-    p.rasterMinified = kRasterFunctions[index + static_cast<size_t>(texMinified)];
+    // The wide loops gather texel pairs inside one row and index in 32 bits.
+    const bool wide = gWideSpans && (!p.texture || (p.texWidth >= 2 && p.texWidth * p.texHeight < (uint64_t{1} << 31)));
+    const std::array<RasterFunction, kVariants>& functions =
+#if RASTER_WIDE_SPANS
+        wide ? kWideRasterFunctions :
+#endif
+             kRasterFunctions;
+    (void)wide;
+    p.raster = functions[index + static_cast<size_t>(tex)];
+    p.rasterMinified = functions[index + static_cast<size_t>(texMinified)];
     SetFlatColour(p, 0xFFFFFFFFu);
     return true;
 }
+
+bool WideSpansAvailable() { return DetectWideSpans(); }
+
+void UseWideSpans(bool on) { gWideSpans = on && DetectWideSpans(); }
+
+bool WideSpansInUse() { return gWideSpans; }
 
 void SetFlatColour(Pipeline& p, uint32_t argb)
 {

@@ -83,6 +83,11 @@ struct Triangle {
 
 // Prepares the pipeline for a draw call; false when nothing can be drawn.
 bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool textured);
+// The span loops eight pixels wide (AVX2) write the same pixels as the plain
+// ones; they are used where the processor has them. Tests compare the two.
+bool WideSpansAvailable();
+void UseWideSpans(bool on);
+bool WideSpansInUse();
 // Sets the flat colour of the next triangles.
 void SetFlatColour(Pipeline& p, uint32_t argb);
 // Rasterises one triangle whose vertices lie inside the guard band.
