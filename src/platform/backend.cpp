@@ -46,6 +46,7 @@ Input Backend::TakeInput(bool active, std::span<StreamNotification* const> strea
 
 bool Backend::SetDisplayMode(Size size, PixelFormat format)
 {
+    FinishPendingDrawing();
     if (size.width <= 0 || size.height <= 0 || size.width > kMaxSurfaceSide || size.height > kMaxSurfaceSide)
         return false;
     ReleaseDisplay();
@@ -61,6 +62,7 @@ bool Backend::SetDisplayMode(Size size, PixelFormat format)
 
 void Backend::ReleaseDisplay()
 {
+    FinishPendingDrawing();
     if (!hasDisplay_)
         return;
     CloseScreen();
@@ -73,6 +75,7 @@ void Backend::ReleaseDisplay()
 
 void Backend::Flip()
 {
+    FinishPendingDrawing();
     if (!hasDisplay_)
         return;
     std::swap(back_.pixels, front_.pixels);
@@ -81,6 +84,7 @@ void Backend::Flip()
 
 void Backend::CopyToFront(PixelRect rect)
 {
+    FinishPendingDrawing();
     if (!hasDisplay_)
         return;
     int left = std::max(rect.left, 0);
@@ -96,8 +100,15 @@ void Backend::CopyToFront(PixelRect rect)
 
 void Backend::Present()
 {
+    FinishPendingDrawing();
     if (!hasDisplay_)
         return;
+    int pitch = 0;
+    if (uint32_t* rows = LockFrame(DisplaySize(), pitch)) {
+        colours_.Convert(front_, rows, pitch);
+        ShowLockedFrame(DisplaySize());
+        return;
+    }
     colours_.Convert(front_, frame_);
     ShowFrame(frame_, DisplaySize());
 }

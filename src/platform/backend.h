@@ -62,9 +62,18 @@ public:
     PixelFormat Format() const { return back_.format; }
     PixelMasks Masks() const { return MasksOf(back_.format); }
     // The same two objects for the life of the mode; Flip exchanges their
-    // contents, so fetch pixel pointers again after it.
-    Surface16& BackSurface() { return back_; }
-    Surface16& FrontSurface() { return front_; }
+    // contents, so fetch pixel pointers again after it. Drawing still queued
+    // by 3D devices is finished first.
+    Surface16& BackSurface()
+    {
+        FinishPendingDrawing();
+        return back_;
+    }
+    Surface16& FrontSurface()
+    {
+        FinishPendingDrawing();
+        return front_;
+    }
     // Exchanges front and back and shows the new front. The back surface then
     // holds the frame before last, as in a two-buffer flip chain.
     void Flip();
@@ -98,6 +107,11 @@ protected:
     virtual void CloseScreen() = 0;
     // One converted frame (0xFFRRGGBB, the mode's size) to show scaled.
     virtual void ShowFrame(const std::vector<uint32_t>& frame, Size size) = 0;
+    // A backend that can take the converted frame straight into its own
+    // memory hands out rows of the mode's size (pitch in pixels) here, then
+    // shows them in ShowLockedFrame; null means ShowFrame.
+    virtual uint32_t* LockFrame(Size /*size*/, int& /*pitch*/) { return nullptr; }
+    virtual void ShowLockedFrame(Size /*size*/) {}
 
 private:
     Surface16 back_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/band_pool.h"
 #include "platform/rasterizer.h"
 
 namespace platform {
@@ -72,7 +73,10 @@ bool Finite(const raster::Vertex& v)
            std::isfinite(v.rhw) && v.rhw > 0.0f;
 }
 
-void DrawOne(const raster::Pipeline& p, const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c)
+// Hands the triangle, clipped to the guard band when it reaches beyond it,
+// to emit(a, b, c).
+template <class Emit>
+void DrawOne(const raster::Pipeline& p, const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c, Emit&& emit)
 {
     // Vertices behind the eye or at infinity never reach the screen.
     if (!Finite(a) || !Finite(b) || !Finite(c))
@@ -95,7 +99,7 @@ void DrawOne(const raster::Pipeline& p, const raster::Vertex& a, const raster::V
     if (allLeft || allRight || allAbove || allBelow)
         return;
     if (inGuard) {
-        raster::DrawTriangle(p, a, b, c);
+        emit(a, b, c);
         return;
     }
     LinearVertex poly[2][8] = {{ToLinear(a), ToLinear(b), ToLinear(c)}};
@@ -117,14 +121,130 @@ void DrawOne(const raster::Pipeline& p, const raster::Vertex& a, const raster::V
         const raster::Vertex v1 = FromLinear(poly[cur][i]);
         const raster::Vertex v2 = FromLinear(poly[cur][i + 1]);
         if (Finite(first) && Finite(v1) && Finite(v2))
-            raster::DrawTriangle(p, first, v1, v2);
+            emit(first, v1, v2);
     }
 }
 
 raster::Vertex Convert(const TexturedVertex& v) { return {v.x, v.y, v.z, v.rhw, v.u, v.v}; }
 raster::Vertex Convert(const ColouredVertex& v) { return {v.x, v.y, v.z, v.rhw, 0.0f, 0.0f}; }
 
+// The devices holding queued triangles.
+std::vector<Device3D*>& PendingDevices()
+{
+    static std::vector<Device3D*> devices;
+    return devices;
+}
+
+// Fewer rows than this per band cost more in repeated triangle set-up than
+// they gain.
+constexpr int kMinBandRows = 8;
+// Bands per thread, so that threads finishing early take more.
+constexpr int kBandsPerThread = 4;
+// Queued triangles drawn at once when this many are waiting.
+constexpr size_t kQueueLimit = 1 << 16;
+
 }  // namespace
+
+void FinishPendingDrawing()
+{
+    std::vector<Device3D*>& devices = PendingDevices();
+    while (!devices.empty())
+        devices.back()->Finish();
+}
+
+// Triangles in submission order, each with the pipeline of its draw call,
+// and per band the triangles that reach it.
+struct Device3D::Queue final : BandPool::Job {
+    struct Triangle {
+        raster::Vertex v[3];
+        uint32_t pipeline;
+        uint32_t colour;  // flat ARGB
+    };
+    std::vector<raster::Pipeline> pipelines;
+    std::vector<Triangle> triangles;
+    std::vector<std::vector<uint32_t>> bins;
+    int bandRows = 0;
+    int height = 0;
+
+    void Bin(uint32_t index, float top, float bottom)
+    {
+        // Rows a triangle may cover, widened against rounding.
+        const int first = static_cast<int>(std::clamp(std::floor(top) - 1.0f, 0.0f, static_cast<float>(height - 1)));
+        const int last = static_cast<int>(std::clamp(std::ceil(bottom) + 1.0f, 0.0f, static_cast<float>(height - 1)));
+        for (int b = first / bandRows; b <= last / bandRows; ++b)
+            bins[static_cast<size_t>(b)].push_back(index);
+    }
+
+    void Do(int band) override
+    {
+        raster::Pipeline p;
+        uint32_t current = UINT32_MAX;
+        uint32_t colour = 0xFFFFFFFFu;
+        const int rowBegin = band * bandRows;
+        const int rowEnd = std::min(rowBegin + bandRows, height);
+        for (uint32_t index : bins[static_cast<size_t>(band)]) {
+            const Triangle& t = triangles[index];
+            if (t.pipeline != current) {
+                current = t.pipeline;
+                p = pipelines[current];
+                p.rowBegin = rowBegin;
+                p.rowEnd = rowEnd;
+                colour = 0xFFFFFFFFu;  // as Prepare leaves it
+            }
+            if (t.colour != colour) {
+                colour = t.colour;
+                raster::SetFlatColour(p, colour);
+            }
+            raster::DrawTriangle(p, t.v[0], t.v[1], t.v[2]);
+        }
+    }
+
+    void Clear()
+    {
+        pipelines.clear();
+        triangles.clear();
+        for (std::vector<uint32_t>& bin : bins)
+            bin.clear();
+    }
+};
+
+Device3D::Device3D() = default;
+
+Device3D::~Device3D() { Finish(); }
+
+void Device3D::SetThreads(int threads)
+{
+    Finish();
+    threads_ = std::max(threads, 0);
+}
+
+int Device3D::BandThreads() const
+{
+    if (threads_ == 1 || height_ < 2 * kMinBandRows)
+        return 1;
+    if (threads_ == 0)
+        return height_ >= kBandedHeight ? BandPool::MachineThreads() : 1;
+    return threads_;
+}
+
+void Device3D::BeginFrame() { inFrame_ = true; }
+
+void Device3D::EndFrame()
+{
+    Finish();
+    inFrame_ = false;
+}
+
+void Device3D::Finish()
+{
+    if (!queue_ || queue_->triangles.empty())
+        return;
+    Queue& q = *queue_;
+    BandPool::Shared().Run(q, static_cast<int>(q.bins.size()), BandThreads());
+    q.Clear();
+    std::vector<Device3D*>& pending = PendingDevices();
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+}
 
 void Device3D::SetTarget(Surface16* target)
 {
@@ -142,15 +262,21 @@ void Device3D::SetTarget(Surface32* target)
 
 void Device3D::ResizeDepth(int width, int height)
 {
+    Finish();
     width_ = width;
     height_ = height;
     depth_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFFFF);
 }
 
-void Device3D::ClearDepth(uint16_t value) { std::fill(depth_.begin(), depth_.end(), value); }
+void Device3D::ClearDepth(uint16_t value)
+{
+    Finish();
+    std::fill(depth_.begin(), depth_.end(), value);
+}
 
 void Device3D::ClearColour(uint32_t argb)
 {
+    Finish();
     if (target32_) {
         for (int y = 0; y < height_; ++y)
             std::fill(target32_->Row(y), target32_->Row(y) + width_, argb);
@@ -192,6 +318,33 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
     if (!raster::Prepare(p, target, state_, kTextured))
         return;
     uint32_t flat = 0xFFFFFFFFu;
+    const int threads = inFrame_ ? BandThreads() : 1;
+    Queue* q = nullptr;
+    uint32_t pipeline = 0;
+    if (threads > 1) {
+        if (!queue_)
+            queue_ = std::make_unique<Queue>();
+        q = queue_.get();
+        const int bands = std::min(threads * kBandsPerThread, height_ / kMinBandRows);
+        const int bandRows = (height_ + bands - 1) / bands;
+        if (q->triangles.empty()) {
+            q->bandRows = bandRows;
+            q->height = height_;
+            q->bins.resize(static_cast<size_t>((height_ + bandRows - 1) / bandRows));
+            PendingDevices().push_back(this);
+        }
+        pipeline = static_cast<uint32_t>(q->pipelines.size());
+        q->pipelines.push_back(p);
+    }
+    auto emit = [&](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
+        if (!q) {
+            raster::DrawTriangle(p, a, b, c);
+            return;
+        }
+        const uint32_t index = static_cast<uint32_t>(q->triangles.size());
+        q->triangles.push_back({{a, b, c}, pipeline, flat});
+        q->Bin(index, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}));
+    };
     // Flat shading takes the colour of each triangle's first vertex.
     auto triangle = [&](const Vertex& lead, const Vertex& a, const Vertex& b, const Vertex& c) {
         if constexpr (!kTextured) {
@@ -200,7 +353,7 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
                 raster::SetFlatColour(p, flat);
             }
         }
-        DrawOne(p, Convert(a), Convert(b), Convert(c));
+        DrawOne(p, Convert(a), Convert(b), Convert(c), emit);
     };
     switch (type) {
     case PrimitiveType::kTriangleList:
@@ -216,6 +369,8 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
             triangle(vertices[i], vertices[0], vertices[i], vertices[i + 1]);
         break;
     }
+    if (q && q->triangles.size() >= kQueueLimit)
+        Finish();
 }
 
 }  // namespace platform

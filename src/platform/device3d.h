@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/surface.h"
@@ -21,13 +22,22 @@ static_assert(sizeof(TexturedVertex) == 24 && sizeof(ColouredVertex) == 20);
 enum class PrimitiveType : uint8_t { kTriangleList, kTriangleStrip, kTriangleFan };
 
 // A 1-5-5-5 texture; a texel with bit 15 clear is transparent. Any size.
+// Drawing still queued is finished before one is resized or goes away.
 struct Texture {
     int width = 0;
     int height = 0;
     std::vector<uint16_t> texels;
 
+    Texture() = default;
+    Texture(const Texture&) = default;
+    Texture(Texture&&) = default;
+    Texture& operator=(const Texture&) = default;
+    Texture& operator=(Texture&&) = default;
+    ~Texture() { FinishPendingDrawing(); }
+
     void Resize(int w, int h)
     {
+        FinishPendingDrawing();
         width = w;
         height = h;
         texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
@@ -94,11 +104,28 @@ public:
 // (or, for picking, 32-bit) target with its own 16-bit depth buffer. Top-left
 // fill rule, flat shading, scissored to the target. Translucent polygons are
 // blended in the order they arrive: the device does not sort them.
+//
+// Between BeginFrame and EndFrame, draw calls may be queued and drawn later by
+// several threads, each taking horizontal bands of the target; every pixel
+// sees the same writes in the same order as when drawn at once. Whatever
+// reads or writes the target meanwhile calls FinishPendingDrawing first (the
+// backend's surfaces, clears and depth rows do so themselves).
 class Device3D {
 public:
-    Device3D() = default;
+    Device3D();
+    ~Device3D();
     Device3D(const Device3D&) = delete;
     Device3D& operator=(const Device3D&) = delete;
+
+    // Threads drawing bands: 0, the default, for one per core on targets of
+    // display size (smaller ones are drawn at once); 1 to draw everything at
+    // once on the calling thread; more for that many on any target.
+    void SetThreads(int threads);
+    int Threads() const { return threads_; }
+    void BeginFrame();
+    // Draws what is queued; the frame goes on.
+    void Finish();
+    void EndFrame();
 
     // The target stays owned by the caller; the depth buffer follows its size.
     void SetTarget(Surface16* target);
@@ -111,7 +138,11 @@ public:
 
     void ClearDepth(uint16_t value = 0xFFFF);
     void ClearColour(uint32_t argb);  // the whole target
-    uint16_t* DepthRow(int y) { return depth_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    uint16_t* DepthRow(int y)
+    {
+        Finish();
+        return depth_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    }
 
     void Draw(PrimitiveType type, const TexturedVertex* vertices, int count);
     void Draw(PrimitiveType type, const ColouredVertex* vertices, int count);
@@ -125,11 +156,15 @@ public:
     // Vertices are snapped to 1/16 pixel; farther than this outside the
     // target, triangles are clipped in screen space first.
     static constexpr int kGuardBand = 2048;
+    // Targets at least this tall are drawn in bands by default.
+    static constexpr int kBandedHeight = 240;
 
 private:
+    struct Queue;
     void ResizeDepth(int width, int height);
     template <class Vertex>
     void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
+    int BandThreads() const;
 
     DeviceState state_;
     Surface16* target16_ = nullptr;
@@ -138,6 +173,9 @@ private:
     int height_ = 0;
     std::vector<uint16_t> depth_;
     DrawObserver* observer_ = nullptr;
+    int threads_ = 0;
+    bool inFrame_ = false;
+    std::unique_ptr<Queue> queue_;
 };
 
 }  // namespace platform

@@ -106,11 +106,27 @@ void ColourTable::Build(PixelFormat format, const GammaRamp& ramp)
 void ColourTable::Convert(const Surface16& surface, std::vector<uint32_t>& out) const
 {
     out.resize(static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height));
-    uint32_t* dst = out.data();
+    Convert(surface, out.data(), surface.width);
+}
+
+void ColourTable::Convert(const Surface16& surface, uint32_t* out, int pitch) const
+{
+    const uint32_t* table = table_.data();
+    const int width = surface.width;
     for (int y = 0; y < surface.height; ++y) {
         const uint16_t* row = surface.Row(y);
-        for (int x = 0; x < surface.width; ++x)
-            *dst++ = table_[row[x]];
+        uint32_t* dst = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        int x = 0;
+        // Four independent look-ups a step keep the loads overlapping.
+        for (; x + 4 <= width; x += 4) {
+            const uint32_t a = table[row[x]], b = table[row[x + 1]], c = table[row[x + 2]], d = table[row[x + 3]];
+            dst[x] = a;
+            dst[x + 1] = b;
+            dst[x + 2] = c;
+            dst[x + 3] = d;
+        }
+        for (; x < width; ++x)
+            dst[x] = table[row[x]];
     }
 }
 

@@ -62,6 +62,8 @@ public:
     void Build(PixelFormat format, const GammaRamp& ramp);
     uint32_t operator[](uint16_t pixel) const { return table_[pixel]; }
     void Convert(const Surface16& surface, std::vector<uint32_t>& out) const;
+    // Into rows of at least the surface's width, pitch pixels apart.
+    void Convert(const Surface16& surface, uint32_t* out, int pitch) const;
 
 private:
     std::vector<uint32_t> table_ = std::vector<uint32_t>(65536, 0xFF000000u);

@@ -699,6 +699,8 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
     if (!target.pixels || target.width <= 0 || target.height <= 0 || !target.depth)
         return false;
     p.target = target;
+    p.rowBegin = 0;
+    p.rowEnd = target.height;
     Tex tex = Tex::kNone;
     Tex texMinified = Tex::kNone;
     p.texture = nullptr;
@@ -782,8 +784,8 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
     const int r0 = static_cast<int>(CeilDiv(y0, 16));
     const int r1 = static_cast<int>(CeilDiv(y1, 16));
     const int r2 = static_cast<int>(CeilDiv(y2, 16));
-    t.rowStart = std::max(r0, 0);
-    t.rowEnd = std::min(r2, p.target.height);
+    t.rowStart = std::max(r0, p.rowBegin);
+    t.rowEnd = std::min(r2, p.rowEnd);
     if (t.rowStart >= t.rowEnd)
         return;
     t.rowMid = std::clamp(r1, t.rowStart, t.rowEnd);

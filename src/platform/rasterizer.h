@@ -26,6 +26,9 @@ struct Vertex {
 // Everything about a draw call that does not change from triangle to triangle.
 struct Pipeline {
     Target target;
+    // The rows drawn: the whole target, or one band of it. Each row comes out
+    // the same whichever band draws it.
+    int rowBegin = 0, rowEnd = 0;
     const Texture* texture = nullptr;
     uint64_t texWidth = 0;
     uint64_t texHeight = 0;

@@ -37,4 +37,8 @@ struct Surface16 {
     const uint16_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
 };
 
+// Draws whatever 3D devices still hold queued, so that their targets can be
+// read or written. Main thread only.
+void FinishPendingDrawing();
+
 }  // namespace platform

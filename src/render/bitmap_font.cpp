@@ -110,6 +110,8 @@ bool BlitSurface(const platform::Surface16& source, const Rect& sourceRect, plat
     if (w <= 0 || h <= 0 || sourceRect.left < 0 || sourceRect.top < 0 || sourceRect.right > source.width ||
         sourceRect.bottom > source.height || x < 0 || y < 0 || w > target.width - x || h > target.height - y)
         return false;
+    // The target may be a 3D device's, with triangles still queued.
+    platform::FinishPendingDrawing();
     for (int32_t row = 0; row < h; ++row) {
         const uint16_t* from = source.Row(sourceRect.top + row) + sourceRect.left;
         uint16_t* to = target.Row(y + row) + x;

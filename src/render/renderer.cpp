@@ -530,6 +530,7 @@ bool Renderer::BeginRenderFrame()
     platform::DeviceState& s = device_->State();
     s.texture = nullptr;
     s.modulateFactorAlpha = false;
+    device_->BeginFrame();
     return true;
 }
 
@@ -548,5 +549,7 @@ int Renderer::EndRenderFrame()
         s.alphaBlend = blend;
         translucencyPass_ = false;
     }
+    if (device_)
+        device_->EndFrame();
     return flip_ ? flip_() : 0;
 }

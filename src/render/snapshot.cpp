@@ -5,6 +5,7 @@
 
 bool WriteSnapshot(const std::string& path, const platform::Surface16& s)
 {
+    platform::FinishPendingDrawing();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

@@ -75,7 +75,9 @@ inline void Draw(platform::Device3D& device, uint32_t seed, int calls, const std
             const float eye = flat ? baseW * (1.0f + Uniform(rng, 0.0f, 0.001f)) : Uniform(rng, 1.0f, 12.0f);
             const float z = Uniform(rng, 0.0f, 1.0f);
             textured.push_back({x, y, z, 1.0f / eye, Uniform(rng, -uvScale, uvScale), Uniform(rng, -uvScale, uvScale)});
-            coloured.push_back({x, y, z, 1.0f / eye, static_cast<uint32_t>(rng())});
+            // A few colours only, so that draw calls follow each other in the same one.
+            const uint32_t palette[] = {0xFFFFFFFFu, 0x80FF2000u, 0xC0208040u, 0x10FFFFFFu};
+            coloured.push_back({x, y, z, 1.0f / eye, palette[Pick(rng, 4)]});
         }
         if (Pick(rng, 4) == 0)
             device.Draw(type, coloured.data(), count);

@@ -205,6 +205,29 @@ void SdlBackend::ShowFrame(const std::vector<uint32_t>& frame, Size size)
     if (!texture_)
         return;
     SDL_UpdateTexture(texture_, nullptr, frame.data(), size.width * static_cast<int>(sizeof(uint32_t)));
+    ShowTexture(size);
+}
+
+// The frame is converted straight into the streaming texture's memory, saving
+// a pass over a frame-sized buffer.
+uint32_t* SdlBackend::LockFrame(Size /*size*/, int& pitch)
+{
+    void* pixels = nullptr;
+    int bytes = 0;
+    if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &bytes) != 0)
+        return nullptr;
+    pitch = bytes / static_cast<int>(sizeof(uint32_t));
+    return static_cast<uint32_t*>(pixels);
+}
+
+void SdlBackend::ShowLockedFrame(Size size)
+{
+    SDL_UnlockTexture(texture_);
+    ShowTexture(size);
+}
+
+void SdlBackend::ShowTexture(Size size)
+{
     Size output;
     if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0)
         output = WindowSize();

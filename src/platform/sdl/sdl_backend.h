@@ -35,9 +35,12 @@ protected:
     bool OpenScreen(Size size) override;
     void CloseScreen() override;
     void ShowFrame(const std::vector<uint32_t>& frame, Size size) override;
+    uint32_t* LockFrame(Size size, int& pitch) override;
+    void ShowLockedFrame(Size size) override;
 
 private:
     bool StartVideo();
+    void ShowTexture(Size size);
     void Translate(const SDL_Event& event, std::deque<Message>& out);
 
     bool videoStarted_ = false;

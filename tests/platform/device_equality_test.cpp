@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/band_pool.h"
+#include "platform/device3d.h"
+#include "platform/headless_backend.h"
+#include "platform/rasterizer.h"
+#include "random_scene.h"
+
+namespace {
+
+struct Frame {
+    std::vector<uint16_t> colour;
+    std::vector<uint16_t> depth;
+};
+
+struct TargetCase {
+    const char* name;
+    platform::PixelFormat format;
+    int width, height;
+};
+
+constexpr TargetCase kTargets[] = {
+    {"565", platform::PixelFormat::k565, 203, 157},
+    {"555", platform::PixelFormat::k555, 160, 121},
+};
+
+// threads as Device3D::SetThreads takes it. The scene is drawn as a frame in
+// two halves with a depth clear between them.
+Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::Texture>& textures, int threads = 1)
+{
+    platform::Surface16 surface;
+    surface.Resize(c.width, c.height);
+    surface.format = c.format;
+    platform::Device3D device;
+    device.SetThreads(threads);
+    device.SetTarget(&surface);
+    device.ClearColour(0xFF204060);
+    device.BeginFrame();
+    scene::Draw(device, seed, 300, textures);
+    device.ClearDepth();
+    scene::Draw(device, seed + 1000, 300, textures);
+    device.EndFrame();
+    Frame f;
+    f.colour = surface.pixels;
+    f.depth.assign(device.DepthRow(0), device.DepthRow(0) + static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    return f;
+}
+
+class WideSpans : public ::testing::Test {
+protected:
+    void TearDown() override { platform::raster::UseWideSpans(true); }
+};
+
+}  // namespace
+
+// The wide span loops must write exactly the pixels and depths of the plain
+// ones, for every combination of state the random scenes reach.
+TEST_F(WideSpans, DrawTheSamePixelsAsThePlainLoops)
+{
+    if (!platform::raster::WideSpansAvailable())
+        GTEST_SKIP() << "no wide span loops on this processor";
+    const std::vector<platform::Texture> textures = scene::MakeTextures(7);
+    for (const TargetCase& c : kTargets) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+            platform::raster::UseWideSpans(false);
+            const Frame plain = DrawScene(c, seed, textures);
+            platform::raster::UseWideSpans(true);
+            ASSERT_TRUE(platform::raster::WideSpansInUse());
+            const Frame wide = DrawScene(c, seed, textures);
+            size_t colourDiffs = 0, depthDiffs = 0, firstDiff = plain.colour.size();
+            for (size_t i = 0; i < plain.colour.size(); ++i) {
+                if (plain.colour[i] != wide.colour[i] && firstDiff == plain.colour.size())
+                    firstDiff = i;
+                colourDiffs += plain.colour[i] != wide.colour[i];
+                depthDiffs += plain.depth[i] != wide.depth[i];
+            }
+            EXPECT_EQ(colourDiffs, 0u) << "first at " << firstDiff % static_cast<size_t>(c.width) << ","
+                                       << firstDiff / static_cast<size_t>(c.width);
+            EXPECT_EQ(depthDiffs, 0u);
+        }
+    }
+}
+
+// Drawn in bands by several threads, a frame comes out exactly as drawn at
+// once on one thread, also on a target too small for every thread to get a
+// band and on a display-sized one with the default number of threads.
+TEST(BandedDrawing, DrawsTheSamePixelsAsOneThread)
+{
+    const std::vector<platform::Texture> textures = scene::MakeTextures(11);
+    const TargetCase cases[] = {
+        kTargets[0],
+        kTargets[1],
+        {"thin", platform::PixelFormat::k565, 90, 19},
+        {"display", platform::PixelFormat::k565, 640, 480},
+    };
+    const int threadCounts[] = {0, 2, 3, 8};
+    for (const TargetCase& c : cases) {
+        const Frame single = DrawScene(c, 5, textures, 1);
+        for (int threads : threadCounts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
+            const Frame banded = DrawScene(c, 5, textures, threads);
+            EXPECT_TRUE(banded.colour == single.colour);
+            EXPECT_TRUE(banded.depth == single.depth);
+        }
+    }
+}
+
+// Presenting, flipping and handing out the back surface finish what a device
+// still holds queued.
+TEST(BandedDrawing, TheBackendSeesFinishedFrames)
+{
+    const std::vector<platform::Texture> textures = scene::MakeTextures(3);
+    platform::HeadlessBackend& backend = platform::InstallHeadlessBackend({640, 480});
+    ASSERT_TRUE(backend.SetDisplayMode({640, 480}));
+    platform::Surface16 expected;
+    {
+        platform::Device3D device;
+        device.SetThreads(1);
+        expected.Resize(640, 480);
+        device.SetTarget(&expected);
+        scene::Draw(device, 9, 200, textures);
+    }
+    platform::Device3D device;
+    device.SetThreads(4);
+    device.SetTarget(&backend.BackSurface());
+    device.BeginFrame();
+    scene::Draw(device, 9, 200, textures);
+    backend.Flip();
+    EXPECT_TRUE(backend.FrontSurface().pixels == expected.pixels);
+    device.EndFrame();
+    platform::InstallBackend(nullptr);
+}
+
+// Every piece is done once, whatever the number of threads asked for.
+TEST(BandedDrawing, PoolDoesEveryPieceOnce)
+{
+    struct Count final : platform::BandPool::Job {
+        std::vector<int> done = std::vector<int>(37, 0);
+        void Do(int piece) override { ++done[static_cast<size_t>(piece)]; }
+    };
+    platform::BandPool pool(3);
+    for (int threads : {1, 2, 4, 9}) {
+        Count job;
+        pool.Run(job, 37, threads);
+        EXPECT_EQ(job.done, std::vector<int>(37, 1)) << threads << " threads";
+    }
+}
