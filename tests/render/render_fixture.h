@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct RenderFixture {
         target.Resize(width, height);
         target.format = format;
         device.SetTarget(&target);
+        // The goldens run a second time drawn in bands (tests/render/CMakeLists.txt).
+        if (const char* threads = std::getenv("GAME_RENDER_THREADS"))
+            device.SetThreads(std::atoi(threads));
         device.SetObserver(&recorder);
         renderer->Initialise(&device);
         renderer->SetScreen(&target);
