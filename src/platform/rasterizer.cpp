@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -147,6 +148,9 @@ struct Constants {
     int red, green, blue, alpha;
     uint32_t packed;
     int fogRed, fogGreen, fogBlue;
+    // Both sides powers of two: texel indices are shifts of u and v.
+    bool powerOfTwo;
+    int log2W, log2H;
 };
 
 // One run of pixels of a row, with linear texture coordinates and fog.
@@ -279,23 +283,63 @@ inline void MulWide(Wide a, Wide w, Wide& high, Wide& low)
     low = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-// Texels (i, row) and (i + 1, row), wrapping, of a texture at least two
-// texels wide. Each 32-bit gather reads a texel and its right neighbour in
-// the same row; the last column reads its left neighbour instead.
-inline void FetchPair(const uint16_t* texels, Wide rowBase, Wide i, Wide lastColumn, Wide& first, Wide& second, bool wantSecond)
+// The texel column (or row) of eight 0.32 coordinates on a side of `size`
+// texels, and the low 32 bits of coordinate x size, whose top byte is the
+// filter weight. A side of 2^n texels is a matter of shifts.
+inline void TexelOf(Wide f, Wide size, bool powerOfTwo, int log2Size, Wide& index, Wide& low)
+{
+    if (powerOfTwo) {
+        index = _mm256_srl_epi32(f, _mm_cvtsi32_si128(32 - log2Size));
+        low = _mm256_sll_epi32(f, _mm_cvtsi32_si128(log2Size));
+        return;
+    }
+    MulWide(f, size, index, low);
+}
+
+inline Wide RowStart(Wide row, Wide width, const Constants& k)
+{
+    return k.powerOfTwo ? _mm256_sll_epi32(row, _mm_cvtsi32_si128(k.log2W)) : Mul(row, width);
+}
+
+// Texels (i, row) in the low and (i + 1, row), wrapping, in the high 16 bits
+// of each lane, for a texture at least two texels wide. Each 32-bit gather
+// reads a texel and its right neighbour in the same row; the last column
+// reads its left neighbour instead and takes the row's first texel apart.
+inline Wide FetchPair(const uint16_t* texels, Wide rowBase, Wide i, Wide lastColumn)
 {
     const Wide wrap = _mm256_cmpeq_epi32(i, lastColumn);
     const Wide pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), Add(Add(rowBase, i), wrap), 2);
-    const Wide low = And(pair, Splat(0xFFFF));
-    const Wide high = _mm256_srli_epi32(pair, 16);
-    first = Select(low, high, wrap);
-    if (!wantSecond)
-        return;
-    second = high;
-    if (!_mm256_testz_si256(wrap, wrap)) {
-        const Wide start = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels), rowBase, wrap, 2);
-        second = Select(high, And(start, Splat(0xFFFF)), wrap);
-    }
+    if (_mm256_testz_si256(wrap, wrap))
+        return pair;
+    const Wide start = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels), rowBase, wrap, 2);
+    return Select(pair, Or(_mm256_srli_epi32(pair, 16), _mm256_slli_epi32(start, 16)), wrap);
+}
+
+// Texel (i, row) alone.
+inline Wide FetchOne(const uint16_t* texels, Wide rowBase, Wide i, Wide lastColumn)
+{
+    const Wide wrap = _mm256_cmpeq_epi32(i, lastColumn);
+    const Wide pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), Add(Add(rowBase, i), wrap), 2);
+    return Select(And(pair, Splat(0xFFFF)), _mm256_srli_epi32(pair, 16), wrap);
+}
+
+// A 5-bit channel of both texels of a pair, expanded to 8 bits in 16-bit halves.
+inline Wide PairChannel5(Wide pair, int shift)
+{
+    const Wide c = And(_mm256_srli_epi16(pair, shift), Splat(0x001F001F));
+    return Or(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+}
+
+// 255 or 0 by each texel's alpha bit, in 16-bit halves.
+inline Wide PairAlpha(Wide pair) { return _mm256_mullo_epi16(_mm256_srli_epi16(pair, 15), Splat(0x00FF00FF)); }
+
+// (top * (256 - fv) + bottom * fv) >> 16, where top = c00 * (256 - fu) + c10 * fu
+// comes from one multiply-add of the top pair with (256 - fu, fu), bottom likewise.
+inline Wide FilterPairs(Wide topPair, Wide bottomPair, Wide weightsU, Wide fv)
+{
+    const Wide top = _mm256_madd_epi16(topPair, weightsU);
+    const Wide bottom = _mm256_madd_epi16(bottomPair, weightsU);
+    return _mm256_srai_epi32(Add(_mm256_slli_epi32(top, 8), Mul(Sub(bottom, top), fv)), 16);
 }
 
 inline Wide Expand5Wide(Wide c) { return Or(_mm256_slli_epi32(c, 3), _mm256_srli_epi32(c, 2)); }
@@ -306,17 +350,6 @@ inline Wide Div255RoundWide(Wide x)
     x = Add(x, Splat(128));
     return _mm256_srli_epi32(Add(x, _mm256_srli_epi32(x, 8)), 8);
 }
-
-// (top * (256 - fv) + bottom * fv) >> 16 with top and bottom filtered along u.
-inline Wide Filter(Wide c00, Wide c10, Wide c01, Wide c11, Wide fu, Wide fv)
-{
-    const Wide top = Add(_mm256_slli_epi32(c00, 8), Mul(Sub(c10, c00), fu));
-    const Wide bottom = Add(_mm256_slli_epi32(c01, 8), Mul(Sub(c11, c01), fu));
-    return _mm256_srai_epi32(Add(_mm256_slli_epi32(top, 8), Mul(Sub(bottom, top), fv)), 16);
-}
-
-// 255 for a texel with its alpha bit set, else 0.
-inline Wide AlphaOf(Wide texel) { return And(_mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31), Splat(255)); }
 
 // (c * f + fog * (256 - f)) >> 8
 inline Wide Fogged(Wide c, int fogColour, Wide f) { return _mm256_srai_epi32(Add(Splat(fogColour * 256), Mul(Sub(c, Splat(fogColour)), f)), 8); }
@@ -398,10 +431,9 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
             }
         } else if constexpr (T == Tex::kPoint) {
             Wide ui, vi, unused;
-            MulWide(Add(SplatU(uf), stepU), texW, ui, unused);
-            MulWide(Add(SplatU(vf), stepV), texH, vi, unused);
-            Wide texel;
-            FetchPair(k.texels, Mul(vi, texW), ui, lastColumn, texel, unused, false);
+            TexelOf(Add(SplatU(uf), stepU), texW, k.powerOfTwo, k.log2W, ui, unused);
+            TexelOf(Add(SplatU(vf), stepV), texH, k.powerOfTwo, k.log2H, vi, unused);
+            const Wide texel = FetchOne(k.texels, RowStart(vi, texW, k), ui, lastColumn);
             a = Select(Splat(k.alphaForBit[0]), Splat(k.alphaForBit[1]), _mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31));
             keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
             if constexpr (kStraight) {
@@ -413,26 +445,26 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
             }
         } else {
             Wide i0, j0, lowU, lowV;
-            MulWide(Add(SplatU(uf), stepU), texW, i0, lowU);
-            MulWide(Add(SplatU(vf), stepV), texH, j0, lowV);
+            TexelOf(Add(SplatU(uf), stepU), texW, k.powerOfTwo, k.log2W, i0, lowU);
+            TexelOf(Add(SplatU(vf), stepV), texH, k.powerOfTwo, k.log2H, j0, lowV);
             const Wide fu = _mm256_srli_epi32(lowU, 24);
             const Wide fv = _mm256_srli_epi32(lowV, 24);
             const Wide jNext = Add(j0, Splat(1));
             const Wide j1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(jNext, texH), jNext);
-            Wide t00, t10, t01, t11;
-            FetchPair(k.texels, Mul(j0, texW), i0, lastColumn, t00, t10, true);
-            FetchPair(k.texels, Mul(j1, texW), i0, lastColumn, t01, t11, true);
+            const Wide top = FetchPair(k.texels, RowStart(j0, texW, k), i0, lastColumn);
+            const Wide bottom = FetchPair(k.texels, RowStart(j1, texW, k), i0, lastColumn);
+            const Wide weightsU = Or(Sub(Splat(256), fu), _mm256_slli_epi32(fu, 16));
             // Four opaque texels filter to 255 exactly.
-            if (_mm256_testc_si256(And(And(t00, t10), And(t01, t11)), Splat(0x8000)))
+            if (_mm256_testc_si256(And(top, bottom), Splat(static_cast<int32_t>(0x80008000u))))
                 a = Splat(255);
             else
-                a = Filter(AlphaOf(t00), AlphaOf(t10), AlphaOf(t01), AlphaOf(t11), fu, fv);
+                a = FilterPairs(PairAlpha(top), PairAlpha(bottom), weightsU, fv);
             if (k.modulate)
                 a = Div255RoundWide(Mul(a, Splat(k.factorAlpha)));
             keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
-            r = Filter(Channel5(t00, 10), Channel5(t10, 10), Channel5(t01, 10), Channel5(t11, 10), fu, fv);
-            g = Filter(Channel5(t00, 5), Channel5(t10, 5), Channel5(t01, 5), Channel5(t11, 5), fu, fv);
-            b = Filter(Channel5(t00, 0), Channel5(t10, 0), Channel5(t01, 0), Channel5(t11, 0), fu, fv);
+            r = FilterPairs(PairChannel5(top, 10), PairChannel5(bottom, 10), weightsU, fv);
+            g = FilterPairs(PairChannel5(top, 5), PairChannel5(bottom, 5), weightsU, fv);
+            b = FilterPairs(PairChannel5(top, 0), PairChannel5(bottom, 0), weightsU, fv);
         }
         if (_mm256_testz_si256(keep, keep))
             continue;
@@ -506,6 +538,9 @@ void Raster(const Triangle& t, const Pipeline& p)
     k.fogRed = p.fogRed;
     k.fogGreen = p.fogGreen;
     k.fogBlue = p.fogBlue;
+    k.powerOfTwo = k.texW != 0 && std::has_single_bit(k.texW) && std::has_single_bit(k.texH);
+    k.log2W = k.powerOfTwo ? std::countr_zero(k.texW) : 0;
+    k.log2H = k.powerOfTwo ? std::countr_zero(k.texH) : 0;
     const double uOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texW) : 0.0;
     const double vOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texH) : 0.0;
     // The depth step is the same on every row; a start kept this far from the
@@ -619,13 +654,31 @@ void Raster(const Triangle& t, const Pipeline& p)
 
 using RasterFunction = void (*)(const Triangle&, const Pipeline&);
 
+#if RASTER_WIDE_SPANS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The whole triangle compiled for AVX2, so that the wide loops, and what
+// their subspans share, are inlined into it rather than called per subspan.
+template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
+__attribute__((flatten)) void RasterWide(const Triangle& t, const Pipeline& p)
+{
+    Raster<true, T, Blend, Fog, ZTest, ZWrite, F>(t, p);
+}
+#pragma GCC pop_options
+#endif
+
 constexpr int kVariants = 3 * 2 * 2 * 2 * 2 * 3;
 
 template <bool W, size_t I>
 constexpr RasterFunction MakeVariant()
 {
-    return &Raster<W, static_cast<Tex>(I % 3), (I / 3) % 2 != 0, (I / 6) % 2 != 0, (I / 12) % 2 != 0, (I / 24) % 2 != 0,
-                   static_cast<TargetFormat>((I / 48) % 3)>;
+    constexpr Tex kTex = static_cast<Tex>(I % 3);
+    constexpr TargetFormat kFormat = static_cast<TargetFormat>((I / 48) % 3);
+#if RASTER_WIDE_SPANS
+    if constexpr (W && kFormat != TargetFormat::k8888)
+        return &RasterWide<kTex, (I / 3) % 2 != 0, (I / 6) % 2 != 0, (I / 12) % 2 != 0, (I / 24) % 2 != 0, kFormat>;
+#endif
+    return &Raster<false, kTex, (I / 3) % 2 != 0, (I / 6) % 2 != 0, (I / 12) % 2 != 0, (I / 24) % 2 != 0, kFormat>;
 }
 
 template <bool W, size_t... I>
