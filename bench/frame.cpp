@@ -41,6 +41,18 @@ platform::Texture MakeTexture(int size, uint32_t seed)
     return t;
 }
 
+// A 1024 x 768 target and its device drawing with the benchmark's threads.
+struct Target {
+    platform::Surface16 surface;
+    platform::Device3D device;
+    explicit Target(const benchmark::State& state)
+    {
+        surface.Resize(kWidth, kHeight);
+        device.SetTarget(&surface);
+        device.SetThreads(static_cast<int>(state.range(0)));
+    }
+};
+
 void SetThreadsLabel(benchmark::State& state, const platform::Device3D& device)
 {
     const int threads = device.Threads() == 0 ? platform::BandPool::MachineThreads() : device.Threads();
@@ -51,11 +63,8 @@ void SetThreadsLabel(benchmark::State& state, const platform::Device3D& device)
 
 void BM_MixedFoggedTriangles(benchmark::State& state)
 {
-    platform::Surface16 surface;
-    surface.Resize(kWidth, kHeight);
-    platform::Device3D device;
-    device.SetTarget(&surface);
-    device.SetThreads(static_cast<int>(state.range(0)));
+    Target target(state);
+    platform::Device3D& device = target.device;
     const platform::Texture texture = MakeTexture(128, 3);
     platform::DeviceState& s = device.State();
     s.texture = &texture;
@@ -135,16 +144,13 @@ void DrawBox(Renderer& r, float h)
 
 void BM_BattleFrame(benchmark::State& state)
 {
-    platform::Surface16 surface;
-    surface.Resize(kWidth, kHeight);
-    platform::Device3D device;
-    device.SetTarget(&surface);
-    device.SetThreads(static_cast<int>(state.range(0)));
+    Target target(state);
+    platform::Device3D& device = target.device;
     SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
     TextureCache cache;
     Renderer renderer;
     renderer.Initialise(&device);
-    renderer.SetScreen(&surface);
+    renderer.SetScreen(&target.surface);
     bool fonts = true;
     for (int n = 0; n < Renderer::kFontCount; ++n) {
         renderer.LoadFont(n);
