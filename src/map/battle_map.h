@@ -8,6 +8,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "map/line_of_sight.h"
+#include "map/cost_maps.h"
 #include "map/map_cell.h"
 #include "map/map_feature.h"
 #include "map/map_geometry.h"
@@ -155,6 +156,9 @@ public:
     int32_t ScreenSizeClass() const { return screenSizeClass_; }
     bool FoxholeFlag() const { return foxholeFlag_ != 0; }
     void SetFoxholeFlag(bool on) const { foxholeFlag_ = on ? 1 : 0; }
+    // The path search's cost maps, built and released by the ai library.
+    CostMaps& PathCostMaps() { return costMaps_; }
+    const CostMaps& PathCostMaps() const { return costMaps_; }
 
     // Object lists.
     HandleList& Features() { return *features_; }
@@ -351,6 +355,7 @@ private:
     float flames_[kFlameRecords][6] = {};
     uint8_t flameWalls_[kFlameRecords] = {};
     float edgeLow_[4] = {};
+    CostMaps costMaps_;
 
     // Only while loading: the codes derivation works on (snow applied) and
     // the painted codes, which stay what the map stores.

@@ -1,0 +1,474 @@
+#include "ai/path_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "ai/cost_map.h"
+#include "foundation/truncate.h"
+
+namespace {
+
+constexpr int32_t kStraightWeight = 20;
+constexpr int32_t kDiagonalWeight = 28;
+constexpr int32_t kJumpWeight = 100;  // five cells straight
+constexpr int32_t kDiagonalJumpWeight = 141;
+constexpr int32_t kCheapestCost = 10;  // the estimate's weight
+constexpr int32_t kUnreachable = 100000000;
+constexpr int32_t kAvoidFactor = 100000;
+
+// 20 x the distance to a cell (dx, dy) away, to the nearest whole number.
+constexpr int32_t kSnapWeights[4][4] = {
+    {0, 20, 40, 60},  // dx 0
+    {20, 28, 45, 63},  // dx 1
+    {40, 45, 57, 72},  // dx 2
+    {60, 63, 72, 85},  // dx 3
+};
+
+int32_t SnapWeight(int32_t dx, int32_t dy)
+{
+    return kSnapWeights[std::min(std::abs(dx), 3)][std::min(std::abs(dy), 3)];
+}
+
+// The kept cell of a collapsed block nearest to an index.
+int32_t SnapToKept(int32_t index)
+{
+    const int32_t r = index % kCostBlock;
+    return index - r + (r < 5 ? 2 : 7);
+}
+
+// Heap order: the smallest key, then x, then y, on top.
+bool After(const auto& a, const auto& b)
+{
+    if (a.key != b.key)
+        return a.key > b.key;
+    if (a.x != b.x)
+        return a.x > b.x;
+    return a.y > b.y;
+}
+
+bool IsUnitStep(int32_t dx, int32_t dy)
+{
+    return std::abs(dx) <= 1 && std::abs(dy) <= 1;
+}
+
+float PointCoordinate(int32_t cell, float size)
+{
+    const int32_t limit = TruncateToInt32(static_cast<double>(size) - 2.0);
+    int32_t v = 2 * cell;
+    if (v < 2)
+        v = 2;
+    else if (v > limit)
+        v = limit;
+    return static_cast<float>(v);
+}
+
+// p1 lies between its neighbours on a stretch of one cost.
+bool IsUniformStretch(const MapGrid<uint8_t>& costMap, PathCell cur, PathCell p1, PathCell p2)
+{
+    const int32_t x0 = std::min(cur.x, p2.x);
+    const int32_t x1 = std::max(cur.x, p2.x);
+    const int32_t y0 = std::min(cur.y, p2.y);
+    const int32_t y1 = std::max(cur.y, p2.y);
+    if (p1.x < x0 || p1.x > x1 || p1.y < y0 || p1.y > y1)
+        return false;
+    const uint8_t cost = costMap.At(cur.x, cur.y);
+    if (costMap.At(p1.x, p1.y) != cost || costMap.At(p2.x, p2.y) != cost)
+        return false;
+    for (int32_t x = x0; x <= x1; ++x)
+        for (int32_t y = y0; y <= y1; ++y) {
+            const uint8_t k = costMap.At(x, y);
+            if (k != cost && k != kCostCollapsed)
+                return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+int32_t CompressPath(std::span<const PathCell> chain, const MapGrid<uint8_t>& costMap, float sizeX, float sizeY,
+                     PathPoints& out)
+{
+    if (chain.size() < 2) {
+        out.count = 0;
+        return 0;
+    }
+    // Straight runs: a node stepping the way the node before it stepped goes.
+    // A single-cell step compares equal to a five-cell jump the same way.
+    std::vector<PathCell> kept;
+    kept.push_back(chain[0]);
+    int32_t prevDx = 0;
+    int32_t prevDy = 0;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        int32_t dx = chain[i + 1].x - chain[i].x;
+        int32_t dy = chain[i + 1].y - chain[i].y;
+        if (IsUnitStep(dx, dy)) {
+            dx *= 5;
+            dy *= 5;
+        }
+        if (i > 0 && (dx != prevDx || dy != prevDy))
+            kept.push_back(chain[i]);
+        prevDx = dx;
+        prevDy = dy;
+    }
+    kept.push_back(chain.back());
+
+    // Uniform stretches: the middle of three nodes goes while the three and
+    // the rectangle they span share one cost.
+    std::vector<PathCell> merged;
+    merged.push_back(kept[0]);
+    for (size_t i = 1; i < kept.size(); ++i) {
+        if (i + 1 < kept.size() && IsUniformStretch(costMap, merged.back(), kept[i], kept[i + 1]))
+            continue;
+        merged.push_back(kept[i]);
+    }
+
+    // The points nearest the start stay.
+    int32_t count = static_cast<int32_t>(merged.size()) - 1;
+    const size_t first = count > kMaxPathPoints ? static_cast<size_t>(count - kMaxPathPoints) : 0;
+    count = std::min(count, kMaxPathPoints);
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const PathCell& cell = merged[first + static_cast<size_t>(count - 1 - i)];
+        out.x[i] = PointCoordinate(cell.x, sizeX);
+        out.y[i] = PointCoordinate(cell.y, sizeY);
+    }
+    out.count = count;
+    return count;
+}
+
+PathSearcher::PathSearcher(int32_t poolCapacity) : poolCapacity_(std::max(poolCapacity, 0))
+{
+    nodes_.reserve(static_cast<size_t>(poolCapacity_));
+    moves_.reserve(24);
+}
+
+PathSearcher& SharedPathSearcher()
+{
+    static PathSearcher searcher;
+    return searcher;
+}
+
+size_t PathSearcher::MemoryBytes() const
+{
+    return nodeIndex_.capacity() * sizeof(uint32_t) + nodes_.capacity() * sizeof(Node) +
+           open_.capacity() * sizeof(OpenEntry) + chain_.capacity() * sizeof(PathCell) + sizeof(*this);
+}
+
+void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
+{
+    if (fineW != fineW_ || fineH != fineH_) {
+        fineW_ = fineW;
+        fineH_ = fineH;
+        // Never cleared: an index counts only when its node names the cell.
+        nodeIndex_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), 0);
+    }
+    nodes_.clear();
+    open_.clear();
+    freshUsed_ = 0;
+    freedStack_ = 0;
+    openCount_ = 0;
+    expansions_ = 0;
+    goalCost_ = -1;
+    saved_[0].saved = false;
+    saved_[1].saved = false;
+}
+
+int32_t PathSearcher::NodeAt(int32_t x, int32_t y) const
+{
+    const uint32_t i = nodeIndex_[static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y)];
+    if (i >= nodes_.size() || nodes_[i].x != x || nodes_[i].y != y)
+        return -1;
+    return static_cast<int32_t>(i);
+}
+
+int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
+{
+    const int32_t dx = std::abs(goalX_ - x);
+    const int32_t dy = std::abs(goalY_ - y);
+    return kCheapestCost * (kStraightWeight * std::max(dx, dy) + (kDiagonalWeight - kStraightWeight) * std::min(dx, dy));
+}
+
+// The pool hands out freed nodes first, then fresh ones; the very last
+// fresh node is never handed out.
+bool PathSearcher::TakePoolNode()
+{
+    if (freedStack_ > 0) {
+        --freedStack_;
+        return true;
+    }
+    if (freshUsed_ >= poolCapacity_ - 1)
+        return false;
+    ++freshUsed_;
+    return true;
+}
+
+// The ordered tree the pool was sized for spends one inner node per entry
+// beyond the first, and gets one back with every removal from two or more.
+void PathSearcher::OpenInsert(int32_t node, bool& outOfNodes)
+{
+    if (openCount_ > 0 && !TakePoolNode()) {
+        outOfNodes = true;
+        return;
+    }
+    const Node& n = nodes_[static_cast<size_t>(node)];
+    open_.push_back({n.key, n.x, n.y, node});
+    std::push_heap(open_.begin(), open_.end(), [](const OpenEntry& a, const OpenEntry& b) { return After(a, b); });
+    ++openCount_;
+}
+
+void PathSearcher::OpenRemoved()
+{
+    if (openCount_ >= 2 && freedStack_ < kFreedNodeStackSize)
+        ++freedStack_;
+    --openCount_;
+}
+
+int32_t PathSearcher::OpenPopSmallest()
+{
+    for (;;) {
+        std::pop_heap(open_.begin(), open_.end(), [](const OpenEntry& a, const OpenEntry& b) { return After(a, b); });
+        const OpenEntry top = open_.back();
+        open_.pop_back();
+        const Node& n = nodes_[static_cast<size_t>(top.node)];
+        // An entry left behind when its node was improved or closed.
+        if (n.state == kCellOpen && n.key == top.key)
+            return top.node;
+    }
+}
+
+void PathSearcher::ExpandBlock(MapGrid<uint8_t>& costMap, int32_t x, int32_t y, SavedBlock& save)
+{
+    const int32_t bx = kCostBlock * (x / kCostBlock);
+    const int32_t by = kCostBlock * (y / kCostBlock);
+    if (bx + kCostBlock > fineW_ || by + kCostBlock > fineH_ || costMap.At(bx + 1, by + 1) != kCostCollapsed)
+        return;
+    save.saved = true;
+    save.x = bx;
+    save.y = by;
+    const uint8_t v = costMap.At(bx + 2, by + 2);
+    for (int32_t i = 0; i < kCostBlock; ++i)
+        for (int32_t j = 0; j < kCostBlock; ++j) {
+            save.bytes[i * kCostBlock + j] = costMap.At(bx + i, by + j);
+            costMap.At(bx + i, by + j) = v;
+        }
+}
+
+void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
+{
+    for (SavedBlock& save : saved_) {
+        if (!save.saved)
+            continue;
+        for (int32_t i = 0; i < kCostBlock; ++i)
+            for (int32_t j = 0; j < kCostBlock; ++j)
+                costMap.At(save.x + i, save.y + j) = save.bytes[i * kCostBlock + j];
+        save.saved = false;
+    }
+}
+
+// The eight neighbours; one inside a collapsed block stands for that block's
+// nearest kept cell, priced by its distance.
+void PathSearcher::OrdinaryMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y)
+{
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            int32_t cx = x + dx;
+            int32_t cy = y + dy;
+            if (cx < 0 || cy < 0 || cx >= fineW_ || cy >= fineH_)
+                continue;
+            int32_t weight = dx != 0 && dy != 0 ? kDiagonalWeight : kStraightWeight;
+            if (costMap.At(cx, cy) == kCostCollapsed) {
+                cx = SnapToKept(cx);
+                cy = SnapToKept(cy);
+                weight = SnapWeight(x - cx, y - cy);
+            }
+            moves_.push_back({cx, cy, weight});
+        }
+    }
+}
+
+// From a kept cell: a jump of five cells into collapsed country, else a fan
+// of three-cell steps into the first row of the block ahead; diagonal jumps
+// only where the diagonal block is collapsed too, so that no corner of an
+// open block is cut unseen.
+void PathSearcher::BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y)
+{
+    struct Direction {
+        int32_t ax;
+        int32_t ay;
+    };
+    static constexpr Direction kDirections[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    static constexpr int32_t kFan[5][2] = {{-2, 72}, {-1, 63}, {0, 60}, {1, 63}, {2, 72}};
+    bool open[4] = {};
+    for (int d = 0; d < 4; ++d) {
+        const Direction dir = kDirections[d];
+        const int32_t fx = x + 5 * dir.ax;
+        const int32_t fy = y + 5 * dir.ay;
+        if (fx < 0 || fy < 0 || fx >= fineW_ || fy >= fineH_)
+            continue;
+        if (costMap.At(x + 3 * dir.ax, y + 3 * dir.ay) == kCostCollapsed) {
+            open[d] = true;
+            moves_.push_back({fx, fy, kJumpWeight});
+            continue;
+        }
+        for (const auto& fan : kFan) {
+            // The fan spreads across the direction of travel.
+            const int32_t lateral = fan[0];
+            moves_.push_back({x + 3 * dir.ax + lateral * dir.ay * dir.ay, y + 3 * dir.ay + lateral * dir.ax * dir.ax,
+                              fan[1]});
+        }
+    }
+    for (int d = 0; d < 4; ++d) {
+        const int e = (d + 1) % 4;
+        if (!open[d] || !open[e])
+            continue;
+        const int32_t ax = kDirections[d].ax + kDirections[e].ax;
+        const int32_t ay = kDirections[d].ay + kDirections[e].ay;
+        if (costMap.At(x + 3 * ax, y + 3 * ay) == kCostCollapsed)
+            moves_.push_back({x + 5 * ax, y + 5 * ay, kDiagonalJumpWeight});
+    }
+}
+
+PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
+{
+    const int32_t fineW = costMap.SizeX();
+    const int32_t fineH = costMap.SizeY();
+    if (fineW < 3 || fineH < 3 || fineW > INT16_MAX || fineH > INT16_MAX)
+        return kPathNoPath;
+
+    float sx = request.startX;
+    float sy = request.startY;
+    if (sx < 0.0f)
+        sx = 0.0f;
+    else if (sx >= request.sizeX)
+        sx = request.sizeX;
+    if (sy < 0.0f)
+        sy = 0.0f;
+    else if (sy >= request.sizeY)
+        sy = request.sizeY;
+    // Only the goal's x is clamped strictly past the far edge.
+    float gx = request.goalX;
+    float gy = request.goalY;
+    int32_t clampX = 0;
+    int32_t clampY = 0;
+    if (gx < 0.0f) {
+        gx = 0.0f;
+        clampX = -1;
+    } else if (gx > request.sizeX) {
+        gx = request.sizeX;
+        clampX = 1;
+    }
+    if (gy < 0.0f) {
+        gy = 0.0f;
+        clampY = -1;
+    } else if (gy >= request.sizeY) {
+        gy = request.sizeY;
+        clampY = 1;
+    }
+
+    Prepare(fineW, fineH);
+    auto toCell = [](float v, int32_t size) {
+        return std::clamp(TruncateToInt32(static_cast<double>(v) * 0.5 + 0.5), 1, size - 2);
+    };
+    const int32_t startX = toCell(sx, fineW);
+    const int32_t startY = toCell(sy, fineH);
+    goalX_ = toCell(gx, fineW);
+    goalY_ = toCell(gy, fineH);
+
+    ExpandBlock(costMap, startX, startY, saved_[0]);
+    ExpandBlock(costMap, goalX_, goalY_, saved_[1]);
+
+    auto finish = [&](PathSearchResult result) {
+        RestoreBlocks(costMap);
+        return result;
+    };
+
+    if (!TakePoolNode())
+        return finish(kPathOutOfNodes);
+    bool outOfNodes = false;
+    nodes_.push_back({static_cast<int16_t>(startX), static_cast<int16_t>(startY), 0, Estimate(startX, startY), -1,
+                      kCellOpen});
+    nodeIndex_[static_cast<size_t>(startX) * static_cast<size_t>(fineH) + static_cast<size_t>(startY)] = 0;
+    OpenInsert(0, outOfNodes);
+
+    while (openCount_ > 0) {
+        const int32_t current = OpenPopSmallest();
+        OpenRemoved();
+        const int32_t x = nodes_[static_cast<size_t>(current)].x;
+        const int32_t y = nodes_[static_cast<size_t>(current)].y;
+        const int32_t g = nodes_[static_cast<size_t>(current)].g;
+        if (x == goalX_ && y == goalY_) {
+            chain_.clear();
+            for (int32_t n = current; n >= 0; n = nodes_[static_cast<size_t>(n)].parent)
+                chain_.push_back({nodes_[static_cast<size_t>(n)].x, nodes_[static_cast<size_t>(n)].y});
+            PathPoints points = out;
+            CompressPath(chain_, costMap, request.sizeX, request.sizeY, points);
+            if (request.leaveMap && points.count > 0) {
+                const int32_t last = points.count - 1;
+                if (clampX != 0)
+                    points.x[last] = clampX < 0 ? -2.0f : static_cast<float>(request.sizeX + 2.0);
+                if (clampY != 0)
+                    points.y[last] = clampY < 0 ? -2.0f : static_cast<float>(request.sizeY + 2.0);
+            }
+            out = points;
+            goalCost_ = g;
+            return finish(kPathFound);
+        }
+        ++expansions_;
+        if (trace_ != nullptr)
+            trace_->push_back({x, y});
+
+        moves_.clear();
+        const int32_t bx = kCostBlock * (x / kCostBlock);
+        const int32_t by = kCostBlock * (y / kCostBlock);
+        if (costMap.At(bx, by) == kCostCollapsed)
+            BlockMoves(costMap, x, y);
+        else
+            OrdinaryMoves(costMap, x, y);
+
+        for (const Move& move : moves_) {
+            const uint8_t k = costMap.At(move.x, move.y);
+            int64_t step = static_cast<int64_t>(move.weight) * k;
+            if (k == kCostImpassable)
+                step = kUnreachable;
+            else if (k == kCostAvoid)
+                step = static_cast<int64_t>(move.weight) * kAvoidFactor;
+            const int64_t newG = g + step;
+            const int32_t existing = NodeAt(move.x, move.y);
+            if (existing < 0) {
+                if (!TakePoolNode())
+                    return finish(kPathOutOfNodes);
+                const int32_t index = static_cast<int32_t>(nodes_.size());
+                nodeIndex_[static_cast<size_t>(move.x) * static_cast<size_t>(fineH) + static_cast<size_t>(move.y)] =
+                    static_cast<uint32_t>(index);
+                if (newG >= kUnreachable) {
+                    nodes_.push_back({static_cast<int16_t>(move.x), static_cast<int16_t>(move.y), kUnreachable, 0,
+                                      -1, kCellClosed});
+                    continue;
+                }
+                const int32_t g32 = static_cast<int32_t>(newG);
+                nodes_.push_back({static_cast<int16_t>(move.x), static_cast<int16_t>(move.y), g32,
+                                  g32 + Estimate(move.x, move.y), current, kCellOpen});
+                OpenInsert(index, outOfNodes);
+                if (outOfNodes)
+                    return finish(kPathOutOfNodes);
+                continue;
+            }
+            Node& node = nodes_[static_cast<size_t>(existing)];
+            if (newG >= node.g)
+                continue;
+            const bool wasOpen = node.state == kCellOpen;
+            node.g = static_cast<int32_t>(newG);
+            node.key = node.g + Estimate(move.x, move.y);
+            node.parent = current;
+            node.state = kCellOpen;
+            if (wasOpen)
+                OpenRemoved();
+            OpenInsert(existing, outOfNodes);
+            if (outOfNodes)
+                return finish(kPathOutOfNodes);
+        }
+        nodes_[static_cast<size_t>(current)].state = kCellClosed;
+    }
+    return finish(kPathNoPath);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "map/map_grid.h"
+
+// The path search's per-movement-class cost maps: one byte per fine cell,
+// x-major like the fine grid. The map only holds them, so that they live no
+// longer than it does; the ai library builds and reads them.
+class CostMaps {
+public:
+    static constexpr int32_t kClasses = 5;
+
+    // Null when the class has no map (or the class is out of range).
+    MapGrid<uint8_t>* Map(int32_t movementClass);
+    const MapGrid<uint8_t>* Map(int32_t movementClass) const;
+    bool IsComputed(int32_t movementClass) const;
+    void SetComputed(int32_t movementClass, bool computed);
+    // A map of the given size for the class, not computed; its bytes are
+    // left to the caller. Storage of the same size is reused. Null for a
+    // class out of range.
+    MapGrid<uint8_t>* Create(int32_t movementClass, int32_t sizeX, int32_t sizeY);
+    // Every map goes; the next build creates and computes its class again.
+    void Release();
+
+private:
+    static bool IsClass(int32_t movementClass) { return movementClass >= 0 && movementClass < kClasses; }
+
+    std::unique_ptr<MapGrid<uint8_t>> maps_[kClasses];
+    bool computed_[kClasses] = {};
+};
