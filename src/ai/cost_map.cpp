@@ -156,26 +156,34 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
     const MapGrid<uint16_t>& fine = *in.fine;
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
+    // Every type's price under the battle's conditions, then one look-up a
+    // cell.
     const int32_t steps = GroundSteps(in.groundCondition);
-    const bool vehicle = movementClass >= 2;
-    for (int32_t x = w - 1; x >= 0; --x) {
-        for (int32_t y = h - 1; y >= 0; --y) {
-            const int32_t type = TerrainTypeOf(fine.At(x, y));
-            uint8_t cost = TerrainCost(type, movementClass);
-            if (vehicle) {
-                if (type == kTerrainBocage) {
-                    if (movementClass == 2 && in.ownSide == 1 && in.date >= kBocageOpenDate)
-                        cost = 80;
-                } else if (steps != 0) {
-                    cost = SoftGroundCost(type, movementClass, steps, cost);
-                }
+    uint8_t costs[64];
+    for (int32_t type = 0; type < 64; ++type) {
+        uint8_t cost = TerrainCost(type, movementClass);
+        if (movementClass >= 2) {
+            if (type == kTerrainBocage) {
+                if (movementClass == 2 && in.ownSide == 1 && in.date >= kBocageOpenDate)
+                    cost = 80;
+            } else if (steps != 0) {
+                cost = SoftGroundCost(type, movementClass, steps, cost);
             }
+        }
+        costs[type] = cost;
+    }
+    for (int32_t x = w - 1; x >= 0; --x) {
+        const uint16_t* types = &fine.At(x, 0);
+        uint8_t* out = &map.At(x, 0);
+        for (int32_t y = h - 1; y >= 0; --y) {
+            const int32_t type = TerrainTypeOf(types[y]);
+            uint8_t cost = costs[type];
             // Only the inner cells of a bridge deck stay open.
             if (IsBridgeDeck(type) && AnyNeighbour(x, y, w, h, [&](int32_t i, int32_t j) {
                     return !IsBridgeType(TerrainTypeOf(fine.At(i, j)));
                 }))
                 cost = kCostImpassable;
-            map.At(x, y) = cost;
+            out[y] = cost;
         }
     }
 }
@@ -186,28 +194,61 @@ void CornerPass(MapGrid<uint8_t>& map, std::vector<uint8_t*>& marks)
 {
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
-    auto wall = [&](int32_t x, int32_t y) { return map.Contains(x, y) && map.At(x, y) == kCostImpassable; };
     marks.clear();
-    for (int32_t x = w - 1; x >= 0; --x)
-        for (int32_t y = h - 1; y >= 0; --y)
-            if (map.At(x, y) != kCostImpassable && (wall(x - 1, y) || wall(x + 1, y)) &&
-                (wall(x, y - 1) || wall(x, y + 1)))
-                marks.push_back(&map.At(x, y));
+    for (int32_t x = w - 1; x >= 0; --x) {
+        uint8_t* column = &map.At(x, 0);
+        const uint8_t* left = x > 0 ? column - h : nullptr;
+        const uint8_t* right = x + 1 < w ? column + h : nullptr;
+        for (int32_t y = h - 1; y >= 0; --y) {
+            if (column[y] == kCostImpassable)
+                continue;
+            const bool alongX = (left != nullptr && left[y] == kCostImpassable) ||
+                                (right != nullptr && right[y] == kCostImpassable);
+            if (!alongX)
+                continue;
+            if ((y > 0 && column[y - 1] == kCostImpassable) || (y + 1 < h && column[y + 1] == kCostImpassable))
+                marks.push_back(&column[y]);
+        }
+    }
     for (uint8_t* cell : marks)
         *cell = kCostImpassable;
+}
+
+// Whether each row of a column has a cell matching the test in its own
+// column or the two beside it.
+template <class Test>
+void RowsNear(const MapGrid<uint8_t>& map, int32_t x, std::vector<uint8_t>& near, Test test)
+{
+    const int32_t w = map.SizeX();
+    const int32_t h = map.SizeY();
+    near.assign(static_cast<size_t>(h), 0);
+    for (int32_t i = std::max(x - 1, 0); i <= std::min(x + 1, w - 1); ++i) {
+        const uint8_t* column = &map.At(i, 0);
+        for (int32_t y = 0; y < h; ++y)
+            near[static_cast<size_t>(y)] |= test(column[y]) ? 1 : 0;
+    }
+}
+
+bool NearRow(const std::vector<uint8_t>& near, int32_t y)
+{
+    const int32_t h = static_cast<int32_t>(near.size());
+    return near[static_cast<size_t>(y)] != 0 || (y > 0 && near[static_cast<size_t>(y - 1)] != 0) ||
+           (y + 1 < h && near[static_cast<size_t>(y + 1)] != 0);
 }
 
 void MarginPass(MapGrid<uint8_t>& map)
 {
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
+    // Raising cells to 220 makes no new 255, so the columns' walls can be
+    // read as the pass goes.
+    std::vector<uint8_t> near;
     for (int32_t x = w - 1; x >= 0; --x) {
-        for (int32_t y = h - 1; y >= 0; --y) {
-            if (map.At(x, y) >= kMarginCost)
-                continue;
-            if (AnyNeighbour(x, y, w, h, [&](int32_t i, int32_t j) { return map.At(i, j) == kCostImpassable; }))
-                map.At(x, y) = kMarginCost;
-        }
+        RowsNear(map, x, near, [](uint8_t k) { return k == kCostImpassable; });
+        uint8_t* column = &map.At(x, 0);
+        for (int32_t y = h - 1; y >= 0; --y)
+            if (column[y] < kMarginCost && NearRow(near, y))
+                column[y] = kMarginCost;
     }
 }
 
@@ -217,13 +258,21 @@ void RoadEdgePass(MapGrid<uint8_t>& map, int32_t threshold, std::vector<uint8_t*
 {
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
+    std::vector<uint8_t> near;
     for (int ring = 0; ring < 2; ++ring) {
         marks.clear();
-        for (int32_t x = w - 1; x >= 0; --x)
+        for (int32_t x = w - 1; x >= 0; --x) {
+            uint8_t* column = &map.At(x, 0);
+            bool cheap = false;
+            for (int32_t y = 0; y < h && !cheap; ++y)
+                cheap = column[y] <= threshold;
+            if (!cheap)
+                continue;
+            RowsNear(map, x, near, [threshold](uint8_t k) { return k > threshold; });
             for (int32_t y = h - 1; y >= 0; --y)
-                if (map.At(x, y) <= threshold &&
-                    AnyNeighbour(x, y, w, h, [&](int32_t i, int32_t j) { return map.At(i, j) > threshold; }))
-                    marks.push_back(&map.At(x, y));
+                if (column[y] <= threshold && NearRow(near, y))
+                    marks.push_back(&column[y]);
+        }
         for (uint8_t* cell : marks)
             *cell = kRoadEdgeCost;
     }

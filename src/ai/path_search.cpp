@@ -36,14 +36,57 @@ int32_t SnapToKept(int32_t index)
     return index - r + (r < 5 ? 2 : 7);
 }
 
-// Heap order: the smallest key, then x, then y, on top.
-bool After(const auto& a, const auto& b)
+// The open set's order, key then x then y, as one number: keys and cell
+// indexes are never negative.
+uint64_t OpenOrder(int32_t key, int32_t x, int32_t y)
 {
-    if (a.key != b.key)
-        return a.key > b.key;
-    if (a.x != b.x)
-        return a.x > b.x;
-    return a.y > b.y;
+    return static_cast<uint64_t>(static_cast<uint32_t>(key)) << 32 | static_cast<uint64_t>(static_cast<uint32_t>(x)) << 16 |
+           static_cast<uint32_t>(y);
+}
+
+// A four-way min-heap: shallower than a binary one, its children share a
+// cache line.
+template <class T>
+void HeapPush(std::vector<T>& heap, T v)
+{
+    size_t i = heap.size();
+    heap.push_back(v);
+    while (i > 0) {
+        const size_t parent = (i - 1) / 4;
+        if (heap[parent].order <= v.order)
+            break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = v;
+}
+
+template <class T>
+T HeapPop(std::vector<T>& heap)
+{
+    const T top = heap[0];
+    const T last = heap.back();
+    heap.pop_back();
+    const size_t n = heap.size();
+    if (n == 0)
+        return top;
+    size_t i = 0;
+    for (;;) {
+        const size_t first = 4 * i + 1;
+        if (first >= n)
+            break;
+        size_t best = first;
+        const size_t end = std::min(first + 4, n);
+        for (size_t c = first + 1; c < end; ++c)
+            if (heap[c].order < heap[best].order)
+                best = c;
+        if (heap[best].order >= last.order)
+            break;
+        heap[i] = heap[best];
+        i = best;
+    }
+    heap[i] = last;
+    return top;
 }
 
 bool IsUnitStep(int32_t dx, int32_t dy)
@@ -135,7 +178,7 @@ int32_t CompressPath(std::span<const PathCell> chain, const MapGrid<uint8_t>& co
     return count;
 }
 
-PathSearcher::PathSearcher(int32_t poolCapacity) : poolCapacity_(std::max(poolCapacity, 0))
+PathSearcher::PathSearcher(int32_t poolCapacity) : poolCapacity_(std::clamp(poolCapacity, 0, kPoolCapacity))
 {
     nodes_.reserve(static_cast<size_t>(poolCapacity_));
     moves_.reserve(24);
@@ -149,18 +192,21 @@ PathSearcher& SharedPathSearcher()
 
 size_t PathSearcher::MemoryBytes() const
 {
-    return nodeIndex_.capacity() * sizeof(uint32_t) + nodes_.capacity() * sizeof(Node) +
+    return slots_.capacity() * sizeof(uint32_t) + nodes_.capacity() * sizeof(Node) +
            open_.capacity() * sizeof(OpenEntry) + chain_.capacity() * sizeof(PathCell) + sizeof(*this);
 }
 
 void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
 {
-    if (fineW != fineW_ || fineH != fineH_) {
+    // A slot counts only under the search's own stamp, so the grid is
+    // cleared only when the map's size changes or the stamps run out.
+    if (fineW != fineW_ || fineH != fineH_ || stamp_ == kLastStamp) {
         fineW_ = fineW;
         fineH_ = fineH;
-        // Never cleared: an index counts only when its node names the cell.
-        nodeIndex_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), 0);
+        slots_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), 0);
+        stamp_ = 0;
     }
+    ++stamp_;
     nodes_.clear();
     open_.clear();
     freshUsed_ = 0;
@@ -174,10 +220,16 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
 
 int32_t PathSearcher::NodeAt(int32_t x, int32_t y) const
 {
-    const uint32_t i = nodeIndex_[static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y)];
-    if (i >= nodes_.size() || nodes_[i].x != x || nodes_[i].y != y)
-        return -1;
-    return static_cast<int32_t>(i);
+    const uint32_t slot = slots_[Slot(x, y)];
+    return slot >> kIndexBits == stamp_ ? static_cast<int32_t>(slot & kIndexMask) : -1;
+}
+
+int32_t PathSearcher::NewNode(int32_t x, int32_t y, int32_t g, int32_t parent, CellState state)
+{
+    const int32_t index = static_cast<int32_t>(nodes_.size());
+    nodes_.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), g, parent, state});
+    slots_[Slot(x, y)] = stamp_ << kIndexBits | static_cast<uint32_t>(index);
+    return index;
 }
 
 int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
@@ -210,8 +262,7 @@ void PathSearcher::OpenInsert(int32_t node, bool& outOfNodes)
         return;
     }
     const Node& n = nodes_[static_cast<size_t>(node)];
-    open_.push_back({n.key, n.x, n.y, node});
-    std::push_heap(open_.begin(), open_.end(), [](const OpenEntry& a, const OpenEntry& b) { return After(a, b); });
+    HeapPush(open_, OpenEntry{OpenOrder(n.g + Estimate(n.x, n.y), n.x, n.y), node});
     ++openCount_;
 }
 
@@ -225,12 +276,10 @@ void PathSearcher::OpenRemoved()
 int32_t PathSearcher::OpenPopSmallest()
 {
     for (;;) {
-        std::pop_heap(open_.begin(), open_.end(), [](const OpenEntry& a, const OpenEntry& b) { return After(a, b); });
-        const OpenEntry top = open_.back();
-        open_.pop_back();
+        const OpenEntry top = HeapPop(open_);
         const Node& n = nodes_[static_cast<size_t>(top.node)];
         // An entry left behind when its node was improved or closed.
-        if (n.state == kCellOpen && n.key == top.key)
+        if (n.state == kCellOpen && OpenOrder(n.g + Estimate(n.x, n.y), n.x, n.y) == top.order)
             return top.node;
     }
 }
@@ -386,10 +435,7 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     if (!TakePoolNode())
         return finish(kPathOutOfNodes);
     bool outOfNodes = false;
-    nodes_.push_back({static_cast<int16_t>(startX), static_cast<int16_t>(startY), 0, Estimate(startX, startY), -1,
-                      kCellOpen});
-    nodeIndex_[static_cast<size_t>(startX) * static_cast<size_t>(fineH) + static_cast<size_t>(startY)] = 0;
-    OpenInsert(0, outOfNodes);
+    OpenInsert(NewNode(startX, startY, 0, -1, kCellOpen), outOfNodes);
 
     while (openCount_ > 0) {
         const int32_t current = OpenPopSmallest();
@@ -438,18 +484,11 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
             if (existing < 0) {
                 if (!TakePoolNode())
                     return finish(kPathOutOfNodes);
-                const int32_t index = static_cast<int32_t>(nodes_.size());
-                nodeIndex_[static_cast<size_t>(move.x) * static_cast<size_t>(fineH) + static_cast<size_t>(move.y)] =
-                    static_cast<uint32_t>(index);
                 if (newG >= kUnreachable) {
-                    nodes_.push_back({static_cast<int16_t>(move.x), static_cast<int16_t>(move.y), kUnreachable, 0,
-                                      -1, kCellClosed});
+                    NewNode(move.x, move.y, kUnreachable, -1, kCellClosed);
                     continue;
                 }
-                const int32_t g32 = static_cast<int32_t>(newG);
-                nodes_.push_back({static_cast<int16_t>(move.x), static_cast<int16_t>(move.y), g32,
-                                  g32 + Estimate(move.x, move.y), current, kCellOpen});
-                OpenInsert(index, outOfNodes);
+                OpenInsert(NewNode(move.x, move.y, static_cast<int32_t>(newG), current, kCellOpen), outOfNodes);
                 if (outOfNodes)
                     return finish(kPathOutOfNodes);
                 continue;
@@ -459,7 +498,6 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
                 continue;
             const bool wasOpen = node.state == kCellOpen;
             node.g = static_cast<int32_t>(newG);
-            node.key = node.g + Estimate(move.x, move.y);
             node.parent = current;
             node.state = kCellOpen;
             if (wasOpen)

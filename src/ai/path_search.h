@@ -83,14 +83,11 @@ private:
         int16_t x;
         int16_t y;
         int32_t g;
-        int32_t key;
         int32_t parent;  // -1 for the start
         CellState state;
     };
     struct OpenEntry {
-        int32_t key;
-        int16_t x;
-        int16_t y;
+        uint64_t order;  // key, x and y
         int32_t node;
     };
     struct Move {
@@ -105,9 +102,17 @@ private:
         uint8_t bytes[100] = {};
     };
 
+    // A cell's slot: the search's stamp above the node index.
+    static constexpr int32_t kIndexBits = 20;
+    static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+    static constexpr uint32_t kLastStamp = (1u << (32 - kIndexBits)) - 1;
+    static_assert(kPoolCapacity <= (1 << kIndexBits));
+
     void Prepare(int32_t fineW, int32_t fineH);
+    size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
     // -1 when the cell has no node this search.
     int32_t NodeAt(int32_t x, int32_t y) const;
+    int32_t NewNode(int32_t x, int32_t y, int32_t g, int32_t parent, CellState state);
     int32_t Estimate(int32_t x, int32_t y) const;
     // The pool model: false when it has no node left.
     bool TakePoolNode();
@@ -129,9 +134,12 @@ private:
     int32_t fineH_ = 0;
     int32_t goalX_ = 0;
     int32_t goalY_ = 0;
-    std::vector<uint32_t> nodeIndex_;  // per cell; valid only when its node names the cell
+    uint32_t stamp_ = 0;
+    std::vector<uint32_t> slots_;  // per cell; cleared only when the stamps wrap
     std::vector<Node> nodes_;
-    std::vector<OpenEntry> open_;  // a heap; entries of nodes moved since are skipped
+    // A heap on (key, x, y); an entry whose node has moved on since is
+    // skipped.
+    std::vector<OpenEntry> open_;
     std::vector<Move> moves_;
     std::vector<PathCell> chain_;
     SavedBlock saved_[2];
