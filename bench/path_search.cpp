@@ -186,7 +186,7 @@ void BM_Search200(benchmark::State& state)
         return;
     }
     ReleaseCostMaps(*map);
-    BuildCostMaps(*map, 1, movementClass, {});
+    BuildCostMaps(*map, 1, movementClass, 4407, {});
     MapGrid<uint8_t>& cost = *map->PathCostMaps().Map(movementClass);
     const std::vector<PathRequest> pairs = CandidatePairs(cost, movementClass, 1200);
     if (pairs.empty()) {
@@ -283,9 +283,9 @@ void BM_BuildCostMap250(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        BuildCostMaps(*big.map, 1, kAllMovementClasses, {});
+        BuildCostMaps(*big.map, 1, kAllMovementClasses, 4407, {});
         state.ResumeTiming();
-        BuildCostMaps(*big.map, 1, movementClass, big.minefields);
+        BuildCostMaps(*big.map, 1, movementClass, 4407, big.minefields);
     }
     const MapGrid<uint8_t>& cost = *big.map->PathCostMaps().Map(movementClass);
     int64_t collapsed = 0;
@@ -307,7 +307,7 @@ void BM_PeakMemory250(benchmark::State& state)
     for (auto _ : state) {
         ReleaseCostMaps(*big.map);
         for (int32_t c = 0; c < kMovementClassCount; ++c)
-            BuildCostMaps(*big.map, 1, c, big.minefields);
+            BuildCostMaps(*big.map, 1, c, 4407, big.minefields);
         MapGrid<uint8_t>& cost = *big.map->PathCostMaps().Map(0);
         PathSearcher& searcher = SharedPathSearcher();
         PathPoints out;

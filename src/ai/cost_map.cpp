@@ -7,7 +7,6 @@
 #include "map/battle_map.h"
 #include "map/map_services.h"
 #include "map/terrain_type.h"
-#include "units/battle_conditions.h"
 
 namespace {
 
@@ -351,7 +350,7 @@ void ComputeCostMap(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapI
     CollapsePass(map);
 }
 
-void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass,
+void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32_t date,
                    std::span<const MinefieldRecord> minefields)
 {
     CostMaps& maps = map.PathCostMaps();
@@ -371,7 +370,7 @@ void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass,
     inputs.fine = &map.FineGrid();
     inputs.fire = &map.FireGrid();
     inputs.groundCondition = GetMapServices().WeatherCode();
-    inputs.date = gBattleConditions.date;
+    inputs.date = date;
     inputs.ownSide = ownSide;
     inputs.minefields = minefields;
     ComputeCostMap(*grid, movementClass, inputs);

@@ -55,10 +55,10 @@ void MarkMinefieldInCostMap(MapGrid<uint8_t>& map, int32_t movementClass, int32_
 
 // With kAllMovementClasses: every class's map is created afresh and marked
 // not computed. With a class 0..4: that class's map is made to exist and is
-// computed from the map, the battle's conditions and the given minefields,
-// unless it is computed already (then nothing changes, whatever the
-// own-side flag).
-void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass,
+// computed from the map, its ground condition, the date (YYMM) and the
+// given minefields, unless it is computed already (then nothing changes,
+// whatever the own-side flag).
+void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32_t date,
                    std::span<const MinefieldRecord> minefields);
 void ReleaseCostMaps(BattleMap& map);
 

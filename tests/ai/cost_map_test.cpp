@@ -8,7 +8,6 @@
 #include "map/battle_map.h"
 #include "map/map_services.h"
 #include "map/terrain_type.h"
-#include "units/battle_conditions.h"
 
 namespace {
 
@@ -271,17 +270,14 @@ protected:
     void SetUp() override
     {
         SetMapServices(&services_);
-        savedDate_ = gBattleConditions.date;
         ASSERT_TRUE(map_.LoadBlank());
     }
     void TearDown() override
     {
         SetMapServices(nullptr);
-        gBattleConditions.date = savedDate_;
     }
 
     Services services_;
-    int32_t savedDate_ = 0;
     BattleMap map_;
 };
 
@@ -289,7 +285,7 @@ TEST_F(CostMapBuild, ComputedMapIsKeptUntilRenewedOrReleased)
 {
     CostMaps& maps = map_.PathCostMaps();
     ASSERT_EQ(maps.Map(2), nullptr);
-    BuildCostMaps(map_, 1, 2, {});
+    BuildCostMaps(map_, 1, 2, 4406, {});
     ASSERT_NE(maps.Map(2), nullptr);
     EXPECT_TRUE(maps.IsComputed(2));
     EXPECT_EQ(maps.Map(3), nullptr);  // one class only
@@ -303,23 +299,23 @@ TEST_F(CostMapBuild, ComputedMapIsKeptUntilRenewedOrReleased)
     // A second build, even for the other side and in mud, changes nothing.
     maps.Map(2)->At(3, 3) = 77;
     services_.weather = 5;
-    BuildCostMaps(map_, 0, 2, {});
+    BuildCostMaps(map_, 0, 2, 4407, {});
     EXPECT_EQ(maps.Map(2)->At(3, 3), 77);
 
     // Renewed for all classes: computed again on the next build, in mud now.
-    BuildCostMaps(map_, 0, kAllMovementClasses, {});
+    BuildCostMaps(map_, 0, kAllMovementClasses, 4406, {});
     for (int32_t c = 0; c < kMovementClassCount; ++c) {
         ASSERT_NE(maps.Map(c), nullptr);
         EXPECT_FALSE(maps.IsComputed(c));
     }
-    BuildCostMaps(map_, 0, 2, {});
+    BuildCostMaps(map_, 0, 2, 4407, {});
     EXPECT_EQ(maps.Map(2)->At(2, 2), 28);
     EXPECT_EQ(maps.Map(2)->At(3, 3), kCostCollapsed);
 
     ReleaseCostMaps(map_);
     for (int32_t c = 0; c < kMovementClassCount; ++c)
         EXPECT_EQ(maps.Map(c), nullptr);
-    BuildCostMaps(map_, 0, 7, {});  // no such class
+    BuildCostMaps(map_, 0, 7, 4406, {});  // no such class
     EXPECT_EQ(maps.Map(0), nullptr);
 }
 
