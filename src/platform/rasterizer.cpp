@@ -6,7 +6,9 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__x86_64__)
+// The wide loops lean on GCC's target pragmas; other compilers take the plain
+// loops, which write the same pixels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define RASTER_WIDE_SPANS 1
 #endif
