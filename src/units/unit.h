@@ -1,0 +1,546 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/pstring.h"
+#include "map/map_services.h"
+#include "render/cull_box.h"
+#include "units/unit_enums.h"
+
+class BattleDataServices;
+class BattleEvent;
+class FileStream;
+class HandleList;
+class ScheduledEffect;
+struct ArmourProfile;
+class Unit;
+
+inline constexpr int32_t kMaxWaypoints = 50;
+inline constexpr int32_t kWaypointSlots = 51;
+inline constexpr int32_t kTextureSets = 3;
+inline constexpr int32_t kTexturesPerSet = 17;
+inline constexpr int32_t kUnitWeapons = 3;
+inline constexpr int32_t kNoDeadline = 999999;
+inline constexpr float kCannotFire = 99.0f;
+
+struct Waypoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    float groundHeight = 0.0f;  // recomputed from the map after loading
+    int32_t moveKind = 0;       // MoveKind, -1..14
+    int32_t secondKind = 0;
+    bool upperLevel = false;    // the height is the surface height
+    bool hideAtEnd = false;
+};
+
+struct OrderedPathPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool flag = false;
+};
+
+class TallyItem : public BaseObject {
+public:
+    int32_t vehicleType = 0;  // -1: not identified
+    uint8_t count = 0;
+
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+};
+
+// What a unit has destroyed.
+class UnitTally : public BaseObject {
+public:
+    UnitTally() = default;
+    UnitTally(const UnitTally&) = delete;
+    UnitTally& operator=(const UnitTally&) = delete;
+    ~UnitTally() override;
+
+    int16_t menOutOfAction = 0;
+    int16_t menCaptured = 0;
+    uint8_t guns = 0;
+    uint8_t mortars = 0;
+    uint8_t aircraft = 0;
+    HandleList* items = nullptr;  // of TallyItem; made on first use
+    bool ownsItems = true;
+
+    void AddItem(int32_t vehicleType);
+    // Counts saturate at 255.
+    void Merge(const UnitTally& other);
+    bool HasEntries() const;
+    // Copies the counters and shares the list, which stays the other's.
+    void ShareFrom(const UnitTally& other);
+
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+};
+
+// The root fields of a unit, in their stored order; a separate struct so that
+// a copy takes them all at once.
+struct UnitFields {
+    Unit* target = nullptr;
+    Unit* orderedTarget = nullptr;
+    Unit* pickedTarget = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+    float heading = 0.0f;
+    float gunElevation = 0.0f;
+    float elevationGoal = 0.0f;
+    int32_t deadlineTick = kNoDeadline;
+    float heightAboveGround = 0.0f;
+    int32_t casualties = 0;
+    int16_t casualtiesCounted = 0;
+    float stress = 0.0f;
+    bool inPlay = false;
+    bool immobilised = false;
+    bool knockedOut = false;
+    bool stateChanged = false;
+    int32_t overlayMode = 0;
+    bool areaFire = false;
+    bool orderedAreaFire = false;
+    bool areaFireVariant = false;
+    bool orderedAreaFireVariant = false;
+    bool observerFire = false;
+    bool keepTarget = false;
+    bool hiding = false;
+    bool turnStartHiding = false;
+    bool ambushMarker = false;
+    bool countsForScore = false;
+    uint8_t valueClass = 0;
+    int16_t ammunition[kAmmoKinds] = {};
+    int32_t tickCounter = 0;
+    int32_t pauseCount = 0;
+    float commandDelay = 0.0f;
+    int16_t reactionDelay = 0;
+    int32_t spotLevel = kSpotNone;
+    bool shownElsewhere = false;
+    bool hiddenFlag = false;
+    float falseX = 0.0f;
+    float falseY = 0.0f;
+    int8_t contactJitterX = 0;
+    int8_t contactJitterY = 0;
+    int32_t countdown = 0;
+    int32_t lastMovingTick = 0;
+    int32_t setupZone = 0;
+    int16_t nameIndex = 0;
+    int16_t recentFire = 0;
+    PString15* customName = nullptr;  // owned, unless this unit is a copy
+    int32_t offMapState = 0;
+    bool noSetup = false;
+    bool withdrawing = false;
+    int32_t fanaticismState = 0;
+    float fatigue = 0.0f;
+    float aimTime = 0.0f;
+    int32_t experience = 0;
+    // (the tally is kept in Unit: it owns its list)
+    int32_t kind = kUnitKindInfantry;
+    MapTexture textures[kTextureSets][kTexturesPerSet] = {};
+    int16_t appearance[3] = {};
+    int32_t forceCode = 0;
+    int32_t fatigueLevel = 0;
+    int32_t ammunitionKind = kAmmoNone;
+    SideByte side = SideByte::kAllied;
+    bool hasMoved = false;
+    uint8_t pathFlag = 0;
+    int32_t turnStartValue = 0;
+    int16_t rangingCount = 0;
+    float areaX = 0.0f;
+    float areaY = 0.0f;
+    float orderedAreaX = 0.0f;
+    float orderedAreaY = 0.0f;
+    int32_t waypointCount = 0;
+    Waypoint waypoints[kWaypointSlots];
+    OrderedPathPoint orderedPath[kWaypointSlots];
+    int32_t typeIndex = 0;
+    int32_t weaponStates[kUnitWeapons] = {2, 2, 2};
+    int32_t weaponCounters[kUnitWeapons] = {};
+    int32_t weaponTimers[kUnitWeapons] = {};
+    uint16_t designation = 0;
+    float speed = 0.0f;
+    float turnRate = 0.0f;
+    float firingTimer = 0.0f;
+    float reloadCountdown = 0.0f;
+    int32_t spottingCountdown = 0;
+    int32_t decisionCountdown = 0;
+    bool movedWhileAiming = false;
+    bool secondaryWeapon = false;
+    bool positionValid = true;
+    uint8_t spottingCycle = 0;
+    bool reloadingShown = false;
+    float rating = 0.0f;
+    int32_t streamIndex = 0;
+    // While battles are copied or merged: the identity key, or the copy.
+    uint32_t linkKey = 0;
+    Unit* linkCopy = nullptr;
+    bool needsTextures = false;
+
+    // The three unit references as stored numbers, between reading and
+    // resolving.
+    int32_t storedRefs[3] = {};
+
+};
+
+// The root of every unit on the battlefield. Sections follow the files that
+// hold their bodies. The virtual table is the same for every class: a slot
+// whose root body means "this kind does not do that" is overridden only where
+// a class differs.
+class Unit : public CullBox, public UnitFields {
+public:
+    Unit();
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+    ~Unit() override;
+
+    // ---------------------------------------------------------------------
+    // The virtual operations, in table order (after the destructor and the
+    // BaseObject operations Clone, Read, Write, CopyInto).
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
+    virtual void LoadTextures();
+    virtual void ReleaseTextures();
+    virtual void AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix);
+    // False when a stored link names the unit itself or a unit of the wrong
+    // kind: the load fails.
+    virtual bool ResolveStreamLinks(BattleDataServices* data);
+    virtual void DrawStatusLabels() {}
+    virtual int32_t MovementClass() { return 0; }
+    virtual bool LossIsOutOfAction() { return true; }
+    virtual bool IsAbandoned() { return false; }
+    virtual void ForgetUnitsNotIn(const HandleList& list);
+    virtual void StampOnMap() {}
+    virtual bool EnterMap();
+    virtual void SetPosition(float newX, float newY);
+    virtual void RecoverCasualties(int32_t resupply) { (void)resupply; }
+    virtual void ClearTargets();
+    virtual void PurgeStaleReferences();
+    virtual void ReplenishAmmunition();
+    virtual void ResetForBattle();
+    virtual int32_t AmmunitionMixIndex() { return 0; }
+    virtual int32_t MarkerClass() { return 5; }
+    virtual void EndTurn() {}
+    virtual bool HasAmmunition();
+    virtual float FightingWeight() { return 0.0f; }
+    virtual bool IsInSetupZone(float px, float py);
+    virtual void AssignDesignation();
+    virtual int32_t SkillLevel(int32_t aspect);
+    virtual float AirTargetScore(int32_t attackKind);
+    virtual bool FireIsVisible();
+    virtual bool IsPresent() { return inPlay && offMapState == 0; }
+    virtual bool CanMove() { return !immobilised; }
+    virtual bool CanMoveIgnoringBog() { return CanMove(); }
+    virtual void GiveOrder(float px, float py, int32_t order, int32_t reserved, bool noFloorMenu, bool replace,
+                           bool applyDelay, bool append);
+    virtual void SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool noOrderedTarget);
+    virtual void BeginTurn();
+    virtual bool RemainsWhenLost() { return true; }
+    virtual void TakeMineHit(bool mineWasSpotted) { (void)mineWasSpotted; }
+    virtual int32_t MobilityClass() { return CanMove() ? 4 : 0; }
+    virtual bool HasOrientation() { return true; }
+    virtual int32_t MenRemaining() { return 0; }
+    virtual int32_t PartTextureIndex(int32_t part)
+    {
+        (void)part;
+        return 0;
+    }
+    virtual bool IsArmoured(int32_t mode)
+    {
+        (void)mode;
+        return false;
+    }
+    virtual bool IsRiding(bool open)
+    {
+        (void)open;
+        return false;
+    }
+    virtual bool IsInCommand() { return true; }
+    virtual void FindCommander() {}
+    virtual void DrawCommandLinks() {}
+    virtual bool HasSurrendered() { return false; }
+    virtual bool IsCaptured() { return false; }
+    virtual void EmptyHook() {}
+    virtual bool IsSupportWeapon() { return false; }
+    virtual bool IsLauncherInBuilding() { return false; }
+    virtual void InsertWaypoint(Unit* threat, int32_t moveKind, bool insert, float px, float py)
+    {
+        (void)threat, (void)moveKind, (void)insert, (void)px, (void)py;
+    }
+    virtual int32_t CountedCasualties() { return 0; }
+    virtual bool IsFootInfantry() { return false; }
+    virtual bool IsPassableAt(float px, float py, bool fullCheck);
+    virtual float Facing() { return heading; }
+    virtual float Elevation();
+    virtual bool AcceptsOrders();
+    virtual bool CanFireAtPoint(float px, float py, int32_t mode)
+    {
+        (void)px, (void)py, (void)mode;
+        return false;
+    }
+    virtual float FireRateFactor() { return 1.0f; }
+    virtual bool CanSeePoint(float px, float py);
+    virtual bool CanSeeUnit(Unit* other);
+    virtual float ExposureAt(float ox, float oy, float oz, bool treeBurst, bool fromAbove, bool soften,
+                             int32_t option);
+    // Weapon id 107 and class 0 when there is none; either output may be null.
+    virtual int32_t GetWeapon(int32_t index, int32_t* weaponId, int32_t* weaponClass);
+    virtual void ClearWaypoints();
+    virtual void UpdateMorale();
+    virtual bool IsArtilleryObserver() { return false; }
+    virtual bool UsesWeapon95() { return false; }
+    virtual void RemapToCopies();
+    virtual void RelinkReferences();
+    virtual bool CanCarry(Unit* other, bool atHand, bool setup)
+    {
+        (void)other, (void)atHand, (void)setup;
+        return false;
+    }
+    virtual int32_t ChooseAmmunition(Unit* forTarget, bool flag);
+    virtual void ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect) = 0;
+    // Writes 0 to the output when given.
+    virtual bool HasHatches(uint8_t* buttonedUp);
+    virtual void GetDisplayName(PString& out, bool flag) = 0;
+    virtual void TakeNearMiss() {}
+    virtual float FirepowerAtRange(float range, int32_t* outClass, int32_t raw, bool withExperience)
+    {
+        (void)range, (void)outClass, (void)raw, (void)withExperience;
+        return 0.0f;
+    }
+    virtual bool IsInWeaponRange(float range, bool flag, float factor)
+    {
+        (void)range, (void)flag, (void)factor;
+        return false;
+    }
+    virtual bool HasAntiArmourWeapon() { return false; }
+    virtual bool HasWeapon(int32_t mode)
+    {
+        (void)mode;
+        return false;
+    }
+    virtual bool IsUnarmed() { return false; }
+    virtual bool IsNearFirePoint(float px, float py)
+    {
+        (void)px, (void)py;
+        return false;
+    }
+    virtual int32_t DefaultMoveOrder();
+    virtual void InactiveTick() {}
+    virtual void Tick();
+    virtual void Behave() {}
+    virtual void Decide() {}
+    virtual void AfterTurnTick(int32_t tick);
+    virtual void AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed);
+    virtual bool HasGun(bool flag)
+    {
+        (void)flag;
+        return false;
+    }
+    // The new event; null when no battle records.
+    virtual BattleEvent* RecordState();
+    virtual void ApplyRecordedState(const BattleEvent& event);
+    virtual void RefreshMoveState() {}
+    virtual bool IsHiding() { return hiding; }
+    virtual bool CanBearOnPoint(float px, float py)
+    {
+        (void)px, (void)py;
+        return true;
+    }
+    virtual void Eliminate();
+    virtual bool IsHalted() { return true; }
+    virtual void OnDeadline() {}
+    virtual bool CanHide();
+    virtual void Draw(bool clip, float size) = 0;
+    virtual void FireDecision(Unit* candidate, bool flag);
+    virtual float EstimateValue(bool option, Unit* temporary)
+    {
+        (void)option, (void)temporary;
+        return 0.0f;
+    }
+    virtual bool CanSplit() { return false; }
+    virtual float FireEffectEstimate(Unit* other, int32_t ammoKind, int32_t approach, int32_t exposure,
+                                     int32_t morale, int32_t shooterView, int32_t targetView);
+    virtual void ArmourProfileAgainst(int32_t view, Unit* shooter, int32_t approach, float bearing, bool hullDown,
+                                      ArmourProfile* out, float calibre)
+    {
+        (void)view, (void)shooter, (void)approach, (void)bearing, (void)hullDown, (void)out, (void)calibre;
+    }
+    virtual void UpdateSpotting();
+    virtual int32_t ComputeSpottedLevel(bool atLastKnown, Unit* observer)
+    {
+        (void)atLastKnown, (void)observer;
+        return 0;
+    }
+    // The distance within which the observer makes this unit out.
+    virtual float ThreatTo(Unit* observer)
+    {
+        (void)observer;
+        return 0.0f;
+    }
+    virtual void MoveCarriedUnits() {}
+    virtual void LeaveMap();
+    virtual void RecordMotorSound(int32_t value) { (void)value; }
+    virtual void PlayMotorSound() {}
+    virtual void UpdateFatigue() {}
+    virtual void StopMoving();
+    virtual bool HasStandardWeapon(bool flag)
+    {
+        (void)flag;
+        return false;
+    }
+    virtual bool IsAboardCarrier() { return false; }
+    virtual void UpdateAnimation() {}
+    virtual void React(int32_t a, int32_t b);
+    virtual void ConsiderRetreat(bool flag) { (void)flag; }
+    virtual int32_t AiPlanningClass();
+    virtual bool CanFireMainWeapon() { return false; }
+    // The unit crowding the point; null when there is room.
+    virtual Unit* IsCrowdedAt(float px, float py, float height, Unit* other)
+    {
+        (void)px, (void)py, (void)height, (void)other;
+        return nullptr;
+    }
+    virtual bool IsCrowdedBy(bool tryOtherFirst, Unit* other)
+    {
+        (void)tryOtherFirst, (void)other;
+        return false;
+    }
+    virtual void DrawBaseMarker(float a, float b, float c, float d);
+    virtual void AdjustTargeting(Unit* observed, float& sightRange, float& hearingRange);
+    virtual void ApplyGroundTilt(bool flag) { (void)flag; }
+    virtual float TiltAtTurret() { return 0.0f; }
+    virtual void SetReactionDelay();
+    virtual void WeaponAnimation(int32_t state, int32_t& a, int32_t& b, int32_t& c);
+    virtual void ScaleForDrawing(float& size, float a, float b, float c);
+    virtual float TurnRate() { return 0.0f; }
+    virtual void SaveCarrierLinks(BattleEvent& event) { (void)event; }
+    virtual void LoadCarrierLinks(const BattleEvent& event) { (void)event; }
+    virtual void ResetWeaponStates();
+    virtual bool TryBoard() { return false; }
+    virtual bool CheckNearestEnemy();
+    virtual void MoveStep() {}
+    virtual float AimTime(bool randomFactor, bool followUp)
+    {
+        (void)randomFactor, (void)followUp;
+        return 0.1f;
+    }
+    virtual float ReloadTime(bool randomFactor, bool second)
+    {
+        (void)randomFactor, (void)second;
+        return 0.1f;
+    }
+    // Metres this tick; the out height, when given, receives the height the
+    // unit would stand at.
+    virtual float Speed(float* heightOut)
+    {
+        (void)heightOut;
+        return 0.0f;
+    }
+    virtual bool CanEngageCurrentTarget(bool flag);
+    virtual float CloseRangeFactor(float range)
+    {
+        (void)range;
+        return 1.0f;
+    }
+
+    // ---------------------------------------------------------------------
+    // --- Set-up, placement and designation (unit.cpp, unit_placement.cpp)
+    void CopyFrom(const Unit& other);
+    void PlaceUnit(float px, float py, float newHeading, int32_t force, int32_t newExperience);
+    int32_t Nationality() const;
+    bool PlaceNear(float px, float py, bool zoneCheck, bool faceCentre, bool preferRoads);
+    // False when the unit stays where the edge walk gave up.
+    bool PlaceAtMapEdge(int32_t edge, int32_t offset);
+    void SetDesignation(int32_t letter, int32_t number);
+    int32_t DesignationLetter() const;
+    int32_t DesignationNumber() const { return designation & 0xFF; }
+    void FormatDesignation(PString& out);
+    void ReleaseTextureSet(bool deleteThem);
+    bool IsInfantry() const { return kind == kUnitKindInfantry; }
+    bool IsVehicle() const { return kind == kUnitKindVehicle; }
+    bool IsGerman() const { return side == SideByte::kGerman; }
+    // Own unit of the viewing side: side byte 1 with the German viewer, side
+    // byte 0 with any other.
+    bool IsOwnUnitOf(SideIndex viewer) const;
+
+    // --- Stream and references (unit_stream.cpp)
+    uint32_t IdentityKey();
+    // The vehicle or other unit an infantry unit is aboard; null otherwise.
+    Unit* AboardUnit();
+    // The second half of a split infantry squad draws as its partner.
+    Unit* SplitPartnerIfSecondHalf();
+    void CopyOrderedPath();
+
+    // --- Ammunition and battle resets (unit_ammunition.cpp)
+    // The load and main weapon of the unit's type; 0 and 107 for other kinds.
+    void TypeLoadAndWeapon(int32_t& load, int32_t& weapon);
+
+    // --- Queries (unit_queries.cpp)
+    MoraleState MoraleLevel() const;
+    int32_t SpotLevelForViewer(bool ignoreFalsePosition);
+    int32_t SpotLevelForSide(SideIndex viewer, bool ignoreFalsePosition);
+    bool IsSpotted() const;
+    float ExposureNear(float px, float py, bool option, bool average);
+    float ThreatAtPoint(float px, float py, const uint8_t* knowledge);
+    void AddWeightedPosition(bool useX, float& sum, float& total, bool heavy);
+    int32_t FullStrength();
+    float LossValue();
+    float ScoreValue(bool* leftByFriendlyEdge, bool option);
+    int32_t KindAndType(int32_t* typeOut) const;
+    void ResetSpottingCountdown();
+    void SnapshotOrders();
+    void MarkSetupZone();
+    // The viewer is shown the unit at its false position.
+    bool IsShownElsewhereTo(SideIndex viewer);
+    // Where a side sees the unit: its false position, a sound contact's
+    // jittered point, or the true one. Any output may be null.
+    bool ApparentPositionForSide(SideIndex viewer, float* outX, float* outY, float* outZ);
+    bool ApparentPosition(float* outX, float* outY, float* outZ);
+
+    // --- Map entry and exit (unit_map_entry.cpp)
+    void MoveIntoArea(float left, float top, float right, float bottom);
+
+    // --- Passability and terrain (unit_passability.cpp, unit_terrain.cpp)
+    int32_t TerrainTypeHere();
+
+    // --- Orders and motion (unit_orders.cpp, unit_motion.cpp)
+    float DistanceToPoint(float px, float py);
+    float DistanceToUnit(Unit* other);
+
+    // --- Sight (unit_sight.cpp)
+    bool TraceSightToPoint(float px, float py);
+    bool TraceSightToUnit(Unit* other, float* visibilityOut);
+
+    // --- Targets, aiming and fire (unit_targets.cpp, unit_aiming.cpp, unit_fire.cpp)
+    void ReleaseAsTarget(bool callOut, bool includeAircraft, bool reacquire);
+    void CancelFire(bool alsoSecond);
+    void RecomputeAimTime();
+    bool AcquireTarget(int32_t mode);
+    void ChooseAmmoForTarget();
+    int32_t MainWeaponId();
+    int32_t MainWeaponClass();
+
+    // --- Experience and value (unit_crew.cpp)
+    int32_t ExperienceLevel();
+    float ExperienceFactor(float value, bool levelSource);
+    float ScaleValueByQuality(float value);
+
+    // What this unit owns of what it holds: a copy made by CopyFrom owns
+    // nothing it copied.
+    bool ownsCustomName = true;
+    bool ownsTextures = true;
+    UnitTally tally;
+
+protected:
+    // A vehicle's three machine-gun ammunition counts, filled with the rest.
+    uint8_t* extraAmmunition_ = nullptr;
+};
+
+// Ring search for a free spot: mode 0 any, 1 with spacing, 2 roads with
+// spacing. False leaves the unit at its last candidate.
+bool ScatterPlace(Unit& unit, bool zoneCheck, float cx, float cy, float maxRadius, float step, int32_t mode);
+
+// The first unit of the list whose link key equals the key; null when none.
+Unit* FindUnitById(HandleList* units, uint32_t key);
+// The first unit of the list whose link is the given copy; null when none.
+Unit* FindUnitByLink(HandleList* units, const Unit* copy);
+
+// Unit references of the stream, as units.
+Unit* UnitFromStoredRef(BattleDataServices* data, int32_t ref);

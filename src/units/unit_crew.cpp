@@ -1,0 +1,18 @@
+#include "units/unit.h"
+
+void Unit::Eliminate()
+{
+    if (!inPlay)
+        return;
+    inPlay = false;
+    target = nullptr;
+    areaFire = false;
+    waypointCount = 0;
+    stateChanged = true;
+    shownElsewhere = false;
+    hiddenFlag = false;
+    elevationGoal = gunElevation;
+    if (spotLevel == kSpotContact)
+        spotLevel = kSpotNone;
+    casualties = FullStrength();
+}

@@ -1,0 +1,43 @@
+#include "units/unit_factory.h"
+
+#include "game/game_helpers.h"
+#include "units/infantry/infantry.h"
+
+namespace {
+
+BaseObject* MakeForStream(int32_t kind)
+{
+    return MakeEmptyUnit(kind);
+}
+
+}  // namespace
+
+Unit* MakeEmptyUnit(int32_t kind)
+{
+    switch (kind) {
+    case kUnitKindInfantry:
+        return new Infantry;
+    default:
+        return nullptr;
+    }
+}
+
+Unit* CreateUnitOfKind(int32_t kind, int32_t a, int32_t b, int32_t c)
+{
+    switch (kind) {
+    case kUnitKindVehicle:
+    case kUnitKindFortification:
+    case kUnitKindAircraft:
+        return nullptr;
+    default: {
+        auto* unit = new Infantry;
+        unit->InitFromType(a, b, c, 0.0f, 0.0f, 0.0f);
+        return unit;
+    }
+    }
+}
+
+void InstallUnitMaker()
+{
+    SetUnitMaker(MakeForStream);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+class Unit;
+
+inline constexpr int32_t kSurnameNations = 6;
+inline constexpr int32_t kSurnameSlots = 547;
+
+// Running designations by side index (0 German, 1 Allied).
+struct DesignationCounters {
+    int32_t teamNumber[2] = {1, 1};
+    int32_t vehicleNumber[2] = {1, 1};
+    int32_t companyLetter[2] = {'A', 'A'};
+    int32_t headquartersNumber[2] = {};
+    int32_t platoonNumber[2] = {};
+};
+
+// State the unit rules share across units. ResetUnitGlobals puts all of it
+// back, as a new program would hold it.
+extern bool gUnitStateChanged;
+extern bool gUnspottedArtilleryFire;
+extern Unit* gContactUnit;
+extern Unit* gCreditedUnit;
+extern bool gSurnameUsed[kSurnameNations][kSurnameSlots];
+extern int32_t gNextUnitNumber;
+extern DesignationCounters gDesignationCounters;
+extern bool gOpponentIsAttacker;
+
+void ResetUnitGlobals();
+// At battle set-up: designation counters, unit numbers and used surnames.
+void ResetDesignationCounters();

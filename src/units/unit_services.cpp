@@ -1,0 +1,148 @@
+#include "units/unit_services.h"
+
+#include "foundation/handle_list.h"
+#include "game/controller_services.h"
+#include "game/game_helpers.h"
+#include "units/unit.h"
+
+namespace {
+
+// The subtype of a fortification that marks an artillery reference point.
+constexpr int32_t kArtilleryReferenceSubtype = 2;
+
+UnitServices gDefaultUnitServices;
+UnitServices* gUnitServices = &gDefaultUnitServices;
+UnitAiHooks gDefaultAiHooks;
+UnitAiHooks* gAiHooks = &gDefaultAiHooks;
+UnitViewHooks gDefaultViewHooks;
+UnitViewHooks* gViewHooks = &gDefaultViewHooks;
+
+}  // namespace
+
+BattleDataServices* UnitServices::CurrentBattleData()
+{
+    if (gBattle != nullptr)
+        return gBattle;
+    return gOperation;
+}
+
+HandleList* UnitServices::CurrentUnitList()
+{
+    BattleDataServices* data = CurrentBattleData();
+    return data != nullptr ? data->UnitList() : nullptr;
+}
+
+void UnitServices::HideBattle(bool hidden)
+{
+    static BattleServices* hiddenBattle = nullptr;
+    if (hidden) {
+        hiddenBattle = gBattle;
+        gBattle = nullptr;
+    } else {
+        gBattle = hiddenBattle;
+        hiddenBattle = nullptr;
+    }
+}
+
+bool UnitServices::BattleExists()
+{
+    return gBattle != nullptr;
+}
+
+bool UnitServices::OperationExists()
+{
+    return gOperation != nullptr;
+}
+
+HandleList* UnitServices::OperationUnitList()
+{
+    return gOperation != nullptr ? gOperation->UnitList() : nullptr;
+}
+
+bool UnitServices::EditorOpen()
+{
+    return gScenarioEditor != nullptr;
+}
+
+int32_t UnitServices::Season()
+{
+    return SeasonOfDate(Date());
+}
+
+int32_t UnitServices::UnitCount()
+{
+    HandleList* list = CurrentUnitList();
+    return list != nullptr ? list->Count() : 0;
+}
+
+Unit* UnitServices::UnitAt(int32_t index)
+{
+    HandleList* list = CurrentUnitList();
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return nullptr;
+    return dynamic_cast<Unit*>(list->Get(index));
+}
+
+int32_t UnitServices::UnitIndex(const Unit* unit)
+{
+    HandleList* list = CurrentUnitList();
+    return list != nullptr && unit != nullptr ? list->IndexOf(unit) : -1;
+}
+
+MapPoint UnitServices::UnitPosition(const Unit* unit)
+{
+    if (unit == nullptr)
+        return {};
+    return {unit->x, unit->y};
+}
+
+int32_t UnitServices::UnitLastMovingTick(const Unit* unit)
+{
+    return unit != nullptr ? unit->lastMovingTick : -1;
+}
+
+int32_t UnitServices::UnitSide(const Unit& unit)
+{
+    return unit.side == SideByte::kGerman ? 1 : 0;
+}
+
+float UnitServices::UnitDistanceToPoint(const Unit& unit, float px, float py)
+{
+    return const_cast<Unit&>(unit).DistanceToPoint(px, py);
+}
+
+bool UnitServices::IsArtilleryReferencePoint(const Unit& unit)
+{
+    return unit.kind == kUnitKindFortification && unit.typeIndex == kArtilleryReferenceSubtype;
+}
+
+UnitServices& GetUnitServices()
+{
+    return *gUnitServices;
+}
+
+void SetUnitServices(UnitServices* services)
+{
+    gUnitServices = services != nullptr ? services : &gDefaultUnitServices;
+    SetMapServices(gUnitServices);
+}
+
+UnitAiHooks& GetUnitAiHooks()
+{
+    return *gAiHooks;
+}
+
+void SetUnitAiHooks(UnitAiHooks* hooks)
+{
+    gAiHooks = hooks != nullptr ? hooks : &gDefaultAiHooks;
+}
+
+UnitViewHooks& GetUnitViewHooks()
+{
+    return *gViewHooks;
+}
+
+void SetUnitViewHooks(UnitViewHooks* hooks)
+{
+    gViewHooks = hooks != nullptr ? hooks : &gDefaultViewHooks;
+}

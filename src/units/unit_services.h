@@ -1,0 +1,246 @@
+#pragma once
+#include <cstdint>
+
+#include "map/map_services.h"
+#include "units/unit_enums.h"
+
+class BattleDataServices;
+class BattleEvent;
+class BattleMap;
+class HandleList;
+class PString;
+class ScheduledEffect;
+class Unit;
+struct ArmourProfile;
+
+// What the units ask of the battle, the operation and the game controller,
+// which sit above them. The battle installs its own answers (for the map
+// too); the defaults describe "no battle": the current unit list of the
+// battle or the operation, no map, date 4406 in summer by day.
+class UnitServices : public MapServices {
+public:
+    // --- What is in force
+    // The battle's unit list, else the operation's; null when neither exists.
+    virtual HandleList* CurrentUnitList();
+    // The battle's data, else the operation's.
+    virtual BattleDataServices* CurrentBattleData();
+    virtual bool BattleExists();
+    virtual bool OperationExists();
+    virtual HandleList* OperationUnitList();
+    // The battle's map, else the operation's.
+    virtual BattleMap* CurrentMap() { return nullptr; }
+    virtual BattleMap* OperationMap() { return nullptr; }
+    // While set, the battle is out of sight: the current unit list and map
+    // are the operation's.
+    virtual void HideBattle(bool hidden);
+    // The scenario editor is open.
+    virtual bool EditorOpen();
+
+    // --- Conditions of the battle (else the operation)
+    virtual int32_t Date() { return 4406; }
+    // 0 day, 1 dusk, 2 night.
+    virtual int32_t LightCondition() { return 0; }
+    virtual int32_t GroundCondition() { return 0; }
+    // Metres a unit can see at most in this weather and light.
+    virtual float VisibilityLimit() { return 10000.0f; }
+    virtual int32_t DefenderSide() { return 2; }
+    virtual bool InActionPhase() { return ActionPhaseRunning(); }
+    virtual void SetCurrentTick(int32_t tick) { (void)tick; }
+    virtual int32_t CurrentTurn() { return 1; }
+    virtual int32_t LastTurn() { return 1; }
+    // The battle's end test.
+    virtual bool IsOver() { return false; }
+    // The playback clock in ticks.
+    virtual int32_t ReplayClock() { return 0; }
+    // 0 fog of war off, 2 full.
+    virtual int32_t FogOfWar() { return 0; }
+
+    // --- Per side (side index: 0 German, 1 Allied)
+    virtual int32_t SideFanaticism(SideIndex side)
+    {
+        (void)side;
+        return 0;
+    }
+    virtual int32_t SideStrength(SideIndex side)
+    {
+        (void)side;
+        return 0;
+    }
+    virtual int32_t SideShotCounter(SideIndex side)
+    {
+        (void)side;
+        return 0;
+    }
+    virtual void CountShot(SideIndex side) { (void)side; }
+    // The operation's resupply setting 0..5.
+    virtual int32_t ResupplySetting(SideIndex side)
+    {
+        (void)side;
+        return 0;
+    }
+
+    // --- Map edges and objectives
+    // The side index owning the edge region of a point; -1 none.
+    virtual int32_t EdgeOwnerAt(float x, float y)
+    {
+        (void)x, (void)y;
+        return -1;
+    }
+    virtual int32_t HomeEdge(SideIndex side)
+    {
+        (void)side;
+        return -1;
+    }
+    // The unit stands in an edge region of its own side.
+    virtual bool IsOnFriendlyEdge(const Unit& unit)
+    {
+        (void)unit;
+        return false;
+    }
+    // The unit stands past the edge its side may leave by.
+    virtual bool IsOnExitEdge(const Unit& unit)
+    {
+        (void)unit;
+        return false;
+    }
+    virtual int32_t ObjectivePointCount() { return 0; }
+    virtual MapPoint ObjectivePoint(int32_t index)
+    {
+        (void)index;
+        return {};
+    }
+    virtual bool DeploymentOrderFlag(int32_t which)
+    {
+        (void)which;
+        return false;
+    }
+
+    // --- The operation
+    virtual int32_t OperationBattleCounter() { return 0; }
+    virtual int32_t OperationExitDirection() { return 0; }
+    virtual int32_t OperationTurnCounter() { return 0; }
+    // The computer's experience bonus of the battle, else the operation.
+    virtual int32_t ComputerExperienceBonus() { return 0; }
+
+    // --- Selection and the screen
+    virtual Unit* SelectedUnit() { return nullptr; }
+    virtual void SelectUnit(Unit* unit) { (void)unit; }
+    virtual bool QuietPlacement() { return false; }
+    virtual void RedrawPanel() {}
+    virtual void ClearSelectedWaypoint() {}
+    virtual void UpdateCommandLinks() {}
+    // 0 two players at one machine, 1 against the computer, 2 by e-mail,
+    // 3 TCP/IP.
+    virtual int32_t PlayerMode() { return 1; }
+    virtual int32_t LinkType() { return 0; }
+    virtual int32_t ScreenMode() { return 0; }
+    virtual int32_t Option(int32_t which)
+    {
+        (void)which;
+        return 0;
+    }
+    virtual bool IsWaitingForOpponent() { return false; }
+    // The version byte of the game file being read.
+    virtual int32_t ReadingFileVersion() { return 4; }
+
+    // --- What the action phase records and schedules
+    // A new event owned by the battle, its tick the current one plus the
+    // offset; null without a battle.
+    virtual BattleEvent* NewBattleEvent(int32_t tickOffset)
+    {
+        (void)tickOffset;
+        return nullptr;
+    }
+    virtual ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+                                            bool smokeStart)
+    {
+        (void)source, (void)target, (void)delay, (void)sideByte, (void)smokeStart;
+        return nullptr;
+    }
+    virtual void ApplyBlast(int32_t strength, float x, float y) { (void)strength, (void)x, (void)y; }
+    // A unit made during the action phase, added to the list at its end.
+    virtual void AddPendingUnit(Unit* unit) { (void)unit; }
+
+    // --- The map's questions about units, answered from the current unit
+    // list and the unit classes.
+    int32_t UnitCount() override;
+    Unit* UnitAt(int32_t index) override;
+    int32_t UnitIndex(const Unit* unit) override;
+    MapPoint UnitPosition(const Unit* unit) override;
+    int32_t UnitLastMovingTick(const Unit* unit) override;
+    int32_t UnitSide(const Unit& unit) override;
+    float UnitDistanceToPoint(const Unit& unit, float x, float y) override;
+    bool IsArtilleryReferencePoint(const Unit& unit) override;
+    int32_t Season() override;
+};
+
+UnitServices& GetUnitServices();
+// Null puts the defaults back; installs the same object for the map.
+void SetUnitServices(UnitServices* services);
+
+// What the computer opponent and the path search give the units. The
+// defaults find nothing.
+class UnitAiHooks {
+public:
+    virtual ~UnitAiHooks() = default;
+
+    // Looks for a target for the unit; true when it took one.
+    virtual bool AcquireTarget(Unit& unit, int32_t mode)
+    {
+        (void)unit, (void)mode;
+        return false;
+    }
+    // Rates a candidate target; the best so far goes into the shared values.
+    virtual void FireDecision(Unit& unit, Unit* candidate, bool flag) { (void)unit, (void)candidate, (void)flag; }
+    // The shared best-candidate values of the fire decision.
+    float bestScore = -1.0f;
+    float secondValue = 0.0f;
+    Unit* bestUnit = nullptr;
+    virtual void ChooseAmmoForTarget(Unit& unit) { (void)unit; }
+    virtual float FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach,
+                                     int32_t exposure, int32_t morale, int32_t shooterView, int32_t targetView)
+    {
+        (void)unit, (void)target, (void)ammoKind, (void)approach, (void)exposure, (void)morale;
+        (void)shooterView, (void)targetView;
+        return 0.0f;
+    }
+    virtual void React(Unit& unit, int32_t a, int32_t b) { (void)unit, (void)a, (void)b; }
+    virtual void BuildCostMaps() {}
+    // A path for the unit to the point; false when there is none.
+    virtual bool PathSearch(Unit& unit, float x, float y, int32_t moveKind)
+    {
+        (void)unit, (void)x, (void)y, (void)moveKind;
+        return false;
+    }
+    // Turns the last path found into the unit's waypoints.
+    virtual void StoreWaypoints(Unit& unit, int32_t moveKind) { (void)unit, (void)moveKind; }
+    virtual void ReleaseCostMaps() {}
+};
+
+UnitAiHooks& GetUnitAiHooks();
+void SetUnitAiHooks(UnitAiHooks* hooks);
+
+// What the battlefield view gives the units. The defaults draw nothing.
+class UnitViewHooks {
+public:
+    virtual ~UnitViewHooks() = default;
+
+    // A text label anchored over a world point, in a colour style.
+    virtual void DrawAnchoredLabel(const PString& text, float x, float y, float z, int32_t style)
+    {
+        (void)text, (void)x, (void)y, (void)z, (void)style;
+    }
+    virtual void ExecuteUnitOrder(int32_t order, int32_t flag) { (void)order, (void)flag; }
+    virtual void OpenFloorChoiceMenu(Unit& unit) { (void)unit; }
+    virtual void SelectLineStyle(int32_t style) { (void)style; }
+    virtual void DrawObjectiveFlag(float x, float y, int32_t side) { (void)x, (void)y, (void)side; }
+    // 1.0 at full detail.
+    virtual float DetailFactorAt(float x, float y)
+    {
+        (void)x, (void)y;
+        return 1.0f;
+    }
+};
+
+UnitViewHooks& GetUnitViewHooks();
+void SetUnitViewHooks(UnitViewHooks* hooks);

@@ -1,0 +1,312 @@
+#pragma once
+// Test support for the unit classes: a scripted unit, the battle's answers,
+// the computer opponent's and the view's hooks, and a fixture over the
+// built-in database with a small operation and painted maps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database_fixture.h"
+#include "foundation/handle_list.h"
+#include "foundation/random.h"
+#include "game/controller_services.h"
+#include "map/map_test_support.h"
+#include "units/battle_records.h"
+#include "units/unit.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
+
+// A unit whose class answers are set by the test; every slot it replaces
+// records its call.
+class TestUnit : public Unit {
+public:
+    explicit TestUnit(int32_t unitKind = kUnitKindInfantry) { kind = unitKind; }
+
+    // Passable everywhere unless the test says otherwise.
+    float speedValue = 1.0f;
+    std::function<float(float, float)> speedAt;
+    int32_t weaponId = kWeaponNone;
+    int32_t weaponClass = kWeaponClassNone;
+    float threat = 0.0f;
+    bool inRange = false;
+    float estimate = 0.0f;
+    float weight = 0.0f;
+    int32_t men = 0;
+    float aimTimeValue = 0.1f;
+    bool observer = false;
+    bool surrendered = false;
+    // Crowded points: a unit that stands there.
+    std::function<Unit*(float, float)> crowdedAt;
+    std::vector<std::string> calls;
+
+    float Speed(float* heightOut) override
+    {
+        (void)heightOut;
+        return speedAt ? speedAt(x, y) : speedValue;
+    }
+    int32_t GetWeapon(int32_t index, int32_t* id, int32_t* cls) override
+    {
+        (void)index;
+        if (id != nullptr)
+            *id = weaponId;
+        if (cls != nullptr)
+            *cls = weaponClass;
+        return 0;
+    }
+    float ThreatTo(Unit* observerUnit) override
+    {
+        (void)observerUnit;
+        return threat;
+    }
+    bool IsInWeaponRange(float range, bool flag, float factor) override
+    {
+        (void)range, (void)flag, (void)factor;
+        return inRange;
+    }
+    void ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect) override
+    {
+        (void)strength, (void)closeRange, (void)effect;
+        calls.push_back("ResolveHit");
+    }
+    void GetDisplayName(PString& out, bool flag) override
+    {
+        (void)flag;
+        out.AppendCString("Test");
+    }
+    void Draw(bool clip, float size) override
+    {
+        (void)clip, (void)size;
+        calls.push_back("Draw");
+    }
+    float EstimateValue(bool option, Unit* temporary) override
+    {
+        (void)option, (void)temporary;
+        return estimate;
+    }
+    float FightingWeight() override { return weight; }
+    int32_t MenRemaining() override { return men - casualties; }
+    bool IsArtilleryObserver() override { return observer; }
+    bool HasSurrendered() override { return surrendered; }
+    void MoveCarriedUnits() override { calls.push_back("MoveCarriedUnits"); }
+    float AimTime(bool randomFactor, bool followUp) override
+    {
+        (void)randomFactor, (void)followUp;
+        return aimTimeValue;
+    }
+    Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override
+    {
+        (void)height, (void)other;
+        return crowdedAt ? crowdedAt(px, py) : nullptr;
+    }
+};
+
+// An operation holding the current unit list and its reinforcement groups.
+class FakeOperation final : public OperationServices {
+public:
+    FakeOperation()
+    {
+        units.Init();
+        units.SetNotOwning();
+    }
+    HandleList* UnitList() override { return &units; }
+    int32_t ReinforcementGroupCount(int32_t side) override
+    {
+        return static_cast<int32_t>(groups[side & 1].size());
+    }
+    HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override
+    {
+        auto& list = groups[side & 1];
+        return group >= 0 && group < static_cast<int32_t>(list.size()) ? list[group].get() : nullptr;
+    }
+    HandleList& AddGroup(int32_t side)
+    {
+        groups[side & 1].push_back(std::make_unique<HandleList>());
+        HandleList& list = *groups[side & 1].back();
+        list.Init();
+        list.SetNotOwning();
+        return list;
+    }
+
+    HandleList units;
+    std::vector<std::unique_ptr<HandleList>> groups[2];
+};
+
+// The battle's answers as a test sets them; events and effects are kept.
+class FakeUnitServices : public UnitServices {
+public:
+    FakeUnitServices() { SetUnitServices(this); }
+    ~FakeUnitServices() override { SetUnitServices(nullptr); }
+
+    BattleMap* CurrentMap() override { return map; }
+    BattleMap* OperationMap() override { return operationMap != nullptr ? operationMap : map; }
+    bool BattleExists() override { return battle; }
+    bool EditorOpen() override { return editor; }
+    int32_t Date() override { return date; }
+    int32_t GroundCondition() override { return ground; }
+    bool IsOver() override { return over; }
+    int32_t ReplayClock() override { return replayClock; }
+    int32_t ResupplySetting(SideIndex side) override { return resupply[static_cast<int32_t>(side)]; }
+    bool IsOnFriendlyEdge(const Unit& unit) override { return friendlyEdge(unit); }
+    bool IsOnExitEdge(const Unit& unit) override { return exitEdge(unit); }
+    int32_t OperationBattleCounter() override { return battleCounter; }
+    int32_t OperationExitDirection() override { return exitDirection; }
+    int32_t ComputerExperienceBonus() override { return experienceBonus; }
+    Unit* SelectedUnit() override { return selected; }
+    void SelectUnit(Unit* unit) override { selected = unit; }
+    int32_t PlayerMode() override { return playerMode; }
+    bool IsWaitingForOpponent() override { return waiting; }
+    int32_t ReadingFileVersion() override { return fileVersion; }
+    int32_t LocalSide() override { return localSide; }
+    int32_t AttackerSide() override { return attacker; }
+    bool InSetupPhase() override { return setupPhase; }
+    bool ActionPhaseRunning() override { return actionPhase; }
+    int32_t CurrentTick() override { return tick; }
+    void SetCurrentTick(int32_t t) override { tick = t; }
+    BattleEvent* NewBattleEvent(int32_t tickOffset) override
+    {
+        events.push_back(std::make_unique<BattleEvent>());
+        const int32_t t = tick + tickOffset;
+        events.back()->tick = static_cast<int16_t>(t > 0 ? t : 0);
+        return events.back().get();
+    }
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+                                    bool smokeStart) override
+    {
+        effects.push_back(std::make_unique<ScheduledEffect>());
+        ScheduledEffect& e = *effects.back();
+        e.dueTick = tick + delay;
+        e.sourceUnit = source;
+        e.targetUnit = targetUnit;
+        e.sideByte = sideByte;
+        e.smokeStart = smokeStart;
+        return &e;
+    }
+    void RedrawPanel() override { ++panelRedraws; }
+
+    BattleMap* map = nullptr;
+    BattleMap* operationMap = nullptr;
+    bool battle = false;
+    bool editor = false;
+    int32_t date = 4406;
+    int32_t ground = 0;
+    bool over = false;
+    int32_t replayClock = 0;
+    int32_t resupply[2] = {};
+    std::function<bool(const Unit&)> friendlyEdge = [](const Unit&) { return false; };
+    std::function<bool(const Unit&)> exitEdge = [](const Unit&) { return false; };
+    int32_t battleCounter = 0;
+    int32_t exitDirection = 0;
+    int32_t experienceBonus = 0;
+    Unit* selected = nullptr;
+    int32_t playerMode = 1;
+    bool waiting = false;
+    int32_t fileVersion = 4;
+    int32_t localSide = 0;
+    int32_t attacker = 2;
+    bool setupPhase = false;
+    bool actionPhase = false;
+    int32_t tick = 0;
+    int32_t panelRedraws = 0;
+    std::vector<std::unique_ptr<BattleEvent>> events;
+    std::vector<std::unique_ptr<ScheduledEffect>> effects;
+};
+
+// The computer opponent's hooks, answering as the test sets them and
+// recording what was asked.
+class FakeAiHooks : public UnitAiHooks {
+public:
+    FakeAiHooks() { SetUnitAiHooks(this); }
+    ~FakeAiHooks() override { SetUnitAiHooks(nullptr); }
+
+    bool AcquireTarget(Unit& unit, int32_t mode) override
+    {
+        (void)mode;
+        asked.push_back(&unit);
+        return acquire;
+    }
+    void FireDecision(Unit& unit, Unit* candidate, bool flag) override
+    {
+        (void)unit, (void)flag;
+        asked.push_back(candidate);
+        bestScore = score;
+    }
+
+    bool acquire = false;
+    float score = -1.0f;
+    std::vector<Unit*> asked;
+};
+
+// The view's hooks: every label drawn, as text.
+class RecordingViewHooks : public UnitViewHooks {
+public:
+    RecordingViewHooks() { SetUnitViewHooks(this); }
+    ~RecordingViewHooks() override { SetUnitViewHooks(nullptr); }
+
+    void DrawAnchoredLabel(const PString& text, float lx, float ly, float lz, int32_t style) override
+    {
+        (void)lx, (void)ly, (void)lz;
+        labels.push_back(std::string(text.View()) + " [" + std::to_string(style) + "]");
+    }
+
+    std::vector<std::string> labels;
+};
+
+// The built-in database, fresh unit globals, a fixed seed, an operation
+// whose unit list the units of the test join, and the battle's answers.
+class UnitFixture : public DatabaseFixture {
+protected:
+    static constexpr uint32_t kSeed = 12345;
+
+    void SetUp() override
+    {
+        DatabaseFixture::SetUp();
+        ResetUnitGlobals();
+        SetRandomSeed(kSeed);
+        savedOperation_ = gOperation;
+        gOperation = &operation;
+    }
+
+    void TearDown() override
+    {
+        gOperation = savedOperation_;
+        owned_.clear();
+        ResetUnitGlobals();
+        DatabaseFixture::TearDown();
+    }
+
+    // The unit joins the current unit list; the fixture deletes it.
+    template <class T>
+    T* Add(T* unit)
+    {
+        owned_.emplace_back(unit);
+        operation.units.Append(unit);
+        return unit;
+    }
+    // The fixture deletes it; it is in no list.
+    template <class T>
+    T* Keep(T* unit)
+    {
+        owned_.emplace_back(unit);
+        return unit;
+    }
+
+    // A map painted by the builder becomes the battle's.
+    BattleMap& UseMap(PaintBuilder& builder)
+    {
+        map_ = LoadMap(builder.Take());
+        services.map = map_.get();
+        return *map_;
+    }
+
+    FakeOperation operation;
+    FakeUnitServices services;
+
+private:
+    OperationServices* savedOperation_ = nullptr;
+    std::unique_ptr<BattleMap> map_;
+    std::vector<std::unique_ptr<Unit>> owned_;
+};
