@@ -5,7 +5,7 @@
 
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "units/battle_conditions.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -372,7 +372,7 @@ float MaxPenetratedArmour(bool germanTarget, float range, float slope, float cal
 
 int32_t TungstenAvailability(int32_t code, bool german, int32_t nationality)
 {
-    int32_t date = gBattleConditions.date;
+    int32_t date = GetUnitServices().Date();
     if (nationality == 1 && date <= 4408)
         return 0;
     // The code comes from the database: a damaged one (negative, or far out
@@ -459,7 +459,7 @@ float WeaponEffectivenessAtRange(int32_t weapon, float roundsPerMinute, int32_t 
         endurance = -6.9951e-5f * (q * q) + 0.01545f * q + 0.15419f;
 
     float soft = 0.0f;
-    if ((w->weaponFlags & 2) == 0 || gBattleConditions.date >= 4409) {
+    if ((w->weaponFlags & 2) == 0 || GetUnitServices().Date() >= 4409) {
         float f = static_cast<float>(WeaponFirepower(weapon, false));
         if (f < 50.0f)
             f = 0.92f * f + 4.0f;
@@ -530,7 +530,7 @@ float WeaponEffectivenessAtRange(int32_t weapon, float roundsPerMinute, int32_t 
 
 int32_t CyclePhase(int32_t a, int32_t b, int32_t c)
 {
-    if (b <= 0 || gBattleConditions.editorOpen)
+    if (b <= 0 || GetUnitServices().EditorOpen())
         return 0;
     int32_t r = (a + c) % b;
     if (r == 0)
@@ -563,7 +563,7 @@ float FlankExposureFactor(float angle)
         f = 3.0f;
     else
         f = angle / 45.0f;
-    if (gBattleConditions.timeOfDay == 2)
+    if (GetUnitServices().LightCondition() == 2)
         f = 2.0f * f - 1.0f;
     return f;
 }
@@ -605,6 +605,6 @@ float AirConcealmentOfTerrain(int32_t terrainType, int32_t season)
 
 float AirConcealmentFactor(float x, float y)
 {
-    int32_t type = gBattleConditions.terrainTypeAt != nullptr ? gBattleConditions.terrainTypeAt(x, y) : 0;
-    return AirConcealmentOfTerrain(type, gBattleConditions.season);
+    UnitServices& services = GetUnitServices();
+    return AirConcealmentOfTerrain(services.TerrainTypeAt(x, y), services.Season());
 }

@@ -1,6 +1,6 @@
 #include "units/force_codes.h"
 
-#include "units/battle_conditions.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int32_t ForceTextureId(int32_t forceCode, bool headquarters, bool observer)
     const int32_t* row = kTexture[forceCode];
     int32_t id = headquarters ? row[0] : (observer ? row[1] : row[2]);
     if (id < 0)
-        id = gBattleConditions.date <= 4412 ? 1 : 16;
+        id = GetUnitServices().Date() <= 4412 ? 1 : 16;
     return id;
 }
 

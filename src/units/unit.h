@@ -517,6 +517,14 @@ public:
     int32_t MainWeaponId();
     int32_t MainWeaponClass();
 
+    // --- Leader names (leader_names.cpp)
+    // The surname index, and a rifle squad's second one, drawn so that two
+    // units of a nationality share a surname only once the table runs out.
+    void PickSurname();
+    // The rank abbreviation and a blank (with rank), then the surname or the
+    // custom name; a team aboard another unit shows that unit's leader.
+    void FormatLeaderName(PString& out, bool withRank);
+
     // --- Experience and value (unit_crew.cpp)
     int32_t ExperienceLevel();
     float ExperienceFactor(float value, bool levelSource);

@@ -3,6 +3,7 @@
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
 #include "game/game_helpers.h"
+#include "map/battle_map.h"
 #include "units/unit.h"
 
 namespace {
@@ -62,6 +63,12 @@ HandleList* UnitServices::OperationUnitList()
 bool UnitServices::EditorOpen()
 {
     return gScenarioEditor != nullptr;
+}
+
+int32_t UnitServices::TerrainTypeAt(float x, float y)
+{
+    BattleMap* map = CurrentMap();
+    return map != nullptr ? map->TerrainTypeAt(x, y) : 0;
 }
 
 int32_t UnitServices::Season()

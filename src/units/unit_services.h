@@ -35,12 +35,16 @@ public:
     virtual void HideBattle(bool hidden);
     // The scenario editor is open.
     virtual bool EditorOpen();
+    // The editor's first mode flag: squads are named without suffix.
+    virtual bool EditorFirstMode() { return false; }
 
     // --- Conditions of the battle (else the operation)
     virtual int32_t Date() { return 4406; }
     // 0 day, 1 dusk, 2 night.
     virtual int32_t LightCondition() { return 0; }
     virtual int32_t GroundCondition() { return 0; }
+    // The terrain type at a point of the current map; 0 (open) without one.
+    virtual int32_t TerrainTypeAt(float x, float y);
     // Metres a unit can see at most in this weather and light.
     virtual float VisibilityLimit() { return 10000.0f; }
     virtual int32_t DefenderSide() { return 2; }

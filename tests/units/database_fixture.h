@@ -6,7 +6,7 @@
 
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "units/battle_conditions.h"
+#include "condition_services.h"
 #include "units/firing_formulas.h"
 
 // The built-in database, loaded from a private copy of the block so that a
@@ -16,7 +16,6 @@ protected:
     void SetUp() override
     {
         block_.assign(kGameDatabaseBlock, kGameDatabaseBlock + kGameDatabaseBlockSize);
-        gBattleConditions = BattleConditions();
         SetFrontArmourService(nullptr);
         ASSERT_TRUE(Reload());
     }
@@ -24,7 +23,6 @@ protected:
     void TearDown() override
     {
         FreeGameDatabase();
-        gBattleConditions = BattleConditions();
         SetFrontArmourService(nullptr);
     }
 
@@ -58,4 +56,6 @@ protected:
     }
 
     std::vector<uint8_t> block_;
+    // The conditions of the battle in force.
+    ConditionServices conditions;
 };

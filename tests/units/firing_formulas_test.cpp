@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "condition_services.h"
 #include "database_fixture.h"
 #include "foundation/random.h"
 
@@ -99,13 +100,13 @@ TEST(SmallCurves, FlankExposureByDayAndAtNight)
         {0, 1, 1}, {45, 1, 1}, {67.5f, 1.5f, 2}, {90, 2, 3}, {134, 134.0f / 45.0f, 2 * 134.0f / 45.0f - 1},
         {135, 3, 5}, {180, 3, 5}, {kNaN, 1, 1},
     };
+    ConditionServices conditions;
     for (const Case& c : cases) {
-        gBattleConditions = BattleConditions();
+        conditions.light = 0;
         EXPECT_FLOAT_EQ(FlankExposureFactor(c.angle), c.day) << c.angle;
-        gBattleConditions.timeOfDay = 2;
+        conditions.light = 2;
         EXPECT_FLOAT_EQ(FlankExposureFactor(c.angle), c.night) << c.angle;
     }
-    gBattleConditions = BattleConditions();
 }
 
 TEST(SmallCurves, CyclePhase)
@@ -116,15 +117,14 @@ TEST(SmallCurves, CyclePhase)
         {3, 0, 0, 0}, {3, -2, 1, 0}, {4, 4, 0, 2}, {5, 4, 0, 1}, {6, 4, 0, 0},
         {2, 3, 1, 2}, {3, 3, 1, 1},  {7, 2, 1, 2}, {8, 2, 1, 0}, {1, 1, 5, 2},
     };
-    gBattleConditions = BattleConditions();
+    ConditionServices conditions;
     for (const Case& c : cases)
         EXPECT_EQ(CyclePhase(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
     // A period of 2 alternates night and day, with no dawn between.
     for (int32_t a = 0; a < 20; ++a)
         EXPECT_NE(CyclePhase(a, 2, 0), 1) << a;
-    gBattleConditions.editorOpen = true;
+    conditions.editor = true;
     EXPECT_EQ(CyclePhase(4, 4, 0), 0);
-    gBattleConditions = BattleConditions();
 }
 
 int32_t TerrainUnderTest(float x, float)
@@ -146,12 +146,11 @@ TEST(SmallCurves, AirConcealmentByTerrainAndSeason)
         EXPECT_FLOAT_EQ(AirConcealmentOfTerrain(c.type, 1), c.summer) << c.type;
         EXPECT_FLOAT_EQ(AirConcealmentOfTerrain(c.type, 3), c.winter) << c.type;
     }
-    gBattleConditions = BattleConditions();
+    ConditionServices conditions;
     EXPECT_FLOAT_EQ(AirConcealmentFactor(14.0f, 0.0f), 1.0f);  // no map: open ground
-    gBattleConditions.terrainTypeAt = TerrainUnderTest;
-    gBattleConditions.season = 3;
+    conditions.terrainAt = TerrainUnderTest;
+    conditions.season = 3;
     EXPECT_FLOAT_EQ(AirConcealmentFactor(14.0f, 0.0f), 0.4f);
-    gBattleConditions = BattleConditions();
 }
 
 TEST_F(Formulas, SmallArmsFirepowerByRangeBand)
@@ -547,7 +546,7 @@ TEST_F(Formulas, TungstenAvailabilityByDateSideAndNationality)
         {INT32_MAX, false, 2, 4501, 4}, {INT32_MIN, true, 0, 4501, INT32_MIN}, {-3, true, 0, 4501, -3},
     };
     for (const Case& c : cases) {
-        gBattleConditions.date = c.date;
+        conditions.date = c.date;
         EXPECT_EQ(TungstenAvailability(c.code, c.german, c.nationality), c.expected)
             << c.code << " " << c.german << " " << c.nationality << " " << c.date;
     }
@@ -582,9 +581,9 @@ TEST_F(Formulas, WeaponEffectivenessAtRange)
 
     // The 17-pdr fires no high explosive before September 1944: its soft value
     // is 0 then, and without an armour service its armour value is 0 too.
-    gBattleConditions.date = 4408;
+    conditions.date = 4408;
     EXPECT_EQ(WeaponEffectivenessAtRange(k17Pdr, 6, 60, 0, false, 2), 0.0f);
-    gBattleConditions.date = 4409;
+    conditions.date = 4409;
     const float soft = WeaponEffectivenessAtRange(k17Pdr, 6, 60, 0, false, 2);
     EXPECT_GT(soft, 0.0f);
     // With an armour service the armour-piercing rounds add their part.

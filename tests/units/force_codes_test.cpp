@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "units/battle_conditions.h"
+#include "condition_services.h"
 
 namespace {
 
@@ -42,21 +42,20 @@ TEST(ForceCodes, InsigniaTextures)
         {14, false, false, 26}, {14, false, true, 24}, {17, false, false, 18}, {17, false, true, 11},
         {18, true, false, 22}, {19, false, false, 0}, {-3, true, false, 0},
     };
-    gBattleConditions = BattleConditions();
+    ConditionServices conditions;
     for (const Case& c : cases)
         EXPECT_EQ(ForceTextureId(c.code, c.headquarters, c.observer), c.expected) << c.code;
 }
 
 TEST(ForceCodes, GermanArmyInsigniaChangesWithTheYear)
 {
-    gBattleConditions = BattleConditions();
+    ConditionServices conditions;
     for (int32_t code : {6, 11}) {
-        gBattleConditions.date = 4412;
+        conditions.date = 4412;
         EXPECT_EQ(ForceTextureId(code, false, false), 1) << code;
-        gBattleConditions.date = 4501;
+        conditions.date = 4501;
         EXPECT_EQ(ForceTextureId(code, false, false), 16) << code;
     }
-    gBattleConditions = BattleConditions();
 }
 
 TEST(ForceCodes, AbbreviationTexts)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "condition_services.h"
 #include "database_fixture.h"
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
@@ -17,6 +18,7 @@
 #include "map/map_test_support.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
+#include "units/unit_factory.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
 
@@ -136,16 +138,12 @@ public:
 };
 
 // The battle's answers as a test sets them; events and effects are kept.
-class FakeUnitServices : public UnitServices {
+class FakeUnitServices : public ConditionServices {
 public:
-    FakeUnitServices() { SetUnitServices(this); }
-    ~FakeUnitServices() override { SetUnitServices(nullptr); }
 
     BattleMap* CurrentMap() override { return map; }
     BattleMap* OperationMap() override { return operationMap != nullptr ? operationMap : map; }
     bool BattleExists() override { return battle; }
-    bool EditorOpen() override { return editor; }
-    int32_t Date() override { return date; }
     int32_t GroundCondition() override { return ground; }
     bool IsOver() override { return over; }
     int32_t ReplayClock() override { return replayClock; }
@@ -190,8 +188,6 @@ public:
     BattleMap* map = nullptr;
     BattleMap* operationMap = nullptr;
     bool battle = false;
-    bool editor = false;
-    int32_t date = 4406;
     int32_t ground = 0;
     bool over = false;
     int32_t replayClock = 0;
@@ -268,11 +264,13 @@ protected:
         SetRandomSeed(kSeed);
         savedOperation_ = gOperation;
         gOperation = &operation;
+        InstallUnitMaker();
     }
 
     void TearDown() override
     {
         gOperation = savedOperation_;
+        SetUnitMaker(nullptr);
         owned_.clear();
         ResetUnitGlobals();
         DatabaseFixture::TearDown();
@@ -310,3 +308,62 @@ private:
     std::unique_ptr<BattleMap> map_;
     std::vector<std::unique_ptr<Unit>> owned_;
 };
+
+// Units streamed through a file of the build folder, one per test.
+class UnitStreamFile {
+public:
+    UnitStreamFile()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "units";
+        std::filesystem::create_directories(folder);
+        path_ = (folder / (std::string(info->test_suite_name()) + "." + info->name() + ".bin")).string();
+    }
+    ~UnitStreamFile() { std::filesystem::remove(path_); }
+
+    std::vector<uint8_t> Written(Unit& unit)
+    {
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::Create(path_), path_.c_str(), kFileModeWritePlain));
+        unit.Write(stream);
+        EXPECT_TRUE(stream.Close());
+        std::ifstream in(path_, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // A unit read from the bytes through the game's reader; null when the
+    // read failed. A unit read must end where the bytes do.
+    std::unique_ptr<Unit> Read(const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path_, false), path_.c_str(), kFileModeReadPlain));
+        std::unique_ptr<Unit> unit(dynamic_cast<Unit*>(CreateUnitFromStream(stream)));
+        if (unit != nullptr) {
+            EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()));
+        }
+        return unit;
+    }
+
+private:
+    std::string path_;
+};
+
+// Bytes as text: 16 to a line, each line headed by its offset.
+inline std::string HexLines(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char buffer[24];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(buffer, sizeof buffer, "%04zx:", i);
+            text += buffer;
+        }
+        std::snprintf(buffer, sizeof buffer, " %02x", bytes[i]);
+        text += buffer;
+        if (i % 16 == 15 || i + 1 == bytes.size())
+            text += '\n';
+    }
+    return text;
+}

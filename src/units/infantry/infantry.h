@@ -36,6 +36,9 @@ public:
     int32_t LeaderBonus(int32_t field) const { return (leaderBonuses >> (2 * field)) & 3; }
     void SetLeaderBonus(int32_t field, int32_t value);
 
+    // --- Figures (infantry_draw.cpp)
+    int32_t VisibleFigureCount();
+
     // --- Names, status labels and value (infantry_names.cpp)
     // The leader's rank and surname (or the custom name) as shown on the
     // panel.
@@ -70,6 +73,7 @@ public:
     void ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect) override;
     void GetDisplayName(PString& out, bool flag) override;
     bool HasWeapon(int32_t mode) override;
+    int32_t GetWeapon(int32_t index, int32_t* weaponId, int32_t* weaponClass) override;
     bool IsNearFirePoint(float px, float py) override;
     bool HasGun(bool includeMortars) override;
     bool IsHiding() override { return moveMode == kMoveStayHidden; }

@@ -1,3 +1,0 @@
-#include "units/battle_conditions.h"
-
-BattleConditions gBattleConditions;
