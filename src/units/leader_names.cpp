@@ -2,13 +2,9 @@
 #include "units/database_records.h"
 #include "units/force_codes.h"
 #include "units/infantry/infantry.h"
+#include "units/leader_name_tables.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
-
-// The surname and rank tables (built from data/surnames.tsv).
-int32_t SurnameCount(int32_t nationality);
-const char* SurnameEntry(int32_t nationality, int32_t index);
-const char* RankAbbreviation(int32_t row, int32_t column);
 
 namespace {
 
