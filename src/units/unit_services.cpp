@@ -4,6 +4,7 @@
 #include "game/controller_services.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
+#include "units/infantry/infantry.h"
 #include "units/unit.h"
 
 namespace {
@@ -121,6 +122,31 @@ float UnitServices::UnitDistanceToPoint(const Unit& unit, float px, float py)
 bool UnitServices::IsArtilleryReferencePoint(const Unit& unit)
 {
     return unit.kind == kUnitKindFortification && unit.typeIndex == kArtilleryReferenceSubtype;
+}
+
+void* UnitServices::CreateTemplateInfantry(int32_t force)
+{
+    auto* unit = new Infantry;
+    unit->InitFromType(dblayout::kTemplateInfantry, force, 2, 0.0f, 0.0f, 0.0f);
+    return static_cast<Unit*>(unit);
+}
+
+void UnitServices::LoadTemplateInfantryTextures(void* unit)
+{
+    if (unit != nullptr)
+        static_cast<Unit*>(unit)->LoadTextures();
+}
+
+void UnitServices::ReleaseTemplateInfantryTextures(void* unit)
+{
+    if (unit != nullptr)
+        static_cast<Unit*>(unit)->ReleaseTextures();
+}
+
+void UnitServices::DeleteTemplateInfantry(void* unit)
+{
+    auto* infantry = static_cast<Unit*>(unit);
+    DeleteAndNull(infantry);
 }
 
 UnitServices& GetUnitServices()

@@ -176,6 +176,11 @@ public:
     float UnitDistanceToPoint(const Unit& unit, float x, float y) override;
     bool IsArtilleryReferencePoint(const Unit& unit) override;
     int32_t Season() override;
+    // Template infantry (type 242) with which vehicles draw their riders.
+    void* CreateTemplateInfantry(int32_t force) override;
+    void LoadTemplateInfantryTextures(void* unit) override;
+    void ReleaseTemplateInfantryTextures(void* unit) override;
+    void DeleteTemplateInfantry(void* unit) override;
 };
 
 UnitServices& GetUnitServices();

@@ -3,12 +3,8 @@
 // refused, never crash, hang or run away with memory. What reads is written
 // back.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include "fuzz_input_file.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
@@ -34,26 +30,17 @@ public:
     HandleList units;
 };
 
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string in = (std::filesystem::temp_directory_path() / "fuzz_unit_stream.bin").string();
-    static const std::string out = (std::filesystem::temp_directory_path() / "fuzz_unit_stream.out").string();
+    static const FuzzInputFile input("fuzz_unit_stream");
+    static const FuzzInputFile output("fuzz_unit_stream_out");
     static const bool loaded = LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-    if (!loaded || !WriteFile(in, data, size))
+    if (!loaded || !input.Write(data, size))
         return 0;
+    const std::string& in = input.Path();
+    const std::string& out = output.Path();
     SetUnitServices(nullptr);
     InstallUnitMaker();
     ResetUnitGlobals();

@@ -1,0 +1,66 @@
+#include "map/map_changes.h"
+#include "unit_test_support.h"
+#include "units/infantry/infantry.h"
+
+// The map asks the units about themselves through the unit services: the
+// sight cache numbers the pairs of the current unit list, and artillery
+// reference points are fortifications of a kind.
+using UnitMapServicesTest = UnitFixture;
+
+TEST_F(UnitMapServicesTest, SightCacheWithRealUnits)
+{
+    PaintBuilder b(8, 8);
+    b.AllLevels(2);
+    BattleMap& map = UseMap(b);
+    ASSERT_TRUE(map.LosCacheEnabled());
+    auto* a = Add(dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, 3, 0, 3)));
+    auto* c = Add(dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, 185, 6, 3)));
+    a->SetPosition(20.0f, 20.0f);
+    c->SetPosition(120.0f, 60.0f);
+    EXPECT_EQ(services.UnitCount(), 2);
+    EXPECT_EQ(services.UnitIndex(c), 1);
+    EXPECT_EQ(services.UnitAt(1), c);
+    EXPECT_EQ(services.UnitSide(*c), 1);
+
+    services.tick = 10;
+    bool clear = false;
+    EXPECT_FALSE(map.LookupLos(a, c, clear));
+    EXPECT_TRUE(a->TraceSightToUnit(c, nullptr));
+    ASSERT_TRUE(map.LookupLos(a, c, clear));
+    EXPECT_TRUE(clear);
+    // A unit that moved since the pair was stored is traced afresh.
+    c->lastMovingTick = 20;
+    EXPECT_FALSE(map.LookupLos(c, a, clear));
+}
+
+TEST_F(UnitMapServicesTest, ArtilleryReferencePointsAreFortificationsOfTheirSide)
+{
+    PaintBuilder b(8, 8);
+    b.AllLevels(2);
+    UseMap(b);
+    auto* marker = Add(new TestUnit(kUnitKindFortification));
+    marker->typeIndex = 2;
+    marker->side = SideByte::kGerman;
+    marker->x = 50.0f;
+    marker->y = 50.0f;
+    auto* other = Add(new TestUnit(kUnitKindFortification));
+    other->typeIndex = 1;
+    other->x = 52.0f;
+    other->y = 50.0f;
+    Unit* found = nullptr;
+    EXPECT_TRUE(FindArtilleryReferencePoint(60.0f, 60.0f, 1, found));
+    EXPECT_EQ(found, marker);
+    EXPECT_FALSE(FindArtilleryReferencePoint(60.0f, 60.0f, 0, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(80.0f, 50.0f, 1, found));
+
+    // An observer aiming at its own reference point takes a quarter of its
+    // aim time and fires at the marker.
+    auto* observer = Add(dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, 168, 6, 3)));
+    observer->areaFire = true;
+    observer->areaX = 55.0f;
+    observer->areaY = 45.0f;
+    observer->RecomputeAimTime();
+    EXPECT_FLOAT_EQ(observer->aimTime, observer->AimTime(false, false) * 0.25f);
+    EXPECT_EQ(observer->firePointX, 50.0f);
+    EXPECT_EQ(observer->firePointY, 50.0f);
+}
