@@ -552,3 +552,6 @@ Unit* FindUnitByLink(HandleList* units, const Unit* copy);
 
 // Unit references of the stream, as units.
 Unit* UnitFromStoredRef(BattleDataServices* data, int32_t ref);
+// A fixed-point stream value clamped to its 16 bits, so that a save never
+// flips a sign.
+void WriteClampedFixed(FileStream& stream, float value, float scale);

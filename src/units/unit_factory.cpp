@@ -2,6 +2,7 @@
 
 #include "game/game_helpers.h"
 #include "units/infantry/infantry.h"
+#include "units/vehicle/vehicle.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ Unit* MakeEmptyUnit(int32_t kind)
     switch (kind) {
     case kUnitKindInfantry:
         return new Infantry;
+    case kUnitKindVehicle:
+        return new Vehicle;
     default:
         return nullptr;
     }
@@ -25,7 +28,11 @@ Unit* MakeEmptyUnit(int32_t kind)
 Unit* CreateUnitOfKind(int32_t kind, int32_t a, int32_t b, int32_t c)
 {
     switch (kind) {
-    case kUnitKindVehicle:
+    case kUnitKindVehicle: {
+        auto* unit = new Vehicle;
+        unit->InitFromType(a, b, c, 0.0f, 0.0f, 0.0f);
+        return unit;
+    }
     case kUnitKindFortification:
     case kUnitKindAircraft:
         return nullptr;

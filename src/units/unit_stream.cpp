@@ -22,20 +22,6 @@ constexpr int32_t kMaxFanaticism = 2;
 constexpr int32_t kReservedBytes = 20;
 constexpr int32_t kOldAmmunitionVersion = 2;
 
-// A fixed-point value clamped to its 16 bits, so that a save never flips a
-// sign.
-void WriteClampedFixed(FileStream& stream, float value, float scale)
-{
-    int32_t n = TruncateToInt32(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
-    if (n == INT32_MIN && !(value < 0.0f))
-        n = INT32_MAX;
-    if (n > INT16_MAX)
-        n = INT16_MAX;
-    if (n < INT16_MIN)
-        n = INT16_MIN;
-    stream.WriteShort(static_cast<int16_t>(n));
-}
-
 uint8_t Bit(bool value, int32_t shift)
 {
     return static_cast<uint8_t>((value ? 1 : 0) << shift);
@@ -57,6 +43,20 @@ void WriteRef(FileStream& stream, Unit* unit)
 }
 
 }  // namespace
+
+// A fixed-point value clamped to its 16 bits, so that a save never flips a
+// sign.
+void WriteClampedFixed(FileStream& stream, float value, float scale)
+{
+    int32_t n = TruncateToInt32(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
+    if (n == INT32_MIN && !(value < 0.0f))
+        n = INT32_MAX;
+    if (n > INT16_MAX)
+        n = INT16_MAX;
+    if (n < INT16_MIN)
+        n = INT16_MIN;
+    stream.WriteShort(static_cast<int16_t>(n));
+}
 
 // --- The tally
 

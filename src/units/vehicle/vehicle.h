@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+
+#include "units/unit.h"
+
+struct VehicleType;
+
+inline constexpr int32_t kVehicleMgClasses = 3;
+inline constexpr int32_t kCrewFigurePlaces = 3;
+
+// The broad classes an unidentified vehicle is shown as; each is also the
+// index of its generic type in the vehicle table.
+enum VehicleCategory : int32_t {
+    kCategoryCasemate = 222,
+    kCategorySoft = 223,
+    kCategoryLightArmour = 224,
+    kCategoryTank = 225,
+};
+
+// The last hit on a vehicle, as the hit report shows it; tick -1 = none.
+struct HitReport {
+    Unit* vehicle = nullptr;
+    int32_t location = 0;
+    int32_t facing = 0;
+    int32_t crewLost = 0;
+    uint8_t outcome[7] = {};
+    int32_t tick = -1;
+};
+
+// Tanks, assault guns, half-tracks, armoured cars, trucks, assault boats and
+// casemates. Everything that varies by type comes from the VehicleType
+// record.
+class Vehicle : public Unit {
+public:
+    Vehicle();
+    ~Vehicle() override = default;
+
+    void InitFromType(int32_t type, int32_t force, int32_t newExperience, float px, float py, float newHeading);
+
+    // --- Type queries (vehicle.cpp). Identification modes: 0 own type, 1 as
+    // the enemy knows it, 2 as the viewing side knows it.
+    // The own record; an empty one for a type index outside the table, which
+    // no set-up or read leaves behind.
+    const VehicleType& Type() const;
+    const VehicleType& EffectiveVehicleType(int32_t mode);
+    bool IsCasemate() const;
+    bool IsBoat() const;
+    bool HasTurret() const;
+    // 0 closed, 1 one roof plate open, 2 open-topped.
+    int32_t RoofOpenness(int32_t mode);
+    bool HasUsableMachineGun(bool judgeForTarget);
+    void AdjustCullBox();
+
+    // --- Identification and names (vehicle_names.cpp)
+    void PickApparentKind();
+    // The look-alike kind the viewing side is shown.
+    int32_t ApparentKind();
+    VehicleCategory ApparentCategory(bool useStoredKind);
+
+    // --- Turret and aiming (vehicle_turret.cpp)
+    // The turret's absolute bearing, 0..360.
+    float TurretBearing() const;
+
+    // --- Slots with bodies of this class
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+    void LoadTextures() override;
+    void AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix) override;
+    bool ResolveStreamLinks(BattleDataServices* data) override;
+    int32_t MovementClass() override;
+    bool IsAbandoned() override { return !inPlay && !knockedOut; }
+    void ForgetUnitsNotIn(const HandleList& list) override;
+    void SetPosition(float newX, float newY) override;
+    int32_t AmmunitionMixIndex() override;
+    int32_t MarkerClass() override;
+    float FightingWeight() override;
+    void AssignDesignation() override;
+    float AirTargetScore(int32_t attackKind) override;
+    bool IsPresent() override;
+    bool CanMove() override { return !immobilised && !bogged && !dugIn; }
+    bool CanMoveIgnoringBog() override { return !immobilised && !dugIn; }
+    bool RemainsWhenLost() override { return !IsBoat(); }
+    int32_t MenRemaining() override;
+    int32_t PartTextureIndex(int32_t level) override;
+    bool IsArmoured(int32_t mode) override;
+    bool IsSupportWeapon() override;
+    int32_t CountedCasualties() override;
+    float Facing() override { return TurretBearing(); }
+    void ClearWaypoints() override;
+    void RemapToCopies() override;
+    void RelinkReferences() override;
+    void ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect) override;
+    bool HasHatches(uint8_t* buttonedUpOut) override;
+    void GetDisplayName(PString& out, bool longForm) override;
+    bool HasWeapon(int32_t mode) override;
+    int32_t DefaultMoveOrder() override { return kOrderMoveFast; }
+    bool HasGun(bool includeMortars) override;
+    void Draw(bool clip, float size) override;
+    bool CanFireMainWeapon() override { return !gunDestroyed; }
+
+    // ---------------------------------------------------------------------
+    // Fields, in their declared order.
+    int32_t activeMgId = kSmallArmsNone;
+    bool useMainGun = false;
+    bool gunDestroyed = false;
+    bool burningWreck = false;
+    bool wrecked = false;
+    bool lostInEarlierBattle = false;
+    bool dugIn = false;
+    bool bogged = false;
+    bool detourTried = false;
+    bool probingPathAhead = false;
+    bool turretToRest = false;
+    Unit* passenger = nullptr;
+    Unit* towedUnit = nullptr;
+    float gunCrewShock = 0.0f;
+    float driverShock = 0.0f;
+    float trackScroll[2] = {};
+    float smokeRadius = 0.0f;
+    uint8_t mgAmmo[kVehicleMgClasses] = {};
+    int32_t motorSoundTimer = 0;
+    float wreckGunElevation = 0.0f;
+    float wreckTurretTilt = 0.0f;
+    float mgTimer[kVehicleMgClasses] = {};
+    float mgBurstInterval = 0.0f;
+    float turretBearing = 0.0f;
+    float turretTurnStep = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    int32_t closeDefenceTimer = 0;
+    int16_t turretHoldTicks = 0;
+    int32_t apparentKind = 0;
+    int32_t partlyIdentifiedType = 0;
+    int32_t genericType = 0;
+    bool turningWhileMoving = false;
+    bool buttonedUp = false;
+    bool shockShown = false;
+    HitReport hitReport;
+    int32_t crewFigureTurn[kCrewFigurePlaces] = {};
+    float crewFigureTurnRate[kCrewFigurePlaces] = {};
+
+    // The two carry links as stored numbers, between reading and resolving.
+    int32_t storedLinks[2] = {};
+};
+
+// --- Identification as pure rules (vehicle_names.cpp)
+
+// The range of the draw that may misidentify a true look-alike kind; 0 when
+// the kind is always taken for what it is.
+int32_t MisidentificationDrawRange(int32_t trueKind);
+// What the enemy takes a true kind for, given the draw and the battle's date
+// (YYMM).
+int32_t ApparentKindFor(int32_t trueKind, int32_t draw, int32_t date);
+// The vehicle type shown for a look-alike kind once its class is known.
+int32_t TypicalTypeOfKind(int32_t kind, int32_t date);
+VehicleCategory CategoryOfKind(int32_t kind);

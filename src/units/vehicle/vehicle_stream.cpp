@@ -1,0 +1,151 @@
+#include <cmath>
+
+#include "foundation/file_stream.h"
+#include "foundation/handle_list.h"
+#include "game/game_helpers.h"
+#include "units/database_records.h"
+#include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+// An old type the game no longer offers, read as the one that replaced it.
+constexpr int32_t kRetiredType = 202;
+constexpr int32_t kReplacementType = 203;
+// Written in place of the apparent kind while the editor is open: each load
+// draws a fresh one.
+constexpr int8_t kNoApparentKind = -1;
+
+uint8_t Bit(bool value, int32_t shift) { return static_cast<uint8_t>((value ? 1 : 0) << shift); }
+
+float NormalisedBearing(float bearing)
+{
+    if (!std::isfinite(bearing))
+        return 0.0f;
+    while (bearing > 180.0f)
+        bearing -= 360.0f;
+    while (bearing < -180.0f)
+        bearing += 360.0f;
+    return bearing;
+}
+
+}  // namespace
+
+void Vehicle::Write(FileStream& stream)
+{
+    Unit::Write(stream);
+    stream.WriteLong(0);
+    stream.WriteByte(0);
+    stream.WriteByte(static_cast<uint8_t>(Bit(turretToRest, 0) | Bit(lostInEarlierBattle, 1)));
+    stream.WriteShort(turretHoldTicks);
+    stream.WriteByte(static_cast<uint8_t>(Bit(wrecked, 7) | Bit(gunDestroyed, 6) | Bit(burningWreck, 5) |
+                                          Bit(dugIn, 4) | Bit(bogged, 3) | Bit(turningWhileMoving, 2) |
+                                          Bit(buttonedUp, 1) | Bit(useMainGun, 0)));
+    const int8_t kind = GetUnitServices().EditorOpen() ? kNoApparentKind : static_cast<int8_t>(apparentKind);
+    stream.WriteByte(static_cast<uint8_t>(kind));
+    stream.WriteShort(static_cast<int16_t>(partlyIdentifiedType));
+    stream.WriteShort(static_cast<int16_t>(genericType));
+    WriteClampedFixed(stream, gunCrewShock, 50.0f);
+    WriteClampedFixed(stream, driverShock, 50.0f);
+    WriteClampedFixed(stream, smokeRadius, 100.0f);
+    WriteClampedFixed(stream, mgBurstInterval, 50.0f);
+    turretBearing = NormalisedBearing(turretBearing);
+    WriteClampedFixed(stream, turretBearing, 90.0f);
+    WriteClampedFixed(stream, turretTurnStep, 1000.0f);
+    for (float timer : mgTimer)
+        WriteClampedFixed(stream, timer, 50.0f);
+    for (int32_t i = kVehicleMgClasses - 1; i >= 0; --i)
+        stream.WriteByte(mgAmmo[i]);
+    WriteUnitRef(stream, passenger);
+    WriteUnitRef(stream, towedUnit);
+}
+
+void Vehicle::Read(FileStream& stream)
+{
+    Unit::Read(stream);
+    if (stream.Failed())
+        return;
+    if (typeIndex == kRetiredType)
+        typeIndex = kReplacementType;
+    stream.Skip(5);
+    uint8_t b = stream.ReadByte();
+    turretToRest = (b & 1) != 0;
+    lostInEarlierBattle = (b & 2) != 0;
+    turretHoldTicks = stream.ReadShort();
+    b = stream.ReadByte();
+    wrecked = (b & 0x80) != 0;
+    gunDestroyed = (b & 0x40) != 0;
+    burningWreck = (b & 0x20) != 0;
+    dugIn = (b & 0x10) != 0;
+    bogged = (b & 0x08) != 0;
+    turningWhileMoving = (b & 0x04) != 0;
+    buttonedUp = (b & 0x02) != 0;
+    useMainGun = (b & 0x01) != 0;
+    apparentKind = static_cast<int8_t>(stream.ReadByte());
+    partlyIdentifiedType = stream.ReadShort();
+    genericType = stream.ReadShort();
+    gunCrewShock = stream.ReadFixed(50.0f);
+    driverShock = stream.ReadFixed(50.0f);
+    smokeRadius = stream.ReadFixed(100.0f);
+    mgBurstInterval = stream.ReadFixed(50.0f);
+    turretBearing = stream.ReadFixed(90.0f);
+    turretTurnStep = stream.ReadFixed(1000.0f);
+    for (float& timer : mgTimer)
+        timer = stream.ReadFixed(50.0f);
+    for (int32_t i = kVehicleMgClasses - 1; i >= 0; --i)
+        mgAmmo[i] = stream.ReadByte();
+    passenger = towedUnit = nullptr;
+    for (int32_t& link : storedLinks)
+        link = ReadUnitRef(stream);
+    if (stream.Failed())
+        return;
+    if (FindVehicleType(typeIndex) == nullptr || FindVehicleType(partlyIdentifiedType) == nullptr ||
+        FindVehicleType(genericType) == nullptr) {
+        stream.Fail();
+        return;
+    }
+    AdjustCullBox();
+    if (apparentKind == kNoApparentKind)
+        PickApparentKind();
+}
+
+bool Vehicle::ResolveStreamLinks(BattleDataServices* data)
+{
+    if (!Unit::ResolveStreamLinks(data))
+        return false;
+    // Only infantry rides on or is towed by a vehicle.
+    Unit* links[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        links[i] = UnitFromStoredRef(data, storedLinks[i]);
+        if (links[i] == this || (links[i] != nullptr && links[i]->kind != kUnitKindInfantry))
+            return false;
+    }
+    passenger = links[0];
+    towedUnit = links[1];
+    return true;
+}
+
+void Vehicle::RemapToCopies()
+{
+    Unit::RemapToCopies();
+    for (Unit** link : {&passenger, &towedUnit})
+        if (*link != nullptr)
+            *link = (*link)->linkCopy;
+}
+
+void Vehicle::RelinkReferences()
+{
+    Unit::RelinkReferences();
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    for (Unit** link : {&passenger, &towedUnit})
+        if (*link != nullptr)
+            *link = FindUnitByLink(units, *link);
+}
+
+void Vehicle::ForgetUnitsNotIn(const HandleList& list)
+{
+    Unit::ForgetUnitsNotIn(list);
+    for (Unit** link : {&passenger, &towedUnit})
+        if (*link != nullptr && !list.Contains(*link))
+            *link = nullptr;
+}
