@@ -324,54 +324,110 @@ void HeadGearLevel2(Figure& f)
     }
 }
 
-void Boot(Figure& f, const float* top, const float* topUv, const float* toe, const float* toeUv, const float* heel,
-          const float* heelUv, const float* sole, const float* soleUv)
-{
-    f.Fan(4, top, topUv);
-    f.r.DrawTexturedTriangleFromArrays(toe, toeUv);
-    f.r.DrawTexturedTriangleFromArrays(heel, heelUv);
-    f.Fan(2, sole, soleUv);
-}
+// A strip the second limb draws from tables of its own.
+struct SidedStrip {
+    int n;
+    const float *p, *uv, *p2, *uv2;
+};
 
-// Levels 0 and 1: the lower leg by force, first or second leg.
-void LowerLegParts(Figure& f, int32_t level, bool second)
+void Draw(Figure& f, const SidedStrip& s, bool second) { f.Strip(s.n, second ? s.p2 : s.p, second ? s.uv2 : s.uv); }
+
+// Levels 0 and 1: the lower leg by force, then the boot.
+void LowerLeg01(Figure& f, int32_t level, bool second)
 {
+    static constexpr SidedStrip kShin[2] = {{10, kFig0Shin, kFig0ShinUv, kFig0Shin2, kFig0Shin2Uv},
+                                            {10, kFig1Shin, kFig1ShinUv, kFig1Shin2, kFig1Shin2Uv}};
+    static constexpr SidedStrip kGaiter[2] = {{8, kFig0Gaiter, kFig0GaiterUv, kFig0Gaiter2, kFig0Gaiter2Uv},
+                                              {8, kFig1Gaiter, kFig1GaiterUv, kFig1Gaiter2, kFig1Gaiter2Uv}};
+    // Level 1 has one long leg for both forces that wear one.
+    static constexpr SidedStrip kLong2[2] = {{10, kFig0LongLeg2, kFig0LongLeg2Uv, kFig0LongLeg2b, kFig0LongLeg2bUv},
+                                             {10, kFig1LongLeg, kFig1LongLegUv, kFig1LongLeg2, kFig1LongLeg2Uv}};
+    static constexpr SidedStrip kLong3[2] = {{10, kFig0LongLeg3, kFig0LongLeg3Uv, kFig0LongLeg3b, kFig0LongLeg3bUv},
+                                             {10, kFig1LongLeg, kFig1LongLegUv, kFig1LongLeg2, kFig1LongLeg2Uv}};
     switch (LowerLegOf(gFigureForce)) {
     case LowerLeg::kGaiter:
-        if (level == 0) {
-            f.Strip(10, second ? kFig0Shin2 : kFig0Shin, second ? kFig0Shin2Uv : kFig0ShinUv);
-            f.Strip(8, second ? kFig0Gaiter2 : kFig0Gaiter, second ? kFig0Gaiter2Uv : kFig0GaiterUv);
-        } else {
-            f.Strip(10, second ? kFig1Shin2 : kFig1Shin, second ? kFig1Shin2Uv : kFig1ShinUv);
-            f.Strip(8, second ? kFig1Gaiter2 : kFig1Gaiter, second ? kFig1Gaiter2Uv : kFig1GaiterUv);
-        }
+        Draw(f, kShin[level], second);
+        Draw(f, kGaiter[level], second);
         break;
     case LowerLeg::kLong2:
-        if (level == 0)
-            f.Strip(10, second ? kFig0LongLeg2b : kFig0LongLeg2, second ? kFig0LongLeg2bUv : kFig0LongLeg2Uv);
-        else
-            f.Strip(10, second ? kFig1LongLeg2 : kFig1LongLeg, second ? kFig1LongLeg2Uv : kFig1LongLegUv);
+        Draw(f, kLong2[level], second);
         break;
     case LowerLeg::kLong3:
-        if (level == 0)
-            f.Strip(10, second ? kFig0LongLeg3b : kFig0LongLeg3, second ? kFig0LongLeg3bUv : kFig0LongLeg3Uv);
-        else
-            f.Strip(10, second ? kFig1LongLeg2 : kFig1LongLeg, second ? kFig1LongLeg2Uv : kFig1LongLegUv);
+        Draw(f, kLong3[level], second);
         break;
     }
+    Renderer& r = f.r;
     if (level == 0) {
-        Boot(f, kFig0BootTop, kFig0BootTopUv, kFig0Toe, kFig0ToeUv, kFig0Heel, kFig0HeelUv, kFig0Sole, kFig0SoleUv);
+        f.Fan(4, kFig0BootTop, kFig0BootTopUv);
+        r.DrawTexturedTriangleFromArrays(kFig0Toe, kFig0ToeUv);
+        r.DrawTexturedTriangleFromArrays(kFig0Heel, kFig0HeelUv);
+        f.Fan(2, kFig0Sole, kFig0SoleUv);
         if (gFigureForce == 1)
             f.Fan(3, kFig0BootCap, kFig0BootCapUv);
     } else {
-        Boot(f, kFig1BootTop, kFig1BootTopUv, kFig1Toe, kFig1ToeUv, kFig1Heel, kFig1HeelUv, kFig1Sole, kFig1SoleUv);
+        f.Fan(4, kFig1BootTop, kFig1BootTopUv);
+        r.DrawTexturedTriangleFromArrays(kFig1Toe, kFig1ToeUv);
+        r.DrawTexturedTriangleFromArrays(kFig1Heel, kFig1HeelUv);
+        f.Fan(2, kFig1Sole, kFig1SoleUv);
     }
 }
 
-void Legs01(Figure& f, int32_t level)
+void Thigh(Figure& f, int32_t level)
+{
+    switch (level) {
+    case 0:
+        f.Strip(14, kFig0Thigh, kFig0ThighUv);
+        f.Fan(3, kFig0ThighBottom, kFig0ThighBottomUv);
+        break;
+    case 1:
+        f.Strip(10, kFig1Thigh, kFig1ThighUv);
+        break;
+    case 2:
+        f.Strip(6, kFig2Leg, kFig2LegUv);
+        break;
+    case 3:
+        f.Fan(3, kFig3Thigh, kFig3ThighUv);
+        break;
+    default:
+        f.Fan(3, kFig5Leg, kFig5LegUv);
+        break;
+    }
+}
+
+// Knee cap, shin and boot, in the knee's frame.
+void BelowKnee(Figure& f, int32_t level, bool second)
 {
     Renderer& r = f.r;
-    const float hipY = level == 0 ? -1.5f : -0.75f;
+    switch (level) {
+    case 0:
+        r.SetBackFaceCulling(false);
+        f.Fan(3, kFig0KneeCap, kFig0KneeCapUv);
+        r.SetBackFaceCulling(true);
+        LowerLeg01(f, level, second);
+        break;
+    case 1:
+        f.Fan(3, kFig1KneeCap, kFig1KneeCapUv);
+        LowerLeg01(f, level, second);
+        break;
+    case 2:
+        f.Strip(6, kFig2Shin, kFig2ShinUv);
+        f.Fan(3, kFig2Foot, kFig2FootUv);
+        if (f.clip)
+            r.DrawTexturedTriangle(-4.0f, -4.0f, -40.5f, 0.1f, 0.1f, 0.0f, 16.0f, -40.5f, 0.5f, 0.9f, 4.0f, -4.0f, -40.5f,
+                                   0.9f, 0.1f);
+        break;
+    default:
+        f.Fan(3, kFig3Shin, kFig3ShinUv);
+        f.Fan(3, kFig3Boot, kFig3BootUv);
+        break;
+    }
+}
+
+// Both legs of levels 0 to 3 and 5; level 5 has a thigh only.
+void Legs(Figure& f, int32_t level)
+{
+    Renderer& r = f.r;
+    const float hipY = level == 0 ? -1.5f : level == 1 ? -0.75f : 0.0f;
     f.Bind(4);
     for (int leg = 0; leg < 2; ++leg) {
         const bool second = leg == 1;
@@ -380,40 +436,89 @@ void Legs01(Figure& f, int32_t level)
             f.MirrorBegin();
         r.Translate(-7.5f, hipY, 70.0f);
         r.RotateXThenY(second ? f.V(4) : f.V(2), second ? f.V(1) : f.V(0));
-        if (level == 0) {
-            f.Strip(14, kFig0Thigh, kFig0ThighUv);
-            f.Fan(3, kFig0ThighBottom, kFig0ThighBottomUv);
-        } else {
-            f.Strip(10, kFig1Thigh, kFig1ThighUv);
-        }
+        Thigh(f, level);
         if (second)
             f.ToggleSense();
-        r.PushMatrix();
-        if (second)
-            r.TranslateXZ(1.3f, -29.5f);
-        else
-            r.Translate(-1.3f, 0.0f, -29.5f);
-        r.RotateX(second ? f.V(5) : f.V(3));
-        if (second)
-            r.Mirror(true, false, false);
-        if (level == 0) {
-            r.SetBackFaceCulling(false);
-            f.Fan(3, kFig0KneeCap, kFig0KneeCapUv);
-            r.SetBackFaceCulling(true);
-        } else {
-            f.Fan(3, kFig1KneeCap, kFig1KneeCapUv);
+        if (level <= 3) {
+            r.PushMatrix();
+            if (level >= 2)
+                r.TranslateZ(-29.5f);
+            else if (second)
+                r.TranslateXZ(1.3f, -29.5f);
+            else
+                r.Translate(-1.3f, 0.0f, -29.5f);
+            r.RotateX(second ? f.V(5) : f.V(3));
+            if (second)
+                r.Mirror(true, false, false);  // the lower limb is drawn unmirrored
+            BelowKnee(f, level, second);
+            r.PopMatrix();
         }
-        LowerLegParts(f, level, second);
-        r.PopMatrix();
         r.PopMatrix();
     }
 }
 
-void Arms01(Figure& f, int32_t level)
+void UpperArm(Figure& f, int32_t level)
+{
+    switch (level) {
+    case 0:
+        f.Fan(4, kFig0UpperArmTop, kFig0UpperArmTopUv);
+        f.Strip(12, kFig0UpperArm1, kFig0UpperArm1Uv);
+        f.Strip(12, kFig0UpperArm2, kFig0UpperArm2Uv);
+        f.Strip(12, kFig0UpperArm3, kFig0UpperArm3Uv);
+        f.Fan(4, kFig0UpperArmBottom, kFig0UpperArmTopUv);
+        break;
+    case 1:
+        f.r.DrawTexturedQuadFromArrays(kFig1UpperArmQuad, kFig1UpperArmQuadUv);
+        f.Strip(8, kFig1UpperArm, kFig1UpperArmUv);
+        break;
+    case 2:
+        f.Strip(6, kFig2UpperArm, kFig2UpperArmUv);
+        break;
+    default:
+        f.Fan(3, kFig3UpperArm, kFig3UpperArmUv);
+        break;
+    }
+}
+
+void Forearm(Figure& f, int32_t level, bool second)
 {
     Renderer& r = f.r;
-    // A man who has surrendered holds his arms closer in.
-    const float shoulderX = f.unit.HasSurrendered() ? -13.5f : -18.5f;
+    switch (level) {
+    case 0:
+        Draw(f, {12, kFig0Forearm, kFig0ForearmUv, kFig0Forearm2, kFig0Forearm2Uv}, second);
+        f.Fan(4, kFig0ForearmTop, kFig0ForearmTopUv);
+        f.Strip(10, kFig0Hand, kFig0HandUv);
+        f.Fan(5, kFig0Fist, kFig0FistUv);
+        break;
+    case 1:
+        Draw(f, {8, kFig1Forearm, kFig1ForearmUv, kFig1Forearm2, kFig1Forearm2Uv}, second);
+        r.DrawTexturedQuadFromArrays(kFig1ForearmQuad1, kFig1ForearmQuad1Uv);
+        r.DrawTexturedQuadFromArrays(kFig1ForearmQuad2, kFig1ForearmQuad2Uv);
+        f.Strip(8, kFig1Hand, kFig1HandUv);
+        r.DrawTexturedQuadFromArrays(kFig1Fist, kFig1FistUv);
+        break;
+    case 2:
+        f.Strip(6, kFig2Forearm, kFig2ForearmUv);
+        r.DrawTexturedTriangle(-2.5f, -2.0f, -22.0f, 0.1f, 0.1f, 2.5f, -2.0f, -22.0f, 0.9f, 0.1f, 0.0f, 1.5f, -26.8f, 0.5f,
+                               0.9f);
+        break;
+    default:
+        f.Fan(3, kFig3Forearm, kFig3ForearmUv);
+        break;
+    }
+}
+
+// Both arms of levels 0 to 3 and the weapon in the second hand, which pops
+// the second arm's two matrices.
+void ArmsAndWeapon(Figure& f, int32_t level)
+{
+    Renderer& r = f.r;
+    // A man who has surrendered holds his arms closer in; at levels 2 and 3
+    // the shoulders stay put, the second a little nearer the body.
+    const bool near = level <= 1 && f.unit.HasSurrendered();
+    const float firstX = near ? -13.5f : -18.5f;
+    const float secondX = level <= 1 ? firstX : -15.5f;
+    const float shoulderZ = level <= 1 ? 113.4f : 116.4f;
     for (int arm = 0; arm < 2; ++arm) {
         const bool second = arm == 1;
         if (second && f.Entry(6) != f.Entry(3))
@@ -421,19 +526,10 @@ void Arms01(Figure& f, int32_t level)
         r.PushMatrix();
         if (second)
             f.MirrorBegin();
-        r.TranslateXZ(shoulderX, 113.4f);
+        r.TranslateXZ(second ? secondX : firstX, shoulderZ);
         r.RotateZThenX(second ? f.V(12) : f.V(8), second ? f.V(11) : f.V(7));
         r.RotateY(second ? f.V(10) : f.V(6));
-        if (level == 0) {
-            f.Fan(4, kFig0UpperArmTop, kFig0UpperArmTopUv);
-            f.Strip(12, kFig0UpperArm1, kFig0UpperArm1Uv);
-            f.Strip(12, kFig0UpperArm2, kFig0UpperArm2Uv);
-            f.Strip(12, kFig0UpperArm3, kFig0UpperArm3Uv);
-            f.Fan(4, kFig0UpperArmBottom, kFig0UpperArmTopUv);
-        } else {
-            r.DrawTexturedQuadFromArrays(kFig1UpperArmQuad, kFig1UpperArmQuadUv);
-            f.Strip(8, kFig1UpperArm, kFig1UpperArmUv);
-        }
+        UpperArm(f, level);
         if (second)
             f.ToggleSense();
         r.PushMatrix();
@@ -441,101 +537,13 @@ void Arms01(Figure& f, int32_t level)
         r.RotateX(second ? f.V(13) : f.V(9));
         if (second)
             r.Mirror(true, false, false);
-        if (level == 0) {
-            f.Strip(12, second ? kFig0Forearm2 : kFig0Forearm, second ? kFig0Forearm2Uv : kFig0ForearmUv);
-            f.Fan(4, kFig0ForearmTop, kFig0ForearmTopUv);
-            f.Strip(10, kFig0Hand, kFig0HandUv);
-            f.Fan(5, kFig0Fist, kFig0FistUv);
-        } else {
-            f.Strip(8, second ? kFig1Forearm2 : kFig1Forearm, second ? kFig1Forearm2Uv : kFig1ForearmUv);
-            r.DrawTexturedQuadFromArrays(kFig1ForearmQuad1, kFig1ForearmQuad1Uv);
-            r.DrawTexturedQuadFromArrays(kFig1ForearmQuad2, kFig1ForearmQuad2Uv);
-            f.Strip(8, kFig1Hand, kFig1HandUv);
-            r.DrawTexturedQuadFromArrays(kFig1Fist, kFig1FistUv);
-        }
-        if (!second) {
-            r.PopMatrix();
-            r.PopMatrix();
-        }
-    }
-    DrawCarriedWeapon(f.unit, f.man, f.clip);  // pops the second arm's two matrices
-}
-
-// Levels 2 and 3 share their arm and leg pivots.
-void Arms23(Figure& f, int32_t level)
-{
-    Renderer& r = f.r;
-    for (int arm = 0; arm < 2; ++arm) {
-        const bool second = arm == 1;
-        if (second && f.Entry(6) != f.Entry(3))
-            f.Bind(6);
-        r.PushMatrix();
-        if (second)
-            f.MirrorBegin();
-        r.TranslateXZ(second ? -15.5f : -18.5f, 116.4f);
-        r.RotateZThenX(second ? f.V(12) : f.V(8), second ? f.V(11) : f.V(7));
-        r.RotateY(second ? f.V(10) : f.V(6));
-        if (level == 2)
-            f.Strip(6, kFig2UpperArm, kFig2UpperArmUv);
-        else
-            f.Fan(3, kFig3UpperArm, kFig3UpperArmUv);
-        if (second)
-            f.ToggleSense();
-        r.PushMatrix();
-        r.TranslateXZ(4.45f, -20.0f);
-        r.RotateX(second ? f.V(13) : f.V(9));
-        if (second)
-            r.Mirror(true, false, false);
-        if (level == 2) {
-            f.Strip(6, kFig2Forearm, kFig2ForearmUv);
-            r.DrawTexturedTriangle(-2.5f, -2.0f, -22.0f, 0.1f, 0.1f, 2.5f, -2.0f, -22.0f, 0.9f, 0.1f, 0.0f, 1.5f, -26.8f,
-                                   0.5f, 0.9f);
-        } else {
-            f.Fan(3, kFig3Forearm, kFig3ForearmUv);
-        }
+        Forearm(f, level, second);
         if (!second) {
             r.PopMatrix();
             r.PopMatrix();
         }
     }
     DrawCarriedWeapon(f.unit, f.man, f.clip);
-}
-
-void Legs23(Figure& f, int32_t level)
-{
-    Renderer& r = f.r;
-    f.Bind(4);
-    for (int leg = 0; leg < 2; ++leg) {
-        const bool second = leg == 1;
-        r.PushMatrix();
-        if (second)
-            f.MirrorBegin();
-        r.Translate(-7.5f, 0.0f, 70.0f);
-        r.RotateXThenY(second ? f.V(4) : f.V(2), second ? f.V(1) : f.V(0));
-        if (level == 2)
-            f.Strip(6, kFig2Leg, kFig2LegUv);
-        else
-            f.Fan(3, kFig3Thigh, kFig3ThighUv);
-        if (second)
-            f.ToggleSense();
-        r.PushMatrix();
-        r.TranslateZ(-29.5f);
-        r.RotateX(second ? f.V(5) : f.V(3));
-        if (second)
-            r.Mirror(true, false, false);
-        if (level == 2) {
-            f.Strip(6, kFig2Shin, kFig2ShinUv);
-            f.Fan(3, kFig2Foot, kFig2FootUv);
-            if (f.clip)
-                r.DrawTexturedTriangle(-4.0f, -4.0f, -40.5f, 0.1f, 0.1f, 0.0f, 16.0f, -40.5f, 0.5f, 0.9f, 4.0f, -4.0f,
-                                       -40.5f, 0.9f, 0.1f);
-        } else {
-            f.Fan(3, kFig3Shin, kFig3ShinUv);
-            f.Fan(3, kFig3Boot, kFig3BootUv);
-        }
-        r.PopMatrix();
-        r.PopMatrix();
-    }
 }
 
 // Levels 3 to 5: a flat head in the force's colour over a flat skin face.
@@ -561,34 +569,15 @@ void Torso456(Figure& f)
     f.Fan(2, kFig4TorsoSideL, kFig4TorsoSideLUv);
 }
 
-// The torso's front and back in entry 2, its sides in entry 5, then the back tanks.
-void TorsoAndTanks(Figure& f, int body, const float* bodyP, const float* bodyUv, int side, const float* rightP,
-                   const float* rightUv, const float* leftP, const float* leftUv)
-{
-    f.Bind(2);
-    f.Strip(body, bodyP, bodyUv);
-    f.Bind(5);
-    f.Fan(side, rightP, rightUv);
-    f.Fan(side, leftP, leftUv);
-    DrawBackTanks(f.unit, f.clip);
-}
-
 // Arms and weapon, then legs, unless the figure's flags leave them out; ends
 // the figure.
 void LimbsAndEnd(Figure& f, int32_t level)
 {
     f.Bind(3);
     if (!gFigureNoArms) {
-        if (level <= 1)
-            Arms01(f, level);
-        else
-            Arms23(f, level);
-        if (!gFigureNoLegs) {
-            if (level <= 1)
-                Legs01(f, level);
-            else
-                Legs23(f, level);
-        }
+        ArmsAndWeapon(f, level);
+        if (!gFigureNoLegs)
+            Legs(f, level);
     }
     f.r.PopMatrix();
 }
@@ -597,6 +586,85 @@ Figure Make(FigureUnit& unit, int32_t man, bool clip)
 {
     const int32_t m = man >= 0 && man <= 2 ? man : 0;
     return Figure{*gRenderer, unit, m, clip, unit.PoseValues()};
+}
+
+// The head block of the three top levels: the head turned by its pose
+// value, its head-gear, then the face.
+void Head(Figure& f, int32_t level)
+{
+    Renderer& r = f.r;
+    if (level == 0) {
+        r.PushMatrix();
+        r.TranslateZ(-1.5f);
+    }
+    r.PushMatrix();
+    r.RotateZ(f.V(17));
+    switch (level) {
+    case 0:
+        HeadGearLevel0(f);
+        f.BindFace();
+        f.Strip(12, kFig0Neck, kFig0NeckUv);
+        f.Strip(12, kFig0Face, kFig0FaceUv);
+        f.Strip(12, kFig0HeadTop, kFig0HeadTopUv);
+        f.Fan(3, kFig0Nose, kFig0NoseUv);
+        break;
+    case 1:
+        HeadGearLevel1(f);
+        f.BindFace();
+        f.Strip(10, kFig1Face, kFig1FaceUv);
+        f.Fan(5, kFig1Neck, kFig1NeckUv);
+        break;
+    default:
+        HeadGearLevel2(f);
+        f.BindFace();
+        f.Strip(10, kFig2Face, kFig2FaceUv);
+        break;
+    }
+    r.PopMatrix();
+    if (level == 0)
+        r.PopMatrix();
+}
+
+// Levels 1 to 3: torso (front and back in entry 2, sides in entry 5), back
+// tanks, head, then the limbs.
+void MidDetail(FigureUnit& unit, int32_t man, bool clip, int32_t level)
+{
+    struct Torso {
+        int body;
+        const float *p, *uv;
+        int side;
+        const float *right, *rightUv, *left, *leftUv;
+    };
+    static constexpr Torso kTorso[3] = {
+        {10, kFig1Torso, kFig1TorsoUv, 4, kFig1TorsoSideR, kFig1TorsoSideRUv, kFig1TorsoSideL, kFig1TorsoSideLUv},
+        {6, kFig2Torso, kFig2TorsoUv, 2, kFig2TorsoSideR, kFig2TorsoSideRUv, kFig2TorsoSideL, kFig2TorsoSideLUv},
+        {6, kFig3Torso, kFig3TorsoUv, 2, kFig3TorsoSideR, kFig3TorsoSideRUv, kFig3TorsoSideL, kFig3TorsoSideLUv}};
+    const Torso& t = kTorso[level - 1];
+    Figure f = Make(unit, man, clip);
+    f.Begin();
+    f.Bind(2);
+    f.Strip(t.body, t.p, t.uv);
+    f.Bind(5);
+    f.Fan(t.side, t.right, t.rightUv);
+    f.Fan(t.side, t.left, t.leftUv);
+    DrawBackTanks(unit, clip);
+    if (level <= 2)
+        Head(f, level);
+    else
+        FlatHead(f, true, false);
+    LimbsAndEnd(f, level);
+}
+
+// Levels 4 to 6: the torso and a flat head; level 5 adds the thighs.
+void LowDetail(FigureUnit& unit, int32_t man, bool clip, int32_t level)
+{
+    Figure f = Make(unit, man, clip);
+    f.Begin();
+    Torso456(f);
+    FlatHead(f, level != 6, level == 6);
+    if (level == 5 && !gFigureNoLegs && !gFigureNoArms)
+        Legs(f, 5);
+    f.r.PopMatrix();
 }
 
 }  // namespace
@@ -625,105 +693,16 @@ void DrawFigureLod0(FigureUnit& unit, int32_t man, bool clip)
     f.Strip(6, kFig0TorsoSideR, kFig0TorsoSideRUv);
     f.Strip(6, kFig0TorsoSideL, kFig0TorsoSideLUv);
     DrawBackTanks(unit, clip);
-    r.PushMatrix();
-    r.TranslateZ(-1.5f);
-    r.PushMatrix();
-    r.RotateZ(f.V(17));
-    HeadGearLevel0(f);
-    f.BindFace();
-    f.Strip(12, kFig0Neck, kFig0NeckUv);
-    f.Strip(12, kFig0Face, kFig0FaceUv);
-    f.Strip(12, kFig0HeadTop, kFig0HeadTopUv);
-    f.Fan(3, kFig0Nose, kFig0NoseUv);
-    r.PopMatrix();
-    r.PopMatrix();
+    Head(f, 0);
     LimbsAndEnd(f, 0);
 }
 
-void DrawFigureLod1(FigureUnit& unit, int32_t man, bool clip)
-{
-    Figure f = Make(unit, man, clip);
-    Renderer& r = f.r;
-    f.Begin();
-    TorsoAndTanks(f, 10, kFig1Torso, kFig1TorsoUv, 4, kFig1TorsoSideR, kFig1TorsoSideRUv, kFig1TorsoSideL,
-                  kFig1TorsoSideLUv);
-    r.PushMatrix();
-    r.RotateZ(f.V(17));
-    HeadGearLevel1(f);
-    f.BindFace();
-    f.Strip(10, kFig1Face, kFig1FaceUv);
-    f.Fan(5, kFig1Neck, kFig1NeckUv);
-    r.PopMatrix();
-    LimbsAndEnd(f, 1);
-}
-
-void DrawFigureLod2(FigureUnit& unit, int32_t man, bool clip)
-{
-    Figure f = Make(unit, man, clip);
-    Renderer& r = f.r;
-    f.Begin();
-    TorsoAndTanks(f, 6, kFig2Torso, kFig2TorsoUv, 2, kFig2TorsoSideR, kFig2TorsoSideRUv, kFig2TorsoSideL,
-                  kFig2TorsoSideLUv);
-    r.PushMatrix();
-    r.RotateZ(f.V(17));
-    HeadGearLevel2(f);
-    f.BindFace();
-    f.Strip(10, kFig2Face, kFig2FaceUv);
-    r.PopMatrix();
-    LimbsAndEnd(f, 2);
-}
-
-void DrawFigureLod3(FigureUnit& unit, int32_t man, bool clip)
-{
-    Figure f = Make(unit, man, clip);
-    f.Begin();
-    TorsoAndTanks(f, 6, kFig3Torso, kFig3TorsoUv, 2, kFig3TorsoSideR, kFig3TorsoSideRUv, kFig3TorsoSideL,
-                  kFig3TorsoSideLUv);
-    FlatHead(f, true, false);
-    LimbsAndEnd(f, 3);
-}
-
-void DrawFigureLod4(FigureUnit& unit, int32_t man, bool clip)
-{
-    Figure f = Make(unit, man, clip);
-    f.Begin();
-    Torso456(f);
-    FlatHead(f, true, false);
-    f.r.PopMatrix();
-}
-
-void DrawFigureLod5(FigureUnit& unit, int32_t man, bool clip)
-{
-    Figure f = Make(unit, man, clip);
-    Renderer& r = f.r;
-    f.Begin();
-    Torso456(f);
-    FlatHead(f, true, false);
-    if (!gFigureNoLegs && !gFigureNoArms) {
-        f.Bind(4);
-        for (int leg = 0; leg < 2; ++leg) {
-            r.PushMatrix();
-            if (leg == 1)
-                f.MirrorBegin();
-            r.Translate(-7.5f, 0.0f, 70.0f);
-            r.RotateXThenY(leg == 1 ? f.V(4) : f.V(2), leg == 1 ? f.V(1) : f.V(0));
-            f.Fan(3, kFig5Leg, kFig5LegUv);
-            if (leg == 1)
-                f.ToggleSense();
-            r.PopMatrix();
-        }
-    }
-    r.PopMatrix();
-}
-
-void DrawFigureLod6(FigureUnit& unit, int32_t man, bool clip)
-{
-    Figure f = Make(unit, man, clip);
-    f.Begin();
-    Torso456(f);
-    FlatHead(f, false, true);
-    f.r.PopMatrix();
-}
+void DrawFigureLod1(FigureUnit& unit, int32_t man, bool clip) { MidDetail(unit, man, clip, 1); }
+void DrawFigureLod2(FigureUnit& unit, int32_t man, bool clip) { MidDetail(unit, man, clip, 2); }
+void DrawFigureLod3(FigureUnit& unit, int32_t man, bool clip) { MidDetail(unit, man, clip, 3); }
+void DrawFigureLod4(FigureUnit& unit, int32_t man, bool clip) { LowDetail(unit, man, clip, 4); }
+void DrawFigureLod5(FigureUnit& unit, int32_t man, bool clip) { LowDetail(unit, man, clip, 5); }
+void DrawFigureLod6(FigureUnit& unit, int32_t man, bool clip) { LowDetail(unit, man, clip, 6); }
 
 void DrawFigure(int32_t level, FigureUnit& unit, int32_t man, bool clip)
 {

@@ -6,6 +6,7 @@
 
 #include "models/figure_state.h"
 #include "models/figure_unit.h"
+#include "models/stand_in_unit.h"
 #include "render/picture.h"
 #include "render/renderer.h"
 #include "render/renderer_trace.h"
@@ -19,7 +20,8 @@ struct Event {
     float args[4] = {};
 };
 
-struct CallLog : RendererTrace {
+// Renderer calls through the trace, blast and recoil through the unit's log.
+struct CallLog : RendererTrace, StandInUnit::Log {
     std::vector<Event> events;
     void Record(const TraceCall& call) override
     {
@@ -28,35 +30,7 @@ struct CallLog : RendererTrace {
         e.matrix = gRenderer->CurrentMatrix();
         events.push_back(e);
     }
-};
-
-// A unit that logs its blast and recoil calls and recoils as a unit does.
-struct FakeUnit : FigureUnit {
-    CallLog* log = nullptr;
-    float firingTimer = 0.0f;
-    float pose[kPoseValueCount] = {};
-    TextureSet sets[3];
-    bool inPlay = true, surrendered = false, captured = false, riderTemplate = false, uses95 = false;
-    bool hasWeapon = true, rides = false, threeMen = true;
-    uint8_t side = 1;
-    int32_t nationality = 0, firstSmallArms = 0, weaponClass = 2, modelIndex = 0, spotLevel = 4, figures = 1;
-    int32_t kinds[3] = {0, 0, 0};
-    float shellWeight = 10.0f, modelScale = 0.00045f, heading = 0.0f, elevation = 0.0f;
-    int32_t drawCalls = 0;
-    bool appearanceWhileDrawn = true;
-
-    void ApplyGunRecoil(float length) override
-    {
-        Event e;
-        e.who = Event::kRecoil;
-        e.args[0] = length;
-        if (log)
-            log->events.push_back(e);
-        const float f = GunRecoilFactor(firingTimer);
-        if (f != 0.0f)
-            gRenderer->TranslateY(f * length);
-    }
-    void DrawMuzzleBlast(float size, float x, float y, float z) override
+    void OnMuzzleBlast(float size, float x, float y, float z) override
     {
         Event e;
         e.who = Event::kBlast;
@@ -64,41 +38,18 @@ struct FakeUnit : FigureUnit {
         e.args[1] = x;
         e.args[2] = y;
         e.args[3] = z;
-        if (log)
-            log->events.push_back(e);
+        events.push_back(e);
     }
-    float* PoseValues() override { return pose; }
-    const TextureSet& TextureSetOf(int32_t set) const override { return sets[set]; }
-    bool InPlay() const override { return inPlay; }
-    uint8_t SideByte() const override { return side; }
-    int32_t Nationality() const override { return nationality; }
-    bool HasSurrendered() const override { return surrendered; }
-    bool IsCaptured() const override { return captured; }
-    int32_t FigureWeaponKind(int32_t man) const override { return kinds[man]; }
-    bool IsRiderTemplate() const override { return riderTemplate; }
-    int32_t FirstSmallArmsId() const override { return firstSmallArms; }
-    bool UsesWeapon95() const override { return uses95; }
-    bool HasMainWeapon() const override { return hasWeapon; }
-    int32_t MainWeaponClass() const override { return weaponClass; }
-    float FirstShellWeight() const override { return shellWeight; }
-    int32_t WeaponModelIndex(float* scale) const override
+    void OnGunRecoil(float length) override
     {
-        if (scale)
-            *scale = modelScale;
-        return modelIndex;
-    }
-    int32_t SpotLevelForViewer() const override { return spotLevel; }
-    int32_t VisibleFigureCount() const override { return figures; }
-    bool RidesVehicle() const override { return rides; }
-    float Heading() const override { return heading; }
-    float GunElevation() const override { return elevation; }
-    bool ThreeMenOption() const override { return threeMen; }
-    void Draw(bool, float) override
-    {
-        ++drawCalls;
-        appearanceWhileDrawn = gFigureUnitAppearance;
+        Event e;
+        e.who = Event::kRecoil;
+        e.args[0] = length;
+        events.push_back(e);
     }
 };
+
+using FakeUnit = StandInUnit;
 
 // Seventeen distinct pictures that load nothing, so that a bind names its entry.
 struct EntryPictures {

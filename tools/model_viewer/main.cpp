@@ -23,6 +23,7 @@
 #include "models/figure_unit.h"
 #include "models/figures.h"
 #include "models/model_state.h"
+#include "models/stand_in_unit.h"
 #include "models/weapon_drawing.h"
 #include "models/weapon_models.h"
 #include "platform/backend.h"
@@ -198,51 +199,7 @@ private:
     std::set<int> missing_;
 };
 
-// --- A unit standing for the one whose models are shown.
-
-struct ShowUnit : FigureUnit {
-    float pose[kPoseValueCount] = {};
-    TextureSet sets[3];
-    int32_t modelIndex = 0, weaponClass = 2, kind = 0, nationality = 0, spotLevel = 4, smallArms = 0;
-    uint8_t side = 1;
-    float shellWeight = 10.0f, elevation = 0.0f, timer = 0.0f;
-    bool inPlay = true;
-
-    void ApplyGunRecoil(float length) override
-    {
-        const float f = GunRecoilFactor(timer);
-        if (f != 0.0f)
-            gRenderer->TranslateY(f * length);
-    }
-    void DrawMuzzleBlast(float, float, float, float) override {}
-    float* PoseValues() override { return pose; }
-    const TextureSet& TextureSetOf(int32_t set) const override { return sets[set]; }
-    bool InPlay() const override { return inPlay; }
-    uint8_t SideByte() const override { return side; }
-    int32_t Nationality() const override { return nationality; }
-    bool HasSurrendered() const override { return false; }
-    bool IsCaptured() const override { return false; }
-    int32_t FigureWeaponKind(int32_t) const override { return kind; }
-    bool IsRiderTemplate() const override { return false; }
-    int32_t FirstSmallArmsId() const override { return smallArms; }
-    bool UsesWeapon95() const override { return false; }
-    bool HasMainWeapon() const override { return true; }
-    int32_t MainWeaponClass() const override { return weaponClass; }
-    float FirstShellWeight() const override { return shellWeight; }
-    int32_t WeaponModelIndex(float* scale) const override
-    {
-        if (scale)
-            *scale = 0.00045f;
-        return modelIndex;
-    }
-    int32_t SpotLevelForViewer() const override { return spotLevel; }
-    int32_t VisibleFigureCount() const override { return 1; }
-    bool RidesVehicle() const override { return false; }
-    float Heading() const override { return 0.0f; }
-    float GunElevation() const override { return elevation; }
-    bool ThreeMenOption() const override { return true; }
-    void Draw(bool, float) override {}
-};
+// --- The scene the figures are shown in.
 
 struct ShowScene : FigureScene {
     Pictures* pictures = nullptr;
@@ -365,7 +322,7 @@ int RunSheets(const Options& o)
     // Crew weapons: four views each, their triangles, bound entries and names.
     Sheet guns(4, kWeaponBuilderCount);
     for (int m = 0; m < kWeaponBuilderCount; ++m) {
-        ShowUnit unit;
+        StandInUnit unit;
         unit.modelIndex = m;
         const auto rec = records.count(m) ? records.at(m) : std::vector<int>(kTextureSetEntries, 0);
         for (int k = 0; k < kTextureSetEntries; ++k)
@@ -458,7 +415,7 @@ int RunSheets(const Options& o)
                  {"GENERIC GUN", 2, kWeaponModelNone, 0, true},
                  {"GENERIC GUN OUT OF PLAY", 2, kWeaponModelNone, 0, false}};
     for (int i = 0; i < 5; ++i) {
-        ShowUnit unit;
+        StandInUnit unit;
         unit.weaponClass = flats[i].weaponClass;
         unit.modelIndex = flats[i].model;
         unit.shellWeight = flats[i].weight;
@@ -475,8 +432,8 @@ int RunSheets(const Options& o)
     Sheet figures(kFigureLevels, 9);
     for (int row = 0; row < 9; ++row) {
         const int force = forceRows[row];
-        ShowUnit unit;
-        unit.kind = force >= 6 && force <= 11 ? 0 : 1;
+        StandInUnit unit;
+        unit.SetKind(force >= 6 && force <= 11 ? 0 : 1);
         unit.nationality = force >= 6 && force <= 11 ? 0 : force == 0 || force == 1 ? 1 : 2;
         for (int k = 1; k <= 6; ++k) {
             const int t = UniformIndex(force, 4406, k - 1);
@@ -500,8 +457,8 @@ int RunSheets(const Options& o)
     Sheet carried(6, 7);
     for (int kind = 0; kind <= 6; ++kind)
         for (int n = 0; n < 6; ++n) {
-            ShowUnit unit;
-            unit.kind = kind;
+            StandInUnit unit;
+            unit.SetKind(kind);
             unit.nationality = n;
             unit.side = n == 0 ? 1 : 0;
             unit.pose[PoseIndex(13, 0)] = 70.0f;
@@ -552,7 +509,7 @@ int RunWindow(const Options& o)
             if (m.kind == platform::MessageKind::kArrowKeyDown && (m.code == platform::kArrowLeft || m.code == platform::kArrowRight))
                 model = (model + (m.code == platform::kArrowRight ? 1 : kWeaponBuilderCount - 1)) % kWeaponBuilderCount;
         }
-        ShowUnit unit;
+        StandInUnit unit;
         const auto rec = records.count(model) ? records.at(model) : std::vector<int>(kTextureSetEntries, 0);
         for (int k = 0; k < kTextureSetEntries; ++k)
             unit.sets[2].entries[k] = pictures.Get(rec[static_cast<size_t>(k)] > 0 ? rec[static_cast<size_t>(k)] : 8000 + 20 * model + k);
