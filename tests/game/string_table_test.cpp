@@ -298,8 +298,9 @@ TEST(StringSource, GeneratedLiteralsKeepEveryByte)
     // A high byte followed by a digit must not merge into one escape.
     std::vector<stringgen::Entry> entries = {{3, "\xE9" "1 \"q\" \\ \t\n\x80"}, {40, "?"}};
     std::string code = stringgen::GenerateTableSource(entries);
-    EXPECT_NE(code.find("{3, std::string_view(\"\\3511 \\\"q\\\" \\\\ \\011\\012\\200\", 12)},"), std::string::npos)
+    EXPECT_NE(code.find("{3, std::string_view(\"\\3511 \\042q\\042 \\134 \\011\\012\\200\", 12)},"), std::string::npos)
         << code;
-    EXPECT_NE(code.find("{40, std::string_view(\"?\", 1)},"), std::string::npos) << code;
+    // Nor may a question mark start a trigraph.
+    EXPECT_NE(code.find("{40, std::string_view(\"\\077\", 1)},"), std::string::npos) << code;
     EXPECT_EQ(code, stringgen::GenerateTableSource(entries));
 }

@@ -1,18 +1,16 @@
 #include "stringgen/string_source.h"
 
+#include "gen_common/gen_common.h"
 #include "platform/codepage.h"
 
 namespace stringgen {
 
 namespace {
 
-constexpr int32_t kMaxId = 2147483647;
+using gencommon::AppendLiteral;
+using gencommon::Fail;
 
-bool Fail(std::string& error, int line, std::string_view what)
-{
-    error = "line " + std::to_string(line) + ": " + std::string(what);
-    return false;
-}
+constexpr int32_t kMaxId = 2147483647;
 
 bool ParseId(std::string_view digits, int32_t& id)
 {
@@ -137,28 +135,6 @@ bool ToCp1252(std::string_view utf8, std::string& out, std::string& problem)
         i += n;
     }
     return true;
-}
-
-void AppendLiteral(std::string& out, std::string_view bytes)
-{
-    static const char kOctal[] = "01234567";
-    out += '"';
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (b >= 0x20 && b < 0x7F) {
-            out += ch;
-        } else {
-            // Always three digits, so a digit that follows cannot join the escape.
-            out += '\\';
-            out += kOctal[b >> 6];
-            out += kOctal[(b >> 3) & 7];
-            out += kOctal[b & 7];
-        }
-    }
-    out += '"';
 }
 
 }  // namespace

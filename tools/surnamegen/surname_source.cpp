@@ -1,10 +1,14 @@
 #include "surnamegen/surname_source.h"
 
+#include "gen_common/gen_common.h"
 #include "platform/codepage.h"
 
 namespace surnamegen {
 
 namespace {
+
+using gencommon::AppendLiteral;
+using gencommon::Fail;
 
 constexpr NationalityRule kRules[kNationalities] = {
     {"German", 430, 12, 14},  {"US", 547, 11, 12},     {"British", 431, 12, 13},
@@ -14,12 +18,6 @@ constexpr NationalityRule kRules[kNationalities] = {
 constexpr size_t kShortestSurname = 3;
 constexpr size_t kShortestRank = 2;
 constexpr size_t kLongestRank = 3;
-
-bool Fail(std::string& error, int line, const std::string& what)
-{
-    error = "line " + std::to_string(line) + ": " + what;
-    return false;
-}
 
 std::vector<std::string_view> SplitTabs(std::string_view text)
 {
@@ -102,25 +100,6 @@ bool ParseRank(int line, const std::vector<std::string_view>& cells, SurnameTabl
         table.ranks[row][column] = text;
     }
     return true;
-}
-
-void AppendLiteral(std::string& out, std::string_view bytes)
-{
-    static const char kOctal[] = "01234567";
-    out += '"';
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x20 && b < 0x7F && ch != '"' && ch != '\\' && ch != '?') {
-            out += ch;
-        } else {
-            // Always three digits, so a letter that follows cannot join the escape.
-            out += '\\';
-            out += kOctal[b >> 6];
-            out += kOctal[(b >> 3) & 7];
-            out += kOctal[b & 7];
-        }
-    }
-    out += '"';
 }
 
 }  // namespace
