@@ -4,6 +4,7 @@
 // outside.
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "contract.h"
 
@@ -30,6 +31,7 @@ struct Face {
     int n = 0;
     std::vector<V3> p;
     std::vector<V2> uv;
+    int part = 0;  // the closed part it belongs to, 0 for none
 };
 
 struct ModelGroup {
@@ -39,10 +41,19 @@ struct ModelGroup {
     std::vector<Face> faces;
 };
 
+// A part declared closed: its faces (tagged with its id) must share every
+// edge but the open ones listed, and wind outward.
+struct ClosedPart {
+    int id = 0;
+    std::string name;
+    std::vector<std::pair<V3, V3>> open;
+};
+
 struct Model {
     std::string builder;
     bool placeholder = false;
     std::vector<ModelGroup> groups;
+    std::vector<ClosedPart> closed;
 };
 
 // A parallelepiped region: origin plus three edge vectors.

@@ -10,6 +10,7 @@
 #include "contract.h"
 #include "emit.h"
 #include "figure_parts.h"
+#include "fit.h"
 #include "recipes.h"
 #include "validate.h"
 
@@ -68,6 +69,11 @@ int main(int argc, char** argv)
             continue;
         }
         model.placeholder = true;
+        if (!modelgen::FitModel(contract, &model, &error)) {
+            std::cerr << argv[i] << ": " << error << "\n";
+            ok = false;
+            continue;
+        }
         modelgen::RoundToFloats(&model);
         for (const std::string& fault : modelgen::Validate(contract, model)) {
             std::cerr << fault << "\n";

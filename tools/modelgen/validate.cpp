@@ -1,6 +1,8 @@
 #include "validate.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <sstream>
 
@@ -121,6 +123,82 @@ struct Checker {
     }
 };
 
+// Every edge of a closed part is met once in each direction (so it is shared
+// and the winding agrees), an edge split by a vertex of the part counting by
+// its segments; and the part winds clockwise seen from outside, which makes
+// its signed volume negative.
+void CheckClosed(Checker& k, const Model& m, const ClosedPart& part)
+{
+    std::vector<const Face*> faces;
+    std::vector<V3> points;
+    for (const ModelGroup& g : m.groups)
+        for (const Face& f : g.faces)
+            if (f.part == part.id && f.kind != ItemKind::kStrips) {
+                faces.push_back(&f);
+                points.insert(points.end(), f.p.begin(), f.p.end());
+            }
+    if (faces.empty()) {
+        k.Fault("closed part " + part.name + " has no faces");
+        return;
+    }
+    double size = 0;
+    for (const V3& p : points)
+        size = std::max(size, Length(p - points[0]));
+    const double eps = 1e-6 * std::max(size, 1e-6);
+    auto key = [&](V3 p) {
+        return std::array<long long, 3>{std::llround(p.x / eps), std::llround(p.y / eps), std::llround(p.z / eps)};
+    };
+    std::map<std::pair<std::array<long long, 3>, std::array<long long, 3>>, int> directed;
+    double volume = 0;
+    for (const Face* f : faces) {
+        const size_t n = f->p.size();
+        for (size_t i = 1; i + 1 < n; ++i)
+            volume += Dot(f->p[0], Cross(f->p[i], f->p[i + 1])) / 6;
+        for (size_t i = 0; i < n; ++i) {
+            const V3 a = f->p[i], b = f->p[(i + 1) % n];
+            const V3 d = b - a;
+            const double len2 = Dot(d, d);
+            std::vector<double> cuts{0.0, 1.0};
+            for (const V3& q : points) {
+                const double t = Dot(q - a, d) / len2;
+                if (t > 1e-6 && t < 1 - 1e-6 && Length(a + d * t - q) <= eps)
+                    cuts.push_back(t);
+            }
+            std::sort(cuts.begin(), cuts.end());
+            for (size_t c = 0; c + 1 < cuts.size(); ++c)
+                if (cuts[c + 1] - cuts[c] > 1e-9)
+                    ++directed[{key(a + d * cuts[c]), key(a + d * cuts[c + 1])}];
+        }
+    }
+    auto open = [&](const std::array<long long, 3>& a, const std::array<long long, 3>& b) {
+        for (const auto& [p, q] : part.open) {
+            // An open edge may be met in pieces: both ends on the listed segment.
+            const V3 d = q - p;
+            auto on = [&](const std::array<long long, 3>& s) {
+                const V3 v{static_cast<double>(s[0]) * eps, static_cast<double>(s[1]) * eps,
+                           static_cast<double>(s[2]) * eps};
+                const double t = Dot(v - p, d) / Dot(d, d);
+                return t > -1e-6 && t < 1 + 1e-6 && Length(p + d * t - v) <= 2 * eps;
+            };
+            if (on(a) && on(b))
+                return true;
+        }
+        return false;
+    };
+    int unshared = 0;
+    for (const auto& [edge, count] : directed) {
+        const auto back = directed.find({edge.second, edge.first});
+        const int reverse = back == directed.end() ? 0 : back->second;
+        if ((count != 1 || reverse != 1) && !open(edge.first, edge.second))
+            ++unshared;
+    }
+    if (unshared)
+        k.Fault("closed part " + part.name + ": " + std::to_string(unshared) +
+                " edges not shared by two faces of opposite direction");
+    if (volume >= 0)
+        k.Fault("closed part " + part.name + " winds inward");
+}
+
 }  // namespace
 
 std::vector<std::string> Validate(const Contract& c, const Model& m)
@@ -178,6 +256,8 @@ std::vector<std::string> Validate(const Contract& c, const Model& m)
     }
     if (gi != m.groups.size())
         k.Fault("more groups than the contract lists");
+    for (const ClosedPart& part : m.closed)
+        CheckClosed(k, m, part);
     k.BoxRange("the model", all, c.extent);
     if (c.hasGunExtentY)
         k.Range("the gun", gun, 1, c.gunY[0], c.gunY[1], c.gunYText[0], c.gunYText[1]);
