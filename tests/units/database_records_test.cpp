@@ -155,7 +155,7 @@ TEST_F(Records, WeaponModelLookupMapsNoWeaponToModel24)
     EXPECT_FLOAT_EQ(scale, 1.0f);
     ASSERT_TRUE(WeaponModelOf(9, &model, &scale));  // PaK 40
     EXPECT_EQ(model, 15);
-    EXPECT_GT(scale, 1.0f);
+    EXPECT_NE(scale, 1.0f);  // its own, not the no-weapon default
     EXPECT_FALSE(WeaponModelOf(500, &model, &scale));
 }
 

@@ -62,13 +62,20 @@ int main(int argc, char** argv)
             ok = false;
             continue;
         }
+        // The builder's own recipe; the generic one stands in, marked, where there is none.
         modelgen::Model model;
-        if (!modelgen::CrewGunRecipe(contract, &model, &error)) {
-            std::cerr << argv[i] << ": recipe: " << error << "\n";
-            ok = false;
-            continue;
+        if (!modelgen::RealGunRecipe(contract, &model, &error)) {
+            if (error.empty()) {
+                model = {};
+                if (modelgen::CrewGunRecipe(contract, &model, &error))
+                    model.placeholder = true;
+            }
+            if (!error.empty()) {
+                std::cerr << argv[i] << ": recipe: " << error << "\n";
+                ok = false;
+                continue;
+            }
         }
-        model.placeholder = true;
         if (!modelgen::FitModel(contract, &model, &error)) {
             std::cerr << argv[i] << ": " << error << "\n";
             ok = false;
