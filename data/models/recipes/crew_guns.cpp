@@ -119,6 +119,7 @@ public:
     Look look;
     Frame f;
     std::vector<Wheel> wheels;  // with their bottoms: round where the ground allows
+    int breechPlates = 0;       // lone breech plates so far: face, then top
 
 private:
     using Role = void (Recipe::*)();
@@ -264,8 +265,7 @@ private:
         Budget& b = s.Left();
         if (b.quads == 1 && b.large.empty() && b.singles == 0) {
             // A lone plate: the breech face.
-            static int which = 0;
-            if (which++ % 2 == 0)
+            if (breechPlates++ % 2 == 0)
                 s.Quad({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z});
             else
                 s.Quad({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z});
@@ -541,13 +541,14 @@ private:
             const V3 c{(right ? w.x1 : w.x0) + (right ? 1 : -1) * 0.0003 * (1 + i / 2), (w.y0 + w.y1) / 2, w.top - (w.y1 - w.y0) / 2};
             s.Plate([&](int k) { return right ? Rounded(c, kY, kZ, r, r, k) : Rounded(c, kZ, kY, r, r, k); });
         }
+        const int perWheel = std::max(1, b.quads / std::max(1, static_cast<int>(wheels.size())));
         for (int i = 0; b.quads > 0; ++i) {
             const Wheel& w = wheels[static_cast<size_t>(i) % std::max<size_t>(1, wheels.size())];
             const bool right = w.x0 > 0;
-            const double r = (w.y1 - w.y0) / 2 * 0.2;
+            const double r = (w.y1 - w.y0) / 2 * (i < static_cast<int>(wheels.size()) ? 0.2 : 0.45);
             const double x = right ? w.x1 : w.x0, cy = (w.y0 + w.y1) / 2, cz = w.top - (w.y1 - w.y0) / 2;
             const double out = (right ? 1 : -1) * 0.0015;
-            s.Box(Between({std::min(x, x + out), cy - r, cz - r}, {std::max(x, x + out), cy + r, cz + r}), b.quads >= 5 ? 5 : b.quads,
+            s.Box(Between({std::min(x, x + out), cy - r, cz - r}, {std::max(x, x + out), cy + r, cz + r}), std::min(perWheel, 5),
                   right ? std::vector<int>{5, 1, 0, 3, 2, 4} : std::vector<int>{4, 1, 0, 3, 2, 5});
         }
         for (int i = 0; b.singles > 0; ++i) {
@@ -723,7 +724,23 @@ private:
                 return Outline(p, k);
             });
         }
-        const Region r = Between({f.pivot.x - half, f.pivot.y - 0.03, base}, {f.pivot.x + half, f.pivot.y + 0.01, base + 0.35 * (f.pivot.z - base)});
+        // Without shaped plates the side frames are plain ones.
+        for (double side : {-1.0, 1.0}) {
+            if (b.quads < 4 || !s.Faces()->faces.empty())
+                break;
+            const double x = f.pivot.x + side * half, y0 = f.pivot.y - 0.025, y1 = f.pivot.y + 0.01;
+            const double top = f.pivot.z - 0.3 * f.rb * look.jacket;
+            std::vector<V3> p = {{x, y0, base}, {x, y1, base}, {x, y1, top}, {x, y0, top}};
+            if (side < 0)
+                std::reverse(p.begin(), p.end());
+            s.Quad(p[0], p[1], p[2], p[3]);
+        }
+        if (b.quads >= 3 && s.Faces()->faces.size() == 1) {
+            const double x = f.pivot.x + half, y0 = f.pivot.y - 0.025, y1 = f.pivot.y + 0.01;
+            const double top = f.pivot.z - 0.3 * f.rb * look.jacket;
+            s.Quad({x, y0, base}, {x, y1, base}, {x, y1, top}, {x, y0, top});
+        }
+        const Region r = Between({f.pivot.x - half, f.pivot.y - 0.03, base}, {f.pivot.x + half, f.pivot.y + 0.01, base + 0.25 * (f.pivot.z - base)});
         s.Box(r);
         SpendIn(Between(r.At(0, 0, 1), r.At(1, 1, 1.4)));
     }
@@ -950,7 +967,7 @@ const std::map<std::string, ModelPlan>& GunPlans()
         wheeledMg.trailWidth = 0.002;
         wheeledMg.shieldHalfWidth = 0.008;
         p["BuildWeaponModel9"] = {wheeledMg,
-                                  {{0, "treads"}, {11, "trails"}, {2, "axle"}, {1, "saddle"}, {16, "springs"}, {8, "toolbox"},
+                                  {{0, "treads"}, {11, "trails"}, {2, "axle"}, {1, "saddle"}, {16, "hubs"}, {8, "toolbox"},
                                    {6, "sight"}, {7, "toolbox"}, {3, "gussets"}, {8, "toolbox"}, {4, "sight"},
                                    {3, "cradle"}, {4, "sight"}, {8, "sight"}, {12, "receiver"}}};
         // 2 cm Flak 38 on its triangular platform.
@@ -1000,7 +1017,7 @@ const std::map<std::string, ModelPlan>& GunPlans()
         bofors.jacket = 1.8;
         bofors.recuperator = 1;
         p["BuildWeaponModel13"] = {bofors,
-                                   {{0, "treads"}, {6, "cross"}, {2, "pads"}, {1, "springs"}, {11, "platform"}, {12, "pedestal"},
+                                   {{0, "treads"}, {6, "cross"}, {2, "pads"}, {1, "springs"}, {11, "axle"}, {12, "pedestal"},
                                     {3, "upper"}, {4, "seats"}, {16, "handwheels"}, {8, "sight"},
                                     {3, "cradle"}, {14, "arc"}, {15, "recuperator"}, {4, "sight"},
                                     {5, "barrel"}}};
