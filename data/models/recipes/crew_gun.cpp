@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gun_kit.h"
 #include "recipes.h"
 
 namespace modelgen {
@@ -170,81 +171,12 @@ void FillBarrel(const Group& g, V3 breech, V3 muzzle, double radius, ModelGroup*
     }
 }
 
-void FillWheels(const Group& g, const std::vector<Wheel>& wheels, ModelGroup* out)
-{
-    out->wheels = true;
-    const size_t count = wheels.size();
-    // Strips go round-robin to the wheels: the long ones over the axle, the
-    // short ones sharing the lower half of the tread between them.
-    std::vector<int> lowTotal(count, 0);
-    size_t next = 0;
-    for (const Item& it : g.items) {
-        if (it.kind != ItemKind::kStrips)
-            continue;
-        for (int n : it.strips) {
-            if (n < 8)
-                lowTotal[next % count] += n;
-            ++next;
-        }
-    }
-    std::vector<int> lowDone(count, 0);
-    next = 0;
-    for (const Item& it : g.items) {
-        if (it.kind == ItemKind::kStrips) {
-            for (int n : it.strips) {
-                const size_t w = next++ % count;
-                if (n >= 8) {
-                    out->faces.push_back(TreadStrip(wheels[w], n, -M_PI / 2, M_PI / 2));
-                } else {
-                    const double a0 = M_PI / 2 + M_PI * lowDone[w] / lowTotal[w];
-                    lowDone[w] += n;
-                    const double a1 = M_PI / 2 + M_PI * lowDone[w] / lowTotal[w];
-                    out->faces.push_back(TreadStrip(wheels[w], n, a0, a1));
-                }
-            }
-        } else {
-            // Hub plates on the outer side of the wheels.
-            for (int k = 0; k < it.count; ++k) {
-                const Wheel& wheel = wheels[static_cast<size_t>(k) % count];
-                const double r = std::min((wheel.y1 - wheel.y0), wheel.top - wheel.bottom) / 2;
-                const double cy = (wheel.y0 + wheel.y1) / 2, cz = wheel.top - r;
-                const double x = wheel.x0 < 0 ? wheel.x0 : wheel.x1;
-                Region t{{x, cy - 0.5 * r, cz - 0.5 * r}, {0, r, 0}, {0.0001, 0, 0}, {0, 0, r}};
-                out->faces.push_back(Gusset(t, it.kind));
-            }
-        }
-    }
-}
-
 ModelGroup Start(const Group& g, BlockKind block)
 {
     ModelGroup m;
     m.block = block;
     m.entry = g.entry;
     return m;
-}
-
-bool Fit(std::vector<ModelGroup*> adjustable, const std::vector<ModelGroup*>& fixed, const Box& target,
-         std::string* error)
-{
-    double alo[3], ahi[3], flo[3], fhi[3];
-    Bounds(adjustable, alo, ahi);
-    Bounds(fixed, flo, fhi);
-    for (int axis = 0; axis < 3; ++axis) {
-        const double tlo = target.lo[axis], thi = target.hi[axis];
-        const double tolLo = PrintedTolerance(target.loText[axis]), tolHi = PrintedTolerance(target.hiText[axis]);
-        if (flo[axis] < tlo - tolLo || fhi[axis] > thi + tolHi) {
-            *error = "fixed parts leave the extent on axis " + std::string(1, "xyz"[axis]) + ": " +
-                     std::to_string(flo[axis]) + " to " + std::to_string(fhi[axis]);
-            return false;
-        }
-        if (adjustable.empty() || alo[axis] > ahi[axis])
-            continue;
-        const double lo = flo[axis] <= tlo + tolLo ? std::max(alo[axis], tlo) : tlo;
-        const double hi = fhi[axis] >= thi - tolHi ? std::min(ahi[axis], thi) : thi;
-        MapAxis(adjustable, axis, alo[axis], ahi[axis], lo, std::max(hi, lo + 1e-5));
-    }
-    return true;
 }
 
 }  // namespace
@@ -294,7 +226,7 @@ bool CrewGunRecipe(const Contract& contract, Model* model, std::string* error)
             const size_t at = model->groups.size();
             const bool treads = g.entry == 0 && !g.items.empty() && g.items[0].kind == ItemKind::kStrips;
             if (treads) {
-                FillWheels(g, c.wheels, &m);
+                Treads(g, c.wheels, &m);
                 (b.kind == BlockKind::kMount ? mountGroups : wheelGroups).push_back(at);
             } else if (b.kind == gunBlock && gi == barrel) {
                 FillBarrel(g, {pivot.x, gun0, pivot.z}, {pivot.x, gun1, pivot.z}, rb, &m);
@@ -384,16 +316,16 @@ bool CrewGunRecipe(const Contract& contract, Model* model, std::string* error)
         std::vector<ModelGroup*> treads, rest;
         for (size_t i : mountGroups)
             (model->groups[i].wheels ? treads : rest).push_back(&model->groups[i]);
-        if (!Fit(rest, treads, c.mountExtent, error))
+        if (!FitToBox(rest, treads, c.mountExtent, error))
             return false;
     }
-    if (c.hasCarriageExtent && !Fit(pick(carriageGroups), {}, c.carriageExtent, error))
+    if (c.hasCarriageExtent && !FitToBox(pick(carriageGroups), {}, c.carriageExtent, error))
         return false;
     std::vector<size_t> fixedAll = wheelGroups;
     fixedAll.insert(fixedAll.end(), mountGroups.begin(), mountGroups.end());
     fixedAll.insert(fixedAll.end(), carriageGroups.begin(), carriageGroups.end());
     fixedAll.insert(fixedAll.end(), gunGroups.begin(), gunGroups.end());
-    return Fit(pick(freeGroups), pick(fixedAll), e, error);
+    return FitToBox(pick(freeGroups), pick(fixedAll), e, error);
 }
 
 }  // namespace modelgen

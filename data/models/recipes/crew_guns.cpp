@@ -6,6 +6,7 @@
 // boxes, beams and tube bands, larger fans shaped plates (shield wings,
 // spades, muzzle-brake sides, hub discs), single triangles gussets and vanes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -349,7 +350,7 @@ private:
         const double z0 = f.axleZ * look.shieldBottom, z1 = look.shieldHeight > 0 ? z0 + look.shieldHeight : f.e.hi[2];
         const double lean = look.shieldLean * (z1 - z0);
         const double gap = 1.4 * f.rb * look.jacket;  // the barrel's opening
-        auto at = [&](double x, double z) { return V3{x, y - lean * (z - z0) / (z1 - z0) - 0.15 * std::fabs(x) * 0.0, z}; };
+        auto at = [&](double x, double z) { return V3{x, y - lean * (z - z0) / (z1 - z0), z}; };
         // Plates beside the barrel opening, then below it.
         int panels = std::max(1, b.quads - 2);
         panels = std::min(panels, 6);
