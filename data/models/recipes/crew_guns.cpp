@@ -801,7 +801,7 @@ private:
     void Receiver()
     {
         Budget& b = s.Left();
-        const double r = f.rb * 1.8;
+        const double r = f.rb * 1.3;
         const double yBack = f.gun0, yFront = f.gun0 + 0.4 * f.length;
         // Side views of the whole gun, butt to muzzle: what reads at a distance.
         const double z = f.pivot.z;
@@ -1120,7 +1120,7 @@ const std::map<std::string, ModelPlan>& GunPlans()
         rocket.shieldHalfWidth = 0.017;
         rocket.shieldBottom = 0.8;
         p["BuildWeaponModel22"] = {rocket,
-                                   {{0, "treads"}, {2, "axle"}, {1, "trails"}, {16, "springs"}, {8, "toolbox"}, {6, "toolbox"},
+                                   {{0, "treads"}, {2, "axle"}, {1, "trails"}, {16, "saddle"}, {8, "toolbox"}, {6, "toolbox"},
                                     {7, "toolbox"}, {11, "shield"}, {3, "gussets"}, {8, "toolbox"},
                                     {3, "cradle"}, {4, "sight"}, {8, "sight"}, {5, "tube"}, {15, "breech"}, {14, "breech"}}};
         return p;

@@ -52,19 +52,8 @@ bool GunShop::Next(int entry, std::string* error)
 
 void GunShop::Add(Face f, int part)
 {
-    f.part = part ? part : part_;
+    f.part = part;
     group_->faces.push_back(std::move(f));
-}
-
-void GunShop::BeginClosed()
-{
-    part_ = static_cast<int>(model->closed.size()) + 1;
-}
-
-void GunShop::EndClosed(const std::string& name, std::vector<std::pair<V3, V3>> open)
-{
-    model->closed.push_back({part_, name, std::move(open)});
-    part_ = 0;
 }
 
 int GunShop::Box(const Region& r, int most, const std::vector<int>& order)
@@ -77,7 +66,7 @@ int GunShop::Box(const Region& r, int most, const std::vector<int>& order)
     std::vector<int> keep(order.begin(), order.begin() + n);
     std::sort(keep.begin(), keep.end());
     int part = 0;
-    if (n == 6 && part_ == 0) {
+    if (n == 6) {
         part = static_cast<int>(model->closed.size()) + 1;
         model->closed.push_back({part, "box", {}});
     }

@@ -32,8 +32,8 @@ public:
     // `order` (0 -c, 1 +c, 2 -b, 3 +b, 4 -a, 5 +a); closed when all six are made.
     int Box(const Region& r, int most = 6, const std::vector<int>& order = {1, 3, 5, 4, 2, 0});
     // A band of up to `most` quads around the axis (at least three), the
-    // radius going from r0 to r1; closed with `caps` when both ends get a
-    // cap from the large fans of the right size.
+    // radius going from r0 to r1: a whole ring of `most` sides, or its upper
+    // part when fewer quads are left.
     int Band(V3 from, V3 to, double r0, double r1, int most, double phase = 0.0);
     // One quad, counter-clockwise about its outward side.
     bool Quad(V3 a, V3 b, V3 c, V3 d);
@@ -43,9 +43,6 @@ public:
     // The same with a fan of exactly `triangles`, when one is left.
     bool PlateOf(int triangles, const std::function<std::vector<V3>(int)>& outline);
     bool HasLarge(int triangles) const;
-    // Faces made between these two form a closed part (but for `open` edges).
-    void BeginClosed();
-    void EndClosed(const std::string& name, std::vector<std::pair<V3, V3>> open = {});
     // The next single triangle, counter-clockwise about its outward side.
     bool Tri(V3 a, V3 b, V3 c);
 
@@ -60,7 +57,6 @@ private:
     ModelGroup* group_ = nullptr;
     Budget left_;
     size_t block_ = 0, next_ = 0;
-    int part_ = 0;
     void Add(Face f, int part = 0);
 };
 
