@@ -266,6 +266,13 @@ TEST(Battlefield, ShapesMeetAlongSharedEdgesInEveryTurnAndMirrorUsed) {
         {"snowy railway", true, run(959, 13), 50},
         {"water", false, run(641, 6), 0},
         {"ice", false, run(820, 6), 0},
+        // Grounds without rows or grain meet however their border cells are turned.
+        {"marsh", false, run(628, 6), 0},
+        {"woods", false, run(647, 6), 0},
+        {"autumn woods", false, run(653, 6), 0},
+        {"brush", false, run(679, 6), 0},
+        {"tree cells", false, run(685, 6), 0},
+        {"snowy woods", false, run(850, 6), 0},
     };
     const int samples = 128;
     for (const Kind& kind : kinds) {
@@ -293,7 +300,7 @@ TEST(Battlefield, ShapesMeetAlongSharedEdgesInEveryTurnAndMirrorUsed) {
                         differ += ea[static_cast<std::size_t>(i)] != eb[static_cast<std::size_t>(i)];
                     }
                     // The map puts these side by side: the same fine cells along the edge
-                    // (water: the whole edge, as two cells of one water always meet).
+                    // (areas: the whole edge, as two cells of one area always meet).
                     if (set == 0 || differ > 0 || (!kind.road && set < 10)) continue;
                     ++pairs;
                     EdgeLine la = ReadEdge(pictures[a.picture], a.rotation + 4 * a.mirror, side, samples);

@@ -86,6 +86,39 @@ CellHit Cells(double x, double y, int n, std::uint32_t seed) {
     return hit;
 }
 
+Cap Caps(double x, double y, int n, double radius, int perCell, std::uint32_t seed) {
+    Cap best;
+    double fx = x * n, fy = y * n;
+    int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+    for (int dj = -2; dj <= 2; ++dj)
+        for (int di = -2; di <= 2; ++di) {
+            int ci = ix + di, cj = iy + dj;
+            auto wi = static_cast<std::uint32_t>(((ci % n) + n) % n), wj = static_cast<std::uint32_t>(((cj % n) + n) % n);
+            for (int k = 0; k < perCell; ++k) {
+                std::uint32_t h = Hash(wi * 7u + static_cast<std::uint32_t>(k), wj, seed);
+                double px = ci + (h & 0xFFFF) / 65536.0, py = cj + (h >> 16) / 65536.0;
+                double r = radius * (0.7 + 0.6 * HashUnit(wi, wj * 13u + static_cast<std::uint32_t>(k), seed + 1));
+                double dx = fx - px, dy = fy - py, d2 = dx * dx + dy * dy;
+                if (d2 >= r * r) continue;
+                double lift = r * 0.5 * HashUnit(wi + 101u * static_cast<std::uint32_t>(k), wj, seed + 2);
+                double height = std::sqrt(r * r - d2) + lift;
+                if (height > best.height) {
+                    best.height = height;
+                    best.nx = dx / r;
+                    best.ny = dy / r;
+                    best.id = h;
+                }
+            }
+        }
+    return best;
+}
+
+double CapLight(const Cap& c) {
+    double nz = std::sqrt(std::max(0.0, 1 - c.nx * c.nx - c.ny * c.ny));
+    // Light from up and to the left of the picture, well above.
+    return Clamp01((-c.nx * 0.5 - c.ny * 0.5 + nz * 0.72) * 0.95);
+}
+
 double Dither(int x, int y, std::uint32_t seed) {
     return HashUnit(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) * 2 - 1;
 }

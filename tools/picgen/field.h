@@ -60,6 +60,18 @@ struct CellHit {
 };
 CellHit Cells(double x, double y, int n, std::uint32_t seed);
 
+// Round caps packed on a jittered grid of n x n cells, repeating every unit:
+// crowns of a wood seen from above, clumps of leaves. The highest cap over a
+// point wins; between caps the height is below 0.
+struct Cap {
+    double height = -1;     // in cells
+    double nx = 0, ny = 0;  // where on the cap the point lies, -1..1 each way
+    std::uint32_t id = 0;
+};
+Cap Caps(double x, double y, int n, double radius, int perCell, std::uint32_t seed);
+// Light on a cap from the upper left of the picture and above: 0..1.
+double CapLight(const Cap& c);
+
 // A small signed hash per texel that breaks up 5-bit steps.
 double Dither(int x, int y, std::uint32_t seed);
 

@@ -63,20 +63,20 @@ bool DrawSky(const std::vector<std::string>& args, std::uint32_t, Image& img, st
         // The top row meets the horizon; the bottom row is the highest sky shown.
         double up = v;
         c = Lerp(k.horizon, k.zenith, std::pow(up, 0.7));
-        // Clouds flatten and crowd toward the horizon.
-        double cy = std::pow(up, 0.55) * 2.2;
-        double dens = clouds.At(u, cy * 0.25 + 0.1) + (wisps.At(u * 1.0, cy * 0.5) - 0.5) * 0.35;
-        double threshold = 0.62 - k.cover * 0.45;
-        double cloud = SmoothStep(threshold, threshold + 0.16, dens);
+        // The cloud deck seen in perspective: far clouds crowd toward the horizon.
+        double depth = 1.0 / (up * 2.5 + 0.35);
+        double dens = clouds.At(u, depth * 0.35) + (wisps.At(u, depth * 0.7) - 0.5) * 0.3;
+        double threshold = 0.6 - k.cover * 0.45;
+        double cloud = SmoothStep(threshold, threshold + 0.2, dens);
         if (cloud > 0) {
-            // Lit tops face up (toward the bottom rows), shaded bellies toward the horizon.
-            double belly = Clamp01((clouds.At(u, cy * 0.25 + 0.1 - 0.01) - dens) * 40 + 0.5);
-            Colour cc = Lerp(k.cloudLit, k.cloudDark, Clamp01(belly * 0.7 + (1 - dens) * 0.6 + k.cover * 0.3));
-            c = Lerp(c, cc, cloud);
+            // Thin edges catch the light; thick middles and low clouds are grey.
+            double thick = Clamp01((dens - threshold - 0.08) * 3.0);
+            Colour cc = Lerp(k.cloudLit, k.cloudDark, Clamp01(thick * 0.8 + k.cover * 0.25 + (1 - up) * 0.15));
+            c = Lerp(c, cc, cloud * (k.cover > 0.8 ? 1.0 : 0.92));
         }
         if (k.stars && cloud < 0.3 && up > 0.25 && starField.At(u * 1.0, up) > 0.93) c = Lerp(c, Colour{210, 214, 230}, 0.7);
         // Soft haze band where the sky meets the land.
-        c = Lerp(c, k.hazeColour, k.haze * std::exp(-up * 9));
+        c = Lerp(c, k.hazeColour, k.haze * std::exp(-up * 7));
         return true;
     }, ks, 3.0);
     return true;

@@ -265,6 +265,7 @@ bool DrawRoad(const std::string& kind, int shape, std::uint32_t seed, Image& img
 struct AreaLook {
     double depth;   // how far the bays cut in
     double wobble;  // how ragged their edges are
+    bool anyWay;    // no grain or rows: drawn to meet itself however a neighbour is turned
 };
 
 // Full-cell ground of an area kind at pattern point (x, y); `inside` is the
@@ -284,48 +285,104 @@ const Shared& SharedNoise(std::uint32_t s) {
     return it->second;
 }
 
+// Width of the band along a cell's edges drawn the same from every side.
+constexpr double kFoldBand = 0.05;
+
+// Caps for a picture laid in a map cell turned every way. Those inside keep
+// within the cell. Those that cross an edge are the same few along every side,
+// centred on it and placed alike from either end, so the line reads the same in every turn and mirror and neighbours meet along it.
+Cap CellCaps(double x, double y, int n, double radius, double edgeRadius, std::uint32_t seed, int perCell = 1) {
+    Cap best;
+    auto consider = [&](double px, double py, double r, double lift, std::uint32_t id) {
+        double dx = x - px, dy = y - py, d2 = dx * dx + dy * dy;
+        if (d2 >= r * r) return;
+        double height = std::sqrt(r * r - d2) + lift;
+        if (height > best.height) best = {height, dx / r, dy / r, id};
+    };
+    int ix = static_cast<int>(std::floor(x * n)), iy = static_cast<int>(std::floor(y * n));
+    for (int cj = std::max(0, iy - 2); cj <= std::min(n - 1, iy + 2); ++cj)
+        for (int ci = std::max(0, ix - 2); ci <= std::min(n - 1, ix + 2); ++ci)
+            for (int k = 0; k < perCell; ++k) {
+                auto i = static_cast<std::uint32_t>(ci) + 101u * static_cast<std::uint32_t>(k), j = static_cast<std::uint32_t>(cj);
+                std::uint32_t h = Hash(i, j, seed);
+                double px = (ci + (h & 0xFFFF) / 65536.0) / n, py = (cj + (h >> 16) / 65536.0) / n;
+                double r = radius * (0.7 + 0.6 * HashUnit(i, j, seed + 1)) / n;
+                if (std::min(std::min(px, 1 - px), std::min(py, 1 - py)) - r < 0.004) continue;
+                consider(px, py, r, r * 0.5 * HashUnit(i, j, seed + 2), h);
+            }
+    const int kEdgeCaps = 3;
+    for (int e = 0; e <= kEdgeCaps; ++e) {
+        auto ue = static_cast<std::uint32_t>(e);
+        std::uint32_t id = (Hash(ue, 77u, seed) & 0xFFFu) | 99u << 12;  // leafy in every season
+        double r = edgeRadius * (0.75 + 0.5 * HashUnit(ue, 78u, seed)), lift = r * 0.5 * HashUnit(ue, 79u, seed);
+        // The last one sits on the corners.
+        double t = e == kEdgeCaps ? 0.0 : 0.16 + (e + 0.2 + 0.6 * HashUnit(ue, 80u, seed)) / kEdgeCaps * 0.34;
+        for (double a : {t, 1 - t}) {
+            consider(a, 0, r, lift, id);
+            consider(a, 1, r, lift, id);
+            consider(0, a, r, lift, id);
+            consider(1, a, r, lift, id);
+        }
+    }
+    return best;
+}
+
+// Light on a cap mostly from overhead: cells are laid turned every way, so a
+// low sun baked into them would come from a different side in each.
+double Overhead(const Cap& c) {
+    double nz = std::sqrt(std::max(0.0, 1 - c.nx * c.nx - c.ny * c.ny));
+    return Clamp01(0.1 + 0.85 * nz);
+}
+
+// The canopy seen from above: round crowns, each made of leafy clumps lit
+// from the north-west, deep shade in the gaps between them.
 Colour Crown(double x, double y, int cells, std::uint32_t seed, const Colour* palette, int colours, double bare,
              bool snow) {
-    CellHit h = Cells(x, y, cells, seed);
-    double r = h.f1;  // 0 at a crown's middle, about 0.7 at its rim
-    double gap = h.f2 - h.f1;
-    const Colour& base = palette[h.id % static_cast<std::uint32_t>(colours)];
     const Shared& n = SharedNoise(seed);
-    double leaf = n.fine.At(x * 2, y * 2);
-    // Light from the north-west: the crown's far side is in shade.
-    double dx = x * cells - h.cx * cells, dy = y * cells - h.cy * cells;
-    double lit = Clamp01(0.6 - (dx + dy) * 0.55 - r * 0.35);
-    Colour c = base * (0.62 + 0.55 * lit) + Grey((leaf - 0.5) * 46);
-    if ((h.id >> 8) % 100 < bare * 100) {
-        // A bare crown: a web of twigs over the dark floor.
-        double twig = std::fabs(n.mid.At(x * 3, y * 3) - 0.5);
-        c = twig < 0.04 ? Colour{96, 84, 70} : Colour{62, 54, 44} + Grey(leaf * 20);
+    Cap crown = CellCaps(x, y, cells, 1.1, 0.12, seed, 2);
+    if (crown.height < 0) {
+        Colour floor = snow ? Colour{206, 212, 224} : Colour{42, 56, 30};
+        return floor + Grey((n.fine.At(x * 2, y * 2) - 0.5) * 16);
     }
-    double shade = SmoothStep(0.0, 0.22, gap);
-    c = Lerp(Colour{24, 34, 20}, c, shade);
+    Cap clump = Caps(x, y, cells * 5, 0.75, 1, seed + 9);
+    double light = Overhead(crown) * 0.6 + (clump.height < 0 ? 0.05 : Overhead(clump) * 0.4);
+    double depth = Clamp01(crown.height / 0.2);  // low rims sit in the neighbours' shade
+    // Each crown its own colour, its clumps drifting toward another.
+    Colour base = Lerp(palette[crown.id % static_cast<std::uint32_t>(colours)],
+                       palette[clump.id % static_cast<std::uint32_t>(colours)], clump.height < 0 ? 0.0 : 0.3);
+    double leaf = n.fine.At(x * 3, y * 3);
+    double rim = std::hypot(crown.nx, crown.ny);
+    Colour c = base * (0.36 + 0.8 * light) * (0.72 + 0.28 * depth) * (1 - 0.4 * SmoothStep(0.55, 1.0, rim)) + Grey((leaf - 0.5) * 24);
+    if ((crown.id >> 12) % 100 < bare * 100) {
+        // A bare crown: boughs fanning out from the trunk, fine twigs between.
+        double a = std::atan2(crown.ny, crown.nx);
+        double bough = std::pow(std::fabs(std::cos(a * 5 + (n.mid.At(x * 2, y * 2) - 0.5) * 6 + rim * 2 + crown.id % 5)), 12);
+        double twigs = n.fine.At(x * 4, y * 4);
+        c = Lerp(Colour{66, 58, 50}, Colour{118, 106, 92}, Clamp01(bough * (1.2 - rim) + (twigs - 0.45) * 0.8)) * (0.8 + 0.3 * light);
+    }
     if (snow) {
-        double cover = SmoothStep(0.45, 0.7, lit + (leaf - 0.5) * 0.6);
-        c = Lerp(c, Colour{232, 236, 242}, cover * shade);
-        if (shade < 0.5) c = Lerp(c, Colour{200, 206, 216}, 0.5);
+        // A dusting caught in the crowns, thicker on their tops.
+        double cover = SmoothStep(0.45, 0.62, n.mid.At(x * 4, y * 4) * 0.6 + leaf * 0.2 + light * 0.35 - 0.05);
+        c = Lerp(c, Colour{234, 238, 244} * (0.8 + 0.2 * light), cover * 0.85);
     }
     return c;
 }
 
 bool WoodsSummer(double x, double y, double, std::uint32_t s, Colour& out) {
     static const Colour kGreens[] = {{62, 92, 38}, {72, 102, 42}, {54, 82, 36}, {80, 104, 48}, {48, 74, 34}};
-    out = Crown(x, y, 7, s, kGreens, 5, 0.0, false);
+    out = Crown(x, y, 8, s, kGreens, 5, 0.0, false);
     return true;
 }
 
 bool WoodsAutumn(double x, double y, double, std::uint32_t s, Colour& out) {
-    static const Colour kLeaves[] = {{150, 96, 40}, {128, 74, 34}, {168, 128, 52}, {56, 74, 40}, {110, 70, 38}, {140, 110, 50}};
-    out = Crown(x, y, 7, s, kLeaves, 6, 0.3, false);
+    static const Colour kLeaves[] = {{138, 92, 42}, {120, 76, 38}, {150, 116, 52}, {74, 84, 42}, {108, 72, 40}, {128, 102, 50}};
+    out = Crown(x, y, 8, s, kLeaves, 6, 0.3, false);
     return true;
 }
 
 bool WoodsSnow(double x, double y, double, std::uint32_t s, Colour& out) {
     static const Colour kDark[] = {{40, 58, 40}, {70, 62, 52}, {48, 64, 44}, {80, 72, 60}};
-    out = Crown(x, y, 7, s, kDark, 4, 0.4, true);
+    out = Crown(x, y, 8, s, kDark, 4, 0.4, true);
     return true;
 }
 
@@ -339,11 +396,17 @@ Colour Grass(double x, double y, std::uint32_t s, Colour lush, Colour dry) {
     return c;
 }
 
+// Dappled shade of the crowns above, soft and ragged at its rim.
+double CrownShade(double x, double y, std::uint32_t s) {
+    const Shared& n = SharedNoise(s);
+    Cap c = CellCaps(x, y, 5, 0.9, 0.09, s + 5);
+    if (c.height < 0) return 1;
+    double r = std::hypot(c.nx, c.ny) + (n.fine.At(x * 2, y * 2) - 0.5) * 0.5 + (n.mid.At(x * 3, y * 3) - 0.5) * 0.3;
+    return 1 - 0.24 * SmoothStep(1.0, 0.6, r);
+}
+
 bool TreeGround(double x, double y, double, std::uint32_t s, Colour& out) {
-    out = Grass(x, y, s, {70, 96, 44}, {92, 104, 54});
-    // Shade of the crowns above.
-    CellHit h = Cells(x, y, 3, s + 5);
-    out = out * (0.72 + 0.28 * SmoothStep(0.25, 0.45, h.f1));
+    out = Grass(x, y, s, {70, 96, 44}, {92, 104, 54}) * CrownShade(x, y, s);
     return true;
 }
 
@@ -353,20 +416,21 @@ bool TreeGroundAutumn(double x, double y, double, std::uint32_t s, Colour& out) 
     double litter = n.mid.At(x * 2, y * 2) + (n.fine.At(x * 3, y * 3) - 0.5) * 0.5;
     static const Colour kLitter[] = {{150, 100, 48}, {126, 82, 40}, {170, 130, 60}};
     if (litter > 0.48) out = Lerp(out, kLitter[Hash(static_cast<std::uint32_t>(x * 90), static_cast<std::uint32_t>(y * 90), s) % 3], 0.8);
-    CellHit h = Cells(x, y, 3, s + 5);
-    out = out * (0.78 + 0.22 * SmoothStep(0.25, 0.45, h.f1));
+    out = out * CrownShade(x, y, s);
     return true;
 }
 
 bool FieldSummer(double x, double y, double inside, std::uint32_t s, Colour& out) {
     const Shared& n = SharedNoise(s);
     Colour wheat{198, 170, 92}, green{150, 150, 74};
-    Colour c = Lerp(wheat, green, Clamp01((n.big.At(x, y) - 0.55) * 3));
-    double row = std::fabs(Fract(x * 20) - 0.5);  // rows along the pattern's columns
+    Colour c = Lerp(wheat, green, Clamp01((n.mid.At(x, y) - 0.58) * 2.5));
+    // Rows along the pattern's rows, so that a border cell, however turned,
+    // has them running along the field's edge, as the plough turned there.
+    double row = std::fabs(Fract(y * 20) - 0.5);
     c = c * (0.84 + 0.24 * SmoothStep(0.05, 0.3, row));
-    c = c + Grey((n.fine.At(x * 3, y) - 0.5) * 40);
+    c = c + Grey((n.fine.At(x, y * 3) - 0.5) * 40);
     // Wind-flattened patches and a few poppies.
-    if (n.mid.At(x, y) > 0.66) c = c * 1.08;
+    c = c * (1 + 0.08 * SmoothStep(0.55, 0.7, n.mid.At(x * 2 + 0.3, y * 2)));
     if (n.fine.At(x * 5, y * 5) > 0.8 && Hash(static_cast<std::uint32_t>(x * 200), static_cast<std::uint32_t>(y * 200), s) % 9 == 0)
         c = {180, 40, 30};
     // Headland: a grassy margin where the field ends.
@@ -378,30 +442,54 @@ bool FieldSummer(double x, double y, double inside, std::uint32_t s, Colour& out
 bool FieldBare(double x, double y, double inside, std::uint32_t s, Colour& out) {
     const Shared& n = SharedNoise(s);
     Colour soil{118, 92, 64}, dark{84, 64, 46};
-    double furrow = Fract(x * 25);
+    double furrow = Fract(y * 25);
     double ridge = std::sin(furrow * 2 * kPi) * 0.5 + 0.5;  // lit side and furrow bottom
     Colour c = Lerp(dark, soil, ridge) + Grey((n.fine.At(x * 3, y * 3) - 0.5) * 34);
     c = c * (0.9 + 0.2 * n.big.At(x, y));
     // Sprouting rows on the ridges.
-    if (ridge > 0.75 && n.fine.At(x * 6, y * 2) > 0.55) c = Lerp(c, Colour{92, 118, 54}, 0.6);
+    if (ridge > 0.75 && n.fine.At(x * 2, y * 6) > 0.55) c = Lerp(c, Colour{92, 118, 54}, 0.6);
     c = Lerp(Colour{108, 116, 62} + Grey((n.fine.At(x * 2, y * 2) - 0.5) * 30), c, SmoothStep(0.0, 0.05, inside));
     out = c;
     return true;
 }
 
+// Noise sampled through a second noise that pushes it about: rounded,
+// winding shapes instead of the lattice's squares, still repeating every unit.
+double Warped(const Fractal& f, const Fractal& warp, double x, double y, double amount) {
+    return f.At(x + (warp.At(x, y) - 0.5) * amount, y + (warp.At(x + 0.37, y + 0.61) - 0.5) * amount);
+}
+
 bool Marsh(double x, double y, double inside, std::uint32_t s, Colour& out) {
     const Shared& n = SharedNoise(s);
-    Colour c = Grass(x, y, s, {78, 90, 52}, {104, 100, 62});
-    double wet = n.big.At(x + 0.2, y) * 0.7 + n.mid.At(x, y) * 0.3;
-    if (wet > 0.55 && inside > 0.04) {
-        // Standing water with a dark rim.
-        double rim = SmoothStep(0.55, 0.6, wet);
-        c = Lerp(Colour{60, 62, 44}, Colour{56, 72, 78} + Grey((n.fine.At(x * 2, y) - 0.5) * 16), rim);
+    static const Fractal wetNoise(3, 4, 0x6D617273u), warp(3, 3, 0x77617270u);
+    Colour c = Grass(x, y, s, {72, 84, 48}, {104, 100, 62});
+    // Sedge: darker, bluer green in drifts.
+    double sedge = n.mid.At(x * 2, y * 2);
+    c = Lerp(c, Colour{58, 74, 46} + Grey((n.fine.At(x * 3, y * 3) - 0.5) * 24), SmoothStep(0.5, 0.65, sedge) * 0.7);
+    // Pools keep off the cell's edges, where the cell meets neighbours turned every way.
+    double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
+    double wet = Warped(wetNoise, warp, x, y, 0.5) + (n.fine.At(x, y) - 0.5) * 0.06 - SmoothStep(0.08, 0.0, inside) * 0.2 -
+                 SmoothStep(0.2, 0.06, edge) * 0.3;
+    // Soaked ground round the pools, then a muddy margin, then open water.
+    c = Lerp(c, c * 0.8 + Colour{4, 2, 0}, SmoothStep(0.5, 0.58, wet));
+    if (wet > 0.575) {
+        Colour mud = Colour{76, 70, 50} + Grey((n.fine.At(x * 2, y * 2) - 0.5) * 20);
+        double deep = SmoothStep(0.6, 0.72, wet);
+        Colour water = Lerp(Colour{76, 88, 84}, Colour{50, 64, 70}, deep) + Grey((n.fine.At(x * 1.0, y * 3.0) - 0.5) * 10);
+        c = Lerp(c, mud, SmoothStep(0.575, 0.59, wet));
+        c = Lerp(c, water, SmoothStep(0.592, 0.605, wet));
     }
-    // Reed tufts: pale straw strokes leaning one way.
-    CellHit h = Cells(x, y, 14, s + 9);
-    double lean = (x - h.cx) * 3 + (y - h.cy);
-    if (h.f1 < 0.32 && std::fabs(lean) < 0.06 && wet < 0.58) c = Lerp(c, Colour{156, 148, 92}, 0.7);
+    // Tussocks of rushes on the drier ground, pale straw on their tops.
+    Cap tuft = Caps(x, y, 16, 0.42, 1, s + 9);
+    if (tuft.height > 0 && tuft.id % 3 == 0 && wet < 0.57) {
+        double light = Overhead(tuft);
+        double blade = std::fabs(std::sin(std::atan2(tuft.ny, tuft.nx) * 9 + tuft.id % 7));
+        Colour top = Lerp(Colour{62, 74, 40}, Colour{150, 144, 92}, light * 0.85) * (0.85 + 0.15 * blade);
+        c = Lerp(c, top, SmoothStep(0.0, 0.08, tuft.height));
+    }
+    // Reeds standing in the shallows: short dark strokes.
+    CellHit r = Cells(x, y, 40, s + 31);
+    if (wet > 0.56 && wet < 0.64 && r.f1 < 0.18 && r.id % 2 == 0) c = Lerp(c, Colour{70, 84, 44}, 0.75);
     out = c;
     return true;
 }
@@ -466,13 +554,13 @@ struct AreaKind {
 
 const std::map<std::string, AreaKind>& AreaKinds() {
     static const std::map<std::string, AreaKind> kKinds = {
-        {"woods", {WoodsSummer, {0.12, 0.06}}},     {"woodsautumn", {WoodsAutumn, {0.12, 0.06}}},
-        {"woodssnow", {WoodsSnow, {0.12, 0.06}}},   {"trees", {TreeGround, {0.1, 0.05}}},
-        {"treesautumn", {TreeGroundAutumn, {0.1, 0.05}}},
-        {"field", {FieldSummer, {0.08, 0.02}}},     {"fieldbare", {FieldBare, {0.08, 0.02}}},
-        {"marsh", {Marsh, {0.12, 0.07}}},           {"water", {Water, {0.12, 0.05}}},
-        {"ice", {Ice, {0.12, 0.05}}},               {"brush", {Brush, {0.12, 0.08}}},
-        {"brushsnow", {BrushSnow, {0.12, 0.08}}},
+        {"woods", {WoodsSummer, {0.12, 0.06, true}}},     {"woodsautumn", {WoodsAutumn, {0.12, 0.06, true}}},
+        {"woodssnow", {WoodsSnow, {0.12, 0.06, true}}},   {"trees", {TreeGround, {0.1, 0.05, true}}},
+        {"treesautumn", {TreeGroundAutumn, {0.1, 0.05, true}}},
+        {"field", {FieldSummer, {0.05, 0.004, false}}},   {"fieldbare", {FieldBare, {0.05, 0.004, false}}},
+        {"marsh", {Marsh, {0.12, 0.07, true}}},           {"water", {Water, {0.12, 0.05, false}}},
+        {"ice", {Ice, {0.12, 0.05, false}}},              {"brush", {Brush, {0.12, 0.08, true}}},
+        {"brushsnow", {BrushSnow, {0.12, 0.08, true}}},
     };
     return kKinds;
 }
@@ -491,7 +579,19 @@ bool DrawArea(const std::string& kind, int shape, Image& img, std::string& error
         double x = u, y = 1 - v;
         double inside = AreaInside(sides, x, y, k.look.depth, (wob.At(x, y) - 0.5) * k.look.wobble * 2);
         if (inside < 0) return false;
-        return k.material(x, y, inside, ks, c);
+        if (!k.look.anyWay) return k.material(x, y, inside, ks, c);
+        // Near the cell's edges the ground is drawn folded into one eighth of
+        // the cell, the same seen from every side and mirror image across the
+        // edge: the map turns border cells every way, and they still meet.
+        double a = std::min(x, 1 - x), b = std::min(y, 1 - y);
+        double near = std::min(a, b), along = std::max(a, b);
+        double blend = SmoothStep(0.0, kFoldBand, near);
+        Colour folded, own;
+        k.material(near, along, inside, ks, folded);
+        if (blend <= 0) return c = folded, true;
+        k.material(x, y, inside, ks, own);
+        c = Lerp(folded, own, blend);
+        return true;
     }, ks);
     return true;
 }
@@ -659,32 +759,40 @@ bool DrawGround(const std::vector<std::string>& args, std::uint32_t seed, Image&
     bool snow = args[0] == "snow";
     double t = band / 19.0;  // low and green to high, dry, pale and stony
     std::uint32_t ks = KindSeed(snow ? "groundsnow" : "ground") + static_cast<std::uint32_t>(band) * 7919u;
-    Fractal big(2, 3, ks), mid(8, 3, ks + 1), fine(32, 3, ks + 2), blades(64, 2, ks + 3);
+    // Nothing as large as the picture itself stands out: it repeats every
+    // four cells, and a patch that large would show the repeat across a field.
+    Fractal mid(8, 3, ks + 1), warp(4, 3, ks + 5), fine(32, 3, ks + 2), blades(32, 2, ks + 3), tufts(16, 3, ks + 6);
     Paint(img, [&](double x, double y, int, int, Colour& c) {
-        double b = big.At(x, y), m = mid.At(x, y), f = fine.At(x, y);
+        double m = Warped(mid, warp, x, y, 0.35), f = fine.At(x, y), tuft = tufts.At(x, y);
         if (!snow) {
-            Colour lush = Lerp(Colour{66, 98, 40}, Colour{128, 130, 74}, t);
-            Colour dry = Lerp(Colour{96, 110, 50}, Colour{164, 154, 112}, t);
-            c = Lerp(lush, dry, Clamp01((b - 0.5) * 2.5 + 0.5));
-            c = c + Grey((m - 0.5) * 34 + (f - 0.5) * 30);
-            if (blades.At(x * 1.0, y * 0.5) > 0.64) c = c + Colour{8, 12, 2};
-            // Bare earth, more of it higher up.
-            double earth = m + (f - 0.5) * 0.4 - (0.72 - 0.22 * t);
-            if (earth > 0) c = Lerp(c, Lerp(Colour{124, 102, 72}, Colour{170, 156, 130}, t), SmoothStep(0.0, 0.06, earth) * 0.85);
+            Colour lush = Lerp(Colour{74, 102, 44}, Colour{128, 130, 76}, t);
+            Colour dry = Lerp(Colour{94, 110, 52}, Colour{154, 146, 104}, t);
+            c = Lerp(lush, dry, Clamp01((m - 0.5) * 1.1 + 0.5));
+            c = c + Grey((tuft - 0.5) * 26 + (f - 0.5) * 26);
+            if (blades.At(x * 2, y) > 0.64) c = c + Colour{6, 10, 2};
+            // Darker tussocks and clover.
+            c = Lerp(c, c * 0.82, SmoothStep(0.56, 0.66, tuft) * 0.8);
+            // Bare earth in small worn patches, more of it higher up.
+            double earth = Warped(tufts, warp, x * 2, y * 2, 0.2) + (m - 0.5) * 0.5 + (f - 0.5) * 0.15 - (0.74 - 0.2 * t);
+            Colour soil = Lerp(Colour{118, 100, 72}, Colour{164, 152, 126}, t) + Grey((f - 0.5) * 20);
+            c = Lerp(c, soil, SmoothStep(0.0, 0.06, earth) * (0.55 + 0.25 * t));
         } else {
-            c = Lerp(Colour{214, 220, 230}, Colour{236, 238, 242}, t) + Grey((b - 0.5) * 24 + (f - 0.5) * 14);
-            c = c + Colour{-(m - 0.5) * 14, -(m - 0.5) * 8, 0};  // blue shadows in the drifts
-            // Grass and earth through thin snow low down.
-            double thin = m + (f - 0.5) * 0.5 - (0.66 + 0.18 * t);
-            if (thin > 0) c = Lerp(c, Colour{112, 112, 76}, SmoothStep(0.0, 0.05, thin) * 0.7);
+            c = Lerp(Colour{218, 224, 234}, Colour{236, 238, 242}, t) + Grey((f - 0.5) * 12 + (tuft - 0.5) * 10);
+            c = c + Colour{-(m - 0.5) * 20, -(m - 0.5) * 12, 0};  // blue shadows in the drifts
+            // Grass and earth through thin snow, low down.
+            double thin = Warped(tufts, warp, x * 2, y * 2, 0.2) + (m - 0.5) * 0.6 + (f - 0.5) * 0.12 - (0.7 + 0.16 * t);
+            Colour through = Lerp(Colour{104, 106, 74}, Colour{136, 130, 104}, Clamp01(f * 1.4 - 0.2));
+            c = Lerp(c, through, SmoothStep(0.0, 0.05, thin) * 0.75);
         }
-        // Stones: more and paler with height.
-        CellHit h = Cells(x, y, 24, ks + 4);
-        double stone = h.f1 - (0.06 + 0.2 * t) + (f - 0.5) * 0.2;
-        if (stone < 0) {
-            double lit = Clamp01(0.55 - ((x - h.cx) + (y - h.cy)) * 24 * 1.2);
-            Colour rock = Lerp(Colour{120, 114, 102}, Colour{176, 170, 158}, t) * (0.7 + 0.45 * lit);
-            c = snow && lit > 0.6 ? Colour{238, 240, 244} : rock;
+        // Stones on the higher ground, more and paler with height.
+        if (t > 0.3) {
+            CellHit h = Cells(x, y, 24, ks + 4);
+            double stone = h.f1 - 0.3 * (t - 0.3) + (f - 0.5) * 0.12;
+            if (stone < 0) {
+                double lit = Clamp01(0.55 - ((x - h.cx) + (y - h.cy)) * 24 * 1.2);
+                Colour rock = Lerp(Colour{126, 120, 104}, Colour{172, 166, 150}, t) * (0.72 + 0.4 * lit);
+                c = snow && lit > 0.6 ? Colour{238, 240, 244} : Lerp(c, rock, SmoothStep(0.0, -0.03, stone));
+            }
         }
         return true;
     }, seed);

@@ -194,20 +194,20 @@ bool Wood(const Tree& t, double x, double h, double& shade, double& across) {
 
 bool TreeTexel(const Tree& t, const Fractal& leafNoise, std::uint32_t seed, double x, double h, Colour& c) {
     // Leaves first: they hide the wood behind them.
-    double best = -1, lit = 0.5;
+    double best = -1, lit = 0.5, laden = 0;
     if (t.cone) {
         double rel = (h - t.coneBase) / (0.98 - t.coneBase);
         if (rel >= 0 && rel <= 1) {
-            double tier = Fract(rel * 7);
-            double w = t.coneWidth * (1 - rel) * (0.72 + 0.28 * tier) + 0.02;
-            double edge = w + (leafNoise.At(x, h) - 0.5) * 0.08 - std::fabs(x - 0.5);
+            // Tiers of boughs drooping toward their tips, each widest at its foot.
+            double tier = Fract(rel * 7 + std::fabs(x - 0.5) * 2.2 + leafNoise.At(x, 0.5) * 0.3);
+            double w = t.coneWidth * (1 - rel) * (1 - 0.3 * tier) + 0.02;
+            double edge = w + (leafNoise.At(x, h) - 0.5) * 0.1 - std::fabs(x - 0.5);
             if (edge > 0) {
-                best = edge;
-                lit = Clamp01(0.55 - (x - 0.5) / std::max(w, 0.02) * 0.4 - (1 - tier) * 0.35);
-                if (t.snow && tier > 0.55 && leafNoise.At(x * 2, h * 2) > 0.4) {
-                    c = Colour{232, 236, 242} * (0.85 + 0.15 * lit);
-                    return true;
-                }
+                best = edge * 2;
+                lit = Clamp01(0.55 - (x - 0.5) / std::max(w, 0.02) * 0.4 + tier * 0.3);
+                // Snow lies on the upper side of each tier; the drooping foot shows dark beneath.
+                laden = t.snow ? SmoothStep(0.3, 0.45, tier + (leafNoise.At(x * 4, h * 4) - 0.5) * 0.3) *
+                                     SmoothStep(1.0, 0.85, tier) : 0;
             }
         }
     } else if (t.leaves != Leaves::kNone) {
@@ -222,15 +222,20 @@ bool TreeTexel(const Tree& t, const Fractal& leafNoise, std::uint32_t seed, doub
         best += (leafNoise.At(x, h) - 0.5) * t.ragged;
     }
     if (best > 0) {
-        // Leaf clumps: each lit on its upper left, dark in the hollows between.
-        CellHit k = Cells(x, h, static_cast<int>(t.leafScale), seed);
-        double inner = Clamp01(0.5 - ((x - k.cx) - (h - k.cy)) * t.leafScale * 0.9);
-        double hollow = SmoothStep(0.0, 0.18, k.f2 - k.f1);
-        Colour base = t.palette[k.id % 2];
-        if (t.palette[2].r > 140 && k.id % 11 == 0) base = t.palette[2];  // fruit
-        c = base * (0.55 + 0.35 * lit + 0.3 * inner) * (0.6 + 0.4 * hollow);
-        c = c + Grey((leafNoise.At(x * 4, h * 4) - 0.5) * 30);
-        if (t.leaves == Leaves::kBroad && leafNoise.At(x * 7, h * 7) > 0.8 && best < 0.12) return false;  // sky through the rim
+        // Leaf clumps, each lit on its upper left; hollows between them are
+        // dark inside the crown and open to the sky at its rim.
+        Cap clump = Caps(x, h, static_cast<int>(t.leafScale), 0.72, 2, seed);
+        clump.ny = -clump.ny;  // up the tree is up the light
+        if (clump.height < 0 && best < 0.18) return false;
+        double light = clump.height < 0 ? 0.1 : CapLight(clump);
+        double depth = Clamp01(best * 3);
+        Colour base = t.palette[clump.id % 2];
+        if (t.palette[2].r > 140 && clump.id % 13 == 0) base = t.palette[2];  // fruit
+        c = base * (0.3 + 0.55 * light + 0.45 * lit) * (0.75 + 0.25 * (1 - depth * 0.6));
+        c = c + Grey((leafNoise.At(x * 4, h * 4) - 0.5) * 22);
+        // Snow on the tops of the clumps, where the tier holds it.
+        laden *= SmoothStep(0.45, 0.6, light + (leafNoise.At(x * 6, h * 6) - 0.5) * 0.4);
+        if (laden > 0) c = Lerp(c, Colour{234, 238, 244} * (0.8 + 0.2 * light), laden);
         return true;
     }
     double shade = 1, across = 0;
@@ -254,7 +259,7 @@ bool CrownFromAbove(const TreeSpec& spec, std::uint32_t seed, double x, double y
     const Fractal& n = it->second;
     double dx = x - 0.5, dy = y - 0.5, r = std::hypot(dx, dy), a = std::atan2(dy, dx);
     double radius = s == "poplar" ? 0.28 : 0.46;
-    double rim = radius * (0.86 + 0.14 * std::sin(a * 7 + seed % 7)) + (n.At(x, y) - 0.5) * 0.12;
+    double rim = radius * 0.92 + (n.At(x, y) - 0.5) * 0.16;
     if (r > rim) return false;
     double lit = Clamp01(0.55 - (dx + dy) / radius * 0.5);
     if (bare) {
@@ -268,16 +273,12 @@ bool CrownFromAbove(const TreeSpec& spec, std::uint32_t seed, double x, double y
     }
     bool needle = s == "spruce" || s == "fir" || s == "pine";
     const Colour* pal = needle ? kNeedles : spec.season == "autumn" ? kAutumn : kSummer;
-    CellHit k = Cells(x, y, needle ? 10 : 8, seed + 1);
-    double inner = Clamp01(0.5 - ((x - k.cx) + (y - k.cy)) * 8);
-    double hollow = SmoothStep(0.0, 0.2, k.f2 - k.f1);
-    c = pal[k.id % 2] * (0.5 + 0.4 * lit + 0.3 * inner) * (0.6 + 0.4 * hollow);
-    if (needle) {
-        // Spokes of branches from the leader.
-        double spoke = std::fabs(std::sin(a * 9));
-        c = c * (0.8 + 0.25 * spoke);
-    }
-    if (snow && lit + inner * 0.3 > 0.6) c = Lerp(c, Colour{234, 238, 244}, 0.85);
+    Cap clump = Caps(x, y, needle ? 12 : 9, 0.7, 2, seed + 1);
+    if (clump.height < 0 && r > rim - 0.08) return false;
+    double light = clump.height < 0 ? 0.1 : CapLight(clump);
+    c = pal[clump.id % 2] * (0.3 + 0.5 * light + 0.45 * lit);
+    if (needle) c = c * (0.85 + 0.2 * std::fabs(std::sin(a * 9)));  // boughs round the leader
+    if (snow && light + lit * 0.4 > 0.75) c = Lerp(c, Colour{234, 238, 244}, 0.85);
     return true;
 }
 
@@ -355,11 +356,11 @@ bool DrawBarrier(const std::vector<std::string>& args, std::uint32_t seed, Image
     Paint(img, [&](double u, double v, int, int, Colour& c) {
         double top = 0.955 + (n.At(u, 0.5) - 0.5) * 0.08;
         if (v > top) return false;
-        CellHit k = Cells(u, v * 0.25, 24, ks);
-        double inner = Clamp01(0.5 - ((u - k.cx) * 24 - (v * 0.25 - k.cy) * 24) * 0.9);
-        double hollow = SmoothStep(0.0, 0.22, k.f2 - k.f1);
+        Cap k = Caps(u, v * 0.25, 28, 0.8, 2, ks);
+        k.ny = -k.ny;  // up the hedge is up the light
+        double inner = k.height < 0 ? 0.0 : CapLight(k);
         static const Colour kLeaves[] = {{54, 82, 34}, {66, 94, 40}, {48, 72, 30}, {80, 96, 44}};
-        c = kLeaves[k.id % 4] * (0.5 + 0.5 * inner) * (0.45 + 0.55 * hollow);
+        c = k.height < 0 ? Colour{22, 32, 18} : kLeaves[k.id % 4] * (0.3 + 0.8 * inner);
         c = c * (0.7 + 0.35 * v) + Grey((n.At(u * 6, v * 2) - 0.5) * 26);
         if (v < 0.1) c = Lerp(Colour{60, 50, 38}, c, v / 0.1);  // stems and earth at the foot
         if (snow && (inner + v * 0.6 + (coarse.At(u, v) - 0.5)) > 0.95) c = Colour{228, 232, 240} * (0.9 + 0.1 * inner);

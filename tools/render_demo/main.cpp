@@ -1,16 +1,22 @@
-// Shows a turning textured box on a fogged field.
-//   render_demo [--frames N]        in the game window (SDL); Escape or closing ends it
-//   render_demo --write DIR [N]     N frames (default 4) as DIR/frame_K.ppm, no window
+// Shows a turning textured box on a fogged field, or, with --ground, the
+// battlefield's ground as the scene lays it: a base ground picture repeating
+// every four cells and a terrain cell picture down a column of cells and
+// across a row, under fog.
+//   render_demo [--frames N] [--ground BMPDIR TILE BAND]     in the game window (SDL)
+//   render_demo --write DIR [N] [--ground BMPDIR TILE BAND]  N frames (default 4) as DIR/frame_K.ppm
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/device3d.h"
 #include "platform/sdl/create_sdl_backend.h"
+#include "render/bitmap_file.h"
 #include "render/picture.h"
 #include "render/renderer.h"
 #include "render/snapshot.h"
@@ -47,6 +53,65 @@ platform::Texture FieldTexture()
         }
     }
     return t;
+}
+
+// A picture of the program folder as the game loads a texture: magenta
+// transparent, its keyed texels filled from their neighbours.
+bool LoadGroundTexture(const std::string& folder, int number, platform::Texture& out)
+{
+    Bitmap bitmap;
+    if (!ReadBitmapFile(folder + "/" + std::to_string(number) + ".bmp", bitmap))
+        return false;
+    out.Resize(bitmap.width, bitmap.height);
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = 0; x < bitmap.width; ++x)
+            out.At(x, y) = PackPixel(bitmap.pixels[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) + static_cast<size_t>(x)],
+                                     platform::PixelFormat::k555);
+    if (TintTexture(out, LightColour{}))
+        FillTransparentTexels(out);
+    return true;
+}
+
+struct Ground {
+    std::unique_ptr<MemoryPicture> band, tile;
+};
+
+// Base ground texture coordinates at cell boundaries within its four-cell repeat.
+constexpr float kBandUv[5] = {0.012f, 0.25f, 0.5f, 0.75f, 0.988f};
+
+void DrawGroundFrame(Renderer& r, platform::Device3D& device, const Ground& ground, float angle)
+{
+    device.ClearColour(0xFFB4BCC4);
+    r.BeginRenderFrame();
+    r.SetPerspective(0, 0, kWidth, kHeight, 60.0f, 1.0f, 900.0f);
+    const float turn = std::sin(angle * 0.01f) * 0.35f;
+    r.LookAt(10, -30, 9, 10 + 100 * std::sin(turn), -30 + 100 * std::cos(turn), 0, 0, 0, 1);
+    r.EnableFog(true);
+    r.SetFogColour(0.706f, 0.737f, 0.769f);
+    r.SetFogRange(40.0f, 700.0f);
+    r.SetTexture(ground.band.get());
+    for (int cy = -2; cy < 36; ++cy)
+        for (int cx = -16; cx < 16; ++cx) {
+            const float x0 = static_cast<float>(cx) * 20, y0 = static_cast<float>(cy) * 20;
+            const int i = ((cx % 4) + 4) % 4, j = ((cy % 4) + 4) % 4;
+            r.DrawTexturedQuad(x0, y0, 0, kBandUv[i], kBandUv[j], x0, y0 + 20, 0, kBandUv[i], kBandUv[j + 1], x0 + 20, y0 + 20, 0,
+                               kBandUv[i + 1], kBandUv[j + 1], x0 + 20, y0, 0, kBandUv[i + 1], kBandUv[j]);
+        }
+    // The cell picture, lifted off the ground: down the column x = 0..20 turned
+    // 0, and across the row y = 200..220 turned 1.
+    r.SetTexture(ground.tile.get());
+    for (int cy = -2; cy < 36; ++cy) {
+        const float y0 = static_cast<float>(cy) * 20;
+        r.DrawTexturedQuad(0, y0, 0.1f, 0, 0, 0, y0 + 20, 0.1f, 0, 1, 20, y0 + 20, 0.1f, 1, 1, 20, y0, 0.1f, 1, 0);
+    }
+    for (int cx = -16; cx < 16; ++cx) {
+        if (cx == 0)
+            continue;
+        const float x0 = static_cast<float>(cx) * 20;
+        r.DrawTexturedQuad(x0, 200, 0.1f, 1, 0, x0, 220, 0.1f, 0, 0, x0 + 20, 220, 0.1f, 0, 1, x0 + 20, 200, 0.1f, 1, 1);
+    }
+    r.EnableFog(false);
+    r.EndRenderFrame();
 }
 
 // A box of half sizes (a, b, c); each face clockwise seen from outside,
@@ -103,7 +168,7 @@ void DrawFrame(Renderer& r, platform::Device3D& device, const Picture& brick, co
     r.EndRenderFrame();
 }
 
-int WriteFrames(const std::string& folder, int frames)
+int WriteFrames(const std::string& folder, int frames, const Ground* ground)
 {
     platform::Surface16 target;
     target.Resize(kWidth, kHeight);
@@ -114,7 +179,10 @@ int WriteFrames(const std::string& folder, int frames)
     Renderer renderer;
     renderer.Initialise(&device);
     for (int i = 0; i < frames; ++i) {
-        DrawFrame(renderer, device, brick, field, static_cast<float>(i) * 25.0f);
+        if (ground != nullptr)
+            DrawGroundFrame(renderer, device, *ground, static_cast<float>(i) * 25.0f);
+        else
+            DrawFrame(renderer, device, brick, field, static_cast<float>(i) * 25.0f);
         const std::string path = folder + "/frame_" + std::to_string(i) + ".ppm";
         if (!WriteSnapshot(path, target)) {
             std::fprintf(stderr, "render_demo: cannot write %s\n", path.c_str());
@@ -124,7 +192,7 @@ int WriteFrames(const std::string& folder, int frames)
     return 0;
 }
 
-int ShowWindow(int frames)
+int ShowWindow(int frames, const Ground* ground)
 {
     platform::InstallBackend(platform::CreateSdlBackend());
     platform::Backend& backend = *platform::gBackend;
@@ -153,7 +221,11 @@ int ShowWindow(int frames)
             quit = quit || kind == platform::MessageKind::kCloseRequest ||
                    (kind == platform::MessageKind::kCharacter && in.message.code == 27);
         }
-        DrawFrame(renderer, device, brick, field, static_cast<float>(platform::TickCount() - start) * 0.05f);
+        const float angle = static_cast<float>(platform::TickCount() - start) * 0.05f;
+        if (ground != nullptr)
+            DrawGroundFrame(renderer, device, *ground, angle);
+        else
+            DrawFrame(renderer, device, brick, field, angle);
         platform::Delay(15);
     }
     platform::InstallBackend(nullptr);
@@ -164,8 +236,27 @@ int ShowWindow(int frames)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--write") == 0)
-        return WriteFrames(argv[2], argc >= 4 ? std::atoi(argv[3]) : 4);
-    const int frames = argc >= 3 && std::strcmp(argv[1], "--frames") == 0 ? std::atoi(argv[2]) : 0;
-    return ShowWindow(frames);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Ground ground;
+    bool withGround = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--ground")
+            continue;
+        platform::Texture band, tile;
+        if (i + 3 >= args.size() || !LoadGroundTexture(args[i + 1], std::atoi(args[i + 3].c_str()), band) ||
+            !LoadGroundTexture(args[i + 1], std::atoi(args[i + 2].c_str()), tile)) {
+            std::fprintf(stderr, "render_demo: --ground needs a picture folder, a cell picture and a base ground picture\n");
+            return 2;
+        }
+        ground.band = std::make_unique<MemoryPicture>(std::move(band));
+        ground.tile = std::make_unique<MemoryPicture>(std::move(tile));
+        withGround = true;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+        break;
+    }
+    const Ground* g = withGround ? &ground : nullptr;
+    if (args.size() >= 2 && args[0] == "--write")
+        return WriteFrames(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 4, g);
+    const int frames = args.size() >= 2 && args[0] == "--frames" ? std::atoi(args[1].c_str()) : 0;
+    return ShowWindow(frames, g);
 }
