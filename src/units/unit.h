@@ -530,6 +530,39 @@ public:
     float ExperienceFactor(float value, bool levelSource);
     float ScaleValueByQuality(float value);
 
+    // --- Hit chance (hit_chance.cpp)
+    // Ticks a round of the weapon takes to the point, at least 2; the
+    // preparation ticks and the 3D distance go to the outputs when given.
+    int32_t ShotFlightTicks(int32_t weaponId, int32_t fireKind, int32_t ammoKind, int32_t* preparationOut, float tx,
+                            float ty, float tz, float* distanceOut);
+    // A wider spread of shots for a higher value.
+    float AimErrorFactor();
+    int32_t RangingLevel(Unit* forTarget, int32_t fireKind);
+    // The chance 0..1 that a shot hits the vehicle. Zero or fewer flight
+    // ticks are computed here; item mode 1 and 2 fire the infantry's
+    // anti-tank items.
+    float HitChance(int32_t ammoKind, int32_t flightTicks, Unit* vehicle, int32_t weaponIndex, int32_t itemMode);
+    bool RollToHit(int32_t ammoKind, int32_t flightTicks, float* chanceOut);
+
+    // --- Firing and shot resolution (unit_fire.cpp)
+    void Fire(int32_t ammoKind);
+    BattleEvent* CreateShotEvent(int32_t fireKind, int32_t weaponId, int32_t flightTicks, int32_t preparationTicks,
+                                 float range);
+    void ResolveGunRoundAtArmour(BattleEvent* event, int32_t fireKind, int32_t weaponId, int32_t ammoKind,
+                                 int32_t flightTicks, int32_t arrivalTick);
+    void ResolveShot(BattleEvent* event, int32_t fireKind, int32_t weaponId, int32_t weaponResult, int32_t ammoKind,
+                     int32_t flightTicks, int32_t arrivalTick, float tx, float ty, float tz);
+    // The miss offset of a round from its aim point; expected gives the
+    // typical offset (the draws the rule always makes are still made).
+    void ShotDeviation(bool expected, bool retry, Unit* aimedAt, float tx, float ty, int32_t flightTicks,
+                       int32_t fireKind, bool slowWeapon, int32_t ammoKind, float& dx, float& dy);
+
+    // --- Exposure and muzzle blast (unit_exposure.cpp)
+    bool IsInConcealingTerrain(bool fieldAndBrushOpen);
+    bool IsConcealed(bool fieldAndBrushOpen, bool testExposure, float px, float py);
+    bool IsHidingOrOrderedToHide();
+    void ApplyMuzzleBlast(int32_t weaponId, int32_t fireKind);
+
     // What this unit owns of what it holds: a copy made by CopyFrom owns
     // nothing it copied.
     bool ownsCustomName = true;
@@ -540,6 +573,16 @@ protected:
     // A vehicle's three machine-gun ammunition counts, filled with the rest.
     uint8_t* extraAmmunition_ = nullptr;
 };
+
+// 1.0 for tungsten, 1.2 for a hollow charge, 1.4 for other rounds: how long
+// a round may fly before its aim suffers.
+float FlightTimeReferenceFactor(int32_t ammoKind);
+// Scales a shot's flight by the factor: the event's duration, the flight
+// ticks, the arrival tick and the effect's due tick follow.
+void RescaleShotTiming(float factor, BattleEvent* event, ScheduledEffect* effect, int32_t& flightTicks,
+                       int32_t& arrivalTick);
+// The aim penalty of an aircraft firer, at least 1.
+float AircraftAimPenaltyFactor(Unit& aircraft);
 
 // Ring search for a free spot: mode 0 any, 1 with spacing, 2 roads with
 // spacing. False leaves the unit at its last candidate.

@@ -36,6 +36,13 @@ public:
     int32_t LeaderBonus(int32_t field) const { return (leaderBonuses >> (2 * field)) & 3; }
     void SetLeaderBonus(int32_t field, int32_t value);
 
+    // --- Losses and placement of a crew (infantry_crew.cpp)
+    // n men lost, each with the chance; with count set they are counted.
+    void TakeCasualties(int32_t n, float chance, bool count);
+    void MoveToRandomNearbySpot();
+    // The blast behind a rocket launcher as it fires.
+    void ApplyBackblast();
+
     // --- Figures (infantry_draw.cpp)
     int32_t VisibleFigureCount();
 

@@ -61,6 +61,14 @@ public:
     // The turret's absolute bearing, 0..360.
     float TurretBearing() const;
 
+    // --- Fire and damage rules of the vehicle (vehicle_fire.cpp)
+    // Closes or opens the hatches.
+    void ToggleButtonedUp();
+    bool IsHullDownFrom(Unit* observer);
+    // The share of penetrating hits of the weapon's round that knock the
+    // vehicle out.
+    float PenetrationKillChance(int32_t weapon, int32_t ammoKind);
+
     // --- Slots with bodies of this class
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
