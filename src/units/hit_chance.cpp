@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/pstring.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
@@ -34,10 +35,10 @@ bool IsStabilised(Unit& unit)
     return vehicle != nullptr && (vehicle->Type().vehicleFlags & kStabiliserFlags) != 0;
 }
 
-// Where the firer lies as seen from the target's hull, 0..180.
-float FoldedBearingFrom(Unit& from, Unit& toward)
+// Where a unit lies as seen along a heading of another, 0..180.
+float FoldedBearingFrom(Unit& from, Unit& toward, float fromHeading)
 {
-    float b = AngleOfVector(toward.x - from.x, toward.y - from.y) - from.heading;
+    float b = AngleOfVector(toward.x - from.x, toward.y - from.y) - fromHeading;
     if (b < 0.0f)
         b += static_cast<float>((TruncateToInt32(-b / 360.0f) + 1) * 360);
     else if (b >= 360.0f)
@@ -230,7 +231,7 @@ float Unit::HitChance(int32_t ammoKind, int32_t flightTicks, Unit* target, int32
         if (vehicle->IsCasemate()) {
             S = S * 2.2f;
         } else {
-            float b = FoldedBearingFrom(*target, *this);
+            float b = FoldedBearingFrom(*target, *this, target->heading);
             if (b > 90.0f)
                 b = 180.0f - b;
             float facing;
@@ -320,4 +321,74 @@ float Unit::ExperienceFactor(float value, bool levelSource)
     else
         factor = 1.3f + 0.075f * static_cast<float>(level - 5);
     return value * factor;
+}
+
+float Unit::FormatDestructionRating(PString* out, int32_t ammoKind, Unit* target)
+{
+    auto* vehicle = dynamic_cast<Vehicle*>(target);
+    if (vehicle == nullptr)
+        return 0.0f;
+    int32_t weaponId = kWeaponNone;
+    int32_t fireKind = kWeaponClassNone;
+    const int32_t item = GetWeapon(0, &weaponId, &fireKind);
+    const WeaponType* weapon = FindWeaponType(weaponId);
+    const float calibre = weapon != nullptr ? weapon->calibre : 0.0f;
+    const float d = DistanceToUnit(target);
+    const bool hullDown = vehicle->IsHullDownFrom(this);
+    const bool noWeapon = weaponId == kWeaponNone;
+
+    ArmourProfile profile;
+    float P;
+    const bool casemate = vehicle->IsCasemate();
+    if (casemate) {
+        const float p = HitChance(ChooseAmmunition(target, true), 0, target, 0, 0);
+        target->ArmourProfileAgainst(1, this, 0, p, hullDown, &profile, calibre);
+        P = noWeapon ? 0.0f : ResolvePenetration(false, d, weaponId, ammoKind, 0, 260, 1.0f, nullptr);
+    } else {
+        target->ArmourProfileAgainst(1, this, 0, 0.0f, hullDown, &profile, calibre);
+        P = noWeapon ? AntiTankItemPenetration(item, d, 1, 350, 1.0f)
+                     : ResolvePenetration(false, d, weaponId, ammoKind, 0, 260, 1.0f, nullptr);
+    }
+
+    float K = 0.0f;
+    const int32_t count = profile.count < kArmourProfileEntries ? profile.count : kArmourProfileEntries;
+    for (int32_t i = 0; i < count; ++i) {
+        const float A = profile.armour[i];
+        const float B = profile.share[i];
+        if (B == 0.0f)
+            continue;
+        if (A <= 0.95f * P)
+            K = K + B;
+        else if (A <= P)
+            K = K + 0.75f * B;
+        else if (A <= 1.05f * P)
+            K = K + 0.25f * B;
+    }
+    // A weak turret face shown to the firer adds to the chance.
+    if (!casemate && (vehicle->Type().vehicleFlags & 0x2) != 0 && count > 0 && profile.share[0] > 0.0f &&
+        FoldedBearingFrom(*vehicle, *this, vehicle->TurretBearing()) < 90.0f && P > 0.5f * profile.armour[0]) {
+        const float e = 0.12f * profile.share[0];
+        K = (K + e) / (1.0f + e);
+    }
+    if (!noWeapon)
+        K = K * vehicle->PenetrationKillChance(weaponId, ammoKind);
+    K = K * 100.489998f;
+    if (out != nullptr) {
+        out->LoadResourceString(1340);
+        int32_t word;
+        if (K >= 70.0f)
+            word = 1341;
+        else if (K >= 45.0f)
+            word = 1342;
+        else if (K >= 20.0f)
+            word = 1343;
+        else if (K >= 10.0f)
+            word = 1344;
+        else if (K >= 1.0f)
+            word = 1345;
+        else
+            word = 1346;
+        out->AppendResourceString(word);
+    }
+    return K;
 }

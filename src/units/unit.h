@@ -11,8 +11,19 @@ class BattleEvent;
 class FileStream;
 class HandleList;
 class ScheduledEffect;
-struct ArmourProfile;
 class Unit;
+
+inline constexpr int32_t kArmourProfileEntries = 9;
+
+// What a round meets at each hit location of an armoured target: turret,
+// upper and lower hull facing the firer, the same at the side, then at the
+// rear.
+struct ArmourProfile {
+    float armour[kArmourProfileEntries] = {};  // mm
+    float share[kArmourProfileEntries] = {};   // of the hits; 0 not exposed
+    float perCalibre[kArmourProfileEntries] = {};
+    int32_t count = 0;
+};
 
 inline constexpr int32_t kMaxWaypoints = 50;
 inline constexpr int32_t kWaypointSlots = 51;
@@ -514,6 +525,9 @@ public:
     void RecomputeAimTime();
     bool AcquireTarget(int32_t mode);
     void ChooseAmmoForTarget();
+    // The target unit's point and elevation, else the area point; false with
+    // neither. Any output may be null.
+    bool TargetPosition(float* outX, float* outY, float* outZ);
     int32_t MainWeaponId();
     int32_t MainWeaponClass();
 
@@ -557,6 +571,18 @@ public:
     void ShotDeviation(bool expected, bool retry, Unit* aimedAt, float tx, float ty, int32_t flightTicks,
                        int32_t fireKind, bool slowWeapon, int32_t ammoKind, float& dx, float& dy);
 
+    // The chance in percent that one round of the kind destroys the vehicle;
+    // with a string, "Destruction: " and its word.
+    float FormatDestructionRating(PString* out, int32_t ammoKind, Unit* vehicle);
+
+    // --- Sounds and voices (unit_sounds.cpp)
+    // Null only without a battle.
+    BattleEvent* RecordSoundEvent(int32_t type);
+    void RecordFiringSound(int32_t fireKind, int32_t weaponId, float range);
+    // A call-out of the situation 0..14 with the chance in percent, between
+    // the earliest and latest seconds from now.
+    void MaybeShout(int32_t situation, int32_t chance, float earliest, float latest);
+
     // --- Exposure and muzzle blast (unit_exposure.cpp)
     bool IsInConcealingTerrain(bool fieldAndBrushOpen);
     bool IsConcealed(bool fieldAndBrushOpen, bool testExposure, float px, float py);
@@ -581,6 +607,10 @@ float FlightTimeReferenceFactor(int32_t ammoKind);
 // ticks, the arrival tick and the effect's due tick follow.
 void RescaleShotTiming(float factor, BattleEvent* event, ScheduledEffect* effect, int32_t& flightTicks,
                        int32_t& arrivalTick);
+// 0 from 225 m (125 m at night), 35 at 10 m and nearer.
+int32_t CloseRangeBonus(float range);
+// The explosion of a round at a ground point; null without a battle.
+BattleEvent* RecordExplosionSound(int32_t delay, int32_t weaponId, int32_t ammoKind, float x, float y);
 // The aim penalty of an aircraft firer, at least 1.
 float AircraftAimPenaltyFactor(Unit& aircraft);
 

@@ -1,4 +1,7 @@
+#include "foundation/truncate.h"
 #include "map/battle_map.h"
+#include "map/line_of_sight.h"
+#include "units/database_records.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 
@@ -20,4 +23,62 @@ float Unit::ExposureAt(float ox, float oy, float oz, bool treeBurst, bool fromAb
     if (visibility < 0.3f)
         visibility = 0.3f;
     return (visibility - 0.3f) * 0.4f + 0.72f;
+}
+
+bool Unit::IsInConcealingTerrain(bool fieldAndBrushOpen)
+{
+    return IsConcealingTerrain(TerrainTypeHere(), fieldAndBrushOpen);
+}
+
+bool Unit::IsConcealed(bool fieldAndBrushOpen, bool testExposure, float px, float py)
+{
+    if (IsInConcealingTerrain(fieldAndBrushOpen))
+        return true;
+    if (!testExposure)
+        return false;
+    BattleMap* map = GetUnitServices().CurrentMap();
+    const float pz = map != nullptr ? map->GroundHeightAt(px, py) : 0.0f;
+    return ExposureAt(px, py, pz, false, false, false, 0) < 0.47f;
+}
+
+bool Unit::IsHidingOrOrderedToHide()
+{
+    if (hiding)
+        return true;
+    return waypointCount > 0 && waypoints[waypointCount - 1].hideAtEnd;
+}
+
+void Unit::ApplyMuzzleBlast(int32_t weaponId, int32_t fireKind)
+{
+    const WeaponType* weapon = FindWeaponType(weaponId);
+    const float calibre = weapon != nullptr ? weapon->calibre : 0.0f;
+    int32_t strength;
+    switch (fireKind) {
+    case kWeaponClassNone:
+        strength = 15000;
+        break;
+    case kWeaponClassRocketLauncher:
+        strength = 3000;
+        break;
+    case kWeaponClassGun:
+        strength = TruncateToInt32(100.0f * calibre);
+        break;
+    case kWeaponClassRapidFireGun:
+        strength = TruncateToInt32(150.0f * calibre);
+        break;
+    case kWeaponClassMortar:
+        strength = TruncateToInt32(40.0f * calibre);
+        break;
+    case kWeaponClassFlamethrower:
+        strength = 4000;
+        break;
+    case kWeaponClassSniperRifle:
+        strength = 2000;
+        break;
+    default:  // artillery fires from off the map
+        strength = 0;
+        break;
+    }
+    if (strength >= 1)
+        GetUnitServices().ApplyBlast(strength, x, y);
 }

@@ -1,5 +1,6 @@
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
+#include "map/battle_map.h"
 #include "units/firing_formulas.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
@@ -8,6 +9,32 @@ void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool
 {
     // Targets are not taken yet.
     (void)newTarget, (void)px, (void)py, (void)areaVariant, (void)noOrderedTarget;
+}
+
+bool Unit::TargetPosition(float* outX, float* outY, float* outZ)
+{
+    float px = 0.0f;
+    float py = 0.0f;
+    float pz = 0.0f;
+    if (target != nullptr) {
+        px = target->x;
+        py = target->y;
+        pz = target->Elevation();
+    } else if (areaFire) {
+        px = areaX;
+        py = areaY;
+        BattleMap* map = GetUnitServices().CurrentMap();
+        pz = map != nullptr ? map->SurfaceHeightAt(px, py) : 0.0f;
+    } else {
+        return false;
+    }
+    if (outX != nullptr)
+        *outX = px;
+    if (outY != nullptr)
+        *outY = py;
+    if (outZ != nullptr)
+        *outZ = pz;
+    return true;
 }
 
 void Unit::CancelFire(bool alsoSecond)

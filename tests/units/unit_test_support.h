@@ -184,6 +184,11 @@ public:
         return &e;
     }
     void RedrawPanel() override { ++panelRedraws; }
+    // A shot weighs 3000 on its side's counter.
+    void CountShot(SideIndex side) override { shotCounter[static_cast<int32_t>(side)] += 3000; }
+    int32_t SideShotCounter(SideIndex side) override { return shotCounter[static_cast<int32_t>(side)]; }
+    void ApplyBlast(int32_t strength, float bx, float by) override { blasts.push_back({strength, bx, by}); }
+    int32_t HomeEdge(SideIndex side) override { return homeEdge[static_cast<int32_t>(side)]; }
 
     BattleMap* map = nullptr;
     BattleMap* operationMap = nullptr;
@@ -207,6 +212,13 @@ public:
     bool actionPhase = false;
     int32_t tick = 0;
     int32_t panelRedraws = 0;
+    int32_t shotCounter[2] = {};
+    struct Blast {
+        int32_t strength;
+        float x, y;
+    };
+    std::vector<Blast> blasts;
+    int32_t homeEdge[2] = {0, 2};
     std::vector<std::unique_ptr<BattleEvent>> events;
     std::vector<std::unique_ptr<ScheduledEffect>> effects;
 };
