@@ -236,42 +236,44 @@ constexpr float kWedge[] = {
     0.0f, 4.0f, -16.0f,
 };
 // Back tanks: three sides of each tank; the side against the back is hidden by the torso.
+// The open side reaches into the torso, whose back is at y -9.4 and more,
+// and stays below the shoulders: the tops slope down to it.
 constexpr float kTankLeft[] = {
-    -12.0f, -10.0f, 80.0f,
-    -12.0f, -10.0f, 120.0f,
+    -12.0f, -8.0f, 80.0f,
+    -12.0f, -8.0f, 112.0f,
     -12.0f, -20.0f, 80.0f,
     -12.0f, -20.0f, 120.0f,
     -2.0f, -20.0f, 80.0f,
     -2.0f, -20.0f, 120.0f,
-    -2.0f, -10.0f, 80.0f,
-    -2.0f, -10.0f, 120.0f,
+    -2.0f, -8.0f, 80.0f,
+    -2.0f, -8.0f, 112.0f,
 };
 constexpr float kTankRight[] = {
-    2.0f, -10.0f, 80.0f,
-    2.0f, -10.0f, 120.0f,
+    2.0f, -8.0f, 80.0f,
+    2.0f, -8.0f, 112.0f,
     2.0f, -20.0f, 80.0f,
     2.0f, -20.0f, 120.0f,
     12.0f, -20.0f, 80.0f,
     12.0f, -20.0f, 120.0f,
-    12.0f, -10.0f, 80.0f,
-    12.0f, -10.0f, 120.0f,
+    12.0f, -8.0f, 80.0f,
+    12.0f, -8.0f, 112.0f,
 };
 // Their pyramid tops.
 constexpr float kTankTopLeft[] = {
     -6.0f, -15.0f, 123.0f,
-    -12.0f, -10.0f, 120.0f,
-    -2.0f, -10.0f, 120.0f,
+    -12.0f, -8.0f, 112.0f,
+    -2.0f, -8.0f, 112.0f,
     -2.0f, -20.0f, 120.0f,
     -12.0f, -20.0f, 120.0f,
-    -12.0f, -10.0f, 120.0f,
+    -12.0f, -8.0f, 112.0f,
 };
 constexpr float kTankTopRight[] = {
     6.0f, -15.0f, 123.0f,
-    2.0f, -10.0f, 120.0f,
-    12.0f, -10.0f, 120.0f,
+    2.0f, -8.0f, 112.0f,
+    12.0f, -8.0f, 112.0f,
     12.0f, -20.0f, 120.0f,
     2.0f, -20.0f, 120.0f,
-    2.0f, -10.0f, 120.0f,
+    2.0f, -8.0f, 112.0f,
 };
 
 const Picture* WeaponPicture(int32_t n) { return gFigureScene ? gFigureScene->WeaponPicture(n) : nullptr; }
@@ -531,8 +533,8 @@ void DrawBackTanks(FigureUnit& unit, bool clip)
     r.DrawFlatTriangleStrip(clip, 6, kTankRight);
     r.SetColour(0.08f, 0.16f, 0.13f);
     r.DrawFlatQuad(-3.0f, -12.0f, 85.0f, -3.0f, -12.0f, 115.0f, 3.0f, -12.0f, 115.0f, 3.0f, -12.0f, 85.0f);
-    r.DrawFlatQuad(-12.0f, -20.0f, 80.0f, -2.0f, -20.0f, 80.0f, -2.0f, -10.0f, 80.0f, -12.0f, -10.0f, 80.0f);
-    r.DrawFlatQuad(2.0f, -20.0f, 80.0f, 12.0f, -20.0f, 80.0f, 12.0f, -10.0f, 80.0f, 2.0f, -10.0f, 80.0f);
+    r.DrawFlatQuad(-12.0f, -20.0f, 80.0f, -2.0f, -20.0f, 80.0f, -2.0f, -8.0f, 80.0f, -12.0f, -8.0f, 80.0f);
+    r.DrawFlatQuad(2.0f, -20.0f, 80.0f, 12.0f, -20.0f, 80.0f, 12.0f, -8.0f, 80.0f, 2.0f, -8.0f, 80.0f);
     r.SetColour(0.16f, 0.24f, 0.19f);
     r.DrawFlatTriangleFan(clip, 4, kTankTopLeft);
     r.DrawFlatTriangleFan(clip, 4, kTankTopRight);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "model_test_support.h"
 #include "models/figures.h"
@@ -71,6 +73,15 @@ struct FigureRun {
         return static_cast<int>(
             std::count_if(log.events.begin(), log.events.end(), [&](const Event& e) { return e.call.op == op; }));
     }
+    // The translations made with the given z (a pivot's height), in order.
+    std::vector<std::array<float, 3>> TranslationsTo(float z) const
+    {
+        std::vector<std::array<float, 3>> out;
+        for (const Event& e : log.events)
+            if (e.call.op == TraceOp::kTranslate && e.call.values[2] == z)
+                out.push_back({e.call.values[0], e.call.values[1], e.call.values[2]});
+        return out;
+    }
     bool HasColour(float r, float g, float b) const
     {
         return std::any_of(log.events.begin(), log.events.end(), [&](const Event& e) {
@@ -129,6 +140,18 @@ TEST(Figures, EveryLevelForceAndFlagKeepsTheStateAndDrawsItsParts)
                 EXPECT_EQ(run.BoundWeapon(), arms && !surrendered);
                 const bool legs = (limbs || level == 5) && !noArms && !noLegs;
                 EXPECT_EQ(run.Binds(4) >= 1, legs);
+                // Shoulder pivots: a surrendered man's nearer the body at the
+                // two top levels only; hips by level.
+                using P = std::array<float, 3>;
+                if (arms) {
+                    const float z = level <= 1 ? 113.4f : 116.4f;
+                    const float x1 = level <= 1 && surrendered ? -13.5f : -18.5f;
+                    const float x2 = level <= 1 ? x1 : -15.5f;
+                    EXPECT_EQ(run.TranslationsTo(z), (std::vector<P>{{x1, 0, z}, {x2, 0, z}}));
+                }
+                const float hipY = level == 0 ? -1.5f : level == 1 ? -0.75f : 0.0f;
+                const std::vector<P> hips = legs ? std::vector<P>{{-7.5f, hipY, 70}, {-7.5f, hipY, 70}} : std::vector<P>{};
+                EXPECT_EQ(run.TranslationsTo(70.0f), hips);
                 // Head-gear colours.
                 if (force == 4) {
                     EXPECT_EQ(run.HasColour(0.3f, 0.0f, 0.08f), level <= 1);
@@ -169,6 +192,15 @@ TEST(Figures, PitchOnlyWhenTheValueIsNotZero)
         run.unit.pose[PoseIndex(19, 1)] = pitch;
         run.Draw(4, 1, false);
         EXPECT_EQ(run.Count(TraceOp::kRotateX), pitch != 0.0f ? 1 : 0) << pitch;
+        if (pitch != 0.0f) {
+            // About the horizontal axis at z 75: move up, turn, move back.
+            const auto& e = run.log.events;
+            const auto turn = std::find_if(e.begin(), e.end(), [](const Event& x) { return x.call.op == TraceOp::kRotateX; });
+            ASSERT_TRUE(turn != e.begin() && turn + 1 != e.end());
+            EXPECT_EQ((turn - 1)->call.values[2], 75.0f);
+            EXPECT_EQ(turn->call.values[0], pitch);
+            EXPECT_EQ((turn + 1)->call.values[2], -75.0f);
+        }
     }
 }
 
@@ -188,15 +220,38 @@ TEST(Figures, SecondArmRebindsOnlyADifferentPicture)
 
 TEST(Figures, TeamOffsetOnlyWithMoreThanOneFigure)
 {
-    for (int32_t count : {1, 2, 3}) {
-        FigureRun run;
-        run.unit.figures = count;
-        run.unit.threeMen = true;
-        run.Draw(6, 2, false);
-        ASSERT_GE(run.log.events.size(), 2u);
-        const Event& first = run.log.events[1];  // after the push
-        const bool offset = first.call.op == TraceOp::kTranslate && first.call.values[0] == 57.0f;
-        EXPECT_EQ(offset, count > 1) << count;
+    const struct {
+        int32_t count, man;
+        bool threeMen, riding;
+        float x, y;  // the first move after the push; (0, 0) none
+    } cases[] = {
+        {1, 0, true, false, 0, 0},       {1, 2, true, true, 0, 0},        {1, 1, false, false, 0, 0},
+        {3, 0, true, false, 0, 27.5f},   {3, 1, true, false, -57, -27.5f}, {3, 2, true, false, 57, -8.5f},
+        {3, 0, true, true, 0, 27.5f},    {3, 1, true, true, -30, -27.5f},  {3, 2, true, true, 30, -8.5f},
+        {2, 0, false, false, -42, -7},   {2, 1, false, false, 42, 7},      {2, 0, false, true, -30, -7},
+        {2, 1, false, true, 30, 7},
+    };
+    for (const auto& c : cases) {
+        for (int32_t level : {0, 3, 6}) {
+            SCOPED_TRACE(testing::Message() << "count " << c.count << " man " << c.man << " three " << c.threeMen
+                                            << " riding " << c.riding << " level " << level);
+            FigureRun run;
+            run.unit.figures = c.count;
+            run.unit.threeMen = c.threeMen;
+            run.unit.rides = c.riding;
+            run.unit.pose[PoseIndex(18, c.man)] = 4.0f;
+            run.Draw(level, c.man, false);
+            ASSERT_GE(run.log.events.size(), 3u);
+            const TraceCall& first = run.log.events[1].call;  // after the push
+            ASSERT_EQ(first.op, TraceOp::kTranslate);
+            if (c.x == 0 && c.y == 0) {
+                EXPECT_EQ(first.values[2], 4.0f);  // straight to the height
+            } else {
+                EXPECT_EQ(first.values[0], c.x);
+                EXPECT_EQ(first.values[1], c.y);
+                EXPECT_EQ(run.log.events[2].call.values[2], 4.0f);
+            }
+        }
     }
 }
 
@@ -231,6 +286,41 @@ TEST(Figures, CarriedWeaponsByKindAndNationality)
         }
         EXPECT_EQ(first, c.picture);
         EXPECT_EQ(&run.f.renderer->CurrentMatrix(), run.depth);
+    }
+    // The launcher's and the heavy gun's scales; the Commonwealth squad
+    // weapon's magazine standing out 12 units on the -X side.
+    const struct {
+        int32_t kind, nationality, smallArms;
+        float scale[3];  // {0, 0, 0}: no scale
+        bool magazine;
+    } shapes[] = {
+        {5, 0, 0, {1.467f, 1.467f, 1.19f}, false}, {5, 2, 0, {1.1f, 1.1f, 0.72f}, false}, {5, 4, 0, {1.1f, 1.1f, 0.72f}, false},
+        {5, 1, 0, {0, 0, 0}, false},               {5, 5, 0, {0, 0, 0}, false},           {3, 1, 25, {1.4f, 0.32f, 1.4f}, false},
+        {3, 1, 3, {0, 0, 0}, false},               {3, 0, 25, {0, 0, 0}, false},          {2, 3, 0, {0, 0, 0}, true},
+        {2, 1, 0, {0, 0, 0}, false},               {2, 0, 0, {0, 0, 0}, false},
+    };
+    for (const auto& c : shapes) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " nationality " << c.nationality << " small arms " << c.smallArms);
+        FigureRun run;
+        run.unit.kinds[0] = c.kind;
+        run.unit.nationality = c.nationality;
+        run.unit.firstSmallArms = c.smallArms;
+        gFigureForce = 4;  // a beret: no helmet scales
+        run.Draw(0, 0, false);
+        std::vector<std::array<float, 3>> scales;
+        bool magazine = false;
+        for (const Event& e : run.log.events) {
+            if (e.call.op == TraceOp::kScale)
+                scales.push_back({e.call.values[0], e.call.values[1], e.call.values[2]});
+            if (e.call.op == TraceOp::kQuad && e.call.values[5] == -12.0f)
+                magazine = true;
+        }
+        const bool scaled = c.scale[0] != 0;
+        std::vector<std::array<float, 3>> expected;
+        if (scaled)
+            expected.push_back({c.scale[0], c.scale[1], c.scale[2]});
+        EXPECT_EQ(scales, expected);
+        EXPECT_EQ(magazine, c.magazine);
     }
     // Kind 4's top follows the side the unit fights on.
     for (uint8_t side : {uint8_t{0}, uint8_t{1}}) {
@@ -268,12 +358,48 @@ TEST(Figures, BackTanksForEveryManOfAFlamethrowerUnitFromSpotLevel3)
 {
     for (int32_t spot : {2, 3, 4}) {
         for (int32_t kind : {0, 6}) {
-            FigureRun run;
-            run.unit.weaponClass = kFlamethrowerClass;
-            run.unit.spotLevel = spot;
-            run.unit.kinds[0] = kind;
-            run.Draw(1, 0, false);
-            EXPECT_EQ(run.HasColour(0.1f, 0.21f, 0.16f), spot >= 3) << spot << " " << kind;
+            for (int32_t man : {0, 2}) {
+                FigureRun run;
+                run.unit.weaponClass = kFlamethrowerClass;
+                run.unit.spotLevel = spot;
+                run.unit.kinds[man] = kind;
+                run.Draw(1, man, false);
+                EXPECT_EQ(run.HasColour(0.1f, 0.21f, 0.16f), spot >= 3) << spot << " " << kind << " " << man;
+            }
         }
+    }
+    // Only the four top levels carry them, and only a flamethrower unit.
+    for (int32_t level = 0; level < kFigureLevels; ++level) {
+        FigureRun run;
+        run.unit.weaponClass = kFlamethrowerClass;
+        run.Draw(level, 0, true);
+        EXPECT_EQ(run.HasColour(0.1f, 0.21f, 0.16f), level <= 3) << level;
+        FigureRun none;
+        none.unit.weaponClass = kFlamethrowerClass;
+        none.unit.hasWeapon = false;
+        none.Draw(level, 0, true);
+        EXPECT_FALSE(none.HasColour(0.1f, 0.21f, 0.16f)) << level;
+    }
+}
+
+TEST(Figures, RiderPosesShowWhatTheirCodeLeaves)
+{
+    // A rider template: code 0 raises the arms with the rider's item and no
+    // legs; code 2 shows torso and head only; code 1 everything but a weapon.
+    const struct {
+        int32_t code;
+        bool arms, legs, item;
+    } cases[] = {{0, true, false, true}, {12, true, false, true}, {2, false, false, false}, {1, true, true, false}};
+    for (const auto& c : cases) {
+        FigureRun run;
+        run.unit.riderTemplate = true;
+        gFigureForce = 6;
+        SetRiderPose(run.unit, c.code, 0.0f);
+        run.Draw(0, 0, false);
+        EXPECT_EQ(run.Binds(6) >= 1, c.arms) << c.code;
+        EXPECT_EQ(run.Binds(4) >= 1, c.legs) << c.code;
+        EXPECT_EQ(run.HasColour(0.0f, 0.05f, 0.05f), c.item) << c.code;
+        EXPECT_FALSE(run.BoundWeapon()) << c.code;
+        EXPECT_EQ(&run.f.renderer->CurrentMatrix(), run.depth) << c.code;
     }
 }

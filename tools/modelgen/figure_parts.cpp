@@ -4,6 +4,8 @@
 // its positions, and a header declaring them.
 #include "figure_parts.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -133,6 +135,72 @@ bool Shape(const Part& part, std::vector<V3>* pos, std::vector<V2>* uv, std::str
     return false;
 }
 
+// The part's triangles, each wound as the Renderer draws it.
+std::vector<std::array<V3, 3>> Triangles(const Part& part, const std::vector<V3>& v)
+{
+    std::vector<std::array<V3, 3>> out;
+    const size_t n = v.size();
+    if (part.face == "strip") {
+        for (size_t i = 0; i + 2 < n; ++i)
+            out.push_back(i % 2 == 0 ? std::array<V3, 3>{v[i], v[i + 1], v[i + 2]}
+                                     : std::array<V3, 3>{v[i + 1], v[i], v[i + 2]});
+    } else if (part.face == "fan" || part.face == "quad") {
+        for (size_t i = 1; i + 1 < n; ++i)
+            out.push_back({v[0], v[i], v[i + 1]});
+    } else {
+        out.push_back({v[0], v[1], v[2]});
+    }
+    return out;
+}
+
+// How far the part's faces point outward, by its primitive's own sense of
+// outside: away from a band's or profile's axis, toward a cone's apex, the
+// way a disc or side says it faces. Positive is outward; 0 for hand-placed
+// points, whose author orders them.
+double Outwardness(const Part& part, const std::vector<V3>& v)
+{
+    const std::vector<double>& p = part.p;
+    V3 centre;
+    for (const V3& q : v)
+        centre = centre + q * (1.0 / static_cast<double>(v.size()));
+    double sum = 0.0;
+    for (const auto& t : Triangles(part, v)) {
+        // Clockwise as seen from outside: the right-handed normal points in.
+        const V3 inward = Cross(t[1] - t[0], t[2] - t[0]);
+        const V3 mid = (t[0] + t[1] + t[2]) * (1.0 / 3.0);
+        V3 out;
+        if (part.primitive == "band")
+            out = {mid.x - p[0], mid.y - p[1], 0.0};
+        else if (part.primitive == "cone")
+            out = V3{p[0], p[1], p[2]} - V3{p[3], p[4], p[7]};
+        else if (part.primitive == "disc")
+            out = {0.0, 0.0, p[5]};
+        else if (part.primitive == "side")
+            out = {p[5], 0.0, 0.0};
+        else if (part.primitive == "profile")
+            out = {0.0, mid.y - centre.y, mid.z - centre.z};
+        sum -= Dot(inward, out);
+    }
+    return sum;
+}
+
+// Turns every face of the part over, its UVs with their vertices. A strip
+// of an odd vertex count runs backward; an even one swaps each pair, which
+// splits its quads along their other diagonals. A fan keeps its first corner.
+void Reverse(const Part& part, std::vector<V3>* pos, std::vector<V2>* uv)
+{
+    if (part.face == "strip" && pos->size() % 2 == 0) {
+        for (size_t i = 0; i + 1 < pos->size(); i += 2) {
+            std::swap((*pos)[i], (*pos)[i + 1]);
+            std::swap((*uv)[i], (*uv)[i + 1]);
+        }
+    } else {
+        const size_t first = part.face == "strip" ? 0 : 1;
+        std::reverse(pos->begin() + static_cast<std::ptrdiff_t>(first), pos->end());
+        std::reverse(uv->begin() + static_cast<std::ptrdiff_t>(first), uv->end());
+    }
+}
+
 }  // namespace
 
 bool MakeFigureTables(const std::string& path, std::string* source, std::string* header, std::string* error)
@@ -174,6 +242,9 @@ bool MakeFigureTables(const std::string& path, std::string* source, std::string*
             *error = where + why;
             return false;
         }
+        // Every shaped part faces outward, whichever way its numbers run.
+        if (Outwardness(part, pos) < 0.0)
+            Reverse(part, &pos, &uv);
         body << "const float " << part.name << "[] = {";
         for (const V3& q : pos)
             body << "\n    " << FloatLiteral(q.x) << ", " << FloatLiteral(q.y) << ", " << FloatLiteral(q.z) << ",";
