@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -17,16 +15,20 @@
 #include <unistd.h>
 
 #include "catalogue.h"
+#include "cell_layout.h"
 #include "map/fine_grid.h"
 #include "map/terrain_tables.h"
+#include "picture_list.h"
 #include "platform/device3d.h"
 #include "render/picture.h"
-#include "cell_layout.h"
 
 namespace {
 
 using picgen::Entry;
 using picgen::Use;
+using picture_list::Catalogue;
+using picture_list::Find;
+using picture_list::ReadFile;
 
 struct Pixel {
     int r = 0, g = 0, b = 0;
@@ -38,11 +40,6 @@ struct Picture {
     std::vector<Pixel> pixels;
     const Pixel& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The 24-bit bottom-up bitmaps picgen writes (their format is checked elsewhere).
 bool Load(int number, Picture& out, const std::string& folder = std::string(GAME_PROGRAM_DIR) + "/BMP") {
@@ -62,22 +59,6 @@ bool Load(int number, Picture& out, const std::string& folder = std::string(GAME
             p.key = p.r == 255 && p.g == 0 && p.b == 255;
         }
     return true;
-}
-
-const std::vector<Entry>& Catalogue() {
-    static std::vector<Entry> entries = [] {
-        std::vector<Entry> e;
-        std::string error;
-        if (!picgen::ReadCatalogue(std::string(GAME_SOURCE_DIR) + "/data/pictures.tsv", e, error)) ADD_FAILURE() << error;
-        return e;
-    }();
-    return entries;
-}
-
-const Entry* Find(int number) {
-    for (const Entry& e : Catalogue())
-        if (e.number == number) return &e;
-    return nullptr;
 }
 
 enum Keyed { kOpaque, kKeyed, kEither };

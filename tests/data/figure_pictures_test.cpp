@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,30 +16,17 @@
 
 #include "catalogue.h"
 #include "figures_uniforms.h"
+#include "picture_list.h"
 #include "render/bitmap_file.h"
 
 namespace {
 
 using picgen::Entry;
 using picgen::Use;
-
-const std::vector<Entry>& Catalogue() {
-    static std::vector<Entry> entries = [] {
-        std::vector<Entry> e;
-        std::string error;
-        if (!picgen::ReadCatalogue(std::string(GAME_SOURCE_DIR) + "/data/pictures.tsv", e, error)) ADD_FAILURE() << error;
-        return e;
-    }();
-    return entries;
-}
-
-const Entry* Find(int number) {
-    for (const Entry& e : Catalogue())
-        if (e.number == number) return &e;
-    return nullptr;
-}
-
-std::string PicturePath(int number) { return std::string(GAME_PROGRAM_DIR) + "/BMP/" + std::to_string(number) + ".bmp"; }
+using picture_list::Catalogue;
+using picture_list::Find;
+using picture_list::PicturePath;
+using picture_list::ReadFile;
 
 bool IsKey(std::uint32_t p) { return p == 0xFF00FFu; }
 
@@ -184,11 +170,6 @@ TEST(FigurePictures, CutOutsHaveNoHalfMagentaFringe) {
                 ASSERT_FALSE(r - g > 60 && b - g > 60) << "picture " << e.number << " has a magenta-tinted pixel at " << x << "," << y;
             }
     }
-}
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(FigurePictures, DrawingAgainGivesTheSameFiles) {

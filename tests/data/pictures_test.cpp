@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -19,11 +17,16 @@
 #include "catalogue.h"
 #include "font_tables.h"
 #include "game/terrain_tiles.h"
+#include "picture_list.h"
 
 namespace {
 
 using picgen::Entry;
 using picgen::Use;
+using picture_list::Catalogue;
+using picture_list::Find;
+using picture_list::PicturePath;
+using picture_list::ReadFile;
 
 struct Pixel {
     std::uint8_t r, g, b;
@@ -39,11 +42,6 @@ std::uint32_t Le(const std::vector<unsigned char>& d, std::size_t at, int bytes)
     std::uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = v << 8 | d[at + i];
     return v;
-}
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Reads an uncompressed 24-bit Windows bitmap; an empty string when it is one.
@@ -72,24 +70,6 @@ std::string ReadBmp(const std::string& path, Bitmap& out) {
     return "";
 }
 
-std::string PicturePath(int number) { return std::string(GAME_PROGRAM_DIR) + "/BMP/" + std::to_string(number) + ".bmp"; }
-
-const std::vector<Entry>& Catalogue() {
-    static std::vector<Entry> entries = [] {
-        std::vector<Entry> e;
-        std::string error;
-        if (!picgen::ReadCatalogue(std::string(GAME_SOURCE_DIR) + "/data/pictures.tsv", e, error))
-            ADD_FAILURE() << error;
-        return e;
-    }();
-    return entries;
-}
-
-const Entry* Find(int number) {
-    for (const Entry& e : Catalogue())
-        if (e.number == number) return &e;
-    return nullptr;
-}
 
 bool PassesForKey(Pixel p) { return (p.r >> 3) == 31 && (p.g >> 3) == 0 && (p.b >> 3) == 31; }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "figures_paint.h"
 #include "style.h"
 
 namespace picgen {
@@ -15,31 +16,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 int Wrap(int v, int n) { return ((v % n) + n) % n; }
 
-// Value noise that repeats every w by h pixels, with cellsX by cellsY lattice cells.
-double TileNoise(double x, double y, int cellsX, int cellsY, int w, int h, std::uint32_t seed) {
-    double fx = x * cellsX / w, fy = y * cellsY / h;
-    double ix = std::floor(fx), iy = std::floor(fy);
-    double tx = fx - ix, ty = fy - iy;
-    tx = tx * tx * (3 - 2 * tx);
-    ty = ty * ty * (3 - 2 * ty);
-    auto corner = [&](double cx, double cy) {
-        return HashUnit(static_cast<std::uint32_t>(Wrap(static_cast<int>(cx), cellsX)),
-                        static_cast<std::uint32_t>(Wrap(static_cast<int>(cy), cellsY)), seed);
-    };
-    double a = corner(ix, iy) + (corner(ix + 1, iy) - corner(ix, iy)) * tx;
-    double b = corner(ix, iy + 1) + (corner(ix + 1, iy + 1) - corner(ix, iy + 1)) * tx;
-    return a + (b - a) * ty;
-}
-
-double TileFractal(double x, double y, int cellsX, int cellsY, int w, int h, int octaves, std::uint32_t seed) {
-    double sum = 0, weight = 1, total = 0;
-    for (int i = 0; i < octaves; ++i) {
-        sum += TileNoise(x, y, cellsX << i, cellsY << i, w, h, seed + 31u * i) * weight;
-        total += weight;
-        weight *= 0.5;
-    }
-    return sum / total;
-}
+// Noise that repeats across the picture's edges, as the figures paint it.
+using paint::TileFractal;
+using paint::TileNoise;
 
 // Soft variation of a region that repeats across the picture's edges.
 void TileMottle(Image& img, int y0, int y1, int cells, int amount, std::uint32_t seed) {
