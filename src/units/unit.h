@@ -544,6 +544,13 @@ public:
     float ExperienceFactor(float value, bool levelSource);
     float ScaleValueByQuality(float value);
 
+    // --- Aiming (unit_aiming.cpp)
+    // Kind 6 spends nothing.
+    void SpendAmmunition(int32_t ammoKind);
+    // Each tick while a gun is manned: the aim time runs down, and the gun
+    // is laid in the tick in which it passes the laying time.
+    void ElevateGun();
+
     // --- Hit chance (hit_chance.cpp)
     // Ticks a round of the weapon takes to the point, at least 2; the
     // preparation ticks and the 3D distance go to the outputs when given.
