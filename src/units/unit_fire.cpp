@@ -64,6 +64,26 @@ bool IsDugIn(Unit* unit)
     return vehicle != nullptr && vehicle->dugIn;
 }
 
+// The effect of a shot, due when the round arrives, with what the battle
+// needs to know of the shot and the shooter.
+ScheduledEffect* ScheduleShotEffect(Unit& shooter, BattleEvent* event, int32_t fireKind, int32_t weaponId,
+                                    int32_t ammoKind, int32_t arrivalTick)
+{
+    ScheduledEffect* effect = GetUnitServices().ScheduleEffect(&shooter, shooter.target, arrivalTick,
+                                                               static_cast<uint8_t>(shooter.side), false);
+    if (effect == nullptr)
+        return nullptr;
+    effect->shotEvent = event;
+    effect->effectKind = fireKind;
+    effect->weapon = weaponId;
+    effect->ammoKind = ammoKind;
+    effect->directFlag = shooter.kind == kUnitKindAircraft;
+    effect->sourcePoint[0] = shooter.x;
+    effect->sourcePoint[1] = shooter.y;
+    effect->sourcePoint[2] = shooter.Elevation();
+    return effect;
+}
+
 }  // namespace
 
 int32_t CloseRangeBonus(float range)
@@ -240,18 +260,8 @@ void Unit::ResolveGunRoundAtArmour(BattleEvent* event, int32_t fireKind, int32_t
 {
     UnitServices& services = GetUnitServices();
     services.CountShot(SideIndexOf(side));
-    ScheduledEffect* effect = services.ScheduleEffect(this, target, arrivalTick, static_cast<uint8_t>(side), false);
     const float elevation = Elevation();
-    if (effect != nullptr) {
-        effect->shotEvent = event;
-        effect->effectKind = fireKind;
-        effect->weapon = weaponId;
-        effect->ammoKind = ammoKind;
-        effect->directFlag = kind == kUnitKindAircraft;
-        effect->sourcePoint[0] = x;
-        effect->sourcePoint[1] = y;
-        effect->sourcePoint[2] = elevation;
-    }
+    ScheduledEffect* effect = ScheduleShotEffect(*this, event, fireKind, weaponId, ammoKind, arrivalTick);
     if (event != nullptr)
         event->shot.burstSize = HeBlastValue(weaponId, ammoKind);
 
@@ -350,17 +360,9 @@ void Unit::ResolveShot(BattleEvent* event, int32_t fireKind, int32_t weaponId, i
                 event->shot.burstSize = HeBlastValue(weaponId, ammoKind);
         }
         if (!retry) {
-            effect = services.ScheduleEffect(this, target, arrival, static_cast<uint8_t>(side), false);
+            effect = ScheduleShotEffect(*this, event, fireKind, weaponId, ammoKind, arrival);
             if (effect == nullptr)
                 return;
-            effect->shotEvent = event;
-            effect->effectKind = fireKind;
-            effect->weapon = weaponId;
-            effect->ammoKind = ammoKind;
-            effect->directFlag = kind == kUnitKindAircraft;
-            effect->sourcePoint[0] = x;
-            effect->sourcePoint[1] = y;
-            effect->sourcePoint[2] = elevation;
             effect->impactPoint[0] = tx;
             effect->impactPoint[1] = ty;
             effect->impactPoint[2] = tz;

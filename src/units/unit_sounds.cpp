@@ -128,27 +128,38 @@ int32_t PickTeamSmallArm(Infantry& team, float range)
 
 constexpr SideIndex kListeners[2] = {SideIndex::kGerman, SideIndex::kAllied};
 
+// A sound at the unit, placed for each side where that side believes the
+// unit to be; who hears it is the caller's to say.
+BattleEvent* NewUnitSoundEvent(Unit& unit, int32_t delay, int32_t soundKind)
+{
+    BattleEvent* event = GetUnitServices().NewBattleEvent(delay);
+    if (event == nullptr)
+        return nullptr;
+    event->kind = kBattleEventSound;
+    event->x = unit.x;
+    event->y = unit.y;
+    event->z = unit.Elevation();
+    SoundRecord& sound = event->sound;
+    sound.soundKind = static_cast<int16_t>(soundKind);
+    sound.looping = false;
+    sound.soundUnit = nullptr;
+    sound.loudness = 0.0f;
+    for (int32_t s = 0; s < 2; ++s)
+        unit.ApparentPositionForSide(kListeners[s], &sound.sidePoints[s][0], &sound.sidePoints[s][1],
+                                     &sound.sidePoints[s][2]);
+    return event;
+}
+
 }  // namespace
 
 BattleEvent* Unit::RecordSoundEvent(int32_t type)
 {
-    BattleEvent* event = GetUnitServices().NewBattleEvent(0);
+    BattleEvent* event = NewUnitSoundEvent(*this, 0, type);
     if (event == nullptr)
         return nullptr;
-    event->kind = kBattleEventSound;
-    event->x = x;
-    event->y = y;
-    event->z = Elevation();
     SoundRecord& sound = event->sound;
-    sound.soundKind = static_cast<int16_t>(type);
-    sound.looping = false;
-    sound.soundUnit = nullptr;
-    sound.loudness = 0.0f;
-    for (int32_t s = 0; s < 2; ++s) {
-        ApparentPositionForSide(kListeners[s], &sound.sidePoints[s][0], &sound.sidePoints[s][1],
-                                &sound.sidePoints[s][2]);
+    for (int32_t s = 0; s < 2; ++s)
         sound.audible[s] = !(SpotLevelForSide(kListeners[s], false) == kSpotNone && type != 5);
-    }
     int32_t number = 0;
     int32_t delay = 0;
     switch (type) {
@@ -229,22 +240,14 @@ void Unit::RecordFiringSound(int32_t fireKind, int32_t weaponId, float range)
     }
     if (number == 0)
         return;
-    BattleEvent* event = GetUnitServices().NewBattleEvent(delay);
+    BattleEvent* event = NewUnitSoundEvent(*this, delay, soundKind);
     if (event == nullptr)
         return;
-    event->kind = kBattleEventSound;
-    event->x = x;
-    event->y = y;
-    event->z = Elevation();
     SoundRecord& sound = event->sound;
     sound.soundNumber = static_cast<int16_t>(number);
-    sound.soundKind = static_cast<int16_t>(soundKind);
-    sound.looping = false;
-    sound.soundUnit = nullptr;
     sound.loudness = loudness;
     for (int32_t s = 0; s < 2; ++s) {
         float* point = sound.sidePoints[s];
-        ApparentPositionForSide(kListeners[s], &point[0], &point[1], &point[2]);
         const int32_t level = SpotLevelForSide(kListeners[s], false);
         sound.audible[s] = !(fireKind == kWeaponClassMortar && level < kSpotClassKnown);
         if (level == kSpotNone) {
@@ -361,23 +364,11 @@ void Unit::MaybeShout(int32_t situation, int32_t chance, float earliest, float l
     const int32_t first = TruncateToInt32(40.0f * earliest);
     const int32_t last = TruncateToInt32(40.0f * latest);
     const int32_t delay = first + RandomInt(last - first + 1);
-    BattleEvent* event = GetUnitServices().NewBattleEvent(delay);
+    BattleEvent* event = NewUnitSoundEvent(*this, delay, 6);
     if (event == nullptr)
         return;
-    event->kind = kBattleEventSound;
-    event->x = x;
-    event->y = y;
-    event->z = Elevation();
-    SoundRecord& sound = event->sound;
-    sound.soundNumber = static_cast<int16_t>(number);
-    sound.soundKind = 6;
-    sound.looping = false;
-    sound.soundUnit = nullptr;
-    sound.loudness = 0.0f;
+    event->sound.soundNumber = static_cast<int16_t>(number);
     const int32_t needed = situation == 3 ? kSpotIdentified : kSpotContact;
-    for (int32_t s = 0; s < 2; ++s) {
-        ApparentPositionForSide(kListeners[s], &sound.sidePoints[s][0], &sound.sidePoints[s][1],
-                                &sound.sidePoints[s][2]);
-        sound.audible[s] = SpotLevelForSide(kListeners[s], false) >= needed;
-    }
+    for (int32_t s = 0; s < 2; ++s)
+        event->sound.audible[s] = SpotLevelForSide(kListeners[s], false) >= needed;
 }
