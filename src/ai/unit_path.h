@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ai/cost_map.h"
+#include "ai/path_search.h"
+
+class BattleMap;
+class Unit;
+
+// The mine fortifications in play on the battle's unit list, as the cost
+// maps read them; which of them count is decided when a map is marked.
+std::vector<MinefieldRecord> CollectMinefields();
+
+// Makes sure the class's cost map of the map is computed, from the battle's
+// date and minefields.
+void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass);
+
+// A route for the unit from the start to the goal (world units). The goal
+// must be passable for the unit, else nothing is built. The class's cost map
+// is built and left built: the caller releases it. On kPathFound the points
+// are written; otherwise they are left alone.
+PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float startY, float goalX, float goalY,
+                            bool leaveMap, PathPoints& out);
+
+// Replaces the unit's waypoints by the route's points, each on the ground
+// of the current map, the last one marked as the route's end.
+void StoreWaypoints(Unit& unit, const PathPoints& path, int32_t moveKind);
