@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -55,9 +56,17 @@ inline Window Find(Display* display, Window window, const std::string& title)
     return found;
 }
 
+// A window can go while the tree is walked; the default handler would end
+// the program on the request that names it.
+inline int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Waits up to seconds for the window to be shown; 0 when it never was.
 inline Window WaitFor(Display* display, const std::string& title, int seconds)
 {
+    XSetErrorHandler(IgnoreError);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     Window window = 0;
     while ((window = Find(display, DefaultRootWindow(display), title)) == 0) {
@@ -66,6 +75,22 @@ inline Window WaitFor(Display* display, const std::string& title, int seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return window;
+}
+
+// Asks the window to close as a window manager's close button does: a
+// WM_DELETE_WINDOW message.
+inline void SendCloseRequest(Display* display, Window window)
+{
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 }  // namespace xwindow

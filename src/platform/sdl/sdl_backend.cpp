@@ -80,8 +80,11 @@ bool SdlBackend::OpenWindow(std::string_view title)
     if (!StartVideo() || desktop_.width <= 0 || desktop_.height <= 0)
         return false;
     titleUtf8_ = Cp1252ToUtf8(title);
+    // Hidden until the renderer exists: a renderer that needs other window
+    // flags replaces the window, and whatever the window system sent to the
+    // first one, a close request among it, would be lost with it.
     window_ = SDL_CreateWindow(titleUtf8_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop_.width,
-                               desktop_.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                               desktop_.height, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!window_)
         return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -90,6 +93,7 @@ bool SdlBackend::OpenWindow(std::string_view title)
         window_ = nullptr;
         return false;
     }
+    SDL_ShowWindow(window_);
     // Square pixels, however far a small mode is blown up.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
