@@ -662,8 +662,9 @@ void LowDetail(FigureUnit& unit, int32_t man, bool clip, int32_t level)
     f.Begin();
     Torso456(f);
     FlatHead(f, level != 6, level == 6);
-    if (level == 5 && !gFigureNoLegs && !gFigureNoArms)
-        Legs(f, 5);
+    // Level 4 keeps level 3's legs; level 5 only the thighs.
+    if (level != 6 && !gFigureNoLegs && !gFigureNoArms)
+        Legs(f, level == 4 ? 3 : 5);
     f.r.PopMatrix();
 }
 

@@ -138,7 +138,7 @@ TEST(Figures, EveryLevelForceAndFlagKeepsTheStateAndDrawsItsParts)
                 EXPECT_EQ(run.Binds(3) >= 1, limbs);
                 const bool arms = limbs && !noArms;
                 EXPECT_EQ(run.BoundWeapon(), arms && !surrendered);
-                const bool legs = (limbs || level == 5) && !noArms && !noLegs;
+                const bool legs = level != 6 && !noArms && !noLegs;
                 EXPECT_EQ(run.Binds(4) >= 1, legs);
                 // Shoulder pivots: a surrendered man's nearer the body at the
                 // two top levels only; hips by level.
@@ -190,7 +190,7 @@ TEST(Figures, PitchOnlyWhenTheValueIsNotZero)
     for (float pitch : {0.0f, -0.0f, 1e-6f, 30.0f}) {
         FigureRun run;
         run.unit.pose[PoseIndex(19, 1)] = pitch;
-        run.Draw(4, 1, false);
+        run.Draw(6, 1, false);  // no limbs: the only turn about X is the pitch
         EXPECT_EQ(run.Count(TraceOp::kRotateX), pitch != 0.0f ? 1 : 0) << pitch;
         if (pitch != 0.0f) {
             // About the horizontal axis at z 75: move up, turn, move back.
