@@ -508,6 +508,41 @@ public:
     // --- Map entry and exit (unit_map_entry.cpp)
     void MoveIntoArea(float left, float top, float right, float bottom);
 
+    // --- Orders and waypoints (unit_orders.cpp)
+    // The last waypoint's point and upper-floor flag; nothing without one.
+    void FinalWaypoint(float* outX, float* outY, bool* outUpper);
+    bool HasFacingOrder();
+    void RemoveFacingWaypoint();
+    // Waypoints added while extending a path become ordinary ones.
+    void ClearPendingWaypointMarks();
+    void ApplyCommandDelay(bool stop);
+    float WaypointDragRadius();
+    bool IsWaypointWithinDragRadius(int32_t index, float px, float py);
+    void DragWaypoint(int32_t index, float px, float py);
+    void SetSelectedWaypointKind(int32_t order);
+    bool CanOrderAmbush();
+    bool CanPlaceAmbushAt(float px, float py);
+    bool CoversAmbushMarker(Unit* marker);
+    void FleeOrAbandon();
+    // The map edge reached along the bearing to the point is the unit's
+    // side's.
+    bool IsTowardOwnEdge(float px, float py);
+
+    // --- Stress and fanaticism (unit_morale.cpp)
+    // keep: a fanatic unit may cross 200.
+    void SetStress(float value, bool keep);
+
+    // --- Terrain names (unit_terrain.cpp)
+    void DescribeTerrainHere(PString& out);
+    // As the unit's side may know the point: an unspotted wire or roadblock
+    // of the defender reads as the ground beside it.
+    void DescribeTerrainAt(PString& out, float px, float py, bool upperFloor);
+
+    // --- Crew (unit_crew.cpp)
+    // The crew that bails out of the unit, which is then eliminated; null
+    // when no crew leaves.
+    Unit* DismountCrew(bool underFire);
+
     // --- Passability and terrain (unit_passability.cpp, unit_terrain.cpp)
     int32_t TerrainTypeHere();
 
@@ -620,6 +655,9 @@ int32_t CloseRangeBonus(float range);
 BattleEvent* RecordExplosionSound(int32_t delay, int32_t weaponId, int32_t ammoKind, float x, float y);
 // The aim penalty of an aircraft firer, at least 1.
 float AircraftAimPenaltyFactor(Unit& aircraft);
+// The terrain word of a type at a point (the foxhole flag and the damage
+// marks of buildings and bridges come from the current map).
+void AppendTerrainName(PString& out, int32_t type, float px, float py, bool upperFloor);
 
 // Ring search for a free spot: mode 0 any, 1 with spacing, 2 roads with
 // spacing. False leaves the unit at its last candidate.

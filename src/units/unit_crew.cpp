@@ -16,3 +16,11 @@ void Unit::Eliminate()
         spotLevel = kSpotNone;
     casualties = FullStrength();
 }
+
+Unit* Unit::DismountCrew(bool underFire)
+{
+    // No crew bails out yet: the unit is only taken out of play.
+    (void)underFire;
+    Eliminate();
+    return nullptr;
+}

@@ -65,10 +65,11 @@ public:
         (void)side;
         return 0;
     }
-    virtual int32_t SideStrength(SideIndex side)
+    // The fraction 0..1 of the side's force still fighting.
+    virtual float SideStrength(SideIndex side)
     {
         (void)side;
-        return 0;
+        return 1.0f;
     }
     virtual int32_t SideShotCounter(SideIndex side)
     {
@@ -118,6 +119,19 @@ public:
         (void)which;
         return false;
     }
+    // The first objective point's random flag; the random-objectives setting.
+    virtual bool ObjectiveIsRandom(int32_t index)
+    {
+        (void)index;
+        return false;
+    }
+    virtual int32_t RandomObjectivesSetting() { return 0; }
+    // The side index owning a map edge 0..3; -1 none.
+    virtual int32_t EdgeOwner(int32_t edge)
+    {
+        (void)edge;
+        return -1;
+    }
 
     // --- The operation
     virtual int32_t OperationBattleCounter() { return 0; }
@@ -132,6 +146,10 @@ public:
     virtual bool QuietPlacement() { return false; }
     virtual void RedrawPanel() {}
     virtual void ClearSelectedWaypoint() {}
+    // The waypoint being dragged; -1 none.
+    virtual int32_t SelectedWaypoint() { return -1; }
+    // The battle screen waits for a target to be picked.
+    virtual bool TargetingMode() { return false; }
     virtual void UpdateCommandLinks() {}
     // 0 two players at one machine, 1 against the computer, 2 by e-mail,
     // 3 TCP/IP.

@@ -15,8 +15,6 @@ void Unit::AfterTurnTick(int32_t tick)
     (void)tick;
 }
 
-void Unit::UpdateMorale() {}
-
 float Unit::ScaleValueByQuality(float value)
 {
     if (GetUnitServices().EditorOpen())

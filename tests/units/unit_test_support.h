@@ -41,6 +41,7 @@ public:
     float aimTimeValue = 0.1f;
     bool observer = false;
     bool surrendered = false;
+    bool armed = false;  // has weapon 0
     // Crowded points: a unit that stands there.
     std::function<Unit*(float, float)> crowdedAt;
     std::vector<std::string> calls;
@@ -92,6 +93,7 @@ public:
     float FightingWeight() override { return weight; }
     int32_t MenRemaining() override { return men - casualties; }
     bool IsArtilleryObserver() override { return observer; }
+    bool HasWeapon(int32_t mode) override { return mode == 0 && armed; }
     bool HasSurrendered() override { return surrendered; }
     void MoveCarriedUnits() override { calls.push_back("MoveCarriedUnits"); }
     float AimTime(bool randomFactor, bool followUp) override
@@ -189,6 +191,18 @@ public:
     int32_t SideShotCounter(SideIndex side) override { return shotCounter[static_cast<int32_t>(side)]; }
     void ApplyBlast(int32_t strength, float bx, float by) override { blasts.push_back({strength, bx, by}); }
     int32_t HomeEdge(SideIndex side) override { return homeEdge[static_cast<int32_t>(side)]; }
+    // Orders, morale and edges.
+    int32_t SelectedWaypoint() override { return selectedWaypoint; }
+    bool TargetingMode() override { return targeting; }
+    bool QuietPlacement() override { return quiet; }
+    int32_t DefenderSide() override { return defender; }
+    bool DeploymentOrderFlag(int32_t which) override { return which == kOrderDigIn && digInAllowed; }
+    int32_t RandomObjectivesSetting() override { return randomObjectives; }
+    int32_t ObjectivePointCount() override { return objectivePoints; }
+    bool ObjectiveIsRandom(int32_t index) override { return index == 0 && firstObjectiveRandom; }
+    int32_t EdgeOwner(int32_t edge) override { return edge >= 0 && edge < 4 ? edgeOwners[edge] : -1; }
+    int32_t SideFanaticism(SideIndex s) override { return fanaticism[static_cast<int32_t>(s)]; }
+    float SideStrength(SideIndex s) override { return strength[static_cast<int32_t>(s)]; }
 
     BattleMap* map = nullptr;
     BattleMap* operationMap = nullptr;
@@ -219,6 +233,17 @@ public:
     };
     std::vector<Blast> blasts;
     int32_t homeEdge[2] = {0, 2};
+    int32_t selectedWaypoint = -1;
+    bool targeting = false;
+    bool quiet = false;
+    int32_t defender = 2;
+    bool digInAllowed = false;
+    int32_t randomObjectives = 0;
+    int32_t objectivePoints = 0;
+    bool firstObjectiveRandom = false;
+    int32_t edgeOwners[4] = {-1, -1, -1, -1};
+    int32_t fanaticism[2] = {};
+    float strength[2] = {1.0f, 1.0f};
     std::vector<std::unique_ptr<BattleEvent>> events;
     std::vector<std::unique_ptr<ScheduledEffect>> effects;
 };
