@@ -11,6 +11,7 @@ class BattleEvent;
 class FileStream;
 class HandleList;
 class ScheduledEffect;
+struct UnitPath;
 class Unit;
 
 inline constexpr int32_t kArmourProfileEntries = 9;
@@ -337,7 +338,7 @@ public:
     virtual void Tick();
     virtual void Behave() {}
     virtual void Decide() {}
-    virtual void AfterTurnTick(int32_t tick);
+    virtual void AfterTurnTick(bool onlyIfChanged);
     virtual void AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed);
     virtual bool HasGun(bool flag)
     {
@@ -444,7 +445,8 @@ public:
         (void)heightOut;
         return 0.0f;
     }
-    virtual bool CanEngageCurrentTarget(bool flag);
+    // The ammunition kind it would fire goes to the output when given.
+    virtual bool CanEngageCurrentTarget(int32_t* ammoKindOut);
     virtual float CloseRangeFactor(float range)
     {
         (void)range;
@@ -545,14 +547,54 @@ public:
 
     // --- Passability and terrain (unit_passability.cpp, unit_terrain.cpp)
     int32_t TerrainTypeHere();
+    bool IsMovable();
+    // Set-up placement; the carrier is the vehicle an infantry team boards.
+    bool CanPlaceAt(float px, float py, Unit* carrier);
+    // Moves the unit there (move) or turns it toward the point.
+    bool SetupMoveOrFace(float px, float py, bool move, Unit* carrier);
+    void LeaveUpperFloorAndCarrier();
+    // After a change of position: a level the cell cannot hold becomes 0.
+    void NormaliseHeightLevel();
+    // What the unit meets at a cell of the type, on or under a bridge deck.
+    int32_t EffectiveTerrainType(int32_t type);
+    // The speed toward a cell of the next type; bridge rules may stop it or
+    // report through the out value.
+    float BridgeSpeedFactor(float moveSpeed, int32_t nextType, int32_t& out);
+
+    // --- Turn start and the per-tick step (unit_tick.cpp)
+    void ResetTickCounters();
 
     // --- Orders and motion (unit_orders.cpp, unit_motion.cpp)
     float DistanceToPoint(float px, float py);
     float DistanceToUnit(Unit* other);
+    bool IsReversing() const { return waypointCount > 0 && waypoints[0].moveKind == kMoveReverse; }
+    // The map edge reached along the bearing to the point is the unit's side's.
+    bool IsTowardOwnEdge(float px, float py);
+    void StopTurning();
+    // True when the point lies within this tick's turn.
+    bool FaceTowardPoint(float px, float py, bool reverse);
+    void CountDownFiringTimer(int32_t tick);
+    // Marks 2 and 3 of waypoints not yet confirmed become 0 and 1.
+    void ClearPendingWaypointMarks();
+    void RemoveLastWaypoint();
+    // False only when a detour search found no way.
+    bool RecoverBlockedPath(bool detour, bool narrow, bool insert);
+    void ReplaceFirstWaypointWithPath(const UnitPath& path, int32_t moveKind);
+    void CheckPathAhead();
+    void SetActivity(int32_t code);
 
     // --- Sight (unit_sight.cpp)
     bool TraceSightToPoint(float px, float py);
     bool TraceSightToUnit(Unit* other, float* visibilityOut);
+    // Degrees from the heading (or a vehicle's turret) to the point, 0..360,
+    // or 0..180 folded.
+    float BearingToPoint(float px, float py, bool useTurret, bool fold);
+    float BearingToUnit(Unit* other, bool useTurret, bool fold);
+    float AngleOffHeading(float fromHeading, float px, float py, bool absolute);
+    bool IsPointInArc(float fromHeading, float halfArc, float px, float py);
+    // An in-play infantry or vehicle unit of the own side, not armoured,
+    // within 20 of the point.
+    bool FriendlySoftUnitNear(float px, float py);
 
     // --- Targets, aiming and fire (unit_targets.cpp, unit_aiming.cpp, unit_fire.cpp)
     void ReleaseAsTarget(bool callOut, bool includeAircraft, bool reacquire);
@@ -662,6 +704,9 @@ void AppendTerrainName(PString& out, int32_t type, float px, float py, bool uppe
 // Ring search for a free spot: mode 0 any, 1 with spacing, 2 roads with
 // spacing. False leaves the unit at its last candidate.
 bool ScatterPlace(Unit& unit, bool zoneCheck, float cx, float cy, float maxRadius, float step, int32_t mode);
+
+// Degrees brought into [0, 360).
+float NormaliseHeading(float heading);
 
 // The first unit of the list whose link key equals the key; null when none.
 Unit* FindUnitById(HandleList* units, uint32_t key);

@@ -5,11 +5,27 @@
 #include "units/unit.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 int32_t Unit::ChooseAmmunition(Unit* forTarget, bool flag)
 {
-    // Ammunition choice comes with aiming.
-    (void)forTarget, (void)flag;
+    (void)flag;
+    bool againstArmour = false;
+    if (forTarget != nullptr && forTarget->IsArmoured(0)) {
+        const auto* vehicle = dynamic_cast<const Vehicle*>(forTarget);
+        againstArmour = vehicle == nullptr || !vehicle->IsCasemate();
+    }
+    if (againstArmour) {
+        for (int32_t kind : {kAmmoTungsten, kAmmoAp, kAmmoHeat})
+            if (ammunition[kind] > 0)
+                return kind;
+    }
+    if (ammunition[kAmmoHe] > 0)
+        return kAmmoHe;
+    if (ammunition[kAmmoHeat] > 0)
+        return kAmmoHeat;
+    if (ammunition[kAmmoAp] > 0 && !areaFire)
+        return kAmmoAp;
     return kAmmoNone;
 }
 

@@ -150,6 +150,8 @@ public:
     virtual int32_t SelectedWaypoint() { return -1; }
     // The battle screen waits for a target to be picked.
     virtual bool TargetingMode() { return false; }
+    virtual void SetSelectedWaypoint(int32_t index) { (void)index; }
+    virtual void Beep() {}
     virtual void UpdateCommandLinks() {}
     // 0 two players at one machine, 1 against the computer, 2 by e-mail,
     // 3 TCP/IP.
@@ -205,6 +207,15 @@ UnitServices& GetUnitServices();
 // Null puts the defaults back; installs the same object for the map.
 void SetUnitServices(UnitServices* services);
 
+inline constexpr int32_t kUnitPathPoints = 50;
+
+// A route found by the path search, without its start point.
+struct UnitPath {
+    int32_t count = 0;
+    float x[kUnitPathPoints] = {};
+    float y[kUnitPathPoints] = {};
+};
+
 // What the computer opponent and the path search give the units. The
 // defaults find nothing.
 class UnitAiHooks {
@@ -232,15 +243,20 @@ public:
         return 0.0f;
     }
     virtual void React(Unit& unit, int32_t a, int32_t b) { (void)unit, (void)a, (void)b; }
-    virtual void BuildCostMaps() {}
-    // A path for the unit to the point; false when there is none.
-    virtual bool PathSearch(Unit& unit, float x, float y, int32_t moveKind)
+    // Cost maps for one movement class; the own-side flag is 1 for a unit of
+    // side byte 0. Each build is followed by one release.
+    virtual void BuildCostMaps(int32_t ownSideFlag, int32_t movementClass) { (void)ownSideFlag, (void)movementClass; }
+    // A route for the unit between two points; false when there is none.
+    virtual bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path)
     {
-        (void)unit, (void)x, (void)y, (void)moveKind;
+        (void)unit, (void)fromX, (void)fromY, (void)toX, (void)toY, (void)path;
         return false;
     }
-    // Turns the last path found into the unit's waypoints.
-    virtual void StoreWaypoints(Unit& unit, int32_t moveKind) { (void)unit, (void)moveKind; }
+    // The route becomes the unit's waypoints.
+    virtual void StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind)
+    {
+        (void)unit, (void)path, (void)moveKind;
+    }
     virtual void ReleaseCostMaps() {}
 };
 

@@ -1,11 +1,24 @@
+#include <cmath>
+
+#include "foundation/handle_list.h"
+#include "game/game_helpers.h"
 #include "map/battle_map.h"
+#include "map/map_changes.h"
 #include "units/unit.h"
+#include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 bool Unit::CanSeePoint(float px, float py)
 {
-    // The mortar's view through reference points comes with the sight rules.
-    return TraceSightToPoint(px, py);
+    if (TraceSightToPoint(px, py))
+        return true;
+    // A mortar still on its set-up spot knows the ground around its side's
+    // reference points.
+    if (MainWeaponClass() != kWeaponClassMortar || hasMoved)
+        return false;
+    Unit* reference = nullptr;
+    return FindArtilleryReferencePoint(px, py, side == SideByte::kGerman ? 1 : 0, reference);
 }
 
 bool Unit::CanSeeUnit(Unit* other)
@@ -13,9 +26,65 @@ bool Unit::CanSeeUnit(Unit* other)
     return TraceSightToUnit(other, nullptr);
 }
 
-bool Unit::CanEngageCurrentTarget(bool flag)
+bool Unit::CanEngageCurrentTarget(int32_t* ammoKindOut)
 {
-    (void)flag;
+    const int32_t ammo = ChooseAmmunition(target, true);
+    if (ammoKindOut != nullptr)
+        *ammoKindOut = ammo;
+    if (ammo == kAmmoNone) {
+        if (areaFireVariant) {
+            areaFireVariant = false;
+            areaFire = false;
+            gUnitStateChanged = true;
+        }
+        return false;
+    }
+    if (Unit* t = target; t != nullptr) {
+        if (!t->inPlay && !keepTarget)
+            return false;
+        if (!t->IsSpotted() || !TraceSightToUnit(t, nullptr))
+            return false;
+        if (!IsInWeaponRange(DistanceToUnit(t), true, 1.0f) || t->HasSurrendered())
+            return false;
+        if (IsLauncherInBuilding()) {
+            const int32_t there = t->TerrainTypeHere();
+            if (there >= 31 && there <= 35)
+                return false;
+        }
+    } else {
+        if (!areaFire)
+            return false;
+        if (!IsArtilleryObserver() &&
+            (!CanSeePoint(areaX, areaY) || !IsInWeaponRange(DistanceToPoint(areaX, areaY), true, 1.0f)))
+            return false;
+    }
+    // Danger close: no high explosive where a soft friendly unit stands near
+    // the point of impact.
+    if (!secondaryWeapon && ammo == kAmmoHe && HasWeapon(0) && !IsArtilleryObserver()) {
+        float tx = 0.0f;
+        float ty = 0.0f;
+        if (TargetPosition(&tx, &ty, nullptr) && FriendlySoftUnitNear(tx, ty))
+            return false;
+    }
+    return true;
+}
+
+bool Unit::FriendlySoftUnitNear(float px, float py)
+{
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    if (units == nullptr)
+        return false;
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        if (u == nullptr || u == this || !u->inPlay || u->side != side)
+            continue;
+        if (u->kind != kUnitKindInfantry && u->kind != kUnitKindVehicle)
+            continue;
+        const float dx = u->x - px;
+        const float dy = u->y - py;
+        if (std::fabs(dx) < 20.0f && std::fabs(dy) < 20.0f && dx * dx + dy * dy <= 400.0f && !u->IsArmoured(0))
+            return true;
+    }
     return false;
 }
 
@@ -51,4 +120,30 @@ bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
     if (visibilityOut != nullptr)
         *visibilityOut = visibility;
     return clear;
+}
+
+float Unit::BearingToPoint(float px, float py, bool useTurret, bool fold)
+{
+    const float a = AngleOfVector(px - x, py - y);
+    const auto* vehicle = useTurret ? dynamic_cast<const Vehicle*>(this) : nullptr;
+    const float from = vehicle != nullptr ? vehicle->TurretBearing() : heading;
+    float b = NormaliseHeading(a - from);
+    if (fold && b > 180.0f)
+        b = 360.0f - b;
+    return b;
+}
+
+float Unit::BearingToUnit(Unit* other, bool useTurret, bool fold)
+{
+    return BearingToPoint(other->x, other->y, useTurret, fold);
+}
+
+float Unit::AngleOffHeading(float fromHeading, float px, float py, bool absolute)
+{
+    return BearingOffset(fromHeading, x, y, px, py, absolute);
+}
+
+bool Unit::IsPointInArc(float fromHeading, float halfArc, float px, float py)
+{
+    return AngleOffHeading(fromHeading, px, py, true) <= halfArc;
 }

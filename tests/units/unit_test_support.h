@@ -203,6 +203,12 @@ public:
     int32_t EdgeOwner(int32_t edge) override { return edge >= 0 && edge < 4 ? edgeOwners[edge] : -1; }
     int32_t SideFanaticism(SideIndex s) override { return fanaticism[static_cast<int32_t>(s)]; }
     float SideStrength(SideIndex s) override { return strength[static_cast<int32_t>(s)]; }
+    bool OperationExists() override { return operation && UnitServices::OperationExists(); }
+    int32_t OperationTurnCounter() override { return turnCounter; }
+    int32_t LinkType() override { return linkType; }
+    void Beep() override { ++beeps; }
+    void SetSelectedWaypoint(int32_t index) override { selectedWaypoint = index; }
+    void UpdateCommandLinks() override { ++commandLinkUpdates; }
 
     BattleMap* map = nullptr;
     BattleMap* operationMap = nullptr;
@@ -244,6 +250,11 @@ public:
     int32_t edgeOwners[4] = {-1, -1, -1, -1};
     int32_t fanaticism[2] = {};
     float strength[2] = {1.0f, 1.0f};
+    bool operation = true;
+    int32_t turnCounter = 0;
+    int32_t linkType = 0;
+    int32_t beeps = 0;
+    int32_t commandLinkUpdates = 0;
     std::vector<std::unique_ptr<BattleEvent>> events;
     std::vector<std::unique_ptr<ScheduledEffect>> effects;
 };

@@ -6,6 +6,7 @@
 #include "units/force_codes.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 namespace {
 
@@ -384,6 +385,14 @@ bool Infantry::HasGun(bool includeMortars)
     if (weaponClass == kWeaponClassGun || weaponClass == kWeaponClassRapidFireGun)
         return true;
     return includeMortars && weaponClass == kWeaponClassMortar;
+}
+
+void Infantry::Dismount()
+{
+    // Placing the team beside a moving carrier comes with riding.
+    if (auto* vehicle = dynamic_cast<Vehicle*>(carrier); vehicle != nullptr && vehicle->passenger == this)
+        vehicle->passenger = nullptr;
+    carrier = nullptr;
 }
 
 bool Infantry::IsAboardCarrier()

@@ -43,6 +43,10 @@ public:
     // The blast behind a rocket launcher as it fires.
     void ApplyBackblast();
 
+    // --- Riding (infantry.cpp)
+    // Leaves the carrier: both carry links are cleared.
+    void Dismount();
+
     // --- Figures (infantry_draw.cpp)
     int32_t VisibleFigureCount();
 
