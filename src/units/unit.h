@@ -568,14 +568,10 @@ public:
     float DistanceToPoint(float px, float py);
     float DistanceToUnit(Unit* other);
     bool IsReversing() const { return waypointCount > 0 && waypoints[0].moveKind == kMoveReverse; }
-    // The map edge reached along the bearing to the point is the unit's side's.
-    bool IsTowardOwnEdge(float px, float py);
     void StopTurning();
     // True when the point lies within this tick's turn.
     bool FaceTowardPoint(float px, float py, bool reverse);
     void CountDownFiringTimer(int32_t tick);
-    // Marks 2 and 3 of waypoints not yet confirmed become 0 and 1.
-    void ClearPendingWaypointMarks();
     void RemoveLastWaypoint();
     // False only when a detour search found no way.
     bool RecoverBlockedPath(bool detour, bool narrow, bool insert);

@@ -152,17 +152,6 @@ void Unit::CountDownFiringTimer(int32_t tick)
 
 // --- Waypoints
 
-void Unit::ClearPendingWaypointMarks()
-{
-    for (int32_t i = 0; i < waypointCount; ++i) {
-        Waypoint& w = waypoints[i];
-        if (w.secondKind == 2)
-            w.secondKind = 0;
-        else if (w.secondKind == kMarkPendingLast)
-            w.secondKind = kMarkLast;
-    }
-}
-
 void Unit::RemoveLastWaypoint()
 {
     if (waypointCount > 1) {
@@ -367,16 +356,6 @@ void Unit::SetActivity(int32_t code)
             gUnitStateChanged = true;
         }
     }
-}
-
-bool Unit::IsTowardOwnEdge(float px, float py)
-{
-    UnitServices& services = GetUnitServices();
-    BattleMap* map = services.CurrentMap();
-    if (map == nullptr)
-        return false;
-    const int32_t edge = map->MapEdgeAlongHeading(x, y, AngleOfVector(px - x, py - y));
-    return services.EdgeOwner(edge) == static_cast<int32_t>(SideIndexOf(side));
 }
 
 float Unit::DistanceToPoint(float px, float py)
