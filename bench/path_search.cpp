@@ -15,6 +15,7 @@
 #include "ai/path_search.h"
 #include "foundation/random.h"
 #include "map/battle_map.h"
+#include "mapgen/loaded_random_map.h"
 
 namespace {
 
@@ -27,31 +28,9 @@ long PeakResidentKilobytes()
 
 // A generated village map (roads, buildings, fields, hedges and bocage,
 // woods, water) loaded the way a saved map is.
-std::unique_ptr<BattleMap> GeneratedMap(int32_t cells, uint32_t seed)
-{
-    BattleMap generated;
-    SetRandomSeed(seed);
-    const float size = 20.0f * static_cast<float>(cells);
-    generated.GenerateRandomMap(size, size, 1, 2, 2);
-    MapPaint paint;
-    paint.MakeBlank(cells, cells);
-    for (int32_t x = 0; x < cells; ++x) {
-        for (int32_t y = 0; y < cells; ++y) {
-            const size_t k = paint.Index(x, y);
-            paint.cellCodes[k] = generated.Cell(x, y).cellCode;
-            paint.overlayCodes[k] = generated.Cell(x, y).overlayCode;
-            paint.elevations[k] = generated.CellElevation(x, y);
-        }
-    }
-    auto map = std::make_unique<BattleMap>();
-    if (!map->LoadPaint(std::move(paint)))
-        return nullptr;
-    return map;
-}
-
 BattleMap* Map200()
 {
-    static std::unique_ptr<BattleMap> map = GeneratedMap(200, 1944);
+    static std::unique_ptr<BattleMap> map = LoadedRandomMap(200, 1944);
     return map.get();
 }
 
@@ -66,7 +45,7 @@ BigMap& Map250()
 {
     static BigMap big = [] {
         BigMap b;
-        b.map = GeneratedMap(250, 1945);
+        b.map = LoadedRandomMap(250, 1945);
         SetRandomSeed(45);
         MapGrid<uint8_t>& fire = b.map->FireGrid();
         for (int32_t n = 0; n < 625; ++n) {

@@ -21,6 +21,7 @@
 #include "ai/path_search.h"
 #include "foundation/random.h"
 #include "map/battle_map.h"
+#include "mapgen/loaded_random_map.h"
 
 namespace {
 
@@ -67,27 +68,6 @@ bool ParseOptions(int argc, char** argv, Options& o)
 }
 
 // A generated map, loaded the way a saved one is.
-std::unique_ptr<BattleMap> GeneratedMap(int32_t cells, uint32_t seed)
-{
-    BattleMap generated;
-    SetRandomSeed(seed);
-    const float size = 20.0f * static_cast<float>(cells);
-    generated.GenerateRandomMap(size, size, 1, 2, 2);
-    MapPaint paint;
-    paint.MakeBlank(cells, cells);
-    for (int32_t x = 0; x < cells; ++x)
-        for (int32_t y = 0; y < cells; ++y) {
-            const size_t k = paint.Index(x, y);
-            paint.cellCodes[k] = generated.Cell(x, y).cellCode;
-            paint.overlayCodes[k] = generated.Cell(x, y).overlayCode;
-            paint.elevations[k] = generated.CellElevation(x, y);
-        }
-    auto map = std::make_unique<BattleMap>();
-    if (!map->LoadPaint(std::move(paint)))
-        return nullptr;
-    return map;
-}
-
 uint8_t Shade(uint8_t cost)
 {
     if (cost == kCostImpassable)
@@ -133,7 +113,7 @@ int main(int argc, char** argv)
                      " [--route SX SY GX GY]\n");
         return 2;
     }
-    std::unique_ptr<BattleMap> map = GeneratedMap(o.cells, o.seed);
+    std::unique_ptr<BattleMap> map = LoadedRandomMap(o.cells, o.seed);
     if (map == nullptr) {
         std::fprintf(stderr, "pathmap: the map was not built\n");
         return 1;
