@@ -171,9 +171,10 @@ void CheckClosed(Checker& k, const Model& m, const ClosedPart& part)
         }
     }
     auto open = [&](const std::array<long long, 3>& a, const std::array<long long, 3>& b) {
-        for (const auto& [p, q] : part.open) {
+        for (const auto& segment : part.open) {
             // An open edge may be met in pieces: both ends on the listed segment.
-            const V3 d = q - p;
+            const V3& p = segment.first;
+            const V3 d = segment.second - p;
             auto on = [&](const std::array<long long, 3>& s) {
                 const V3 v{static_cast<double>(s[0]) * eps, static_cast<double>(s[1]) * eps,
                            static_cast<double>(s[2]) * eps};
