@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+constexpr float kFigureScale = 28.867f * 0.00045f;  // model units to metres
 
 platform::Texture Plain(uint16_t colour)
 {
@@ -93,7 +94,9 @@ void Builders(benchmark::State& state, bool clip)
     int64_t triangles = 0;
     for (auto _ : state) {
         s.renderer.LoadIdentity();
-        s.renderer.LookAt(0.0f, 0.4f, 0.15f, 0.0f, 0.0f, 0.02f, 0.0f, 0.0f, 1.0f);
+        // A gun a few metres off fills a good part of the screen.
+        s.renderer.LookAt(0.0f, 6.0f, 2.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f);
+        s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
         gModelTextureSet = &s.unit.sets[2];
         gModelUnit = &s.unit;
         for (int m = 0; m < kWeaponBuilderCount; ++m) {
@@ -112,7 +115,8 @@ void FigureLevels(benchmark::State& state, bool clip)
     Scene s;
     for (auto _ : state) {
         s.renderer.LoadIdentity();
-        s.renderer.LookAt(0.0f, 300.0f, 150.0f, 0.0f, 0.0f, 70.0f, 0.0f, 0.0f, 1.0f);
+        s.renderer.LookAt(0.0f, 4.0f, 2.0f, 0.0f, 0.0f, 0.9f, 0.0f, 0.0f, 1.0f);
+        s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
         for (int level = 0; level < kFigureLevels; ++level)
             DrawFigure(level, s.unit, 0, clip);
     }
@@ -135,7 +139,6 @@ void BattleFrame(benchmark::State& state)
         p = {across(rng), along(rng), turn(rng)};
     for (Place& p : guns)
         p = {across(rng), along(rng), turn(rng)};
-    constexpr float kFigureScale = 28.867f * 0.00045f;  // figure units to metres
     for (auto _ : state) {
         s.device.ClearColour(0xFF708060);
         s.device.ClearDepth();
