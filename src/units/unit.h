@@ -481,6 +481,10 @@ public:
     Unit* SplitPartnerIfSecondHalf();
     void CopyOrderedPath();
 
+    // --- Order availability (unit_order_availability.cpp)
+    // Whether the orders menu may offer the order (an OrderId) now.
+    bool CanTakeOrder(int32_t order);
+
     // --- Ammunition and battle resets (unit_ammunition.cpp)
     // The load and main weapon of the unit's type; 0 and 107 for other kinds.
     void TypeLoadAndWeapon(int32_t& load, int32_t& weapon);

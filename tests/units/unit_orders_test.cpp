@@ -1,6 +1,7 @@
 // Orders and waypoints: the orders a unit may take, the waypoints an order
 // plots, the command delay, dragging, ambushes and flight.
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ constexpr int32_t kMortarCarriage = 5;       // faces the rear too, but a mortar
 constexpr int32_t kBattery105 = 37;          // directed fire, smoke in mix 0
 constexpr int32_t kNebelwerferBattery = 40;  // fire class 3
 constexpr int32_t kMediumRegiment = 90;      // no smoke in any mix
+constexpr int32_t kSherman = 10;
+constexpr int32_t kPanzerIv = 145;
+constexpr int32_t kPakCasemate = 208;
 
 // A unit whose class answers for the order rules are set by the test.
 class OrderUnit : public TestUnit {
@@ -185,6 +189,315 @@ TEST(OrderTables, LineStyles)
     SelectOrderLineStyle(3, false, false);
     SelectOrderLineStyle(2, true, true);
     EXPECT_EQ(view.styles, (std::vector<int32_t>{28, 3}));
+}
+
+// --- Order availability
+
+TEST_F(OrdersTest, AvailabilityBySituation)
+{
+    struct Case {
+        const char* name;
+        bool setup;
+        std::function<void(OrderUnit&, FakeUnitServices&)> prepare;
+        std::set<int32_t> available;
+    };
+    const auto none = [](OrderUnit&, FakeUnitServices&) {};
+    const std::vector<Case> cases = {
+        // The orders phase.
+        {"idle team", false, none, {20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 37, 38}},
+        {"dragging a waypoint", false,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             Move(u, 120.0f, 100.0f);
+             s.selectedWaypoint = 0;
+         },
+         {20, 24, 25, 26}},
+        {"tired", false, [](OrderUnit& u, FakeUnitServices&) { u.fatigueLevel = 3; },
+         {20, 24, 25, 27, 29, 30, 31, 32, 33, 37, 38}},
+        {"exhausted", false, [](OrderUnit& u, FakeUnitServices&) { u.fatigueLevel = 4; },
+         {20, 25, 27, 29, 30, 31, 32, 33, 37, 38}},
+        {"slow team", false, [](OrderUnit& u, FakeUnitServices&) { u.mobility = 2; },
+         {20, 25, 27, 29, 30, 31, 32, 33, 37, 38}},
+        {"surrendered", false, [](OrderUnit& u, FakeUnitServices&) { u.surrendered = true; }, {20, 29, 31}},
+        {"captured", false, [](OrderUnit& u, FakeUnitServices&) { u.captured = true; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 37, 38}},
+        {"panicked", false, [](OrderUnit& u, FakeUnitServices&) { u.stress = 250.0f; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 38}},
+        {"cannot fire", false, [](OrderUnit& u, FakeUnitServices&) { u.aimTime = kCannotFire; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 37, 38}},
+        {"out of ammunition", false, [](OrderUnit& u, FakeUnitServices&) { u.ammunition[kAmmoHe] = 0; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 37, 38}},
+        {"smoke left, a target, paused, hatches and a split", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.ammunition[kAmmoSmoke] = 2;
+             u.areaFire = true;
+             u.pauseCount = 2;
+             u.hatches = true;
+             u.splits = true;
+         },
+         {20, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 40, 41}},
+        {"targeting mode", false, [](OrderUnit&, FakeUnitServices& s) { s.targeting = true; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 35, 37, 38}},
+        {"hiding already", false, [](OrderUnit& u, FakeUnitServices&) { u.hiding = true; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 37, 38}},
+        {"riding without a path", false, [](OrderUnit& u, FakeUnitServices&) { u.riding = true; },
+         {20, 24, 25, 26}},
+        {"riding with only a rotation", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             Move(u, 120.0f, 100.0f, kOrderFace);
+             u.riding = true;
+         },
+         {20, 24, 25, 26, 28}},
+        {"riding with a path", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             Move(u, 120.0f, 100.0f);
+             u.riding = true;
+         },
+         {20, 24, 25, 26, 28, 30, 31}},
+        {"observer", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.observer = true;
+             u.armed = false;
+             u.weaponId = kBattery105;
+         },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 34, 36, 38}},
+        {"observer of salvoes without smoke", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.observer = true;
+             u.weaponId = kNebelwerferBattery;
+         },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 38}},
+        {"observer without smoke", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.observer = true;
+             u.weaponId = kMediumRegiment;
+         },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 34, 38}},
+        {"observer firing at an area cannot hide", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.observer = true;
+             u.weaponId = kMediumRegiment;
+             u.areaFire = true;
+         },
+         {20, 24, 25, 26, 27, 29, 31, 32, 34, 35, 38}},
+        {"vehicle", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.kind = kUnitKindVehicle;
+             u.hatches = true;
+         },
+         {20, 21, 22, 23, 29, 30, 31, 32, 33, 37, 38, 40}},
+        {"vehicle with a path", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.kind = kUnitKindVehicle;
+             Move(u, 120.0f, 100.0f);
+         },
+         {20, 21, 22, 23, 28, 29, 31, 32, 33, 37, 38}},
+        {"vehicle with only a rotation", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.kind = kUnitKindVehicle;
+             Move(u, 120.0f, 100.0f, kOrderFace);
+         },
+         {20, 21, 22, 23, 28, 29, 30, 31, 32, 33, 37, 38}},
+        {"unarmed vehicle", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.kind = kUnitKindVehicle;
+             u.armed = false;
+         },
+         {20, 21, 22, 29, 30, 31, 32, 33, 38}},
+        {"immobilised vehicle", false,
+         [](OrderUnit& u, FakeUnitServices&) {
+             u.kind = kUnitKindVehicle;
+             u.immobilised = true;
+         },
+         {30, 32, 33, 37, 38}},
+        {"immobilised team", false, [](OrderUnit& u, FakeUnitServices&) { u.immobilised = true; },
+         {30, 31, 32, 33, 37, 38}},
+        {"fortification", false, [](OrderUnit& u, FakeUnitServices&) { u.kind = kUnitKindFortification; },
+         {20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 37, 38}},
+
+        // Deployment.
+        {"deploying team", true, none, {30, 37, 38, 46, 47, 48}},
+        {"deploying in a fixed zone", true, [](OrderUnit& u, FakeUnitServices&) { u.setupZone = 7; },
+         {30, 37, 38, 48}},
+        {"deploying aboard", true, [](OrderUnit& u, FakeUnitServices&) { u.riding = true; }, {38, 46, 47}},
+        {"deploying in the editor", true, [](OrderUnit&, FakeUnitServices& s) { s.editor = true; },
+         {30, 38, 46, 47, 48, 50}},
+        {"fortification deploying", true, [](OrderUnit& u, FakeUnitServices&) { u.kind = kUnitKindFortification; },
+         {30, 37, 46, 47, 48}},
+        {"fortification in the editor", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             u.kind = kUnitKindFortification;
+             s.editor = true;
+         },
+         {30, 38, 46, 47, 48, 50}},
+        {"marker in the editor", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             u.kind = kUnitKindFortification;
+             u.typeIndex = 7;
+             s.editor = true;
+         },
+         {30, 38, 46, 47, 48}},
+        {"armoured gun digging in on the defending side", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             s.digInAllowed = true;
+             s.defender = 0;
+             u.armoured = true;
+             u.gun = true;
+         },
+         {30, 37, 38, 46, 47, 48, 49}},
+        {"armoured gun on the attacking side", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             s.digInAllowed = true;
+             s.defender = 1;
+             u.armoured = true;
+             u.gun = true;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"armoured gun, digging in not allowed", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             s.defender = 0;
+             u.armoured = true;
+             u.gun = true;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"armoured gun, no defending side", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             s.digInAllowed = true;
+             u.armoured = true;
+             u.gun = true;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"unarmoured gun cannot dig in", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             s.digInAllowed = true;
+             s.defender = 0;
+             u.gun = true;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"armour without a gun cannot dig in", true,
+         [](OrderUnit& u, FakeUnitServices& s) {
+             s.digInAllowed = true;
+             s.defender = 0;
+             u.armoured = true;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"random objective for the attacker", true,
+         [](OrderUnit&, FakeUnitServices& s) {
+             s.objectivePoints = 2;
+             s.firstObjectiveRandom = true;
+             s.defender = 1;
+         },
+         {30, 37, 38, 46, 47, 48, 51}},
+        {"random objective, defender", true,
+         [](OrderUnit&, FakeUnitServices& s) {
+             s.objectivePoints = 2;
+             s.firstObjectiveRandom = true;
+             s.defender = 0;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"random objectives chosen by the setting", true,
+         [](OrderUnit&, FakeUnitServices& s) {
+             s.objectivePoints = 2;
+             s.firstObjectiveRandom = true;
+             s.defender = 1;
+             s.randomObjectives = 1;
+         },
+         {30, 37, 38, 46, 47, 48}},
+        {"first objective fixed", true,
+         [](OrderUnit&, FakeUnitServices& s) {
+             s.objectivePoints = 2;
+             s.defender = 1;
+         },
+         {30, 37, 38, 46, 47, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.setupPhase = c.setup;
+        services.editor = false;
+        services.selectedWaypoint = -1;
+        services.targeting = false;
+        services.digInAllowed = false;
+        services.defender = 2;
+        services.objectivePoints = 0;
+        services.firstObjectiveRandom = false;
+        services.randomObjectives = 0;
+        OrderUnit* unit = Team();
+        c.prepare(*unit, services);
+        std::set<int32_t> available;
+        for (int32_t order = 0; order <= 60; ++order)
+            if (unit->CanTakeOrder(order))
+                available.insert(order);
+        EXPECT_EQ(available, c.available);
+    }
+}
+
+TEST_F(OrdersTest, AvailabilityOfRealTeamsAndVehicles)
+{
+    Vehicle* truck = MakeVehicle(kMortarCarriage);
+    struct Check {
+        const char* name;
+        Unit* unit;
+        std::set<int32_t> asked;
+        std::set<int32_t> available;
+    };
+
+    // A team ordered to board cannot move, pause or hide until the order is
+    // cleared.
+    Infantry* boarding = Squad();
+    boarding->boardingTarget = truck;
+    Infantry* riding = Squad();
+    riding->carrier = truck;
+    Infantry* ridingWithPath = Squad();
+    ridingWithPath->carrier = truck;
+    ridingWithPath->waypointCount = 1;
+    ridingWithPath->waypoints[0] = {150.0f, 100.0f, 0.0f, kMoveMove, 1, false, false};
+
+    // An empty boat only shows the line of sight; with a passenger it moves
+    // like other boats.
+    Vehicle* emptyBoat = MakeVehicle(kStormBoat);
+    Vehicle* loadedBoat = MakeVehicle(kStormBoat);
+    loadedBoat->passenger = Squad();
+    Vehicle* towingBoat = MakeVehicle(kStormBoat);
+    towingBoat->towedUnit = Squad();
+
+    Vehicle* archer = MakeVehicle(kArcher);
+    Vehicle* mortarCarriage = MakeVehicle(kMortarCarriage);
+    Vehicle* shocked = MakeVehicle(kArcher);
+    shocked->gunCrewShock = 30.0f;
+
+    const std::set<int32_t> all = [] {
+        std::set<int32_t> s;
+        for (int32_t order = 20; order <= 51; ++order)
+            s.insert(order);
+        return s;
+    }();
+    const std::vector<Check> checks = {
+        {"boarding team", boarding, {20, 24, 25, 26, 27, 28, 29, 30, 31}, {28, 31}},
+        {"riding team", riding, {27, 29, 30, 31, 38}, {}},
+        {"riding team with a path", ridingWithPath, {28, 29, 30, 31, 38}, {28, 30, 31}},
+        {"empty boat", emptyBoat, all, {38}},
+        {"loaded boat", loadedBoat, {20, 21, 22, 38}, {22, 38}},
+        {"towing boat", towingBoat, {20, 21, 22, 38}, {22, 38}},
+        {"gun to the rear", archer, {23, 32}, {32}},
+        {"mortar to the rear", mortarCarriage, {23}, {23}},
+        {"crew hit", shocked, {32, 33, 38}, {38}},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.name);
+        std::set<int32_t> available;
+        for (int32_t order : c.asked)
+            if (c.unit->CanTakeOrder(order))
+                available.insert(order);
+        EXPECT_EQ(available, c.available);
+    }
+
+    // Deployment with the German side defending: its tank digs in, its
+    // casemate does not, nor does the attacker's tank.
+    services.setupPhase = true;
+    services.digInAllowed = true;
+    services.defender = 0;
+    EXPECT_TRUE(MakeVehicle(kPanzerIv)->CanTakeOrder(kOrderDigIn));
+    EXPECT_FALSE(MakeVehicle(kPakCasemate)->CanTakeOrder(kOrderDigIn));
+    EXPECT_FALSE(MakeVehicle(kSherman)->CanTakeOrder(kOrderDigIn));
 }
 
 // --- Giving orders
