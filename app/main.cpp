@@ -1,4 +1,5 @@
 // The game binary: the SDL platform, then the program until it quits.
+#include "ai/unit_path.h"
 #include "game/game_subsystems.h"
 #include "platform/backend.h"
 #include "platform/sdl/create_sdl_backend.h"
@@ -13,6 +14,7 @@ int main()
     // installs its own services.
     SetUnitServices(nullptr);
     InstallUnitMaker();
+    InstallPathSearchHooks();
     int status = 0;
     {
         GameSubsystems subsystems;

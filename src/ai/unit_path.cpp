@@ -1,6 +1,7 @@
 #include "ai/unit_path.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ai/path_search.h"
 #include "game/game_helpers.h"
@@ -19,6 +20,27 @@ constexpr int32_t kRouteEndWaypoint = 3;
 bool IsMinefieldSubtype(int32_t subtype)
 {
     return subtype >= 4 && subtype <= 6;
+}
+
+static_assert(kUnitPathPoints == kMaxPathPoints);
+
+// The units keep routes in a record of their own, laid out like ours.
+UnitPath ToUnitPath(const PathPoints& points)
+{
+    UnitPath path;
+    path.count = points.count;
+    std::copy(std::begin(points.x), std::end(points.x), path.x);
+    std::copy(std::begin(points.y), std::end(points.y), path.y);
+    return path;
+}
+
+PathPoints FromUnitPath(const UnitPath& path)
+{
+    PathPoints points;
+    points.count = path.count;
+    std::copy(std::begin(path.x), std::end(path.x), points.x);
+    std::copy(std::begin(path.y), std::end(path.y), points.y);
+    return points;
 }
 
 int32_t OwnSideFlag(const Unit& unit)
@@ -96,4 +118,39 @@ void StoreWaypoints(Unit& unit, const PathPoints& path, int32_t moveKind)
         w.hideAtEnd = false;
     }
     unit.waypointCount = count;
+}
+
+void PathSearchHooks::BuildCostMaps(int32_t ownSideFlag, int32_t movementClass)
+{
+    if (BattleMap* map = GetUnitServices().CurrentMap())
+        ::BuildCostMaps(*map, ownSideFlag, movementClass);
+}
+
+bool PathSearchHooks::PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path)
+{
+    BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr)
+        return false;
+    PathPoints points;
+    if (::PathSearch(*map, unit, fromX, fromY, toX, toY, true, points) != kPathFound)
+        return false;
+    path = ToUnitPath(points);
+    return true;
+}
+
+void PathSearchHooks::StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind)
+{
+    ::StoreWaypoints(unit, FromUnitPath(path), moveKind);
+}
+
+void PathSearchHooks::ReleaseCostMaps()
+{
+    if (BattleMap* map = GetUnitServices().CurrentMap())
+        ::ReleaseCostMaps(*map);
+}
+
+void InstallPathSearchHooks()
+{
+    static PathSearchHooks hooks;
+    SetUnitAiHooks(&hooks);
 }

@@ -4,6 +4,7 @@
 
 #include "ai/cost_map.h"
 #include "ai/path_search.h"
+#include "units/unit_services.h"
 
 class BattleMap;
 class Unit;
@@ -26,3 +27,18 @@ PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float star
 // Replaces the unit's waypoints by the route's points, each on the ground
 // of the current map, the last one marked as the route's end.
 void StoreWaypoints(Unit& unit, const PathPoints& path, int32_t moveKind);
+
+// The units' path hooks, answered on the current map. A unit re-plans with
+// the leave-map flag set, so that a route to a waypoint past the edge still
+// leaves the map. The opponent's hooks derive from this class when they join.
+class PathSearchHooks : public UnitAiHooks {
+public:
+    void BuildCostMaps(int32_t ownSideFlag, int32_t movementClass) override;
+    bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) override;
+    void StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind) override;
+    void ReleaseCostMaps() override;
+};
+
+// Gives the units the real path search; the other hooks keep their
+// defaults.
+void InstallPathSearchHooks();

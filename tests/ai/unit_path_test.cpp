@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +18,8 @@
 namespace {
 
 // A unit whose class and passable points the test sets; the goals it was
-// asked about are kept.
+// asked about are kept. With passability by terrain it cannot stand in
+// water and answers as a unit does.
 class PathUnit : public Unit {
 public:
     explicit PathUnit(int32_t movementClass, SideByte sideByte = SideByte::kAllied) : movementClass_(movementClass)
@@ -29,7 +32,13 @@ public:
     bool IsPassableAt(float px, float py, bool fullCheck) override
     {
         asked.push_back(std::to_string(px) + "," + std::to_string(py) + (fullCheck ? " full" : ""));
-        return passable;
+        return passableByTerrain ? Unit::IsPassableAt(px, py, fullCheck) : passable;
+    }
+    float Speed(float* heightOut) override
+    {
+        (void)heightOut;
+        const BattleMap* map = GetUnitServices().CurrentMap();
+        return map != nullptr && map->TerrainTypeAt(x, y) == kTerrainWater ? 0.0f : 1.0f;
     }
     void ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect) override
     {
@@ -39,6 +48,7 @@ public:
     void Draw(bool clip, float size) override { (void)clip, (void)size; }
 
     bool passable = true;
+    bool passableByTerrain = false;
     std::vector<std::string> asked;
 
 private:
@@ -247,6 +257,119 @@ TEST_F(UnitPathSearch, StoredWaypointsStandOnTheGroundAndEndTheRoute)
     path.count = -3;
     StoreWaypoints(unit, path, kMoveMove);
     EXPECT_EQ(unit.waypointCount, 0);
+}
+
+TEST_F(UnitPathSearch, InstalledHooksSearchTheCurrentMap)
+{
+    InstallPathSearchHooks();
+    UnitAiHooks& hooks = GetUnitAiHooks();
+    PathUnit unit(0, SideByte::kGerman);
+    UnitPath path;
+    hooks.BuildCostMaps(0, 0);
+    EXPECT_TRUE(map_->PathCostMaps().IsComputed(0));
+    ASSERT_TRUE(hooks.PathSearch(unit, 20.0f, 20.0f, 200.0f, 140.0f, path));
+    hooks.StoreWaypoints(unit, path, kMoveHunt);
+    ASSERT_GT(path.count, 0);
+    ASSERT_EQ(unit.waypointCount, path.count);
+    EXPECT_EQ(unit.waypoints[unit.waypointCount - 1].x, 200.0f);
+    EXPECT_EQ(unit.waypoints[unit.waypointCount - 1].y, 140.0f);
+    EXPECT_EQ(unit.waypoints[unit.waypointCount - 1].secondKind, 3);
+    // A unit's re-plan keeps a goal past the edge off the map.
+    ASSERT_TRUE(hooks.PathSearch(unit, 20.0f, 20.0f, 250.0f, 140.0f, path));
+    EXPECT_EQ(path.x[path.count - 1], 242.0f);
+    EXPECT_EQ(path.y[path.count - 1], 140.0f);
+    hooks.ReleaseCostMaps();
+    EXPECT_EQ(map_->PathCostMaps().Map(0), nullptr);
+    // The fire decisions keep their defaults.
+    EXPECT_FALSE(hooks.AcquireTarget(unit, 0));
+
+    // Without a map nothing is found, built or stored.
+    services_.map = nullptr;
+    path.count = 4;
+    EXPECT_FALSE(hooks.PathSearch(unit, 20.0f, 20.0f, 200.0f, 140.0f, path));
+    EXPECT_EQ(path.count, 4);
+    hooks.BuildCostMaps(0, 0);
+    hooks.ReleaseCostMaps();
+    EXPECT_EQ(map_->PathCostMaps().Map(0), nullptr);
+    SetUnitAiHooks(nullptr);
+}
+
+// Water from world x 50 to 66 across the lower three quarters of the map:
+// the unit, heading east along y = 40, must go round its northern end.
+TEST_F(UnitPathSearch, BlockedUnitReplansThroughTheSearchAndFollowsTheNewRoute)
+{
+    struct Case {
+        const char* what;
+        std::vector<MapPoint> waypoints;
+        int32_t endKind;  // the second kind of the route's end
+    };
+    const Case cases[] = {
+        // The first waypoint's way is searched and put in its place.
+        {"to its only waypoint", {{200.0f, 40.0f}}, 1},
+        // The first waypoint lies in the water: the route to the last one
+        // replaces them all.
+        {"past a waypoint in the water", {{62.0f, 40.0f}, {200.0f, 40.0f}}, 3},
+    };
+    InstallPathSearchHooks();
+    Paint(25, 33, 0, 60, kTerrainWater);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathUnit unit(0);
+        unit.passableByTerrain = true;
+        unit.x = 40.0f;
+        unit.y = 40.0f;
+        unit.speed = 1.0f;
+        unit.pathFlag = 5;
+        unit.turnStartValue = -100;
+        unit.waypointCount = static_cast<int32_t>(c.waypoints.size());
+        for (size_t i = 0; i < c.waypoints.size(); ++i) {
+            unit.waypoints[i].x = c.waypoints[i].x;
+            unit.waypoints[i].y = c.waypoints[i].y;
+            unit.waypoints[i].moveKind = kMoveMove;
+        }
+
+        // The look ahead falls in the water.
+        unit.CheckPathAhead();
+        EXPECT_EQ(unit.pathFlag, 4);
+        EXPECT_EQ(map_->PathCostMaps().Map(0), nullptr);
+        ASSERT_GT(unit.waypointCount, 1);
+        const Waypoint& end = unit.waypoints[unit.waypointCount - 1];
+        EXPECT_EQ(end.x, 200.0f);
+        EXPECT_EQ(end.y, 40.0f);
+        EXPECT_EQ(end.secondKind, c.endKind);
+        for (int32_t i = 0; i < unit.waypointCount; ++i)
+            EXPECT_EQ(unit.waypoints[i].moveKind, kMoveMove) << i;
+
+        // Walked leg by leg in steps of at most one unit, the route stays on
+        // dry ground, rounds the water's end and never needs another plan.
+        float highest = unit.y;
+        int32_t steps = 0;
+        while (unit.waypointCount > 0 && steps < 2000) {
+            const float dx = unit.waypoints[0].x - unit.x;
+            const float dy = unit.waypoints[0].y - unit.y;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d <= 1.0f) {
+                unit.x = unit.waypoints[0].x;
+                unit.y = unit.waypoints[0].y;
+                for (int32_t i = 1; i < unit.waypointCount; ++i)
+                    unit.waypoints[i - 1] = unit.waypoints[i];
+                --unit.waypointCount;
+            } else {
+                unit.x += dx / d;
+                unit.y += dy / d;
+            }
+            ++steps;
+            highest = std::max(highest, unit.y);
+            ASSERT_NE(unit.Speed(nullptr), 0.0f) << "in the water at " << unit.x << ", " << unit.y;
+            unit.CheckPathAhead();
+            ASSERT_EQ(unit.pathFlag, 4) << "planned again at " << unit.x << ", " << unit.y;
+        }
+        EXPECT_EQ(unit.waypointCount, 0);
+        EXPECT_EQ(unit.x, 200.0f);
+        EXPECT_EQ(unit.y, 40.0f);
+        EXPECT_GE(highest, 120.0f);
+    }
+    SetUnitAiHooks(nullptr);
 }
 
 }  // namespace
