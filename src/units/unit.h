@@ -16,6 +16,15 @@ class Unit;
 
 inline constexpr int32_t kArmourProfileEntries = 9;
 
+// What the observers of one unit are told while its spot level is worked out.
+struct SpotContext {
+    float hearing = 0.0f;  // m
+    float sight = 0.0f;    // m, the firing signature's part of the sight range
+    float factor = 0.0f;   // scales the observed unit's sighting distance
+    Unit* observed = nullptr;
+    int32_t best = kSpotNone;
+};
+
 // What a round meets at each hit location of an armoured target: turret,
 // upper and lower hull facing the firer, the same at the side, then at the
 // rear.
@@ -510,6 +519,18 @@ public:
     // jittered point, or the true one. Any output may be null.
     bool ApparentPositionForSide(SideIndex viewer, float* outX, float* outY, float* outZ);
     bool ApparentPosition(float* outX, float* outY, float* outZ);
+
+    // --- Spotting by the enemy (unit_spotting.cpp)
+    // The best level 0..4 at which the observer, or without one any unit of
+    // the battle, makes this unit out.
+    int32_t SpreadFiringSignature(float hearing, float factor, Unit* observer);
+    // Skips the observers that cannot tell anything, then asks the observer.
+    static void ObserverSpotLevelCallback(Unit* observer, SpotContext& context);
+    // This unit observes the context's unit.
+    void ObserverSpotLevel(SpotContext& context);
+    // False only for an element of the other side, infantry, that sees the
+    // unit.
+    static bool IsUnseenByEnemyInfantry(Unit* element, Unit* unit);
 
     // --- Map entry and exit (unit_map_entry.cpp)
     void MoveIntoArea(float left, float top, float right, float bottom);

@@ -43,6 +43,8 @@ public:
     // 0 day, 1 dusk, 2 night.
     virtual int32_t LightCondition() { return 0; }
     virtual int32_t GroundCondition() { return 0; }
+    // 0 clear, 1 cloudy, 2 rain, 3 fog, 4 thick fog, 5 snow.
+    virtual int32_t Weather() { return 0; }
     // The terrain type at a point of the current map; 0 (open) without one.
     virtual int32_t TerrainTypeAt(float x, float y);
     // Metres a unit can see at most in this weather and light.
