@@ -6,6 +6,7 @@
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
 #include "map/map_changes.h"
+#include "units/aircraft.h"
 #include "units/firing_formulas.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
@@ -59,9 +60,8 @@ float FlightTimeReferenceFactor(int32_t ammoKind)
 
 float AircraftAimPenaltyFactor(Unit& aircraft)
 {
-    // Until aircraft take damage to their aim.
-    (void)aircraft;
-    return 1.0f;
+    auto* plane = dynamic_cast<Aircraft*>(&aircraft);
+    return plane != nullptr ? plane->AimPenaltyFactor() : 1.0f;
 }
 
 int32_t Unit::ShotFlightTicks(int32_t weaponId, int32_t fireKind, int32_t ammoKind, int32_t* preparationOut,

@@ -1,6 +1,8 @@
 #include "units/unit_factory.h"
 
 #include "game/game_helpers.h"
+#include "units/aircraft.h"
+#include "units/force_codes.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
@@ -20,6 +22,8 @@ Unit* MakeEmptyUnit(int32_t kind)
         return new Infantry;
     case kUnitKindVehicle:
         return new Vehicle;
+    case kUnitKindAircraft:
+        return new Aircraft;
     default:
         return nullptr;
     }
@@ -33,8 +37,12 @@ Unit* CreateUnitOfKind(int32_t kind, int32_t a, int32_t b, int32_t c)
         unit->InitFromType(a, b, c, 0.0f, 0.0f, 0.0f);
         return unit;
     }
+    case kUnitKindAircraft: {
+        auto* unit = new Aircraft;
+        unit->Init(NationalityOfForce(b), c);
+        return unit;
+    }
     case kUnitKindFortification:
-    case kUnitKindAircraft:
         return nullptr;
     default: {
         auto* unit = new Infantry;
