@@ -461,6 +461,8 @@ public:
         (void)range;
         return 1.0f;
     }
+    // A carried team's share of a hit on its carrier; the root hurts nobody.
+    virtual void ApplyPassengerHit(float chance) { (void)chance; }
 
     // ---------------------------------------------------------------------
     // --- Set-up, placement and designation (unit.cpp, unit_placement.cpp)

@@ -184,6 +184,10 @@ public:
         return nullptr;
     }
     virtual void ApplyBlast(int32_t strength, float x, float y) { (void)strength, (void)x, (void)y; }
+    // One of the seven outcome bytes of the effect being resolved.
+    virtual void SetHitOutcome(int32_t index, bool value) { (void)index, (void)value; }
+    // Ricochet marks near the end of a shot that did not penetrate.
+    virtual void AddImpactScatter(BattleEvent* shotEvent, bool large) { (void)shotEvent, (void)large; }
     // A unit made during the action phase, added to the list at its end.
     virtual void AddPendingUnit(Unit* unit) { (void)unit; }
 

@@ -307,13 +307,7 @@ void Vehicle::LoadTextures()
             map->EnsureTemplateInfantry(forceCode);
 }
 
-// Hits and drawing belong to the damage and model code; a vehicle is not
-// hurt or drawn until they exist.
-void Vehicle::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect)
-{
-    (void)strength, (void)closeRange, (void)effect;
-}
-
+// Drawing belongs to the model code; a vehicle is not drawn until it exists.
 void Vehicle::Draw(bool clip, float size) { (void)clip, (void)size; }
 
 bool Vehicle::HasUsableMachineGun(bool judgeForTarget)

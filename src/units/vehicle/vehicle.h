@@ -17,6 +17,45 @@ enum VehicleCategory : int32_t {
     kCategoryTank = 225,
 };
 
+// The side of a vehicle a shot strikes.
+enum HitFacing : int32_t {
+    kFacingFront = 0,
+    kFacingSide = 1,
+    kFacingRear = 2,
+};
+
+// The part of a vehicle a shot strikes: three plate rows, two roof plates,
+// then the parts that have no armour value.
+enum HitLocation : int32_t {
+    kHitTurret = 0,
+    kHitUpperHull = 1,
+    kHitLowerHull = 2,
+    kHitRoofFirst = 3,
+    kHitRoofSecond = 4,
+    kHitRunningGear = 5,
+    kHitGun = 6,
+};
+
+// The outcome bytes of a resolved shot, in the hit report's order.
+enum HitOutcome : int32_t {
+    kOutcomeImmobilised = 0,
+    kOutcomeGunDisabled = 1,
+    kOutcomePenetrated = 2,
+    kOutcomeShattered = 3,
+    kOutcomeRicochet = 4,
+    kOutcomeWeakPoint = 5,
+    kOutcomeSpalling = 6,
+};
+
+// What the armour rule reports of the plate besides its thickness; any
+// output may be null.
+struct PlateOutputs {
+    uint8_t* hardFaced = nullptr;
+    int32_t* hardness = nullptr;
+    float* ratio = nullptr;
+    float* factor = nullptr;
+};
+
 // The last hit on a vehicle, as the hit report shows it; tick -1 = none.
 struct HitReport {
     Unit* vehicle = nullptr;
@@ -64,10 +103,50 @@ public:
     // --- Fire and damage rules of the vehicle (vehicle_fire.cpp)
     // Closes or opens the hatches.
     void ToggleButtonedUp();
+
+    // --- Armour at the point of impact (vehicle_armour.cpp). x, y, z: the
+    // shooter's point.
+    // With the output nothing is drawn: the base facing comes back and the
+    // chance of a side hit is written.
+    ::HitFacing HitFacing(float px, float py, bool fromTurret, bool detailed, float* outSideChance);
+    HitLocation RollHitPart(bool runningGearFirst, bool hullDown, float sideChance, bool gunAllowed,
+                            float aimQuality);
+    // Degrees, positive from above, corrected for the hull's attitude.
+    float ImpactElevationAngle(float px, float py, float pz);
+    // The effective thickness in mm; deterministic mode draws nothing.
+    float EffectiveArmourAtHit(float px, float py, float pz, bool useElevation, int32_t location, int32_t facing,
+                               bool applySlope, float calibre, int32_t fireKind, int32_t ammoKind, int32_t idMode,
+                               const PlateOutputs& out, bool deterministic);
+    // Refreshes the pair's line-of-sight cache entry.
     bool IsHullDownFrom(Unit* observer);
+    bool IsHullDownToPoint(float px, float py);
+
+    // --- Damage, crew losses and the kill (vehicle_damage.cpp)
+    void ApplyDamage(int32_t location);
+    void ImmobilisationFactor(float& chance, bool smallArms);
+    void CheckRunningGearHit(float strength, int32_t location, float scale);
+    void ApplyCrewHit(bool knockOut, bool setOnFire, bool explode, float crewChance, bool gunCrewHit,
+                      bool singleDraw, float bailChance);
+    void KnockOut();
+    void JoltTurnRate();
+
+    // --- Direct hits of shells and bombs (vehicle_event_hits.cpp)
+    // A hit on the running gear or the gun is settled here; a hit on the
+    // plates writes the facing and asks for the penetration test.
+    HitLocation DetermineHitLocation(ScheduledEffect* effect, int32_t* outFacing, bool* outTest);
+    bool TestEventPenetration(ScheduledEffect* effect, int32_t location, int32_t facing, bool* outShattered,
+                              bool* outNear);
+    void TakeEventHit(ScheduledEffect* effect, int32_t location, int32_t facing);
+    void ResolveExplosiveHit(ScheduledEffect* effect, int32_t location);
     // The share of penetrating hits of the weapon's round that knock the
     // vehicle out.
     float PenetrationKillChance(int32_t weapon, int32_t ammoKind);
+
+    // --- Blast, small arms and flame (vehicle_blast_hits.cpp)
+    void ExposedCrewHit(float strength, int32_t closeRange, bool shielded, bool flame);
+    void ApplyBlastEffects(float strength, ScheduledEffect* effect, bool penetrated, int32_t antiTankItem,
+                           int32_t gunExposure, int32_t gearExposure);
+    bool BlastOverwhelms(ScheduledEffect* effect);
 
     // --- Slots with bodies of this class
     void Read(FileStream& stream) override;
@@ -105,6 +184,8 @@ public:
     bool HasGun(bool includeMortars) override;
     void Draw(bool clip, float size) override;
     bool CanFireMainWeapon() override { return !gunDestroyed; }
+    void Eliminate() override;
+    void TakeMineHit(bool mineWasSpotted) override;
 
     // ---------------------------------------------------------------------
     // Fields, in their declared order.
@@ -162,3 +243,6 @@ int32_t ApparentKindFor(int32_t trueKind, int32_t draw, int32_t date);
 // The vehicle type shown for a look-alike kind once its class is known.
 int32_t TypicalTypeOfKind(int32_t kind, int32_t date);
 VehicleCategory CategoryOfKind(int32_t kind);
+
+// The kill chance of a penetration as the hit resolution uses it.
+float HitKillChance(Vehicle& vehicle, int32_t weapon, int32_t ammoKind);
