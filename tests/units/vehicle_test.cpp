@@ -26,9 +26,9 @@ constexpr int32_t kForceGermanArmy = 6;
 constexpr int32_t kForceBritishAirborne = 4;
 constexpr int32_t kForcePolish = 14;
 // Raw draws of making the Panzer IV below: construction 18, smoke radius 2,
-// ammunition 6 (armour-piercing and smoke shares, tungsten rounds), reaction
-// delay 2, misidentification 2, machine-gun timers 6.
-constexpr int32_t kExpectedTankDraws = 36;
+// ammunition 6 (armour-piercing and smoke shares, tungsten rounds), aim time
+// 2, reaction delay 2, misidentification 2, machine-gun timers 6.
+constexpr int32_t kExpectedTankDraws = 38;
 
 class VehicleTest : public UnitFixture {
 protected:
@@ -67,7 +67,7 @@ TEST_F(VehicleTest, ATankMadeTwiceFromOneSeedIsTheSameAndUsesItsDraws)
 
     // Construction: wreck elevation, tilt and its sign, then a phase and a
     // rate per crew figure (9 calls of two raw draws each); creation: the
-    // smoke radius, the set-up's ammunition and reaction draws, the
+    // smoke radius, the set-up's ammunition, aim and reaction draws, the
     // misidentification and three machine-gun timers.
     SetRandomSeed(4242);
     Keep(new Vehicle);

@@ -309,9 +309,3 @@ void Vehicle::LoadTextures()
 
 // Drawing belongs to the model code; a vehicle is not drawn until it exists.
 void Vehicle::Draw(bool clip, float size) { (void)clip, (void)size; }
-
-bool Vehicle::HasUsableMachineGun(bool judgeForTarget)
-{
-    (void)judgeForTarget;
-    return false;
-}

@@ -99,6 +99,14 @@ public:
     // --- Turret and aiming (vehicle_turret.cpp)
     // The turret's absolute bearing, 0..360.
     float TurretBearing() const;
+    // Degrees a tick.
+    float TurretTraverseRate();
+    void PointTurretAt(float px, float py);
+    // Once a tick: the turret step toward the point within the mount's
+    // limits, left in turretTurnStep.
+    void TraverseTowardBearing(float px, float py);
+    // The main gun is ready within half a second and bears on the point.
+    bool GunBearsOnPoint(float px, float py);
 
     // --- Fire and damage rules of the vehicle (vehicle_fire.cpp)
     // Closes or opens the hatches.
@@ -141,6 +149,32 @@ public:
     // The share of penetrating hits of the weapon's round that knock the
     // vehicle out.
     float PenetrationKillChance(int32_t weapon, int32_t ammoKind);
+
+    // --- Weapons and fire choice (vehicle_weapons.cpp)
+    // Guns of each machine-gun group that can fire now; the coaxial and
+    // external counts optionally judged for the current target.
+    int32_t CanFireHullMachineGun();
+    int32_t UsableCoaxialMachineGuns(bool forCurrentTarget);
+    int32_t UsableExternalMachineGuns(bool forCurrentTarget);
+    void MainGunRange(float* outMinimum, float* outMaximum);
+    // Whether a mount without turret covers the point (the half arc while
+    // the hull turns).
+    bool MountArcCovers(float px, float py, bool half);
+    // Once a tick: each machine-gun group whose timer ran out picks a target
+    // in its arc and fires.
+    void FireMachineGuns();
+    // What a group fires at: true with a unit, or with null for the area
+    // point.
+    bool CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRange, bool limitToTarget, Unit** outTarget,
+                             bool hullGroup, bool aircraftAllowed);
+    bool ConsiderMachineGunTarget(Unit* candidate, float arcCentre, float halfWidth, float maxRange,
+                                  bool limitToTarget, bool hullGroup, bool aircraftAllowed);
+
+    // --- Spotting (vehicle_spotting.cpp)
+    // How far the vehicle is heard, by how it moves.
+    float HearingRadius();
+    // The square root of the silhouette, halved dug in.
+    float SignatureStrength();
 
     // --- Blast, small arms and flame (vehicle_blast_hits.cpp)
     void ExposedCrewHit(float strength, int32_t closeRange, bool shielded, bool flame);
@@ -185,6 +219,28 @@ public:
     void Draw(bool clip, float size) override;
     bool CanFireMainWeapon() override { return !gunDestroyed; }
     void Eliminate() override;
+    float TiltAtTurret() override;
+    void UpdateSpotting() override;
+    bool CanSeeUnit(Unit* other) override;
+    void AdjustTargeting(Unit* observed, float& sightRange, float& hearingRange) override;
+    // Metres within which the observer makes the vehicle out; 0 without a
+    // line of sight.
+    float ThreatTo(Unit* observer) override;
+    // The point value; with the flag the rate of fire is that of a fresh
+    // vehicle of the type.
+    float EstimateValue(bool useTemporary, Unit* unused) override;
+    int32_t GetWeapon(int32_t mode, int32_t* weaponId, int32_t* weaponClass) override;
+    int32_t ChooseAmmunition(Unit* forTarget, bool forShot) override;
+    float FirepowerAtRange(float range, int32_t* outClass, int32_t raw, bool withExperience) override;
+    bool IsInWeaponRange(float range, bool flag, float factor) override;
+    bool HasAntiArmourWeapon() override { return HasGun(false); }
+    void RefreshMoveState() override;
+    bool CanBearOnPoint(float px, float py) override;
+    bool CanEngageCurrentTarget(int32_t* ammoKindOut) override;
+    float AimTime(bool randomFactor, bool followUp) override;
+    float ReloadTime(bool randomFactor, bool second) override;
+    int32_t AiPlanningClass() override;
+    void ResetWeaponStates() override;
     void TakeMineHit(bool mineWasSpotted) override;
 
     // ---------------------------------------------------------------------
@@ -243,6 +299,16 @@ int32_t ApparentKindFor(int32_t trueKind, int32_t draw, int32_t date);
 // The vehicle type shown for a look-alike kind once its class is known.
 int32_t TypicalTypeOfKind(int32_t kind, int32_t date);
 VehicleCategory CategoryOfKind(int32_t kind);
+
+// How much a terrain type slows a gun barrel swung through it.
+float TerrainTraverseFactor(int32_t terrainType);
+
+// How well a machine gun's share of the bursts keeps it firing.
+float MgLoadSaturation(int32_t burstsPerGun);
+
+// The armour score's weight in a vehicle's value; a score past 225 counts
+// as 225.
+float ArmourScoreFactor(float score);
 
 // The kill chance of a penetration as the hit resolution uses it.
 float HitKillChance(Vehicle& vehicle, int32_t weapon, int32_t ammoKind);

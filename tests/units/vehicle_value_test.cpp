@@ -1,0 +1,196 @@
+// The vehicle's point value and its part in spotting: signature, sighting
+// distance, the observer's scaling and the levels it passes on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/random.h"
+#include "game/database_layout.h"
+#include "unit_test_support.h"
+#include "units/database_records.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+namespace vl = dblayout::vehicle;
+using dblayout::kTableVehicles;
+
+constexpr int32_t kPanzerIvH = 145;
+constexpr int32_t kCasemate88 = 207;
+constexpr int32_t kOpelBlitz = 203;
+constexpr int32_t kForceGermanArmy = 6;
+
+class FogServices : public FakeUnitServices {
+public:
+    int32_t FogOfWar() override { return fog; }
+    int32_t fog = 0;
+};
+
+class VehicleValueTest : public UnitFixture {
+protected:
+    void SetUp() override
+    {
+        UnitFixture::SetUp();
+        PaintBuilder b(40, 10);
+        b.AllLevels(2);
+        map_ = &UseMap(b);
+        fog.map = map_;
+    }
+
+    Vehicle* Make(int32_t type, float heading = 0.0f)
+    {
+        auto* v = Add(new Vehicle);
+        v->InitFromType(type, kForceGermanArmy, 2, 100.0f, 100.0f, heading);
+        v->inPlay = true;
+        return v;
+    }
+
+    FogServices fog;
+    BattleMap* map_ = nullptr;
+};
+
+TEST_F(VehicleValueTest, ArmourAndAmmunitionFactors)
+{
+    struct Case {
+        float score, expected;
+    } const cases[] = {{0, 1.15f}, {55, 1.2941f}, {55.01f, 1.2860f}, {100, 1.8804f}, {225, 2.6041f}, {400, 2.6041f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(ArmourScoreFactor(c.score), c.expected, 2e-4) << c.score;
+    EXPECT_FLOAT_EQ(MgLoadSaturation(50), 0.578125f);
+    EXPECT_FLOAT_EQ(MgLoadSaturation(0), 0.0f);
+    EXPECT_FLOAT_EQ(MgLoadSaturation(200), 1.0f);
+}
+
+TEST_F(VehicleValueTest, ValueEstimates)
+{
+    // A boat is worth 10 whatever its record says.
+    SetInt(kTableVehicles, kOpelBlitz, vl::kTypeClass, 4, 5);
+    ASSERT_TRUE(Reload());
+    EXPECT_EQ(Make(kOpelBlitz)->EstimateValue(true, nullptr), 10.0f);
+    SetInt(kTableVehicles, kOpelBlitz, vl::kTypeClass, 4, 1);
+    ASSERT_TRUE(Reload());
+
+    // The tank's value ignores its turret and tilt, and leaves them as they
+    // were; the fresh vehicle of the flag costs its own draws and gives the
+    // same rate of fire as an untouched one.
+    Vehicle* tank = Make(kPanzerIvH, 30.0f);
+    const float plain = tank->EstimateValue(false, nullptr);
+    EXPECT_GT(plain, 15.0f);
+    tank->turretBearing = 75.0f;
+    tank->pitch = 6.0f;
+    tank->roll = -3.0f;
+    EXPECT_FLOAT_EQ(tank->EstimateValue(false, nullptr), plain);
+    EXPECT_EQ(tank->turretBearing, 75.0f);
+    EXPECT_EQ(tank->pitch, 6.0f);
+    EXPECT_EQ(tank->roll, -3.0f);
+    const uint32_t seed = GetRandomSeed();
+    EXPECT_FLOAT_EQ(tank->EstimateValue(true, nullptr), plain);
+    const uint32_t afterEstimate = GetRandomSeed();
+    SetRandomSeed(seed);
+    Keep(new Vehicle)->InitFromType(kPanzerIvH, tank->forceCode, tank->experience, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(GetRandomSeed(), afterEstimate);
+
+    // More armour is worth more; a casemate is priced without its armour,
+    // and an unarmoured truck without its silhouette.
+    const float casemate = Make(kCasemate88)->EstimateValue(false, nullptr);
+    const float truck = Make(kOpelBlitz)->EstimateValue(false, nullptr);
+    SetInt(kTableVehicles, kPanzerIvH, vl::kPlates + 4, 2, 120);
+    SetInt(kTableVehicles, kCasemate88, vl::kPlates + 4, 2, 20);
+    SetInt(kTableVehicles, kOpelBlitz, vl::kSilhouette, 4, 0x40000000);  // 2.0f
+    ASSERT_TRUE(Reload());
+    EXPECT_GT(tank->EstimateValue(false, nullptr), plain);
+    EXPECT_FLOAT_EQ(Make(kCasemate88)->EstimateValue(false, nullptr), casemate);
+    EXPECT_FLOAT_EQ(Make(kOpelBlitz)->EstimateValue(false, nullptr), truck);
+}
+
+TEST_F(VehicleValueTest, SignatureByMotion)
+{
+    Vehicle* v = Make(kPanzerIvH);
+    EXPECT_EQ(v->HearingRadius(), 60.0f);
+    v->turretTurnStep = 0.35f;
+    EXPECT_EQ(v->HearingRadius(), 90.0f);
+    v->turnRate = 1.0f;
+    EXPECT_EQ(v->HearingRadius(), 120.0f);
+    struct Case {
+        int32_t move;
+        float radius;
+    } const cases[] = {{1, 160.0f}, {9, 160.0f}, {3, 300.0f}, {2, 220.0f}, {-1, 220.0f}};
+    for (const Case& c : cases) {
+        v->waypointCount = 1;
+        v->waypoints[0].moveKind = c.move;
+        EXPECT_EQ(v->HearingRadius(), c.radius) << c.move;
+    }
+    v->commandDelay = 1.0f;
+    EXPECT_EQ(v->HearingRadius(), 120.0f);  // not under way yet
+
+    const float open = v->SignatureStrength();
+    EXPECT_FLOAT_EQ(open, std::sqrt(v->Type().silhouette));
+    v->dugIn = true;
+    EXPECT_FLOAT_EQ(v->SignatureStrength(), open * 0.5f);
+}
+
+TEST_F(VehicleValueTest, SightingDistanceByLight)
+{
+    Vehicle* v = Make(kPanzerIvH);
+    auto* observer = Add(new TestUnit);
+    observer->x = 130.0f;
+    observer->y = 100.0f;
+    observer->inPlay = true;
+    float visibility = 0.0f;
+    ASSERT_TRUE(observer->TraceSightToUnit(v, &visibility));
+    ASSERT_EQ(visibility, 1.0f);
+    EXPECT_NEAR(v->ThreatTo(observer), 2480.7f, 0.05f);
+    fog.light = 2;
+    EXPECT_NEAR(v->ThreatTo(observer), 1488.4f, 0.05f);
+    fog.light = 0;
+    v->speed = 0.5f;
+    EXPECT_NEAR(v->ThreatTo(observer), 4250.0f * 0.99229f, 0.5f);
+}
+
+TEST_F(VehicleValueTest, ButtonedUpCrewsSeeLittleBehindThem)
+{
+    Vehicle* v = Make(kPanzerIvH);
+    v->buttonedUp = true;
+    auto* team = Add(new TestUnit);
+    team->x = 50.0f;
+    team->y = 100.0f;
+    team->inPlay = true;
+    float sight = 1000.0f, hearing = 100.0f;
+    v->AdjustTargeting(team, sight, hearing);
+    EXPECT_FLOAT_EQ(sight, 60.0f);
+    EXPECT_FLOAT_EQ(hearing, 20.0f);
+    // Open, the same crew hears more and sees the team three times as far.
+    v->buttonedUp = false;
+    sight = 1000.0f;
+    hearing = 100.0f;
+    v->AdjustTargeting(team, sight, hearing);
+    EXPECT_FLOAT_EQ(sight, 3000.0f);
+    EXPECT_FLOAT_EQ(hearing, 90.0f);
+    // Without fog of war a buttoned-up crew sees whatever is in sight.
+    v->buttonedUp = true;
+    fog.actionPhase = true;
+    EXPECT_TRUE(v->CanSeeUnit(team));
+}
+
+TEST_F(VehicleValueTest, CasematesAndBoatsOnceSeenAreKnown)
+{
+    Vehicle* casemate = Make(kCasemate88);
+    casemate->spotLevel = kSpotSeen;
+    casemate->UpdateSpotting();
+    EXPECT_EQ(casemate->spotLevel, kSpotIdentified);
+    SetInt(kTableVehicles, kOpelBlitz, vl::kTypeClass, 4, 5);
+    ASSERT_TRUE(Reload());
+    for (int32_t fogLevel : {0, 2}) {
+        fog.fog = fogLevel;
+        Vehicle* boat = Make(kOpelBlitz);
+        auto* rider = Add(new TestUnit);
+        boat->passenger = rider;
+        boat->spotLevel = kSpotSeen;
+        boat->UpdateSpotting();
+        EXPECT_EQ(boat->spotLevel, fogLevel == 2 ? kSpotClassKnown : kSpotIdentified);
+        EXPECT_EQ(rider->spotLevel, kSpotSeen);  // passed on before the promotion
+        boat->passenger = nullptr;
+    }
+}
+
+}  // namespace

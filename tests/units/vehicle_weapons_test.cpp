@@ -1,0 +1,265 @@
+// Vehicle weapons: aim and reload times, weapon reach, the turret and its
+// traverse, and the machine-gun fire step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/random.h"
+#include "game/database_layout.h"
+#include "unit_test_support.h"
+#include "units/database_records.h"
+#include "units/firing_formulas.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+namespace vl = dblayout::vehicle;
+using dblayout::kTableVehicles;
+
+constexpr int32_t kPanzerIvH = 145;
+constexpr int32_t kShermanV = 73;
+constexpr int32_t kOpelBlitz = 203;
+constexpr int32_t kForceGermanArmy = 6;
+constexpr int32_t kForceUsArmy = 2;
+constexpr double kRadians = 3.14159265358979 / 180.0;
+
+// The fire decision takes the first candidate it is offered.
+class FirstCandidate : public FakeAiHooks {
+public:
+    void FireDecision(Unit& unit, Unit* candidate, bool flag) override
+    {
+        FakeAiHooks::FireDecision(unit, candidate, flag);
+        if (bestUnit == nullptr) {
+            bestUnit = candidate;
+            bestScore = 1.0f;
+        }
+    }
+};
+
+class VehicleWeaponsTest : public UnitFixture {
+protected:
+    void SetUp() override
+    {
+        UnitFixture::SetUp();
+        PaintBuilder b(40, 10);
+        b.AllLevels(2);
+        UseMap(b);
+    }
+
+    Vehicle* Make(int32_t type, float px = 100.0f, float py = 100.0f, float heading = 0.0f,
+                  int32_t force = kForceGermanArmy)
+    {
+        auto* v = Add(new Vehicle);
+        v->InitFromType(type, force, 2, px, py, heading);
+        v->inPlay = true;
+        return v;
+    }
+
+    // An enemy team in plain sight at the bearing and distance.
+    TestUnit* Enemy(const Vehicle& v, float bearing, float distance)
+    {
+        auto* u = Add(new TestUnit);
+        const double a = bearing * kRadians;
+        u->x = v.x + static_cast<float>(distance * std::cos(a));
+        u->y = v.y + static_cast<float>(distance * std::sin(a));
+        u->inPlay = true;
+        u->side = v.side == SideByte::kGerman ? SideByte::kAllied : SideByte::kGerman;
+        u->spotLevel = kSpotIdentified;
+        u->men = 5;
+        return u;
+    }
+};
+
+TEST_F(VehicleWeaponsTest, AimAndReloadTimes)
+{
+    Vehicle* v = Make(kPanzerIvH);
+    v->rangingCount = 0;
+    EXPECT_FLOAT_EQ(v->AimTime(false, false), 4.5f);
+    EXPECT_FLOAT_EQ(v->AimTime(false, true), 2.5f);
+    v->rangingCount = 2;
+    EXPECT_FLOAT_EQ(v->AimTime(false, false), 2.5f);
+    for (int32_t i = 0; i < 100; ++i) {
+        const float t = v->AimTime(true, false);
+        EXPECT_GE(t, 2.5f * 0.8f);
+        EXPECT_LT(t, 2.5f * 1.2f);
+    }
+
+    const int32_t weapon = v->Type().mainWeapon;
+    const WeaponType* w = FindWeaponType(weapon);
+    ASSERT_NE(w, nullptr);
+    const int32_t level = v->ExperienceLevel();
+    auto expected = [&](int32_t l) { return ReloadTime(weapon, w->weaponClass, w->shellWeight[kAmmoHe], l); };
+    EXPECT_FLOAT_EQ(v->ReloadTime(false, false), expected(level));
+    struct Case {
+        int32_t flags;
+        int32_t levelDrop;
+        bool openTop;
+    } const cases[] = {{0x20, 3, false}, {0x800, 1, false}, {0x820, 4, false}, {0, 0, true}};
+    for (const Case& c : cases) {
+        SetInt(kTableVehicles, kPanzerIvH, vl::kVehicleFlags, 2, c.flags);
+        SetInt(kTableVehicles, kPanzerIvH, vl::kRoofArmour, 2, c.openTop ? 0 : 18);
+        ASSERT_TRUE(Reload());
+        EXPECT_FLOAT_EQ(v->ReloadTime(false, false), expected(level - c.levelDrop) * (c.openTop ? 0.9f : 1.0f))
+            << c.flags;
+    }
+    EXPECT_EQ(Make(kOpelBlitz)->ReloadTime(true, false), 0.0f);
+}
+
+TEST_F(VehicleWeaponsTest, TraverseRatesAndSteps)
+{
+    SetInt(kTableVehicles, kPanzerIvH, vl::kTraverseKind, 4, 2);
+    SetInt(kTableVehicles, kPanzerIvH, vl::kGunOverhang, 4, 1);
+    ASSERT_TRUE(Reload());
+    Vehicle* v = Make(kPanzerIvH);
+    EXPECT_FLOAT_EQ(v->TurretTraverseRate(), 0.35f);
+    // The barrel swung into woods 6 m out turns at half the rate.
+    services.terrainAt = [&](float px, float py) {
+        return std::fabs(px - (v->x + 6.0f)) < 0.01f && std::fabs(py - v->y) < 0.01f ? 14 : 0;
+    };
+    EXPECT_FLOAT_EQ(v->TurretTraverseRate(), 0.175f);
+    services.terrainAt = nullptr;
+
+    // A point dead astern: the turret turns toward decreasing bearing when
+    // its own bearing is the larger, else toward increasing bearing.
+    auto at = [&](float bearing, float distance, float& px, float& py) {
+        px = v->x + static_cast<float>(distance * std::cos(bearing * kRadians));
+        py = v->y + static_cast<float>(distance * std::sin(bearing * kRadians));
+    };
+    float px, py;
+    v->turretBearing = -160.0f;  // 200 absolute
+    at(20.0f, 100.0f, px, py);
+    v->TraverseTowardBearing(px, py);
+    EXPECT_FLOAT_EQ(v->turretTurnStep, -0.35f);
+    v->turretBearing = 10.0f;
+    at(190.0f, 100.0f, px, py);
+    v->TraverseTowardBearing(px, py);
+    EXPECT_FLOAT_EQ(v->turretTurnStep, 0.35f);
+    // Within one tick's turn the turret is laid straight on.
+    v->turretBearing = 0.0f;
+    at(0.2f, 100.0f, px, py);
+    v->TraverseTowardBearing(px, py);
+    EXPECT_EQ(v->turretTurnStep, 0.0f);
+    EXPECT_NEAR(v->TurretBearing(), 0.2f, 1e-3);
+
+    // A destroyed gun never turns.
+    v->gunDestroyed = true;
+    EXPECT_EQ(v->TurretTraverseRate(), 0.0f);
+    v->TraverseTowardBearing(v->x, v->y + 100.0f);
+    EXPECT_EQ(v->turretTurnStep, 0.0f);
+}
+
+TEST_F(VehicleWeaponsTest, MountLimitsAndBearing)
+{
+    SetInt(kTableVehicles, kPanzerIvH, vl::kTraverseKind, 4, 5);
+    SetInt(kTableVehicles, kPanzerIvH, vl::kMountDirection, 2, 10);
+    SetInt(kTableVehicles, kPanzerIvH, vl::kMountArcMinus, 2, 10);
+    ASSERT_TRUE(Reload());
+    Vehicle* v = Make(kPanzerIvH);
+    // A step that would leave the mount's arc is refused.
+    v->turretBearing = 9.9f;
+    v->TraverseTowardBearing(v->x, v->y + 100.0f);
+    EXPECT_EQ(v->turretTurnStep, 0.0f);
+    v->turretBearing = 0.0f;
+    v->TraverseTowardBearing(v->x, v->y + 100.0f);
+    EXPECT_GT(v->turretTurnStep, 0.0f);
+
+    EXPECT_TRUE(v->MountArcCovers(v->x + 100.0f, v->y + 15.0f, false));   // 8.5 degrees
+    EXPECT_FALSE(v->MountArcCovers(v->x + 100.0f, v->y + 15.0f, true));   // half arc: 5
+    EXPECT_FALSE(v->MountArcCovers(v->x + 100.0f, v->y - 25.0f, false));  // 14 the other way
+
+    v->useMainGun = true;
+    v->reloadCountdown = 0.2f;
+    EXPECT_TRUE(v->GunBearsOnPoint(v->x + 100.0f, v->y + 15.0f));
+    v->reloadCountdown = 0.5f;
+    EXPECT_FALSE(v->GunBearsOnPoint(v->x + 100.0f, v->y + 15.0f));
+    v->reloadCountdown = 0.2f;
+    v->turnRate = 1.0f;
+    EXPECT_FALSE(v->GunBearsOnPoint(v->x + 100.0f, v->y + 15.0f));
+
+    // The tilt met by the gun at its bearing.
+    v->pitch = 4.0f;
+    v->roll = 2.0f;
+    struct Case {
+        float bearing, expected;
+    } const cases[] = {{0, -4.0f}, {90, -2.0f}, {180, 4.0f}, {-90, 2.0f}, {-45, 0.5f * 2.0f - 0.5f * 4.0f}, {45, -3.0f}};
+    for (const Case& c : cases) {
+        v->turretBearing = c.bearing;
+        EXPECT_FLOAT_EQ(v->TiltAtTurret(), c.expected) << c.bearing;
+    }
+}
+
+TEST_F(VehicleWeaponsTest, WeaponReach)
+{
+    Vehicle* truck = Make(kOpelBlitz);
+    for (float range : {0.0f, 5.0f, 100.0f, 2000.0f})
+        EXPECT_FALSE(truck->IsInWeaponRange(range, false, 1.0f)) << range;
+    Vehicle* tank = Make(kPanzerIvH);
+    float lo = 0.0f, hi = 0.0f;
+    tank->MainGunRange(&lo, &hi);
+    EXPECT_GE(lo, 8.0f);
+    EXPECT_TRUE(tank->IsInWeaponRange(hi, false, 1.0f));
+    EXPECT_FALSE(tank->IsInWeaponRange(hi * 1.01f, false, 1.0f));
+    // Machine guns bring the reach down to the muzzle.
+    EXPECT_TRUE(tank->IsInWeaponRange(1.0f, false, 1.0f));
+}
+
+TEST_F(VehicleWeaponsTest, MachineGunsPickTargetsInTheirArcs)
+{
+    FirstCandidate ai;
+    Vehicle* v = Make(kPanzerIvH, 100.0f, 100.0f, 0.0f);
+    v->buttonedUp = true;
+    for (float& timer : v->mgTimer)
+        timer = 0.0f;
+    // Behind the hull: only the external gun could reach it, and a buttoned-
+    // up crew without a remote mount does not man it.
+    TestUnit* behind = Enemy(*v, 180.0f, 50.0f);
+    v->FireMachineGuns();
+    EXPECT_EQ(v->mgTimer[0], 1.0f);  // nothing found: again after a second
+    EXPECT_EQ(v->activeMgId, kSmallArmsNone);
+    // Ahead within the hull gun's arc, 50 m off: a burst with the close
+    // factor 0.5183.
+    TestUnit* ahead = Enemy(*v, 10.0f, 50.0f);
+    (void)behind;
+    const uint8_t before = v->mgAmmo[MachineGunClass(v->Type().hullMgId)];
+    v->mgTimer[0] = 0.0f;
+    const uint32_t seed = GetRandomSeed();
+    v->FireMachineGuns();
+    EXPECT_EQ(v->mgAmmo[MachineGunClass(v->Type().hullMgId)], before - 1);
+    EXPECT_GT(v->mgTimer[0], 11.0f * 0.8f * 0.51f);
+    EXPECT_LT(v->mgTimer[0], 11.0f * 1.2f * 0.52f);
+    EXPECT_NE(GetRandomSeed(), seed);
+    EXPECT_EQ(v->target, nullptr);  // the tank keeps its own target choice
+    (void)ahead;
+
+    // No burst while the target is a fortification, and the timers stand.
+    auto* bunker = Add(new TestUnit(kUnitKindFortification));
+    v->target = bunker;
+    v->mgTimer[0] = 0.5f;
+    v->FireMachineGuns();
+    EXPECT_EQ(v->mgTimer[0], 0.5f);
+    v->target = nullptr;
+}
+
+TEST_F(VehicleWeaponsTest, OneBurstLeftForTwoGuns)
+{
+    FirstCandidate ai;
+    SetInt(kTableVehicles, kOpelBlitz, vl::kExternalMgId, 4, 20);
+    SetInt(kTableVehicles, kOpelBlitz, vl::kExternalMgCount, 1, 2);
+    ASSERT_TRUE(Reload());
+    Vehicle* v = Make(kOpelBlitz);
+    Enemy(*v, 90.0f, 300.0f);
+    for (float& timer : v->mgTimer)
+        timer = 0.0f;
+    const int32_t cls = MachineGunClass(20);
+    v->mgAmmo[cls] = 1;
+    const size_t effects = services.effects.size();
+    v->FireMachineGuns();
+    EXPECT_EQ(v->mgAmmo[cls], 0);
+    EXPECT_EQ(services.effects.size(), effects + 1);
+    // A vehicle without a main gun takes the unit it fired at as its target;
+    // with no burst left it has no machine gun to prefer.
+    EXPECT_NE(v->target, nullptr);
+    EXPECT_TRUE(v->useMainGun);
+}
+
+}  // namespace
