@@ -23,6 +23,8 @@ constexpr int32_t kForceGermanArmy = 6;
 class FogServices : public FakeUnitServices {
 public:
     int32_t FogOfWar() override { return fog; }
+    // The game option of the same setting; "none" would identify everyone.
+    int32_t Option(int32_t which) override { return which == 10 ? (fog == 0 ? 1 : fog) : 0; }
     int32_t fog = 0;
 };
 
@@ -176,6 +178,7 @@ TEST_F(VehicleValueTest, CasematesAndBoatsOnceSeenAreKnown)
 {
     Vehicle* casemate = Make(kCasemate88);
     casemate->spotLevel = kSpotSeen;
+    casemate->spottingCountdown = 100;  // the common pass waits
     casemate->UpdateSpotting();
     EXPECT_EQ(casemate->spotLevel, kSpotIdentified);
     SetInt(kTableVehicles, kOpelBlitz, vl::kTypeClass, 4, 5);
@@ -186,6 +189,7 @@ TEST_F(VehicleValueTest, CasematesAndBoatsOnceSeenAreKnown)
         auto* rider = Add(new TestUnit);
         boat->passenger = rider;
         boat->spotLevel = kSpotSeen;
+        boat->spottingCountdown = 100;
         boat->UpdateSpotting();
         EXPECT_EQ(boat->spotLevel, fogLevel == 2 ? kSpotClassKnown : kSpotIdentified);
         EXPECT_EQ(rider->spotLevel, kSpotSeen);  // passed on before the promotion
