@@ -1,20 +1,20 @@
 // The game binary: the SDL platform, then the program until it quits.
 #include "ai/unit_path.h"
+#include "battle/battle_services.h"
 #include "game/game_subsystems.h"
 #include "platform/backend.h"
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
 #include "units/unit_factory.h"
-#include "units/unit_services.h"
 
 int main()
 {
     platform::InstallBackend(platform::CreateSdlBackend());
-    // The units answer the map's questions about them until a battle
-    // installs its own services.
-    SetUnitServices(nullptr);
+    // Game files make units and battles; the battle answers the units' and
+    // the map's questions.
     InstallUnitMaker();
     InstallPathSearchHooks();
+    InstallBattle();
     int status = 0;
     {
         GameSubsystems subsystems;

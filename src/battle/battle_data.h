@@ -1,0 +1,112 @@
+#pragma once
+// What a scenario defines and both the battle and the operation hold: date,
+// turns, attacker, ground condition, the map, every unit of both sides and
+// the per-side reinforcement groups. One template over the controller's
+// service base, so that the battle and the operation share it without a
+// second base class.
+#include <cstdint>
+#include <vector>
+
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+#include "battle/reinforcement_group.h"
+#include "game/controller_services.h"
+
+class BattleMap;
+class FileStream;
+class Unit;
+
+inline constexpr int32_t kForceCodes = 19;
+
+template <class Base>
+class BattleData : public Base {
+public:
+    BattleData();
+    ~BattleData() override;
+    BattleData(const BattleData&) = delete;
+    BattleData& operator=(const BattleData&) = delete;
+
+    // Sets up the parts of a fresh object; deletes nothing, so the lists
+    // must be empty.
+    void Init();
+
+    // The BattleData part of a game file. A damaged part fails the stream;
+    // what was read stays owned and is freed with the object.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
+    // --- BattleDataServices
+    HandleList* UnitList() override { return &units; }
+    int32_t ReinforcementGroupCount(int32_t side) override;
+    HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override;
+    bool HasGeneralBriefing() override { return !briefings[2].empty(); }
+    bool HasSideBriefing(int32_t side) override { return (side == 0 || side == 1) && !briefings[side].empty(); }
+    int32_t CurrentTurn() override { return turn; }
+    int32_t LastTurn() override { return lastTurn; }
+    void GetTitle(PString& out) override { out.Assign(title); }
+    void SetTitle(const PString& text) override { title.Assign(text); }
+    int32_t DominantForceCode(int32_t side) override;
+    bool GetBriefing(int32_t index, std::vector<uint8_t>& text) override;
+    void SetBriefing(int32_t index, const std::vector<uint8_t>* text) override;
+
+    bool DataIsOver() const { return turn > lastTurn; }
+    // Adds units to the favoured side: side 1 for h >= 0, else side 0.
+    void ApplyHandicap(int32_t h);
+    ReinforcementGroup* Group(int32_t side, int32_t index) const;
+    // Every unit of the list, then of every group of side 0 and side 1.
+    template <class F>
+    void ForEachUnitAndGroupUnit(F&& visit);
+
+    int32_t date = 4411;
+    int32_t turn = 1;
+    int32_t lastTurn = 30;
+    int32_t aiExperienceBonus = 0;
+    bool editable = true;
+    int32_t attacker = 1;
+    int32_t groundCondition = 1;
+    BattleMap* map = nullptr;
+    OrderedHandleList units;
+    int32_t fanaticism[2] = {};
+    OrderedHandleList reinforcementGroups[2];
+    bool reinforcementsArrived[2] = {};
+    // Side 0, side 1, both; empty when there is none.
+    std::vector<uint8_t> briefings[3];
+    PString127 title;
+
+protected:
+    // Frees the map, the units and every group with its units.
+    void FreeData();
+    // After a failed read: nothing half loaded stays.
+    void DropData();
+};
+
+// Units of the list, in order, as Units; a slot that holds something else is
+// skipped.
+Unit* UnitOf(const HandleList& list, int32_t index);
+
+// A new unit's running number, designation and surname; in an operation
+// also its set-up zone.
+void AssignUnitIdentity(Unit& unit);
+
+// Copies units of the favoured side into the list until its value grows by
+// |h| percent; exposed for the tests.
+void AddHandicapUnits(HandleList& list, int32_t h);
+
+template <class Base>
+template <class F>
+void BattleData<Base>::ForEachUnitAndGroupUnit(F&& visit)
+{
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            visit(*unit);
+    }
+    for (OrderedHandleList& groups : reinforcementGroups) {
+        for (int32_t g = 0; g < groups.Count(); ++g) {
+            auto* group = groups.GetAs<ReinforcementGroup>(g);
+            for (int32_t i = 0; group != nullptr && i < group->units.Count(); ++i) {
+                if (Unit* unit = UnitOf(group->units, i))
+                    visit(*unit);
+            }
+        }
+    }
+}

@@ -1,0 +1,297 @@
+#include "battle/battle_services.h"
+
+#include "battle/battle.h"
+#include "battle/battle_hooks.h"
+#include "battle/objective_point.h"
+#include "game/game_controller.h"
+#include "units/battle_records.h"
+
+namespace {
+
+BattleViewHooks gDefaultViewHooks;
+BattleViewHooks* gViewHooks = &gDefaultViewHooks;
+BattleOpponentHooks gDefaultOpponentHooks;
+BattleOpponentHooks* gOpponentHooks = &gDefaultOpponentHooks;
+BattleUnitServices gBattleUnitServices;
+
+Battle* B()
+{
+    return Battle::Current();
+}
+
+int32_t Index(SideIndex side)
+{
+    return static_cast<int32_t>(side);
+}
+
+}  // namespace
+
+BattleViewHooks& GetBattleViewHooks()
+{
+    return *gViewHooks;
+}
+
+void SetBattleViewHooks(BattleViewHooks* hooks)
+{
+    gViewHooks = hooks != nullptr ? hooks : &gDefaultViewHooks;
+}
+
+BattleOpponentHooks& GetBattleOpponentHooks()
+{
+    return *gOpponentHooks;
+}
+
+void SetBattleOpponentHooks(BattleOpponentHooks* hooks)
+{
+    gOpponentHooks = hooks != nullptr ? hooks : &gDefaultOpponentHooks;
+}
+
+BattleServices* MakeBattle()
+{
+    return new Battle;
+}
+
+void InstallBattle()
+{
+    SetBattleMakers(MakeBattle, nullptr);
+    SetUnitServices(&gBattleUnitServices);
+}
+
+BattleMap* BattleUnitServices::CurrentMap()
+{
+    return B() != nullptr ? B()->map : UnitServices::CurrentMap();
+}
+
+int32_t BattleUnitServices::Date()
+{
+    return B() != nullptr ? B()->date : UnitServices::Date();
+}
+
+int32_t BattleUnitServices::LightCondition()
+{
+    return B() != nullptr ? B()->timeOfDay : UnitServices::LightCondition();
+}
+
+int32_t BattleUnitServices::GroundCondition()
+{
+    return B() != nullptr ? B()->groundCondition : UnitServices::GroundCondition();
+}
+
+float BattleUnitServices::VisibilityLimit()
+{
+    return B() != nullptr ? B()->visibilityRange : UnitServices::VisibilityLimit();
+}
+
+int32_t BattleUnitServices::DefenderSide()
+{
+    if (B() == nullptr)
+        return UnitServices::DefenderSide();
+    return B()->attacker == 0 ? 1 : B()->attacker == 1 ? 0 : 2;
+}
+
+bool BattleUnitServices::InActionPhase()
+{
+    return B() != nullptr && B()->actionRunning;
+}
+
+void BattleUnitServices::SetCurrentTick(int32_t tick)
+{
+    if (B() != nullptr)
+        B()->tick = tick;
+}
+
+int32_t BattleUnitServices::CurrentTurn()
+{
+    return B() != nullptr ? B()->turn : UnitServices::CurrentTurn();
+}
+
+int32_t BattleUnitServices::LastTurn()
+{
+    return B() != nullptr ? B()->lastTurn : UnitServices::LastTurn();
+}
+
+bool BattleUnitServices::IsOver()
+{
+    return B() != nullptr && B()->IsOver();
+}
+
+int32_t BattleUnitServices::SideFanaticism(SideIndex side)
+{
+    return B() != nullptr ? B()->fanaticism[Index(side)] : 0;
+}
+
+float BattleUnitServices::SideStrength(SideIndex side)
+{
+    return B() != nullptr ? B()->remainingStrength[Index(side)] : 1.0f;
+}
+
+int32_t BattleUnitServices::SideShotCounter(SideIndex side)
+{
+    return B() != nullptr ? B()->activity[Index(side)] : 0;
+}
+
+void BattleUnitServices::CountShot(SideIndex side)
+{
+    // A shot weighs as much as 3,000 movement steps in the quiet-turn count.
+    if (B() != nullptr)
+        B()->activity[Index(side)] += 3000;
+}
+
+int32_t BattleUnitServices::ObjectivePointCount()
+{
+    return B() != nullptr ? B()->objectives.Count() : 0;
+}
+
+MapPoint BattleUnitServices::ObjectivePoint(int32_t index)
+{
+    auto* point = B() != nullptr ? dynamic_cast<::ObjectivePoint*>(B()->objectives.Get(index)) : nullptr;
+    if (point == nullptr)
+        return {};
+    MapPoint out;
+    out.x = point->x;
+    out.y = point->y;
+    return out;
+}
+
+bool BattleUnitServices::ObjectiveIsRandom(int32_t index)
+{
+    auto* point = B() != nullptr ? dynamic_cast<::ObjectivePoint*>(B()->objectives.Get(index)) : nullptr;
+    return point != nullptr && point->dynamic;
+}
+
+int32_t BattleUnitServices::EdgeOwner(int32_t edge)
+{
+    if (B() == nullptr || edge < 0 || edge > 3)
+        return -1;
+    const int32_t owner = B()->edgeOwner[edge];
+    return owner == 0 || owner == 1 ? owner : -1;
+}
+
+int32_t BattleUnitServices::ComputerExperienceBonus()
+{
+    return B() != nullptr ? B()->aiExperienceBonus : 0;
+}
+
+Unit* BattleUnitServices::SelectedUnit()
+{
+    return B() != nullptr ? B()->selectedUnit : nullptr;
+}
+
+void BattleUnitServices::SelectUnit(Unit* unit)
+{
+    if (B() != nullptr)
+        B()->SelectUnit(unit);
+}
+
+void BattleUnitServices::RedrawPanel()
+{
+    if (B() != nullptr)
+        B()->RedrawPanel();
+}
+
+void BattleUnitServices::ClearSelectedWaypoint()
+{
+    if (B() != nullptr)
+        B()->selectedWaypoint = -1;
+}
+
+int32_t BattleUnitServices::SelectedWaypoint()
+{
+    return B() != nullptr ? B()->selectedWaypoint : -1;
+}
+
+void BattleUnitServices::SetSelectedWaypoint(int32_t index)
+{
+    if (B() != nullptr)
+        B()->selectedWaypoint = index;
+}
+
+int32_t BattleUnitServices::PlayerMode()
+{
+    GameController* controller = CurrentController();
+    return controller != nullptr ? controller->playerMode : UnitServices::PlayerMode();
+}
+
+int32_t BattleUnitServices::LinkType()
+{
+    GameController* controller = CurrentController();
+    return controller != nullptr ? controller->linkType : 0;
+}
+
+int32_t BattleUnitServices::ScreenMode()
+{
+    GameController* controller = CurrentController();
+    return controller != nullptr ? controller->screenMode : 0;
+}
+
+int32_t BattleUnitServices::Option(int32_t which)
+{
+    GameController* controller = CurrentController();
+    if (controller == nullptr || which < 0 || which >= GameOptions::kSize)
+        return 0;
+    return controller->options[which];
+}
+
+bool BattleUnitServices::IsWaitingForOpponent()
+{
+    GameController* controller = CurrentController();
+    return controller != nullptr && controller->IsWaitingForOpponent();
+}
+
+BattleEvent* BattleUnitServices::NewBattleEvent(int32_t tickOffset)
+{
+    return B() != nullptr ? B()->NewBattleEvent(tickOffset) : nullptr;
+}
+
+ScheduledEffect* BattleUnitServices::ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+                                                    bool smokeStart)
+{
+    return B() != nullptr ? B()->ScheduleEffect(source, target, delay, sideByte, smokeStart) : nullptr;
+}
+
+void BattleUnitServices::AddPendingUnit(Unit* unit)
+{
+    if (B() != nullptr)
+        B()->AddPendingUnit(unit);
+}
+
+int32_t BattleUnitServices::WeatherCode()
+{
+    return GroundCondition();
+}
+
+bool BattleUnitServices::InSetupPhase()
+{
+    return B() != nullptr && B()->setupPhase;
+}
+
+int32_t BattleUnitServices::AttackerSide()
+{
+    return B() != nullptr ? B()->attacker : 2;
+}
+
+int32_t BattleUnitServices::LocalSide()
+{
+    GameController* controller = CurrentController();
+    return controller != nullptr ? controller->localSide : 0;
+}
+
+int32_t BattleUnitServices::CurrentTick()
+{
+    return B() != nullptr ? B()->tick : 0;
+}
+
+bool BattleUnitServices::ActionPhaseRunning()
+{
+    return B() != nullptr && B()->actionRunning;
+}
+
+float BattleUnitServices::VisibilityStepFactor()
+{
+    return B() != nullptr ? B()->visibilityFactor : 1.0f;
+}
+
+int32_t BattleUnitServices::SecondCondition()
+{
+    return B() != nullptr ? B()->weather : 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The battle's answers to the units and the map, and its installation into
+// the game.
+#include <cstdint>
+
+#include "game/controller_services.h"
+#include "units/unit_services.h"
+
+class Battle;
+
+// Answers from the current battle; without one, the units' defaults.
+class BattleUnitServices : public UnitServices {
+public:
+    BattleMap* CurrentMap() override;
+    int32_t Date() override;
+    int32_t LightCondition() override;
+    int32_t GroundCondition() override;
+    float VisibilityLimit() override;
+    int32_t DefenderSide() override;
+    bool InActionPhase() override;
+    void SetCurrentTick(int32_t tick) override;
+    int32_t CurrentTurn() override;
+    int32_t LastTurn() override;
+    bool IsOver() override;
+    int32_t SideFanaticism(SideIndex side) override;
+    float SideStrength(SideIndex side) override;
+    int32_t SideShotCounter(SideIndex side) override;
+    void CountShot(SideIndex side) override;
+    int32_t ObjectivePointCount() override;
+    MapPoint ObjectivePoint(int32_t index) override;
+    bool ObjectiveIsRandom(int32_t index) override;
+    int32_t EdgeOwner(int32_t edge) override;
+    int32_t ComputerExperienceBonus() override;
+    Unit* SelectedUnit() override;
+    void SelectUnit(Unit* unit) override;
+    void RedrawPanel() override;
+    void ClearSelectedWaypoint() override;
+    int32_t SelectedWaypoint() override;
+    void SetSelectedWaypoint(int32_t index) override;
+    int32_t PlayerMode() override;
+    int32_t LinkType() override;
+    int32_t ScreenMode() override;
+    int32_t Option(int32_t which) override;
+    bool IsWaitingForOpponent() override;
+    BattleEvent* NewBattleEvent(int32_t tickOffset) override;
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+                                    bool smokeStart) override;
+    void AddPendingUnit(Unit* unit) override;
+
+    // --- The map's questions
+    int32_t WeatherCode() override;
+    bool InSetupPhase() override;
+    int32_t AttackerSide() override;
+    int32_t LocalSide() override;
+    int32_t CurrentTick() override;
+    bool ActionPhaseRunning() override;
+    float VisibilityStepFactor() override;
+    int32_t SecondCondition() override;
+};
+
+// Makes a battle for the game files: the battle maker the game installs.
+BattleServices* MakeBattle();
+// The battle maker and the battle's answers, as the game binary and the
+// tools install them at start-up.
+void InstallBattle();

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/base_object.h"
+
+class FileStream;
+
+// A victory flag: it scores for the side that holds it at the end.
+class ObjectivePoint : public BaseObject {
+public:
+    static constexpr int32_t kRecordSize = 13;
+
+    // A position drawn in [50, 150) for x, then y.
+    ObjectivePoint();
+
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t kind = 0;  // 0 small flag, 1 large flag
+    bool contested = true;
+    int32_t holder = 0;  // nationality, while not contested
+    bool dynamic = false;
+    bool active = false;
+};

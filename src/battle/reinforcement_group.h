@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+
+#include "foundation/handle_list.h"
+
+class FileStream;
+
+// Units of one side that enter the battle later: at a turn (in an operation,
+// a battle number; negative there: a conditional group), with a chance per
+// test, at a point of the map.
+class ReinforcementGroup : public BaseObject {
+public:
+    ReinforcementGroup();
+    ~ReinforcementGroup() override;
+    ReinforcementGroup(const ReinforcementGroup&) = delete;
+    ReinforcementGroup& operator=(const ReinforcementGroup&) = delete;
+
+    void Init();
+    // Deletes the units it had, then takes every unit of the list.
+    void SetUnits(HandleList& list);
+    // Empties the list, deleting the units whatever its owns flag says.
+    void ClearUnits();
+    void ReleaseTextures();
+
+    // A damaged record fails the stream; the units read so far stay in the
+    // group.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
+    int32_t arrivalTurn = 10;
+    float probability = 1.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    // The units; the group deletes them (the list itself owns nothing).
+    OrderedHandleList units;
+    // The owns flag as the file carries it.
+    bool ownsUnits = false;
+};

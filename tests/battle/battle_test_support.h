@@ -1,0 +1,182 @@
+#pragma once
+// Test support for the battle: the built-in database, the battle installed
+// as the current one with its answers to the units, units made from the
+// database and streams through a scratch file of the build folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_services.h"
+#include "foundation/file_stream.h"
+#include "foundation/random.h"
+#include "game/controller_services.h"
+#include "map/battle_map.h"
+#include "map/map_test_support.h"
+#include "platform/files.h"
+#include "units/database_fixture.h"
+#include "units/infantry/infantry.h"
+#include "units/unit_factory.h"
+#include "units/unit_globals.h"
+#include "units/vehicle/vehicle.h"
+
+namespace battletest {
+
+inline constexpr int32_t kForceUsArmy = 0;
+inline constexpr int32_t kForceGermanArmy = 6;
+inline constexpr int32_t kPlatoonHeadquarters = 0;
+inline constexpr int32_t kMachineGunTeam = 11;
+inline constexpr int32_t kShermanM4 = 10;
+inline constexpr int32_t kPanzerIvH = 145;
+
+// Bytes written by a callback through a plain file stream, and streams that
+// read given bytes; one scratch file per test.
+class ScratchStream {
+public:
+    ScratchStream()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "battle";
+        std::filesystem::create_directories(folder);
+        path_ = (folder / (std::string(info->test_suite_name()) + "." + info->name() + ".bin")).string();
+    }
+    ~ScratchStream() { std::filesystem::remove(path_); }
+
+    std::vector<uint8_t> Written(const std::function<void(FileStream&)>& write)
+    {
+        {
+            FileStream stream;
+            EXPECT_TRUE(stream.Open(platform::File::Create(path_), path_.c_str(), kFileModeWritePlain));
+            write(stream);
+            EXPECT_TRUE(stream.Close());
+        }
+        std::ifstream in(path_, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Reads the bytes; true when the stream did not fail. atEnd: whether the
+    // reader stopped where the bytes end.
+    bool Read(const std::vector<uint8_t>& bytes, const std::function<void(FileStream&)>& read, bool* atEnd = nullptr)
+    {
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path_, false), path_.c_str(), kFileModeReadPlain));
+        read(stream);
+        if (atEnd != nullptr)
+            *atEnd = stream.Position() == static_cast<int64_t>(bytes.size());
+        return !stream.Failed();
+    }
+
+private:
+    std::string path_;
+};
+
+// 16 bytes a line with their offset, so that a golden's difference names
+// the place.
+inline std::string HexDump(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char buffer[24];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(buffer, sizeof buffer, "%06zx", i);
+            out += buffer;
+        }
+        std::snprintf(buffer, sizeof buffer, " %02x", bytes[i]);
+        out += buffer;
+        if (i % 16 == 15 || i + 1 == bytes.size())
+            out += '\n';
+    }
+    return out;
+}
+
+// The database, a fixed seed and the battle's answers; the battle made by
+// NewBattle is the current one and is deleted after the test.
+class BattleFixture : public DatabaseFixture {
+protected:
+    static constexpr uint32_t kSeed = 4242;
+
+    void SetUp() override
+    {
+        DatabaseFixture::SetUp();
+        ResetUnitGlobals();
+        SetRandomSeed(kSeed);
+        InstallUnitMaker();
+        InstallBattle();
+    }
+
+    void TearDown() override
+    {
+        DeleteAndNull(gBattle);
+        SetBattleMakers(nullptr, nullptr);
+        SetUnitServices(nullptr);
+        SetUnitMaker(nullptr);
+        ResetUnitGlobals();
+        DatabaseFixture::TearDown();
+    }
+
+    // A new current battle on a plain map of w x h cells.
+    Battle& NewBattle(int32_t w = 8, int32_t h = 8)
+    {
+        DeleteAndNull(gBattle);
+        auto* battle = new Battle;
+        battle->Clear();
+        battle->cleared = false;
+        gBattle = battle;
+        PaintBuilder paint(w, h);
+        battle->map = new BattleMap;
+        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
+        return *battle;
+    }
+
+    static Infantry* Squad(HandleList& list, int32_t type, int32_t force, float x, float y)
+    {
+        auto* unit = dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, type, force, 2));
+        unit->x = x;
+        unit->y = y;
+        list.Append(unit);
+        return unit;
+    }
+
+    static Vehicle* Tank(HandleList& list, int32_t type, int32_t force, float x, float y)
+    {
+        auto* unit = new Vehicle;
+        unit->InitFromType(type, force, 2, x, y, 90.0f);
+        list.Append(unit);
+        return unit;
+    }
+
+    // The battle as written, read back into a new current battle; null when
+    // the read failed.
+    Battle* RoundTrip(Battle& battle, std::vector<uint8_t>* bytes = nullptr)
+    {
+        std::vector<uint8_t> written = scratch.Written([&](FileStream& s) { battle.Write(s); });
+        if (bytes != nullptr)
+            *bytes = written;
+        return ReadBattle(written);
+    }
+
+    Battle* ReadBattle(const std::vector<uint8_t>& bytes)
+    {
+        DeleteAndNull(gBattle);
+        auto* read = new Battle;
+        gBattle = read;
+        bool atEnd = false;
+        if (!scratch.Read(bytes, [&](FileStream& s) { read->LoadOrCreate(&s, nullptr); }, &atEnd) || !atEnd) {
+            DeleteAndNull(gBattle);
+            return nullptr;
+        }
+        return read;
+    }
+
+    ScratchStream scratch;
+};
+
+}  // namespace battletest
