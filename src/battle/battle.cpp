@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/battle_hooks.h"
 #include "battle/objective_point.h"
 #include "foundation/file_stream.h"
+#include "foundation/haval.h"
+#include "platform/files.h"
 #include "foundation/random.h"
 #include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
+#include "render/picture.h"
+#include "shell/pane.h"
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
 #include "shell/application.h"
@@ -87,8 +92,11 @@ Battle::Battle()
 Battle::~Battle()
 {
     if (!cleared) {
+        CloseBattleScreen(true);
         GetBattleViewHooks().DestroyView(*this);
-        DeleteAndNull(screenStrip);
+        DeleteAndNull(resultsPicture);
+        for (Picture*& picture : battlePictures)
+            DeleteAndNull(picture);
     }
     FreeBattle();
     if (gBattle == this)
@@ -108,7 +116,7 @@ void Battle::FreeBattle()
     }
     newEffects.Clear(false);
     soundQueue.Clear(false);
-    spawnedEffects.Clear(true);
+    spawnedEffects.Clear(false);
     pendingUnits.Clear(true);
     events.Clear(true);
     pendingEffects.Clear(true);
@@ -609,7 +617,8 @@ ScheduledEffect* Battle::ScheduleEffect(Unit* source, Unit* target, int32_t dela
     effect->targetUnit = target;
     effect->sideByte = sideByte;
     effect->smokeStart = smokeStart;
-    newEffects.Append(effect);
+    // A smoke start waits for the next tick's move; the rest are due in turn.
+    (smokeStart ? newEffects : pendingEffects).Append(effect);
     return effect;
 }
 
@@ -646,7 +655,16 @@ void Battle::DeleteEvents()
 
 // --- The controller's interface
 
-void Battle::HandleCommand(int32_t /*command*/) {}
+// The battle's commands come with the commands of the battle screen; until
+// then only the pause the playback starts with.
+void Battle::HandleCommand(int32_t command)
+{
+    if (command == 13) {
+        playbackState = 13;
+        if (playPane != nullptr)
+            playPane->SetVisible(true);
+    }
+}
 
 void Battle::HandleKey(uint8_t /*key*/, bool /*alt*/, bool /*keypad*/) {}
 
@@ -655,16 +673,51 @@ void Battle::PlayQueuedSounds()
     soundQueue.Clear(false);
 }
 
-void Battle::ReleaseGraphics()
-{
-    if (map != nullptr)
-        map->ReleaseGraphics();
-    ForEachUnitAndGroupUnit([](Unit& unit) { unit.ReleaseTextures(); });
-}
-
-void Battle::LoadGraphics(int32_t /*flag*/) {}
-
 void Battle::ShowViewMessage(const PString& text)
 {
     GetBattleViewHooks().ShowMessage(*this, text);
+}
+
+std::string Battle::EventDigest()
+{
+    // Through a scratch file: the digest is of the bytes a file would hold.
+    std::vector<uint8_t> bytes;
+    PString255 folder;
+    PString255 name;
+    TemporaryFolder(folder);
+    {
+        FileStream out;
+        if (out.Open(CreateTempFileIn(folder, name), name.CStr(), kFileModeWritePlain)) {
+            WriteEvents(out);
+            out.Close();
+            FileStream in;
+            if (in.Open(platform::File::OpenExisting(name.View(), false), name.CStr(), kFileModeReadPlain)) {
+                bytes.resize(static_cast<size_t>(in.Size()));
+                in.ReadBytes(bytes.data(), bytes.size());
+                in.Close();
+            }
+            platform::RemoveFile(name.View());
+        }
+    }
+    uint8_t digest[32];
+    HavalDigest(bytes.data(), bytes.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+void Battle::EndSetupTurn()
+{
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i)) {
+            unit->StampOnMap();
+            unit->UpdateSpotting();
+        }
+    }
+    setupPhase = false;
+    DeleteEvents();
 }

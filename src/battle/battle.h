@@ -4,23 +4,23 @@
 // recorded events, pending effects, the selection, the conditions of the day,
 // the battle screen's strip and the turn cycle.
 #include <cstdint>
+#include <string>
 
 #include "battle/battle_data.h"
 #include "foundation/handle_list.h"
 #include "units/unit_enums.h"
 
 class BattleEvent;
+class ClockPane;
+class EndTurnPane;
 class FileStream;
 class GameController;
 class Pane;
+class Picture;
 class ProgressBar;
 class ScheduledEffect;
 class StreamedSound;
 class Unit;
-
-inline constexpr int32_t kTicksPerSecond = 40;
-inline constexpr int32_t kLastPhaseTick = 2400;
-inline constexpr int32_t kContinuationTickBound = 4800;
 
 // The game controller of the running program; null without one (tools and
 // tests that run no application).
@@ -76,6 +76,43 @@ public:
     void ClearPurchaseBytes() override;
     void PickRandomObjective();
 
+    // --- The battle screen
+    // Opens the battle screen, or the purchase screen of a side that still
+    // buys its forces. False when loading the graphics failed.
+    bool OpenScreen(bool showProgress, bool discardEvents);
+    void OpenBattleScreen(bool showProgress, bool discardEvents) override { OpenScreen(showProgress, discardEvents); }
+    void CloseBattleScreen(bool keepGraphics);
+    void OpenPurchaseScreen(int32_t side);
+    void StartMotorSounds();
+    // Retried with smaller textures while texture memory runs out; false
+    // past the last reduction level (the program then ends).
+    bool LoadGraphicsNow(bool reload);
+    void BuildBattlePanel();
+    // For a screen of w x h pixels.
+    void BuildBattlePanel(int32_t w, int32_t h);
+    void ShowBattleView(bool show) override;
+    // The strip's idle step without a view: the playback runs in screen mode 5.
+    void IdleStep();
+
+    // --- The action phase
+    // compute: the turn is computed (steps that need no pane at all);
+    // otherwise only the recorded events are sorted. Then the playback
+    // starts.
+    void RunActionPhase(bool compute, bool waiting) override;
+    // The computation alone: ticks 0 to 2,400 and the continuation.
+    void ComputeActionPhase(bool waiting);
+    void ThinSoundEvents(int32_t voiceLimit);
+    // The sound manager's voice limit; a fixed one without sound, so that a
+    // headless computation gives the same events everywhere.
+    static int32_t SoundVoiceLimit();
+    void UpdateProgress(int32_t t, bool forced);
+
+    // --- Effects, hidden objects and the playback
+    void ResolveEffect(ScheduledEffect& effect);
+    void UpdateHiddenGroundObjects(bool all);
+    void RewindReplay();
+    void StepReplay();
+
     // --- Selection
     void SelectUnit(Unit* unit) override;
     void RedrawPanel();
@@ -88,6 +125,18 @@ public:
     int32_t RecordedEventCount() override { return events.Count(); }
     bool HasEventOtherThanSound() override;
     void DeleteEvents();
+    // The events as a game file carries them; a damaged list fails the
+    // stream and leaves none.
+    void WriteEvents(FileStream& stream) override;
+    void ReadEvents(FileStream& stream) override;
+    // HAVAL-256 of the events as WriteEvents writes them, in hex.
+    std::string EventDigest();
+    // The end of the set-up turn: every unit stamped on the map and
+    // spotting, the events of the set-up deleted.
+    void EndSetupTurn();
+    // The playback run to its end at once, as the end of the turn does:
+    // every event applied to the map and the units.
+    void PlayToEnd();
 
     // --- The rest of the controller's interface; the battle screen comes
     // with the strip.
@@ -116,6 +165,16 @@ public:
     bool autoObjective = true;
     bool handOverAfterResults = false;
     Pane* screenStrip = nullptr;
+    Pane* battlePanel = nullptr;
+    Pane* cameraPane = nullptr;
+    Pane* playbackPane = nullptr;
+    Pane* playPane = nullptr;
+    Pane* goPane = nullptr;
+    EndTurnPane* endTurnPane = nullptr;
+    ClockPane* clockPane = nullptr;
+    ProgressBar* progressBar = nullptr;
+    Picture* resultsPicture = nullptr;
+    Picture* battlePictures[4] = {};
     int32_t season = 2;
     int32_t timeOfDay = 0;
     int32_t weather = 0;
@@ -166,6 +225,18 @@ public:
     int32_t nightFightChoice[2] = {};
 
 private:
+    // The action phase's calls into the effects and the events, kept in one
+    // place each.
+    void ResolveDueEffects();
+    void MoveNewEffects();
+    void AgeSmokeSources();
+    void RecordFeatureStates();
+    void RecordSmokeStates();
+    void SortEvents();
+    int32_t LastEventTick(bool exact);
+    void StartPlayback(bool computed);
+    template <class F>
+    void ForEachUnit(F&& visit);
     void ReadBattlePart(FileStream& stream);
     void ReadBattleTail(FileStream& stream);
     void WriteBattlePart(FileStream& stream);

@@ -26,6 +26,8 @@ public:
         return nullptr;
     }
     virtual void RedrawPanel(Battle& battle) { (void)battle; }
+    // The map's textures, tinted by the light of the day.
+    virtual void LoadMapTextures(Battle& battle, bool reload) { (void)battle, (void)reload; }
     virtual void RefreshInfoSheet(Battle& battle) { (void)battle; }
     virtual void CloseInfoSheet(Battle& battle) { (void)battle; }
     virtual void ClearCameraLock(Battle& battle) { (void)battle; }
@@ -53,6 +55,9 @@ public:
     virtual void OpponentTurn(Battle& battle, int32_t side) { (void)battle, (void)side; }
     // Arriving units become a new group of the opponent.
     virtual void AddAiGroup(Battle& battle, int32_t side) { (void)battle, (void)side; }
+    // The editor's purchase screen for a side; without an editor the
+    // purchase is skipped.
+    virtual void OpenPurchase(Battle& battle, int32_t side) { (void)battle, (void)side; }
     // The battle took the opponent's group lists over from a game file: their
     // unit references are resolved here.
     virtual void ResolveAiMemory(Battle& battle) { (void)battle; }

@@ -7,7 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "battle/battle.h"
+#include "battle/battle_services.h"
 #include "game/briefing_screen.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
 #include "game/game_file.h"
 #include "game/game_file_fakes.h"
 #include "game/message_box.h"
@@ -17,6 +21,8 @@
 #include "ui/check_box.h"
 #include "ui/radio_group.h"
 #include "ui/text_field.h"
+#include "units/unit_factory.h"
+#include "units/unit_services.h"
 
 using namespace e2e;
 using gametest::StreamingBattle;
@@ -168,6 +174,54 @@ TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
     EXPECT_EQ(Root(), nullptr);
     EXPECT_TRUE(controller->passwordSet[0]);
     EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+}
+
+// The game's own battle, from a scenario the fixture builder wrote: the walk
+// ends on the real battle screen, its strip at the bottom.
+TEST_F(GameSetupWalk, AFixtureScenarioOpensTheRealBattleScreen)
+{
+    struct RealBattle {
+        RealBattle()
+        {
+            LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
+            InstallUnitMaker();
+            InstallBattle();
+        }
+        ~RealBattle()
+        {
+            SetUnitServices(nullptr);
+            SetUnitMaker(nullptr);
+            FreeGameDatabase();
+        }
+    } real;
+    Start();
+    PString255 name("Pont de Vire");
+    FileStream* file = controller->Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePlain);
+    ASSERT_NE(file, nullptr);
+    const std::string path(file->Name().View());
+    ASSERT_TRUE(file->Close());
+    delete file;
+    std::filesystem::copy_file(std::string(GAME_BATTLE_FIXTURES) + "/pont.vhx", path,
+                               std::filesystem::copy_options::overwrite_existing);
+    controller->BuildMainMenu(true);
+    Drain();
+    log.clear();
+
+    ChooseTheScenario();
+    ASSERT_NE(Battle::Current(), nullptr);
+    SetUpTheGame(kCommandPlayGerman, 1);
+    Type("Rommel\r");
+    Battle* battle = Battle::Current();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(battle->units.Count(), 4);
+    EXPECT_TRUE(battle->setupPhase);
+    ASSERT_NE(battle->screenStrip, nullptr);
+    const Rect strip = battle->screenStrip->GetScreenBounds();
+    EXPECT_EQ(strip.top, desktop.height - 90);
+    EXPECT_EQ(strip.right - strip.left, desktop.width);
+    EXPECT_TRUE(battle->goPane->IsVisible());
+    EXPECT_FALSE(battle->playbackPane->IsVisible());
+    Drain();
 }
 
 TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)

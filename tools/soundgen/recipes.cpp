@@ -27,7 +27,7 @@ Recipe FindRecipe(std::string_view name)
         {"march", March},       {"shot", Shot},           {"burst", Burst},         {"gun", Gun},
         {"explosion", Explosion}, {"whistle", Whistle},   {"collapse", Collapse},   {"engine", Engine},
         {"bog", Bog},           {"fire", Fire},           {"aircraft", Aircraft},   {"clang", Clang},
-        {"ricochet", Ricochet}, {"hatch", Hatch},
+        {"ricochet", Ricochet}, {"hatch", Hatch},     {"ambience", Ambience},
     };
     for (const Entry& e : kRecipes) {
         if (e.name == name)

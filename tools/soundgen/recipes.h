@@ -36,6 +36,7 @@ Sound Chime(const Params& p, synth::Random& r);
 Sound Telegraph(const Params& p, synth::Random& r);
 Sound Bugle(const Params& p, synth::Random& r);
 Sound March(const Params& p, synth::Random& r);
+Sound Ambience(const Params& p, synth::Random& r);
 
 Sound Shot(const Params& p, synth::Random& r);
 Sound Burst(const Params& p, synth::Random& r);

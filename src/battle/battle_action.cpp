@@ -1,0 +1,445 @@
+// The action phase: 60 seconds of battle in ticks of 1/40 s, recorded as
+// events for the playback.
+#include <cstring>
+
+#include "battle/battle.h"
+#include "battle/battle_hooks.h"
+#include "battle/battle_strip.h"
+#include "foundation/truncate.h"
+#include "game/game_controller.h"
+#include "map/battle_map.h"
+#include "map/map_feature.h"
+#include "map/smoke_source.h"
+#include "media/sound_instance.h"
+#include "media/sound_manager.h"
+#include "net/net_session.h"
+#include "shell/application.h"
+#include "units/battle_records.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+
+namespace {
+
+constexpr int32_t kPhaseLastTick = 2400;
+constexpr int32_t kContinuationBound = 4800;
+constexpr int32_t kCommandLinkPeriod = 160;
+constexpr int32_t kMapHookPeriod = 80;
+constexpr int32_t kHiddenObjectPeriod = 240;
+constexpr int32_t kSmokePeriod = 40;
+constexpr int32_t kPeriodPhase = 39;
+constexpr int32_t kQuietThresholdPlayer = 7500;
+constexpr int32_t kQuietThresholdComputer = 10000;
+// Sound thinning: 160 slots of 20 ticks, 26 sound kinds.
+constexpr int32_t kSoundSlots = 160;
+constexpr int32_t kSoundKinds = 26;
+// Without a sound manager the events must not depend on the machine.
+constexpr int32_t kHeadlessVoiceLimit = 16;
+constexpr int32_t kPreloadedSounds = 200;
+
+// Slots a one-shot sound of a kind lasts; 0 is not counted.
+int32_t SoundSlotsOfKind(int32_t kind)
+{
+    switch (kind) {
+    case 4:
+        return 1;
+    case 6: case 9: case 14: case 17: case 18: case 19:
+        return 2;
+    case 7: case 22:
+        return 3;
+    case 8: case 13: case 16: case 21:
+        return 4;
+    case 10: case 11:
+        return 5;
+    case 23:
+        return 6;
+    case 15:
+        return 10;
+    case 24:
+        return 25;
+    default:
+        return 0;
+    }
+}
+
+int32_t SoundSlot(int32_t tick)
+{
+    return TruncateToInt32(static_cast<float>(tick) * 2.0f * 0.025f);
+}
+
+BattleEvent* EventAt(const HandleList& list, int32_t index)
+{
+    return dynamic_cast<BattleEvent*>(list.Get(index));
+}
+
+bool IsSound(const BattleEvent* event)
+{
+    return event != nullptr && event->kind == kBattleEventSound;
+}
+
+// The order of the playback: tick; then every other kind, reveals, sounds;
+// then unit states by presence code.
+int KindRank(const BattleEvent& e)
+{
+    if (e.kind == kBattleEventSound)
+        return 2;
+    if (e.kind == kBattleEventGroundObjectReveal)
+        return 1;
+    return 0;
+}
+
+int CompareForPlayback(BaseObject* a, BaseObject* b)
+{
+    auto* x = static_cast<BattleEvent*>(a);
+    auto* y = static_cast<BattleEvent*>(b);
+    if (x->tick != y->tick)
+        return x->tick < y->tick ? -1 : 1;
+    const int rx = KindRank(*x);
+    const int ry = KindRank(*y);
+    if (rx != ry)
+        return rx < ry ? -1 : 1;
+    // Other kinds before unit states, so that the order stays transitive.
+    const int32_t px = x->kind == kBattleEventUnitState ? x->state.presence : 0;
+    const int32_t py = y->kind == kBattleEventUnitState ? y->state.presence : 0;
+    if (px != py)
+        return px < py ? -1 : 1;
+    return 0;
+}
+
+void ShowPane(Pane* pane, bool show)
+{
+    if (pane != nullptr)
+        pane->SetVisible(show);
+}
+
+}  // namespace
+
+template <class F>
+void Battle::ForEachUnit(F&& visit)
+{
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            visit(*unit);
+    }
+}
+
+int32_t Battle::SoundVoiceLimit()
+{
+    if (gSoundManager == nullptr || !gSoundManager->IsInitialised())
+        return kHeadlessVoiceLimit;
+    return gSoundManager->Voices3D().Count();
+}
+
+void Battle::RunActionPhase(bool compute, bool waiting)
+{
+    if (map != nullptr)
+        map->RespawnFireEffects();
+    ShowPane(goPane, false);
+    if (endTurnPane != nullptr)
+        endTurnPane->SetEnabled(false);
+    if (map != nullptr) {
+        map->TakeSnapshot();
+        map->FreeLosCache();
+    }
+    if (compute)
+        ComputeActionPhase(waiting);
+    else
+        SortEvents();
+    StartPlayback(compute);
+}
+
+void Battle::ComputeActionPhase(bool waiting)
+{
+    GameController* controller = CurrentController();
+    actionRunning = true;
+    if (!waiting && screenStrip != nullptr && gApplication != nullptr) {
+        ForEachUnit([](Unit& unit) { unit.UpdateAnimation(); });
+        for (int32_t i = 0; i < 2; ++i)
+            gApplication->DrawFrame();
+    }
+    if (controller != nullptr)
+        controller->SeedSharedRandom();
+    activity[0] = activity[1] = 0;
+    Unit* remembered = selectedUnit;
+    selectedUnit = nullptr;
+    selectedWaypoint = -1;
+    GetBattleViewHooks().SetSceneState(*this, 0);
+    if (screenStrip != nullptr && gApplication != nullptr)
+        gApplication->SetCursorVisible(false);
+    UpdateProgress(0, true);
+    ShowPane(progressBar, true);
+
+    // Smoke starts the last continuation scheduled are overdue: they join at
+    // tick 0 and are resolved at tick 1, whatever tick they were meant for.
+    for (int32_t i = 0; i < newEffects.Count(); ++i) {
+        if (auto* effect = dynamic_cast<ScheduledEffect*>(newEffects.Get(i)))
+            effect->dueTick = 0;
+    }
+    tick = -1;
+    ForEachUnit([](Unit& unit) { unit.BeginTurn(); });
+    UpdateProgress(0, true);
+    UnitServices& services = GetUnitServices();
+    for (tick = 0; tick <= kPhaseLastTick; ++tick) {
+        ResolveDueEffects();
+        MoveNewEffects();
+        JoinPendingUnits();
+        ForEachUnit([](Unit& unit) { unit.Tick(); });
+        if (tick % kCommandLinkPeriod == kPeriodPhase)
+            services.UpdateCommandLinks();
+        if (tick % kMapHookPeriod == kPeriodPhase && map != nullptr)
+            map->PeriodicTick();
+        if (tick % kHiddenObjectPeriod == kPeriodPhase)
+            UpdateHiddenGroundObjects(false);
+        if (tick % kSmokePeriod == kPeriodPhase) {
+            AgeSmokeSources();
+            UpdateProgress(tick, false);
+            NetIdle();
+        }
+    }
+
+    // The continuation runs only while effects are pending; the first tick
+    // after the phase resolves none.
+    ForEachUnit([](Unit& unit) { unit.AfterTurnTick(false); });
+    ++tick;
+    while (pendingEffects.Count() > 0 && tick < kContinuationBound) {
+        ResolveDueEffects();
+        JoinPendingUnits();
+        ForEachUnit([](Unit& unit) { unit.AfterTurnTick(true); });
+        ++tick;
+    }
+
+    pendingEffects.Clear(true);
+    ForEachUnit([](Unit& unit) { unit.EndTurn(); });
+    RecordFeatureStates();
+    ThinSoundEvents(SoundVoiceLimit());
+    SelectUnit(remembered);
+    SortEvents();
+    tick = LastEventTick(true) + 1;
+    RecordSmokeStates();
+    ShowPane(progressBar, false);
+    GetBattleViewHooks().SetSceneState(*this, 2);
+    if (screenStrip != nullptr && gApplication != nullptr)
+        gApplication->SetCursorVisible(true);
+    // Nothing is computed any more; the playback, when there is one, follows.
+    actionRunning = false;
+
+    const bool twoPlayers = controller != nullptr && controller->playerMode == 2;
+    const int32_t localSide = controller != nullptr ? controller->localSide : 0;
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t threshold =
+            side == localSide || twoPlayers ? kQuietThresholdPlayer : kQuietThresholdComputer;
+        if (activity[side] < threshold)
+            ++quietTurns[side];
+        else
+            quietTurns[side] = 0;
+    }
+}
+
+void Battle::UpdateProgress(int32_t t, bool forced)
+{
+    if (progressBar == nullptr)
+        return;
+    const int32_t maximum = progressBar->Width() - 2;
+    const int32_t clamped = t < kPhaseLastTick ? t : kPhaseLastTick;
+    const int32_t value =
+        TruncateToInt32(static_cast<float>(clamped) * static_cast<float>(maximum) * 0.000416667f + 1.5f);
+    if (value == progressBar->value && !forced && t > 0)
+        return;
+    progressBar->value = value;
+    progressBar->Invalidate();
+    if (gApplication != nullptr)
+        gApplication->DrawFrame();
+}
+
+void Battle::ResolveDueEffects()
+{
+    for (int32_t i = 0; i < pendingEffects.Count();) {
+        auto* effect = dynamic_cast<ScheduledEffect*>(pendingEffects.Get(i));
+        if (effect == nullptr || effect->dueTick > tick) {
+            ++i;
+            continue;
+        }
+        ResolveEffect(*effect);
+        pendingEffects.Remove(effect, true);
+    }
+}
+
+void Battle::MoveNewEffects()
+{
+    for (int32_t i = 0; i < newEffects.Count(); ++i)
+        pendingEffects.Append(newEffects.Get(i));
+    newEffects.Clear(false);
+}
+
+void Battle::AgeSmokeSources()
+{
+    if (map == nullptr)
+        return;
+    HandleList& sources = map->SmokeSources();
+    for (int32_t i = 0; i < sources.Count();) {
+        auto* source = dynamic_cast<SmokeSource*>(sources.Get(i));
+        if (source != nullptr) {
+            source->remainingTicks -= kSmokePeriod;
+            if (source->remainingTicks <= 0) {
+                sources.RemoveAt(i, true);
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+void Battle::RecordFeatureStates()
+{
+    if (map == nullptr)
+        return;
+    HandleList& features = map->Features();
+    for (int32_t i = 0; i < features.Count(); ++i) {
+        auto* feature = dynamic_cast<MapFeature*>(features.Get(i));
+        if (feature == nullptr)
+            continue;
+        BattleEvent* event = NewBattleEvent(0);
+        event->kind = kBattleEventFeatureDamage;
+        event->x = feature->CentreX();
+        event->y = feature->CentreY();
+        event->featureDamage.damage = feature->damage;
+        event->featureDamage.featureState =
+            static_cast<uint8_t>((feature->joinX != 0 ? 1 : 0) | (feature->joinY != 0 ? 2 : 0) |
+                                 (feature->destroyed != 0 ? 4 : 0));
+    }
+}
+
+void Battle::RecordSmokeStates()
+{
+    if (map == nullptr)
+        return;
+    HandleList& sources = map->SmokeSources();
+    for (int32_t i = 0; i < sources.Count(); ++i) {
+        auto* source = dynamic_cast<SmokeSource*>(sources.Get(i));
+        if (source == nullptr)
+            continue;
+        BattleEvent* event = NewBattleEvent(0);
+        event->kind = kBattleEventSmokeChange;
+        event->x = source->x;
+        event->y = source->y;
+        event->smoke.startTick = source->startTick;
+        event->smoke.remainingTicks = source->remainingTicks;
+        event->smoke.smokeSize = source->smokeSize;
+    }
+}
+
+void Battle::SortEvents()
+{
+    // Stable: the receiving machine sorts again and must keep equal events
+    // in the order they came.
+    events.InsertionSort([](BaseObject* a, BaseObject* b) { return CompareForPlayback(a, b); });
+}
+
+int32_t Battle::LastEventTick(bool exact)
+{
+    int32_t last = exact ? 0 : kPhaseLastTick;
+    for (int32_t i = 0; i < events.Count(); ++i) {
+        BattleEvent* event = EventAt(events, i);
+        if (event != nullptr && event->tick > last)
+            last = event->tick;
+    }
+    return events.Count() == 0 ? kPhaseLastTick : last;
+}
+
+void Battle::ThinSoundEvents(int32_t voiceLimit)
+{
+    static int32_t counters[kSoundSlots][kSoundKinds];
+    int32_t cutOff[kSoundSlots] = {};
+    std::memset(counters, 0, sizeof counters);
+    for (int32_t i = 0; i < events.Count(); ++i) {
+        BattleEvent* event = EventAt(events, i);
+        if (!IsSound(event) || !event->sound.audible[0] || !event->sound.audible[1])
+            continue;
+        const int32_t s = SoundSlot(event->tick);
+        const int32_t k = event->sound.soundKind;
+        if (k < 0 || k >= kSoundKinds)
+            continue;
+        int32_t d = 0;
+        if (event->sound.looping) {
+            if (event->sound.soundUnit == nullptr) {
+                d = kSoundSlots - 1 - s;
+            } else {
+                for (int32_t j = i + 1; j < events.Count(); ++j) {
+                    BattleEvent* next = EventAt(events, j);
+                    if (IsSound(next) && next->sound.looping && next->sound.soundUnit == event->sound.soundUnit) {
+                        d = SoundSlot(next->tick) - (s + 1);
+                        break;
+                    }
+                }
+            }
+        } else {
+            d = SoundSlotsOfKind(k);
+        }
+        if (d == 0 || s >= kSoundSlots)
+            continue;
+        for (int32_t n = d - 1; n >= 0; --n) {
+            if (s + n >= 0 && s + n < kSoundSlots)
+                ++counters[s + n][k];
+        }
+        if (s > 0)
+            ++counters[s - 1][k];
+    }
+    for (int32_t slot = kSoundSlots - 1; slot >= 0; --slot) {
+        int32_t sum = 0;
+        for (int32_t k = kSoundKinds - 1; k >= 1; --k) {
+            if (counters[slot][k] == 0)
+                continue;
+            const int32_t limit = MaxVoicesForSoundKind(RemapSoundKind(k));
+            sum += counters[slot][k] < limit ? counters[slot][k] : limit;
+            if (sum >= voiceLimit) {
+                cutOff[slot] = k;
+                break;
+            }
+        }
+    }
+    events.RemoveIf(
+        [&](BaseObject* element) {
+            auto* event = static_cast<BattleEvent*>(element);
+            if (!IsSound(event) || event->sound.looping)
+                return false;
+            const int32_t s = SoundSlot(event->tick);
+            return s >= 0 && s < kSoundSlots && event->sound.soundKind < cutOff[s];
+        },
+        true);
+}
+
+void Battle::StartPlayback(bool computed)
+{
+    GameController* controller = CurrentController();
+    if (controller != nullptr && screenStrip != nullptr)
+        controller->SetScreenMode(kScreenModePlayback);
+    playbackState = 14;
+    if (gApplication != nullptr)
+        gApplication->ResetActivityCounter(true);
+    ShowPane(playPane, false);
+    const bool netPlayback = controller != nullptr && controller->sessionState == 14;
+    ShowPane(playbackPane, !netPlayback);
+    if (clockPane != nullptr && clockPane->value != 0) {
+        clockPane->value = 0;
+        clockPane->Invalidate();
+    }
+    if (gSoundManager != nullptr && controller != nullptr && (controller->localSide == 0 || controller->localSide == 1)) {
+        int32_t numbers[kPreloadedSounds];
+        uint8_t variants[kPreloadedSounds];
+        int32_t count = 0;
+        for (int32_t i = 0; i < events.Count() && count < kPreloadedSounds; ++i) {
+            BattleEvent* event = EventAt(events, i);
+            if (!IsSound(event) || !event->sound.audible[controller->localSide])
+                continue;
+            numbers[count] = event->sound.soundNumber;
+            variants[count] = event->sound.looping ? 1 : 0;
+            ++count;
+        }
+        gSoundManager->PreloadSounds(count, numbers, variants);
+    }
+    actionRunning = false;
+    RewindReplay();
+    if (computed && !netPlayback)
+        StepReplay();
+    else
+        HandleCommand(13);
+}

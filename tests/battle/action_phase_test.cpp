@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battle_test_support.h"
+#include "map/smoke_source.h"
+#include "units/battle_records.h"
+#include "units/unit_test_support.h"
+
+namespace battletest {
+namespace {
+
+// A unit whose turn is a script: it counts the phase's calls and runs the
+// test's actions at the ticks it is given.
+class ScriptedUnit : public TestUnit {
+public:
+    using Action = std::function<void(ScriptedUnit&, int32_t)>;
+
+    void BeginTurn() override { ++begins; }
+    void Tick() override
+    {
+        const int32_t t = GetUnitServices().CurrentTick();
+        if (firstTick < 0)
+            firstTick = t;
+        ++ticks;
+        if (onTick)
+            onTick(*this, t);
+    }
+    void AfterTurnTick(bool onlyIfChanged) override
+    {
+        const int32_t t = GetUnitServices().CurrentTick();
+        if (onlyIfChanged)
+            afterTicks.push_back(t);
+        else
+            ++plainAfterTicks;
+        if (onAfter)
+            onAfter(*this, t);
+    }
+    void EndTurn() override { ++ends; }
+
+    Action onTick;
+    Action onAfter;
+    int32_t begins = 0;
+    int32_t ends = 0;
+    int32_t ticks = 0;
+    int32_t firstTick = -1;
+    int32_t plainAfterTicks = 0;
+    std::vector<int32_t> afterTicks;
+};
+
+// The battle's answers, counting the command-link refreshes.
+class CountingServices : public BattleUnitServices {
+public:
+    CountingServices() { SetUnitServices(this); }
+    void UpdateCommandLinks() override { ++commandLinks; }
+    int32_t commandLinks = 0;
+};
+
+class ActionPhaseTest : public BattleFixture {
+protected:
+    ScriptedUnit* Add(Battle& battle, SideByte side = SideByte::kAllied)
+    {
+        auto* unit = new ScriptedUnit;
+        unit->side = side;
+        battle.units.Append(unit);
+        return unit;
+    }
+
+    static BattleEvent* Sound(Battle& battle, int32_t tick, int32_t kind, bool looping = false, Unit* unit = nullptr)
+    {
+        battle.tick = tick;
+        BattleEvent* event = battle.NewBattleEvent(0);
+        event->kind = kBattleEventSound;
+        event->sound.soundKind = static_cast<int16_t>(kind);
+        event->sound.soundNumber = static_cast<int16_t>(100 + kind);
+        event->sound.looping = looping;
+        event->sound.soundUnit = unit;
+        event->sound.audible[0] = event->sound.audible[1] = true;
+        return event;
+    }
+
+    static std::vector<std::string> Describe(const Battle& battle)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < battle.events.Count(); ++i) {
+            auto* e = battle.events.GetAs<BattleEvent>(i);
+            out.push_back(std::to_string(e->tick) + " " + std::to_string(e->kind) + " " + std::to_string(e->x) + " " +
+                          std::to_string(e->sound.soundKind) + " " + std::to_string(e->state.presence));
+        }
+        return out;
+    }
+};
+
+TEST_F(ActionPhaseTest, QuietTurnRunsEveryTickOnceAndOneAfterTick)
+{
+    Battle& battle = NewBattle();
+    CountingServices services;
+    ScriptedUnit* unit = Add(battle);
+    auto* source = new SmokeSource;
+    source->remainingTicks = 10000;
+    source->smokeSize = 20.0f;
+    battle.map->SmokeSources().Append(source);
+    battle.ComputeActionPhase(false);
+    EXPECT_EQ(unit->begins, 1);
+    EXPECT_EQ(unit->ticks, 2401);
+    EXPECT_EQ(unit->firstTick, 0);
+    EXPECT_EQ(unit->plainAfterTicks, 1);
+    EXPECT_TRUE(unit->afterTicks.empty());
+    EXPECT_EQ(unit->ends, 1);
+    EXPECT_FALSE(battle.actionRunning);
+    // Command links at 39, 199, ..., 2,279; smoke ages at 39, 79, ..., 2,399.
+    EXPECT_EQ(services.commandLinks, 15);
+    ASSERT_EQ(battle.events.Count(), 1);
+    auto* smoke = battle.events.GetAs<BattleEvent>(0);
+    EXPECT_EQ(smoke->kind, kBattleEventSmokeChange);
+    EXPECT_EQ(smoke->smoke.remainingTicks, 10000 - 60 * 40);
+    // An empty phase ends at 2,400: the smoke state is recorded one past it.
+    EXPECT_EQ(smoke->tick, 2401);
+    EXPECT_EQ(battle.tick, 2401);
+}
+
+TEST_F(ActionPhaseTest, EffectsPastThePhaseRunTheContinuation)
+{
+    struct Case {
+        int32_t due;
+        size_t afterTicks;
+        int32_t firstAfterTick;
+    };
+    // Tick 2,401 resolves nothing: an effect due then waits for 2,402. One
+    // due at 5,000 keeps the continuation going to 4,799 and is deleted.
+    for (Case c : {Case{2401, 1, 2402}, Case{2402, 1, 2402}, Case{2500, 99, 2402}, Case{5000, 2398, 2402}}) {
+        SCOPED_TRACE(c.due);
+        Battle& battle = NewBattle();
+        ScriptedUnit* unit = Add(battle);
+        unit->onTick = [&](ScriptedUnit& self, int32_t t) {
+            if (t == 100)
+                battle.ScheduleEffect(&self, nullptr, c.due - 100, 0, false);
+        };
+        battle.ComputeActionPhase(false);
+        EXPECT_EQ(unit->afterTicks.size(), c.afterTicks);
+        ASSERT_FALSE(unit->afterTicks.empty());
+        EXPECT_EQ(unit->afterTicks.front(), c.firstAfterTick);
+        EXPECT_EQ(battle.pendingEffects.Count(), 0);
+    }
+}
+
+TEST_F(ActionPhaseTest, LateSmokeStartIsResolvedAtTickOneOfTheNextPhase)
+{
+    Battle& battle = NewBattle();
+    ScriptedUnit* unit = Add(battle);
+    std::vector<int32_t> pendingAt;
+    unit->onAfter = [&](ScriptedUnit& self, int32_t t) {
+        if (t == 2450)
+            battle.ScheduleEffect(&self, nullptr, 0, 0, true);
+    };
+    unit->onTick = [&](ScriptedUnit&, int32_t t) {
+        // Keeps the continuation running past 2,450.
+        if (t == 100)
+            battle.ScheduleEffect(nullptr, nullptr, 2400, 0, false);
+        if (t < 3)
+            pendingAt.push_back(battle.pendingEffects.Count());
+    };
+    battle.ComputeActionPhase(false);
+    EXPECT_EQ(battle.newEffects.Count(), 1);
+    pendingAt.clear();
+    unit->onAfter = nullptr;
+    battle.ComputeActionPhase(false);
+    // Moved in at tick 0, resolved at tick 1.
+    EXPECT_EQ(pendingAt, (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(battle.newEffects.Count(), 0);
+}
+
+TEST_F(ActionPhaseTest, PendingUnitTakesItsFirstTickAtTheNextTick)
+{
+    Battle& battle = NewBattle();
+    ScriptedUnit* unit = Add(battle);
+    ScriptedUnit* arrival = nullptr;
+    unit->onTick = [&](ScriptedUnit&, int32_t t) {
+        if (t == 700) {
+            arrival = new ScriptedUnit;
+            battle.AddPendingUnit(arrival);
+        }
+    };
+    battle.ComputeActionPhase(false);
+    ASSERT_NE(arrival, nullptr);
+    EXPECT_EQ(arrival->firstTick, 701);
+    EXPECT_EQ(arrival->ticks, 2400 - 700);
+    EXPECT_EQ(battle.units.Count(), 2);
+    EXPECT_EQ(battle.pendingUnits.Count(), 0);
+}
+
+// Three shots weigh 9,000: quiet for the computer's side (below 10,000),
+// not for the player's (7,500 or more).
+TEST_F(ActionPhaseTest, QuietTurnsCountAgainstEachSidesThreshold)
+{
+    Battle& battle = NewBattle();
+    ScriptedUnit* german = Add(battle, SideByte::kGerman);
+    ScriptedUnit* allied = Add(battle, SideByte::kAllied);
+    for (ScriptedUnit* unit : {german, allied}) {
+        unit->onTick = [](ScriptedUnit& self, int32_t t) {
+            if (t == 10 || t == 20 || t == 30)
+                GetUnitServices().CountShot(SideIndexOf(self.side));
+        };
+    }
+    battle.quietTurns[0] = 3;
+    battle.quietTurns[1] = 3;
+    battle.ComputeActionPhase(false);
+    EXPECT_EQ(battle.activity[0], 9000);
+    EXPECT_EQ(battle.quietTurns[0], 0);
+    EXPECT_EQ(battle.quietTurns[1], 4);
+}
+
+// Where more sounds overlap than voices exist, the lowest kinds go first;
+// loops stay.
+TEST_F(ActionPhaseTest, SoundThinningDropsTheLowestKinds)
+{
+    Battle& battle = NewBattle();
+    // Slot 5 (ticks 100..119): kinds 24 (2 voices), 22, 8, 6 and 4; a loop
+    // of kind 2 beside them.
+    Sound(battle, 100, 24);
+    Sound(battle, 100, 24);
+    Sound(battle, 100, 22);
+    Sound(battle, 105, 8);
+    Sound(battle, 110, 6);
+    Sound(battle, 110, 4);
+    Sound(battle, 100, 2, true);
+    // Heard by one side only: not counted, but dropped with its kind.
+    BattleEvent* heardByOne = Sound(battle, 100, 4);
+    heardByOne->sound.audible[1] = false;
+    battle.ThinSoundEvents(4);
+    std::vector<int32_t> kinds;
+    for (int32_t i = 0; i < battle.events.Count(); ++i)
+        kinds.push_back(battle.events.GetAs<BattleEvent>(i)->sound.soundKind);
+    // 24 (2) + 22 (1) + 8 (1) reach four voices at kind 8: 6 and 4 go.
+    EXPECT_EQ(kinds, (std::vector<int32_t>{24, 24, 22, 8, 2}));
+    // With enough voices nothing goes.
+    Battle& other = NewBattle();
+    Sound(other, 100, 24);
+    Sound(other, 100, 4);
+    other.ThinSoundEvents(16);
+    EXPECT_EQ(other.events.Count(), 2);
+}
+
+TEST_F(ActionPhaseTest, FeatureStatesAreRecordedAtTheEnd)
+{
+    DeleteAndNull(gBattle);
+    auto* battle = new Battle;
+    battle->Clear();
+    battle->cleared = false;
+    gBattle = battle;
+    PaintBuilder paint(8, 8);
+    paint.Code(3, 1, 59);
+    battle->map = new BattleMap;
+    ASSERT_TRUE(battle->map->LoadPaint(paint.Take()));
+    ASSERT_GT(battle->map->Features().Count(), 0);
+    battle->ComputeActionPhase(false);
+    ASSERT_EQ(battle->events.Count(), battle->map->Features().Count());
+    auto* e = battle->events.GetAs<BattleEvent>(0);
+    EXPECT_EQ(e->kind, kBattleEventFeatureDamage);
+    EXPECT_FLOAT_EQ(e->x, 70.0f);
+    EXPECT_FLOAT_EQ(e->y, 30.0f);
+}
+
+// Units that draw random numbers and record what they drew: the same seed
+// gives the same events.
+TEST_F(ActionPhaseTest, SameSeedGivesTheSameEvents)
+{
+    auto run = [&] {
+        Battle& battle = NewBattle();
+        SetRandomSeed(99);
+        for (int32_t i = 0; i < 3; ++i) {
+            ScriptedUnit* unit = Add(battle, i == 0 ? SideByte::kGerman : SideByte::kAllied);
+            unit->onTick = [&battle](ScriptedUnit&, int32_t t) {
+                if (RandomInt(200) != 0)
+                    return;
+                BattleEvent* e = battle.NewBattleEvent(RandomInt(10));
+                e->kind = kBattleEventShot;
+                e->x = RandomFloat(100.0f);
+                (void)t;
+            };
+        }
+        battle.ComputeActionPhase(false);
+        return Describe(battle);
+    };
+    const std::vector<std::string> first = run();
+    EXPECT_GT(first.size(), 10u);
+    EXPECT_EQ(run(), first);
+}
+
+}  // namespace
+}  // namespace battletest

@@ -1,0 +1,58 @@
+#pragma once
+// Computes whole turns of a loaded battle without a window, as the game
+// does after GO, and plays each turn's events back to its end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Battle;
+class GameController;
+
+// One order of the script: on a turn, the unit at an index of the unit list
+// moves to a point with an order, or takes another unit as its target.
+struct ScriptedOrder {
+    int32_t turn = 0;
+    int32_t unit = 0;
+    int32_t order = 0;  // an OrderId; 0 for a target
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t target = -1;
+};
+
+// Lines "TURN UNIT ORDER X Y" or "TURN UNIT target INDEX"; '#' starts a
+// comment. False with a message for a line it cannot read.
+bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, std::string& error);
+
+class BattleRunner {
+public:
+    // The program's one-player game, headless: the database, the units'
+    // reader and the battle installed.
+    BattleRunner();
+    ~BattleRunner();
+    BattleRunner(const BattleRunner&) = delete;
+    BattleRunner& operator=(const BattleRunner&) = delete;
+
+    // Reads a scenario or saved game through the controller; false when it
+    // cannot be read or holds no battle.
+    bool Load(const std::string& path);
+    bool Save(const std::string& path);
+    // Ends a set-up turn as the deployment GO does.
+    void EndSetupTurn();
+    void GiveOrders(const std::vector<ScriptedOrder>& orders);
+
+    struct TurnResult {
+        int32_t turn = 0;
+        std::string digest;  // 64 hex digits
+        double milliseconds = 0.0;
+        int32_t events = 0;
+    };
+    // Seeds the generator from the seed and the turn, computes the action
+    // phase, plays its events to the end and goes on to the next turn.
+    TurnResult RunTurn(uint32_t seed);
+
+    Battle* CurrentBattle() const;
+    int32_t CurrentTurn() const;
+
+private:
+    GameController* controller_ = nullptr;
+};

@@ -1,0 +1,26 @@
+#!/bin/sh
+# The same file and seed give the same digests twice, and again when the
+# game is saved after a middle turn and read back.
+# Usage: determinism.sh BATTLERUN FIXTURE WORKDIR
+set -eu
+run=$1
+fixture=$2
+work=$3
+mkdir -p "$work"
+digests() { sed -n 's/^turn \([0-9]*\) digest \([0-9a-f]*\) .*/\1 \2/p'; }
+
+"$run" "$fixture" --turns 4 --seed 7 | digests > "$work/first"
+"$run" "$fixture" --turns 4 --seed 7 | digests > "$work/second"
+"$run" "$fixture" --turns 4 --seed 7 --save-after 2 "$work/saved.vhx" | digests > "$work/saved"
+[ "$(wc -l < "$work/first")" -eq 4 ] || { echo "expected 4 turns"; cat "$work/first"; exit 1; }
+cmp "$work/first" "$work/second" || { echo "two runs differ"; diff "$work/first" "$work/second"; exit 1; }
+cmp "$work/first" "$work/saved" || { echo "the run through a save differs"; diff "$work/first" "$work/saved"; exit 1; }
+# Another seed is another battle only when something drew from it; the line
+# format stays.
+"$run" "$fixture" --turns 1 --seed 8 | grep -Eq '^turn 1 digest [0-9a-f]{64} ms [0-9.]+' || { echo "bad line"; exit 1; }
+# A file that is not a game is refused with a message and status 1.
+echo "not a game" > "$work/bad.vhx"
+if "$run" "$work/bad.vhx" 2> "$work/err"; then echo "a bad file was accepted"; exit 1; fi
+grep -q "cannot load" "$work/err"
+if "$run" "$fixture" --computer both 2> "$work/err"; then echo "--computer both was accepted"; exit 1; fi
+echo ok

@@ -1,0 +1,113 @@
+// battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] [--computer both]
+//
+// Loads a scenario or saved game as a one-player game, ends its set-up turn
+// when it is in one, and computes N turns. One line per turn:
+//   turn <n> digest <64 hex digits> ms <milliseconds of the action phase> events <count>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "battle_runner.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] "
+                 "[--computer both]\n");
+    return 1;
+}
+
+bool ParseNumber(const char* text, long long low, long long high, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && out >= low && out <= high;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string file;
+    long long turns = 3;
+    long long seed = 1;
+    long long saveAfter = -1;
+    std::string savePath;
+    std::string ordersPath;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--turns" && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 0, 1000, turns))
+                return Usage();
+        } else if (arg == "--seed" && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 0, 0xFFFFFFFFLL, seed))
+                return Usage();
+        } else if (arg == "--orders" && i + 1 < argc) {
+            ordersPath = argv[++i];
+        } else if (arg == "--save-after" && i + 2 < argc) {
+            if (!ParseNumber(argv[++i], 1, 1000, saveAfter))
+                return Usage();
+            savePath = argv[++i];
+        } else if (arg == "--computer" && i + 1 < argc) {
+            ++i;
+            std::fprintf(stderr, "battlerun: --computer %s: the computer opponent cannot play a side yet\n", argv[i]);
+            return 1;
+        } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
+            file = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (file.empty())
+        return Usage();
+
+    std::vector<ScriptedOrder> orders;
+    if (!ordersPath.empty()) {
+        std::ifstream in(ordersPath);
+        if (!in) {
+            std::fprintf(stderr, "battlerun: cannot read the orders %s\n", ordersPath.c_str());
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!ParseOrders(text.str(), orders, error)) {
+            std::fprintf(stderr, "battlerun: %s: %s\n", ordersPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
+
+    BattleRunner runner;
+    if (!runner.Load(file)) {
+        std::fprintf(stderr, "battlerun: cannot load %s as a battle\n", file.c_str());
+        return 1;
+    }
+    runner.EndSetupTurn();
+    for (long long n = 0; n < turns; ++n) {
+        std::vector<ScriptedOrder> now;
+        BattleRunner::TurnResult result;
+        const int32_t turn = runner.CurrentTurn();
+        for (const ScriptedOrder& order : orders) {
+            if (order.turn == turn)
+                now.push_back(order);
+        }
+        runner.GiveOrders(now);
+        result = runner.RunTurn(static_cast<uint32_t>(seed));
+        std::printf("turn %d digest %s ms %.1f events %d\n", result.turn, result.digest.c_str(), result.milliseconds,
+                    result.events);
+        std::fflush(stdout);
+        if (n + 1 == saveAfter) {
+            if (!runner.Save(savePath) || !runner.Load(savePath)) {
+                std::fprintf(stderr, "battlerun: cannot save and read back %s\n", savePath.c_str());
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
