@@ -1,0 +1,136 @@
+#pragma once
+// Test support for the battle's events, effects and playback: a battle that
+// answers what they ask, with the unit fixture's database and units, and
+// streams through scratch files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battle/battle_context.h"
+#include "battle/battle_events.h"
+#include "foundation/file_stream.h"
+#include "game/game_file_fakes.h"
+#include "map/battle_map.h"
+#include "platform/files.h"
+#include "units/unit_test_support.h"
+
+// A battle for the classes under test: the tick, the map, the unit list (the
+// fixture's units) and the events; the screen calls are counted.
+class TestBattle : public BattleContext {
+public:
+    int32_t CurrentTick() override { return tick; }
+    BattleMap* Map() override { return map; }
+    HandleList& Units() override { return *units; }
+    BattleEventList& Events() override { return events; }
+    int32_t TimeOfDay() override { return timeOfDay; }
+    int32_t LocalSide() override { return localSide; }
+
+    void PlaySound(int32_t number, int32_t kind) override { sounds.push_back({number, kind}); }
+    void PlayBattleSound(const BattleEvent& event) override { played.push_back(&event); }
+    void StopBattleSounds() override { ++soundStops; }
+    void EnableEndTurn() override { ++endTurnEnabled; }
+    void ShowPlayButton(bool shown) override { playButton = shown; }
+    void ShowClock(int32_t seconds) override { clock = seconds; }
+    void DeselectUnseen() override { ++deselectChecks; }
+    void RedrawPanel() override { ++panelRedraws; }
+    bool IsShiftDown() override { return shift; }
+
+    int32_t tick = 0;
+    BattleMap* map = nullptr;
+    HandleList* units = nullptr;
+    BattleEventList events;
+    int32_t timeOfDay = 0;
+    int32_t localSide = 0;
+
+    std::vector<std::pair<int32_t, int32_t>> sounds;
+    std::vector<const BattleEvent*> played;
+    int32_t soundStops = 0;
+    int32_t endTurnEnabled = 0;
+    bool playButton = false;
+    int32_t clock = -1;
+    int32_t deselectChecks = 0;
+    int32_t panelRedraws = 0;
+    bool shift = false;
+};
+
+// Bytes through the game's own stream, by a scratch file of the build folder.
+class ScratchStream {
+public:
+    ScratchStream()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "battle";
+        std::filesystem::create_directories(folder);
+        path_ = (folder / (std::string(info->test_suite_name()) + "." + info->name() + ".bin")).string();
+    }
+    ~ScratchStream() { std::filesystem::remove(path_); }
+
+    std::vector<uint8_t> Write(const std::function<void(FileStream&)>& write)
+    {
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::Create(path_), path_.c_str(), kFileModeWritePlain));
+        write(stream);
+        EXPECT_TRUE(stream.Close());
+        std::ifstream in(path_, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Reads the bytes; the result is whether the stream is still sound, and
+    // the reader must have taken every byte when it is.
+    bool Read(const std::vector<uint8_t>& bytes, const std::function<void(FileStream&)>& read)
+    {
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        FileStream stream;
+        EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path_, false), path_.c_str(), kFileModeReadPlain));
+        read(stream);
+        const bool sound = !stream.Failed();
+        if (sound) {
+            EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()));
+        }
+        return sound;
+    }
+
+private:
+    std::string path_;
+};
+
+// The unit fixture with a battle around its units: the game's battle (for
+// unit references) lists the same units as the test battle.
+class BattleFixture : public UnitFixture {
+protected:
+    void SetUp() override
+    {
+        UnitFixture::SetUp();
+        savedBattle_ = gBattle;
+        gameBattle.units.SetNotOwning();
+        gBattle = &gameBattle;
+        battle.units = &gameBattle.units;
+    }
+    void TearDown() override
+    {
+        battle.events.Clear(true);
+        gBattle = savedBattle_;
+        UnitFixture::TearDown();
+    }
+
+    // The unit joins the battle's list; the fixture deletes it.
+    template <class T>
+    T* Join(T* unit)
+    {
+        Keep(unit);
+        gameBattle.units.Append(unit);
+        return unit;
+    }
+
+    gametest::StreamingBattle gameBattle;
+    TestBattle battle;
+
+private:
+    BattleServices* savedBattle_ = nullptr;
+};
