@@ -28,6 +28,8 @@ public:
     virtual int32_t TimeOfDay() { return 0; }
     // The side index this machine plays (0 German).
     virtual int32_t LocalSide() { return 0; }
+    // Tactical uncertainty (an option): foxholes stay hidden until seen.
+    virtual bool TacticalUncertainty() { return false; }
 
     // --- The playback's screen
     // A sound of the sound manager (the GO sound ends the playback).
@@ -92,6 +94,8 @@ public:
     {
         (void)vehicle, (void)threat, (void)hitKind, (void)factor;
     }
+    // Infantry leaves a building about to fall.
+    virtual void Retreat(Unit& infantry) { (void)infantry; }
     // The playback of a recorded hit: the vehicle's hit report.
     virtual void LoadHitReport(Vehicle& vehicle, const BattleEvent& event);
 };

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "map/battle_map.h"
+#include "map/map_changes.h"
 #include "map/map_services.h"
 
 bool gHideUnrevealedGroundObjects = false;
@@ -58,6 +59,54 @@ void GroundObject::FitToGround(BattleMap& map)
         if (type != 0 && type != 1)
             onCover = 1;
     }
+}
+
+void GroundObject::RevealIfSeen(BattleMap& map)
+{
+    if (GetFoxholeWatch().FoxholeSeen(*this))
+        Reveal(map);
+}
+
+void GroundObject::Reveal(BattleMap& map)
+{
+    (void)map;
+    revealed = 1;
+    MapEvent event;
+    event.kind = kMapEventGroundObjectReveal;
+    event.x = x;
+    event.y = y;
+    GetMapServices().RecordEvent(event);
+}
+
+namespace {
+
+FoxholeWatch gDefaultFoxholeWatch;
+FoxholeWatch* gFoxholeWatch = &gDefaultFoxholeWatch;
+
+}  // namespace
+
+FoxholeWatch& GetFoxholeWatch()
+{
+    return *gFoxholeWatch;
+}
+
+void SetFoxholeWatch(FoxholeWatch* watch)
+{
+    gFoxholeWatch = watch != nullptr ? watch : &gDefaultFoxholeWatch;
+}
+
+float FoxholeRevealRadius(int32_t terrainType, int32_t lightCondition)
+{
+    float radius = 120.0f;
+    if (terrainType == 2)
+        radius = 45.0f;
+    else if (terrainType == 3)
+        radius = 20.0f;
+    if (lightCondition == 1)
+        radius *= 0.666667f;
+    else if (lightCondition == 2)
+        radius *= 0.333333f;
+    return radius;
 }
 
 BaseObject* GroundObject::Clone()

@@ -20,6 +20,9 @@ public:
     // The stored fields only; the map fits the object to the ground after.
     void Read(FileStream& stream) override;
     void Corners(float out[4][2]) const;
+    // A hidden foxhole shows once the enemy sees it; the reveal is recorded.
+    void RevealIfSeen(BattleMap& map);
+    void Reveal(BattleMap& map);
 
     float x = 0.0f;
     float y = 0.0f;
@@ -48,6 +51,40 @@ protected:
 // Set by callers that show the map to one side: the opponent's unrevealed
 // foxholes are then not found.
 extern bool gHideUnrevealedGroundObjects;
+
+// How near the enemy must come to see a hidden foxhole: less in trees and
+// woods, less at dusk (light 1) and at night (2).
+float FoxholeRevealRadius(int32_t terrainType, int32_t lightCondition);
+
+class Unit;
+
+// What the battle tells the map about who sees the hidden foxholes. The
+// default sees nothing.
+class FoxholeWatch {
+public:
+    virtual ~FoxholeWatch() = default;
+    // A unit that may reveal the foxhole sees it (tactical uncertainty off
+    // shows every one at once).
+    virtual bool FoxholeSeen(const GroundObject& object)
+    {
+        (void)object;
+        return false;
+    }
+    // The enemy has spotted the unit.
+    virtual bool UnitSpottedByEnemy(const Unit& unit)
+    {
+        (void)unit;
+        return false;
+    }
+};
+
+FoxholeWatch& GetFoxholeWatch();
+// Null puts the default back.
+void SetFoxholeWatch(FoxholeWatch* watch);
+
+// Hidden foxholes the enemy now sees are revealed, and those under spotted
+// units; with revealAll every one, without events.
+void UpdateHiddenGroundObjects(BattleMap& map, bool revealAll);
 
 // The first object whose axis-aligned square covers the point. Copies the
 // found object's foxhole flag into the map's.

@@ -199,6 +199,35 @@ void BattleMap::RevealGroundObjectAt(float x, float y)
         object->revealed = 1;
 }
 
+void UpdateHiddenGroundObjects(BattleMap& map, bool revealAll)
+{
+    GroundObjectList& objects = map.TerrainObjects();
+    bool hidden = false;
+    for (int32_t i = 0; i < objects.Count(); ++i) {
+        auto* object = objects.GetAs<GroundObject>(i);
+        if (revealAll)
+            object->revealed = 1;
+        if (object->revealed != 0)
+            continue;
+        object->RevealIfSeen(map);
+        hidden = hidden || object->revealed == 0;
+    }
+    if (!hidden)
+        return;
+    // A spotted unit gives away the hole it stands in.
+    MapServices& services = GetMapServices();
+    const int32_t count = services.UnitCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Unit* unit = services.UnitAt(i);
+        if (unit == nullptr || !GetFoxholeWatch().UnitSpottedByEnemy(*unit))
+            continue;
+        const MapPoint at = services.UnitPosition(unit);
+        GroundObject* object = FindSharedGroundObjectAt(map, &objects, at.x, at.y);
+        if (object != nullptr && object->revealed == 0)
+            object->Reveal(map);
+    }
+}
+
 int32_t BattleMap::GroundObjectKindAt(float x, float y) const
 {
     if (FindSharedGroundObjectAt(*this, terrainObjects_, x, y) != nullptr)

@@ -16,6 +16,7 @@
 #include "foundation/file_stream.h"
 #include "game/game_file_fakes.h"
 #include "map/battle_map.h"
+#include "map/ground_object.h"
 #include "platform/files.h"
 #include "units/unit_test_support.h"
 
@@ -29,6 +30,7 @@ public:
     BattleEventList& Events() override { return events; }
     int32_t TimeOfDay() override { return timeOfDay; }
     int32_t LocalSide() override { return localSide; }
+    bool TacticalUncertainty() override { return tacticalUncertainty; }
 
     void PlaySound(int32_t number, int32_t kind) override { sounds.push_back({number, kind}); }
     void PlayBattleSound(const BattleEvent& event) override { played.push_back(&event); }
@@ -46,6 +48,7 @@ public:
     BattleEventList events;
     int32_t timeOfDay = 0;
     int32_t localSide = 0;
+    bool tacticalUncertainty = true;
 
     std::vector<std::pair<int32_t, int32_t>> sounds;
     std::vector<const BattleEvent*> played;
