@@ -6,7 +6,9 @@
 #include "replay_test_support.h"
 #include "foundation/random.h"
 #include "map/smoke_source.h"
+#include "units/firing_formulas.h"
 #include "units/unit_globals.h"
+#include "units/vehicle/vehicle.h"
 
 namespace {
 
@@ -435,6 +437,100 @@ TEST_F(BattleEffectsTest, DueEffectsResolveInOrderAndLaterOnesWait)
     EXPECT_EQ(effects.Pending().GetAs<ScheduledEffect>(0)->dueTick, 9);
     effects.DropPending();
     EXPECT_FALSE(effects.HasPending());
+}
+
+// The vehicle model's answers, recorded.
+class HitHooks : public BattleUnitHooks {
+public:
+    HitHooks() { SetBattleUnitHooks(this); }
+    ~HitHooks() override { SetBattleUnitHooks(nullptr); }
+    bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing) override
+    {
+        (void)vehicle, (void)effect;
+        hitKind = 2;
+        facing = 1;
+        ++located;
+        return true;
+    }
+    void TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing, uint8_t outcome[7]) override
+    {
+        (void)effect, (void)facing;
+        taken.push_back(hitKind);
+        outcome[0] = 1;
+        outcome[6] = 1;
+        vehicle.casualties += 1;
+    }
+    int32_t located = 0;
+    std::vector<int32_t> taken;
+};
+
+TEST_F(BattleEffectsTest, AShotFollowsItsTargetAndLandsWithItsScatter)
+{
+    TargetUnit* target = Target(150.0f, 150.0f, SideByte::kAllied);
+    BattleEvent* shot = battle.events.NewEvent(0, 0);
+    shot->kind = kBattleEventShot;
+    shot->shot.target = target;
+    shot->shot.endX = 100.0f;
+    shot->shot.endY = 100.0f;
+    ScheduledEffect* effect = effects.Schedule(nullptr, target, 0, static_cast<uint8_t>(SideByte::kGerman), false);
+    effect->shotEvent = shot;
+    effect->scatterX = 2.0f;
+    effect->scatterY = -3.0f;
+    effect->impactPoint[2] = battle.map->GroundHeightAt(100.0f, 100.0f);
+    effects.ResolveDue(0);
+    EXPECT_EQ(shot->shot.endX, 152.0f);
+    EXPECT_EQ(shot->shot.endY, 147.0f);
+    EXPECT_EQ(shot->shot.endZ, battle.map->GroundHeightAt(152.0f, 147.0f));
+}
+
+TEST_F(BattleEffectsTest, AGunHitOnAVehicleIsRecordedTenTicksAhead)
+{
+    HitHooks hooks;
+    auto* tank = Join(new Vehicle);
+    tank->InitFromType(10, 0, 2, 150.0f, 150.0f, 0.0f);
+    tank->inPlay = true;
+    battle.tick = 500;
+    ScheduledEffect* effect = effects.Schedule(nullptr, tank, 0, static_cast<uint8_t>(SideByte::kGerman), false);
+    effect->effectKind = 2;
+    effect->weapon = 45;
+    effect->hitUnit = tank;
+    effect->impactPoint[0] = 150.0f;
+    effect->impactPoint[1] = 150.0f;
+    const int32_t men = tank->MenRemaining();
+    effects.ResolveDue(500);
+    EXPECT_EQ(hooks.located, 1);
+    ASSERT_EQ(hooks.taken.size(), 1u);
+    BattleEvent* hit = nullptr;
+    for (int32_t i = 0; i < battle.events.Count(); ++i)
+        if (battle.events.At(i)->kind == kBattleEventVehicleHit)
+            hit = battle.events.At(i);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->tick, 510);
+    EXPECT_EQ(hit->vehicleHit.hitUnit, tank);
+    EXPECT_EQ(hit->vehicleHit.hitKind, 2);
+    EXPECT_EQ(hit->vehicleHit.hitFacing, 1);
+    EXPECT_EQ(hit->vehicleHit.hitCrew, men - tank->MenRemaining());
+    EXPECT_EQ(hit->vehicleHit.outcome[1], 1);
+    EXPECT_EQ(hit->vehicleHit.outcome[7], 1);
+    EXPECT_EQ(hit->vehicleHit.outcome[2], 0);
+}
+
+TEST_F(BattleEffectsTest, ASmokeShellLaysSmokeAndHurtsNobody)
+{
+    TargetUnit* near = Target(150.0f, 150.0f, SideByte::kAllied);
+    ScheduledEffect* effect = effects.Schedule(nullptr, nullptr, 0, static_cast<uint8_t>(SideByte::kGerman), false);
+    effect->effectKind = 4;
+    effect->weapon = 79;  // 81 mm mortar
+    effect->ammoKind = kAmmoSmoke;
+    effect->impactPoint[0] = 150.0f;
+    effect->impactPoint[1] = 151.0f;
+    effects.ResolveDue(0);
+    EXPECT_TRUE(near->hits.empty());
+    ASSERT_GE(battle.events.Count(), 1);
+    const BattleEvent& smoke = *battle.events.At(0);
+    EXPECT_EQ(smoke.kind, kBattleEventSmokeStart);
+    EXPECT_FLOAT_EQ(smoke.smoke.smokeSize, HeBlastValue(79, kAmmoSmoke) * 1.8f);
+    EXPECT_EQ(gCreditedUnit, nullptr);
 }
 
 }  // namespace
