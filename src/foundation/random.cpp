@@ -4,6 +4,7 @@
 
 namespace {
 uint32_t gRandomSeed = 1;
+uint64_t gRandomSteps = 0;
 }
 
 void SetRandomSeed(uint32_t n)
@@ -21,8 +22,14 @@ uint32_t GetRandomSeed()
     return gRandomSeed;
 }
 
+uint64_t RandomStepCount()
+{
+    return gRandomSteps;
+}
+
 int32_t RawRandom()
 {
+    ++gRandomSteps;
     gRandomSeed = gRandomSeed * 1103515245u + 12345u;
     return static_cast<int32_t>((gRandomSeed >> 16) & 0x7FFF);
 }

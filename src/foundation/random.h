@@ -7,6 +7,9 @@ void SetRandomSeed(uint32_t n);
 void SeedRandom();
 uint32_t GetRandomSeed();
 int32_t RawRandom();          // 0..32767
+// Generator steps since the program started; RandomInt, RandomFraction and
+// RandomFloat take two each. Tests count draws with it.
+uint64_t RandomStepCount();
 int32_t RandomInt(int32_t n);  // [0, n); 0 and no draw when n <= 0
 int32_t RandomOneToN(int32_t n);
 float RandomFraction();

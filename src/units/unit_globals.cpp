@@ -10,6 +10,12 @@ bool gSurnameUsed[kSurnameNations][kSurnameSlots] = {};
 int32_t gNextUnitNumber = 0;
 DesignationCounters gDesignationCounters;
 bool gOpponentIsAttacker = false;
+float gLocalBalance = 0.0f;
+float gLocalEnemyScale = 1.0f;
+Unit* gLocalCapturer = nullptr;
+float gSpeedProbeX = 0.0f;
+float gSpeedProbeY = 0.0f;
+bool gMineLookAhead = false;
 
 void ResetDesignationCounters()
 {
@@ -26,4 +32,10 @@ void ResetUnitGlobals()
     gContactUnit = nullptr;
     gCreditedUnit = nullptr;
     gOpponentIsAttacker = false;
+    gLocalBalance = 0.0f;
+    gLocalEnemyScale = 1.0f;
+    gLocalCapturer = nullptr;
+    gSpeedProbeX = 0.0f;
+    gSpeedProbeY = 0.0f;
+    gMineLookAhead = false;
 }

@@ -25,6 +25,15 @@ extern bool gSurnameUsed[kSurnameNations][kSurnameSlots];
 extern int32_t gNextUnitNumber;
 extern DesignationCounters gDesignationCounters;
 extern bool gOpponentIsAttacker;
+// The last infantry local balance: its result, enemy scale and capturer.
+extern float gLocalBalance;
+extern float gLocalEnemyScale;
+extern Unit* gLocalCapturer;
+// Where the last speed computation judged the terrain.
+extern float gSpeedProbeX;
+extern float gSpeedProbeY;
+// The speed asked for is a movement step's, which looks for minefields.
+extern bool gMineLookAhead;
 
 void ResetUnitGlobals();
 // At battle set-up: designation counters, unit numbers and used surnames.

@@ -190,6 +190,15 @@ public:
     virtual void AddImpactScatter(BattleEvent* shotEvent, bool large) { (void)shotEvent, (void)large; }
     // A unit made during the action phase, added to the list at its end.
     virtual void AddPendingUnit(Unit* unit) { (void)unit; }
+    // A unit of the side's opponent moved: the side's activity count.
+    virtual void AddActivity(SideIndex side) { (void)side; }
+    // A placed minefield (anti-personnel, or anti-tank with the flag) covers
+    // the point.
+    virtual bool IsMinefieldAt(float x, float y, bool antiTank)
+    {
+        (void)x, (void)y, (void)antiTank;
+        return false;
+    }
 
     // --- The map's questions about units, answered from the current unit
     // list and the unit classes.

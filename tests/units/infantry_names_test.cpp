@@ -152,6 +152,9 @@ TEST_F(InfantryNamesTest, StatusLabelsThroughTheView)
     Infantry* gun = Make(kGun57);
     gun->inPlay = false;
     gun->spotLevel = kSpotClassKnown;
+    EXPECT_EQ(labels(*gun), with(1130, 0));  // its crew still shows
+    Infantry* crew = Make(kGun57);
+    crew->housing = gun;
     EXPECT_EQ(labels(*gun), with(1131, 0));
     gun->knockedOut = true;
     EXPECT_EQ(labels(*gun), with(1130, 0));
@@ -165,12 +168,14 @@ TEST_F(InfantryNamesTest, PointValues)
     const float whole = squad->EstimateValue(false, nullptr);
     EXPECT_GT(whole, 0.0f);
     EXPECT_FLOAT_EQ(squad->EstimateValue(true, nullptr), whole);
-    // Each half of a split squad counts half.
+    // Each half of a split squad counts its men half; its firepower is that
+    // of the men it holds.
     Infantry* half = Make(kRifleSquad);
     squad->splitPartner = half;
     half->splitPartner = squad;
-    EXPECT_FLOAT_EQ(squad->EstimateValue(false, nullptr), whole * 0.5f);
-    EXPECT_FLOAT_EQ(half->EstimateValue(false, nullptr), whole * 0.5f);
+    const float men = squad->ScaleValueByQuality(2.0f * static_cast<float>(squad->FullStrength()));
+    EXPECT_NEAR(squad->EstimateValue(false, nullptr), whole - men * 0.5f, 1e-4f);
+    EXPECT_NEAR(half->EstimateValue(false, nullptr), whole - men * 0.5f, 1e-4f);
 
     // A headquarters of level n adds n + 7 before the quality factor.
     Infantry* hq = Make(kCompanyHeadquarters);

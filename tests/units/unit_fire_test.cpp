@@ -27,6 +27,7 @@ constexpr int32_t kLeFH18Battery = 37;    // artillery, 105 mm
 constexpr int32_t kFlamethrower = 84;
 constexpr int32_t kSniperRifle = 95;
 constexpr int32_t kGermanRifleSquad = 0;
+constexpr int32_t kGermanMachineGunTeam = 146;  // sMG 42: fire kind 1
 constexpr int32_t kPanzerIvH = 145;
 
 std::string Real(float f)
@@ -487,7 +488,7 @@ TEST_F(FireTest, SmallArmsJamButNotOnTheLastRound)
 {
     OpenGround();
     auto* squad = Add(new Infantry);
-    squad->InitFromType(kGermanRifleSquad, kForceGermanArmy, 2, 30.0f, 100.0f, 0.0f);
+    squad->InitFromType(kGermanMachineGunTeam, kForceGermanArmy, 2, 30.0f, 100.0f, 0.0f);
     squad->inPlay = true;
     int32_t weaponClass = -1;
     ASSERT_NE(squad->GetWeapon(0, nullptr, &weaponClass), 0);

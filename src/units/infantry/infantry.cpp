@@ -422,12 +422,6 @@ float Infantry::CloseRangeFactor(float range)
     return 0.0f;
 }
 
-void Infantry::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect)
-{
-    // Hits on infantry are resolved with its casualty rules.
-    (void)strength, (void)closeRange, (void)effect;
-}
-
 void Infantry::Draw(bool clip, float size)
 {
     // The figures are drawn by the figure models.

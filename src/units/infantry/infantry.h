@@ -36,19 +36,61 @@ public:
     int32_t LeaderBonus(int32_t field) const { return (leaderBonuses >> (2 * field)) & 3; }
     void SetLeaderBonus(int32_t field, int32_t value);
 
-    // --- Losses and placement of a crew (infantry_crew.cpp)
-    // n men lost, each with the chance; with count set they are counted.
-    void TakeCasualties(int32_t n, float chance, bool count);
-    void MoveToRandomNearbySpot();
-    // The blast behind a rocket launcher as it fires.
+    // --- Weapons, fire and the decision's scans (infantry_weapons.cpp)
+    // True when the team serves a crewed weapon; the outputs (either may be
+    // null) are then set.
+    bool CrewedWeaponTraits(bool* portable, bool* launcher) const;
+    // Results in gLocalBalance and gLocalCapturer.
+    void LocalBalance(int32_t level);
+
+    // --- Hits, casualties and suppression (infantry_hits.cpp)
+    // One chance per trial; true when men were lost.
+    bool TakeCasualties(int32_t trials, float chance, bool silent);
+    // The vehicle carrying the team is hit.
+    void ApplyPassengerHit(float chance);
+    void CheckCrewedWeaponKnockedOut(float strength, ScheduledEffect* effect);
+
+    // --- Morale reactions, retreat and cover (infantry_morale.cpp)
+    void ReactToMorale(bool forceBroken, bool directFire, float threatX, float threatY);
+    // True when a retreat was ordered or one toward the own edge is under
+    // way; mayExit allows points off the map.
+    bool Retreat(bool mayExit, bool forced);
+    bool FindFreeSpotOnRing(float* outX, float* outY, bool allowOffMap, float radius, float lastRadius,
+                            bool needConcealment, const float* cosines, const float* sines, int32_t count);
+    void SeekCover(bool urgent, bool threatKnown, float threatX, float threatY);
+
+    // The blast behind a rocket launcher fired inside a building.
     void ApplyBackblast();
 
-    // --- Riding (infantry.cpp)
+    // --- Movement modes, speed and fatigue (infantry_movement.cpp)
+    int32_t ChooseMoveMode(bool checkBoarding);
+    bool IsTooHeavyToEmbark() const;
+    // After dismounting or leaving a vehicle or gun.
+    void MoveToRandomNearbySpot();
+
+    // --- The movement step and crowding (infantry_move_step.cpp)
+    // Metres of room the team needs around it.
+    float CrowdRadius();
+    // Orders 44 and 45: the ground floor, or the upper floor at the end of
+    // the path (at once in the set-up turn).
+    void RaiseHeightOrder(bool upper);
+    // A crewed weapon team short of men leaves what it cannot carry.
+    void LeaveAmmunitionBehind();
+
+    // --- Riding (infantry.cpp, infantry_riding.cpp)
     // Leaves the carrier: both carry links are cleared.
     void Dismount();
+    // True while the vehicle the team is to board still moves.
+    bool ApproachVehicleToBoard();
 
     // --- Figures (infantry_draw.cpp)
+    // 1 to 3 figures at the viewer's identification level; 0 while aboard or
+    // beside an abandoned crewed weapon.
+    int32_t FigureCountAtLevel(int32_t level);
     int32_t VisibleFigureCount();
+    int32_t FigureWeaponKindAtLevel(int32_t figure, int32_t level);
+    int32_t FigureWeaponKind(int32_t figure);
+    bool FacesRearWhenCarried();
 
     // --- Names, status labels and value (infantry_names.cpp)
     // The leader's rank and surname (or the custom name) as shown on the
@@ -82,9 +124,40 @@ public:
     void RemapToCopies() override;
     void RelinkReferences() override;
     void ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect) override;
+    void TakeNearMiss() override;
+    void TakeMineHit(bool minefieldKnown) override;
+    void Eliminate() override;
     void GetDisplayName(PString& out, bool flag) override;
     bool HasWeapon(int32_t mode) override;
+    // The mode is the viewer's (see ApparentType); the result is the
+    // small-arms fire kind 0..2.
     int32_t GetWeapon(int32_t index, int32_t* weaponId, int32_t* weaponClass) override;
+    bool HasAntiArmourWeapon() override;
+    bool IsInWeaponRange(float range, bool considerMovement, float factor) override;
+    float FirepowerAtRange(float range, int32_t* outKind, int32_t raw, bool withExperience) override;
+    float AimTime(bool randomise, bool assumeRanged) override;
+    float ReloadTime(bool randomise, bool ignoreTarget) override;
+    float FireRateFactor() override;
+    bool HasAmmunition() override;
+    bool IsUnarmed() override;
+    int32_t ChooseAmmunition(Unit* forTarget, bool allowSmoke) override;
+    bool FireIsVisible() override;
+    bool CanBearOnPoint(float px, float py) override;
+    bool CanFireAtPoint(float px, float py, int32_t mode) override;
+    bool CanSeePoint(float px, float py) override;
+    bool CheckNearestEnemy() override;
+    bool IsLauncherInBuilding() override;
+    bool HasStandardWeapon(bool anyWeapon) override;
+    bool CanMove() override;
+    float Speed(float* heightOut) override;
+    void UpdateFatigue() override;
+    void RefreshMoveState() override;
+    void MoveStep() override;
+    float Elevation() override;
+    Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override;
+    bool IsCrowdedBy(bool tryOtherFirst, Unit* other) override;
+    float FightingWeight() override { return static_cast<float>(MenRemaining()); }
+    void WeaponAnimation(int32_t figure, int32_t& variant, int32_t& duration, int32_t& count) override;
     bool IsNearFirePoint(float px, float py) override;
     bool HasGun(bool includeMortars) override;
     bool IsHiding() override { return moveMode == kMoveStayHidden; }
@@ -127,3 +200,27 @@ public:
 
 // A headquarters' leadership value 0..2.
 int32_t RollLeaderBonus(int32_t quality, int32_t bias);
+
+// The fire kind 0..2 of a per-man weapon: the longer-reaching kinds 1 and 2
+// bring the defender's long-range bonus.
+int32_t SmallArmsFireKind(int32_t smallArmsId);
+
+// The scans of the decision over the battle's unit list.
+bool IsVehicleInPath(Unit* vehicle, Unit* unit);
+bool IsEnemyClose(Unit* candidate, Unit* unit);
+// Draws only for a candidate that passed the other tests.
+bool IsFriendClose(Unit* candidate, Unit* unit);
+void AddToLocalBalance(Unit* candidate, Infantry* unit);
+// An in-play unit of another side within the radius of the point and within
+// 45 degrees of the direction toward the other point.
+bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, float towardX, float towardY);
+// Concealing ground on the line, field and brush not counted.
+bool LineCrossesConcealment(float ax, float ay, float bx, float by);
+// A point up to 24 m from the unit, farther than the distance from the other
+// unit, on the terrain type (-1: anything passable) and not crowded.
+bool FindUncrowdedSpot(Infantry& unit, Unit& other, int32_t terrain, float minDistance, float* outX, float* outY);
+
+// The figure animation table: variants of a figure weapon kind and activity
+// and their base durations in milliseconds.
+int32_t AnimationVariantCount(int32_t kind, int32_t activity);
+int32_t AnimationBaseDuration(int32_t kind, int32_t activity, int32_t variant);
