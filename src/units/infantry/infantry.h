@@ -83,6 +83,13 @@ public:
     // True while the vehicle the team is to board still moves.
     bool ApproachVehicleToBoard();
 
+    // --- Split and rejoin (infantry_split.cpp)
+    // This squad becomes the first half; the second half, made here, stands
+    // after it in the unit list.
+    Infantry* SplitSquad();
+    // On the first half; the rejoin pass then deletes the second.
+    void RejoinSplitTeam();
+
     // --- Figures (infantry_draw.cpp)
     // 1 to 3 figures at the viewer's identification level; 0 while aboard or
     // beside an abandoned crewed weapon.
@@ -153,6 +160,10 @@ public:
     void UpdateFatigue() override;
     void RefreshMoveState() override;
     void MoveStep() override;
+    bool CanSplit() override;
+    // Between the battles of an operation (infantry_upkeep.cpp).
+    void RecoverCasualties(int32_t randomRecovery) override;
+    void ReplenishAmmunition() override;
     float Elevation() override;
     Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override;
     bool IsCrowdedBy(bool tryOtherFirst, Unit* other) override;
@@ -216,6 +227,9 @@ void AddToLocalBalance(Unit* candidate, Infantry* unit);
 bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, float towardX, float towardY);
 // Concealing ground on the line, field and brush not counted.
 bool LineCrossesConcealment(float ax, float ay, float bx, float by);
+// A reference to the first half's partner becomes one to the first half; a
+// vehicle carrying the partner lets it go.
+void ReplaceSplitPartnerReferences(Unit* unit, Infantry* firstHalf);
 // A point up to 24 m from the unit, farther than the distance from the other
 // unit, on the terrain type (-1: anything passable) and not crowded.
 bool FindUncrowdedSpot(Infantry& unit, Unit& other, int32_t terrain, float minDistance, float* outX, float* outY);
