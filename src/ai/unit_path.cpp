@@ -25,22 +25,14 @@ bool IsMinefieldSubtype(int32_t subtype)
 static_assert(kUnitPathPoints == kMaxPathPoints);
 
 // The units keep routes in a record of their own, laid out like ours.
-UnitPath ToUnitPath(const PathPoints& points)
+template <class To, class From>
+To CopyRoute(const From& from)
 {
-    UnitPath path;
-    path.count = points.count;
-    std::copy(std::begin(points.x), std::end(points.x), path.x);
-    std::copy(std::begin(points.y), std::end(points.y), path.y);
-    return path;
-}
-
-PathPoints FromUnitPath(const UnitPath& path)
-{
-    PathPoints points;
-    points.count = path.count;
-    std::copy(std::begin(path.x), std::end(path.x), points.x);
-    std::copy(std::begin(path.y), std::end(path.y), points.y);
-    return points;
+    To to;
+    to.count = from.count;
+    std::copy(std::begin(from.x), std::end(from.x), to.x);
+    std::copy(std::begin(from.y), std::end(from.y), to.y);
+    return to;
 }
 
 int32_t OwnSideFlag(const Unit& unit)
@@ -134,13 +126,13 @@ bool PathSearchHooks::PathSearch(Unit& unit, float fromX, float fromY, float toX
     PathPoints points;
     if (::PathSearch(*map, unit, fromX, fromY, toX, toY, true, points) != kPathFound)
         return false;
-    path = ToUnitPath(points);
+    path = CopyRoute<UnitPath>(points);
     return true;
 }
 
 void PathSearchHooks::StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind)
 {
-    ::StoreWaypoints(unit, FromUnitPath(path), moveKind);
+    ::StoreWaypoints(unit, CopyRoute<PathPoints>(path), moveKind);
 }
 
 void PathSearchHooks::ReleaseCostMaps()
