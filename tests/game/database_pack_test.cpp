@@ -208,8 +208,7 @@ const BrokenRule kBrokenRules[] = {
     {dblayout::kTableWeapons, 9, "sound", "130", "firing sound 130 is a loop sound, not a one-shot"},
     {dblayout::kTableVehicleModels, 3, "engine_sound", "139", "engine sound 139 is not in sounds.tsv"},
     {dblayout::kTableVehicleModels, 3, "engine_sound", "604", "engine sound 604 is a one-shot sound, not a loop"},
-    {dblayout::kTableVehicleModels, 3, "engine_sound", "5000",
-     "engine sound 5000 is listed in sounds.tsv but not made"},
+    {dblayout::kTableVehicleModels, 3, "engine_sound", "500", "engine sound 500 is listed in sounds.tsv but not made"},
 };
 
 TEST(DatabasePack, EachBrokenRuleIsRefused)
