@@ -47,7 +47,7 @@ public:
     // One chance per trial; true when men were lost.
     bool TakeCasualties(int32_t trials, float chance, bool silent);
     // The vehicle carrying the team is hit.
-    void ApplyPassengerHit(float chance);
+    void ApplyPassengerHit(float chance) override;
     void CheckCrewedWeaponKnockedOut(float strength, ScheduledEffect* effect);
 
     // --- Morale reactions, retreat and cover (infantry_morale.cpp)

@@ -13,7 +13,6 @@ namespace {
 
 using namespace infantry_detail;
 
-constexpr int32_t kWeapon95 = 95;
 constexpr float kUnarmedReloadFloor = 39.0f;
 
 // Observers: aim time by the weapon's delay class, and the factor of the
