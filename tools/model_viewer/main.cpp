@@ -25,6 +25,7 @@
 #include "models/model_state.h"
 #include "models/stand_in_unit.h"
 #include "models/weapon_drawing.h"
+#include "models/vehicle_models.h"
 #include "models/weapon_models.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -95,6 +96,45 @@ std::map<int, std::vector<int>> WeaponModelTextures(const fs::path& data)
         ids.resize(kTextureSetEntries, 0);
         out[std::atoi(rows[r][static_cast<size_t>(id)].c_str())] = ids;
     }
+    return out;
+}
+
+// Picture numbers of each vehicle model record's texture entries 1..16.
+std::map<int, std::vector<int>> VehicleModelTextures(const fs::path& data)
+{
+    std::map<int, std::vector<int>> out;
+    const auto rows = ReadTsv(data / "db" / "vehicle_models.tsv");
+    if (rows.empty())
+        return out;
+    const int id = Column(rows[0], "id"), body = Column(rows[0], "body_textures"), extra = Column(rows[0], "extra_textures");
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto& c = rows[r];
+        if (id < 0 || body < 0 || extra < 0 || c.size() <= static_cast<size_t>(std::max(body, extra)))
+            continue;
+        std::vector<int> ids{0};
+        for (int column : {body, extra}) {
+            std::stringstream s(c[static_cast<size_t>(column)]);
+            for (std::string cell; std::getline(s, cell, ',');)
+                ids.push_back(cell == "-" ? 0 : std::atoi(cell.c_str()));
+        }
+        ids.resize(kTextureSetEntries, 0);
+        out[std::atoi(c[static_cast<size_t>(id)].c_str())] = ids;
+    }
+    return out;
+}
+
+// The type class of the first vehicle type drawn with each model id.
+std::map<int, int> VehicleModelClasses(const fs::path& data)
+{
+    std::map<int, int> out;
+    const auto rows = ReadTsv(data / "db" / "vehicles.tsv");
+    if (rows.empty())
+        return out;
+    const int model = Column(rows[0], "model"), type = Column(rows[0], "type_class");
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (model >= 0 && type >= 0 && rows[r].size() > static_cast<size_t>(std::max(model, type)))
+            out.emplace(std::atoi(rows[r][static_cast<size_t>(model)].c_str()),
+                        std::atoi(rows[r][static_cast<size_t>(type)].c_str()));
     return out;
 }
 
@@ -364,6 +404,64 @@ int RunSheets(const Options& o)
             if ((records.at(2)[static_cast<size_t>(k)] > 0) != (records.at(23)[static_cast<size_t>(k)] > 0))
                 fault(false, "record 23 names other entries than builder 2 binds");
     }
+
+    // Vehicles: four views each, their triangles and bound entries.
+    const auto vehicleRecords = VehicleModelTextures(data);
+    const auto vehicleClasses = VehicleModelClasses(data);
+    Sheet vehicles(4, std::max(1, static_cast<int>(kVehicleModelFactCount)));
+    std::set<int> vehiclePictures;
+    for (int i = 0; i < kVehicleModelFactCount; ++i) {
+        const VehicleModelFacts& facts = kVehicleModelFacts[i];
+        const int m = facts.id;
+        StandInUnit unit;
+        const auto rec = vehicleRecords.count(m) ? vehicleRecords.at(m) : std::vector<int>(kTextureSetEntries, 0);
+        const int typeClass = vehicleClasses.count(m) ? vehicleClasses.at(m) : 3;
+        unit.sets[2].entries[0] = pictures.Get(RunningGearPicture(typeClass, 0, 0));
+        vehiclePictures.insert(RunningGearPicture(typeClass, 0, 0));
+        for (int k = 1; k < kTextureSetEntries; ++k) {
+            unit.sets[2].entries[k] = pictures.Get(rec[static_cast<size_t>(k)] > 0 ? rec[static_cast<size_t>(k)] : 8500 + 20 * m + k);
+            if (rec[static_cast<size_t>(k)] > 0)
+                vehiclePictures.insert(rec[static_cast<size_t>(k)]);
+        }
+        if (facts.placeholder)
+            fault(o.allowPlaceholders, "vehicle model " + std::to_string(m) + " is still drawn by the generic recipe");
+        const float size = std::max(facts.maxY - facts.minY, facts.maxX - facts.minX);
+        for (int v = 0; v < 4; ++v) {
+            Counter counter;
+            counter.set = &unit.sets[2];
+            stage.R().SetTrace(v == 0 ? &counter : nullptr);
+            stage.Shoot(kViews[v], size * 0.75f, 0.03f, [&] {
+                gModelTextureSet = &unit.sets[2];
+                gModelGunElevation = 4.0f;
+                gModelTurretBearing = v == 3 ? 30.0f : 0.0f;
+                gModelTurretTilt = 0.0f;
+                gModelTrackScrollRight = gModelTrackScrollLeft = 0.0f;
+                gModelVehicle = &unit;
+                BuildVehicleModelById(m, false, 0);
+            });
+            stage.R().SetTrace(nullptr);
+            if (v == 0) {
+                if (counter.triangles != facts.triangles)
+                    fault(false, "vehicle model " + std::to_string(m) + " draws " + std::to_string(counter.triangles) +
+                                     " triangles, its contract " + std::to_string(facts.triangles));
+                for (int entry : counter.entries)
+                    if (entry > 0 && rec[static_cast<size_t>(entry)] <= 0)
+                        fault(false, "vehicle model " + std::to_string(m) + " binds entry " + std::to_string(entry) +
+                                         " that its record leaves empty");
+            }
+            WriteSnapshot(o.sheetDir + "/vehicle" + std::to_string(m) + "_" + kViews[v].name + ".ppm", stage.Target());
+            vehicles.Put(v, i, stage.Target(), v == 0 ? "VEHICLE " + std::to_string(m) : kViews[v].name);
+        }
+    }
+    if (kVehicleModelFactCount > 0 && !vehicles.Write(o.sheetDir + "/vehicles.ppm"))
+        return Fail("cannot write the sheets into " + o.sheetDir);
+    // The vehicles' own pictures are painted by their own step; until then a
+    // missing one is noted, not failed.
+    int unpainted = 0;
+    for (int n : vehiclePictures)
+        unpainted += !pictures.Loads(n);
+    if (unpainted)
+        std::fprintf(stderr, "note: %d of %zu vehicle pictures are not painted yet\n", unpainted, vehiclePictures.size());
 
     // Real sizes: extent x scale x 28.867 m against the weapon's own.
     for (const WeaponRow& w : WeaponsWithModels(data)) {

@@ -64,6 +64,20 @@ bool ReadItem(const std::vector<std::string>& w, Item* item)
         }
         return !item->strips.empty();
     }
+    if (w[0] == "strip") {
+        // strip SIDE GEAR RUN TRIANGLES SIGN, e.g. "strip +x track low 12 +".
+        item->kind = ItemKind::kStrips;
+        int n = 0;
+        if (w.size() != 6 || (w[1] != "+x" && w[1] != "-x") || (w[3] != "low" && w[3] != "top") ||
+            !Integer(w[4], &n) || n < 1 || n > 16 || (w[5] != "+" && w[5] != "-"))
+            return false;
+        item->strips.push_back(n);
+        item->side = w[1] == "+x" ? 1 : -1;
+        item->gear = w[2];
+        item->run = w[3];
+        item->sign = w[5] == "+" ? 1 : -1;
+        return true;
+    }
     if (w[0] == "fans") {
         item->kind = ItemKind::kFans;
         return w.size() == 5 && Integer(w[1], &item->count) && Integer(w[2], &item->smallest) &&
@@ -128,8 +142,49 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
         const std::string& key = w[0];
         if (key == "builder" && w.size() == 2) {
             c->builder = w[1];
-        } else if (key == "features" && w.size() == 2 && w[1].size() == 4) {
+        } else if (key == "features" && w.size() == 2 && (w[1].size() == 4 || w[1].size() == 7)) {
             c->features = w[1];
+            c->vehicle = w[1].size() == 7;
+        } else if (key == "shadow" && w.size() == 5) {
+            c->hasShadow = true;
+            for (int i = 0; i < 4; ++i)
+                if (!Number(w[static_cast<size_t>(i) + 1], &c->shadow[i]))
+                    return fail("bad shadow rectangle");
+            if (c->shadow[0] > c->shadow[2] || c->shadow[1] > c->shadow[3])
+                return fail("shadow rectangle inside out");
+        } else if (key == "turret" && w.size() >= 2) {
+            // turret none | turret turret | turret no_gun roll|no_roll [at X Y Z]
+            if (w[1] == "none" && w.size() == 2) {
+                c->turret = TurretKind::kNone;
+            } else if (w[1] == "turret" && w.size() == 2) {
+                c->turret = TurretKind::kTurret;
+            } else if (w[1] == "no_gun" && (w.size() == 3 || w.size() == 7) && (w[2] == "roll" || w[2] == "no_roll")) {
+                c->turret = TurretKind::kNoGun;
+                c->turretRolls = w[2] == "roll";
+                if (w.size() == 7) {
+                    c->hasTurretPoint = true;
+                    for (int i = 0; i < 3; ++i)
+                        if (w[3] != "at" || !Number(w[static_cast<size_t>(i) + 4], &c->turretPoint[i]))
+                            return fail("bad turret point");
+                }
+            } else {
+                return fail("unknown turret \"" + line + "\"");
+            }
+        } else if (key == "gear" && w.size() == 10) {
+            // gear NAME SIDE track|wheel X0 X1 Y0 Y1 Z0 Z1
+            Gear g;
+            g.name = w[1];
+            g.side = w[2] == "+x" ? 1 : w[2] == "-x" ? -1 : 0;
+            g.wheel = w[3] == "wheel";
+            double v[6];
+            for (size_t i = 0; i < 6; ++i)
+                if (!Number(w[i + 4], &v[i]))
+                    return fail("bad gear");
+            g.x0 = v[0], g.x1 = v[1], g.y0 = v[2], g.y1 = v[3], g.z0 = v[4], g.z1 = v[5];
+            if (g.side == 0 || (w[3] != "wheel" && w[3] != "track") || g.x0 >= g.x1 || g.y0 >= g.y1 || g.z0 >= g.z1 ||
+                (g.side > 0 ? g.x0 <= 0 : g.x1 >= 0))
+                return fail("bad gear");
+            c->gear.push_back(g);
         } else if (key == "pivot" && w.size() == 4) {
             for (int i = 0; i < 3; ++i) {
                 c->pivotText[i] = w[static_cast<size_t>(i) + 1];
@@ -180,13 +235,13 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
             }
         } else if (key == "block" && w.size() == 2) {
             BlockKind kind;
-            if (w[1] == "mount")
+            if (w[1] == "mount" || w[1] == "turret")
                 kind = BlockKind::kMount;
-            else if (w[1] == "fixed")
+            else if (w[1] == "fixed" || w[1] == "hull")
                 kind = BlockKind::kFixed;
-            else if (w[1] == "elevating")
+            else if (w[1] == "elevating" || w[1] == "gun")
                 kind = BlockKind::kElevating;
-            else if (w[1] == "recoiling")
+            else if (w[1] == "recoiling" || w[1] == "barrel")
                 kind = BlockKind::kRecoiling;
             else
                 return fail("unknown block \"" + w[1] + "\"");
@@ -224,6 +279,21 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
     if (c->builder.empty() || c->features.empty() || c->blocks.empty()) {
         *error = path + ": builder, features or blocks missing";
         return false;
+    }
+    if (c->vehicle) {
+        // Every strip goes round gear the contract places, on its own side.
+        for (const Block& b : c->blocks)
+            for (const Group& g : b.groups)
+                for (const Item& it : g.items)
+                    if (it.kind == ItemKind::kStrips && !c->FindGear(it.gear, it.side)) {
+                        *error = path + ":" + std::to_string(g.line) + ": a strip on gear \"" + it.gear +
+                                 "\" the contract does not place on that side";
+                        return false;
+                    }
+        if (c->features[6] == 'S' && !c->hasShadow) {
+            *error = path + ": feature S without a shadow rectangle";
+            return false;
+        }
     }
     // The groups must add up to the stated totals.
     int vertices = 0, triangles = 0, inlines = 0;

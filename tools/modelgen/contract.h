@@ -14,6 +14,11 @@ struct Item {
     int count = 0;                    // kFans: fans; kArrays, kInline: triangles
     int smallest = 0, largest = 0;    // kFans: triangles of the smallest and largest fan
     int total = 0;                    // kFans: triangles in all
+    // A vehicle's scrolled strip (one per item): the running gear it dresses,
+    // its side (+1 for +x), run ("low" along the ground, "top" over it) and
+    // the sign its side's travel is applied with.
+    std::string gear, run;
+    int side = 0, sign = 0;
 };
 
 enum class BlockKind { kMount, kFixed, kElevating, kRecoiling };
@@ -41,6 +46,19 @@ struct Wheel {
     double bottom = -1e30;  // a recipe may raise it off the ground: the tread is then an oval
 };
 
+// Running gear a vehicle's strips go round, on one side: a track loop or an
+// octagonal wheel, its tread from x0 to x1, its contour within y0..y1, z0..z1.
+struct Gear {
+    std::string name;
+    int side = 0;
+    bool wheel = false;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+};
+
+// How a vehicle's turning part is drawn (blocks mount/elevating/recoiling
+// are its turret, gun and barrel frames).
+enum class TurretKind { kNone, kTurret, kNoGun };
+
 struct Contract {
     std::string file;
     std::string builder;
@@ -61,8 +79,29 @@ struct Contract {
     std::vector<Wheel> wheels;
     std::vector<Block> blocks;
 
+    // Vehicles: features TBAERMS, the shadow rectangle, the turret block and
+    // the running gear.
+    bool vehicle = false;
+    bool hasShadow = false;
+    double shadow[4] = {0, 0, 0, 0};
+    TurretKind turret = TurretKind::kNone;
+    bool turretRolls = true;          // kNoGun: the tilt is applied
+    bool hasTurretPoint = false;      // kNoGun: turns about q instead of the origin
+    double turretPoint[3] = {0, 0, 0};
+    std::vector<Gear> gear;
+
     bool Mount() const { return features.size() == 4 && features[0] == 'B'; }
-    bool Recoils() const { return features.size() == 4 && features[2] == 'R'; }
+    bool Recoils() const
+    {
+        return (features.size() == 4 && features[2] == 'R') || (features.size() == 7 && features[4] == 'R');
+    }
+    const Gear* FindGear(const std::string& name, int side) const
+    {
+        for (const Gear& g : gear)
+            if (g.name == name && g.side == side)
+                return &g;
+        return nullptr;
+    }
 };
 
 // Reads one contract; on a malformed line returns false with "file:line: why".

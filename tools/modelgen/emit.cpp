@@ -1,6 +1,7 @@
 #include "emit.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 
 namespace modelgen {
@@ -124,6 +125,107 @@ std::string EmitBuilder(const Contract& c, const Model& m, const std::string& co
     if (inMount)
         out << "    r.PopMatrix();\n";
     if (push)
+        out << "    r.PopMatrix();\n";
+    out << "    r.SetBackFaceCulling(true);\n}\n";
+    return out.str();
+}
+
+}  // namespace modelgen
+
+namespace modelgen {
+
+std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::string& contractName)
+{
+    std::vector<double> positions, uvs, inlines;
+    for (const ModelGroup& g : m.groups)
+        for (const Face& f : g.faces)
+            for (size_t i = 0; i < f.p.size(); ++i) {
+                if (f.kind == ItemKind::kInline) {
+                    inlines.insert(inlines.end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
+                } else {
+                    positions.insert(positions.end(), {f.p[i].x, f.p[i].y, f.p[i].z});
+                    uvs.insert(uvs.end(), {f.uv[i].u, f.uv[i].v});
+                }
+            }
+    const bool gun = c.turret == TurretKind::kTurret;
+    std::ostringstream out;
+    out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")
+        << "; do not edit.\n";
+    out << "#include \"models/vehicle_models.h\"\n#include \"models/model_state.h\"\n#include \"render/renderer.h\"\n\n";
+    out << "namespace {\n\n";
+    Table(out, "kPositions", positions, 3);
+    Table(out, "kUvs", uvs, 2);
+    if (!inlines.empty())
+        Table(out, "kInline", inlines, 5);
+    if (gun) {
+        out << "constexpr float kPivot[3] = {" << FloatLiteral(c.pivot[0]) << ", " << FloatLiteral(c.pivot[1]) << ", "
+            << FloatLiteral(c.pivot[2]) << "};\n";
+        out << "constexpr float kPivotNegated[3] = {-kPivot[0], -kPivot[1], -kPivot[2]};\n";
+        out << "constexpr float kMuzzleY = " << FloatLiteral(c.muzzle) << ";\n";
+        out << "constexpr float kRecoil = " << FloatLiteral(std::strtod(c.recoilText.c_str(), nullptr)) << ";\n";
+    }
+    if (c.turret == TurretKind::kNoGun && c.hasTurretPoint) {
+        out << "constexpr float kTurn[3] = {" << FloatLiteral(c.turretPoint[0]) << ", " << FloatLiteral(c.turretPoint[1])
+            << ", " << FloatLiteral(c.turretPoint[2]) << "};\n";
+        out << "constexpr float kTurnNegated[3] = {-kTurn[0], -kTurn[1], -kTurn[2]};\n";
+    }
+    out << "\n}  // namespace\n\n";
+    out << "void " << c.builder << "(bool clip)\n{\n";
+    out << "    Renderer& r = *gRenderer;\n    const TextureSet& set = *gModelTextureSet;\n";
+    out << "    r.SetBackFaceCulling(false);\n";
+    if (c.hasShadow)
+        for (int i = 0; i < 4; ++i)
+            out << "    gModelShadowRect[" << i << "] = " << FloatLiteral(c.shadow[i]) << ";\n";
+    size_t p = 0, q = 0;  // vertex of the arrays, inline triangle
+    BlockKind previous = BlockKind::kFixed;
+    bool pushed = false;
+    for (const ModelGroup& g : m.groups) {
+        if (g.block != BlockKind::kFixed && !pushed) {
+            out << "    r.PushMatrix();\n";
+            pushed = true;
+            if (c.hasTurretPoint)
+                out << "    r.Translate(kTurn[0], kTurn[1], kTurn[2]);\n";
+            out << "    r.RotateZ(gModelTurretBearing);\n";
+            if (c.hasTurretPoint)
+                out << "    r.Translate(kTurnNegated[0], kTurnNegated[1], kTurnNegated[2]);\n";
+            if (c.turret == TurretKind::kTurret || c.turretRolls)
+                out << "    if (gModelTurretTilt != 0.0f)\n        r.RotateY(gModelTurretTilt);\n";
+        }
+        if (g.block == BlockKind::kElevating && previous != BlockKind::kElevating)
+            out << "    r.Translate(kPivot[0], kPivot[1], kPivot[2]);\n    r.RotateX(gModelGunElevation);\n"
+                   "    r.Translate(kPivotNegated[0], kPivotNegated[1], kPivotNegated[2]);\n";
+        if (g.block == BlockKind::kRecoiling && previous != BlockKind::kRecoiling)
+            out << "    gModelVehicle->DrawMuzzleBlast(kVehicleBlastSize, kPivot[0], kMuzzleY, kPivot[2]);\n"
+                   "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
+        previous = g.block;
+        out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
+        for (const Face& f : g.faces) {
+            switch (f.kind) {
+            case ItemKind::kStrips:
+                out << "    DrawScrolledStrip(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ", "
+                    << (f.side > 0 ? "gModelTrackScrollRight" : "gModelTrackScrollLeft") << ", "
+                    << (f.sign > 0 ? "kScrollAdd" : "kScrollSubtract") << ");\n";
+                p += static_cast<size_t>(f.n) + 2;
+                break;
+            case ItemKind::kFans:
+                out << "    r.DrawTriangleFan(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
+                p += static_cast<size_t>(f.n) + 2;
+                break;
+            case ItemKind::kArrays:
+                out << "    r.DrawTexturedTriangleFromArrays(kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
+                p += 3;
+                break;
+            case ItemKind::kInline:
+                out << "    r.DrawTexturedTriangle(";
+                for (int k = 0; k < 15; ++k)
+                    out << (k ? ", " : "") << "kInline[" << 15 * q + static_cast<size_t>(k) << "]";
+                out << ");\n";
+                ++q;
+                break;
+            }
+        }
+    }
+    if (pushed)
         out << "    r.PopMatrix();\n";
     out << "    r.SetBackFaceCulling(true);\n}\n";
     return out.str();

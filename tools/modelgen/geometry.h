@@ -32,6 +32,7 @@ struct Face {
     std::vector<V3> p;
     std::vector<V2> uv;
     int part = 0;  // the closed part it belongs to, 0 for none
+    int side = 0, sign = 0;  // a vehicle's scrolled strip: its side and sign
 };
 
 struct ModelGroup {

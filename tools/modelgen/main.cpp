@@ -50,9 +50,12 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path outDir = argv[1];
     std::filesystem::create_directories(outDir);
-    std::ostringstream facts;
+    std::ostringstream facts, vehicleFacts;
     facts << "// Made by modelgen; do not edit.\n#include \"models/weapon_models.h\"\n\n"
              "const WeaponModelFacts kWeaponModelFacts[kWeaponBuilderCount] = {\n";
+    vehicleFacts << "// Made by modelgen; do not edit.\n#include \"models/vehicle_models.h\"\n\n"
+                    "const VehicleModelFacts kVehicleModelFacts[] = {\n";
+    int weapons = 0, vehicles = 0;
     bool ok = true;
     for (int i = 2; i < argc; ++i) {
         modelgen::Contract contract;
@@ -64,10 +67,14 @@ int main(int argc, char** argv)
         }
         // The builder's own recipe; the generic one stands in, marked, where there is none.
         modelgen::Model model;
-        if (!modelgen::RealGunRecipe(contract, &model, &error)) {
+        const bool real = contract.vehicle ? modelgen::RealVehicleRecipe(contract, &model, &error)
+                                           : modelgen::RealGunRecipe(contract, &model, &error);
+        if (!real) {
             if (error.empty()) {
                 model = {};
-                if (modelgen::CrewGunRecipe(contract, &model, &error))
+                const bool made = contract.vehicle ? modelgen::VehicleRecipe(contract, &model, &error)
+                                                   : modelgen::CrewGunRecipe(contract, &model, &error);
+                if (made)
                     model.placeholder = true;
             }
             if (!error.empty()) {
@@ -88,18 +95,43 @@ int main(int argc, char** argv)
         }
         const std::string name = std::filesystem::path(argv[i]).filename().string();
         const std::string stem = std::filesystem::path(argv[i]).stem().string();
-        if (!WriteIfChanged(outDir / (stem + ".cpp"), modelgen::EmitBuilder(contract, model, name))) {
+        const std::string source = contract.vehicle ? modelgen::EmitVehicleBuilder(contract, model, name)
+                                                    : modelgen::EmitBuilder(contract, model, name);
+        if (!WriteIfChanged(outDir / (stem + ".cpp"), source)) {
             std::cerr << (outDir / (stem + ".cpp")).string() << ": cannot be written\n";
             ok = false;
         }
         const modelgen::Box& e = contract.extent;
+        if (contract.vehicle) {
+            ++vehicles;
+            // The hull's own size: every face outside the turret block.
+            std::vector<modelgen::ModelGroup*> hull;
+            for (modelgen::ModelGroup& g : model.groups)
+                if (g.block == modelgen::BlockKind::kFixed)
+                    hull.push_back(&g);
+            double lo[3], hi[3];
+            modelgen::Bounds(hull, lo, hi);
+            const std::string id = contract.builder.substr(std::string("BuildVehicleModel").size());
+            vehicleFacts << "    {" << id << ", &" << contract.builder << ", " << contract.triangles << ", "
+                         << contract.vertices << ", " << contract.inlineTriangles;
+            for (int a = 0; a < 3; ++a)
+                vehicleFacts << ", " << modelgen::FloatLiteral(e.lo[a]) << ", " << modelgen::FloatLiteral(e.hi[a]);
+            for (int a = 0; a < 2; ++a)
+                vehicleFacts << ", " << modelgen::FloatLiteral(lo[a]) << ", " << modelgen::FloatLiteral(hi[a]);
+            vehicleFacts << ", " << (model.placeholder ? "true" : "false") << "},\n";
+            continue;
+        }
+        ++weapons;
         facts << "    {" << contract.triangles << ", " << contract.vertices << ", " << contract.inlineTriangles << ", "
               << modelgen::FloatLiteral(e.lo[0]) << ", " << modelgen::FloatLiteral(e.hi[0]) << ", "
               << modelgen::FloatLiteral(e.lo[1]) << ", " << modelgen::FloatLiteral(e.hi[1]) << ", "
               << (model.placeholder ? "true" : "false") << "},  // " << contract.builder << "\n";
     }
     facts << "};\n";
-    if (!WriteIfChanged(outDir / "weapon_model_facts.cpp", facts.str()))
+    if (weapons && !WriteIfChanged(outDir / "weapon_model_facts.cpp", facts.str()))
+        ok = false;
+    vehicleFacts << "};\nconst int32_t kVehicleModelFactCount = " << vehicles << ";\n";
+    if (vehicles && !WriteIfChanged(outDir / "vehicle_model_facts.cpp", vehicleFacts.str()))
         ok = false;
     return ok ? 0 : 1;
 }

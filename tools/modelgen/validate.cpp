@@ -200,6 +200,44 @@ void CheckClosed(Checker& k, const Model& m, const ClosedPart& part)
         k.Fault("closed part " + part.name + " winds inward");
 }
 
+// A vehicle's strips lie wholly on their side, the low runs on the ground and
+// the top runs clear of it; the shadow rectangle is the hull's own extent.
+void CheckVehicle(Checker& k, const Contract& c, const Model& m)
+{
+    double lo[2] = {1e30, 1e30}, hi[2] = {-1e30, -1e30};
+    for (const ModelGroup& g : m.groups) {
+        for (const Face& f : g.faces) {
+            if (g.block == BlockKind::kFixed)
+                for (const V3& p : f.p) {
+                    lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+                    lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+                }
+            if (f.kind != ItemKind::kStrips)
+                continue;
+            double zmin = 1e30;
+            bool sided = f.side != 0;
+            for (const V3& p : f.p) {
+                zmin = std::min(zmin, p.z);
+                sided = sided && p.x * f.side > 0;
+            }
+            if (!sided)
+                k.Fault("a strip crosses x = 0 or lies on the other side");
+            if (f.sign > 0 && std::fabs(zmin) > 0.0015)
+                k.Fault("a low strip does not reach the ground");
+            if (f.sign < 0 && zmin < 0.0055)
+                k.Fault("a top strip comes down to the ground");
+        }
+    }
+    if (c.hasShadow)
+        for (int a = 0; a < 2; ++a)
+            if (std::fabs(lo[a] - c.shadow[a]) > 0.0011 || std::fabs(hi[a] - c.shadow[a + 2]) > 0.0011) {
+                std::ostringstream s;
+                s << "the hull runs " << lo[a] << " to " << hi[a] << " on axis " << "xy"[a]
+                  << ", off its shadow rectangle";
+                k.Fault(s.str());
+            }
+}
+
 }  // namespace
 
 std::vector<std::string> Validate(const Contract& c, const Model& m)
@@ -257,6 +295,8 @@ std::vector<std::string> Validate(const Contract& c, const Model& m)
     }
     if (gi != m.groups.size())
         k.Fault("more groups than the contract lists");
+    if (c.vehicle)
+        CheckVehicle(k, c, m);
     for (const ClosedPart& part : m.closed)
         CheckClosed(k, m, part);
     k.BoxRange("the model", all, c.extent);

@@ -130,7 +130,11 @@ bool GunShop::Tri(V3 a, V3 b, V3 c)
 {
     if (left_.singles <= 0)
         return false;
-    Add(Polygon({a, b, c}, ItemKind::kArrays));
+    ItemKind kind = ItemKind::kArrays;
+    for (const Item& it : current->items)
+        if (it.kind == ItemKind::kInline)
+            kind = ItemKind::kInline;
+    Add(Polygon({a, b, c}, kind));
     --left_.singles;
     return true;
 }

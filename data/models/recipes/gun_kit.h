@@ -43,8 +43,17 @@ public:
     // The same with a fan of exactly `triangles`, when one is left.
     bool PlateOf(int triangles, const std::function<std::vector<V3>(int)>& outline);
     bool HasLarge(int triangles) const;
-    // The next single triangle, counter-clockwise about its outward side.
+    // The next single triangle, counter-clockwise about its outward side; from
+    // 15 constants where the group draws its singles so.
     bool Tri(V3 a, V3 b, V3 c);
+    // A face of a part made elsewhere; part 0 for none.
+    void Put(Face f, int part = 0) { Add(std::move(f), part); }
+    // Declares a closed part and returns its id.
+    int NewPart(const std::string& name)
+    {
+        model->closed.push_back({static_cast<int>(model->closed.size()) + 1, name, {}});
+        return model->closed.back().id;
+    }
 
     const Contract& contract;
     Model* model;

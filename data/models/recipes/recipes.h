@@ -14,4 +14,12 @@ bool CrewGunRecipe(const Contract& contract, Model* model, std::string* error);
 // empty error when the builder has none.
 bool RealGunRecipe(const Contract& contract, Model* model, std::string* error);
 
+// The vehicle placeholder: a plain hull, turret and gun on the contract's
+// running gear.
+bool VehicleRecipe(const Contract& contract, Model* model, std::string* error);
+
+// The real recipe of a vehicle builder; false with an empty error when the
+// builder has none yet.
+bool RealVehicleRecipe(const Contract& contract, Model* model, std::string* error);
+
 }  // namespace modelgen

@@ -1,0 +1,51 @@
+#pragma once
+// The vehicle kit: running-gear strips round track loops and octagonal
+// wheels, and a queue of real parts (shells, boxes, discs, tubes) that the
+// contract's groups buy in order with their fan budgets.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "contract.h"
+#include "geometry.h"
+#include "gun_kit.h"
+
+namespace modelgen {
+
+// The strips of a running-gear group, in contract order, each round its
+// gear with V growing along the run toward +y; singles become hub gussets.
+void VehicleTreads(GunShop& shop, const Contract& c);
+
+// A part a group may buy.
+struct VehiclePart {
+    enum Kind { kBox, kFrustum, kDisc, kTube, kSlab, kCross } kind = kBox;  // kCross: two long plates crossed along from..to
+    std::string name;
+    Region box;                 // kBox; kSlab: a one-sided plate on its -c face when fewer quads are left
+    std::vector<V3> bottom;     // kFrustum: outline counter-clockwise about `up`
+    V3 up;                      // kFrustum: from the bottom outline to the top one
+    double topScale = 1.0;      // kFrustum: the top outline scaled about its centre
+    bool openBottom = false;    // kFrustum: no bottom face (sits on a deck)
+    V3 centre, normal;          // kDisc
+    double radius = 0;          // kDisc, kTube
+    V3 from, to;                // kTube
+    int sides = 6;              // kTube
+    double radiusTo = -1;       // kTube: the far end's radius, -1 the same
+};
+
+class PartQueue {
+public:
+    void Push(VehiclePart p) { parts_.push_back(std::move(p)); }
+    // Places every queued part the current group can still buy, in order,
+    // leaving the rest for the next group.
+    void Buy(GunShop& shop);
+    bool Empty() const { return parts_.empty(); }
+
+private:
+    std::deque<VehiclePart> parts_;
+};
+
+// Whatever a group has left, as small fittings in the region: boxes along
+// its first axis, discs on its +b side, gussets on its -c face.
+void SpendLeft(GunShop& shop, const Region& where);
+
+}  // namespace modelgen

@@ -1,0 +1,392 @@
+// The vehicle recipes. A vehicle is laid out from its contract (running gear,
+// hull rectangle, extents, pivots) as one of three archetypes: a tank with a
+// turret over its tracks, a half-track with bonnet, cab and open rear body,
+// a wheeled car or truck. Each archetype queues its real parts in order of
+// importance per frame (hull, turret, gun, barrel); the contract's groups buy
+// them in drawing order and spend what is left on small fittings.
+#include <algorithm>
+#include <cmath>
+
+#include "recipes.h"
+#include "vehicle_kit.h"
+
+namespace modelgen {
+
+namespace {
+
+const V3 kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1};
+
+Region Span(V3 lo, V3 hi) { return {lo, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}}; }
+
+VehiclePart BoxPart(const std::string& name, V3 lo, V3 hi)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kBox;
+    p.name = name;
+    p.box = Span(lo, hi);
+    return p;
+}
+
+// A shell from an outline swept along `up`, its far end scaled.
+VehiclePart Shell(const std::string& name, std::vector<V3> outline, V3 up, double topScale = 1.0, bool openBottom = false)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kFrustum;
+    p.name = name;
+    p.bottom = std::move(outline);
+    p.up = up;
+    p.topScale = topScale;
+    p.openBottom = openBottom;
+    return p;
+}
+
+VehiclePart DiscPart(V3 centre, V3 normal, double radius)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kDisc;
+    p.centre = centre;
+    p.normal = normal;
+    p.radius = radius;
+    return p;
+}
+
+VehiclePart TubePart(V3 from, V3 to, double radius, int sides, double radiusTo = -1)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kTube;
+    p.from = from;
+    p.to = to;
+    p.radius = radius;
+    p.radiusTo = radiusTo;
+    p.sides = sides;
+    return p;
+}
+
+// A side profile (y, z pairs) at x.
+std::vector<V3> Profile(double x, const std::vector<std::pair<double, double>>& yz)
+{
+    std::vector<V3> out;
+    for (const auto& [y, z] : yz)
+        out.push_back({x, y, z});
+    return out;
+}
+
+// A cross-section (x, z pairs) at y.
+std::vector<V3> Section(double y, const std::vector<std::pair<double, double>>& xz)
+{
+    std::vector<V3> out;
+    for (const auto& [x, z] : xz)
+        out.push_back({x, y, z});
+    return out;
+}
+
+struct Layout {
+    const Contract& c;
+    Box e;
+    double sx0, sy0, sx1, sy1;  // the hull's rectangle
+    double top;                 // of the running gear
+    PartQueue hull, turret, gun, barrel;
+    Region hullRest, turretRest, gunRest, barrelRest;
+
+    explicit Layout(const Contract& contract) : c(contract), e(contract.extent)
+    {
+        sx0 = c.hasShadow ? c.shadow[0] : e.lo[0];
+        sy0 = c.hasShadow ? c.shadow[1] : e.lo[1];
+        sx1 = c.hasShadow ? c.shadow[2] : e.hi[0];
+        sy1 = c.hasShadow ? c.shadow[3] : e.hi[1];
+        top = 0;
+        for (const Gear& g : c.gear)
+            top = std::max(top, g.z1);
+        const double w = sx1 - sx0, l = sy1 - sy0;
+        hullRest = Span({sx0 + 0.2 * w, sy0 + 0.05 * l, top}, {sx0 + 0.35 * w, sy0 + 0.25 * l, top + 0.006});
+        hullRest.a = {0, 0.2 * l, 0};
+        hullRest.b = {0.15 * w, 0, 0};
+    }
+
+    const Gear* FirstGear(bool wheel, int side) const
+    {
+        for (const Gear& g : c.gear)
+            if (g.wheel == wheel && g.side == side)
+                return &g;
+        return nullptr;
+    }
+
+    // Road wheels, a sprocket, an idler and return rollers on a track's outer side.
+    void Bogies(const Gear& g)
+    {
+        const double h = g.z1 - g.z0, x = g.side > 0 ? g.x1 + 0.0004 : g.x0 - 0.0004;
+        const V3 n{static_cast<double>(g.side), 0, 0};
+        const double r = 0.27 * h;
+        const double from = g.y0 + 0.42 * h + r * 0.6, to = g.y1 - 0.5 * h - r * 0.4;
+        const int wheels = std::max(2, static_cast<int>((to - from) / (2.05 * r)) + 1);
+        for (int k = 0; k < wheels; ++k)
+            hull.Push(DiscPart({x, from + (to - from) * k / std::max(1, wheels - 1), g.z0 + r + 0.0012}, n, r));
+        hull.Push(DiscPart({x, g.y1 - 0.22 * h, g.z0 + 0.66 * h}, n, 0.26 * h));
+        hull.Push(DiscPart({x, g.y0 + 0.22 * h, g.z0 + 0.5 * h}, n, 0.24 * h));
+    }
+
+    void WheelHub(const Gear& g)
+    {
+        const double x = g.side > 0 ? g.x1 + 0.0003 : g.x0 - 0.0003;
+        hull.Push(DiscPart({x, (g.y0 + g.y1) / 2, (g.z0 + g.z1) / 2}, {static_cast<double>(g.side), 0, 0},
+                           0.36 * (g.z1 - g.z0)));
+    }
+
+    // --- Tanks: lower hull between the tracks, the upper hull over them with
+    // its glacis, the engine deck behind the turret.
+    void Tank()
+    {
+        const Gear* right = FirstGear(false, 1);
+        const double inner = right ? right->x0 : 0.6 * sx1;
+        const double deck = std::max(top + 0.012, TurretBase());
+        const double l = sy1 - sy0;
+        const double zb = top + 0.0015;
+        hull.Push(Shell("upper hull",
+                        Profile(sx0, {{sy0 + 0.004, zb}, {sy1 - 0.035 * l, zb}, {sy1, zb + 0.35 * (deck - zb)},
+                                      {sy1 - 0.2 * l, deck}, {sy0 + 0.01 * l, deck}, {sy0, deck - 0.25 * (deck - zb)}}),
+                        {sx1 - sx0, 0, 0}));
+        hull.Push(BoxPart("lower hull", {-inner + 0.001, sy0 + 0.05 * l, 0.22 * top}, {inner - 0.001, sy1 - 0.08 * l, zb}));
+        for (int side : {1, -1})
+            if (const Gear* g = FirstGear(false, side))
+                Bogies(*g);
+        // Engine deck, hatches, lights and stowage.
+        hull.Push(BoxPart("engine deck", {-0.55 * inner, sy0 + 0.06 * l, deck}, {0.55 * inner, sy0 + 0.24 * l, deck + 0.003}));
+        hull.Push(DiscPart({0.5 * sx0, sy1 - 0.12 * l, deck + 0.0003}, kZ, 0.006));
+        hull.Push(DiscPart({0.5 * sx1, sy1 - 0.12 * l, deck + 0.0003}, kZ, 0.006));
+        hull.Push(BoxPart("tool box", {sx1 - 0.018, sy0 + 0.05 * l, deck}, {sx1 - 0.004, sy0 + 0.2 * l, deck + 0.004}));
+        hull.Push(BoxPart("tool box", {sx0 + 0.004, sy0 + 0.05 * l, deck}, {sx0 + 0.018, sy0 + 0.2 * l, deck + 0.004}));
+        hullRest = Span({-0.5 * inner, sy0 + 0.02 * l, deck}, {0.5 * inner, sy0 + 0.05 * l, deck + 0.004});
+        hullRest.a = {inner, 0, 0};
+        hullRest.b = {0, 0.02 * l, 0};
+        TurretAndGun(deck);
+    }
+
+    double TurretBase() const
+    {
+        if (c.turret != TurretKind::kTurret)
+            return top + 0.2 * (e.hi[2] - top);
+        return c.pivot[2] - 0.45 * (e.hi[2] - c.pivot[2]) - 0.012;
+    }
+
+    // A cast or welded turret about the origin, its cupola, the mantlet on the
+    // gun's pivot and the barrel to the muzzle.
+    void TurretAndGun(double deck)
+    {
+        if (c.turret != TurretKind::kTurret)
+            return;
+        const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
+        const double roof = std::min(e.hi[2] - 0.006, p.z + 0.7 * (e.hi[2] - p.z) + 0.006);
+        const double halfW = 0.3 * (sx1 - sx0);
+        const double front = p.y + 0.004, rear = -std::max(halfW * 1.1, 0.9 * front);
+        const double cy = (front + rear) / 2, halfL = (front - rear) / 2;
+        turret.Push(Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 3.0), {0, 0, roof - deck}, 0.86));
+        turret.Push(Shell("cupola", Rounded({0.4 * halfW, cy - 0.3 * halfL, roof}, kX, kY, 0.3 * halfW, 0.3 * halfW, 8),
+                          {0, 0, e.hi[2] - roof}, 0.9));
+        turret.Push(BoxPart("bustle box", {-0.6 * halfW, rear - 0.006, deck + 0.004}, {0.6 * halfW, rear + 0.002, roof - 0.008}));
+        turret.Push(DiscPart({-0.4 * halfW, cy - 0.2 * halfL, roof + 0.0003}, kZ, 0.25 * halfW));
+        turretRest = Span({-0.5 * halfW, cy - 0.5 * halfL, roof}, {0.5 * halfW, cy - 0.3 * halfL, roof + 0.003});
+        const double mw = 0.55 * halfW, mh = 0.6 * (roof - deck);
+        gun.Push(BoxPart("mantlet", {p.x - mw, p.y - 0.006, p.z - mh / 2}, {p.x + mw, p.y + 0.004, p.z + mh / 2}));
+        gun.Push(TubePart({p.x, p.y + 0.004, p.z}, {p.x, p.y + 0.012, p.z}, 0.0042, 6));
+        gunRest = Span({p.x - 0.5 * mw, p.y - 0.012, p.z + mh / 2}, {p.x + 0.5 * mw, p.y - 0.002, p.z + mh / 2 + 0.003});
+        const double length = c.muzzle - p.y;
+        const double rb = std::clamp(0.022 * length, 0.0016, 0.0032);
+        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle - 0.1 * length, p.z}, rb * 1.2, 6, rb));
+        VehiclePart thin = TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb, 0);
+        thin.kind = VehiclePart::kCross;
+        barrel.Push(thin);
+        barrel.Push(TubePart({p.x, c.muzzle - 0.1 * length, p.z}, {p.x, c.muzzle, p.z}, rb * 1.05, 6));
+        barrel.Push(DiscPart({p.x, c.muzzle - 0.04 * length, p.z}, kY, rb * 1.5));
+        barrelRest = Span({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * length, p.z + rb * 1.6});
+    }
+
+    // --- Half-tracks: open rear body over the tracks, cab with windscreen
+    // armour, bonnet and radiator armour over the front wheels.
+    void HalfTrack()
+    {
+        const Gear* wheel = FirstGear(true, 1);
+        const Gear* track = FirstGear(false, 1);
+        const double wt = wheel ? wheel->z1 : top;
+        const double floor = top + 0.003;
+        const double wall = std::min(e.hi[2] - 0.006, floor + 0.032);
+        const double cabRear = track ? track->y1 + 0.004 : sy0 + 0.5 * (sy1 - sy0);
+        const double cabFront = cabRear + 0.032;
+        const double bonnetFront = sy1 - 0.016;
+        const double t = 0.0025;
+        // Rear body: floor and walls, open above.
+        hull.Push(BoxPart("floor", {sx0 + t, sy0 + t, floor - 0.003}, {sx1 - t, cabRear, floor}));
+        hull.Push(BoxPart("left wall", {sx0, sy0, floor - 0.006}, {sx0 + t, cabFront, wall}));
+        hull.Push(BoxPart("right wall", {sx1 - t, sy0, floor - 0.006}, {sx1, cabFront, wall}));
+        hull.Push(BoxPart("rear wall", {sx0 + t, sy0, floor - 0.006}, {sx1 - t, sy0 + t, wall}));
+        // Windscreen armour leaning back over the cab, the bonnet ahead of it.
+        const double bw = 0.62 * (sx1 - sx0) / 2, bh = wt + 0.018;
+        hull.Push(Shell("bonnet", Section(cabFront, {{-bw, floor - 0.01}, {bw, floor - 0.01}, {bw, bh - 0.004}, {0.8 * bw, bh}, {-0.8 * bw, bh}, {-bw, bh - 0.004}}),
+                        {0, bonnetFront - cabFront, 0}, 0.97));
+        hull.Push(BoxPart("windscreen", {sx0 + t, cabFront - 0.003, bh}, {sx1 - t, cabFront, wall + 0.004}));
+        hull.Push(BoxPart("radiator armour", {-bw - 0.001, bonnetFront, floor - 0.012}, {bw + 0.001, bonnetFront + 0.003, bh}));
+        hull.Push(BoxPart("seats", {sx0 + t, cabRear - 0.012, floor}, {sx1 - t, cabRear - 0.004, floor + 0.008}));
+        if (wheel) {
+            for (int side : {1, -1}) {
+                const Gear* g = FirstGear(true, side);
+                const double xo = side > 0 ? g->x1 + 0.002 : g->x0 - 0.002, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
+                hull.Push(BoxPart("fender", {std::min(xo, xi), g->y0 - 0.006, g->z1 + 0.001},
+                                  {std::max(xo, xi), g->y1 + 0.008, g->z1 + 0.0025}));
+            }
+        }
+        hull.Push(TubePart({sx0 + 0.006, sy1 - 0.006, 0.35 * wt + 0.004}, {sx1 - 0.006, sy1 - 0.006, 0.35 * wt + 0.004}, 0.0055, 6));
+        for (int side : {1, -1}) {
+            if (const Gear* g = FirstGear(false, side))
+                Bogies(*g);
+            if (const Gear* g = FirstGear(true, side))
+                WheelHub(*g);
+        }
+        hull.Push(BoxPart("chassis", {-0.45 * bw, sy0 + 0.01, 0.4 * top}, {0.45 * bw, sy1 - 0.02, floor - 0.003}));
+        hull.Push(BoxPart("stowage", {sx0 + t, sy0 + t, floor}, {sx0 + t + 0.006, cabRear - 0.015, floor + 0.01}));
+        hull.Push(BoxPart("stowage", {sx1 - t - 0.006, sy0 + t, floor}, {sx1 - t, cabRear - 0.015, floor + 0.01}));
+        hullRest = Span({sx0 + 0.004, sy0 + 0.004, wall}, {sx0 + 0.008, cabRear - 0.01, wall + 0.004});
+        hullRest.a = {0, cabRear - 0.01 - sy0, 0};
+        hullRest.b = {0.004, 0, 0};
+    }
+
+    // --- Wheeled cars and trucks: a sloped body between the wheels.
+    void Wheeled()
+    {
+        const double l = sy1 - sy0;
+        const double wt = top > 0 ? top : 0.01;
+        const double zb = 0.45 * wt;
+        const double roof = std::min(e.hi[2], c.turret == TurretKind::kNone ? e.hi[2] : TurretBase());
+        const double mid = zb + 0.55 * (roof - zb);
+        hull.Push(Shell("body",
+                        Profile(sx0 + 0.003, {{sy0 + 0.02 * l, zb}, {sy1 - 0.04 * l, zb}, {sy1, zb + 0.4 * (mid - zb)},
+                                              {sy1 - 0.12 * l, mid}, {sy1 - 0.3 * l, roof}, {sy0 + 0.04 * l, roof},
+                                              {sy0, mid}}),
+                        {sx1 - sx0 - 0.006, 0, 0}));
+        for (int side : {1, -1})
+            for (const Gear& g : c.gear)
+                if (g.side == side) {
+                    WheelHub(g);
+                    const double xo = side > 0 ? g.x1 + 0.001 : g.x0 - 0.001, xi = side > 0 ? g.x0 : g.x1;
+                    hull.Push(BoxPart("mudguard", {std::min(xo, xi), g.y0 - 0.003, g.z1 + 0.0008},
+                                      {std::max(xo, xi), g.y1 + 0.003, g.z1 + 0.0022}));
+                }
+        hull.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, mid - 0.004}, kY, 0.004));
+        hull.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, mid - 0.004}, kY, 0.004));
+        hull.Push(BoxPart("stowage", {sx0 + 0.006, sy0 + 0.05 * l, roof}, {sx0 + 0.016, sy0 + 0.2 * l, roof + 0.004}));
+        hull.Push(BoxPart("stowage", {sx1 - 0.016, sy0 + 0.05 * l, roof}, {sx1 - 0.006, sy0 + 0.2 * l, roof + 0.004}));
+        hullRest = Span({sx0 + 0.01, sy0 + 0.25 * l, roof}, {sx0 + 0.02, sy0 + 0.5 * l, roof + 0.003});
+        hullRest.a = {0, 0.25 * l, 0};
+        hullRest.b = {0.01, 0, 0};
+        TurretAndGun(roof);
+    }
+
+    // A weapon mount without a gun of its own: a ring, a pedestal and the
+    // weapon's tubes inside the mount's extent, or about the origin.
+    void Mount()
+    {
+        if (c.turret != TurretKind::kNoGun)
+            return;
+        Box m;
+        if (c.hasMountExtent) {
+            m = c.mountExtent;
+        } else {
+            m.lo[0] = -0.01, m.hi[0] = 0.01, m.lo[1] = -0.01, m.hi[1] = 0.02, m.lo[2] = e.hi[2] - 0.02, m.hi[2] = e.hi[2];
+        }
+        const V3 lo{m.lo[0], m.lo[1], m.lo[2]}, hi{m.hi[0], m.hi[1], m.hi[2]};
+        const V3 mid = (lo + hi) * 0.5;
+        const double h = hi.z - lo.z;
+        turret.Push(Shell("ring", Rounded({mid.x, mid.y, lo.z}, kX, kY, 0.45 * (hi.x - lo.x), 0.45 * (hi.y - lo.y), 10),
+                          {0, 0, 0.3 * h}, 0.9));
+        turret.Push(BoxPart("shield", {lo.x, hi.y - 0.004, lo.z + 0.3 * h}, {hi.x, hi.y, hi.z}));
+        turret.Push(TubePart({mid.x - 0.25 * (hi.x - lo.x), lo.y, lo.z + 0.65 * h}, {mid.x - 0.25 * (hi.x - lo.x), hi.y, lo.z + 0.65 * h}, 0.0012, 4));
+        turret.Push(TubePart({mid.x + 0.25 * (hi.x - lo.x), lo.y, lo.z + 0.65 * h}, {mid.x + 0.25 * (hi.x - lo.x), hi.y, lo.z + 0.65 * h}, 0.0012, 4));
+        turretRest = Span({mid.x - 0.2 * (hi.x - lo.x), lo.y, lo.z + 0.3 * h}, {mid.x + 0.2 * (hi.x - lo.x), mid.y, lo.z + 0.6 * h});
+    }
+};
+
+// Singles after the fans in every group, as the contracts order them.
+void SinglesLast(Model* m)
+{
+    for (ModelGroup& g : m->groups)
+        std::stable_partition(g.faces.begin(), g.faces.end(), [](const Face& f) {
+            return f.kind != ItemKind::kArrays && f.kind != ItemKind::kInline;
+        });
+}
+
+}  // namespace
+
+bool VehicleRecipe(const Contract& c, Model* model, std::string* error)
+{
+    GunShop shop(c, model);
+    Layout lay(c);
+    bool tracks = false, wheels = false;
+    for (const Gear& g : c.gear)
+        (g.wheel ? wheels : tracks) = true;
+    if (tracks && wheels)
+        lay.HalfTrack();
+    else if (tracks)
+        lay.Tank();
+    else
+        lay.Wheeled();
+    lay.Mount();
+    std::vector<size_t> fixed, free, mount;
+    for (const Block& b : c.blocks) {
+        for (const Group& g : b.groups) {
+            if (!shop.Next(g.entry, error))
+                return false;
+            const size_t at = model->groups.size() - 1;
+            const bool treads = !g.items.empty() && g.items[0].kind == ItemKind::kStrips;
+            if (treads) {
+                VehicleTreads(shop, c);
+                fixed.push_back(at);
+                continue;
+            }
+            switch (b.kind) {
+            case BlockKind::kFixed:
+                lay.hull.Buy(shop);
+                SpendLeft(shop, lay.hullRest);
+                free.push_back(at);
+                break;
+            case BlockKind::kMount:
+                lay.turret.Buy(shop);
+                SpendLeft(shop, lay.turretRest);
+                (c.hasMountExtent ? mount : free).push_back(at);
+                break;
+            case BlockKind::kElevating:
+                lay.gun.Buy(shop);
+                SpendLeft(shop, lay.gunRest);
+                free.push_back(at);
+                break;
+            case BlockKind::kRecoiling:
+                lay.barrel.Buy(shop);
+                SpendLeft(shop, lay.barrelRest);
+                fixed.push_back(at);
+                break;
+            }
+        }
+    }
+    SinglesLast(model);
+    auto pick = [&](const std::vector<size_t>& which) {
+        std::vector<ModelGroup*> out;
+        for (size_t i : which)
+            out.push_back(&model->groups[i]);
+        return out;
+    };
+    if (!mount.empty() && c.hasMountExtent && !FitToBox(pick(mount), {}, c.mountExtent, error))
+        return false;
+    std::vector<size_t> all = fixed;
+    all.insert(all.end(), mount.begin(), mount.end());
+    return FitToBox(pick(free), pick(all), c.extent, error);
+}
+
+bool RealVehicleRecipe(const Contract& c, Model* model, std::string* error)
+{
+    // The builders whose archetype layout has been looked at and found to
+    // read as their vehicles.
+    for (const char* name : {"BuildVehicleModel0", "BuildVehicleModel1", "BuildVehicleModel2", "BuildVehicleModel17",
+                             "BuildVehicleModel21", "BuildVehicleModel22"})
+        if (c.builder == name)
+            return VehicleRecipe(c, model, error);
+    return false;
+}
+
+}  // namespace modelgen

@@ -1,0 +1,468 @@
+// Every vehicle builder present against its shape contract, through the
+// Renderer's call trace; the dispatch by model id and the scrolled strips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "contract.h"
+#include "model_test_support.h"
+#include "models/vehicle_models.h"
+#include "render_fixture.h"
+
+namespace {
+
+std::string ContractPath(int id)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "vehicle%02d.shape", id);
+    return std::string(GAME_SOURCE_DIR) + "/data/models/" + name;
+}
+
+// The call log plus what the trace alone cannot keep: the V values a strip
+// was drawn with and the shadow rectangle when the first face came.
+struct VehicleLog : CallLog {
+    std::vector<std::vector<float>> stripV;
+    bool sawFace = false;
+    float shadowAtFirstFace[4] = {};
+    void Record(const TraceCall& call) override
+    {
+        CallLog::Record(call);
+        if (call.op >= TraceOp::kStrip && !sawFace) {
+            sawFace = true;
+            std::memcpy(shadowAtFirstFace, gModelShadowRect, sizeof shadowAtFirstFace);
+        }
+        if (call.op == TraceOp::kStrip) {
+            std::vector<float> v;
+            for (int i = 0; i < call.n + 2; ++i)
+                v.push_back(call.uvs[2 * i + 1]);
+            stripV.push_back(v);
+        }
+    }
+};
+
+struct Pose {
+    float bearing = 0, elevation = 0, tilt = 0, right = 0, left = 0, timer = 0;
+};
+
+struct VehicleRun {
+    RenderFixture f;
+    VehicleLog log;
+    FakeUnit unit;
+    EntryPictures pictures;
+    Matrix4 before;
+    const Matrix4* depthBefore = nullptr;
+
+    VehicleRun(int id, bool clip, const Pose& pose)
+    {
+        gRenderer = f.renderer.get();
+        f.renderer->LoadIdentity();
+        f.renderer->RotateZ(20.0f);
+        unit.log = &log;
+        unit.firingTimer = pose.timer;
+        gModelTextureSet = &pictures.set;
+        gModelTurretBearing = pose.bearing;
+        gModelGunElevation = pose.elevation;
+        gModelTurretTilt = pose.tilt;
+        gModelTrackScrollRight = pose.right;
+        gModelTrackScrollLeft = pose.left;
+        gModelVehicle = &unit;
+        gModelShadowRect[0] = kNoShadowRect;
+        before = f.renderer->CurrentMatrix();
+        depthBefore = &f.renderer->CurrentMatrix();
+        f.renderer->SetTrace(&log);
+        EXPECT_TRUE(BuildVehicleModelById(id, clip, 0));
+        f.renderer->SetTrace(nullptr);
+    }
+    ~VehicleRun() { gRenderer = nullptr; }
+};
+
+bool IsFace(TraceOp op)
+{
+    return op == TraceOp::kStrip || op == TraceOp::kFan || op == TraceOp::kArrayTriangle || op == TraceOp::kTriangle;
+}
+
+// Expects the exact call sequence the contract implies, and checks the
+// calls' arguments on the way.
+void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip, const Pose& pose)
+{
+    const std::vector<Event>& ev = run.log.events;
+    size_t at = 0;
+    auto next = [&]() -> const Event* { return at < ev.size() ? &ev[at++] : nullptr; };
+    auto expectOp = [&](TraceOp op, const char* what) -> const Event* {
+        const Event* e = next();
+        if (!e || e->who != Event::kRenderer || e->call.op != op) {
+            ADD_FAILURE() << "expected " << what << " at call " << at - 1;
+            return nullptr;
+        }
+        return e;
+    };
+    auto exactNegation = [](const Event* a, const Event* b) {
+        for (int k = 0; k < 3; ++k) {
+            const float neg = -a->call.values[k];
+            EXPECT_EQ(std::memcmp(&b->call.values[k], &neg, sizeof neg), 0) << "bit-exact negation";
+        }
+    };
+    const Event* off = expectOp(TraceOp::kBackFace, "back-face test off");
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->call.flag);
+    int triangles = 0;
+    bool pushed = false;
+    modelgen::BlockKind previous = modelgen::BlockKind::kFixed;
+    for (const modelgen::Block& b : c.blocks) {
+        if (b.kind != modelgen::BlockKind::kFixed && !pushed) {
+            pushed = true;
+            ASSERT_TRUE(expectOp(TraceOp::kPush, "turret push"));
+            const Event* q = c.hasTurretPoint ? expectOp(TraceOp::kTranslate, "turn point") : nullptr;
+            const Event* rz = expectOp(TraceOp::kRotateZ, "bearing");
+            ASSERT_TRUE(rz);
+            EXPECT_EQ(rz->call.values[0], pose.bearing);
+            if (c.hasTurretPoint) {
+                const Event* back = expectOp(TraceOp::kTranslate, "turn point negated");
+                ASSERT_TRUE(q && back);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(q->call.values[k], static_cast<float>(c.turretPoint[k]));
+                exactNegation(q, back);
+            }
+            const bool rolls = c.turret == modelgen::TurretKind::kTurret || c.turretRolls;
+            if (rolls && pose.tilt != 0.0f) {
+                const Event* ry = expectOp(TraceOp::kRotateY, "tilt");
+                ASSERT_TRUE(ry);
+                EXPECT_EQ(ry->call.values[0], pose.tilt);
+            }
+        }
+        if (b.kind == modelgen::BlockKind::kElevating && previous != b.kind) {
+            const Event* t = expectOp(TraceOp::kTranslate, "pivot");
+            const Event* r = expectOp(TraceOp::kRotateX, "elevation");
+            const Event* back = expectOp(TraceOp::kTranslate, "pivot negated");
+            ASSERT_TRUE(t && r && back);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(t->call.values[k], static_cast<float>(c.pivot[k]));
+            exactNegation(t, back);
+            EXPECT_EQ(r->call.values[0], pose.elevation);
+        }
+        if (b.kind == modelgen::BlockKind::kRecoiling && previous != b.kind) {
+            const Event* blast = next();
+            ASSERT_TRUE(blast && blast->who == Event::kBlast);
+            EXPECT_EQ(blast->args[0], kVehicleBlastSize);
+            EXPECT_EQ(blast->args[1], static_cast<float>(c.pivot[0]));
+            EXPECT_EQ(blast->args[2], static_cast<float>(c.muzzle));
+            EXPECT_EQ(blast->args[3], static_cast<float>(c.pivot[2]));
+            const Event* recoil = next();
+            ASSERT_TRUE(recoil && recoil->who == Event::kRecoil);
+            EXPECT_EQ(recoil->args[0], static_cast<float>(std::strtod(c.recoilText.c_str(), nullptr)));
+            if (pose.timer > 0) {
+                ASSERT_TRUE(expectOp(TraceOp::kTranslate, "the recoil's move"));
+            }
+        }
+        previous = b.kind;
+        for (const modelgen::Group& g : b.groups) {
+            const Event* bind = expectOp(TraceOp::kTexture, "a bind");
+            ASSERT_TRUE(bind);
+            EXPECT_EQ(run.pictures.EntryOf(bind->call.picture), g.entry) << "line " << g.line;
+            for (const modelgen::Item& it : g.items) {
+                const int faces = it.kind == modelgen::ItemKind::kStrips ? 1 : it.count;
+                const TraceOp op = it.kind == modelgen::ItemKind::kStrips  ? TraceOp::kStrip
+                                   : it.kind == modelgen::ItemKind::kFans  ? TraceOp::kFan
+                                   : it.kind == modelgen::ItemKind::kArrays ? TraceOp::kArrayTriangle
+                                                                            : TraceOp::kTriangle;
+                int total = 0;
+                for (int k = 0; k < faces; ++k) {
+                    const Event* face = expectOp(op, "a face");
+                    ASSERT_TRUE(face) << "line " << g.line;
+                    EXPECT_EQ(face->call.flag, (op == TraceOp::kStrip || op == TraceOp::kFan) && clip);
+                    if (op == TraceOp::kStrip) {
+                        EXPECT_EQ(face->call.n, it.strips[0]);
+                    }
+                    total += face->call.n;
+                    triangles += face->call.n;
+                }
+                if (op == TraceOp::kFan) {
+                    EXPECT_EQ(total, it.total) << "line " << g.line;
+                }
+            }
+        }
+    }
+    if (pushed) {
+        ASSERT_TRUE(expectOp(TraceOp::kPop, "turret pop"));
+    }
+    const Event* on = expectOp(TraceOp::kBackFace, "back-face test on");
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(on->call.flag);
+    EXPECT_EQ(at, ev.size()) << "calls after the end";
+    EXPECT_EQ(triangles, c.triangles);
+    EXPECT_EQ(&run.f.renderer->CurrentMatrix(), run.depthBefore);
+    EXPECT_TRUE(SameMatrix(run.f.renderer->CurrentMatrix(), run.before));
+    EXPECT_TRUE(run.f.renderer->BackFaceCulling());
+    // The shadow is in place before anything is drawn.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(run.log.shadowAtFirstFace[k], c.hasShadow ? static_cast<float>(c.shadow[k]) : kNoShadowRect);
+}
+
+// The strips of a contract in drawing order.
+std::vector<const modelgen::Item*> Strips(const modelgen::Contract& c)
+{
+    std::vector<const modelgen::Item*> out;
+    for (const modelgen::Block& b : c.blocks)
+        for (const modelgen::Group& g : b.groups)
+            for (const modelgen::Item& it : g.items)
+                if (it.kind == modelgen::ItemKind::kStrips)
+                    out.push_back(&it);
+    return out;
+}
+
+}  // namespace
+
+// Binds, faces, transforms, blast and recoil in contract order, for every
+// present builder with the clip flag set and clear and the tracks running
+// on either side; each strip's V moves by its own side's travel only, with
+// its own sign, and nothing is left changed for the next draw.
+TEST(VehicleBuilders, DrawTheirContractInOrder)
+{
+    ASSERT_GT(kVehicleModelFactCount, 0);
+    for (int i = 0; i < kVehicleModelFactCount; ++i) {
+        const int id = kVehicleModelFacts[i].id;
+        modelgen::Contract c;
+        std::string error;
+        ASSERT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
+        EXPECT_EQ(kVehicleModelFacts[i].triangles, c.triangles);
+        const auto strips = Strips(c);
+        Pose rest;
+        std::vector<std::vector<float>> stored;
+        {
+            VehicleRun run(id, false, rest);
+            stored = run.log.stripV;
+        }
+        ASSERT_EQ(stored.size(), strips.size());
+        const float s = 3.71f;
+        const struct {
+            float right, left;
+        } travels[] = {{0.0f, 0.0f}, {s, 0.0f}, {0.0f, s}, {-s, 2 * s}};
+        for (bool clip : {true, false}) {
+            for (const auto& t : travels) {
+                SCOPED_TRACE(c.builder + (clip ? " clip" : " no clip") + " travel " + std::to_string(t.right) + "/" +
+                             std::to_string(t.left));
+                Pose pose;
+                pose.bearing = 33.0f;
+                pose.elevation = 7.5f;
+                pose.right = t.right;
+                pose.left = t.left;
+                VehicleRun run(id, clip, pose);
+                CheckSequence(c, run, clip, pose);
+                ASSERT_EQ(run.log.stripV.size(), strips.size());
+                for (size_t k = 0; k < strips.size(); ++k) {
+                    const float travel = strips[k]->side > 0 ? t.right : t.left;
+                    for (size_t v = 0; v < stored[k].size(); ++v) {
+                        const float want = strips[k]->sign > 0 ? stored[k][v] + travel : stored[k][v] - travel;
+                        EXPECT_EQ(run.log.stripV[k][v], want) << "strip " << k << " vertex " << v;
+                    }
+                }
+            }
+        }
+        VehicleRun again(id, false, rest);
+        EXPECT_EQ(again.log.stripV, stored) << c.builder << ": the stored V values changed";
+    }
+}
+
+// The tilt is applied only when it is not zero, however small; the recoil
+// and blast follow the gun in order with a bind right after.
+TEST(VehicleBuilders, TiltAndRecoilCases)
+{
+    for (int i = 0; i < kVehicleModelFactCount; ++i) {
+        const int id = kVehicleModelFacts[i].id;
+        modelgen::Contract c;
+        std::string error;
+        ASSERT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
+        for (float tilt : {0.0f, -0.0f, 1e-6f, -7.0f}) {
+            for (float timer : {0.0f, 2.25f}) {
+                SCOPED_TRACE(c.builder + " tilt " + std::to_string(tilt));
+                Pose pose;
+                pose.bearing = 90.0f;
+                pose.elevation = -10.0f;
+                pose.tilt = tilt;
+                pose.timer = timer;
+                VehicleRun run(id, true, pose);
+                CheckSequence(c, run, true, pose);
+                int rotateY = 0;
+                for (const Event& e : run.log.events)
+                    rotateY += e.who == Event::kRenderer && e.call.op == TraceOp::kRotateY;
+                const bool rolls = c.turret == modelgen::TurretKind::kTurret ||
+                                   (c.turret == modelgen::TurretKind::kNoGun && c.turretRolls);
+                EXPECT_EQ(rotateY, rolls && tilt != 0.0f ? 1 : 0);
+            }
+        }
+    }
+}
+
+// Where the faces go under a pose: the hull never moves; the turret block
+// turns with the bearing about its point; the gun turns about its pivot and
+// only the barrel recoils.
+TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
+{
+    for (int i = 0; i < kVehicleModelFactCount; ++i) {
+        const int id = kVehicleModelFacts[i].id;
+        modelgen::Contract c;
+        std::string error;
+        ASSERT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
+        SCOPED_TRACE(c.builder);
+        std::vector<modelgen::BlockKind> blockOfFace;
+        for (const modelgen::Block& b : c.blocks)
+            for (const modelgen::Group& g : b.groups)
+                for (const modelgen::Item& it : g.items)
+                    blockOfFace.insert(blockOfFace.end(),
+                                       static_cast<size_t>(it.kind == modelgen::ItemKind::kStrips ? 1 : it.count), b.kind);
+        // Every vertex of every face, through the matrix it was drawn with.
+        auto points = [&](const Pose& pose) {
+            VehicleRun run(id, false, pose);
+            std::vector<std::pair<modelgen::BlockKind, std::array<float, 3>>> out;
+            size_t face = 0;
+            const Matrix4 model = run.before;
+            for (const Event& e : run.log.events) {
+                if (e.who != Event::kRenderer || !IsFace(e.call.op))
+                    continue;
+                const int n = e.call.op == TraceOp::kTriangle || e.call.op == TraceOp::kArrayTriangle ? 3 : e.call.n + 2;
+                for (int k = 0; k < n; ++k) {
+                    const float* p = e.call.op == TraceOp::kTriangle ? e.call.values + 5 * k : e.call.positions + 3 * k;
+                    // Back into the model's own frame: the fixture turned it by 20 degrees.
+                    auto w = Apply(e.matrix, p[0], p[1], p[2]);
+                    const float a = -20.0f * 0.017453292f;
+                    const float x = w[0] * std::cos(a) - w[1] * std::sin(a), y = w[0] * std::sin(a) + w[1] * std::cos(a);
+                    out.push_back({blockOfFace[face], {x, y, w[2]}});
+                }
+                ++face;
+                (void)model;
+            }
+            return out;
+        };
+        const auto rest = points({});
+        // At rest every vertex lies within the extent.
+        for (const auto& [block, p] : rest)
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_GE(p[static_cast<size_t>(a)], c.extent.lo[a] - 1e-5);
+                EXPECT_LE(p[static_cast<size_t>(a)], c.extent.hi[a] + 1e-5);
+            }
+        Pose turned;
+        turned.bearing = 180.0f;
+        turned.elevation = 10.0f;
+        turned.timer = 2.25f;
+        const auto posed = points(turned);
+        ASSERT_EQ(posed.size(), rest.size());
+        const double qx = c.hasTurretPoint ? c.turretPoint[0] : 0.0, qy = c.hasTurretPoint ? c.turretPoint[1] : 0.0;
+        double mountLo = 1e9, mountHi = -1e9;
+        for (size_t k = 0; k < rest.size(); ++k) {
+            const auto& [block, p0] = rest[k];
+            const auto& p1 = posed[k].second;
+            if (block == modelgen::BlockKind::kFixed) {
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_NEAR(p1[static_cast<size_t>(a)], p0[static_cast<size_t>(a)], 1e-6f);
+            } else if (block == modelgen::BlockKind::kMount) {
+                // Half a turn about the turn point.
+                EXPECT_NEAR(p1[0], 2 * qx - p0[0], 1e-5);
+                EXPECT_NEAR(p1[1], 2 * qy - p0[1], 1e-5);
+                EXPECT_NEAR(p1[2], p0[2], 1e-5);
+                mountLo = std::min<double>(mountLo, p1[1]);
+                mountHi = std::max<double>(mountHi, p1[1]);
+            } else {
+                // Turned half round about the origin, the gun raised about its pivot.
+                const double dy = p0[1] - c.pivot[1], dz = p0[2] - c.pivot[2];
+                const double e = 10.0 * M_PI / 180;
+                const double recoil = block == modelgen::BlockKind::kRecoiling ? -0.012 : 0.0;
+                const double y = c.pivot[1] + (dy + recoil) * std::cos(e) - dz * std::sin(e);
+                const double z = c.pivot[2] + (dy + recoil) * std::sin(e) + dz * std::cos(e);
+                EXPECT_NEAR(p1[0], -p0[0], 1e-5);
+                EXPECT_NEAR(p1[1], -y, 1e-5);
+                EXPECT_NEAR(p1[2], z, 1e-5);
+            }
+        }
+        if (id == 2) {
+            EXPECT_NEAR(mountLo, -0.083, 0.0005);
+            EXPECT_NEAR(mountHi, -0.051, 0.0005);
+        }
+        if (id == 22) {
+            EXPECT_NEAR(mountLo, 0.003, 0.0005);
+            EXPECT_NEAR(mountHi, 0.036, 0.0005);
+        }
+    }
+}
+
+TEST(VehicleBuilders, DispatchByModelId)
+{
+    const struct {
+        int id, builder;
+    } cases[] = {{0, 0}, {4, 4}, {5, 4}, {31, 31}, {32, 31}, {33, 31}, {69, 68}, {95, 94}, {96, 96}, {97, 96},
+                 {98, 98}, {-1, -1}, {99, -1}, {1000, -1}, {14, 14}};
+    for (const auto& k : cases)
+        EXPECT_EQ(VehicleBuilderId(k.id), k.builder) << "id " << k.id;
+    // An id without a builder present, or out of range, draws nothing and says so.
+    RenderFixture f;
+    gRenderer = f.renderer.get();
+    CallLog log;
+    f.renderer->SetTrace(&log);
+    for (int id : {-1, 99, 100000, 35})
+        EXPECT_FALSE(BuildVehicleModelById(id, true, 0)) << id;
+    EXPECT_TRUE(log.events.empty());
+    f.renderer->SetTrace(nullptr);
+    gRenderer = nullptr;
+    for (int i = 0; i < kVehicleModelFactCount; ++i)
+        EXPECT_EQ(FindVehicleModelFacts(kVehicleModelFacts[i].id), &kVehicleModelFacts[i]);
+}
+
+TEST(VehicleBuilders, RunningGearPictureByClassFlagAndWeather)
+{
+    const struct {
+        int typeClass;
+        uint32_t flags;
+        int weather, picture;
+    } cases[] = {{0, 0, 0, 4026}, {2, 0x1000, 4, 4027}, {1, 0, 7, 4028}, {3, 0x1000, 0, 4023}, {4, 0x1000, 5, 4024},
+                 {3, 0, 8, 4022}, {3, 0, 2, 4020}, {6, 0x0FFF, 3, 4021}, {3, 0, 9, 4020}};
+    for (const auto& k : cases)
+        EXPECT_EQ(RunningGearPicture(k.typeClass, k.flags, k.weather), k.picture)
+            << k.typeClass << " " << k.flags << " " << k.weather;
+}
+
+// A strip of more triangles than a tread may have is refused, not drawn
+// past the end of the copy.
+TEST(VehicleBuilders, ScrolledStripRefusesOverlongStrips)
+{
+    RenderFixture f;
+    gRenderer = f.renderer.get();
+    CallLog log;
+    f.renderer->SetTrace(&log);
+    std::vector<float> positions(3 * 19, 0.0f), uvs(2 * 19, 0.5f);
+    DrawScrolledStrip(true, 17, positions.data(), uvs.data(), 1.0f, kScrollAdd);
+    DrawScrolledStrip(true, 0, positions.data(), uvs.data(), 1.0f, kScrollAdd);
+    EXPECT_TRUE(log.events.empty());
+    DrawScrolledStrip(true, 16, positions.data(), uvs.data(), 1.0f, kScrollSubtract);
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].call.n, 16);
+    EXPECT_EQ(uvs[1], 0.5f);
+    f.renderer->SetTrace(nullptr);
+    gRenderer = nullptr;
+}
+
+// A malformed vehicle contract fails with its file and line.
+TEST(VehicleContracts, MalformedLinesNameFileAndLine)
+{
+    const char* bad[] = {
+        "strip +x track low 17 +",   // longer than any strip
+        "strip 0x track low 12 +",   // no side
+        "strip +x track side 12 +",  // neither run
+        "strip +x nowhere low 12 +", // gear not placed
+    };
+    for (const char* item : bad) {
+        const std::string path = ::testing::TempDir() + "bad_vehicle.shape";
+        {
+            std::ofstream out(path);
+            out << "builder BuildVehicleModel90\nfeatures T-----S\nshadow -1 -1 1 1\nturret none\n"
+                   "total vertices 14 triangles 12 inline 0\nblock hull\n"
+                   "gear track +x track 0.01 0.02 -0.1 0.1 0 0.03\n"
+                << "group 0 " << item << "\nextent 0 1 0 1 0 1\n";
+        }
+        modelgen::Contract c;
+        std::string error;
+        EXPECT_FALSE(modelgen::ReadContract(path, &c, &error)) << item;
+        EXPECT_NE(error.find("bad_vehicle.shape:"), std::string::npos) << error;
+    }
+}
