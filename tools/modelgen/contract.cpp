@@ -65,10 +65,11 @@ bool ReadItem(const std::vector<std::string>& w, Item* item)
         return !item->strips.empty();
     }
     if (w[0] == "strip") {
-        // strip SIDE GEAR RUN TRIANGLES SIGN, e.g. "strip +x track low 12 +".
+        // strip SIDE GEAR RUN TRIANGLES SIGN [reversed], e.g. "strip +x track low 12 +".
         item->kind = ItemKind::kStrips;
         int n = 0;
-        if (w.size() != 6 || (w[1] != "+x" && w[1] != "-x") || (w[3] != "low" && w[3] != "top") ||
+        item->reversed = w.size() == 7 && w[6] == "reversed";
+        if ((w.size() != 6 && !item->reversed) || (w[1] != "+x" && w[1] != "-x") || (w[3] != "low" && w[3] != "top") ||
             !Integer(w[4], &n) || n < 1 || n > 16 || (w[5] != "+" && w[5] != "-"))
             return false;
         item->strips.push_back(n);

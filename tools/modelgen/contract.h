@@ -19,6 +19,7 @@ struct Item {
     // the sign its side's travel is applied with.
     std::string gear, run;
     int side = 0, sign = 0;
+    bool reversed = false;  // V falls toward the front along this run
 };
 
 enum class BlockKind { kMount, kFixed, kElevating, kRecoiling };

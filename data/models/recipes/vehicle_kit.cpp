@@ -87,6 +87,19 @@ std::vector<V3> ReduceTo(std::vector<V3> p, size_t corners)
         double least = 1e30;
         for (size_t i = 0; i < p.size(); ++i) {
             const V3 a = p[(i + p.size() - 1) % p.size()], b = p[i], c = p[(i + 1) % p.size()];
+            // The outline keeps its extent: a point alone at a far end stays.
+            bool extreme = false;
+            for (int axis = 0; axis < 3; ++axis) {
+                auto at = [axis](const V3& q) { return axis == 0 ? q.x : axis == 1 ? q.y : q.z; };
+                int below = 0, above = 0;
+                for (const V3& q : p) {
+                    below += at(q) < at(b) + 1e-12;
+                    above += at(q) > at(b) - 1e-12;
+                }
+                extreme = extreme || below == 1 || above == 1;
+            }
+            if (extreme)
+                continue;
             const double area = Length(Cross(b - a, c - a));
             if (area < least) {
                 least = area;
@@ -226,7 +239,7 @@ void VehicleTreads(GunShop& shop, const Contract& c)
     const Group& g = *shop.current;
     // Each gear's runs are shared by its strips in proportion to their triangles.
     struct Share {
-        int total = 0, done = 0;
+        int total = 0, done = 0, largest = 0;
     };
     std::vector<std::pair<std::string, Share>> shares;
     auto share = [&](const Item& it) -> Share& {
@@ -237,9 +250,12 @@ void VehicleTreads(GunShop& shop, const Contract& c)
         shares.push_back({key, {}});
         return shares.back().second;
     };
-    for (const Item& it : g.items)
-        if (it.kind == ItemKind::kStrips)
+    for (const Item& it : g.items) {
+        if (it.kind == ItemKind::kStrips) {
             share(it).total += it.strips[0];
+            share(it).largest = std::max(share(it).largest, it.strips[0]);
+        }
+    }
     for (const Item& it : g.items) {
         if (it.kind != ItemKind::kStrips)
             continue;
@@ -265,15 +281,41 @@ void VehicleTreads(GunShop& shop, const Contract& c)
             const double a0 = start + (low ? 1 : -1) * span * s.done / s.total;
             const double a1 = start + (low ? 1 : -1) * span * (s.done + n) / s.total;
             std::vector<P2> path;
-            if (low && s.total == 6 && n == 2 && s.done == 0) {
+            // More strips than the tread has faces: the longest covers the
+            // run and the others repeat its first triangles (a low strip of
+            // 2 keeps the lower rear diagonal).
+            const bool crowded = s.total > (low ? 6 : 8);
+            auto round = [&](double from, double to, int steps, int keep) {
+                const double ry = (gear.y1 - gear.y0) / 2, rz = (gear.z1 - gear.z0) / 2;
+                std::vector<P2> out;
+                for (int k = 0; k <= keep; ++k) {
+                    const double a = (from + (to - from) * k / steps) * M_PI / 180;
+                    out.push_back({(gear.y0 + gear.y1) / 2 + ry * std::sin(a), (gear.z0 + gear.z1) / 2 - rz * std::cos(a)});
+                }
+                return out;
+            };
+            if (crowded && low && n == 2) {
+                path = {WheelPoint(gear, 292.5), WheelPoint(gear, 337.5)};
+            } else if (crowded) {
+                path = round(low ? 22.5 : 292.5, 112.5, (s.largest + 1) / 2, segments);
+            } else if (low && s.total == 6 && n == 2 && s.done == 0) {
                 path = {WheelPoint(gear, 292.5), WheelPoint(gear, 337.5)};
             } else if (low && s.total == 6 && n == 4) {
                 path = {WheelPoint(gear, 22.5), WheelPoint(gear, 67.5), WheelPoint(gear, 112.5)};
             } else {
-                for (int k = 0; k <= segments; ++k)
-                    path.push_back(WheelPoint(gear, a0 + (a1 - a0) * k / segments));
+                // Other cuts go round the tread's inscribed ellipse, which keeps to its box.
+                const double ry = (gear.y1 - gear.y0) / 2, rz = (gear.z1 - gear.z0) / 2;
+                for (int k = 0; k <= segments; ++k) {
+                    const double a = (a0 + (a1 - a0) * k / segments) * M_PI / 180;
+                    path.push_back({(gear.y0 + gear.y1) / 2 + ry * std::sin(a), (gear.z0 + gear.z1) / 2 - rz * std::cos(a)});
+                }
             }
             f = StripAlong(path, gear, n, 0, 1.45);
+        }
+        if (it.reversed) {
+            const double length = f.uv.back().v;
+            for (V2& t : f.uv)
+                t.v = length - t.v;
         }
         s.done += n;
         f.side = it.side;

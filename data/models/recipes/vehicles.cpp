@@ -6,6 +6,7 @@
 // them in drawing order and spend what is left on small fittings.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "recipes.h"
 #include "vehicle_kit.h"
@@ -86,6 +87,8 @@ struct Layout {
     double sx0, sy0, sx1, sy1;  // the hull's rectangle
     double top;                 // of the running gear
     PartQueue hull, turret, gun, barrel;
+    std::map<int, PartQueue> hullBy;  // parts only the hull group of that entry buys, first
+    std::map<int, Region> restBy;
     Region hullRest, turretRest, gunRest, barrelRest;
 
     explicit Layout(const Contract& contract) : c(contract), e(contract.extent)
@@ -136,6 +139,14 @@ struct Layout {
     // its glacis, the engine deck behind the turret.
     void Tank()
     {
+        // A trailer on wheels behind the tracks: the tank's hull ends at its tracks.
+        const Gear* trailerWheel = FirstGear(true, 1);
+        const Gear* track = FirstGear(false, 1);
+        if (trailerWheel && track && trailerWheel->y1 < track->y0) {
+            const double tankRear = track->y0 - 0.004;
+            Trailer(*trailerWheel, tankRear);
+            sy0 = tankRear;
+        }
         const Gear* right = FirstGear(false, 1);
         const double inner = right ? right->x0 : 0.6 * sx1;
         const double deck = std::max(top + 0.012, TurretBase());
@@ -159,6 +170,34 @@ struct Layout {
         hullRest.a = {inner, 0, 0};
         hullRest.b = {0, 0.02 * l, 0};
         TurretAndGun(deck);
+    }
+
+    // A two-wheeled fuel trailer: body, tow bar forward to the hull, axle,
+    // wheel sides; each in the group of its own entry where the layout says.
+    void Trailer(const Gear& w, double hullRear)
+    {
+        const double bodyFront = w.y1 + 0.014, bodyRear = sy0;
+        const double xl = -0.0335, xr = 0.036, z0 = 0.0187, z1 = 0.0503;
+        PartQueue& body = hullBy[9];
+        body.Push(Shell("trailer body",
+                        Section(bodyRear, {{xl, z0}, {xr, z0}, {xr, z1 - 0.006}, {xr - 0.006, z1}, {xl + 0.006, z1}, {xl, z1 - 0.006}}),
+                        {0, bodyFront - bodyRear, 0}));
+        body.Push(BoxPart("trailer lid", {xl + 0.008, bodyRear + 0.01, z1}, {xr - 0.008, bodyFront - 0.01, z1 + 0.002}));
+        restBy[9] = Span({xl + 0.01, bodyRear + 0.02, z1}, {xl + 0.02, bodyFront - 0.02, z1 + 0.002});
+        restBy[9].a = {0, bodyFront - bodyRear - 0.04, 0};
+        restBy[9].b = {0.01, 0, 0};
+        hullBy[10].Push(BoxPart("tow bar", {-0.003, bodyFront, z0 + 0.012}, {0.003, hullRear, 0.0547}));
+        restBy[10] = Span({-0.002, bodyFront + 0.005, 0.0547}, {0.002, hullRear - 0.01, 0.0552});
+        hullBy[12].Push(BoxPart("axle", {-w.x0, -0.2175, 0.0135}, {w.x0, -0.2049, 0.0195}));
+        restBy[12] = Span({xl + 0.004, bodyRear + 0.004, z0 - 0.004}, {xr - 0.004, bodyRear + 0.01, z0});
+        for (int side : {1, -1})
+            if (const Gear* g = FirstGear(true, side)) {
+                const double x = side > 0 ? g->x1 + 0.0003 : g->x0 - 0.0003;
+                for (double r : {0.38, 0.2})
+                    hullBy[13].Push(DiscPart({x, (g->y0 + g->y1) / 2, (g->z0 + g->z1) / 2}, {static_cast<double>(side), 0, 0},
+                                             r * (g->z1 - g->z0)));
+            }
+        restBy[13] = restBy[12];
     }
 
     double TurretBase() const
@@ -191,11 +230,13 @@ struct Layout {
         gunRest = Span({p.x - 0.5 * mw, p.y - 0.012, p.z + mh / 2}, {p.x + 0.5 * mw, p.y - 0.002, p.z + mh / 2 + 0.003});
         const double length = c.muzzle - p.y;
         const double rb = std::clamp(0.022 * length, 0.0016, 0.0032);
-        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle - 0.1 * length, p.z}, rb * 1.2, 6, rb));
+        // The tube to the muzzle first, so that even a barrel of six quads is whole.
+        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.15, 6, rb));
         VehiclePart thin = TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb, 0);
         thin.kind = VehiclePart::kCross;
         barrel.Push(thin);
-        barrel.Push(TubePart({p.x, c.muzzle - 0.1 * length, p.z}, {p.x, c.muzzle, p.z}, rb * 1.05, 6));
+        barrel.Push(TubePart({p.x, c.muzzle - 0.08 * length, p.z}, {p.x, c.muzzle, p.z}, rb * 1.35, 6));
+        barrel.Push(TubePart({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.2 * length, p.z}, rb * 1.5, 6));
         barrel.Push(DiscPart({p.x, c.muzzle - 0.04 * length, p.z}, kY, rb * 1.5));
         barrelRest = Span({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * length, p.z + rb * 1.6});
     }
@@ -279,6 +320,94 @@ struct Layout {
         TurretAndGun(roof);
     }
 
+    // --- Open cars: a low tub with its bonnet, a windscreen frame, seats and
+    // a spare wheel.
+    void Car()
+    {
+        const double l = sy1 - sy0, wt = top;
+        const double zb = 0.42 * wt, sill = std::min(e.hi[2] - 0.018, wt + 0.012);
+        const double screen = sy1 - 0.4 * l;
+        hull.Push(Shell("tub", Profile(sx0 + 0.002, {{sy0 + 0.03 * l, zb}, {sy1 - 0.03 * l, zb}, {sy1, zb + 0.5 * (sill - zb)},
+                                                     {sy1 - 0.05 * l, sill}, {sy0 + 0.02 * l, sill}, {sy0, sill - 0.3 * (sill - zb)}}),
+                        {sx1 - sx0 - 0.004, 0, 0}));
+        hull.Push(BoxPart("windscreen", {sx0 + 0.003, screen, sill}, {sx1 - 0.003, screen + 0.0015, e.hi[2]}));
+        hull.Push(BoxPart("front seats", {sx0 + 0.005, screen - 0.022, sill - 0.008}, {sx1 - 0.005, screen - 0.012, sill + 0.004}));
+        hull.Push(BoxPart("rear seat", {sx0 + 0.005, sy0 + 0.012, sill - 0.008}, {sx1 - 0.005, sy0 + 0.025, sill + 0.004}));
+        hull.Push(DiscPart({0, sy0 - 0.0004, 0.5 * (zb + sill)}, kY, 0.45 * wt));
+        hull.Push(DiscPart({0.3 * sx0, screen - 0.006, sill + 0.006}, {0, -0.4, 1}, 0.004));
+        for (const Gear& g : c.gear)
+            WheelHub(g);
+        for (int side : {1, -1}) {
+            const Gear* f = nullptr;
+            for (const Gear& g : c.gear)
+                if (g.side == side && (!f || g.y0 > f->y0))
+                    f = &g;
+            if (f) {
+                const double xo = side > 0 ? f->x1 + 0.0015 : f->x0 - 0.0015, xi = side > 0 ? f->x0 - 0.001 : f->x1 + 0.001;
+                hull.Push(BoxPart("wing", {std::min(xo, xi), f->y0 - 0.004, f->z1 + 0.0008}, {std::max(xo, xi), f->y1 + 0.006, f->z1 + 0.0022}));
+            }
+        }
+        hull.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
+        hull.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
+        hullRest = Span({sx0 + 0.004, sy0 + 0.03 * l, sill}, {sx0 + 0.008, screen - 0.03, sill + 0.003});
+        hullRest.a = {0, screen - 0.03 - sy0 - 0.03 * l, 0};
+        hullRest.b = {0.004, 0, 0};
+    }
+
+    // --- Trucks: bonnet and closed cab in front, the cargo bed behind under
+    // a canvas tilt on its hoops.
+    void Truck()
+    {
+        const double l = sy1 - sy0, wt = top;
+        const double frame = wt + 0.002, cabTop = std::min(e.hi[2] - 0.004, frame + 0.034);
+        const double bonnetRear = sy1 - 0.17 * l, cabRear = bonnetRear - 0.16 * l;
+        const double bw = 0.55 * (sx1 - sx0) / 2;
+        hull.Push(BoxPart("cargo bed", {sx0, sy0, frame}, {sx1, cabRear - 0.004, frame + 0.01}));
+        hull.Push(Shell("tilt", Section(sy0 + 0.002, {{sx0 + 0.001, frame + 0.01}, {sx1 - 0.001, frame + 0.01}, {sx1 - 0.001, e.hi[2] - 0.01},
+                                                         {0.6 * sx1, e.hi[2]}, {0.6 * sx0, e.hi[2]}, {sx0 + 0.001, e.hi[2] - 0.01}}),
+                        {0, cabRear - 0.008 - sy0 - 0.002, 0}));
+        hull.Push(Shell("cab", Profile(sx0 + 0.004, {{cabRear, frame}, {bonnetRear, frame}, {bonnetRear + 0.003, cabTop - 0.008},
+                                                     {bonnetRear - 0.004, cabTop}, {cabRear, cabTop}}),
+                        {sx1 - sx0 - 0.008, 0, 0}));
+        hull.Push(Shell("bonnet", Section(bonnetRear, {{-bw, frame - 0.004}, {bw, frame - 0.004}, {bw, frame + 0.016}, {0.7 * bw, frame + 0.02},
+                                                       {-0.7 * bw, frame + 0.02}, {-bw, frame + 0.016}}),
+                        {0, sy1 - 0.006 - bonnetRear, 0}, 0.96));
+        hull.Push(BoxPart("bumper", {sx0 + 0.004, sy1 - 0.006, 0.5 * wt}, {sx1 - 0.004, sy1, 0.5 * wt + 0.005}));
+        hull.Push(BoxPart("chassis", {-0.5 * bw, sy0 + 0.01, 0.45 * wt}, {0.5 * bw, sy1 - 0.006, frame}));
+        for (const Gear& g : c.gear)
+            WheelHub(g);
+        for (int side : {1, -1}) {
+            const Gear* f = nullptr;
+            for (const Gear& g : c.gear)
+                if (g.side == side && (!f || g.y0 > f->y0))
+                    f = &g;
+            if (f) {
+                const double xo = side > 0 ? f->x1 + 0.0015 : f->x0 - 0.0015, xi = side > 0 ? f->x0 - 0.001 : f->x1 + 0.001;
+                hull.Push(BoxPart("wing", {std::min(xo, xi), f->y0 - 0.004, f->z1 + 0.0008}, {std::max(xo, xi), f->y1 + 0.006, f->z1 + 0.0022}));
+            }
+        }
+        hull.Push(DiscPart({0.7 * bw, sy1 - 0.0057, frame + 0.01}, kY, 0.003));
+        hull.Push(DiscPart({-0.7 * bw, sy1 - 0.0057, frame + 0.01}, kY, 0.003));
+        hullRest = Span({sx0 + 0.003, sy0 + 0.01, frame - 0.008}, {sx0 + 0.006, cabRear - 0.01, frame});
+        hullRest.a = {0, cabRear - 0.02 - sy0, 0};
+        hullRest.b = {0.003, 0, 0};
+    }
+
+    // --- Boats: a flat hull with a raked bow, thwarts and an outboard motor.
+    void Boat()
+    {
+        const double l = sy1 - sy0, h = e.hi[2] - e.lo[2];
+        hull.Push(Shell("hull", {{sx0, sy0, e.lo[2]}, {sx1, sy0, e.lo[2]}, {sx1, sy1 - 0.25 * l, e.lo[2]}, {0.5 * (sx0 + sx1), sy1, e.lo[2]},
+                                 {sx0, sy1 - 0.25 * l, e.lo[2]}},
+                        {0, 0, 0.7 * h}, 1.0));
+        for (int k = 0; k < 3; ++k)
+            hull.Push(BoxPart("thwart", {sx0 + 0.002, sy0 + (0.2 + 0.22 * k) * l, 0.55 * h}, {sx1 - 0.002, sy0 + (0.24 + 0.22 * k) * l, 0.7 * h}));
+        hull.Push(BoxPart("motor", {-0.004, sy0 - 0.0, 0.5 * h}, {0.004, sy0 + 0.01, e.hi[2]}));
+        hullRest = Span({sx0 + 0.003, sy0 + 0.1 * l, 0.7 * h}, {sx0 + 0.006, sy0 + 0.7 * l, 0.75 * h});
+        hullRest.a = {0, 0.6 * l, 0};
+        hullRest.b = {0.003, 0, 0};
+    }
+
     // A weapon mount without a gun of its own: a ring, a pedestal and the
     // weapon's tubes inside the mount's extent, or about the origin.
     void Mount()
@@ -312,21 +441,31 @@ void SinglesLast(Model* m)
         });
 }
 
-}  // namespace
 
-bool VehicleRecipe(const Contract& c, Model* model, std::string* error)
+enum class Look { kByGear, kCar, kTruck };
+
+bool Build(const Contract& c, Model* model, std::string* error, Look look)
 {
     GunShop shop(c, model);
     Layout lay(c);
-    bool tracks = false, wheels = false;
-    for (const Gear& g : c.gear)
+    bool tracks = false, wheels = false, trailer = false;
+    for (const Gear& g : c.gear) {
         (g.wheel ? wheels : tracks) = true;
-    if (tracks && wheels)
+        const Gear* t = lay.FirstGear(false, g.side);
+        trailer = trailer || (g.wheel && t && g.y1 < t->y0);
+    }
+    if (look == Look::kCar)
+        lay.Car();
+    else if (look == Look::kTruck)
+        lay.Truck();
+    else if (tracks && wheels && !trailer)
         lay.HalfTrack();
     else if (tracks)
         lay.Tank();
-    else
+    else if (wheels)
         lay.Wheeled();
+    else
+        lay.Boat();
     lay.Mount();
     std::vector<size_t> fixed, free, mount;
     for (const Block& b : c.blocks) {
@@ -342,8 +481,10 @@ bool VehicleRecipe(const Contract& c, Model* model, std::string* error)
             }
             switch (b.kind) {
             case BlockKind::kFixed:
+                if (lay.hullBy.count(g.entry))
+                    lay.hullBy[g.entry].Buy(shop);
                 lay.hull.Buy(shop);
-                SpendLeft(shop, lay.hullRest);
+                SpendLeft(shop, lay.restBy.count(g.entry) ? lay.restBy[g.entry] : lay.hullRest);
                 free.push_back(at);
                 break;
             case BlockKind::kMount:
@@ -378,15 +519,20 @@ bool VehicleRecipe(const Contract& c, Model* model, std::string* error)
     return FitToBox(pick(free), pick(all), c.extent, error);
 }
 
+}  // namespace
+
+bool VehicleRecipe(const Contract& c, Model* model, std::string* error) { return Build(c, model, error, Look::kByGear); }
+
 bool RealVehicleRecipe(const Contract& c, Model* model, std::string* error)
 {
-    // The builders whose archetype layout has been looked at and found to
-    // read as their vehicles.
-    for (const char* name : {"BuildVehicleModel0", "BuildVehicleModel1", "BuildVehicleModel2", "BuildVehicleModel17",
-                             "BuildVehicleModel21", "BuildVehicleModel22"})
+    for (const char* name : {"BuildVehicleModel29", "BuildVehicleModel30"})
         if (c.builder == name)
-            return VehicleRecipe(c, model, error);
-    return false;
+            return Build(c, model, error, Look::kCar);
+    for (const char* name : {"BuildVehicleModel28", "BuildVehicleModel31"})
+        if (c.builder == name)
+            return Build(c, model, error, Look::kTruck);
+    // Every other builder: its archetype by running gear.
+    return VehicleRecipe(c, model, error);
 }
 
 }  // namespace modelgen
