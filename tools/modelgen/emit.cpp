@@ -42,21 +42,28 @@ void Table(std::ostringstream& out, const char* name, const std::vector<double>&
     out << "};\n";
 }
 
+// The builder's tables in drawing order: positions and UVs of the arrays,
+// the 15 values of each inline triangle.
+void GatherTables(const Model& m, std::vector<double>* positions, std::vector<double>* uvs, std::vector<double>* inlines)
+{
+    for (const ModelGroup& g : m.groups)
+        for (const Face& f : g.faces)
+            for (size_t i = 0; i < f.p.size(); ++i) {
+                if (f.kind == ItemKind::kInline) {
+                    inlines->insert(inlines->end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
+                } else {
+                    positions->insert(positions->end(), {f.p[i].x, f.p[i].y, f.p[i].z});
+                    uvs->insert(uvs->end(), {f.uv[i].u, f.uv[i].v});
+                }
+            }
+}
+
 }  // namespace
 
 std::string EmitBuilder(const Contract& c, const Model& m, const std::string& contractName)
 {
     std::vector<double> positions, uvs, inlines;
-    for (const ModelGroup& g : m.groups)
-        for (const Face& f : g.faces)
-            for (size_t i = 0; i < f.p.size(); ++i) {
-                if (f.kind == ItemKind::kInline) {
-                    inlines.insert(inlines.end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
-                } else {
-                    positions.insert(positions.end(), {f.p[i].x, f.p[i].y, f.p[i].z});
-                    uvs.insert(uvs.end(), {f.uv[i].u, f.uv[i].v});
-                }
-            }
+    GatherTables(m, &positions, &uvs, &inlines);
     std::ostringstream out;
     out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")
         << "; do not edit.\n";
@@ -137,16 +144,7 @@ namespace modelgen {
 std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::string& contractName)
 {
     std::vector<double> positions, uvs, inlines;
-    for (const ModelGroup& g : m.groups)
-        for (const Face& f : g.faces)
-            for (size_t i = 0; i < f.p.size(); ++i) {
-                if (f.kind == ItemKind::kInline) {
-                    inlines.insert(inlines.end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
-                } else {
-                    positions.insert(positions.end(), {f.p[i].x, f.p[i].y, f.p[i].z});
-                    uvs.insert(uvs.end(), {f.uv[i].u, f.uv[i].v});
-                }
-            }
+    GatherTables(m, &positions, &uvs, &inlines);
     const bool gun = c.turret == TurretKind::kTurret;
     std::ostringstream out;
     out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")

@@ -320,6 +320,21 @@ struct Layout {
         TurretAndGun(roof);
     }
 
+    // A wing over each front wheel.
+    void FrontWings()
+    {
+        for (int side : {1, -1}) {
+            const Gear* f = nullptr;
+            for (const Gear& g : c.gear)
+                if (g.side == side && (!f || g.y0 > f->y0))
+                    f = &g;
+            if (f) {
+                const double xo = side > 0 ? f->x1 + 0.0015 : f->x0 - 0.0015, xi = side > 0 ? f->x0 - 0.001 : f->x1 + 0.001;
+                hull.Push(BoxPart("wing", {std::min(xo, xi), f->y0 - 0.004, f->z1 + 0.0008}, {std::max(xo, xi), f->y1 + 0.006, f->z1 + 0.0022}));
+            }
+        }
+    }
+
     // --- Open cars: a low tub with its bonnet, a windscreen frame, seats and
     // a spare wheel.
     void Car()
@@ -337,16 +352,7 @@ struct Layout {
         hull.Push(DiscPart({0.3 * sx0, screen - 0.006, sill + 0.006}, {0, -0.4, 1}, 0.004));
         for (const Gear& g : c.gear)
             WheelHub(g);
-        for (int side : {1, -1}) {
-            const Gear* f = nullptr;
-            for (const Gear& g : c.gear)
-                if (g.side == side && (!f || g.y0 > f->y0))
-                    f = &g;
-            if (f) {
-                const double xo = side > 0 ? f->x1 + 0.0015 : f->x0 - 0.0015, xi = side > 0 ? f->x0 - 0.001 : f->x1 + 0.001;
-                hull.Push(BoxPart("wing", {std::min(xo, xi), f->y0 - 0.004, f->z1 + 0.0008}, {std::max(xo, xi), f->y1 + 0.006, f->z1 + 0.0022}));
-            }
-        }
+        FrontWings();
         hull.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
         hull.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
         hullRest = Span({sx0 + 0.004, sy0 + 0.03 * l, sill}, {sx0 + 0.008, screen - 0.03, sill + 0.003});
@@ -376,16 +382,7 @@ struct Layout {
         hull.Push(BoxPart("chassis", {-0.5 * bw, sy0 + 0.01, 0.45 * wt}, {0.5 * bw, sy1 - 0.006, frame}));
         for (const Gear& g : c.gear)
             WheelHub(g);
-        for (int side : {1, -1}) {
-            const Gear* f = nullptr;
-            for (const Gear& g : c.gear)
-                if (g.side == side && (!f || g.y0 > f->y0))
-                    f = &g;
-            if (f) {
-                const double xo = side > 0 ? f->x1 + 0.0015 : f->x0 - 0.0015, xi = side > 0 ? f->x0 - 0.001 : f->x1 + 0.001;
-                hull.Push(BoxPart("wing", {std::min(xo, xi), f->y0 - 0.004, f->z1 + 0.0008}, {std::max(xo, xi), f->y1 + 0.006, f->z1 + 0.0022}));
-            }
-        }
+        FrontWings();
         hull.Push(DiscPart({0.7 * bw, sy1 - 0.0057, frame + 0.01}, kY, 0.003));
         hull.Push(DiscPart({-0.7 * bw, sy1 - 0.0057, frame + 0.01}, kY, 0.003));
         hullRest = Span({sx0 + 0.003, sy0 + 0.01, frame - 0.008}, {sx0 + 0.006, cabRear - 0.01, frame});
