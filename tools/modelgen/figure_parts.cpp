@@ -114,21 +114,27 @@ bool Shape(const Part& part, std::vector<V3>* pos, std::vector<V2>* uv, std::str
         }
         return true;
     }
-    if (part.primitive == "points") {
-        // x y z for every vertex, in order; UVs by their x, z.
-        if (!need(static_cast<size_t>(3 * count)))
+    if (part.primitive == "points" || part.primitive == "limb") {
+        // x y z for every vertex, in order; UVs by their x, z. A limb first
+        // names the texture rows its top and bottom take, so that each piece
+        // of a leg shows its own stretch of the leg picture.
+        const bool limb = part.primitive == "limb";
+        const size_t skip = limb ? 2 : 0;
+        if (!need(skip + static_cast<size_t>(3 * count)))
             return false;
+        const double v0 = limb ? p[0] : 0.02, v1 = limb ? p[1] : 0.98;
         double lo[2] = {1e30, 1e30}, hi[2] = {-1e30, -1e30};
         for (int k = 0; k < count; ++k) {
-            pos->push_back({p[3 * k], p[3 * k + 1], p[3 * k + 2]});
-            lo[0] = std::min(lo[0], p[3 * k] + p[3 * k + 1]);
-            hi[0] = std::max(hi[0], p[3 * k] + p[3 * k + 1]);
-            lo[1] = std::min(lo[1], p[3 * k + 2]);
-            hi[1] = std::max(hi[1], p[3 * k + 2]);
+            const V3 q{p[skip + 3 * k], p[skip + 3 * k + 1], p[skip + 3 * k + 2]};
+            pos->push_back(q);
+            lo[0] = std::min(lo[0], q.x + q.y);
+            hi[0] = std::max(hi[0], q.x + q.y);
+            lo[1] = std::min(lo[1], q.z);
+            hi[1] = std::max(hi[1], q.z);
         }
         for (const V3& q : *pos)
             uv->push_back({0.02 + 0.96 * (q.x + q.y - lo[0]) / std::max(1e-9, hi[0] - lo[0]),
-                           0.02 + 0.96 * (hi[1] - q.z) / std::max(1e-9, hi[1] - lo[1])});
+                           v0 + (v1 - v0) * (hi[1] - q.z) / std::max(1e-9, hi[1] - lo[1])});
         return true;
     }
     *error = "unknown primitive \"" + part.primitive + "\"";
@@ -155,8 +161,8 @@ std::vector<std::array<V3, 3>> Triangles(const Part& part, const std::vector<V3>
 
 // How far the part's faces point outward, by its primitive's own sense of
 // outside: away from a band's or profile's axis, toward a cone's apex, the
-// way a disc or side says it faces. Positive is outward; 0 for hand-placed
-// points, whose author orders them.
+// way a disc or side says it faces, away from a limb's centre. Positive is
+// outward; 0 for hand-placed points, whose author orders them.
 double Outwardness(const Part& part, const std::vector<V3>& v)
 {
     const std::vector<double>& p = part.p;
@@ -179,6 +185,8 @@ double Outwardness(const Part& part, const std::vector<V3>& v)
             out = {p[5], 0.0, 0.0};
         else if (part.primitive == "profile")
             out = {0.0, mid.y - centre.y, mid.z - centre.z};
+        else if (part.primitive == "limb")
+            out = mid - centre;  // a limb is a convex solid round its centre
         sum -= Dot(inward, out);
     }
     return sum;
