@@ -59,6 +59,14 @@ run_once() {
   for folder in Scenarios "Saved Games" PBEM; do
     [ -d "$work/$folder" ] || { kill "$pid"; fail "the folder $folder was not created"; }
   done
+  # The title music starts with the menu: let its first moments reach the
+  # audio file before the window goes.
+  if [ -n "${excerpt:-}" ]; then
+    for _ in $(seq 50); do
+      hex "$work/sound.raw" 2>/dev/null | grep -F "$excerpt" >/dev/null && break
+      sleep 0.2
+    done
+  fi
   "$close_window" "$title" 10 || { kill "$pid"; fail "the close request could not be sent"; }
   local status=0
   for _ in $(seq 200); do
