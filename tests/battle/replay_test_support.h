@@ -13,6 +13,7 @@
 
 #include "battle/battle_context.h"
 #include "battle/battle_events.h"
+#include "battle_test_support.h"
 #include "foundation/file_stream.h"
 #include "game/game_file_fakes.h"
 #include "map/battle_map.h"
@@ -61,46 +62,20 @@ public:
     bool shift = false;
 };
 
-// Bytes through the game's own stream, by a scratch file of the build folder.
-class ScratchStream {
+// The battle tests' scratch stream; here a sound read must take every byte.
+class ScratchStream : public battletest::ScratchStream {
 public:
-    ScratchStream()
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        const std::filesystem::path folder = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "battle";
-        std::filesystem::create_directories(folder);
-        path_ = (folder / (std::string(info->test_suite_name()) + "." + info->name() + ".bin")).string();
-    }
-    ~ScratchStream() { std::filesystem::remove(path_); }
+    std::vector<uint8_t> Write(const std::function<void(FileStream&)>& write) { return Written(write); }
 
-    std::vector<uint8_t> Write(const std::function<void(FileStream&)>& write)
-    {
-        FileStream stream;
-        EXPECT_TRUE(stream.Open(platform::File::Create(path_), path_.c_str(), kFileModeWritePlain));
-        write(stream);
-        EXPECT_TRUE(stream.Close());
-        std::ifstream in(path_, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // Reads the bytes; the result is whether the stream is still sound, and
-    // the reader must have taken every byte when it is.
     bool Read(const std::vector<uint8_t>& bytes, const std::function<void(FileStream&)>& read)
     {
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        FileStream stream;
-        EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path_, false), path_.c_str(), kFileModeReadPlain));
-        read(stream);
-        const bool sound = !stream.Failed();
+        bool atEnd = false;
+        const bool sound = battletest::ScratchStream::Read(bytes, read, &atEnd);
         if (sound) {
-            EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()));
+            EXPECT_TRUE(atEnd);
         }
         return sound;
     }
-
-private:
-    std::string path_;
 };
 
 // The unit fixture with a battle around its units: the game's battle (for
