@@ -190,6 +190,8 @@ public:
     void CountShot(SideIndex side) override { shotCounter[static_cast<int32_t>(side)] += 3000; }
     int32_t SideShotCounter(SideIndex side) override { return shotCounter[static_cast<int32_t>(side)]; }
     void ApplyBlast(int32_t strength, float bx, float by) override { blasts.push_back({strength, bx, by}); }
+    // The services own the units made during the action phase.
+    void AddPendingUnit(Unit* unit) override { pendingUnits.emplace_back(unit); }
     int32_t HomeEdge(SideIndex side) override { return homeEdge[static_cast<int32_t>(side)]; }
     // Orders, morale and edges.
     int32_t SelectedWaypoint() override { return selectedWaypoint; }
@@ -257,6 +259,7 @@ public:
     int32_t commandLinkUpdates = 0;
     std::vector<std::unique_ptr<BattleEvent>> events;
     std::vector<std::unique_ptr<ScheduledEffect>> effects;
+    std::vector<std::unique_ptr<Unit>> pendingUnits;
 };
 
 // The computer opponent's hooks, answering as the test sets them and
