@@ -621,6 +621,14 @@ public:
 
     // --- Targets, aiming and fire (unit_targets.cpp, unit_aiming.cpp, unit_fire.cpp)
     void ReleaseAsTarget(bool callOut, bool includeAircraft, bool reacquire);
+    // The player's next-target order: the next enemy it could engage, best
+    // first.
+    void CycleTarget();
+    bool IsCandidateTarget(Unit* other);
+    // Anything but infantry counts as close; infantry only near, and never
+    // a vehicle.
+    bool IsCloseThreat(Unit* other);
+    bool IsUnitInFireArc(Unit* other);
     void CancelFire(bool alsoSecond);
     void RecomputeAimTime();
     bool AcquireTarget(int32_t mode);

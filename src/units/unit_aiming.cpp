@@ -29,7 +29,10 @@ int32_t Unit::ChooseAmmunition(Unit* forTarget, bool flag)
     return kAmmoNone;
 }
 
-void Unit::ResetWeaponStates() {}
+void Unit::ResetWeaponStates()
+{
+    SetActivity(speed == 0.0f ? 3 : 4);
+}
 
 void Unit::RecomputeAimTime()
 {
