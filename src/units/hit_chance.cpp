@@ -36,17 +36,6 @@ bool IsStabilised(Unit& unit)
     return vehicle != nullptr && (vehicle->Type().vehicleFlags & kStabiliserFlags) != 0;
 }
 
-// Where a unit lies as seen along a heading of another, 0..180.
-float FoldedBearingFrom(Unit& from, Unit& toward, float fromHeading)
-{
-    float b = AngleOfVector(toward.x - from.x, toward.y - from.y) - fromHeading;
-    if (b < 0.0f)
-        b += static_cast<float>((TruncateToInt32(-b / 360.0f) + 1) * 360);
-    else if (b >= 360.0f)
-        b -= static_cast<float>(TruncateToInt32(b / 360.0f) * 360);
-    return b > 180.0f ? 360.0f - b : b;
-}
-
 }  // namespace
 
 float FlightTimeReferenceFactor(int32_t ammoKind)
@@ -231,7 +220,7 @@ float Unit::HitChance(int32_t ammoKind, int32_t flightTicks, Unit* target, int32
         if (vehicle->IsCasemate()) {
             S = S * 2.2f;
         } else {
-            float b = FoldedBearingFrom(*target, *this, target->heading);
+            float b = target->BearingToUnit(this, false, true);
             if (b > 90.0f)
                 b = 180.0f - b;
             float facing;
@@ -366,7 +355,7 @@ float Unit::FormatDestructionRating(PString* out, int32_t ammoKind, Unit* target
     }
     // A weak turret face shown to the firer adds to the chance.
     if (!casemate && (vehicle->Type().vehicleFlags & 0x2) != 0 && count > 0 && profile.share[0] > 0.0f &&
-        FoldedBearingFrom(*vehicle, *this, vehicle->TurretBearing()) < 90.0f && P > 0.5f * profile.armour[0]) {
+        vehicle->BearingToUnit(this, true, true) < 90.0f && P > 0.5f * profile.armour[0]) {
         const float e = 0.12f * profile.share[0];
         K = (K + e) / (1.0f + e);
     }
