@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects.h"
+#include "fortifications.h"
 #include "figures.h"
 #include "fonts.h"
 #include "guns.h"
@@ -539,6 +540,7 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"barrier", [](Context& c) { return DrawBarrier(c.args, c.seed, c.img, c.error); }},
         {"tree", [](Context& c) { return DrawTree(c.args, c.seed, c.img, c.error); }},
         {"effect", [](Context& c) { return DrawEffect(c.args, c.seed, c.img, c.error); }},
+        {"fort", [](Context& c) { return DrawFortificationPicture(c.args, c.seed, c.img, c.error); }},
     };
     auto it = kRecipes.find(name);
     if (it == kRecipes.end()) {
@@ -551,7 +553,7 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
 }
 
 bool DrawsWithoutText(const Entry& entry) {
-    static const char* const kPure[] = {"terrain", "ground", "sky", "horizonmarker", "barrier", "tree", "effect"};
+    static const char* const kPure[] = {"terrain", "ground", "sky", "horizonmarker", "barrier", "tree", "effect", "fort"};
     std::string name = entry.recipe.substr(0, entry.recipe.find(':'));
     return entry.layout.empty() && entry.label.empty() &&
            std::find(std::begin(kPure), std::end(kPure), name) != std::end(kPure);
