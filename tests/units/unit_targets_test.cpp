@@ -2,6 +2,7 @@
 // choice is due.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -512,4 +513,46 @@ TEST_F(UnitTargetsTest, CloseThreats)
     EXPECT_FALSE(team->IsCloseThreat(rifles));
     EXPECT_FALSE(team->IsCloseThreat(tank));
     EXPECT_TRUE(tank->IsCloseThreat(rifles));
+}
+
+// The computer's bonus lifts only its own units; reaction counters start
+// higher for better units, so that they choose sooner.
+TEST_F(TargetTimingTest, ExperienceWithTheComputersBonusAndReactionStarts)
+{
+    auto* unit = Add(new TestUnit(kUnitKindInfantry));
+    unit->side = SideByte::kAllied;  // not the local player's: the local side is German
+    services.localSide = 0;
+    services.playerMode = 1;
+    services.experienceBonus = 0;
+
+    struct Case {
+        int32_t experience;
+        int32_t bonus;
+        int32_t playerMode;
+        SideByte side;
+        int32_t level;
+        int32_t highestStart;
+    };
+    const Case cases[] = {
+        {0, 0, 1, SideByte::kAllied, 0, 0},      {1, 0, 1, SideByte::kAllied, 1, 80},
+        {2, 0, 1, SideByte::kAllied, 2, 160},    {3, 0, 1, SideByte::kAllied, 3, 200},
+        {5, 0, 1, SideByte::kAllied, 5, 280},    {5, 2, 1, SideByte::kAllied, 7, 360},
+        {5, 4, 1, SideByte::kAllied, 8, 400},    {5, 4, 1, SideByte::kGerman, 5, 280},
+        {5, 4, 0, SideByte::kAllied, 5, 280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "experience " << c.experience << " bonus " << c.bonus);
+        unit->experience = c.experience;
+        unit->side = c.side;
+        services.experienceBonus = c.bonus;
+        services.playerMode = c.playerMode;
+        EXPECT_EQ(unit->ExperienceLevel(), c.level);
+        int32_t highest = 0;
+        for (int32_t i = 0; i < 3000; ++i) {
+            unit->SetReactionDelay();
+            ASSERT_GE(unit->reactionDelay, 0);
+            highest = std::max<int32_t>(highest, unit->reactionDelay);
+        }
+        EXPECT_EQ(highest, c.highestStart);
+    }
 }
