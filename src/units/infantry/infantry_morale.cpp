@@ -18,15 +18,6 @@ constexpr float kRadiansPerDegreeF = 0.0174533f;
 constexpr int32_t kCircleDirections = 36;
 constexpr float kNoEdgeDistance = 9999999.0f;
 
-// A threat the team answers even when pinned: infantry close by, closer
-// still when it is not aiming at this team.
-bool IsCloseThreat(Unit& unit, Unit* other)
-{
-    if (other->IsVehicle())
-        return false;
-    return unit.DistanceToUnit(other) <= (other->target == &unit ? 100.0f : 20.0f);
-}
-
 struct Directions {
     float cosines[kCircleDirections];
     float sines[kCircleDirections];
@@ -105,7 +96,7 @@ bool LineCrossesConcealment(float ax, float ay, float bx, float by)
 void Infantry::ReactToMorale(bool forceBroken, bool directFire, float threatX, float threatY)
 {
     const int32_t level = forceBroken ? kMoraleBroken : MoraleLevel();
-    if (level == kMoralePinned && ((target != nullptr && !IsCloseThreat(*this, target)) || areaFire))
+    if (level == kMoralePinned && ((target != nullptr && !IsCloseThreat(target)) || areaFire))
         CancelFire(false);
     if (level >= kMoralePanicked) {
         CancelFire(false);
