@@ -251,8 +251,11 @@ TEST_F(VehicleDamageTest, MinesHurtNoCrewUnderAHundredAndFiftyTons)
         EXPECT_EQ(v->casualties, 0);
     }
     // A soft vehicle is lost to a mine, burning half the time.
+    // A lost vehicle's crew bails out and reseeds the generator for its
+    // appearance, so each trial starts from its own seed.
     int32_t burning = 0;
     for (int32_t i = 0; i < 400; ++i) {
+        SetRandomSeed(static_cast<uint32_t>(1000 + i));
         Vehicle* truck = Make(kOpelBlitz);
         truck->TakeMineHit(true);
         EXPECT_TRUE(truck->knockedOut);
@@ -290,6 +293,7 @@ TEST_F(VehicleDamageTest, APenetrationOfAWreckedGunAndTracksEndsItHalfTheTime)
     int32_t knocked = 0;
     constexpr int32_t kTrials = 3000;
     for (int32_t i = 0; i < kTrials; ++i) {
+        SetRandomSeed(static_cast<uint32_t>(1000 + i)); // the bailing crew reseeds
         Vehicle* v = Make(kPanzerIvH);
         v->gunDestroyed = v->immobilised = true;
         ScheduledEffect e = Shell(weapon, kAmmoAp, kWeaponClassGun, 1300.0f, 1000.0f);
