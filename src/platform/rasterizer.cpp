@@ -303,6 +303,16 @@ inline Wide RowStart(Wide row, Wide width, const Constants& k)
     return k.powerOfTwo ? _mm256_sll_epi32(row, _mm_cvtsi32_si128(k.log2W)) : Mul(row, width);
 }
 
+// Eight single texels by plain loads, which beat a gather of them.
+inline Wide LoadEach(const uint16_t* texels, Wide index)
+{
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<Wide*>(at), index);
+    const uint64_t low = uint64_t{texels[at[0]]} | uint64_t{texels[at[1]]} << 16 | uint64_t{texels[at[2]]} << 32 | uint64_t{texels[at[3]]} << 48;
+    const uint64_t high = uint64_t{texels[at[4]]} | uint64_t{texels[at[5]]} << 16 | uint64_t{texels[at[6]]} << 32 | uint64_t{texels[at[7]]} << 48;
+    return _mm256_cvtepu16_epi32(_mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low)));
+}
+
 // Texels (i, row) in the low and (i + 1, row), wrapping, in the high 16 bits
 // of each lane, for a texture at least two texels wide. Each 32-bit gather
 // reads a texel and its right neighbour in the same row; the last column
@@ -315,14 +325,6 @@ inline Wide FetchPair(const uint16_t* texels, Wide rowBase, Wide i, Wide lastCol
         return pair;
     const Wide start = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels), rowBase, wrap, 2);
     return Select(pair, Or(_mm256_srli_epi32(pair, 16), _mm256_slli_epi32(start, 16)), wrap);
-}
-
-// Texel (i, row) alone.
-inline Wide FetchOne(const uint16_t* texels, Wide rowBase, Wide i, Wide lastColumn)
-{
-    const Wide wrap = _mm256_cmpeq_epi32(i, lastColumn);
-    const Wide pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), Add(Add(rowBase, i), wrap), 2);
-    return Select(And(pair, Splat(0xFFFF)), _mm256_srli_epi32(pair, 16), wrap);
 }
 
 // A 5-bit channel of both texels of a pair, expanded to 8 bits in 16-bit halves.
@@ -435,7 +437,7 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
             Wide ui, vi, unused;
             TexelOf(Add(SplatU(uf), stepU), texW, k.powerOfTwo, k.log2W, ui, unused);
             TexelOf(Add(SplatU(vf), stepV), texH, k.powerOfTwo, k.log2H, vi, unused);
-            const Wide texel = FetchOne(k.texels, RowStart(vi, texW, k), ui, lastColumn);
+            const Wide texel = LoadEach(k.texels, Add(RowStart(vi, texW, k), ui));
             a = Select(Splat(k.alphaForBit[0]), Splat(k.alphaForBit[1]), _mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31));
             keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
             if constexpr (kStraight) {
