@@ -57,6 +57,9 @@ int32_t ElevationBumpCount(int32_t n, int32_t relief);
 void AddElevationBump(HeightField& field, int32_t width, int32_t height, int32_t ci, int32_t cj, float r, float h);
 // Turns the sums into whole levels -1..18 and flattens single-cell spikes.
 void CutElevationLevels(HeightField& field, int32_t width, int32_t height);
+// log2 of the gap between |v| and the next float toward zero (2^-149 for 0
+// and NaN): a bump adding at most a quarter of it leaves the cell alone.
+int FloatGapBelowExponent(float v);
 // Leaves the level of every map cell in the field.
 void GenerateElevation(HeightField& field, int32_t width, int32_t height, int32_t n, int32_t relief);
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -15,17 +16,28 @@ constexpr float kReliefFactor[5] = {0.0f, 0.8f, 1.6f, 2.7f, 4.4f};
 constexpr int32_t kLowestLevel = -1;
 constexpr int32_t kHighestLevel = 18;
 
-// The smallest gap below any float: that of zero and of the denormals.
-constexpr int kSmallestGapExponent = -149;
+}  // namespace
 
-// log2 of the gap between |v| and the next float toward zero (2^-149 for 0).
-int GapBelowExponent(float v)
+int FloatGapBelowExponent(float v)
 {
+    // The smallest gap below any float: that of zero and of the denormals.
+    constexpr int kSmallestGapExponent = -149;
     const float a = std::fabs(v);
     if (!(a >= std::numeric_limits<float>::min()))
         return kSmallestGapExponent;
-    return std::ilogb(a - std::nextafter(a, 0.0f));
+    // Read from the bits: the library's ilogb and nextafter took a third of
+    // the relief's time.
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    const int exponent = static_cast<int>(bits >> 23) - 127;
+    if (exponent == 128)
+        return std::numeric_limits<int>::max();  // ilogb of the infinite gap
+    // Below a power of two the floats lie twice as close, except below the
+    // smallest normal, where the denormals' gap is the same.
+    const bool powerOfTwo = (bits & 0x7FFFFFu) == 0;
+    return exponent - 23 - (powerOfTwo && exponent > -126 ? 1 : 0);
 }
+
+namespace {
 
 // Sums thousands of bumps over the whole map without the work whose result
 // the floats cannot hold. A bump adds h exp(-2 q^2) to a cell; where that is
@@ -116,7 +128,7 @@ private:
         int smallest = std::numeric_limits<int>::max();
         for (int32_t i = bi * kBlock; i < std::min(width_, (bi + 1) * kBlock); ++i)
             for (int32_t j = bj * kBlock; j < std::min(height_, (bj + 1) * kBlock); ++j)
-                smallest = std::min(smallest, GapBelowExponent(Value(i, j)));
+                smallest = std::min(smallest, FloatGapBelowExponent(Value(i, j)));
         GapExponent(bi, bj) = smallest;
     }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "foundation/random.h"
@@ -177,5 +179,46 @@ TEST(Elevation, StrongestReliefStaysInRangeAndIsNotFlat)
         EXPECT_GE(lo, -1.0f);
         EXPECT_LE(hi, 18.0f);
         EXPECT_LT(lo, hi);
+    }
+}
+
+// The gap below a float read from its bits must be the library's answer for
+// every float: the relief skips a cell by it, so a wrong gap changes maps.
+TEST(Elevation, GapBelowAFloatIsTheLibrarysForEveryKind)
+{
+    auto expected = [](float v) {
+        const float a = std::fabs(v);
+        if (!(a >= std::numeric_limits<float>::min()))
+            return -149;
+        return std::ilogb(a - std::nextafter(a, 0.0f));
+    };
+    const float table[] = {0.0f,
+                           -0.0f,
+                           1.0f,
+                           -1.0f,
+                           1.5f,
+                           2.0f,
+                           0.75f,
+                           std::numeric_limits<float>::min(),
+                           std::nextafter(std::numeric_limits<float>::min(), 1.0f),
+                           2.0f * std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float v : table)
+        EXPECT_EQ(FloatGapBelowExponent(v), expected(v)) << v;
+    // Every exponent, with the mantissas at and beside a power of two and a
+    // spread of others.
+    for (uint32_t exponent = 0; exponent < 256; ++exponent) {
+        for (uint32_t mantissa : {0u, 1u, 2u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu, 0x123457u}) {
+            for (uint32_t sign : {0u, 0x80000000u}) {
+                const float v = std::bit_cast<float>(sign | exponent << 23 | mantissa);
+                if (std::isnan(v))
+                    continue;
+                EXPECT_EQ(FloatGapBelowExponent(v), expected(v)) << std::hex << std::bit_cast<uint32_t>(v);
+            }
+        }
     }
 }
