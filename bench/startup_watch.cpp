@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -46,9 +48,22 @@ bool ShowsAPicture(Display* display, Window window)
     if (image == nullptr)
         return false;
     bool lit = false;
-    for (int y = 0; y < image->height && !lit; ++y)
-        for (int x = 0; x < image->width && !lit; ++x)
-            lit = (XGetPixel(image, x, y) & 0xffffff) != 0;
+    if (image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff) {
+        // The usual 24-bit display read straight from the rows: a pixel at a
+        // time through XGetPixel kept a core busy beside the program measured.
+        for (int y = 0; y < image->height && !lit; ++y) {
+            const char* row = image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < image->width && !lit; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+                lit = (pixel & 0xffffff) != 0;
+            }
+        }
+    } else {
+        for (int y = 0; y < image->height && !lit; ++y)
+            for (int x = 0; x < image->width && !lit; ++x)
+                lit = (XGetPixel(image, x, y) & 0xffffff) != 0;
+    }
     XDestroyImage(image);
     return lit;
 }
@@ -100,7 +115,9 @@ int main(int argc, char** argv)
                 break;
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        // Each look copies the whole window out of the X server, which the
+        // program needs for its own drawing: a few milliseconds apart.
+        std::this_thread::sleep_for(std::chrono::milliseconds(window != 0 ? 4 : 1));
     }
     if (window != 0)
         xwindow::SendCloseRequest(display, window);
