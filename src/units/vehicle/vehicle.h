@@ -286,6 +286,8 @@ public:
 
     // The two carry links as stored numbers, between reading and resolving.
     int32_t storedLinks[2] = {};
+    // This tick's choice between moving, halting and firing (not stored).
+    int32_t moveFireState = 0;
 };
 
 // --- Identification as pure rules (vehicle_names.cpp)

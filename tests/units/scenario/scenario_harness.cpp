@@ -1,0 +1,381 @@
+#include "scenario/scenario_harness.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/game_database.h"
+#include "game/game_database_block.h"
+#include "units/firing_formulas.h"
+#include "units/infantry/infantry.h"
+#include "units/vehicle/effect_fields.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+std::string Real(float f, int32_t decimals)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(f));
+    // A negative zero reads as zero.
+    if (std::string(text).find_first_not_of("-0.") == std::string::npos)
+        std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
+    return text;
+}
+
+uint64_t Fnv(uint64_t hash, const std::string& text)
+{
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+const char* EventKindName(int32_t kind)
+{
+    static const char* const kNames[kBattleEventKinds] = {"state",   "shot",     "sound",       "fire",  "feature",
+                                                          "smoke+",  "smoke-",   "object+",     "object-",
+                                                          "reveal",  "damage",   "vehicle-hit", "smoke~"};
+    return kind >= 0 && kind < kBattleEventKinds ? kNames[kind] : "?";
+}
+
+}  // namespace
+
+// --- Services
+
+ScenarioServices::ScenarioServices()
+{
+    units.Init();
+    battle = true;
+    actionPhase = true;
+}
+
+bool ScenarioServices::IsMinefieldAt(float px, float py, bool antiTank)
+{
+    for (const Minefield& m : minefields)
+        if (m.antiTank == antiTank && px >= m.left && px < m.right && py >= m.bottom && py < m.top)
+            return true;
+    return false;
+}
+
+// --- Opponent stand-in
+
+bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
+{
+    (void)mode;
+    if (!acquireTargets || unit.target != nullptr || unit.areaFire)
+        return false;
+    HandleList* list = GetUnitServices().CurrentUnitList();
+    if (list == nullptr)
+        return false;
+    Unit* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+        auto* other = dynamic_cast<Unit*>(list->Get(i));
+        if (other == nullptr || other == &unit || !other->inPlay || other->side == unit.side || other->spotLevel <= 0)
+            continue;
+        const float d = unit.DistanceToUnit(other);
+        if (!unit.IsInWeaponRange(d, false, 1.0f))
+            continue;
+        if (best == nullptr || d < bestDistance) {
+            best = other;
+            bestDistance = d;
+        }
+    }
+    if (best == nullptr)
+        return false;
+    unit.SetTarget(best, best->x, best->y, false, true);
+    return true;
+}
+
+float ScenarioAi::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
+                                     int32_t morale, int32_t shooterView, int32_t targetView)
+{
+    (void)ammoKind, (void)approach, (void)exposure, (void)morale, (void)shooterView, (void)targetView;
+    for (const Estimate& e : estimates)
+        if (e.shooter == &unit && e.target == target)
+            return e.value;
+    return defaultEstimate;
+}
+
+bool ScenarioAi::PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path)
+{
+    (void)unit;
+    ++pathSearches;
+    if (pathLegs <= 0)
+        return false;
+    path.count = pathLegs < kUnitPathPoints ? pathLegs : kUnitPathPoints;
+    for (int32_t i = 0; i < path.count; ++i) {
+        const float share = static_cast<float>(i + 1) / static_cast<float>(path.count);
+        path.x[i] = fromX + (toX - fromX) * share;
+        path.y[i] = fromY + (toY - fromY) * share;
+    }
+    return true;
+}
+
+void ScenarioAi::StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind)
+{
+    unit.ReplaceFirstWaypointWithPath(path, moveKind);
+}
+
+// --- Scenario
+
+Scenario::Scenario(uint32_t seed)
+{
+    SetRandomSeed(seed);
+    drawsAtStart_ = RandomStepCount();
+}
+
+Scenario::~Scenario()
+{
+    // Units may point at one another while they are deleted.
+    services.units.Clear(true);
+    services.events.clear();
+    services.effects.clear();
+}
+
+BattleMap& Scenario::UseMap(PaintBuilder& builder)
+{
+    map_ = LoadMap(builder.Take());
+    services.map = map_.get();
+    return *map_;
+}
+
+Vehicle* Scenario::AddVehicle(int32_t type, int32_t force, float px, float py, float heading, int32_t experience)
+{
+    auto* v = new Vehicle;
+    v->InitFromType(type, force, experience, px, py, heading);
+    Add(v);
+    return v;
+}
+
+Infantry* Scenario::AddInfantry(int32_t type, int32_t force, float px, float py, float heading, int32_t experience)
+{
+    auto* unit = new Infantry;
+    unit->InitFromType(type, force, experience, px, py, heading);
+    Add(unit);
+    return unit;
+}
+
+Unit* Scenario::Add(Unit* unit)
+{
+    services.units.Append(unit);
+    return unit;
+}
+
+int32_t Scenario::IndexOf(const Unit* unit) const { return services.units.IndexOf(unit); }
+
+void Scenario::SetPath(Unit& unit, const std::vector<std::pair<float, float>>& points, int32_t moveKind)
+{
+    BattleMap* map = GetUnitServices().CurrentMap();
+    unit.waypointCount = 0;
+    for (const auto& [px, py] : points) {
+        if (unit.waypointCount >= kMaxWaypoints)
+            break;
+        Waypoint& w = unit.waypoints[unit.waypointCount++];
+        w = Waypoint{};
+        w.x = px;
+        w.y = py;
+        w.groundHeight = map != nullptr ? map->GroundHeightAt(px, py) : 0.0f;
+        w.moveKind = moveKind;
+    }
+}
+
+void Scenario::BeginTurn()
+{
+    services.actionPhase = true;
+    services.tick = -1;
+    HandleList& units = services.units;
+    for (int32_t i = 0; i < units.Count(); ++i)
+        units.GetAs<Unit>(i)->BeginTurn();
+    tick_ = 0;
+}
+
+void Scenario::RunTicks(int32_t count)
+{
+    HandleList& units = services.units;
+    for (int32_t n = 0; n < count && tick_ <= kScenarioLastTick; ++n, ++tick_) {
+        services.tick = tick_;
+        ResolveDueEffects(tick_);
+        for (int32_t i = 0; i < units.Count(); ++i)
+            units.GetAs<Unit>(i)->Tick();
+        if (sampleEvery > 0 && tick_ % sampleEvery == 0)
+            Sample();
+    }
+}
+
+void Scenario::FinishTurn()
+{
+    if (tick_ <= kScenarioLastTick)
+        RunTicks(kScenarioLastTick + 1 - tick_);
+    HandleList& units = services.units;
+    for (int32_t i = 0; i < units.Count(); ++i)
+        units.GetAs<Unit>(i)->AfterTurnTick(false);
+    // Effects still in flight land on the ticks after the phase.
+    constexpr int32_t kContinuationBound = kScenarioLastTick + 1200;
+    for (++tick_; resolvedEffects_ < services.effects.size() && tick_ < kContinuationBound; ++tick_) {
+        services.tick = tick_;
+        ResolveDueEffects(tick_);
+        for (int32_t i = 0; i < units.Count(); ++i)
+            units.GetAs<Unit>(i)->AfterTurnTick(true);
+    }
+    for (int32_t i = 0; i < units.Count(); ++i)
+        units.GetAs<Unit>(i)->EndTurn();
+    services.actionPhase = false;
+}
+
+void Scenario::RunTurn()
+{
+    BeginTurn();
+    FinishTurn();
+}
+
+uint64_t Scenario::Draws() const { return RandomStepCount() - drawsAtStart_; }
+
+// A hit on a vehicle goes to its hit location and plate; any other unit hit
+// takes the effect's strength. Blasts around the impact are not modelled.
+void Scenario::ResolveDueEffects(int32_t tick)
+{
+    // Resolving may schedule more; those wait for their own tick.
+    const size_t known = services.effects.size();
+    resolved_.resize(known, false);
+    for (size_t i = 0; i < known; ++i) {
+        if (resolved_[i] || services.effects[i]->dueTick > tick)
+            continue;
+        resolved_[i] = true;
+        ++resolvedEffects_;
+        ScheduledEffect& e = *services.effects[i];
+        if (e.smokeStart || e.ammoKind == kAmmoSmoke || e.hitUnit == nullptr || !e.hitUnit->inPlay)
+            continue;
+        gCreditedUnit = e.sourceUnit;
+        if (auto* vehicle = dynamic_cast<Vehicle*>(e.hitUnit)) {
+            int32_t facing = 0;
+            bool test = false;
+            const HitLocation location = vehicle->DetermineHitLocation(&e, &facing, &test);
+            if (test)
+                vehicle->TakeEventHit(&e, location, facing);
+        } else {
+            e.hitUnit->ResolveHit(EffectThreatValue(e, false), 0, &e);
+        }
+        gCreditedUnit = nullptr;
+    }
+}
+
+std::string Scenario::Label(const Unit* unit) const
+{
+    if (unit == nullptr)
+        return "-";
+    const int32_t index = IndexOf(unit);
+    return index >= 0 ? "u" + std::to_string(index) : "u?";
+}
+
+void Scenario::Sample()
+{
+    HandleList& units = services.units;
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        auto* unit = units.GetAs<Unit>(i);
+        samples_ << tick_ << " " << Label(unit) << " ";
+        if (const auto* v = dynamic_cast<const Vehicle*>(unit))
+            samples_ << VehicleSampleText(*v);
+        else
+            samples_ << "at " << Real(unit->x, 2) << " " << Real(unit->y, 2) << " h " << Real(unit->heading, 2)
+                     << " v " << Real(unit->speed, 4) << " path " << unit->waypointCount
+                     << (unit->inPlay ? "" : " out");
+        if (describe)
+            describe(samples_, *unit);
+        samples_ << "\n";
+    }
+}
+
+std::string VehicleSampleText(const Vehicle& v)
+{
+    std::ostringstream out;
+    out << "at " << Real(v.x, 2) << " " << Real(v.y, 2) << " h " << Real(v.heading, 2) << " v " << Real(v.speed, 4)
+        << " t " << Real(v.turnRate, 3) << " turret " << Real(v.turretBearing, 2) << " state " << v.moveFireState
+        << " path " << v.waypointCount;
+    if (v.bogged)
+        out << " bogged";
+    if (v.immobilised)
+        out << " immobilised";
+    if (!v.inPlay)
+        out << " out";
+    return out.str();
+}
+
+std::string Scenario::EventsText() const
+{
+    std::ostringstream out;
+    std::vector<int32_t> stateCounts(static_cast<size_t>(services.units.Count()) + 1, 0);
+    for (const auto& event : services.events) {
+        const BattleEvent& e = *event;
+        if (e.kind == kBattleEventUnitState && condenseStateEvents) {
+            const int32_t index = IndexOf(e.state.unit);
+            ++stateCounts[index >= 0 ? static_cast<size_t>(index) : stateCounts.size() - 1];
+            continue;
+        }
+        out << e.tick << " " << EventKindName(e.kind);
+        switch (e.kind) {
+        case kBattleEventUnitState:
+            out << " " << Label(e.state.unit) << " presence " << e.state.presence;
+            break;
+        case kBattleEventShot:
+            out << " " << Label(e.shot.shooter) << " > " << Label(e.shot.target) << " to " << Real(e.shot.endX, 1)
+                << " " << Real(e.shot.endY, 1) << " flight " << e.shot.flightTicks << " type " << e.shot.effectType;
+            break;
+        case kBattleEventSound:
+            out << " " << Label(e.sound.soundUnit) << " number " << e.sound.soundNumber << " kind "
+                << e.sound.soundKind << (e.sound.looping ? " loop" : "") << " audible " << e.sound.audible[0]
+                << e.sound.audible[1];
+            break;
+        case kBattleEventVehicleHit:
+            out << " " << Label(e.vehicleHit.hitUnit) << " location " << e.vehicleHit.hitKind << " facing "
+                << e.vehicleHit.hitFacing;
+            break;
+        default:
+            break;
+        }
+        out << " at " << Real(e.x, 1) << " " << Real(e.y, 1) << "\n";
+    }
+    if (condenseStateEvents) {
+        out << "state events";
+        for (size_t i = 0; i + 1 < stateCounts.size(); ++i)
+            out << " u" << i << ":" << stateCounts[i];
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string Scenario::Log() const { return samples_.str() + "events\n" + EventsText(); }
+
+uint64_t Scenario::EventHash() const
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const auto& event : services.events) {
+        const BattleEvent& e = *event;
+        std::ostringstream line;
+        const Unit* unit = e.kind == kBattleEventUnitState ? e.state.unit
+                           : e.kind == kBattleEventShot    ? e.shot.shooter
+                           : e.kind == kBattleEventSound   ? e.sound.soundUnit
+                                                           : e.vehicleHit.hitUnit;
+        line << static_cast<int>(e.kind) << " " << e.tick << " " << Real(e.x, 3) << " " << Real(e.y, 3) << " "
+             << Label(unit);
+        if (e.kind == kBattleEventUnitState)
+            line << " " << Real(e.state.heading, 3) << " " << Real(e.state.speed, 5);
+        hash = Fnv(hash, line.str() + "\n");
+    }
+    return hash;
+}
+
+// --- Environment
+
+ScenarioEnvironment::ScenarioEnvironment()
+{
+    loaded_ = LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
+    ResetUnitGlobals();
+}
+
+ScenarioEnvironment::~ScenarioEnvironment()
+{
+    ResetUnitGlobals();
+    FreeGameDatabase();
+}
