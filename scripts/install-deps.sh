@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev fonts-liberation
+  libsdl2-dev libfreetype-dev fonts-liberation libespeak-ng-dev espeak-ng-data
   xvfb xauth x11-apps imagemagick
 )
 missing=()

@@ -6,6 +6,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "units/unit_sounds.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -341,6 +342,18 @@ BattleEvent* RecordExplosionSound(int32_t delay, int32_t weaponId, int32_t ammoK
         sound.audible[s] = true;
     }
     return event;
+}
+
+std::vector<int32_t> ShoutSoundNumbers()
+{
+    std::vector<int32_t> numbers;
+    for (int32_t n = 500; n <= 510; ++n)
+        numbers.push_back(n);
+    for (int32_t set : {1, 0, 3, 4, 2})  // by ascending base
+        for (int32_t situation = 0; situation < kSituations; ++situation)
+            for (int32_t v = 0; v < kVoiceVariants[situation][set]; ++v)
+                numbers.push_back(kVoiceBase[set] + 10 * situation + v);
+    return numbers;
 }
 
 void Unit::MaybeShout(int32_t situation, int32_t chance, float earliest, float latest)

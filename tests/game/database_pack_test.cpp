@@ -68,15 +68,20 @@ std::vector<std::string> Cells(const std::string& line)
 }
 
 // The sound list without the line of one number.
-std::string WithoutSound(const std::string& text, int32_t number)
+// The list without a sound's line, or with a one-shot line of that number
+// whose recipe is "-" (listed, not made) when unmade is set.
+std::string WithoutSound(const std::string& text, int32_t number, bool unmade = false)
 {
     std::string out;
     bool found = false;
     for (const std::string& line : Lines(text)) {
-        if (line.rfind(std::to_string(number) + "\t", 0) == 0)
-            found = true;
-        else
+        if (line.rfind(std::to_string(number) + "\t", 0) != 0) {
             out += line + "\n";
+            continue;
+        }
+        found = true;
+        if (unmade)
+            out += std::to_string(number) + "\tmono\tone-shot\t-\t-\tnot made\n";
     }
     EXPECT_TRUE(found) << "sound " << number;
     return out;
@@ -204,11 +209,9 @@ const BrokenRule kBrokenRules[] = {
     {dblayout::kTableWeaponModels, 0, "textures", "8000,-1", "-1 outside 0..32767"},
     // Sound numbers: listed, made, and played the way the list makes them.
     {dblayout::kTableWeapons, 9, "sound", "599", "firing sound 599 is not in sounds.tsv"},
-    {dblayout::kTableWeapons, 9, "sound", "500", "firing sound 500 is listed in sounds.tsv but not made"},
     {dblayout::kTableWeapons, 9, "sound", "130", "firing sound 130 is a loop sound, not a one-shot"},
     {dblayout::kTableVehicleModels, 3, "engine_sound", "139", "engine sound 139 is not in sounds.tsv"},
     {dblayout::kTableVehicleModels, 3, "engine_sound", "604", "engine sound 604 is a one-shot sound, not a loop"},
-    {dblayout::kTableVehicleModels, 3, "engine_sound", "500", "engine sound 500 is listed in sounds.tsv but not made"},
 };
 
 TEST(DatabasePack, EachBrokenRuleIsRefused)
@@ -224,8 +227,8 @@ TEST(DatabasePack, EachBrokenRuleIsRefused)
     }
 }
 
-// The other direction: a line taken out of the sound list while a table
-// still names its number.
+// The other direction: a line taken out of the sound list, or no longer made,
+// while a table still names its number.
 TEST(DatabasePack, ASoundLeavingTheListRefusesTheTablesNamingIt)
 {
     Texts texts = ShippedTexts();
@@ -239,6 +242,16 @@ TEST(DatabasePack, ASoundLeavingTheListRefusesTheTablesNamingIt)
     errors = AllErrors(Check(texts));
     EXPECT_NE(errors.find("vehicle_models.tsv"), std::string::npos) << errors;
     EXPECT_NE(errors.find("engine sound 134 is not in sounds.tsv"), std::string::npos) << errors;
+
+    texts = ShippedTexts();
+    texts.sounds = WithoutSound(texts.sounds, 604, true);
+    errors = AllErrors(Check(texts));
+    EXPECT_NE(errors.find("firing sound 604 is listed in sounds.tsv but not made"), std::string::npos) << errors;
+
+    texts = ShippedTexts();
+    texts.sounds = WithoutSound(texts.sounds, 134) + "134\tmono\tloop\t-\t-\tnot made\n";
+    errors = AllErrors(Check(texts));
+    EXPECT_NE(errors.find("engine sound 134 is listed in sounds.tsv but not made"), std::string::npos) << errors;
 }
 
 TEST(DatabasePack, MalformedSoundListsAreRefused)

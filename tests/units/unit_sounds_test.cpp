@@ -2,11 +2,17 @@
 // shell size, call-outs; and the exposure and concealment rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "foundation/random.h"
+#include "media/sound_data.h"
+#include "media/sound_voice.h"
+#include "media/wave_file.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
+#include "units/unit_sounds.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -319,4 +325,22 @@ TEST_F(UnitSoundsTest, ExposureBehindWoodsKeepsAFloor)
     EXPECT_FALSE(unit->IsConcealed(false, true, 300.0f, 100.0f));
     // From above, over the trees, it is seen whole.
     EXPECT_FLOAT_EQ(unit->ExposureAt(110.0f, 100.0f, 5.0f, false, true, false, 0), 1.0f);
+}
+
+// Every call-out a unit can pick, and the wounded's cries, is a sound the
+// build made: mono, whole in a voice, long enough to be words.
+TEST(ShoutSounds, EveryCallOutIsMade)
+{
+    std::vector<int32_t> numbers = ShoutSoundNumbers();
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_EQ(std::set<int32_t>(numbers.begin(), numbers.end()).size(), numbers.size());
+    for (int32_t n = 900; n <= 904; ++n)
+        numbers.push_back(n);
+    for (int32_t n : numbers) {
+        std::vector<int16_t> samples;
+        WaveFormat format;
+        ASSERT_EQ(ReadWaveFile(SoundFilePath(GAME_PROGRAM_DIR, n), 1, samples, format), kWaveOk) << n;
+        EXPECT_GT(samples.size(), static_cast<size_t>(kWaveRate / 4)) << n;
+        EXPECT_LE(samples.size() * 2, kVoiceBytes) << n;
+    }
 }

@@ -14,6 +14,7 @@
 #include "media/sound_data.h"
 #include "media/wave_file.h"
 #include "recipes.h"
+#include "voices.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     std::string line;
     int lineNumber = 0;
     int made = 0;
+    bool voicesSpoken = false;
     uint64_t bytes = 0;
     while (std::getline(list, line)) {
         ++lineNumber;
@@ -79,9 +81,21 @@ int main(int argc, char** argv)
         Recipe recipe = FindRecipe(f[3]);
         if (recipe == nullptr)
             return Fail(where + ": unknown recipe " + f[3]);
+        Params params = ParseParams(f[4]);
+        if (recipe == Voice) {
+            if (!voicesSpoken) {
+                std::map<int, VoiceLine> lines;
+                std::string error;
+                const std::string path = (std::filesystem::path(argv[1]).parent_path() / "voices.tsv").string();
+                if (!ReadVoiceLines(path, lines, error) || !SpeakVoiceLines(lines, error))
+                    return Fail(error);
+                voicesSpoken = true;
+            }
+            params.values["number"] = f[0];
+        }
         // Every sound has its own seed, so that one line's change leaves the rest alone.
         synth::Random random(static_cast<uint64_t>(number));
-        Sound sound = recipe(ParseParams(f[4]), random);
+        Sound sound = recipe(params, random);
         if (sound.channels != channels)
             return Fail(where + ": the recipe makes the other channel count");
         std::vector<int16_t> pcm = channels == 1 ? synth::ToPcm(sound.mono, random) : synth::ToPcm(sound.stereo, random);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "voices.h"
+
 double Params::Number(const std::string& name, double fallback) const
 {
     auto it = values.find(name);
@@ -27,7 +29,7 @@ Recipe FindRecipe(std::string_view name)
         {"march", March},       {"shot", Shot},           {"burst", Burst},         {"gun", Gun},
         {"explosion", Explosion}, {"whistle", Whistle},   {"collapse", Collapse},   {"engine", Engine},
         {"bog", Bog},           {"fire", Fire},           {"aircraft", Aircraft},   {"clang", Clang},
-        {"ricochet", Ricochet}, {"hatch", Hatch},     {"ambience", Ambience},
+        {"ricochet", Ricochet}, {"hatch", Hatch},     {"ambience", Ambience}, {"voice", Voice},
     };
     for (const Entry& e : kRecipes) {
         if (e.name == name)
