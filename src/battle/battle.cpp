@@ -77,16 +77,7 @@ Battle::Battle()
     attacker = 1;
     objectives.Init();
     pendingUnits.Init();
-    events.Init();
-    pendingEffects.Init();
-    newEffects.Init();
-    drawnEffects.Init();
-    spawnedEffects.Init();
-    soundQueue.Init();
     pendingUnits.SetNotOwning();
-    newEffects.SetNotOwning();
-    spawnedEffects.SetNotOwning();
-    soundQueue.SetNotOwning();
 }
 
 Battle::~Battle()
@@ -108,19 +99,12 @@ void Battle::FreeBattle()
     DeleteAndNull(ambientSound);
     DeleteAndNull(aiGroups[0]);
     DeleteAndNull(aiGroups[1]);
-    // Effects scheduled for the next phase were never moved to the pending
-    // list; they are the battle's too.
-    for (int32_t i = 0; i < newEffects.Count(); ++i) {
-        if (!pendingEffects.Contains(newEffects.Get(i)))
-            delete newEffects.Get(i);
-    }
-    newEffects.Clear(false);
-    soundQueue.Clear(false);
-    spawnedEffects.Clear(false);
+    // Effects scheduled for the next phase are the battle's too.
+    effects.DropPending();
+    effects.Scheduled().Clear(true);
+    playback.ClearDrawnEffects();
     pendingUnits.Clear(true);
-    events.Clear(true);
-    pendingEffects.Clear(true);
-    drawnEffects.Clear(true);
+    DeleteEvents();
     objectives.Clear(true);
 }
 
@@ -134,13 +118,8 @@ void Battle::Clear()
     Init();
     objectives.Init();
     events.Init();
-    pendingEffects.Init();
-    newEffects.Init();
-    drawnEffects.Init();
-    spawnedEffects.Init();
     pendingUnits.Init();
-    soundQueue.Init();
-    soundQueue.SetNotOwning();
+    pendingUnits.SetNotOwning();
     map = nullptr;
 }
 
@@ -600,28 +579,6 @@ void Battle::RedrawPanel()
 
 // --- Events and effects
 
-BattleEvent* Battle::NewBattleEvent(int32_t tickOffset)
-{
-    auto* event = new BattleEvent;
-    const int32_t t = tick + tickOffset;
-    event->tick = static_cast<int16_t>(std::clamp(t, -32768, 32767));
-    events.Append(event);
-    return event;
-}
-
-ScheduledEffect* Battle::ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte, bool smokeStart)
-{
-    auto* effect = new ScheduledEffect;
-    effect->dueTick = tick + delay;
-    effect->sourceUnit = source;
-    effect->targetUnit = target;
-    effect->sideByte = sideByte;
-    effect->smokeStart = smokeStart;
-    // A smoke start waits for the next tick's move; the rest are due in turn.
-    (smokeStart ? newEffects : pendingEffects).Append(effect);
-    return effect;
-}
-
 void Battle::AddPendingUnit(Unit* unit)
 {
     if (unit != nullptr)
@@ -649,28 +606,27 @@ bool Battle::HasEventOtherThanSound()
 
 void Battle::DeleteEvents()
 {
-    soundQueue.Clear(false);
+    playback.ClearSoundQueue();
     events.Clear(true);
 }
 
 // --- The controller's interface
 
 // The battle's commands come with the commands of the battle screen; until
-// then only the pause the playback starts with.
+// then only the playback buttons.
 void Battle::HandleCommand(int32_t command)
 {
-    if (command == 13) {
-        playbackState = 13;
-        if (playPane != nullptr)
-            playPane->SetVisible(true);
-    }
+    GameController* controller = CurrentController();
+    const bool playing = controller == nullptr || controller->screenMode == kScreenModePlayback;
+    if (command >= 11 && command <= 15 && playing)
+        playback.Control(command);
 }
 
 void Battle::HandleKey(uint8_t /*key*/, bool /*alt*/, bool /*keypad*/) {}
 
 void Battle::PlayQueuedSounds()
 {
-    soundQueue.Clear(false);
+    playback.PlayQueuedSounds();
 }
 
 void Battle::ShowViewMessage(const PString& text)

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/battle_context.h"
 #include "battle/battle_data.h"
+#include "battle/battle_effects.h"
+#include "battle/battle_events.h"
+#include "battle/battle_map_units.h"
+#include "battle/battle_playback.h"
 #include "foundation/handle_list.h"
 #include "units/unit_enums.h"
 
@@ -26,7 +31,7 @@ class Unit;
 // tests that run no application).
 GameController* CurrentController();
 
-class Battle final : public BattleData<BattleServices> {
+class Battle final : public BattleData<BattleServices>, public BattleContext {
 public:
     Battle();
     ~Battle() override;
@@ -107,19 +112,37 @@ public:
     static int32_t SoundVoiceLimit();
     void UpdateProgress(int32_t t, bool forced);
 
-    // --- Effects, hidden objects and the playback
-    void ResolveEffect(ScheduledEffect& effect);
-    void UpdateHiddenGroundObjects(bool all);
-    void RewindReplay();
-    void StepReplay();
+    // --- What the events, the effects and the playback ask of the battle
+    int32_t CurrentTick() override { return tick; }
+    BattleMap* Map() override { return map; }
+    HandleList& Units() override { return units; }
+    BattleEventList& Events() override { return events; }
+    int32_t TimeOfDay() override { return timeOfDay; }
+    int32_t LocalSide() override;
+    bool TacticalUncertainty() override;
+    void PlaySound(int32_t number, int32_t kind) override;
+    void PlayBattleSound(const BattleEvent& event) override;
+    void StopBattleSounds() override;
+    void EnableEndTurn() override;
+    void ShowPlayButton(bool shown) override;
+    void ResetActivityCounter(bool flag) override;
+    void ShowClock(int32_t seconds) override;
+    void ValidateSelection() override;
+    void DeselectUnseen() override;
+    bool IsShiftDown() override;
+    void BeginRewindDisplay() override;
+    void EndRewindDisplay() override;
 
     // --- Selection
     void SelectUnit(Unit* unit) override;
-    void RedrawPanel();
+    void RedrawPanel() override;
 
     // --- Events and effects of the action phase
-    BattleEvent* NewBattleEvent(int32_t tickOffset);
-    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte, bool smokeStart);
+    BattleEvent* NewBattleEvent(int32_t tickOffset) { return events.NewEvent(tick, tickOffset); }
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte, bool smokeStart)
+    {
+        return effects.Schedule(source, target, delay, sideByte, smokeStart);
+    }
     void AddPendingUnit(Unit* unit);
     void JoinPendingUnits();
     int32_t RecordedEventCount() override { return events.Count(); }
@@ -135,7 +158,7 @@ public:
     // spotting, the events of the set-up deleted.
     void EndSetupTurn();
     // The playback run to its end at once, as the end of the turn does:
-    // every event applied to the map and the units.
+    // every event applied to the map and the units, which settle.
     void PlayToEnd();
 
     // --- The rest of the controller's interface; the battle screen comes
@@ -191,14 +214,8 @@ public:
     int32_t handicap = 0;
     bool handicapNotice[2] = {};
     OrderedHandleList pendingUnits;
-    OrderedHandleList events;
-    OrderedHandleList pendingEffects;
-    OrderedHandleList newEffects;
-    OrderedHandleList drawnEffects;
-    OrderedHandleList spawnedEffects;
-    OrderedHandleList soundQueue;
+    BattleEventList events;
     int32_t tick = 0;
-    int32_t playbackState = 0;
     // West, north, east, south.
     int32_t edgeOwner[4] = {1, 2, 0, 2};
     int32_t bonusPoints[2] = {};
@@ -223,17 +240,14 @@ public:
     StreamedSound* ambientSound = nullptr;
     // Set by a turn read from this machine's own outgoing file.
     int32_t nightFightChoice[2] = {};
+    // After the events: the effects and the playback point into them.
+    BattleEffects effects{*this};
+    BattlePlayback playback{*this};
+    BattleFoxholeWatch foxholes{*this};
 
 private:
-    // The action phase's calls into the effects and the events, kept in one
-    // place each.
-    void ResolveDueEffects();
-    void MoveNewEffects();
-    void AgeSmokeSources();
+    // The action phase's own steps.
     void RecordFeatureStates();
-    void RecordSmokeStates();
-    void SortEvents();
-    int32_t LastEventTick(bool exact);
     void StartPlayback(bool computed);
     template <class F>
     void ForEachUnit(F&& visit);

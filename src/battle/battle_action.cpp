@@ -9,7 +9,6 @@
 #include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"
-#include "map/smoke_source.h"
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
 #include "net/net_session.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kPhaseLastTick = 2400;
 constexpr int32_t kContinuationBound = 4800;
 constexpr int32_t kCommandLinkPeriod = 160;
 constexpr int32_t kMapHookPeriod = 80;
@@ -76,35 +74,6 @@ bool IsSound(const BattleEvent* event)
     return event != nullptr && event->kind == kBattleEventSound;
 }
 
-// The order of the playback: tick; then every other kind, reveals, sounds;
-// then unit states by presence code.
-int KindRank(const BattleEvent& e)
-{
-    if (e.kind == kBattleEventSound)
-        return 2;
-    if (e.kind == kBattleEventGroundObjectReveal)
-        return 1;
-    return 0;
-}
-
-int CompareForPlayback(BaseObject* a, BaseObject* b)
-{
-    auto* x = static_cast<BattleEvent*>(a);
-    auto* y = static_cast<BattleEvent*>(b);
-    if (x->tick != y->tick)
-        return x->tick < y->tick ? -1 : 1;
-    const int rx = KindRank(*x);
-    const int ry = KindRank(*y);
-    if (rx != ry)
-        return rx < ry ? -1 : 1;
-    // Other kinds before unit states, so that the order stays transitive.
-    const int32_t px = x->kind == kBattleEventUnitState ? x->state.presence : 0;
-    const int32_t py = y->kind == kBattleEventUnitState ? y->state.presence : 0;
-    if (px != py)
-        return px < py ? -1 : 1;
-    return 0;
-}
-
 void ShowPane(Pane* pane, bool show)
 {
     if (pane != nullptr)
@@ -131,6 +100,9 @@ int32_t Battle::SoundVoiceLimit()
 
 void Battle::RunActionPhase(bool compute, bool waiting)
 {
+    // The fires' sounds are recorded at the start of the turn, as when the
+    // screen opens: a game read back from its file records the same ones.
+    tick = 0;
     if (map != nullptr)
         map->RespawnFireEffects();
     ShowPane(goPane, false);
@@ -143,7 +115,7 @@ void Battle::RunActionPhase(bool compute, bool waiting)
     if (compute)
         ComputeActionPhase(waiting);
     else
-        SortEvents();
+        events.SortForPlayback();
     StartPlayback(compute);
 }
 
@@ -170,27 +142,26 @@ void Battle::ComputeActionPhase(bool waiting)
 
     // Smoke starts the last continuation scheduled are overdue: they join at
     // tick 0 and are resolved at tick 1, whatever tick they were meant for.
-    for (int32_t i = 0; i < newEffects.Count(); ++i) {
-        if (auto* effect = dynamic_cast<ScheduledEffect*>(newEffects.Get(i)))
-            effect->dueTick = 0;
-    }
+    HandleList& overdue = effects.Scheduled();
+    for (int32_t i = 0; i < overdue.Count(); ++i)
+        overdue.GetAs<ScheduledEffect>(i)->dueTick = 0;
     tick = -1;
     ForEachUnit([](Unit& unit) { unit.BeginTurn(); });
     UpdateProgress(0, true);
     UnitServices& services = GetUnitServices();
-    for (tick = 0; tick <= kPhaseLastTick; ++tick) {
-        ResolveDueEffects();
-        MoveNewEffects();
+    for (tick = 0; tick <= kLastPhaseTick; ++tick) {
+        effects.ResolveDue(tick);
+        effects.JoinScheduled();
         JoinPendingUnits();
         ForEachUnit([](Unit& unit) { unit.Tick(); });
         if (tick % kCommandLinkPeriod == kPeriodPhase)
             services.UpdateCommandLinks();
         if (tick % kMapHookPeriod == kPeriodPhase && map != nullptr)
             map->PeriodicTick();
-        if (tick % kHiddenObjectPeriod == kPeriodPhase)
-            UpdateHiddenGroundObjects(false);
+        if (tick % kHiddenObjectPeriod == kPeriodPhase && map != nullptr)
+            UpdateHiddenGroundObjects(*map, false);
         if (tick % kSmokePeriod == kPeriodPhase) {
-            AgeSmokeSources();
+            effects.AgeSmokeSources();
             UpdateProgress(tick, false);
             NetIdle();
         }
@@ -200,21 +171,21 @@ void Battle::ComputeActionPhase(bool waiting)
     // after the phase resolves none.
     ForEachUnit([](Unit& unit) { unit.AfterTurnTick(false); });
     ++tick;
-    while (pendingEffects.Count() > 0 && tick < kContinuationBound) {
-        ResolveDueEffects();
+    while (effects.HasPending() && tick < kContinuationBound) {
+        effects.ResolveDue(tick);
         JoinPendingUnits();
         ForEachUnit([](Unit& unit) { unit.AfterTurnTick(true); });
         ++tick;
     }
 
-    pendingEffects.Clear(true);
+    effects.DropPending();
     ForEachUnit([](Unit& unit) { unit.EndTurn(); });
     RecordFeatureStates();
     ThinSoundEvents(SoundVoiceLimit());
     SelectUnit(remembered);
-    SortEvents();
-    tick = LastEventTick(true) + 1;
-    RecordSmokeStates();
+    events.SortForPlayback();
+    tick = events.LastEventTick(true) + 1;
+    effects.RecordSmokeStates();
     ShowPane(progressBar, false);
     GetBattleViewHooks().SetSceneState(*this, 2);
     if (screenStrip != nullptr && gApplication != nullptr)
@@ -239,7 +210,7 @@ void Battle::UpdateProgress(int32_t t, bool forced)
     if (progressBar == nullptr)
         return;
     const int32_t maximum = progressBar->Width() - 2;
-    const int32_t clamped = t < kPhaseLastTick ? t : kPhaseLastTick;
+    const int32_t clamped = t < kLastPhaseTick ? t : kLastPhaseTick;
     const int32_t value =
         TruncateToInt32(static_cast<float>(clamped) * static_cast<float>(maximum) * 0.000416667f + 1.5f);
     if (value == progressBar->value && !forced && t > 0)
@@ -248,44 +219,6 @@ void Battle::UpdateProgress(int32_t t, bool forced)
     progressBar->Invalidate();
     if (gApplication != nullptr)
         gApplication->DrawFrame();
-}
-
-void Battle::ResolveDueEffects()
-{
-    for (int32_t i = 0; i < pendingEffects.Count();) {
-        auto* effect = dynamic_cast<ScheduledEffect*>(pendingEffects.Get(i));
-        if (effect == nullptr || effect->dueTick > tick) {
-            ++i;
-            continue;
-        }
-        ResolveEffect(*effect);
-        pendingEffects.Remove(effect, true);
-    }
-}
-
-void Battle::MoveNewEffects()
-{
-    for (int32_t i = 0; i < newEffects.Count(); ++i)
-        pendingEffects.Append(newEffects.Get(i));
-    newEffects.Clear(false);
-}
-
-void Battle::AgeSmokeSources()
-{
-    if (map == nullptr)
-        return;
-    HandleList& sources = map->SmokeSources();
-    for (int32_t i = 0; i < sources.Count();) {
-        auto* source = dynamic_cast<SmokeSource*>(sources.Get(i));
-        if (source != nullptr) {
-            source->remainingTicks -= kSmokePeriod;
-            if (source->remainingTicks <= 0) {
-                sources.RemoveAt(i, true);
-                continue;
-            }
-        }
-        ++i;
-    }
 }
 
 void Battle::RecordFeatureStates()
@@ -306,43 +239,6 @@ void Battle::RecordFeatureStates()
             static_cast<uint8_t>((feature->joinX != 0 ? 1 : 0) | (feature->joinY != 0 ? 2 : 0) |
                                  (feature->destroyed != 0 ? 4 : 0));
     }
-}
-
-void Battle::RecordSmokeStates()
-{
-    if (map == nullptr)
-        return;
-    HandleList& sources = map->SmokeSources();
-    for (int32_t i = 0; i < sources.Count(); ++i) {
-        auto* source = dynamic_cast<SmokeSource*>(sources.Get(i));
-        if (source == nullptr)
-            continue;
-        BattleEvent* event = NewBattleEvent(0);
-        event->kind = kBattleEventSmokeChange;
-        event->x = source->x;
-        event->y = source->y;
-        event->smoke.startTick = source->startTick;
-        event->smoke.remainingTicks = source->remainingTicks;
-        event->smoke.smokeSize = source->smokeSize;
-    }
-}
-
-void Battle::SortEvents()
-{
-    // Stable: the receiving machine sorts again and must keep equal events
-    // in the order they came.
-    events.InsertionSort([](BaseObject* a, BaseObject* b) { return CompareForPlayback(a, b); });
-}
-
-int32_t Battle::LastEventTick(bool exact)
-{
-    int32_t last = exact ? 0 : kPhaseLastTick;
-    for (int32_t i = 0; i < events.Count(); ++i) {
-        BattleEvent* event = EventAt(events, i);
-        if (event != nullptr && event->tick > last)
-            last = event->tick;
-    }
-    return events.Count() == 0 ? kPhaseLastTick : last;
 }
 
 void Battle::ThinSoundEvents(int32_t voiceLimit)
@@ -412,7 +308,7 @@ void Battle::StartPlayback(bool computed)
     GameController* controller = CurrentController();
     if (controller != nullptr && screenStrip != nullptr)
         controller->SetScreenMode(kScreenModePlayback);
-    playbackState = 14;
+    playback.SetState(BattlePlayback::kPlaying);
     if (gApplication != nullptr)
         gApplication->ResetActivityCounter(true);
     ShowPane(playPane, false);
@@ -437,9 +333,9 @@ void Battle::StartPlayback(bool computed)
         gSoundManager->PreloadSounds(count, numbers, variants);
     }
     actionRunning = false;
-    RewindReplay();
+    playback.Rewind();
     if (computed && !netPlayback)
-        StepReplay();
+        playback.Step();
     else
-        HandleCommand(13);
+        playback.Control(13);
 }

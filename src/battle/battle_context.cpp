@@ -1,6 +1,7 @@
 #include "battle/battle_context.h"
 
 #include "units/battle_records.h"
+#include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -9,6 +10,34 @@ BattleUnitHooks gDefaultHooks;
 BattleUnitHooks* gHooks = &gDefaultHooks;
 
 }  // namespace
+
+bool BattleUnitHooks::DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind,
+                                           int32_t& facing)
+{
+    bool plates = false;
+    hitKind = vehicle.DetermineHitLocation(&effect, &facing, &plates);
+    return plates;
+}
+
+void BattleUnitHooks::TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
+                                   uint8_t outcome[7])
+{
+    (void)outcome;
+    vehicle.TakeEventHit(&effect, hitKind, facing);
+}
+
+void BattleUnitHooks::CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor)
+{
+    vehicle.CheckRunningGearHit(threat, hitKind, factor);
+}
+
+void BattleUnitHooks::Retreat(Unit& infantry)
+{
+    // Away from the building, not off the map, and only as the unit's own
+    // rules allow.
+    if (auto* unit = dynamic_cast<Infantry*>(&infantry))
+        unit->Retreat(false, false);
+}
 
 void BattleUnitHooks::LoadHitReport(Vehicle& vehicle, const BattleEvent& event)
 {

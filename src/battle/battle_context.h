@@ -58,8 +58,9 @@ public:
     virtual void EndRewindDisplay() {}
 };
 
-// What the battle asks of the unit rules that the unit classes do not give
-// yet. The defaults stand in: no shock kept, no hit location rules.
+// What the battle asks of the unit rules. The defaults call the unit
+// classes where they have the rule; the blast shock and the playback
+// counters wait for theirs.
 class BattleUnitHooks {
 public:
     virtual ~BattleUnitHooks() = default;
@@ -77,25 +78,15 @@ public:
     virtual void SettleAfterPlayback(Unit& unit) { (void)unit; }
 
     // Where a shell meets a vehicle: the hit kind and facing; true when the
-    // hit is applied.
-    virtual bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing)
-    {
-        (void)vehicle, (void)effect, (void)facing;
-        hitKind = 0;
-        return false;
-    }
-    // The hit's damage; fills the battle's seven outcome bytes.
+    // plates were hit and the hit is to be applied.
+    virtual bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing);
+    // The hit's damage; the vehicle sets the outcome bytes through the
+    // units' services.
     virtual void TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
-                              uint8_t outcome[7])
-    {
-        (void)vehicle, (void)effect, (void)hitKind, (void)facing, (void)outcome;
-    }
-    virtual void CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor)
-    {
-        (void)vehicle, (void)threat, (void)hitKind, (void)factor;
-    }
+                              uint8_t outcome[7]);
+    virtual void CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor);
     // Infantry leaves a building about to fall.
-    virtual void Retreat(Unit& infantry) { (void)infantry; }
+    virtual void Retreat(Unit& infantry);
     // The playback of a recorded hit: the vehicle's hit report.
     virtual void LoadHitReport(Vehicle& vehicle, const BattleEvent& event);
 };

@@ -60,6 +60,12 @@ public:
     // The seven outcome bytes of the last hit, as the vehicle model filled
     // them.
     const uint8_t* HitOutcome() const { return hitOutcome_; }
+    // The vehicle model sets them, by index 0..6, while a hit resolves.
+    void SetHitOutcome(int32_t index, bool value)
+    {
+        if (index >= 0 && index < 7)
+            hitOutcome_[index] = value ? 1 : 0;
+    }
 
 private:
     struct AreaParams;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Battle;
+class BattleEvent;
 class Pane;
 class PString;
 class Unit;
@@ -42,6 +43,10 @@ public:
         (void)battle;
         return false;
     }
+    // A recorded sound, heard where the viewing side's camera is; and all of
+    // them stopped (only the one-shots with the flag).
+    virtual void PlayBattleSound(Battle& battle, const BattleEvent& event) { (void)battle, (void)event; }
+    virtual void StopBattleSounds(Battle& battle, bool oneShotsOnly) { (void)battle, (void)oneShotsOnly; }
     // The drawn effects and the unit overlays of the scene.
     virtual void DrawEffects(Battle& battle) { (void)battle; }
     virtual void DrawUnitOverlays(Battle& battle) { (void)battle; }

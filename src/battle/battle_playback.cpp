@@ -180,8 +180,13 @@ void BattlePlayback::Seek(int32_t tick)
 
 void BattlePlayback::FinishTurn()
 {
-    clock_ = battle_.Events().LastEventTick(false) + 1;
+    const int32_t last = battle_.Events().LastEventTick(false);
+    if (clock_ > last)
+        return;
+    // Whether it was paused or not, the rest of the turn applies.
+    clock_ = last + 1;
     fastForward_ = true;
+    state_ = kPlaying;
     Step();
     fastForward_ = false;
 }

@@ -174,8 +174,9 @@ void Battle::IdleStep()
     if (GetBattleViewHooks().Idle(*this))
         return;
     GameController* controller = CurrentController();
-    if (controller != nullptr && controller->screenMode == kScreenModePlayback && playbackState == 14)
-        StepReplay();
+    if (controller != nullptr && controller->screenMode == kScreenModePlayback &&
+        playback.State() == BattlePlayback::kPlaying)
+        playback.Step();
     if (endTurnPane != nullptr && gApplication != nullptr)
         endTurnPane->Step(gApplication->LastFrameTime());
 }

@@ -1,65 +1,133 @@
-// Where the battle meets its effects, hidden objects and playback.
+// What the events, the effects and the playback ask of the battle: its
+// screen, its sounds and the game's options.
 #include "battle/battle.h"
+#include "battle/battle_hooks.h"
+#include "battle/battle_strip.h"
 #include "foundation/file_stream.h"
-#include "units/battle_records.h"
+#include "game/game_controller.h"
+#include "game/game_options.h"
+#include "map/battle_map.h"
+#include "media/sound_manager.h"
+#include "render/renderer.h"
+#include "shell/application.h"
+#include "shell/pane.h"
 #include "units/unit.h"
 
-void Battle::ResolveEffect(ScheduledEffect& effect)
+int32_t Battle::LocalSide()
 {
-    (void)effect;
+    GameController* controller = CurrentController();
+    return controller != nullptr ? controller->localSide : 0;
 }
 
-void Battle::UpdateHiddenGroundObjects(bool all)
+bool Battle::TacticalUncertainty()
 {
-    (void)all;
+    GameController* controller = CurrentController();
+    return controller != nullptr && controller->options[kOptionUncertainty] != 0;
 }
 
-void Battle::RewindReplay() {}
-
-void Battle::StepReplay()
+void Battle::PlaySound(int32_t number, int32_t kind)
 {
-    playbackState = 13;
+    if (gSoundManager != nullptr && gSoundManager->IsInitialised())
+        gSoundManager->PlaySound(number, kind);
+}
+
+void Battle::PlayBattleSound(const BattleEvent& event)
+{
+    GetBattleViewHooks().PlayBattleSound(*this, event);
+}
+
+void Battle::StopBattleSounds()
+{
+    GetBattleViewHooks().StopBattleSounds(*this, false);
+}
+
+void Battle::EnableEndTurn()
+{
+    if (endTurnPane != nullptr)
+        endTurnPane->SetEnabled(true);
+}
+
+void Battle::ShowPlayButton(bool shown)
+{
+    if (playPane != nullptr)
+        playPane->SetVisible(shown);
+}
+
+void Battle::ResetActivityCounter(bool flag)
+{
+    if (gApplication != nullptr)
+        gApplication->ResetActivityCounter(flag);
+}
+
+void Battle::ShowClock(int32_t seconds)
+{
+    if (clockPane == nullptr || clockPane->value == seconds)
+        return;
+    clockPane->value = seconds;
+    clockPane->Invalidate();
+}
+
+void Battle::ValidateSelection()
+{
+    Unit* unit = selectedUnit;
+    if (unit == nullptr)
+        return;
+    const bool onMap = map != nullptr && unit->x >= 0.0f && unit->y >= 0.0f && unit->x < map->SizeX() &&
+                       unit->y < map->SizeY();
+    if (unit->SpotLevelForViewer(true) == 0 || !onMap || unit->IsAboardCarrier())
+        SelectUnit(nullptr);
+    else
+        RedrawPanel();
+}
+
+void Battle::DeselectUnseen()
+{
+    if (selectedUnit != nullptr && selectedUnit->SpotLevelForViewer(true) == 0)
+        SelectUnit(nullptr);
+}
+
+bool Battle::IsShiftDown()
+{
+    return gApplication != nullptr && gApplication->IsShiftDown();
+}
+
+// The scene is not drawn while the turn is taken back and applied again.
+void Battle::BeginRewindDisplay()
+{
+    if (gRenderer == nullptr || gApplication == nullptr)
+        return;
+    gApplication->SetCursorVisible(false);
+    GetBattleViewHooks().SetSceneState(*this, 0);
+}
+
+void Battle::EndRewindDisplay()
+{
+    if (gRenderer == nullptr || gApplication == nullptr)
+        return;
+    GetBattleViewHooks().SetSceneState(*this, 2);
+    for (int32_t i = 0; i < 2; ++i)
+        gApplication->DrawFrame();
+    gApplication->SetCursorVisible(true);
 }
 
 void Battle::WriteEvents(FileStream& stream)
 {
-    stream.WriteByte(1);
-    stream.WriteLong(events.Count());
-    for (int32_t i = 0; i < events.Count(); ++i) {
-        auto* event = events.GetAs<BattleEvent>(i);
-        stream.WriteByte(static_cast<uint8_t>(event->kind));
-        stream.WriteShort(event->tick);
-        stream.WriteFloat(event->x);
-        stream.WriteFloat(event->y);
-        stream.WriteFloat(event->z);
-    }
+    events.Write(stream);
 }
 
 void Battle::ReadEvents(FileStream& stream)
 {
-    DeleteEvents();
-    stream.ReadByte();
-    const int32_t count = stream.ReadCount(15);
-    for (int32_t i = 0; i < count && !stream.Failed(); ++i) {
-        auto* event = new BattleEvent;
-        event->kind = static_cast<BattleEventKind>(stream.ReadByte());
-        event->tick = stream.ReadShort();
-        event->x = stream.ReadFloat();
-        event->y = stream.ReadFloat();
-        event->z = stream.ReadFloat();
-        events.Append(event);
-    }
-    if (stream.Failed())
-        DeleteEvents();
+    playback.ClearSoundQueue();
+    events.Read(stream);
 }
 
 void Battle::PlayToEnd()
 {
-    for (int32_t i = 0; i < events.Count(); ++i) {
-        auto* event = events.GetAs<BattleEvent>(i);
-        if (event->kind == kBattleEventUnitState && event->state.unit != nullptr)
-            event->state.unit->ApplyRecordedState(*event);
+    playback.FinishTurn();
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            GetBattleUnitHooks().SettleAfterPlayback(*unit);
     }
-    drawnEffects.Clear(true);
-    playbackState = 13;
+    playback.ClearDrawnEffects();
+    playback.ClearSoundQueue();
 }

@@ -2,6 +2,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_map_units.h"
 #include "battle/objective_point.h"
 #include "game/game_controller.h"
 #include "units/battle_records.h"
@@ -292,6 +293,70 @@ float BattleUnitServices::VisibilityStepFactor()
 }
 
 int32_t BattleUnitServices::SecondCondition()
+{
+    return B() != nullptr ? B()->weather : 0;
+}
+
+void BattleUnitServices::RecordEvent(const MapEvent& event)
+{
+    if (B() != nullptr)
+        B()->events.RecordMapEvent(B()->tick, event);
+}
+
+void BattleUnitServices::FeatureCollapsed(const MapFeature& feature, bool hitUnits)
+{
+    if (B() != nullptr && B()->map != nullptr)
+        CollapseFeatureOnUnits(B()->units, *B()->map, feature, hitUnits);
+}
+
+void BattleUnitServices::RetreatFromFeature(const MapFeature& feature)
+{
+    if (B() != nullptr && B()->map != nullptr)
+        RetreatUnitsFromFeature(B()->units, *B()->map, feature);
+}
+
+void BattleUnitServices::AddParticleCloud(float x, float y, bool large, int32_t start)
+{
+    if (B() != nullptr)
+        B()->playback.AddParticleCloud(x, y, large, start);
+}
+
+void BattleUnitServices::ApplyBlast(int32_t strength, float x, float y)
+{
+    if (B() != nullptr)
+        B()->effects.ApplyBlast(strength, x, y);
+}
+
+void BattleUnitServices::SetHitOutcome(int32_t index, bool value)
+{
+    if (B() != nullptr)
+        B()->effects.SetHitOutcome(index, value);
+}
+
+void BattleUnitServices::AddImpactScatter(BattleEvent* shotEvent, bool large)
+{
+    if (B() != nullptr && shotEvent != nullptr)
+        B()->effects.AddImpactScatter(*shotEvent, large);
+}
+
+int32_t BattleUnitServices::ReplayClock()
+{
+    return B() != nullptr ? B()->playback.Clock() : 0;
+}
+
+void BattleUnitServices::AddActivity(SideIndex side)
+{
+    // One movement step of a unit.
+    if (B() != nullptr)
+        ++B()->activity[Index(side)];
+}
+
+bool BattleUnitServices::IsMinefieldAt(float x, float y, bool antiTank)
+{
+    return B() != nullptr && MinefieldCovers(B()->units, x, y, antiTank);
+}
+
+int32_t BattleUnitServices::Weather()
 {
     return B() != nullptr ? B()->weather : 0;
 }

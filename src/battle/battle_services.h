@@ -56,6 +56,21 @@ public:
     bool ActionPhaseRunning() override;
     float VisibilityStepFactor() override;
     int32_t SecondCondition() override;
+
+    // --- The map's changes, recorded and felt by the units
+    void RecordEvent(const MapEvent& event) override;
+    void FeatureCollapsed(const MapFeature& feature, bool hitUnits) override;
+    void RetreatFromFeature(const MapFeature& feature) override;
+    void AddParticleCloud(float x, float y, bool large, int32_t start) override;
+
+    // --- The effects and the playback
+    void ApplyBlast(int32_t strength, float x, float y) override;
+    void SetHitOutcome(int32_t index, bool value) override;
+    void AddImpactScatter(BattleEvent* shotEvent, bool large) override;
+    int32_t ReplayClock() override;
+    void AddActivity(SideIndex side) override;
+    bool IsMinefieldAt(float x, float y, bool antiTank) override;
+    int32_t Weather() override;
 };
 
 // Makes a battle for the game files: the battle maker the game installs.

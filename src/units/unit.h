@@ -255,6 +255,9 @@ public:
     virtual void BeginTurn();
     virtual bool RemainsWhenLost() { return true; }
     virtual void TakeMineHit(bool mineWasSpotted) { (void)mineWasSpotted; }
+    // A minefield whose mines went off this turn; the battle's minefield
+    // query counts only those.
+    virtual bool MinesWentOff() const { return false; }
     virtual int32_t MobilityClass() { return CanMove() ? 4 : 0; }
     virtual bool HasOrientation() { return true; }
     virtual int32_t MenRemaining() { return 0; }

@@ -1,5 +1,7 @@
 #include "units/unit_services.h"
 
+#include <cmath>
+
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
 #include "game/game_helpers.h"
@@ -11,6 +13,10 @@ namespace {
 
 // The subtype of a fortification that marks an artillery reference point.
 constexpr int32_t kArtilleryReferenceSubtype = 2;
+constexpr int32_t kAntiPersonnelMines = 4;
+constexpr int32_t kAntiTankMines = 5;
+constexpr int32_t kDaisyChain = 6;
+constexpr float kMinefieldReach = 12.0f;
 
 UnitServices gDefaultUnitServices;
 UnitServices* gUnitServices = &gDefaultUnitServices;
@@ -178,4 +184,19 @@ UnitViewHooks& GetUnitViewHooks()
 void SetUnitViewHooks(UnitViewHooks* hooks)
 {
     gViewHooks = hooks != nullptr ? hooks : &gDefaultViewHooks;
+}
+
+bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank)
+{
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        auto* unit = dynamic_cast<Unit*>(units.Get(i));
+        if (unit == nullptr || unit->kind != kUnitKindFortification || !unit->MinesWentOff())
+            continue;
+        const int32_t subtype = unit->typeIndex;
+        const bool kindMatches =
+            antiTank ? subtype == kAntiTankMines || subtype == kDaisyChain : subtype == kAntiPersonnelMines;
+        if (kindMatches && std::fabs(unit->x - x) <= kMinefieldReach && std::fabs(unit->y - y) <= kMinefieldReach)
+            return true;
+    }
+    return false;
 }

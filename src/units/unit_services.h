@@ -218,6 +218,11 @@ public:
     void DeleteTemplateInfantry(void* unit) override;
 };
 
+// A minefield of the list covers the point: a fortification of subtype 4
+// (anti-personnel) or, with the flag, 5 or 6 (anti-tank) whose mines went
+// off, within 12 of the point along both axes.
+bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank);
+
 UnitServices& GetUnitServices();
 // Null puts the defaults back; installs the same object for the map.
 void SetUnitServices(UnitServices* services);

@@ -554,7 +554,7 @@ void Unit::ApplyRecordedState(const BattleEvent& event)
     areaFireVariant = s.areaFireVariant;
     keepTarget = s.keepTarget;
     spotLevel = s.spotLevel;
-    aimTime = static_cast<float>(s.aimTime) * 0.1f;
+    aimTime = static_cast<float>(static_cast<double>(s.aimTime) * 0.1);
     heightAboveGround = s.heightAboveGround;
     offMapState = s.offMapState;
     reloadingShown = s.reloading;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "battle_test_support.h"
+#include "map/map_changes.h"
+#include "map/map_feature.h"
 #include "map/smoke_source.h"
 #include "units/battle_records.h"
 #include "units/unit_test_support.h"
@@ -142,7 +144,7 @@ TEST_F(ActionPhaseTest, EffectsPastThePhaseRunTheContinuation)
         EXPECT_EQ(unit->afterTicks.size(), c.afterTicks);
         ASSERT_FALSE(unit->afterTicks.empty());
         EXPECT_EQ(unit->afterTicks.front(), c.firstAfterTick);
-        EXPECT_EQ(battle.pendingEffects.Count(), 0);
+        EXPECT_EQ(battle.effects.Pending().Count(), 0);
     }
 }
 
@@ -160,16 +162,16 @@ TEST_F(ActionPhaseTest, LateSmokeStartIsResolvedAtTickOneOfTheNextPhase)
         if (t == 100)
             battle.ScheduleEffect(nullptr, nullptr, 2400, 0, false);
         if (t < 3)
-            pendingAt.push_back(battle.pendingEffects.Count());
+            pendingAt.push_back(battle.effects.Pending().Count());
     };
     battle.ComputeActionPhase(false);
-    EXPECT_EQ(battle.newEffects.Count(), 1);
+    EXPECT_EQ(battle.effects.Scheduled().Count(), 1);
     pendingAt.clear();
     unit->onAfter = nullptr;
     battle.ComputeActionPhase(false);
     // Moved in at tick 0, resolved at tick 1.
     EXPECT_EQ(pendingAt, (std::vector<int32_t>{1, 0, 0}));
-    EXPECT_EQ(battle.newEffects.Count(), 0);
+    EXPECT_EQ(battle.effects.Scheduled().Count(), 0);
 }
 
 TEST_F(ActionPhaseTest, PendingUnitTakesItsFirstTickAtTheNextTick)
@@ -287,6 +289,150 @@ TEST_F(ActionPhaseTest, SameSeedGivesTheSameEvents)
     const std::vector<std::string> first = run();
     EXPECT_GT(first.size(), 10u);
     EXPECT_EQ(run(), first);
+}
+
+
+// The battle takes the map's changes: a crater of the phase is recorded, is
+// gone when the playback rewinds to the start of the turn and is back at its
+// end.
+TEST_F(ActionPhaseTest, MapChangesOfThePhaseAreRecordedRewoundAndReplayed)
+{
+    Battle& battle = NewBattle();
+    battle.setupPhase = false;
+    ScriptedUnit* unit = Add(battle);
+    unit->onTick = [&battle](ScriptedUnit&, int32_t t) {
+        if (t == 300)
+            battle.map->MakeCrater(55.0f, 65.0f, 2000.0f, true, false);
+    };
+    battle.RunActionPhase(true, false);
+    int32_t craters = 0;
+    for (int32_t i = 0; i < battle.events.Count(); ++i) {
+        const BattleEvent* e = battle.events.At(i);
+        // The crater shows a few ticks after the burst.
+        if (e->kind == kBattleEventGroundObjectAdd && e->tick == 304)
+            ++craters;
+    }
+    EXPECT_EQ(craters, 1);
+    EXPECT_EQ(battle.map->GroundObjectKindAt(55.0f, 65.0f), 0);
+    battle.PlayToEnd();
+    EXPECT_EQ(battle.map->GroundObjectKindAt(55.0f, 65.0f), 2);
+    EXPECT_TRUE(battle.playback.DrawnEffects().Count() == 0);
+}
+
+// A building that falls takes the unit upstairs with it; the map asks the
+// battle, which asks the units.
+TEST_F(ActionPhaseTest, ABuildingFallingOnAUnitUpstairsEliminatesIt)
+{
+    Battle& battle = NewBattle();
+    battle.setupPhase = false;
+    PaintBuilder paint(8, 8);
+    paint.Code(3, 1, 59);
+    DeleteAndNull(battle.map);
+    battle.map = new BattleMap;
+    ASSERT_TRUE(battle.map->LoadPaint(paint.Take()));
+    auto* feature = battle.map->Features().GetAs<MapFeature>(0);
+    ASSERT_NE(feature, nullptr);
+    ScriptedUnit* upstairs = Add(battle);
+    upstairs->x = feature->CentreX();
+    upstairs->y = feature->CentreY();
+    upstairs->heightAboveGround = 1.0f;
+    upstairs->inPlay = true;
+    ASSERT_TRUE(DamageMapFeature(*battle.map, *feature, 1.0e6f));
+    EXPECT_FALSE(upstairs->inPlay);
+    EXPECT_EQ(upstairs->heightAboveGround, 0.0f);
+    // The fall is heard in the playback.
+    ASSERT_GT(battle.events.Count(), 0);
+    EXPECT_EQ(battle.events.At(battle.events.Count() - 1)->kind, kBattleEventSound);
+}
+
+// A minefield counts where its mines went off, within 12 of the point along
+// both axes, anti-personnel or anti-tank as asked.
+TEST_F(ActionPhaseTest, MinefieldsCoverTheirSquare)
+{
+    class Minefield : public TestUnit {
+    public:
+        Minefield(int32_t subtype, bool wentOff) : TestUnit(kUnitKindFortification), wentOff_(wentOff)
+        {
+            typeIndex = subtype;
+            x = 100.0f;
+            y = 100.0f;
+        }
+        bool MinesWentOff() const override { return wentOff_; }
+
+    private:
+        bool wentOff_;
+    };
+    struct Case {
+        int32_t subtype;
+        bool wentOff;
+        float x, y;
+        bool antiTank;
+        bool covered;
+    };
+    const Case cases[] = {
+        {4, true, 112.0f, 88.0f, false, true},     // the corner of the square
+        {4, true, 112.01f, 100.0f, false, false},  // just past it
+        {4, false, 100.0f, 100.0f, false, false},  // nothing went off there
+        {4, true, 100.0f, 100.0f, true, false},    // not the mines asked for
+        {5, true, 100.0f, 100.0f, true, true},
+        {6, true, 90.0f, 111.0f, true, true},
+        {6, true, 100.0f, 100.0f, false, false},
+        {3, true, 100.0f, 100.0f, false, false},  // an ambush marker
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "subtype " << c.subtype << " at " << c.x << ", " << c.y);
+        Battle& battle = NewBattle();
+        battle.units.Append(new Minefield(c.subtype, c.wentOff));
+        EXPECT_EQ(GetUnitServices().IsMinefieldAt(c.x, c.y, c.antiTank), c.covered);
+    }
+}
+
+// What the vehicle model sets while a hit resolves ends up in the recorded
+// hit, and the other small questions reach the battle.
+TEST_F(ActionPhaseTest, UnitQuestionsAreAnsweredByTheBattle)
+{
+    Battle& battle = NewBattle();
+    UnitServices& services = GetUnitServices();
+    battle.weather = 3;
+    EXPECT_EQ(services.Weather(), 3);
+    services.AddActivity(SideIndex::kAllied);
+    services.AddActivity(SideIndex::kAllied);
+    EXPECT_EQ(battle.activity[1], 2);
+    EXPECT_EQ(battle.activity[0], 0);
+
+    Vehicle* tank = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 100.0f, 100.0f);
+    tank->inPlay = true;
+    Vehicle sherman;
+    sherman.InitFromType(kShermanM4, kForceUsArmy, 2, 0.0f, 0.0f, 0.0f);
+    const int32_t gun = sherman.Type().mainWeapon;
+    int32_t withOutcome = 0;
+    int32_t hits = 0;
+    for (int32_t shot = 0; shot < 20; ++shot) {
+        ScheduledEffect* e = battle.ScheduleEffect(nullptr, tank, 0, 0, false);
+        e->effectKind = 3;
+        e->weapon = gun;
+        e->ammoKind = kAmmoAp;
+        e->value = 1.0f;
+        e->hitUnit = tank;
+        e->sourcePoint[0] = 400.0f;
+        e->sourcePoint[1] = 100.0f;
+        e->impactPoint[0] = 100.0f;
+        e->impactPoint[1] = 100.0f;
+        battle.effects.ResolveDue(battle.tick);
+        for (int32_t i = 0; i < battle.events.Count(); ++i) {
+            const BattleEvent* event = battle.events.At(i);
+            if (event->kind != kBattleEventVehicleHit)
+                continue;
+            ++hits;
+            const uint8_t* o = event->vehicleHit.outcome;
+            if (o[kOutcomePenetrated + 1] || o[kOutcomeRicochet + 1] || o[kOutcomeShattered + 1])
+                ++withOutcome;
+        }
+        battle.DeleteEvents();
+        tank->inPlay = true;
+    }
+    EXPECT_EQ(hits, 20);
+    EXPECT_GT(withOutcome, 0);
 }
 
 }  // namespace

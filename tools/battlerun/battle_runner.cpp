@@ -146,14 +146,13 @@ BattleRunner::TurnResult BattleRunner::RunTurn(uint32_t seed)
     result.turn = battle->turn;
     SetRandomSeed(seed * 1000u + static_cast<uint32_t>(battle->turn));
     const auto start = std::chrono::steady_clock::now();
-    battle->ComputeActionPhase(false);
+    battle->RunActionPhase(true, false);
     const auto end = std::chrono::steady_clock::now();
     result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
     result.events = battle->events.Count();
     result.digest = battle->EventDigest();
     battle->PlayToEnd();
     battle->DeleteEvents();
-    battle->drawnEffects.Clear(true);
     ++battle->turn;
     return result;
 }
