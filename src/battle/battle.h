@@ -107,9 +107,6 @@ public:
     // The computation alone: ticks 0 to 2,400 and the continuation.
     void ComputeActionPhase(bool waiting);
     void ThinSoundEvents(int32_t voiceLimit);
-    // The sound manager's voice limit; a fixed one without sound, so that a
-    // headless computation gives the same events everywhere.
-    static int32_t SoundVoiceLimit();
     void UpdateProgress(int32_t t, bool forced);
 
     // --- What the events, the effects and the playback ask of the battle

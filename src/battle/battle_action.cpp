@@ -30,8 +30,10 @@ constexpr int32_t kQuietThresholdComputer = 10000;
 // Sound thinning: 160 slots of 20 ticks, 26 sound kinds.
 constexpr int32_t kSoundSlots = 160;
 constexpr int32_t kSoundKinds = 26;
-// Without a sound manager the events must not depend on the machine.
-constexpr int32_t kHeadlessVoiceLimit = 16;
+// The voices the sound thinning counts on. The sound manager's own count
+// follows the machine's speed; the computed turn must not, since another
+// machine, with or without sound, plays it back or computes the next one.
+constexpr int32_t kThinningVoiceLimit = 16;
 constexpr int32_t kPreloadedSounds = 200;
 
 // Slots a one-shot sound of a kind lasts; 0 is not counted.
@@ -89,13 +91,6 @@ void Battle::ForEachUnit(F&& visit)
         if (Unit* unit = UnitOf(units, i))
             visit(*unit);
     }
-}
-
-int32_t Battle::SoundVoiceLimit()
-{
-    if (gSoundManager == nullptr || !gSoundManager->IsInitialised())
-        return kHeadlessVoiceLimit;
-    return gSoundManager->Voices3D().Count();
 }
 
 void Battle::RunActionPhase(bool compute, bool waiting)
@@ -181,7 +176,7 @@ void Battle::ComputeActionPhase(bool waiting)
     effects.DropPending();
     ForEachUnit([](Unit& unit) { unit.EndTurn(); });
     RecordFeatureStates();
-    ThinSoundEvents(SoundVoiceLimit());
+    ThinSoundEvents(kThinningVoiceLimit);
     SelectUnit(remembered);
     events.SortForPlayback();
     tick = events.LastEventTick(true) + 1;

@@ -8,6 +8,8 @@
 #include "map/map_changes.h"
 #include "map/map_feature.h"
 #include "map/smoke_source.h"
+#include "media/sound_manager.h"
+#include "platform/headless_backend.h"
 #include "units/battle_records.h"
 #include "units/unit_test_support.h"
 
@@ -433,6 +435,39 @@ TEST_F(ActionPhaseTest, UnitQuestionsAreAnsweredByTheBattle)
     }
     EXPECT_EQ(hits, 20);
     EXPECT_GT(withOutcome, 0);
+}
+
+// The sound thinning counts on a fixed number of voices: a machine whose
+// sound card gives few voices computes the same turn as one without sound.
+TEST_F(ActionPhaseTest, TheComputedTurnDoesNotDependOnTheSoundManager)
+{
+    auto run = [&](int32_t thinAgain) {
+        Battle& battle = NewBattle();
+        ScriptedUnit* unit = Add(battle);
+        unit->onTick = [&battle](ScriptedUnit&, int32_t t) {
+            if (t % 20 == 0 && t <= 400) {
+                for (int32_t kind : {24, 23, 15, 11, 8, 6, 4})
+                    Sound(battle, t, kind);
+            }
+        };
+        battle.ComputeActionPhase(false);
+        if (thinAgain > 0)
+            battle.ThinSoundEvents(thinAgain);
+        return Describe(battle);
+    };
+    const std::vector<std::string> headless = run(0);
+    // Three voices would have thinned the turn further.
+    EXPECT_LT(run(3).size(), headless.size());
+
+    platform::HeadlessBackend& backend = platform::InstallHeadlessBackend();
+    gSoundManager = new SoundManager;
+    gSoundManager->Init(backend.Audio(), GAME_BINARY_DIR, 0);
+    EXPECT_TRUE(gSoundManager->IsInitialised());
+    EXPECT_EQ(gSoundManager->Voices3D().Count(), 3);
+    const std::vector<std::string> withSound = run(0);
+    DeleteAndNull(gSoundManager);
+    platform::InstallBackend(nullptr);
+    EXPECT_EQ(withSound, headless);
 }
 
 }  // namespace
