@@ -179,6 +179,14 @@ TEST(ModelgenFit, ClosedPartsShareEveryEdgeAndWindOutward)
     top.uv.insert(top.uv.begin() + 2, top.uv[1]);
     top.n = 3;
     EXPECT_EQ(closedFaults(split), 0);
+
+    // One face's copy of a corner a fraction of the tolerance off, as when two
+    // faces reach it by different arithmetic: still one corner.
+    Model nudged = model();
+    for (V3& p : nudged.groups[0].faces[0].p)
+        if (p.x == 1 && p.y == 0 && p.z == 0)
+            p.x += 5e-7;
+    EXPECT_EQ(closedFaults(nudged), 0);
 }
 
 }  // namespace

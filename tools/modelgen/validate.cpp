@@ -145,10 +145,16 @@ void CheckClosed(Checker& k, const Model& m, const ClosedPart& part)
     for (const V3& p : points)
         size = std::max(size, Length(p - points[0]));
     const double eps = 1e-6 * std::max(size, 1e-6);
-    auto key = [&](V3 p) {
-        return std::array<long long, 3>{std::llround(p.x / eps), std::llround(p.y / eps), std::llround(p.z / eps)};
+    // Corners are welded to the first point of the part within eps rather than
+    // rounded to a grid: the same corner reached by different arithmetic can
+    // differ in its last bits, and a grid line between the two would split it.
+    auto weld = [&](const V3& p) {
+        size_t i = 0;
+        while (i + 1 < points.size() && Length(points[i] - p) > eps)
+            ++i;
+        return i;
     };
-    std::map<std::pair<std::array<long long, 3>, std::array<long long, 3>>, int> directed;
+    std::map<std::pair<size_t, size_t>, int> directed;
     double volume = 0;
     for (const Face* f : faces) {
         const size_t n = f->p.size();
@@ -158,26 +164,25 @@ void CheckClosed(Checker& k, const Model& m, const ClosedPart& part)
             const V3 a = f->p[i], b = f->p[(i + 1) % n];
             const V3 d = b - a;
             const double len2 = Dot(d, d);
-            std::vector<double> cuts{0.0, 1.0};
-            for (const V3& q : points) {
-                const double t = Dot(q - a, d) / len2;
-                if (t > 1e-6 && t < 1 - 1e-6 && Length(a + d * t - q) <= eps)
-                    cuts.push_back(t);
+            std::vector<std::pair<double, size_t>> cuts{{0.0, weld(a)}, {1.0, weld(b)}};
+            for (size_t q = 0; q < points.size(); ++q) {
+                const double t = Dot(points[q] - a, d) / len2;
+                if (t > 1e-6 && t < 1 - 1e-6 && Length(a + d * t - points[q]) <= eps)
+                    cuts.emplace_back(t, weld(points[q]));
             }
             std::sort(cuts.begin(), cuts.end());
             for (size_t c = 0; c + 1 < cuts.size(); ++c)
-                if (cuts[c + 1] - cuts[c] > 1e-9)
-                    ++directed[{key(a + d * cuts[c]), key(a + d * cuts[c + 1])}];
+                if (cuts[c + 1].first - cuts[c].first > 1e-9 && cuts[c].second != cuts[c + 1].second)
+                    ++directed[{cuts[c].second, cuts[c + 1].second}];
         }
     }
-    auto open = [&](const std::array<long long, 3>& a, const std::array<long long, 3>& b) {
+    auto open = [&](size_t a, size_t b) {
         for (const auto& segment : part.open) {
             // An open edge may be met in pieces: both ends on the listed segment.
             const V3& p = segment.first;
             const V3 d = segment.second - p;
-            auto on = [&](const std::array<long long, 3>& s) {
-                const V3 v{static_cast<double>(s[0]) * eps, static_cast<double>(s[1]) * eps,
-                           static_cast<double>(s[2]) * eps};
+            auto on = [&](size_t s) {
+                const V3& v = points[s];
                 const double t = Dot(v - p, d) / Dot(d, d);
                 return t > -1e-6 && t < 1 + 1e-6 && Length(p + d * t - v) <= 2 * eps;
             };
