@@ -63,7 +63,7 @@ run_once() {
   # audio file before the window goes.
   if [ -n "${excerpt:-}" ]; then
     for _ in $(seq 50); do
-      hex "$work/sound.raw" 2>/dev/null | grep -F "$excerpt" >/dev/null && break
+      holds "$work/sound.raw" "$excerpt" && break
       sleep 0.2
     done
   fi
@@ -90,7 +90,10 @@ pixel() {
   convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#' |
     tr 'a-f' 'A-F'
 }
-heard() { [ -s "$work/sound.raw" ] && hex "$work/sound.raw" | grep '[1-9a-f]' >/dev/null; }
+heard() { [ -s "$work/sound.raw" ] && perl -e 'local $/; open my $f, "<:raw", $ARGV[0] or exit 1; exit(<$f> =~ /[^\0]/ ? 0 : 1)' "$work/sound.raw"; }
+# Whether a file holds the bytes given in hexadecimal. The audio file grows
+# by 176 kB a second, so it is searched as bytes, not as a hex dump.
+holds() { perl -e 'my $x = pack("H*", $ARGV[1]); local $/; open my $f, "<:raw", $ARGV[0] or exit 1; my $d = <$f>; exit(defined $d && index($d, $x) >= 0 ? 0 : 1)' "$1" "$2"; }
 
 # A tenth of a second into the title music, 32 frames of it as they must
 # come out of the mixer, untouched.
@@ -109,7 +112,7 @@ size=$(stat -c %s "$prefs")
 # and zeros up to 39.
 expected="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
 [ "$(hex "$prefs")" = "$expected" ] || fail "unexpected defaults: $(hex "$prefs")"
-hex "$work/sound.raw" | grep -F "$excerpt" >/dev/null || fail "the title music was not heard"
+holds "$work/sound.raw" "$excerpt" || fail "the title music was not heard"
 
 # Changed settings: the same display with its other bytes of its own, sound
 # off, trees 3, smoke 1, gamma 4, an opponent address, a reserved byte.
