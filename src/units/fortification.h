@@ -61,6 +61,7 @@ public:
     void Tick() override;
     void Behave() override;
     bool CanHide() override { return false; }
+    bool MinesWentOff() const override { return exploded; }
     void Draw(bool clip, float size) override;
     float EstimateValue(bool option, Unit* temporary) override;
     void UpdateSpotting() override;

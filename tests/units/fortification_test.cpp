@@ -373,6 +373,7 @@ TEST_F(FortificationTest, AMineGoingOffRevealsTheField)
     EXPECT_FALSE(team->lastSpotted);
     EXPECT_EQ(f->spotLevel, kSpotIdentified);
     EXPECT_TRUE(f->exploded);
+    EXPECT_TRUE(f->MinesWentOff());  // what the battle's minefield query reads
     EXPECT_TRUE(f->stateChanged);
     ASSERT_FALSE(fort.events.empty());
     const BattleEvent& shot = *fort.events.front();
@@ -392,7 +393,7 @@ TEST_F(FortificationTest, AMineGoingOffRevealsTheField)
     EXPECT_TRUE(team->lastSpotted);
     // A new turn clears the explosion, not the knowledge.
     f->BeginTurn();
-    EXPECT_FALSE(f->exploded);
+    EXPECT_FALSE(f->MinesWentOff());
     EXPECT_EQ(f->spotLevel, kSpotIdentified);
     Fortification* antiTank = Fort(kFortAtMines, kGermanForce, 200.0f, 100.0f);
     MineVictim* car = Victim(kUnitKindVehicle, 200.0f, 100.0f, 20.0f, 3);
