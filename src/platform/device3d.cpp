@@ -333,8 +333,10 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
             q->bins.resize(static_cast<size_t>((height_ + bandRows - 1) / bandRows));
             PendingDevices().push_back(this);
         }
-        pipeline = static_cast<uint32_t>(q->pipelines.size());
-        q->pipelines.push_back(p);
+        // Draw calls in a row with the same state share one copy of it.
+        if (q->pipelines.empty() || !(q->pipelines.back() == p))
+            q->pipelines.push_back(p);
+        pipeline = static_cast<uint32_t>(q->pipelines.size() - 1);
     }
     auto emit = [&](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
         if (!q) {

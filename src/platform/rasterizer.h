@@ -16,6 +16,7 @@ struct Target {
     int height = 0;
     uint16_t* depth = nullptr;  // width per row
     TargetFormat format = TargetFormat::k565;
+    bool operator==(const Target&) const = default;
 };
 
 // A vertex inside the target's guard band: x, y in pixels, u, v plain.
@@ -46,6 +47,8 @@ struct Pipeline {
     // Per triangle (flat shading).
     int red = 0, green = 0, blue = 0, alpha = 255;
     uint32_t packed = 0;  // the flat colour in the target's format
+
+    bool operator==(const Pipeline&) const = default;
 };
 
 // Snapped, sorted and set up: rows and planes of one triangle. Left without
