@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "game/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "render/golden.h"
+#include "render/picture.h"
 #include "render/renderer.h"
 #include "ui/picture_pane.h"
 
@@ -224,6 +227,30 @@ TEST_F(BattleScreenTest, StripSidesByScreenWidth)
         DeleteAndNull(gBattle);
         app->MainLoopStep();
     }
+}
+
+// The strip of a 1024-pixel screen as it is drawn before the first GO, with
+// no view above it.
+TEST_F(BattleScreenTest, StripAsDrawnAt1024)
+{
+    SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+    subsystems.withPictures = true;
+    Start();
+    Battle& battle = NewBattle();
+    battle.BuildBattlePanel();
+    ASSERT_NE(battle.screenStrip, nullptr);
+    app->DrawFrame();
+    SetPictureFolder("");
+    const platform::Surface16& frame = backend->FrontSurface();
+    ASSERT_EQ(frame.width, 1024);
+    ASSERT_EQ(frame.height, 768);
+    constexpr int32_t kStripHeight = 90;
+    platform::Surface16 strip;
+    strip.format = frame.format;
+    strip.Resize(frame.width, kStripHeight);
+    for (int32_t y = 0; y < kStripHeight; ++y)
+        std::copy_n(frame.Row(frame.height - kStripHeight + y), frame.width, strip.Row(y));
+    CompareWithGolden(strip, "../battle/strip_1024");
 }
 
 TEST_F(BattleScreenTest, ProgressBarFillsToItsWidth)
