@@ -11,6 +11,7 @@
 #include "figures.h"
 #include "fonts.h"
 #include "guns.h"
+#include "vehicles.h"
 #include "sky.h"
 #include "style.h"
 #include "terrain.h"
@@ -533,6 +534,7 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"tilepalette", [](Context& c) { return DrawTilePalette(c.img, c.error); }},
         {"figure", [](Context& c) { return DrawFigurePicture(c.args, c.seed, c.img, c.error); }},
         {"gun", [](Context& c) { return DrawGunPicture(c.args, c.seed, c.img, c.error); }},
+        {"vehicle", [](Context& c) { return DrawVehiclePicture(c.args, c.seed, c.img, c.error); }},
         {"terrain", [](Context& c) { return DrawTerrain(c.args, c.seed, c.img, c.error); }},
         {"ground", [](Context& c) { return DrawGround(c.args, c.seed, c.img, c.error); }},
         {"sky", [](Context& c) { return DrawSky(c.args, c.seed, c.img, c.error); }},
@@ -553,7 +555,7 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
 }
 
 bool DrawsWithoutText(const Entry& entry) {
-    static const char* const kPure[] = {"terrain", "ground", "sky", "horizonmarker", "barrier", "tree", "effect", "fort"};
+    static const char* const kPure[] = {"terrain", "ground", "sky", "horizonmarker", "barrier", "tree", "effect", "fort", "vehicle"};
     std::string name = entry.recipe.substr(0, entry.recipe.find(':'));
     return entry.layout.empty() && entry.label.empty() &&
            std::find(std::begin(kPure), std::end(kPure), name) != std::end(kPure);

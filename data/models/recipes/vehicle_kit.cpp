@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gen_common/vehicle_atlas.h"
+
 namespace modelgen {
 
 namespace {
@@ -390,6 +392,120 @@ void SpendLeft(GunShop& shop, const Region& r)
         const double t = (i + 0.5) / singles;
         shop.Tri(r.At(t - 0.3 / singles, 0.5, 0), r.At(t + 0.3 / singles, 0.5, 0), r.At(t, 0.5, -0.3));
     }
+}
+
+namespace {
+
+struct Extent {
+    V3 lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+    void Add(const V3& p)
+    {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    double S(double v, double a, double b) const { return b > a ? (v - a) / (b - a) : 0.5; }
+};
+
+// Faces are wound clockwise from outside: the outward normal is the
+// negated Newell normal.
+V3 Outward(const Face& f)
+{
+    V3 n{};
+    for (size_t i = 0; i < f.p.size(); ++i) {
+        const V3 a = f.p[i], b = f.p[(i + 1) % f.p.size()];
+        n = n + V3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+    return n * -1.0;
+}
+
+// A fan whose corners all lie on one circle: a wheel, a hatch, a light.
+bool IsDisc(const Face& f, V3* centre, double* radius)
+{
+    if (f.kind != ItemKind::kFans || f.p.size() < 6)
+        return false;
+    V3 c{};
+    for (const V3& q : f.p)
+        c = c + q * (1.0 / static_cast<double>(f.p.size()));
+    double lo = 1e30, hi = 0;
+    for (const V3& q : f.p) {
+        lo = std::min(lo, Length(q - c));
+        hi = std::max(hi, Length(q - c));
+    }
+    *centre = c;
+    *radius = hi;
+    return lo > 0 && hi < 1.04 * lo;
+}
+
+enum class Frame { kHull, kTurret, kBarrel };
+
+void MapFace(Face& f, Frame frame, const Extent& e, double gearTop)
+{
+    using namespace atlas;
+    const V3 n = Outward(f);
+    const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    V3 centre;
+    double radius = 0;
+    f.uv.resize(f.p.size());
+    if (frame != Frame::kBarrel && IsDisc(f, &centre, &radius)) {
+        // Round parts show a whole painted wheel or lid, upright as seen.
+        const bool wheel = ax >= ay && ax >= az && centre.z < gearTop;
+        V3 right, up{0, 0, 1};
+        if (wheel)
+            right = {0, n.x > 0 ? 1.0 : -1.0, 0};
+        else if (az >= ay)
+            right = {1, 0, 0}, up = {0, n.z > 0 ? 1.0 : -1.0, 0};
+        else
+            right = {n.y > 0 ? -1.0 : 1.0, 0, 0};
+        for (size_t i = 0; i < f.p.size(); ++i) {
+            const V3 d = f.p[i] - centre;
+            ToUv(wheel ? kWheel : kLid, 0.5 + Dot(d, right) / (2 * radius), 0.5 - Dot(d, up) / (2 * radius), &f.uv[i].u,
+                 &f.uv[i].v);
+        }
+        return;
+    }
+    for (size_t i = 0; i < f.p.size(); ++i) {
+        const V3& q = f.p[i];
+        const double along = e.S(q.y, e.lo.y, e.hi.y), across = e.S(q.x, e.lo.x, e.hi.x), down = 1 - e.S(q.z, e.lo.z, e.hi.z);
+        View view;
+        double s, t;
+        if (frame == Frame::kBarrel) {
+            view = kBarrel, s = along, t = az > ax ? across : down;
+        } else if (az >= ax && az >= ay) {
+            view = frame == Frame::kHull ? kHullTop : kTurretTop, s = along, t = across;
+        } else if (ax >= ay) {
+            const bool right = n.x > 0;
+            view = frame == Frame::kHull ? (right ? kHullRight : kHullLeft) : (right ? kTurretRight : kTurretLeft);
+            s = right ? along : 1 - along, t = down;
+        } else {
+            view = frame == Frame::kHull ? kHullEnd : kTurretEnd;
+            s = n.y > 0 ? 1 - across : across, t = down;
+        }
+        ToUv(view, s, t, &f.uv[i].u, &f.uv[i].v);
+    }
+}
+
+}  // namespace
+
+void MapToAtlas(Model* model)
+{
+    auto frameOf = [](const ModelGroup& g) {
+        return g.block == BlockKind::kFixed ? Frame::kHull : g.block == BlockKind::kRecoiling ? Frame::kBarrel : Frame::kTurret;
+    };
+    Extent extents[3];
+    double gearTop = 0;
+    for (const ModelGroup& g : model->groups)
+        for (const Face& f : g.faces)
+            for (const V3& q : f.p) {
+                if (!g.wheels)
+                    extents[static_cast<int>(frameOf(g))].Add(q);
+                else if (f.kind == ItemKind::kStrips)
+                    gearTop = std::max(gearTop, q.z);
+            }
+    for (ModelGroup& g : model->groups)
+        if (!g.wheels)
+            for (Face& f : g.faces)
+                if (!f.uv.empty() && f.p.size() >= 3)
+                    MapFace(f, frameOf(g), extents[static_cast<int>(frameOf(g))], gearTop);
 }
 
 }  // namespace modelgen

@@ -48,4 +48,8 @@ private:
 // its first axis, discs on its +b side, gussets on its -c face.
 void SpendLeft(GunShop& shop, const Region& where);
 
+// Gives every face but the running gear its place in the shared picture
+// layout: by the way it faces, at its position within its frame's extent.
+void MapToAtlas(Model* model);
+
 }  // namespace modelgen

@@ -513,7 +513,10 @@ bool Build(const Contract& c, Model* model, std::string* error, Look look)
         return false;
     std::vector<size_t> all = fixed;
     all.insert(all.end(), mount.begin(), mount.end());
-    return FitToBox(pick(free), pick(all), c.extent, error);
+    if (!FitToBox(pick(free), pick(all), c.extent, error))
+        return false;
+    MapToAtlas(model);
+    return true;
 }
 
 }  // namespace
