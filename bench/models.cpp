@@ -1,6 +1,6 @@
-// Model drawing: triangle rates of every crew-weapon builder and figure level
-// on the batch and the clipped path, and one battle-like frame of figures and
-// guns at 1024 x 768, single-threaded.
+// Model drawing: triangle rates of every crew-weapon builder, vehicle builder
+// and figure level on the batch and the clipped path, and battle-like frames
+// of figures, guns and vehicles at 1024 x 768, single-threaded.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "models/figure_unit.h"
 #include "models/figures.h"
 #include "models/model_state.h"
+#include "models/vehicle_models.h"
 #include "models/weapon_drawing.h"
 #include "models/weapon_models.h"
 #include "platform/device3d.h"
@@ -172,6 +173,114 @@ void BattleFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BattleFrame)->Unit(benchmark::kMillisecond);
+
+// Every vehicle builder once per iteration: the geometry alone, on a 1 x 1
+// target, so that the rate is that of the builders and the vertex path.
+void VehicleBuilders(benchmark::State& state, bool clip)
+{
+    Scene s(1, 1);
+    int64_t triangles = 0;
+    for (auto _ : state) {
+        s.renderer.LoadIdentity();
+        s.renderer.LookAt(0.0f, -12.0f, 6.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        s.renderer.Scale(28.867f, 28.867f, 28.867f);
+        gModelTextureSet = &s.unit.sets[2];
+        gModelVehicle = &s.unit;
+        for (int i = 0; i < kVehicleModelFactCount; ++i) {
+            kVehicleModelFacts[i].builder(clip);
+            triangles += kVehicleModelFacts[i].triangles;
+        }
+    }
+    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(VehicleBuilders, batch, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VehicleBuilders, clipped, true)->Unit(benchmark::kMillisecond);
+
+// A battle frame with vehicles: 100 of them (every present model in turn,
+// seeded poses and track travel) among 300 figures and 30 crew weapons over
+// a 1 km field under a raised camera.
+void VehicleBattleFrame(benchmark::State& state)
+{
+    Scene s;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> across(-500.0f, 500.0f), along(30.0f, 1000.0f), turn(0.0f, 360.0f),
+        small(-5.0f, 5.0f), travel(0.0f, 40.0f);
+    struct Place {
+        float x, y, heading, bearing, elevation, tilt, right, left;
+    };
+    auto place = [&] {
+        Place p{};
+        p.x = across(rng);
+        p.y = along(rng);
+        p.heading = turn(rng);
+        p.bearing = turn(rng);
+        p.elevation = small(rng);
+        p.tilt = small(rng);
+        p.right = travel(rng);
+        p.left = travel(rng);
+        return p;
+    };
+    std::vector<Place> men(100), guns(30), vehicles(100);
+    for (Place& p : men)
+        p = place();
+    for (Place& p : guns)
+        p = place();
+    for (Place& p : vehicles)
+        p = place();
+    int64_t triangles = 0;
+    for (auto _ : state) {
+        s.device.ClearColour(0xFF708060);
+        s.device.ClearDepth();
+        s.renderer.BeginRenderFrame();
+        s.renderer.LoadIdentity();
+        s.renderer.LookAt(0.0f, -60.0f, 45.0f, 0.0f, 200.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+        for (const Place& p : men) {
+            const float dx = p.x, dy = p.y + 60.0f;
+            const float size = 1.7f / std::sqrt(dx * dx + dy * dy + 45.0f * 45.0f) * 0.1f;
+            const int32_t level = FigureLevelForSize(size);
+            s.renderer.PushMatrix();
+            s.renderer.Translate(p.x, p.y, 0.0f);
+            s.renderer.RotateZ(p.heading);
+            s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
+            gFigureForce = 6;
+            for (int man = 2; man >= 0; --man)
+                DrawFigure(level, s.unit, man, true);
+            s.renderer.PopMatrix();
+        }
+        for (size_t i = 0; i < guns.size(); ++i) {
+            const Place& p = guns[i];
+            s.unit.model = static_cast<int32_t>(i % kWeaponBuilderCount);
+            s.renderer.PushMatrix();
+            s.renderer.Translate(p.x, p.y, 0.0f);
+            s.renderer.RotateZ(p.heading);
+            s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
+            DrawWeaponModel(s.unit);
+            s.renderer.PopMatrix();
+        }
+        gModelTextureSet = &s.unit.sets[2];
+        gModelVehicle = &s.unit;
+        for (size_t i = 0; i < vehicles.size(); ++i) {
+            const Place& p = vehicles[i];
+            const VehicleModelFacts& facts = kVehicleModelFacts[i % static_cast<size_t>(kVehicleModelFactCount)];
+            gModelTurretBearing = p.bearing;
+            gModelGunElevation = p.elevation;
+            gModelTurretTilt = p.tilt;
+            gModelTrackScrollRight = p.right;
+            gModelTrackScrollLeft = p.left;
+            s.renderer.PushMatrix();
+            s.renderer.Translate(p.x, p.y, 0.09f);
+            s.renderer.RotateZ(p.heading);
+            s.renderer.Scale(28.867f, 28.867f, 28.867f);
+            BuildVehicleModelById(facts.id, true, 0);
+            s.renderer.PopMatrix();
+            triangles += facts.triangles;
+        }
+        s.renderer.EndRenderFrame();
+    }
+    state.counters["vehicle triangles/frame"] =
+        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(VehicleBattleFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,17 +1,23 @@
 // Models drawn headless and compared exactly with checked-in images in
 // tests/fixtures/models (GAME_UPDATE_GOLDEN=1 rewrites them). Plain test
-// pictures keep the goldens independent of the game's own pictures.
+// pictures keep the goldens independent of the game's own pictures, except
+// for the vehicles' sheet, which shows them as the game paints them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model_test_support.h"
 #include "models/figures.h"
+#include "models/vehicle_models.h"
 #include "models/weapon_drawing.h"
 #include "models/weapon_models.h"
+#include "render/bitmap_file.h"
+#include "render/picture.h"
 #include "render/snapshot.h"
 #include "render_fixture.h"
 
@@ -174,4 +180,57 @@ TEST(ModelGoldens, FigureLevelLadder)
     CompareWithModelGolden(f.target, "figure_levels");
     gRenderer = nullptr;
     gFigureScene = nullptr;
+}
+
+// A few vehicles of every kind as the game paints them, from the front
+// three-quarter: Sherman, Panzer IV, half-track, six-wheeled truck, jeep and
+// the Crocodile with its trailer.
+TEST(ModelGoldens, VehicleSheet)
+{
+    const struct {
+        int id, gear;
+    } models[] = {{3, 4020}, {20, 4023}, {0, 4026}, {31, 4026}, {29, 4026}, {6, 4020}};
+    std::vector<std::unique_ptr<MemoryPicture>> loaded;
+    auto load = [&](int number) -> const Picture* {
+        Bitmap b;
+        if (!ReadBitmapFile(std::string(GAME_PROGRAM_DIR) + "/BMP/" + std::to_string(number) + ".bmp", b))
+            return nullptr;
+        platform::Texture t;
+        t.Resize(b.width, b.height);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x)
+                t.At(x, y) = static_cast<uint16_t>(0x8000 | PackPixel(b.At(x, y), platform::PixelFormat::k555));
+        loaded.push_back(std::make_unique<MemoryPicture>(std::move(t)));
+        return loaded.back().get();
+    };
+    RenderFixture f(3 * 240, 2 * 180);
+    gRenderer = f.renderer.get();
+    Clear(f);
+    for (int i = 0; i < 6; ++i) {
+        const VehicleModelFacts* facts = FindVehicleModelFacts(models[i].id);
+        ASSERT_NE(facts, nullptr);
+        FakeUnit unit;
+        TextureSet& set = unit.sets[2];
+        set.entries[0] = load(models[i].gear);
+        ASSERT_NE(set.entries[0], nullptr) << "the running gear's picture is missing from " << GAME_PROGRAM_DIR;
+        for (int k = 1; k < kTextureSetEntries; ++k)
+            set.entries[k] = load(6000 + 20 * models[i].id + k);
+        const float size = std::max(facts->maxY - facts->minY, facts->maxX - facts->minX);
+        f.renderer->SetPerspective(240 * (i % 3), 180 * (i / 3), 240, 180, 40.0f, size * 0.02f, size * 20.0f);
+        f.renderer->LoadIdentity();
+        const float a = 35.0f * 0.0174532925f, e = 22.0f * 0.0174532925f, d = size * 1.9f, z = 0.4f * facts->maxZ;
+        f.renderer->LookAt(d * std::cos(e) * std::sin(a), d * std::cos(e) * std::cos(a) + 0.5f * (facts->minY + facts->maxY),
+                           z + d * std::sin(e), 0.0f, 0.5f * (facts->minY + facts->maxY), z, 0.0f, 0.0f, 1.0f);
+        gModelTextureSet = &set;
+        gModelVehicle = &unit;
+        gModelTurretBearing = 20.0f;
+        gModelGunElevation = 4.0f;
+        gModelTurretTilt = 0.0f;
+        gModelTrackScrollRight = gModelTrackScrollLeft = 0.0f;
+        EXPECT_TRUE(BuildVehicleModelById(models[i].id, false, 0));
+    }
+    CompareWithModelGolden(f.target, "vehicle_sheet");
+    gModelTextureSet = nullptr;
+    gModelVehicle = nullptr;
+    gRenderer = nullptr;
 }

@@ -2,6 +2,7 @@
 // Renderer's call trace; the dispatch by model id and the scrolled strips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,9 +28,22 @@ struct VehicleLog : CallLog {
     std::vector<std::vector<float>> stripV;
     bool sawFace = false;
     float shadowAtFirstFace[4] = {};
+    // Every strip and fan as drawn, with the picture bound for it.
+    struct Drawn {
+        const Picture* picture;
+        TraceOp op;
+        std::vector<float> positions, uvs;
+    };
+    std::vector<Drawn> drawn;
+    const Picture* bound = nullptr;
     void Record(const TraceCall& call) override
     {
         CallLog::Record(call);
+        if (call.op == TraceOp::kTexture)
+            bound = call.picture;
+        if (call.op == TraceOp::kStrip || call.op == TraceOp::kFan)
+            drawn.push_back({bound, call.op, std::vector<float>(call.positions, call.positions + 3 * (call.n + 2)),
+                             std::vector<float>(call.uvs, call.uvs + 2 * (call.n + 2))});
         if (call.op >= TraceOp::kStrip && !sawFace) {
             sawFace = true;
             std::memcpy(shadowAtFirstFace, gModelShadowRect, sizeof shadowAtFirstFace);
@@ -465,4 +479,99 @@ TEST(VehicleContracts, MalformedLinesNameFileAndLine)
         EXPECT_FALSE(modelgen::ReadContract(path, &c, &error)) << item;
         EXPECT_NE(error.find("bad_vehicle.shape:"), std::string::npos) << error;
     }
+}
+
+// Each model against the published size of the vehicle it is mainly drawn
+// for: hull length and width (the faces outside the turret block) and the
+// overall height, at 28.867 m a model unit, within 15%. A size the model's
+// fixed extent cannot meet is listed with its reason instead.
+TEST(VehicleBuilders, RealSizes)
+{
+    constexpr double kMetres = 28.867;
+    const struct {
+        int id;
+        const char* vehicle;
+        double length, width, height;  // m
+        const char* misfit;            // the dimension that may differ, and why; null for none
+    } cases[] = {
+        {0, "M3 half-track", 6.18, 2.22, 2.26, nullptr},
+        {1, "M3A1 half-track", 6.18, 2.22, 2.69, nullptr},
+        {2, "M16 MGMC", 6.50, 2.16, 2.34, nullptr},
+        {3, "M4 Sherman", 5.84, 2.62, 2.74, nullptr},
+        {4, "M4A1 Sherman", 5.84, 2.62, 2.74, nullptr},
+        {6, "Sherman Crocodile and its trailer", 10.5, 2.62, 2.74, nullptr},
+        {7, "M4 (105 mm)", 5.89, 2.62, 2.74, nullptr},
+        {8, "M4A3E2", 5.89, 2.90, 2.97, nullptr},
+        {9, "M4A1 (76 mm)", 5.84, 2.62, 2.97, nullptr},
+        {10, "M4A3 (76 mm)", 5.90, 2.62, 2.97, nullptr},
+        {11, "M4A3E8", 5.90, 2.99, 2.97, nullptr},
+        {12, "Sherman V", 6.06, 2.62, 2.74, nullptr},
+        {13, "M4A2 (76 mm)", 5.90, 2.62, 2.97, nullptr},
+        {15, "M8 HMC", 4.41, 2.24, 2.32, nullptr},
+        {17, "M8 armoured car", 5.00, 2.54, 2.25, nullptr},
+        {18, "M3A3 Stuart", 4.53, 2.52, 2.57, nullptr},
+        {19, "M10", 5.97, 3.05, 2.57, nullptr},
+        {20, "Panzer IV G", 5.92, 2.88, 2.68, nullptr},
+        {21, "M20 utility car", 5.00, 2.54, 2.31, nullptr},
+        {22, "M21 mortar carrier", 6.18, 2.22, 2.26, nullptr},
+        {23, "M24 Chaffee", 4.99, 2.95, 2.77, "height: the published figure is to the roof machine gun, which the model does not carry"},
+        {24, "M26 Pershing", 6.33, 3.51, 2.78, nullptr},
+        {25, "T26E4", 6.33, 3.51, 2.78, nullptr},
+        {26, "M36", 5.88, 3.05, 2.72, nullptr},
+        {27, "Wasp IIC", 3.76, 2.06, 1.60, "length and height: the model's fixed extent is a larger carrier's"},
+        {28, "Dodge WC-51", 4.24, 2.10, 2.07, "length: the model's fixed extent (5.6 m) is longer than any light truck it serves"},
+        {29, "jeep", 3.33, 1.57, 1.77, nullptr},
+        {30, "Kuebelwagen", 3.74, 1.60, 1.65, nullptr},
+        {31, "GMC CCKW", 6.90, 2.24, 2.79, "height: the model's fixed top (2.1 m) is the cab's, lower than the real tilt"},
+        {34, "storm boat", 6.10, 1.83, 0.80, "length: the model's fixed extent is 4.6 m"},
+        {96, "Sd.Kfz. 10", 4.75, 1.93, 1.62, nullptr},
+    };
+    for (const auto& k : cases) {
+        const VehicleModelFacts* facts = FindVehicleModelFacts(k.id);
+        ASSERT_NE(facts, nullptr) << k.id;
+        const double sizes[3] = {(facts->hullMaxY - facts->hullMinY) * kMetres, (facts->hullMaxX - facts->hullMinX) * kMetres,
+                                 (facts->maxZ - std::max(0.0f, facts->minZ)) * kMetres};
+        const double real[3] = {k.length, k.width, k.height};
+        const char* names[3] = {"length", "width", "height"};
+        for (int a = 0; a < 3; ++a) {
+            const bool excused = k.misfit && std::string(k.misfit).find(names[a]) != std::string::npos;
+            const bool fits = std::fabs(sizes[a] / real[a] - 1.0) <= 0.15;
+            // A listed misfit must really be one, so that the list does not outlive its reason.
+            EXPECT_EQ(fits, !excused) << "model " << k.id << " (" << k.vehicle << ") " << names[a] << " " << sizes[a]
+                                      << " m, real " << real[a] << " m";
+        }
+    }
+}
+
+// What the near-twins share: 29 and 30 their treads, to 0.00005 with the
+// same UVs; 0 and 22 their rectangle and hull extents.
+TEST(VehicleBuilders, NearTwinsShareTheirParts)
+{
+    auto strips = [](int id) {
+        VehicleRun run(id, true, Pose{});
+        std::vector<VehicleLog::Drawn> out;
+        for (const VehicleLog::Drawn& d : run.log.drawn)
+            if (d.op == TraceOp::kStrip)
+                out.push_back(d);
+        return out;
+    };
+    const auto a = strips(29), b = strips(30);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].positions.size(), b[i].positions.size()) << "tread " << i;
+        for (size_t k = 0; k < a[i].positions.size(); ++k)
+            EXPECT_NEAR(a[i].positions[k], b[i].positions[k], 0.00005f) << "tread " << i;
+        EXPECT_EQ(a[i].uvs, b[i].uvs) << "tread " << i;
+    }
+    modelgen::Contract c0, c22;
+    std::string error;
+    ASSERT_TRUE(modelgen::ReadContract(ContractPath(0), &c0, &error)) << error;
+    ASSERT_TRUE(modelgen::ReadContract(ContractPath(22), &c22, &error)) << error;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(c0.shadow[k], c22.shadow[k]);
+    const VehicleModelFacts *f0 = FindVehicleModelFacts(0), *f22 = FindVehicleModelFacts(22);
+    EXPECT_EQ(f0->hullMinX, f22->hullMinX);
+    EXPECT_EQ(f0->hullMaxX, f22->hullMaxX);
+    EXPECT_EQ(f0->hullMinY, f22->hullMinY);
+    EXPECT_EQ(f0->hullMaxY, f22->hullMaxY);
 }

@@ -455,13 +455,13 @@ int RunSheets(const Options& o)
     }
     if (kVehicleModelFactCount > 0 && !vehicles.Write(o.sheetDir + "/vehicles.ppm"))
         return Fail("cannot write the sheets into " + o.sheetDir);
-    // The vehicles' own pictures are painted by their own step; until then a
-    // missing one is noted, not failed.
-    int unpainted = 0;
+    // Every picture a vehicle record names, and all the running gear, is listed and painted.
+    for (int n = 4020; n <= 4028; ++n)
+        vehiclePictures.insert(n);
     for (int n : vehiclePictures)
-        unpainted += !pictures.Loads(n);
-    if (unpainted)
-        std::fprintf(stderr, "note: %d of %zu vehicle pictures are not painted yet\n", unpainted, vehiclePictures.size());
+        if (!listed.count(n) || !pictures.Loads(n))
+            fault(o.allowMissingPictures, "vehicle picture " + std::to_string(n) + " is not " +
+                                              (listed.count(n) ? "drawn" : "in the picture list"));
 
     // Real sizes: extent x scale x 28.867 m against the weapon's own.
     for (const WeaponRow& w : WeaponsWithModels(data)) {

@@ -36,7 +36,7 @@ constexpr Rgb kRust{110, 66, 42};
 constexpr Rgb kDust{138, 126, 100};
 constexpr Rgb kMud{96, 80, 58};
 constexpr Rgb kCanvas{104, 100, 70};
-constexpr Rgb kGlass{40, 50, 56};
+constexpr Rgb kGlass{58, 68, 70};
 constexpr Rgb kWhitewash{222, 222, 214};
 constexpr Rgb kSnow{232, 234, 236};
 
@@ -119,26 +119,19 @@ void Cross(Image& img, double cx, double cy, double r)
 }
 
 // Stencilled digits, 3 x 5 cells of `cell` pixels.
-void Digits(Image& img, double x, double y, double cell, const std::string& text, Rgb c, Rgb edge, bool outline)
+void Digits(Image& img, double x, double y, double cell, const std::string& text, Rgb c)
 {
     static const char* const kGlyphs[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
                                             "111100111001111", "111100111101111", "111001010010010", "111101111101111", "111101111001111"};
+    const int sz = static_cast<int>(std::max(1.0, std::round(cell)));
     for (size_t k = 0; k < text.size(); ++k) {
         if (text[k] < '0' || text[k] > '9')
             continue;
         const char* g = kGlyphs[text[k] - '0'];
-        const double gx = x + k * 4 * cell;
-        for (int pass = outline ? 0 : 1; pass < 2; ++pass)
-            for (int j = 0; j < 5; ++j)
-                for (int i = 0; i < 3; ++i)
-                    if (g[j * 3 + i] == '1') {
-                        const int px = static_cast<int>(std::lround(gx + i * cell)), py = static_cast<int>(std::lround(y + j * cell));
-                        const int sz = static_cast<int>(std::max(1.0, std::round(cell)));
-                        if (pass == 0)
-                            img.FillRect(px - 1, py - 1, sz + 2, sz + 2, edge);
-                        else
-                            img.FillRect(px, py, sz, sz, c);
-                    }
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (g[j * 3 + i] == '1')
+                    img.FillRect(static_cast<int>(std::lround(x + (4 * k + i) * cell)), static_cast<int>(std::lround(y + j * cell)), sz, sz, c);
     }
 }
 
@@ -151,7 +144,7 @@ void TacticalSign(Image& img, double x, double y, double size, int serial, Rgb c
     img.FrameRect(static_cast<int>(x), static_cast<int>(y), s, s, Tone(colour, 0.6));
     const std::string text = std::to_string(serial);
     const double cell = std::max(1.0, std::floor(size / 7));
-    Digits(img, x + (size - (text.size() * 4 - 1) * cell) / 2, y + (size - 5 * cell) / 2, cell, text, kStarWhite, colour, false);
+    Digits(img, x + (size - (text.size() * 4 - 1) * cell) / 2, y + (size - 5 * cell) / 2, cell, text, kStarWhite);
 }
 
 // --- The coat.
@@ -306,7 +299,8 @@ void HullSide(Job& j, atlas::View which)
         Groove(v, S(lay.cabRear), 0.08, S(lay.cabRear), 0.62, base);
         Groove(v, S(lay.cabFront), 0.2, S(lay.cabFront), 0.62, base);
         const double d0 = std::min(S(lay.cabRear), S(lay.cabFront)), d1 = std::max(S(lay.cabRear), S(lay.cabFront));
-        v.Rect(d0 + 0.02, 0.16, d1 - 0.02, 0.34, kGlass, j.kind == "halftrack" ? 0.0 : 0.85);
+        if (j.kind == "truck")
+            v.Rect(d0 + 0.03, 0.14, d1 - 0.05, 0.3, kGlass, 0.85);
         v.Line(d0 + 0.05, 0.45, d0 + 0.09, 0.45, Tone(kSteel, 0.6), 0.9);  // door handle
         if (j.kind == "truck") {
             // The canvas tilt over the cargo bed: folds, tie-downs, the lashing rope.
@@ -430,10 +424,8 @@ void HullEndMarks(Job& j)
     if (j.kind == "boat")
         return;
     const bool small = j.kind == "car";
-    if (j.look.army == Army::kDe) {
-        Cross(j.img, v.X(0.5), v.Y(0.52), (small ? 0.09 : 0.14) * v.H());
-        return;
-    }
+    if (j.look.army == Army::kDe)
+        return;  // the cross went on the sides
     // British vehicles carry their formation and unit signs on the ends.
     if (j.look.army == Army::kUk) {
         TacticalSign(j.img, v.X(0.08), v.Y(0.4), 0.2 * v.H(), 50 + j.model % 25, {40, 90, 150});
@@ -468,7 +460,7 @@ void TurretSideMarks(Job& j, atlas::View which)
     const double cell = std::max(1.0, std::floor(v.H() / 9));
     if (j.look.army == Army::kDe) {
         const std::string n = Number(j, 3);
-        Digits(j.img, v.X(0.5) - (n.size() * 4 - 1) * cell / 2, v.Y(0.3), cell, n, {150, 24, 22}, kStarWhite, true);
+        Digits(j.img, v.X(0.5) - (n.size() * 4 - 1) * cell / 2, v.Y(0.3), cell, n, {150, 24, 22});
     } else {
         Star(j.img, v.X(0.45), v.Y(0.45), 0.3 * v.H(), false, 0.88);
     }

@@ -358,6 +358,9 @@ void PartQueue::Buy(GunShop& shop)
         case VehiclePart::kCross:
             placed = PlaceCross(shop, p);
             break;
+        case VehiclePart::kQuad:
+            placed = shop.Left().quads >= 1 && p.bottom.size() == 4 && shop.Quad(p.bottom[0], p.bottom[1], p.bottom[2], p.bottom[3]);
+            break;
         case VehiclePart::kTube:
             placed = shop.Left().quads >= 3 &&
                      shop.Band(p.from, p.to, p.radius, p.radiusTo < 0 ? p.radius : p.radiusTo, p.sides) > 0;

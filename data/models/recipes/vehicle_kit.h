@@ -18,7 +18,9 @@ void VehicleTreads(GunShop& shop, const Contract& c);
 
 // A part a group may buy.
 struct VehiclePart {
-    enum Kind { kBox, kFrustum, kDisc, kTube, kSlab, kCross } kind = kBox;  // kCross: two long plates crossed along from..to
+    // kCross: two long plates crossed along from..to; kQuad: one plate, its
+    // four corners in `bottom` counter-clockwise about its outward side.
+    enum Kind { kBox, kFrustum, kDisc, kTube, kSlab, kCross, kQuad } kind = kBox;
     std::string name;
     Region box;                 // kBox; kSlab: a one-sided plate on its -c face when fewer quads are left
     std::vector<V3> bottom;     // kFrustum: outline counter-clockwise about `up`

@@ -132,7 +132,7 @@ struct Layout {
     {
         const double x = g.side > 0 ? g.x1 + 0.0003 : g.x0 - 0.0003;
         hull.Push(DiscPart({x, (g.y0 + g.y1) / 2, (g.z0 + g.z1) / 2}, {static_cast<double>(g.side), 0, 0},
-                           0.36 * (g.z1 - g.z0)));
+                           0.5 * (g.z1 - g.z0)));
     }
 
     // --- Tanks: lower hull between the tracks, the upper hull over them with
@@ -259,6 +259,13 @@ struct Layout {
         hull.Push(BoxPart("left wall", {sx0, sy0, floor - 0.006}, {sx0 + t, cabFront, wall}));
         hull.Push(BoxPart("right wall", {sx1 - t, sy0, floor - 0.006}, {sx1, cabFront, wall}));
         hull.Push(BoxPart("rear wall", {sx0 + t, sy0, floor - 0.006}, {sx1 - t, sy0 + t, wall}));
+        // The front wheels' sides before the trimmings, so that no wheel is left hollow.
+        for (int side : {1, -1}) {
+            if (const Gear* g = FirstGear(true, side))
+                WheelHub(*g);
+            if (const Gear* g = FirstGear(false, side))
+                Bogies(*g);
+        }
         // Windscreen armour leaning back over the cab, the bonnet ahead of it.
         const double bw = 0.62 * (sx1 - sx0) / 2, bh = wt + 0.018;
         hull.Push(Shell("bonnet", Section(cabFront, {{-bw, floor - 0.01}, {bw, floor - 0.01}, {bw, bh - 0.004}, {0.8 * bw, bh}, {-0.8 * bw, bh}, {-bw, bh - 0.004}}),
@@ -275,12 +282,6 @@ struct Layout {
             }
         }
         hull.Push(TubePart({sx0 + 0.006, sy1 - 0.006, 0.35 * wt + 0.004}, {sx1 - 0.006, sy1 - 0.006, 0.35 * wt + 0.004}, 0.0055, 6));
-        for (int side : {1, -1}) {
-            if (const Gear* g = FirstGear(false, side))
-                Bogies(*g);
-            if (const Gear* g = FirstGear(true, side))
-                WheelHub(*g);
-        }
         hull.Push(BoxPart("chassis", {-0.45 * bw, sy0 + 0.01, 0.4 * top}, {0.45 * bw, sy1 - 0.02, floor - 0.003}));
         hull.Push(BoxPart("stowage", {sx0 + t, sy0 + t, floor}, {sx0 + t + 0.006, cabRear - 0.015, floor + 0.01}));
         hull.Push(BoxPart("stowage", {sx1 - t - 0.006, sy0 + t, floor}, {sx1 - t, cabRear - 0.015, floor + 0.01}));
@@ -390,19 +391,41 @@ struct Layout {
         hullRest.b = {0.003, 0, 0};
     }
 
-    // --- Boats: a flat hull with a raked bow, thwarts and an outboard motor.
+    // --- Boats: open, flat-bottomed, the bow raked up to a blunt stem;
+    // thwarts across and the outboard motor on the transom. Plates, seen from
+    // inside as well.
     void Boat()
     {
-        const double l = sy1 - sy0, h = e.hi[2] - e.lo[2];
-        hull.Push(Shell("hull", {{sx0, sy0, e.lo[2]}, {sx1, sy0, e.lo[2]}, {sx1, sy1 - 0.25 * l, e.lo[2]}, {0.5 * (sx0 + sx1), sy1, e.lo[2]},
-                                 {sx0, sy1 - 0.25 * l, e.lo[2]}},
-                        {0, 0, 0.7 * h}, 1.0));
-        for (int k = 0; k < 3; ++k)
-            hull.Push(BoxPart("thwart", {sx0 + 0.002, sy0 + (0.2 + 0.22 * k) * l, 0.55 * h}, {sx1 - 0.002, sy0 + (0.24 + 0.22 * k) * l, 0.7 * h}));
-        hull.Push(BoxPart("motor", {-0.004, sy0 - 0.0, 0.5 * h}, {0.004, sy0 + 0.01, e.hi[2]}));
-        hullRest = Span({sx0 + 0.003, sy0 + 0.1 * l, 0.7 * h}, {sx0 + 0.006, sy0 + 0.7 * l, 0.75 * h});
-        hullRest.a = {0, 0.6 * l, 0};
-        hullRest.b = {0.003, 0, 0};
+        const double l = sy1 - sy0, h = e.hi[2] - e.lo[2], z0 = e.lo[2];
+        const double yb = sy1 - 0.3 * l, zg = z0 + 0.72 * h, zs = z0 + 0.45 * h, zbow = zg + 0.1 * h;
+        const double xs0 = 0.4 * sx0, xs1 = 0.4 * sx1;
+        auto plate = [&](V3 a, V3 b, V3 c, V3 d) {
+            VehiclePart p;
+            p.kind = VehiclePart::kQuad;
+            p.name = "plate";
+            p.bottom = {a, b, c, d};
+            hull.Push(p);
+        };
+        plate({sx0, sy0, z0}, {sx0, yb, z0}, {sx1, yb, z0}, {sx1, sy0, z0});               // bottom
+        plate({sx0, yb, z0}, {xs0, sy1, zs}, {xs1, sy1, zs}, {sx1, yb, z0});               // raked bow bottom
+        plate({sx1, sy0, z0}, {sx1, yb, z0}, {sx1, yb, zg}, {sx1, sy0, zg});               // sides
+        plate({sx0, sy0, z0}, {sx0, sy0, zg}, {sx0, yb, zg}, {sx0, yb, z0});
+        plate({sx1, yb, z0}, {xs1, sy1, zs}, {xs1, sy1, zbow}, {sx1, yb, zg});             // bow sides
+        plate({sx0, yb, z0}, {sx0, yb, zg}, {xs0, sy1, zbow}, {xs0, sy1, zs});
+        plate({xs0, sy1, zs}, {xs0, sy1, zbow}, {xs1, sy1, zbow}, {xs1, sy1, zs});         // stem
+        plate({sx0, sy0, z0}, {sx1, sy0, z0}, {sx1, sy0, zg}, {sx0, sy0, zg});             // transom
+        for (int k = 0; k < 3; ++k) {
+            const double y = sy0 + (0.22 + 0.2 * k) * l;
+            plate({sx0, y, 0.5 * (z0 + zg)}, {sx1, y, 0.5 * (z0 + zg)}, {sx1, y + 0.05 * l, 0.5 * (z0 + zg)},
+                  {sx0, y + 0.05 * l, 0.5 * (z0 + zg)});
+        }
+        // The gunwales' outward lips.
+        plate({sx1, sy0, zg}, {sx1, yb, zg}, {sx1 - 0.004, yb, zg}, {sx1 - 0.004, sy0, zg});
+        plate({sx0, sy0, zg}, {sx0 + 0.004, sy0, zg}, {sx0 + 0.004, yb, zg}, {sx0, yb, zg});
+        hull.Push(BoxPart("motor", {-0.0045, sy0 + 0.002, z0 + 0.2 * h}, {0.0045, sy0 + 0.012, e.hi[2]}));
+        hullRest = Span({sx0 + 0.004, sy0 + 0.7 * l, z0 + 0.05 * h}, {sx0 + 0.012, sy0 + 0.74 * l, z0 + 0.3 * h});
+        hullRest.a = {0.5 * (sx1 - sx0), 0, 0};
+        hullRest.b = {0, 0.03 * l, 0};
     }
 
     // A weapon mount without a gun of its own: a ring, a pedestal and the
