@@ -1,5 +1,5 @@
 // The game binary: the SDL platform, then the program until it quits.
-#include "ai/unit_path.h"
+#include "ai/unit_ai.h"
 #include "battle/battle_services.h"
 #include "game/game_subsystems.h"
 #include "platform/backend.h"
@@ -13,7 +13,7 @@ int main()
     // Game files make units and battles; the battle answers the units' and
     // the map's questions.
     InstallUnitMaker();
-    InstallPathSearchHooks();
+    InstallUnitAiHooks();
     InstallBattle();
     int status = 0;
     {

@@ -373,6 +373,12 @@ float Unit::FireEffectEstimate(Unit* other, int32_t ammoKind, int32_t approach, 
                                                targetView);
 }
 
+void Unit::ArmourProfileAgainst(int32_t view, Unit* shooter, int32_t approach, float hitChance, bool hullDown,
+                                ArmourProfile* out, float calibre)
+{
+    GetUnitAiHooks().ArmourProfileAgainst(*this, view, shooter, approach, hitChance, hullDown, out, calibre);
+}
+
 void Unit::React(int32_t a, int32_t b)
 {
     GetUnitAiHooks().React(*this, a, b);

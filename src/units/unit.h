@@ -381,11 +381,8 @@ public:
     virtual bool CanSplit() { return false; }
     virtual float FireEffectEstimate(Unit* other, int32_t ammoKind, int32_t approach, int32_t exposure,
                                      int32_t morale, int32_t shooterView, int32_t targetView);
-    virtual void ArmourProfileAgainst(int32_t view, Unit* shooter, int32_t approach, float bearing, bool hullDown,
-                                      ArmourProfile* out, float calibre)
-    {
-        (void)view, (void)shooter, (void)approach, (void)bearing, (void)hullDown, (void)out, (void)calibre;
-    }
+    virtual void ArmourProfileAgainst(int32_t view, Unit* shooter, int32_t approach, float hitChance, bool hullDown,
+                                      ArmourProfile* out, float calibre);
     virtual void UpdateSpotting();
     virtual int32_t ComputeSpottedLevel(bool atLastKnown, Unit* observer)
     {

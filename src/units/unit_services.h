@@ -262,6 +262,13 @@ public:
         (void)shooterView, (void)targetView;
         return 0.0f;
     }
+    // The armour met at each hit location of the unit; fills nothing.
+    virtual void ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter, int32_t approach, float hitChance,
+                                      bool hullDown, ArmourProfile* out, float calibre)
+    {
+        (void)unit, (void)view, (void)shooter, (void)approach, (void)hitChance, (void)hullDown, (void)out;
+        (void)calibre;
+    }
     virtual void React(Unit& unit, int32_t a, int32_t b) { (void)unit, (void)a, (void)b; }
     // Cost maps for one movement class; the own-side flag is 1 for a unit of
     // side byte 0. Each build is followed by one release.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
@@ -62,6 +63,7 @@ BattleRunner::BattleRunner()
     InstallStringTable();
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
     InstallUnitMaker();
+    InstallUnitAiHooks();
     InstallBattle();
     controller_ = new GameController(nullptr, nullptr);
 }
@@ -70,6 +72,7 @@ BattleRunner::~BattleRunner()
 {
     delete controller_;
     SetBattleMakers(nullptr, nullptr);
+    SetUnitAiHooks(nullptr);
     SetUnitServices(nullptr);
     FreeGameDatabase();
 }

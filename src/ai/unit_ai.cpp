@@ -1,0 +1,34 @@
+#include "ai/unit_ai.h"
+
+#include "ai/fire_effect_estimate.h"
+#include "units/unit.h"
+#include "units/vehicle/vehicle.h"
+
+float UnitAiAnswers::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach,
+                                        int32_t exposure, int32_t morale, int32_t shooterView, int32_t targetView)
+{
+    if (target == nullptr)
+        return 0.0f;
+    EstimateOptions options;
+    options.approach = approach != 0;
+    options.exposure = exposure != 0;
+    options.morale = morale != 0;
+    options.shooterView = shooterView;
+    options.targetView = targetView;
+    if (auto* vehicle = dynamic_cast<Vehicle*>(&unit))
+        return VehicleFireEffectEstimate(*vehicle, *target, ammoKind, options);
+    return ::FireEffectEstimate(unit, *target, ammoKind, options);
+}
+
+void UnitAiAnswers::ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter, int32_t approach,
+                                         float hitChance, bool hullDown, ArmourProfile* out, float calibre)
+{
+    if (shooter != nullptr && out != nullptr)
+        ::ArmourProfileAgainst(unit, view, *shooter, approach != 0, hitChance, hullDown, *out, calibre);
+}
+
+void InstallUnitAiHooks()
+{
+    static UnitAiAnswers hooks;
+    SetUnitAiHooks(&hooks);
+}

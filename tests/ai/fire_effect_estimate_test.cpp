@@ -1,0 +1,274 @@
+// What a minute of fire would achieve, on real units of the database.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/fire_effect_estimate.h"
+#include "ai_test_support.h"
+#include "game/database_layout.h"
+
+using namespace aitest;
+
+namespace {
+
+// A shooter whose weapon and times the test sets.
+class Gunner : public TestUnit {
+public:
+    float reload = 0.1f;
+    float ReloadTime(bool randomFactor, bool second) override
+    {
+        (void)randomFactor, (void)second;
+        return reload;
+    }
+};
+
+// A vehicle whose armour profile the test gives.
+class PlateTank : public Vehicle {
+public:
+    ArmourProfile plates;
+    void ArmourProfileAgainst(int32_t view, Unit* shooter, int32_t approach, float hitChance, bool hullDown,
+                              ArmourProfile* out, float calibre) override
+    {
+        (void)view, (void)shooter, (void)approach, (void)hitChance, (void)hullDown, (void)calibre;
+        *out = plates;
+    }
+};
+
+// Infantry that no fire can see.
+class HiddenTeam : public Infantry {
+public:
+    float ExposureAt(float ox, float oy, float oz, bool a, bool b, bool c, int32_t option) override
+    {
+        (void)ox, (void)oy, (void)oz, (void)a, (void)b, (void)c, (void)option;
+        return 0.0f;
+    }
+};
+
+EstimateOptions With(bool approach, bool exposure = false)
+{
+    EstimateOptions o;
+    o.approach = approach;
+    o.exposure = exposure;
+    o.targetView = 1;
+    return o;
+}
+
+}  // namespace
+
+class FireEffectEstimateTest : public AiFixture {
+protected:
+    Gunner* Shooter(int32_t weapon, int32_t weaponClass, float px, float py)
+    {
+        auto* g = Add(new Gunner);
+        g->weaponId = weapon;
+        g->weaponClass = weaponClass;
+        g->x = px;
+        g->y = py;
+        g->inPlay = true;
+        g->experience = 2;
+        return g;
+    }
+};
+
+TEST_F(FireEffectEstimateTest, AircraftFortificationsAndNoAmmunition)
+{
+    auto* plane = Add(new TestUnit(kUnitKindAircraft));
+    auto* plane2 = Add(new TestUnit(kUnitKindAircraft));
+    auto* bunker = Add(new TestUnit(kUnitKindFortification));
+    Vehicle* tank = Tank(kShermanM4, kForceUsArmy, 200.0f, 100.0f, 0.0f);
+    Infantry* squad = Team(kGermanRifleSquad, kForceGermanArmy, 300.0f, 100.0f, 180.0f);
+    EXPECT_EQ(FireEffectEstimate(*plane, *tank, kAmmoHe, With(false)), 3.4f);
+    EXPECT_EQ(FireEffectEstimate(*squad, *plane, kAmmoHe, With(false)), 3.4f);
+    EXPECT_EQ(FireEffectEstimate(*plane, *plane2, kAmmoHe, With(false)), 0.0f);
+    EXPECT_EQ(FireEffectEstimate(*bunker, *squad, kAmmoHe, With(false)), 0.0f);
+    EXPECT_EQ(FireEffectEstimate(*tank, *squad, kAmmoNone, With(false)), 0.0f);
+}
+
+TEST_F(FireEffectEstimateTest, MaximumRangeAndTheApproachLimit)
+{
+    struct Case {
+        float distance;
+        bool approach;
+        bool effect;
+    };
+    const Case cases[] = {
+        {149.0f, false, true}, {150.0f, false, false}, {150.0f, true, true},
+        {199.0f, true, true},  {200.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << (c.approach ? " with approach" : ""));
+        Gunner* bazooka = Shooter(kBazooka, kWeaponClassRocketLauncher, 300.0f, 100.0f);
+        Vehicle* tank = Tank(kPanzerIvH, kForceGermanArmy, 300.0f + c.distance, 100.0f, 180.0f);
+        const float e = FireEffectEstimate(*bazooka, *tank, kAmmoHeat, With(c.approach));
+        EXPECT_EQ(e > 0.0f, c.effect) << e;
+    }
+}
+
+// Penetration between 0.95 and 1.05 times the armour counts linearly.
+TEST_F(FireEffectEstimateTest, PenetrationEqualToTheArmourCountsHalfTheShare)
+{
+    Gunner* gun = Shooter(9, kWeaponClassGun, 200.0f, 100.0f);  // 7.5 cm PaK 40
+    gun->aimTimeValue = 2.9f;
+    auto* tank = Add(new PlateTank);
+    tank->InitFromType(kShermanM4, kForceUsArmy, 2, 700.0f, 100.0f, 180.0f);
+    tank->inPlay = true;
+    tank->spotLevel = kSpotIdentified;
+    const float d = gun->DistanceToUnit(tank);
+    const float pen = ResolvePenetration(false, d, 9, kAmmoAp, 0, 260, 80.0f / 75.0f, nullptr);
+    tank->plates.count = 1;
+    tank->plates.share[0] = 0.1f;
+    tank->plates.perCalibre[0] = 80.0f;
+
+    tank->plates.armour[0] = pen;
+    const float half = FireEffectEstimate(*gun, *tank, kAmmoAp, With(false));
+    tank->plates.armour[0] = pen / 1.06f;
+    const float whole = FireEffectEstimate(*gun, *tank, kAmmoAp, With(false));
+    tank->plates.armour[0] = pen / 0.94f;
+    const float none = FireEffectEstimate(*gun, *tank, kAmmoAp, With(false));
+
+    EXPECT_GT(half, none);  // above the floor of a shot that does not get through
+    EXPECT_NEAR(half, whole * 0.5f, whole * 1e-5f);
+}
+
+TEST_F(FireEffectEstimateTest, MortarCountsTheSecondRoofTwiceAndDividesByThree)
+{
+    namespace dbv = dblayout::vehicle;
+    const auto roofs = [&](int32_t first, int32_t second) {
+        SetInt(dblayout::kTableVehicles, kShermanM4, dbv::kRoofArmour, 2, first);
+        SetInt(dblayout::kTableVehicles, kShermanM4, dbv::kRoofArmour + 2, 2, second);
+        EXPECT_TRUE(Reload());
+        Gunner* mortar = Shooter(kMortar81, kWeaponClassMortar, 200.0f, 100.0f);
+        Vehicle* tank = Tank(kShermanM4, kForceUsArmy, 500.0f, 100.0f, 0.0f);
+        return FireEffectEstimate(*mortar, *tank, kAmmoHe, With(false));
+    };
+    const float both = roofs(0, 0);
+    const float secondOnly = roofs(500, 0);
+    const float firstOnly = roofs(0, 500);
+    EXPECT_GT(firstOnly, 0.0f);
+    EXPECT_NEAR(secondOnly, 2.0f * firstOnly, 1e-6f);
+    EXPECT_NEAR(both, 3.0f * firstOnly, 1e-6f);
+    EXPECT_LT(both, 1.0f);  // a third of three values of at most 1
+    EXPECT_EQ(roofs(500, 500), 0.0f);
+}
+
+TEST_F(FireEffectEstimateTest, VehicleAddsItsMachineGunToItsMainWeapon)
+{
+    Vehicle* tank = Tank(kShermanM4, kForceUsArmy, 200.0f, 100.0f, 0.0f);
+    Infantry* squad = Team(kPak40Crew, kForceGermanArmy, 290.0f, 100.0f, 180.0f);
+    squad->immobilised = true;
+    const int32_t mg = tank->activeMgId;
+    const float both = VehicleFireEffectEstimate(*tank, *squad, kAmmoHe, With(false));
+    const float main = FireEffectEstimate(*tank, *squad, kAmmoHe, With(false));
+    EXPECT_GT(both, 3.4f);
+    EXPECT_GT(both, main);
+    EXPECT_FALSE(tank->secondaryWeapon);
+    EXPECT_EQ(tank->activeMgId, mg);
+    // The slot of the unit gives the same sum.
+    EXPECT_EQ(tank->FireEffectEstimate(squad, kAmmoHe, 0, 0, 0, 0, 1), both);
+}
+
+TEST_F(FireEffectEstimateTest, ArmourMakesShortWorkOfAnImmobileGun)
+{
+    for (float d : {90.0f, 225.0f}) {
+        SCOPED_TRACE(d);
+        Vehicle* tank = Tank(kShermanM4, kForceUsArmy, 200.0f, 100.0f, 0.0f);
+        Infantry* gun = Team(kPak40Crew, kForceGermanArmy, 200.0f + d, 100.0f, 180.0f);
+        gun->immobilised = true;
+        tank->secondaryWeapon = true;  // judged on the machine gun: the distance counts
+        tank->activeMgId = tank->Type().coaxMgId;
+        const float e = FireEffectEstimate(*tank, *gun, kAmmoHe, With(false));
+        if (d < 100.0f)
+            EXPECT_EQ(e, 3.4f);
+        else
+            EXPECT_GE(e, 1.7f);
+    }
+}
+
+TEST_F(FireEffectEstimateTest, RealEngagements)
+{
+    // A 75 mm tank gun at 500 m against the front of a Panzer IV and of a
+    // King Tiger: the first gets through now and then, the second never.
+    Vehicle* sherman = Tank(kShermanM4, kForceUsArmy, 100.0f, 100.0f, 0.0f);
+    Vehicle* panzer = Tank(kPanzerIvH, kForceGermanArmy, 600.0f, 100.0f, 180.0f);
+    Vehicle* tiger = Tank(kTigerB, kForceGermanArmy, 600.0f, 300.0f, 180.0f);
+    sherman->heading = 0.0f;
+    const float onPanzer = FireEffectEstimate(*sherman, *panzer, kAmmoAp, With(false));
+    sherman->y = 300.0f;
+    const float onTiger = FireEffectEstimate(*sherman, *tiger, kAmmoAp, With(false));
+    EXPECT_GT(onPanzer, onTiger);
+    EXPECT_LT(onPanzer, 3.4f);
+    EXPECT_GT(onTiger, 0.0f);  // the floor of an AP shot at a tank
+    EXPECT_LT(onTiger, 0.2f);
+
+    // A rifle squad against a squad in the open and one in the woods, at
+    // the same range, weighing exposure.
+    Infantry* rifles = Team(kUsRifleSquad, kForceUsArmy, 400.0f, 100.0f, 0.0f);
+    Infantry* open = Team(kGermanRifleSquad, kForceGermanArmy, 600.0f, 100.0f, 180.0f);
+    const float onOpen = FireEffectEstimate(*rifles, *open, kAmmoHe, With(false, true));
+    rifles->x = kWoodsX - 200.0f;
+    Infantry* woods = Team(kGermanRifleSquad, kForceGermanArmy, kWoodsX, 100.0f, 180.0f);
+    const float inWoods = FireEffectEstimate(*rifles, *woods, kAmmoHe, With(false, true));
+    EXPECT_GT(onOpen, inWoods);
+    EXPECT_GT(inWoods, 0.0f);
+}
+
+// No time to fire, no miss, no exposure: all give finite numbers.
+TEST_F(FireEffectEstimateTest, GuardedCasesStayFinite)
+{
+    Gunner* mortar = Shooter(kMortar81, kWeaponClassMortar, 200.0f, 100.0f);
+    mortar->reload = 0.0f;
+    mortar->aimTimeValue = 0.0f;
+    EXPECT_EQ(RoundsPerMinute(*mortar), 6000.0f);
+    Vehicle* tank = Tank(kShermanM4, kForceUsArmy, 500.0f, 100.0f, 0.0f);
+    auto* hidden = Add(new HiddenTeam);
+    hidden->InitFromType(kGermanRifleSquad, kForceGermanArmy, 2, 500.0f, 200.0f, 0.0f);
+    hidden->inPlay = true;
+    for (Unit* target : {static_cast<Unit*>(tank), static_cast<Unit*>(hidden)}) {
+        for (bool exposure : {false, true}) {
+            const float e = FireEffectEstimate(*mortar, *target, kAmmoHe, With(false, exposure));
+            EXPECT_TRUE(std::isfinite(e)) << e;
+            EXPECT_GE(e, 0.0f);
+        }
+    }
+    EXPECT_EQ(FireEffectEstimate(*mortar, *hidden, kAmmoHe, With(false, true)), 0.0f);
+}
+
+TEST_F(FireEffectEstimateTest, FuzzyInputs)
+{
+    struct Case {
+        float effect;
+        float members[4];
+    };
+    const Case cases[] = {
+        {0.0f, {1, 0, 0, 0}},
+        {0.05f, {0, 1, 0, 0}},
+        {0.15f, {0, 0.5f, 0.5f, 0}},
+        {1.97f, {0, 0, 0.0171429f, 1}},  // member 3 is full before member 2 ends
+        {3.4f, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        FuzzySet set;
+        FuzzifyEffectValue(set, c.effect);
+        for (int32_t m = 0; m < 4; ++m)
+            EXPECT_NEAR(set.MembershipOf(m), c.members[m], 1e-6f) << "member " << m;
+    }
+
+    // An unidentified target is worth what it looks like.
+    Vehicle* tank = Tank(kTigerB, kForceGermanArmy, 500.0f, 100.0f, 0.0f);
+    tank->spotLevel = kSpotSeen;
+    tank->apparentKind = 0;
+    FuzzySet worth;
+    FuzzifyTargetValue(*tank, worth, false, true);
+    EXPECT_EQ(worth.MembershipOf(2), 1.0f);  // a tank: 175
+    Infantry* squad = Team(kGermanRifleSquad, kForceGermanArmy, 300.0f, 100.0f, 0.0f);
+    squad->spotLevel = kSpotSeen;
+    FuzzySet looks;
+    FuzzifyTargetValue(*squad, looks, false, true);  // 30
+    EXPECT_NEAR(looks.MembershipOf(0), 20.0f / 47.0f, 1e-6f);
+    EXPECT_NEAR(looks.MembershipOf(1), 27.0f / 47.0f, 1e-6f);
+    FuzzySet doubled;
+    FuzzifyTargetValue(*squad, doubled, true, true);  // 75
+    EXPECT_NEAR(doubled.MembershipOf(1), 125.0f / 150.0f, 1e-6f);
+    EXPECT_NEAR(doubled.MembershipOf(2), 25.0f / 70.0f, 1e-6f);
+}
