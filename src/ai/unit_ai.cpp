@@ -1,8 +1,20 @@
 #include "ai/unit_ai.h"
 
+#include "ai/fire_decision.h"
 #include "ai/fire_effect_estimate.h"
+#include "ai/target_rating.h"
 #include "units/unit.h"
 #include "units/vehicle/vehicle.h"
+
+bool UnitAiAnswers::AcquireTarget(Unit& unit, int32_t mode) { return ::AcquireTarget(unit, mode != 0); }
+
+void UnitAiAnswers::FireDecision(Unit& unit, Unit* candidate, bool flag)
+{
+    if (candidate != nullptr)
+        ::FireDecision(unit, *candidate, flag);
+}
+
+void UnitAiAnswers::ChooseAmmoForTarget(Unit& unit) { ::ChooseAmmoForTarget(unit); }
 
 float UnitAiAnswers::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach,
                                         int32_t exposure, int32_t morale, int32_t shooterView, int32_t targetView)

@@ -22,6 +22,9 @@ constexpr int32_t kBazooka = 75;          // rocket launcher, 0..150 m
 constexpr int32_t kMortar81 = 79;
 // Cells 40..44 of every row are woods: x 800..900.
 constexpr float kWoodsX = 850.0f;
+// A building in cell (50, 15): from the west, sight ends at x 1011 on the
+// line y 310.
+constexpr float kBuildingLineY = 310.0f;
 
 }  // namespace aitest
 
@@ -36,6 +39,7 @@ protected:
         for (int32_t x = 40; x < 45; ++x)
             for (int32_t y = 0; y < 20; ++y)
                 b.Code(x, y, 14);
+        b.Code(50, 15, 28);  // a building blocking sight past x 1011
         UseMap(b);
     }
 

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+class Unit;
+
+// The anti-aircraft mount of a weapon: the pedestal mounts of the flak guns.
+bool HasAntiAircraftMount(int32_t weaponId);
+
+// Rates the candidate for the unit and records it as the best of the running
+// scan when it beats the best so far and the unit's threshold.
+void FireDecision(Unit& unit, Unit& candidate, bool scanning);
+// The filters of a scan, then the fire decision.
+void ScoreTargetCandidate(Unit& candidate, Unit& unit);
+// Chooses, keeps or drops the unit's target, or turns to area fire; true
+// when the target changed.
+bool AcquireTarget(Unit& unit, bool forced);
+
+// The unit is shown to the enemy at a false position.
+bool IsShownAtFalsePosition(const Unit& unit);

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+
+#include "ai/fuzzy_set.h"
+#include "foundation/handle_list.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+
+// State the target scan and the rating share between calls. The best
+// candidate of a scan and its rating are the units' own pair
+// (UnitAiHooks::bestUnit and bestScore), which the vehicles' machine-gun
+// choice reads too.
+struct FireScanContext {
+    Unit* decidingUnit = nullptr;
+    bool launcherInBuilding = false;
+    // A rating for a vehicle's machine gun is under way.
+    bool machineGunRating = false;
+    // Scans under way: a scan never starts inside another.
+    int32_t depth = 0;
+};
+extern FireScanContext gFireScan;
+
+// Calls the function for every unit of the battle's list, in list order.
+template <class F>
+void ForEachBattleUnit(F&& visit)
+{
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    if (units == nullptr)
+        return;
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        if (auto* unit = dynamic_cast<Unit*>(units->Get(i)))
+            visit(*unit);
+    }
+}
+
+// How much firing at the target with the kind (4: smoke, as area fire) is
+// worth to the unit, 0..1.
+float RateTarget(Unit& unit, Unit& target, int32_t ammoKind);
+// Rates the target with the kind and keeps it when strictly better.
+void KeepBestTarget(Unit& unit, float& best, Unit& target, int32_t& bestKind, int32_t ammoKind);
+// Rates the target with each kind of round the unit carries for it (HE,
+// AP, tungsten, HEAT); the best rating, its kind in the output (HE when none
+// rates above 0).
+float RateAmmunitionKinds(Unit& unit, Unit& target, int32_t& kind);
+// The unit's chosen ammunition kind for its current target.
+void ChooseAmmoForTarget(Unit& unit);
+
+// The inputs of a rating.
+void FuzzifyTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area);
+void FuzzifyAmmunitionLeft(Unit& unit, int32_t ammoKind, Unit& target, FuzzySet& out);
+void FuzzifyTargetSaturation(Unit& unit, Unit& target, const FuzzySet& value, const FuzzySet& level, FuzzySet& out);
+// Seconds until the unit can fire at the target.
+float TimeToBearOnTarget(Unit& unit, Unit& target);
+void FuzzifyWeaponEffect(Unit& unit, Unit& target, int32_t ammoKind, const FuzzySet& ammunition, FuzzySet& out);
+float DefuzzifyTargetRating(Unit& unit, const FuzzySet& level, const FuzzySet& weapon, Unit& target);
+
+// Rules of the units that the fire choice asks.
+// An enemy in play that has not surrendered, or one out of play that is
+// still present for a unit with a main weapon.
+bool IsCandidateTarget(Unit& unit, Unit& other);
+bool IsUnitInFireArc(Unit& unit, Unit& other);
+// Infantry answers a close threat even when pinned.
+bool IsCloseThreat(Unit& unit, Unit& other);
