@@ -158,7 +158,7 @@ void FireDecision(Unit& unit, Unit& candidate, bool scanning)
     float best = 0.0f;
     int32_t kind = kAmmoHe;
 
-    if (unit.MoraleLevel() == kMoralePinned && !IsCloseThreat(unit, candidate))
+    if (unit.MoraleLevel() == kMoralePinned && !unit.IsCloseThreat(&candidate))
         return;
     const bool aircraft = candidate.kind == kUnitKindAircraft;
     if (aircraft) {
@@ -297,7 +297,7 @@ void ScoreTargetCandidate(Unit& candidate, Unit& unit)
 {
     if (&candidate == &unit || candidate.kind == kUnitKindFortification || !candidate.IsSpotted())
         return;
-    if (candidate.IsRiding(true) || unit.IsRiding(false) || !IsCandidateTarget(unit, candidate))
+    if (candidate.IsRiding(true) || unit.IsRiding(false) || !unit.IsCandidateTarget(&candidate))
         return;
     if (!candidate.inPlay && !(unit.keepTarget && &candidate == unit.target))
         return;
@@ -308,7 +308,7 @@ void ScoreTargetCandidate(Unit& candidate, Unit& unit)
         if (terrain >= 31 && terrain <= 35)
             return;
     }
-    if (!IsUnitInFireArc(unit, candidate)) {
+    if (!unit.IsUnitInFireArc(&candidate)) {
         // Infantry turns to an enemy right beside it.
         if (!unit.IsInfantry() || !candidate.IsInfantry() || unit.DistanceToUnit(&candidate) > 15.0f ||
             !(std::fabs(unit.AngleOffHeading(unit.heading, candidate.x, candidate.y, true)) < 85.0f))

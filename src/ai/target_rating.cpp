@@ -148,30 +148,6 @@ bool FiresMachineGun(const Unit& unit) { return unit.IsVehicle() && unit.seconda
 
 }  // namespace
 
-// --- Rules of the units
-
-bool IsCandidateTarget(Unit& unit, Unit& other)
-{
-    if (unit.HasSurrendered())
-        return false;
-    if (other.side == unit.side)
-        return false;
-    if (other.inPlay)
-        return !other.HasSurrendered();
-    return unit.HasWeapon(0) && other.IsPresent();
-}
-
-bool IsUnitInFireArc(Unit& unit, Unit& other) { return unit.CanBearOnPoint(other.x, other.y); }
-
-bool IsCloseThreat(Unit& unit, Unit& other)
-{
-    if (!unit.IsInfantry())
-        return true;
-    if (other.IsVehicle())
-        return false;
-    return unit.DistanceToUnit(&other) <= (other.target == &unit ? 100.0f : 20.0f);
-}
-
 // --- The rating
 
 void FuzzifyTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
@@ -214,7 +190,7 @@ void FuzzifyTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
     FuzzySet worth;
     FuzzifyTargetValue(*victim, worth, target.target == &unit, false);
     FuzzySet threat;
-    if (target.CanMove() || IsUnitInFireArc(target, *victim)) {
+    if (target.CanMove() || target.IsUnitInFireArc(victim)) {
         const float savedSpeed = target.speed;
         target.speed = 0.0f;
         FuzzifyExpectedEffect(target, threat, *victim, target.ChooseAmmunition(victim, false), true, true, true,

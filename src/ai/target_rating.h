@@ -54,10 +54,3 @@ float TimeToBearOnTarget(Unit& unit, Unit& target);
 void FuzzifyWeaponEffect(Unit& unit, Unit& target, int32_t ammoKind, const FuzzySet& ammunition, FuzzySet& out);
 float DefuzzifyTargetRating(Unit& unit, const FuzzySet& level, const FuzzySet& weapon, Unit& target);
 
-// Rules of the units that the fire choice asks.
-// An enemy in play that has not surrendered, or one out of play that is
-// still present for a unit with a main weapon.
-bool IsCandidateTarget(Unit& unit, Unit& other);
-bool IsUnitInFireArc(Unit& unit, Unit& other);
-// Infantry answers a close threat even when pinned.
-bool IsCloseThreat(Unit& unit, Unit& other);
