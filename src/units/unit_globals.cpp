@@ -16,6 +16,10 @@ Unit* gLocalCapturer = nullptr;
 float gSpeedProbeX = 0.0f;
 float gSpeedProbeY = 0.0f;
 bool gMineLookAhead = false;
+float gLastGroundFactor = 1.0f;
+float gSpeedContactCheck = 1.0f;
+bool gVehicleMineLookAhead = false;
+VehicleCounters gVehicleCounters;
 
 void ResetDesignationCounters()
 {
@@ -38,4 +42,8 @@ void ResetUnitGlobals()
     gSpeedProbeX = 0.0f;
     gSpeedProbeY = 0.0f;
     gMineLookAhead = false;
+    gLastGroundFactor = 1.0f;
+    gSpeedContactCheck = 1.0f;
+    gVehicleMineLookAhead = false;
+    gVehicleCounters = VehicleCounters();
 }

@@ -34,6 +34,22 @@ extern float gSpeedProbeX;
 extern float gSpeedProbeY;
 // The speed asked for is a movement step's, which looks for minefields.
 extern bool gMineLookAhead;
+// The ground-condition factor of the last vehicle speed.
+extern float gLastGroundFactor;
+// 0 while a speed is only estimated: no contacts, fire, movement-kind cap
+// or acceleration.
+extern float gSpeedContactCheck;
+// The vehicle speed asked for is a movement step's, which looks for
+// anti-tank minefields ahead.
+extern bool gVehicleMineLookAhead;
+
+// How often the costly vehicle rules ran, for the benchmarks.
+struct VehicleCounters {
+    uint64_t speedCalls = 0;
+    uint64_t contactChecks = 0;
+    uint64_t routeSearches = 0;
+};
+extern VehicleCounters gVehicleCounters;
 
 void ResetUnitGlobals();
 // At battle set-up: designation counters, unit numbers and used surnames.

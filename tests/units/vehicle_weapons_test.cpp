@@ -2,6 +2,8 @@
 // traverse, and the machine-gun fire step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "foundation/random.h"
@@ -176,12 +178,21 @@ TEST_F(VehicleWeaponsTest, MountLimitsAndBearing)
     v->turnRate = 1.0f;
     EXPECT_FALSE(v->GunBearsOnPoint(v->x + 100.0f, v->y + 15.0f));
 
-    // The tilt met by the gun at its bearing.
-    v->pitch = 4.0f;
-    v->roll = 2.0f;
+    // The tilt met by the gun at its bearing, on ground rising to the east
+    // and north.
+    PaintBuilder slope(40, 10);
+    for (int32_t cx = 0; cx < 40; ++cx)
+        for (int32_t cy = 0; cy < 10; ++cy)
+            slope.Level(cx, cy, std::min(7, cx / 3 + cy / 2));
+    UseMap(slope);
+    v->ApplyGroundTilt(false);
+    const float p = v->pitch;
+    const float r = v->roll;
+    ASSERT_NE(p, 0.0f);
+    ASSERT_NE(r, 0.0f);
     struct Case {
         float bearing, expected;
-    } const cases[] = {{0, -4.0f}, {90, -2.0f}, {180, 4.0f}, {-90, 2.0f}, {-45, 0.5f * 2.0f - 0.5f * 4.0f}, {45, -3.0f}};
+    } const cases[] = {{0, -p}, {90, -r}, {180, p}, {-90, r}, {-45, 0.5f * r - 0.5f * p}, {45, -0.5f * p - 0.5f * r}};
     for (const Case& c : cases) {
         v->turretBearing = c.bearing;
         EXPECT_FLOAT_EQ(v->TiltAtTurret(), c.expected) << c.bearing;

@@ -108,6 +108,21 @@ public:
     // The main gun is ready within half a second and bears on the point.
     bool GunBearsOnPoint(float px, float py);
 
+    // --- Speed, hull turning and ground tilt (vehicle_speed.cpp)
+    // The ground pressure the ground-condition factor is judged by.
+    float ClassSpeedBase() const;
+    float Speed(float* heightOut) override;
+    // The hull's turning rate, degrees a tick; 0 when it cannot move.
+    float TurnRate() override;
+    // Pitch and roll from the ground; the flag is the drawing's.
+    void ApplyGroundTilt(bool flag) override;
+
+    // --- Contact with other vehicles (vehicle_contact.cpp)
+    // Called on the obstacle: 0 no contact, 1 the mover may shove it, 2 a
+    // heavy wreck it crawls against, 3 blocked.
+    int32_t CheckVehicleContact(Vehicle& mover);
+    void PushVehicle(Vehicle& other);
+
     // --- Fire and damage rules of the vehicle (vehicle_fire.cpp)
     // Closes or opens the hatches.
     void ToggleButtonedUp();
@@ -289,6 +304,33 @@ public:
     // This tick's choice between moving, halting and firing (not stored).
     int32_t moveFireState = 0;
 };
+
+// Holds the speed rules to an estimate for its lifetime and puts back the
+// readings of the last speed, so that an estimate inside a movement step
+// leaves the step's own readings intact.
+class SpeedEstimateScope {
+public:
+    SpeedEstimateScope();
+    ~SpeedEstimateScope();
+    SpeedEstimateScope(const SpeedEstimateScope&) = delete;
+    SpeedEstimateScope& operator=(const SpeedEstimateScope&) = delete;
+
+private:
+    float contactCheck_;
+    float probeX_;
+    float probeY_;
+    float groundFactor_;
+    Unit* contact_;
+};
+
+// Tons a carried team adds to its vehicle.
+float CarriedLoad(Unit* carried);
+// The battle's ground condition against a vehicle's ground base: 1.0 down to
+// 0.01; an adjustment of -99 means the terrain feels no ground.
+float GroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment);
+// The vehicle of the list in contact with the mover at the highest rating,
+// the first of equals; null when none.
+Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover);
 
 // --- Identification as pure rules (vehicle_names.cpp)
 

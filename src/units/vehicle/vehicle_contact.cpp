@@ -1,0 +1,135 @@
+#include <cmath>
+
+#include "foundation/handle_list.h"
+#include "game/game_helpers.h"
+#include "map/battle_map.h"
+#include "units/database_records.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr float kContactBox = 3.0f;
+constexpr int32_t kTypeClassCasemate = 6;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// Two or more waypoints, or one that is not a turn on the spot.
+bool IsUnderWay(const Unit& unit)
+{
+    return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveFace);
+}
+
+bool IsOnStairs(const Unit& unit) { return unit.heightAboveGround > 0.0f && unit.heightAboveGround < 1.0f; }
+
+}  // namespace
+
+SpeedEstimateScope::SpeedEstimateScope()
+    : contactCheck_(gSpeedContactCheck),
+      probeX_(gSpeedProbeX),
+      probeY_(gSpeedProbeY),
+      groundFactor_(gLastGroundFactor),
+      contact_(gContactUnit)
+{
+    gSpeedContactCheck = 0.0f;
+}
+
+SpeedEstimateScope::~SpeedEstimateScope()
+{
+    gSpeedContactCheck = contactCheck_;
+    gSpeedProbeX = probeX_;
+    gSpeedProbeY = probeY_;
+    gLastGroundFactor = groundFactor_;
+    gContactUnit = contact_;
+}
+
+int32_t Vehicle::CheckVehicleContact(Vehicle& mover)
+{
+    ++gVehicleCounters.contactChecks;
+    UnitServices& services = GetUnitServices();
+    const bool setup = services.InSetupPhase();
+    // In the orders phase a vehicle with a path is on its way out.
+    if (services.BattleExists() && !setup && !services.ActionPhaseRunning() && IsUnderWay(*this))
+        return 0;
+    if (offMapState != 0)
+        return 0;
+    const float dx = x - mover.x;
+    const float dy = y - mover.y;
+    if (dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox)
+        return 0;
+    const bool anyDirection = setup || (!mover.positionValid && speed == 0.0f && !IsOnStairs(*this));
+    if (!anyDirection) {
+        float travel = mover.heading;
+        if (mover.IsReversing())
+            travel = NormaliseHeading(travel + 180.0f);
+        const float d = std::fabs(travel - AngleOfVector(dx, dy));
+        if (!(d < 70.0f || d > 290.0f))
+            return 0;
+    }
+    const VehicleType& own = Type();
+    if (own.typeClass == kTypeClassCasemate)
+        return 3;
+    const auto wo = static_cast<float>(own.weight);
+    const auto w = static_cast<float>(mover.Type().weight);
+    if (inPlay && CanMove()) {
+        if (side == mover.side)
+            return 3;
+        return w > wo ? 1 : 3;
+    }
+    return wo * 0.66667f > w ? 2 : 1;
+}
+
+void Vehicle::PushVehicle(Vehicle& other)
+{
+    const float d = 2.0f * std::fabs(speed);
+    float r = BearingToUnit(&other, false, false);
+    // The shove goes to the side, never straight along the line of travel.
+    if (IsReversing()) {
+        if (r > 145.0f && r <= 180.0f)
+            r = 145.0f;
+        else if (r > 180.0f && r < 215.0f)
+            r = 215.0f;
+    } else if (r < 35.0f) {
+        r = 35.0f;
+    } else if (r > 325.0f) {
+        r = 325.0f;
+    }
+    const double a = (static_cast<double>(heading) + r) * kRadiansPerDegree;
+    const auto nx = static_cast<float>(other.x + d * std::cos(a));
+    const auto ny = static_cast<float>(other.y + d * std::sin(a));
+    BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr || nx < 0.0f || nx >= map->SizeX() || ny < 0.0f || ny >= map->SizeY())
+        return;
+    other.SetPosition(nx, ny);
+    other.stateChanged = true;
+    if (other.inPlay && other.side != side)
+        other.reactionDelay = 1200;
+}
+
+Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
+{
+    Vehicle* found = nullptr;
+    if (units == nullptr)
+        return nullptr;
+    const int32_t count = units->Count();
+    for (int32_t i = 0; i < count; ++i) {
+        auto* unit = static_cast<Unit*>(units->Get(i));
+        if (unit == nullptr || unit == &mover || !unit->IsVehicle())
+            continue;
+        if (mover.probingPathAhead && IsUnderWay(*unit))
+            continue;
+        const float dx = unit->x - mover.x;
+        const float dy = unit->y - mover.y;
+        if (dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox)
+            continue;
+        auto* other = static_cast<Vehicle*>(unit);
+        const int32_t r = other->CheckVehicleContact(mover);
+        if (r > rating) {
+            rating = r;
+            found = other;
+            if (r == 3)
+                break;
+        }
+    }
+    return found;
+}

@@ -1,0 +1,439 @@
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/handle_list.h"
+#include "map/battle_map.h"
+#include "units/database_records.h"
+#include "units/infantry/infantry.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr float kMphToMetresPerTick = 0.4473f * 0.025f;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr int32_t kNoAdjustment = -99;
+constexpr int32_t kTypeClassTracked = 4;
+constexpr int32_t kTypeClassBoat = 5;
+constexpr int32_t kTypeClassCasemate = 6;
+constexpr uint16_t kFlagFastReverse = 0x100;
+constexpr float kCasemateCreep = 0.0001f;
+constexpr float kHeavyContactCrawl = 0.0013f;
+// The single-precision exponent of the slope law.
+constexpr float kSlopeExponent = 0.7f;
+
+// Columns: wheeled 0, 1, 2, tracked 3, 4.
+struct LandRow {
+    float factor[5];
+    int32_t adjustment;
+};
+constexpr LandRow kOpen = {{0.35f, 0.35f, 0.5f, 0.7f, 0.7f}, 0};
+constexpr LandRow kFieldOrBrush = {{0.2f, 0.2f, 0.35f, 0.55f, 0.55f}, 0};
+constexpr LandRow kTrees = {{0.075f, 0.075f, 0.135f, 0.2f, 0.3f}, 1};  // divided by the silhouette
+constexpr LandRow kDirtRoad = {{0.65f, 0.65f, 0.75f, 0.9f, 0.9f}, -2};
+constexpr LandRow kHardRoad = {{1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, kNoAdjustment};
+constexpr LandRow kRails = {{0.2f, 0.2f, 0.2f, 0.2f, 0.4f}, 0};  // adjustment from the ground
+constexpr LandRow kWire = {{0.0f, 0.0f, 0.0f, 0.0f, 0.4f}, 0};
+constexpr LandRow kWall = {{0.0f, 0.0f, 0.0f, 0.0f, 0.08f}, 0};
+constexpr LandRow kHedge = {{0.0f, 0.05f, 0.05f, 0.1f, 0.2f}, 0};
+constexpr LandRow kClosed = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, kNoAdjustment};
+constexpr float kBocageFactor = 0.06f;
+constexpr int32_t kBocageFromDate = 4407;
+
+// The terrain factor of a land vehicle and the level adjustment it hands to
+// the ground-condition factor.
+float LandFactor(int32_t terrain, int32_t typeClass, float silhouette, SideByte side, int32_t date,
+                 int32_t groundCondition, int32_t& adjustment)
+{
+    const int32_t column = typeClass >= 0 && typeClass <= 4 ? typeClass : 0;
+    const LandRow* row = &kClosed;
+    float scale = 1.0f;
+    switch (terrain) {
+    case 0:
+        row = &kOpen;
+        break;
+    case 1:
+    case 16:
+    case 17:
+        row = &kFieldOrBrush;
+        break;
+    case 2:
+        row = &kTrees;
+        scale = 0.5f;
+        break;
+    case 13:
+        row = &kTrees;
+        break;
+    case 8:
+        row = &kDirtRoad;
+        break;
+    case 9:
+    case 11:
+        row = &kHardRoad;
+        break;
+    case 10:
+        row = &kRails;
+        break;
+    case 5:
+    case 6:
+        row = &kWire;
+        break;
+    case 28:
+        adjustment = 0;
+        return column == kTypeClassTracked && side == SideByte::kAllied && date >= kBocageFromDate ? kBocageFactor
+                                                                                                      : 0.0f;
+    case 29:
+        row = &kWall;
+        break;
+    case 30:
+        row = &kHedge;
+        break;
+    default:
+        if ((terrain >= 36 && terrain <= 42) || terrain >= 45)
+            row = &kHardRoad;
+        break;
+    }
+    adjustment = row->adjustment;
+    if (row == &kRails)
+        adjustment = std::max(0, 3 - groundCondition);
+    float factor = row->factor[column] * scale;
+    if (row == &kTrees && silhouette > 0.0f)
+        factor /= silhouette;
+    return factor;
+}
+
+float BoatFactor(int32_t terrain)
+{
+    if (terrain == 25)
+        return 1.0f;
+    if (terrain == 0 || terrain == 8 || terrain == 9 || terrain == 11 || terrain == 26 ||
+        (terrain >= 36 && terrain <= 42))
+        return 0.5f;
+    if (terrain == 18 || (terrain >= 20 && terrain <= 24) || (terrain >= 31 && terrain <= 35))
+        return 0.0f;
+    return 0.35f;
+}
+
+// The casemate's tiny speed marks the ground it may be placed on.
+bool CasemateMayStand(int32_t terrain)
+{
+    switch (terrain) {
+    case 0:
+    case 8:
+    case 9:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        return true;
+    default:
+        return terrain >= 36 && terrain <= 42;
+    }
+}
+
+float MovementKindCap(int32_t moveKind, const VehicleType& type)
+{
+    if (moveKind == kMoveMove)
+        return 3.5f;
+    if (moveKind == kMoveReverse)
+        return (type.vehicleFlags & kFlagFastReverse) != 0 ? 30.0f
+                                                           : 0.27f * static_cast<float>(std::min<int16_t>(type.topSpeed, 40));
+    return 6.0f;
+}
+
+bool IsBurning(BattleMap* map, float px, float py) { return map != nullptr && map->FireLevelAt(px, py, nullptr); }
+
+}  // namespace
+
+float CarriedLoad(Unit* carried)
+{
+    auto* infantry = dynamic_cast<Infantry*>(carried);
+    const InfantryType* type = infantry != nullptr ? infantry->Type() : nullptr;
+    switch (type != nullptr ? type->transportClass : 0) {
+    case 4:
+        return 0.5f;
+    case 5:
+        return 1.0f;
+    case 6:
+        return 1.4f;
+    case 7:
+        return 1.5f;
+    case 8:
+        return 2.5f;
+    case 9:
+        return 5.0f;
+    case 10:
+        return 15.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+float GroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
+{
+    int32_t base = groundCondition;
+    if (groundCondition <= 1)
+        base = 1;
+    else if (groundCondition == 6)
+        base = 2;
+    else if (groundCondition == 7)
+        base = 3;
+    else if (groundCondition == 8) {
+        base = 4;
+        adjustment = std::max(adjustment, 0);
+    }
+    int32_t level = base + adjustment;
+    if (level < 0 || (level == 0 && adjustment < 0))
+        return 1.0f;
+    level = std::min(level, 5);
+    static constexpr float kOffset[6] = {0.0f, 1.9f, 0.0f, -2.0f, 1.0f, 15.0f};
+    static constexpr float kScale[6] = {25.0f, 20.0f, 15.0f, 10.0f, 11.0f, 19.0f};
+    const float r = (value + kOffset[level]) / kScale[level];
+    const auto g = static_cast<float>(std::exp(-static_cast<double>(r) * r));
+    return std::clamp(g, 0.01f, 1.0f);
+}
+
+float Vehicle::ClassSpeedBase() const
+{
+    const VehicleType& t = Type();
+    float base;
+    switch (t.typeClass) {
+    case 0:
+        base = 16.0f;
+        break;
+    case 1:
+        base = 13.0f;
+        break;
+    case 2:
+        base = 12.0f;
+        break;
+    case 3:
+        base = 12.5f;
+        break;
+    case kTypeClassBoat:
+        base = 0.0f;
+        break;
+    default:
+        base = t.groundPressure;
+        break;
+    }
+    return base + static_cast<float>(t.weight) * 0.025f;
+}
+
+float Vehicle::Speed(float* heightOut)
+{
+    if (heightOut != nullptr)
+        *heightOut = heightAboveGround;
+    gLastGroundFactor = 1.0f;
+    float g = 1.0f;
+    ++gVehicleCounters.speedCalls;
+
+    UnitServices& services = GetUnitServices();
+    BattleMap* map = services.CurrentMap();
+    const VehicleType& t = Type();
+    const auto w = static_cast<float>(t.weight);
+    const bool reversing = IsReversing();
+
+    const float load = (passenger != nullptr ? CarriedLoad(passenger) : 0.0f) +
+                       (towedUnit != nullptr ? CarriedLoad(towedUnit) : 0.0f);
+    const float loadFactor = load == 0.0f ? 1.0f : w / (w + load);
+    float s = static_cast<float>(t.topSpeed) * kMphToMetresPerTick;
+    if (load != 0.0f)
+        s *= loadFactor;
+
+    float px = x;
+    float py = y;
+    if (positionValid) {
+        const float d = reversing ? -2.0f * s : 2.0f * s;
+        const double a = static_cast<double>(heading) * kRadiansPerDegree;
+        px = static_cast<float>(x + d * std::cos(a));
+        py = static_cast<float>(y + d * std::sin(a));
+    }
+    gSpeedProbeX = px;
+    gSpeedProbeY = py;
+
+    const float p = reversing ? -pitch : pitch;
+    if (p > 0.1f)
+        s *= (35.0f - 2.905f * std::pow(p, kSlopeExponent)) / 35.0f;
+
+    const int32_t terrain = services.TerrainTypeAt(px, py);
+    const int32_t effective = positionValid ? EffectiveTerrainType(terrain) : terrain;
+
+    int32_t adjustment = kNoAdjustment;
+    if (t.typeClass == kTypeClassCasemate) {
+        if (services.BattleExists() && !services.InSetupPhase())
+            return 0.0f;
+        return CasemateMayStand(effective) ? kCasemateCreep : 0.0f;
+    }
+    if (t.typeClass == kTypeClassBoat) {
+        s *= BoatFactor(effective);
+        // An empty boat has nobody to row it.
+        if (passenger == nullptr && towedUnit == nullptr)
+            s *= 0.0001f;
+    } else {
+        s *= LandFactor(effective, t.typeClass, t.silhouette, side, services.Date(), services.GroundCondition(),
+                        adjustment);
+    }
+    if (s == 0.0f)
+        return 0.0f;
+
+    if (services.BattleExists() && waypointCount > 0 && effective != 25 && effective != 26) {
+        g = GroundSpeedFactor(services.GroundCondition(), ClassSpeedBase(), adjustment);
+        gLastGroundFactor = g;
+        s *= g;
+    }
+
+    if (gSpeedContactCheck != 0.0f) {
+        gContactUnit = nullptr;
+        int32_t rating = 0;
+        Vehicle* other = FindVehicleContact(services.CurrentUnitList(), rating, *this);
+        gContactUnit = other;
+        if (other != nullptr) {
+            if (rating == 3)
+                return 0.0f;
+            const auto wo = static_cast<float>(other->Type().weight);
+            if (rating == 1)
+                s = s * w / (6.0f * wo + w);
+            else if (rating == 2)
+                s = std::min(s, kHeavyContactCrawl);
+        }
+
+        if (!IsBurning(map, x, y) && IsBurning(map, px, py))
+            return 0.0f;
+
+        if (waypointCount > 0 && waypoints[0].moveKind != kMoveFast) {
+            float cap = MovementKindCap(waypoints[0].moveKind, t) * kMphToMetresPerTick;
+            cap = std::min(cap, 0.8f * s);
+            s = std::min(s, cap);
+        }
+
+        if (waypointCount > 0 && inPlay && CanMove()) {
+            const float v = std::fabs(speed);
+            float limit;
+            if (turnRate == 0.0f) {
+                float step = static_cast<float>(t.enginePower) / w * 3.75e-5f * g * loadFactor;
+                if (p > 0.1f)
+                    step *= (35.0f - p) / 35.0f;
+                else if (p < -0.1f)
+                    step += std::fabs(p) / 35.0f * 0.025f * 0.025f;
+                limit = v + step;
+            } else {
+                // A turning vehicle gains no speed.
+                limit = v == 0.0f ? 1e-5f : v;
+            }
+            s = std::min(s, limit);
+        }
+    }
+
+    if (s != 0.0f && positionValid) {
+        constexpr int32_t kUnchanged = 1000;
+        int32_t level = kUnchanged;
+        s = BridgeSpeedFactor(s, terrain, level);
+        if (level != kUnchanged && heightOut != nullptr)
+            *heightOut = static_cast<float>(level);
+    }
+
+    if (gVehicleMineLookAhead && s != 0.0f && services.BattleExists()) {
+        // The ground of the next second and a half, ahead of the hull also
+        // when reversing.
+        const double a = static_cast<double>(heading) * kRadiansPerDegree;
+        const auto ax = static_cast<float>(x + 60.0f * s * std::cos(a));
+        const auto ay = static_cast<float>(y + 60.0f * s * std::sin(a));
+        if (services.IsMinefieldAt(ax, ay, true)) {
+            s = 0.0f;
+            while (waypointCount > 0 && services.IsMinefieldAt(waypoints[0].x, waypoints[0].y, true)) {
+                for (int32_t i = 1; i < waypointCount; ++i)
+                    waypoints[i - 1] = waypoints[i];
+                --waypointCount;
+            }
+        }
+    }
+    return s;
+}
+
+// --- Hull turning rate and ground tilt
+
+float Vehicle::TurnRate()
+{
+    if (!CanMove())
+        return 0.0f;
+    const VehicleType& t = Type();
+    float s;
+    {
+        SpeedEstimateScope estimate;
+        s = Speed(nullptr) * 40.0f;
+    }
+    const float top = static_cast<float>(t.topSpeed) * 0.4473f;
+    const float f = std::fabs(top != 0.0f ? s / top * 0.67f : 0.0f) + 0.33f;
+    const float k = t.typeClass == 3 || t.typeClass == kTypeClassTracked ? 1.83f : 2.92f;
+    float rate = t.weight > 0 ? k * f * static_cast<float>(t.enginePower) / static_cast<float>(t.weight) : 0.0f;
+    if (speed == 0.0f)
+        rate *= 0.4f;
+
+    float reach = t.silhouette * 3.6f;
+    if (t.gunOverhang == 1)
+        reach += 1.3f;
+    else if (t.gunOverhang == 2)
+        reach += 2.5f;
+    const double a = static_cast<double>(heading) * kRadiansPerDegree;
+    const auto dx = static_cast<float>(reach * std::cos(a));
+    const auto dy = static_cast<float>(reach * std::sin(a));
+    UnitServices& services = GetUnitServices();
+    const float ahead = TerrainTraverseFactor(services.TerrainTypeAt(x + dx, y + dy));
+    const float behind = TerrainTraverseFactor(services.TerrainTypeAt(x - dx, y - dy));
+    rate *= std::min(ahead, behind);
+    return rate * 0.025f;
+}
+
+namespace {
+
+// Degrees of a rise over a run of 2 d, held within 35 either way.
+float TiltAngle(float rise, float d)
+{
+    if (rise == 0.0f)
+        return 0.0f;
+    const auto degrees = static_cast<float>(std::atan(static_cast<double>(rise) / (2.0 * d)) / kRadiansPerDegree);
+    return std::clamp(degrees, -35.0f, 35.0f);
+}
+
+}  // namespace
+
+void Vehicle::ApplyGroundTilt(bool flag)
+{
+    // The renderer's rotations are the drawing's; the tilt itself is state.
+    (void)flag;
+    float px = x;
+    float py = y;
+    ApparentPosition(&px, &py, nullptr);
+    UnitServices& services = GetUnitServices();
+    BattleMap* map = services.CurrentMap();
+    auto height = [map](float hx, float hy) { return map != nullptr ? map->GroundHeightAt(hx, hy) : 0.0f; };
+    auto high = [&services](float hx, float hy) { return services.TerrainTypeAt(hx, hy) >= 31; };
+    if (high(px, py)) {
+        pitch = roll = 0.0f;
+        return;
+    }
+    // Each probe pair shortens to a tenth when either end stands on a
+    // building or bridge, and measures nothing when one still does.
+    float d = 6.0f;
+    auto measure = [&](double along) {
+        float vx = static_cast<float>(d * std::cos(along));
+        float vy = static_cast<float>(d * std::sin(along));
+        if (high(px + vx, py + vy) || high(px - vx, py - vy)) {
+            d *= 0.1f;
+            vx *= 0.1f;
+            vy *= 0.1f;
+        }
+        if (high(px + vx, py + vy) || high(px - vx, py - vy))
+            return 0.0f;
+        return height(px + vx, py + vy) - height(px - vx, py - vy);
+    };
+    const double a = static_cast<double>(heading) * kRadiansPerDegree;
+    const float rise = measure(a);
+    pitch = TiltAngle(rise, d);
+    const float fall = -measure(a - 90.0 * kRadiansPerDegree);
+    roll = TiltAngle(fall, d);
+}

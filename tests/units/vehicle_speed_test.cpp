@@ -1,0 +1,480 @@
+// Vehicle speed: load, terrain, slope, ground, the situational limits and
+// their globals; the hull's turning rate and ground tilt; contact ratings
+// between vehicles and the shove.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/database_layout.h"
+#include "unit_test_support.h"
+#include "units/database_records.h"
+#include "units/infantry/infantry.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+namespace vl = dblayout::vehicle;
+namespace il = dblayout::infantry;
+using dblayout::kTableInfantry;
+using dblayout::kTableVehicles;
+
+constexpr int32_t kShermanV = 73;   // 35 t, 25 mph, tracked (4), 425 hp, 14.3 psi
+constexpr int32_t kPanzerIvH = 145;  // 28 t, 24 mph, tracked (4), 300 hp
+constexpr int32_t kStormBoat = 46;   // 1 t, 20 mph, boat
+constexpr int32_t kCasemate88 = 207;
+constexpr int32_t kRifleSquad = 3;
+constexpr int32_t kUsForce = 0;
+constexpr int32_t kGermanForce = 6;
+constexpr float kMph = 0.4473f * 0.025f;
+
+constexpr int32_t kOpen = 0;
+constexpr int32_t kCrater = 1;
+constexpr int32_t kCraterTrees = 2;
+constexpr int32_t kPavedRoad = 9;
+constexpr int32_t kWater = 25;
+constexpr int32_t kFord = 26;
+constexpr int32_t kBocage = 28;
+constexpr int32_t kLightBuilding = 31;
+constexpr int32_t kTrees = 13;
+
+}  // namespace
+
+class VehicleSpeedTest : public UnitFixture {
+protected:
+    void SetUp() override
+    {
+        UnitFixture::SetUp();
+        services.terrainAt = [this](float, float) { return terrain; };
+    }
+
+    Vehicle* Make(int32_t type, int32_t force = kUsForce, float px = 100.0f, float py = 100.0f, float heading = 0.0f)
+    {
+        auto* v = Add(new Vehicle);
+        v->InitFromType(type, force, 2, px, py, heading);
+        return v;
+    }
+
+    Infantry* Team(int32_t type, int32_t transportClass)
+    {
+        SetInt(kTableInfantry, type, il::kTransportClass, 4, transportClass);
+        EXPECT_TRUE(Reload());
+        auto* team = Add(new Infantry);
+        team->InitFromType(type, kUsForce, 2, 100.0f, 100.0f, 0.0f);
+        return team;
+    }
+
+    static void Path(Unit& v, int32_t moveKind)
+    {
+        v.waypointCount = 1;
+        v.waypoints[0] = Waypoint{};
+        v.waypoints[0].x = v.x + 100.0f;
+        v.waypoints[0].y = v.y;
+        v.waypoints[0].moveKind = moveKind;
+    }
+
+    int32_t terrain = kPavedRoad;
+};
+
+// The load of carried teams, the terrain tables and the casemate's creep,
+// each as the share of the type's top speed it leaves.
+TEST_F(VehicleSpeedTest, LoadTerrainAndClassGiveTheirShareOfTopSpeed)
+{
+    SetInt(kTableVehicles, kShermanV, vl::kWeight, 2, 30);
+    ASSERT_TRUE(Reload());
+    Infantry* heavy = Team(kRifleSquad, 10);
+    Vehicle* tank = Make(kShermanV);
+    const float top = 25.0f * kMph;
+    tank->passenger = heavy;
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), top * (30.0f / 45.0f));
+    tank->passenger = nullptr;
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), top);
+
+    SetInt(kTableVehicles, kShermanV, vl::kWeight, 2, 35);
+    SetFloat(kTableVehicles, kShermanV, vl::kSilhouette, 2.0f);
+    ASSERT_TRUE(Reload());
+    terrain = kCraterTrees;
+    EXPECT_NEAR(tank->Speed(nullptr) / top, 0.075f, 1e-6f);
+    terrain = kCrater;
+    EXPECT_NEAR(tank->Speed(nullptr) / top, 0.55f, 1e-6f);
+    terrain = kLightBuilding;
+    EXPECT_EQ(tank->Speed(nullptr), 0.0f);
+
+    // A boat is rowed by its passengers.
+    Vehicle* boat = Make(kStormBoat);
+    Infantry* crew = Team(kRifleSquad, 2);
+    const float boatTop = 20.0f * kMph;
+    terrain = kWater;
+    boat->passenger = crew;
+    EXPECT_FLOAT_EQ(boat->Speed(nullptr), boatTop);
+    boat->passenger = nullptr;
+    EXPECT_FLOAT_EQ(boat->Speed(nullptr), boatTop * 0.0001f);
+    terrain = kOpen;
+    boat->passenger = crew;
+    EXPECT_FLOAT_EQ(boat->Speed(nullptr), boatTop * 0.5f);
+
+    // A casemate never moves in battle; in set-up it may stand on open
+    // ground, not on water.
+    Vehicle* casemate = Make(kCasemate88, kGermanForce);
+    services.battle = true;
+    EXPECT_EQ(casemate->Speed(nullptr), 0.0f);
+    services.setupPhase = true;
+    EXPECT_FLOAT_EQ(casemate->Speed(nullptr), 0.0001f);
+    terrain = kWater;
+    EXPECT_EQ(casemate->Speed(nullptr), 0.0f);
+}
+
+TEST_F(VehicleSpeedTest, BocageIsPassableOnlyToAlliedTrackedVehiclesFromJuly1944)
+{
+    terrain = kBocage;
+    const float top = 25.0f * kMph;
+    Vehicle* allied = Make(kShermanV, kUsForce);
+    Vehicle* german = Make(kPanzerIvH, kGermanForce);
+    struct Case {
+        int32_t date;
+        Vehicle* vehicle;
+        float share;
+    };
+    const Case cases[] = {{4407, allied, 0.06f}, {4501, allied, 0.06f}, {4406, allied, 0.0f}, {4501, german, 0.0f}};
+    for (const Case& c : cases) {
+        services.date = c.date;
+        EXPECT_NEAR(c.vehicle->Speed(nullptr) / (c.vehicle == allied ? top : 24.0f * kMph), c.share, 1e-6f)
+            << "date " << c.date;
+    }
+    // A half-track of the Allies is stopped too.
+    SetInt(kTableVehicles, kShermanV, vl::kTypeClass, 4, 2);
+    ASSERT_TRUE(Reload());
+    services.date = 4501;
+    EXPECT_EQ(allied->Speed(nullptr), 0.0f);
+}
+
+// The slope law at the pitches the rule names; going downhill costs
+// nothing.
+TEST_F(VehicleSpeedTest, ClimbingSlowsByTheSlopeLaw)
+{
+    Vehicle* tank = Make(kShermanV);
+    const float top = 25.0f * kMph;
+    struct Case {
+        float pitch;
+        float share;
+        float tolerance;
+    };
+    const Case cases[] = {{1.0f, 0.917f, 5e-4f},   {10.0f, 0.584f, 5e-4f}, {30.0f, 0.102f, 5e-4f},
+                          {35.0f, 0.00017f, 2e-5f}, {0.1f, 1.0f, 0.0f},     {-20.0f, 1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        tank->pitch = c.pitch;
+        EXPECT_NEAR(tank->Speed(nullptr) / top, c.share, c.tolerance) << "pitch " << c.pitch;
+    }
+}
+
+// The limits of a vehicle under way: the movement kind's cap, the
+// acceleration, and the creep of a hull turning on the spot.
+TEST_F(VehicleSpeedTest, UnderWayTheMoveKindCapsAndAccelerationLimitTheSpeed)
+{
+    Vehicle* tank = Make(kShermanV);
+    const float accel = 425.0f / 35.0f * 3.75e-5f;
+    tank->speed = 0.1f;
+    Path(*tank, kMoveMove);
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), 3.5f * kMph);
+    Path(*tank, kMoveHunt);
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), 6.0f * kMph);
+    Path(*tank, kMoveFast);
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), 0.1f + accel);
+    // Reversing at 0.27 of the top speed; 30 mph with the fast-reverse flag.
+    tank->speed = 0.0f;
+    Path(*tank, kMoveReverse);
+    tank->speed = -0.5f;
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), std::min(0.27f * 25.0f * kMph, 0.8f * 25.0f * kMph));
+    tank->speed = 0.0f;
+    tank->turnRate = 1.0f;
+    Path(*tank, kMoveFast);
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), 1e-5f);
+    // Without a path neither limit applies.
+    tank->waypointCount = 0;
+    EXPECT_FLOAT_EQ(tank->Speed(nullptr), 25.0f * kMph);
+    // An estimate skips them too.
+    Path(*tank, kMoveMove);
+    {
+        SpeedEstimateScope estimate;
+        EXPECT_FLOAT_EQ(tank->Speed(nullptr), 25.0f * kMph);
+    }
+    EXPECT_EQ(gSpeedContactCheck, 1.0f);
+}
+
+// Deep snow reaches roads but not water or fords; the factor of the last
+// call is left for the movement step.
+TEST_F(VehicleSpeedTest, TheGroundFactorOfTheLastCallIsKept)
+{
+    services.battle = true;
+    services.ground = 8;
+    Vehicle* tank = Make(kShermanV);
+    Path(*tank, kMoveFast);
+    tank->Speed(nullptr);
+    EXPECT_FLOAT_EQ(gLastGroundFactor, GroundSpeedFactor(8, tank->ClassSpeedBase(), 0));
+    EXPECT_LT(gLastGroundFactor, 0.2f);
+    services.ground = 7;
+    tank->Speed(nullptr);
+    EXPECT_EQ(gLastGroundFactor, 1.0f);
+
+    services.ground = 8;
+    Vehicle* boat = Make(kStormBoat);
+    boat->passenger = Team(kRifleSquad, 2);
+    Path(*boat, kMoveFast);
+    for (int32_t t : {kWater, kFord}) {
+        terrain = t;
+        EXPECT_GT(boat->Speed(nullptr), 0.0f);
+        EXPECT_EQ(gLastGroundFactor, 1.0f) << "terrain " << t;
+    }
+    terrain = kOpen;
+    boat->Speed(nullptr);
+    EXPECT_LT(gLastGroundFactor, 1.0f);
+}
+
+TEST_F(VehicleSpeedTest, GroundFactorByConditionAdjustmentAndBase)
+{
+    struct Case {
+        int32_t condition;
+        float value;
+        int32_t adjustment;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0, 0.991015f},    // level 1: e^-(1.9/20)^2
+        {3, 20.0f, 0, 0.039164f},   // level 3: e^-(18/10)^2
+        {7, 10.0f, 1, 0.367879f},   // 3 + 1: e^-(11/11)^2
+        {6, 15.0f, 0, 0.367879f},   // light snow is level 2
+        {8, 11.0f, -2, 0.304196f},  // deep snow lifts a road's -2 to 0
+        {8, 11.0f, -99, 0.304196f}, // and even no ground at all
+        {2, 11.0f, -99, 1.0f},      // no ground
+        {0, 11.0f, -1, 1.0f},       // level 0 reached by lowering
+        {5, 40.0f, 0, 0.01f},       // held at 0.01
+        {9, 40.0f, 0, 0.01f},       // conditions past 8 count as themselves
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(GroundSpeedFactor(c.condition, c.value, c.adjustment), c.expected, 2e-6f)
+            << "condition " << c.condition << " value " << c.value << " adjustment " << c.adjustment;
+}
+
+TEST_F(VehicleSpeedTest, ClassSpeedBaseAndCarriedLoad)
+{
+    Vehicle* tank = Make(kShermanV);
+    EXPECT_FLOAT_EQ(tank->ClassSpeedBase(), 14.3f + 35.0f * 0.025f);
+    const struct {
+        int32_t typeClass;
+        float base;
+    } classes[] = {{0, 16.0f}, {1, 13.0f}, {2, 12.0f}, {3, 12.5f}, {5, 0.0f}, {7, 14.3f}};
+    for (const auto& c : classes) {
+        SetInt(kTableVehicles, kShermanV, vl::kTypeClass, 4, c.typeClass);
+        ASSERT_TRUE(Reload());
+        EXPECT_FLOAT_EQ(tank->ClassSpeedBase(), c.base + 35.0f * 0.025f) << "class " << c.typeClass;
+    }
+    const struct {
+        int32_t transportClass;
+        float tons;
+    } loads[] = {{3, 0.0f}, {4, 0.5f}, {5, 1.0f}, {6, 1.4f}, {7, 1.5f}, {8, 2.5f}, {9, 5.0f}, {10, 15.0f}, {11, 0.0f}};
+    for (const auto& c : loads)
+        EXPECT_FLOAT_EQ(CarriedLoad(Team(kRifleSquad, c.transportClass)), c.tons) << "class " << c.transportClass;
+    EXPECT_EQ(CarriedLoad(nullptr), 0.0f);
+}
+
+// With the look-ahead off the speed is judged where the vehicle stands.
+TEST_F(VehicleSpeedTest, WithoutLookAheadTheTerrainIsJudgedInPlace)
+{
+    services.terrainAt = [](float px, float) { return px < 50.0f ? kOpen : kLightBuilding; };
+    Vehicle* tank = Make(kShermanV, kUsForce, 49.9f, 10.0f, 0.0f);
+    EXPECT_EQ(tank->Speed(nullptr), 0.0f);
+    EXPECT_GT(gSpeedProbeX, 50.0f);
+    tank->positionValid = false;
+    EXPECT_GT(tank->Speed(nullptr), 0.0f);
+    EXPECT_EQ(gSpeedProbeX, 49.9f);
+}
+
+// --- Anti-tank minefields ahead
+
+TEST_F(VehicleSpeedTest, AKnownAntiTankMinefieldAheadStopsTheVehicleAndDropsItsWaypoints)
+{
+    struct MinedServices : FakeUnitServices {
+        bool IsMinefieldAt(float px, float py, bool antiTank) override
+        {
+            return antiTank && px >= 110.0f && px < 130.0f && py > 90.0f && py < 110.0f;
+        }
+    } mined;
+    mined.terrainAt = [](float, float) { return kPavedRoad; };
+    mined.battle = true;
+    Vehicle* tank = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    tank->speed = 0.2f;
+    Path(*tank, kMoveFast);
+    tank->waypoints[0].x = 115.0f;
+    tank->waypoints[1] = tank->waypoints[0];
+    tank->waypoints[1].x = 125.0f;
+    tank->waypoints[2] = tank->waypoints[0];
+    tank->waypoints[2].x = 180.0f;
+    tank->waypointCount = 3;
+    EXPECT_GT(tank->Speed(nullptr), 0.0f);
+    gVehicleMineLookAhead = true;
+    EXPECT_EQ(tank->Speed(nullptr), 0.0f);
+    ASSERT_EQ(tank->waypointCount, 1);
+    EXPECT_EQ(tank->waypoints[0].x, 180.0f);
+}
+
+// --- Hull turning rate and tilt
+
+TEST_F(VehicleSpeedTest, TheHullTurnsSlowerStandingAndAmongTrees)
+{
+    Vehicle* tank = Make(kShermanV);
+    tank->speed = 0.1f;
+    const float moving = tank->TurnRate();
+    EXPECT_NEAR(moving, 1.83f * 425.0f / 35.0f * 0.025f, 1e-5f);
+    tank->speed = 0.0f;
+    EXPECT_FLOAT_EQ(tank->TurnRate(), 0.4f * moving);
+    // Trees behind the hull hold it as much as trees ahead.
+    services.terrainAt = [](float px, float) { return px < 99.0f ? kTrees : kPavedRoad; };
+    tank->speed = 0.1f;
+    EXPECT_LT(tank->TurnRate(), moving);
+    tank->immobilised = true;
+    EXPECT_EQ(tank->TurnRate(), 0.0f);
+}
+
+TEST_F(VehicleSpeedTest, TheTurningRateLeavesTheMovementStepsReadingsAlone)
+{
+    Vehicle* tank = Make(kShermanV);
+    Vehicle* other = Make(kShermanV, kUsForce, 102.0f, 100.0f, 0.0f);
+    services.actionPhase = true;
+    Path(*tank, kMoveFast);
+    EXPECT_EQ(tank->Speed(nullptr), 0.0f);
+    ASSERT_EQ(gContactUnit, other);
+    const float probe = gSpeedProbeX;
+    tank->TurnRate();
+    EXPECT_EQ(gContactUnit, other);
+    EXPECT_EQ(gSpeedProbeX, probe);
+    EXPECT_EQ(gSpeedContactCheck, 1.0f);
+}
+
+TEST_F(VehicleSpeedTest, TiltFollowsTheGroundAndIsLevelOnBuildingsAndBridges)
+{
+    PaintBuilder builder(10, 10);
+    for (int32_t x = 0; x < 10; ++x)
+        for (int32_t y = 0; y < 10; ++y)
+            builder.Level(x, y, x);
+    BattleMap& map = UseMap(builder);
+    services.terrainAt = [](float, float) { return kOpen; };
+    Vehicle* tank = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    tank->ApplyGroundTilt(false);
+    const float rise = map.GroundHeightAt(106.0f, 100.0f) - map.GroundHeightAt(94.0f, 100.0f);
+    ASSERT_GT(rise, 0.0f);
+    EXPECT_NEAR(tank->pitch, std::atan(rise / 12.0f) * 57.29578f, 1e-4f);
+    EXPECT_NEAR(tank->roll, 0.0f, 1e-4f);
+    // Across the slope the hull rolls instead.
+    tank->heading = 90.0f;
+    tank->ApplyGroundTilt(false);
+    EXPECT_NEAR(tank->pitch, 0.0f, 1e-4f);
+    EXPECT_NEAR(tank->roll, -std::atan(rise / 12.0f) * 57.29578f, 1e-4f);
+    services.terrainAt = [](float, float) { return 36; };
+    tank->ApplyGroundTilt(false);
+    EXPECT_EQ(tank->pitch, 0.0f);
+    EXPECT_EQ(tank->roll, 0.0f);
+}
+
+// --- Contact and the shove
+
+class VehicleContactTest : public VehicleSpeedTest {
+protected:
+    void SetUp() override
+    {
+        VehicleSpeedTest::SetUp();
+        PaintBuilder builder(10, 10);
+        builder.AllLevels(2);
+        UseMap(builder);
+        services.battle = true;
+        services.actionPhase = true;
+    }
+
+    void Weigh(int32_t type, int32_t tons)
+    {
+        SetInt(kTableVehicles, type, vl::kWeight, 2, tons);
+        ASSERT_TRUE(Reload());
+    }
+};
+
+TEST_F(VehicleContactTest, AFriendAheadBlocksAndOneAsideOnlyAProbe)
+{
+    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    Vehicle* ahead = Make(kShermanV, kUsForce, 102.9f, 100.0f, 0.0f);
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 3);
+    const double a = 80.0 * 3.14159265358979 / 180.0;
+    ahead->x = static_cast<float>(100.0 + 2.9 * std::cos(a));
+    ahead->y = static_cast<float>(100.0 + 2.9 * std::sin(a));
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 0);
+    mover->positionValid = false;
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 3);
+    ahead->speed = 0.1f;
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 0);
+    mover->positionValid = true;
+    // In set-up any direction counts; in the orders phase a vehicle with a
+    // path is leaving.
+    services.setupPhase = true;
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 3);
+    services.setupPhase = false;
+    services.actionPhase = false;
+    ahead->x = 102.9f;
+    ahead->y = 100.0f;
+    Path(*ahead, kMoveFast);
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 0);
+    // Outside the box of 3 on each axis nothing counts.
+    ahead->waypointCount = 0;
+    ahead->x = 103.1f;
+    EXPECT_EQ(ahead->CheckVehicleContact(*mover), 0);
+}
+
+TEST_F(VehicleContactTest, RatingsByWeightSideAndState)
+{
+    Weigh(kShermanV, 30);
+    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    Vehicle* other = Make(kPanzerIvH, kGermanForce, 102.0f, 100.0f, 180.0f);
+    struct Case {
+        int32_t tons;
+        bool inPlay;
+        int32_t rating;
+    };
+    const Case cases[] = {{20, true, 1}, {30, true, 3}, {45, false, 2}, {44, false, 1}, {20, false, 1}};
+    for (const Case& c : cases) {
+        Weigh(kPanzerIvH, c.tons);
+        other->inPlay = c.inPlay;
+        EXPECT_EQ(other->CheckVehicleContact(*mover), c.rating) << c.tons << " t, in play " << c.inPlay;
+    }
+    other->inPlay = true;
+    other->immobilised = true;
+    Weigh(kPanzerIvH, 45);
+    EXPECT_EQ(other->CheckVehicleContact(*mover), 2);
+    // The search keeps the first of the highest and stops at a block.
+    Vehicle* friendAhead = Make(kShermanV, kUsForce, 101.0f, 101.0f, 0.0f);
+    int32_t rating = 0;
+    EXPECT_EQ(FindVehicleContact(&operation.units, rating, *mover), friendAhead);
+    EXPECT_EQ(rating, 3);
+}
+
+TEST_F(VehicleContactTest, AShoveGoesToTheSideOfTheLineOfTravelAndStaysOnTheMap)
+{
+    Vehicle* pusher = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    Vehicle* other = Make(kPanzerIvH, kGermanForce, 102.0f, 100.0f, 0.0f);
+    pusher->speed = 0.5f;
+    pusher->PushVehicle(*other);
+    const double r35 = 35.0 * 3.14159265358979 / 180.0;
+    EXPECT_NEAR(other->x, 102.0 + std::cos(r35), 1e-4);
+    EXPECT_NEAR(other->y, 100.0 + std::sin(r35), 1e-4);
+    EXPECT_TRUE(other->stateChanged);
+    EXPECT_EQ(other->reactionDelay, 1200);
+    // Reversing into a vehicle straight behind shoves it at 145 degrees.
+    Path(*pusher, kMoveReverse);
+    other->x = 98.0f;
+    other->y = 100.0f;
+    pusher->PushVehicle(*other);
+    const double r145 = 145.0 * 3.14159265358979 / 180.0;
+    EXPECT_NEAR(other->x, 98.0 + std::cos(r145), 1e-4);
+    EXPECT_NEAR(other->y, 100.0 + std::sin(r145), 1e-4);
+    // Never off the map.
+    other->x = 0.2f;
+    other->y = 100.0f;
+    pusher->x = 2.2f;
+    pusher->PushVehicle(*other);
+    EXPECT_EQ(other->x, 0.2f);
+}
