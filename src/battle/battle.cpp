@@ -82,6 +82,7 @@ Battle::Battle()
 
 Battle::~Battle()
 {
+    DeleteReportPane();
     if (!cleared) {
         CloseBattleScreen(true);
         GetBattleViewHooks().DestroyView(*this);
@@ -611,18 +612,6 @@ void Battle::DeleteEvents()
 }
 
 // --- The controller's interface
-
-// The battle's commands come with the commands of the battle screen; until
-// then only the playback buttons.
-void Battle::HandleCommand(int32_t command)
-{
-    GameController* controller = CurrentController();
-    const bool playing = controller == nullptr || controller->screenMode == kScreenModePlayback;
-    if (command >= 11 && command <= 15 && playing)
-        playback.Control(command);
-}
-
-void Battle::HandleKey(uint8_t /*key*/, bool /*alt*/, bool /*keypad*/) {}
 
 void Battle::PlayQueuedSounds()
 {

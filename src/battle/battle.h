@@ -70,7 +70,7 @@ public:
     void SetHandicap(int32_t value) override;
     int32_t Handicap() override { return handicap; }
     void SetComputerExperienceBonus(int32_t bonus) override { aiExperienceBonus = bonus; }
-    bool IsOver() override { return DataIsOver(); }
+    bool IsOver() override;
     bool IsInSetupPhase() override { return setupPhase; }
     int32_t EndState(int32_t side) override;
     void SetEndState(int32_t side, int32_t state) override;
@@ -80,6 +80,121 @@ public:
     int32_t PurchasePoints(int32_t side) override;
     void ClearPurchaseBytes() override;
     void PickRandomObjective();
+
+    // --- Queries of the units, the map and the opponent (battle_queries.cpp)
+    // The edge code of a point: 0 west, 3 south, 1 north, else 2 (east, the
+    // map's inside included).
+    int32_t EdgeCodeAt(float x, float y) const;
+    int32_t HomeEdge(int32_t side) const;
+    bool IsOnExitEdge(float x, float y, uint8_t sideByte) const;
+    bool IsOnFriendlyEdge(float x, float y, uint8_t sideByte) const;
+    // sideFilter: a side index, or 2 for either side.
+    static bool AnyUnitNear(HandleList& list, float x, float y, int32_t sideFilter, float radius,
+                            const Unit* excluded);
+    // The unit whose copy link is the object; null for null.
+    Unit* FindUnitById(const Unit* object);
+    // The ground condition's factor of a vehicle's speed.
+    float SpottingFactor(float value, int32_t levelAdjustment) const;
+    int32_t SideNationality(bool german);
+    void UpdateCommandLinks();
+    void UpdateObjectiveHolders(bool visibleOnly);
+    void DrawUnitOverlays();
+    void PlaceArrivingUnit(Unit& unit, float x, float y);
+
+    // --- Forces from the editor's purchase (reinforcement_arrival.cpp)
+    // Each side's lists: 0 the units present at the start, 1 to 5 the
+    // reinforcement slots; either side may be null.
+    static constexpr int32_t kPurchaseSlots = 6;
+    void AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups);
+
+    // --- Commands and keys (battle_commands.cpp)
+    // An order chosen from the orders menu for the selected unit or group.
+    void IssueMenuOrder(int32_t order);
+    // The selected unit's finished order, repeated by the group's members.
+    void ApplyOrderToGroup();
+    void SelectNextUnit(bool forward);
+    void DigInDefenders();
+    void ReplayControl(int32_t command);
+
+    // --- The turn file merge (battle_merge.cpp)
+    bool MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile) override;
+    void AssignFixedUnitDesignations() override;
+
+    // --- End of a turn (battle_turn_end.cpp)
+    void RejoinSplitTeams();
+    void RemoveStaleAmbushMarkers();
+    // Every reference the battle and the view hold to a unit about to be
+    // deleted goes.
+    void ForgetUnit(Unit& unit);
+    // Takes the units out of the battle, then deletes them with the list.
+    void DeleteUnits(OrderedHandleList& doomed);
+
+    // --- Surrender, end of battle and results (battle_results.cpp)
+    enum TallyKind : int32_t {
+        kTallyCasualties = 0,
+        kTallyPrisoners = 1,
+        kTallyMortars = 2,
+        kTallyGuns = 3,
+        kTallyCasemates = 4,
+        kTallyVehicles = 5,
+        kTallyAircraft = 6,
+        kTallyKinds = 7,
+    };
+    // What the last results screen counted and showed.
+    struct ResultsTallies {
+        int32_t counts[2][kTallyKinds] = {};
+        int32_t menFit[2] = {};
+        int32_t killedShown[2] = {};
+        int32_t rowsShown[2] = {};  // by column
+        int32_t victoryLevel = -1;
+        PString255 outcome;
+        PString255 secondLine;
+    };
+    void ComputeRemainingStrength();
+    // The two sides' score ratios; either output may be null.
+    void ComputeVictoryBalance(bool visibleOnly, float* german, float* allied);
+    // True when the side surrendered or a cease-fire was agreed: the battle
+    // ended.
+    bool CheckSurrender(int32_t side);
+    void EndBySurrender(int32_t side) override;
+    bool ApplyAgreedEnd() override;
+    void CheckBattleEnd(bool counted) override;
+    void CheckAutomaticEnd();
+    void ShowBattleResults(bool counted, bool keepFront);
+    void HideReportPanel() override;
+    void DeleteReportPane() override;
+    bool HandOverPending() override;
+    bool IsReportPaneOpen() override { return reportPanel != nullptr; }
+    // 0 total German victory .. 8 total Allied victory.
+    static int32_t VictoryLevel(float germanRatio, float alliedRatio);
+    // The killed in action a results column shows for a battle.
+    static int32_t KilledInActionShown(float ratio, int32_t menFitBoth, int32_t casualties);
+    // The tallies of the results screen, from the units.
+    void CountResults();
+    // The steps of GO and the end of a turn.
+    void Go();
+    void DeploymentGo();
+    void OrdersGo(bool waiting);
+    void EndTurn();
+    void HandleOtherKey(uint8_t key, bool alt);
+    void StopSounds(bool oneShotsOnly);
+    void SettleUnits();
+    Pane* reportPanel = nullptr;
+    ResultsTallies results;
+
+    // --- Purchase limits (battle_purchase.cpp)
+    // The points a side may spend per category of the purchase screen.
+    struct PurchaseLimitRecord {
+        int32_t infantry = 0;
+        int32_t support = 0;
+        int32_t vehicles = 0;
+        int32_t armour = 0;
+        int32_t artillery = 0;
+        int32_t fortifications = 0;
+        int32_t points = 0;
+    };
+    // alternate: the purchase screen's choice for side 1's second setting.
+    void PurchaseLimits(int32_t side, PurchaseLimitRecord& out, bool alternate) const;
 
     // --- The battle screen
     // Opens the battle screen, or the purchase screen of a side that still

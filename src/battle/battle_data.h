@@ -53,6 +53,10 @@ public:
     // Adds units to the favoured side: side 1 for h >= 0, else side 0.
     void ApplyHandicap(int32_t h);
     ReinforcementGroup* Group(int32_t side, int32_t index) const;
+    // Groups that arrive enter and are deleted; the rest wait in order.
+    void CheckReinforcements();
+    // By arrival turn; the conditional groups (negative turns) last, -1 first.
+    void SortReinforcementGroups();
     // Every unit of the list, then of every group of side 0 and side 1.
     template <class F>
     void ForEachUnitAndGroupUnit(F&& visit);

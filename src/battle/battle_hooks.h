@@ -6,6 +6,7 @@
 
 class Battle;
 class BattleEvent;
+class HandleList;
 class Pane;
 class PString;
 class Unit;
@@ -59,7 +60,7 @@ public:
     // Plans a side's orders for the coming action phase.
     virtual void OpponentTurn(Battle& battle, int32_t side) { (void)battle, (void)side; }
     // Arriving units become a new group of the opponent.
-    virtual void AddAiGroup(Battle& battle, int32_t side) { (void)battle, (void)side; }
+    virtual void AddAiGroup(Battle& battle, HandleList& units) { (void)battle, (void)units; }
     // The editor's purchase screen for a side; without an editor the
     // purchase is skipped.
     virtual void OpenPurchase(Battle& battle, int32_t side) { (void)battle, (void)side; }

@@ -124,10 +124,7 @@ void Battle::ReadEvents(FileStream& stream)
 void Battle::PlayToEnd()
 {
     playback.FinishTurn();
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        if (Unit* unit = UnitOf(units, i))
-            GetBattleUnitHooks().SettleAfterPlayback(*unit);
-    }
+    SettleUnits();
     playback.ClearDrawnEffects();
     playback.ClearSoundQueue();
 }

@@ -46,6 +46,12 @@ public:
     ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
                                     bool smokeStart) override;
     void AddPendingUnit(Unit* unit) override;
+    int32_t HomeEdge(SideIndex side) override;
+    bool IsOnFriendlyEdge(const Unit& unit) override;
+    bool IsOnExitEdge(const Unit& unit) override;
+    void UpdateCommandLinks() override;
+    void CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2, std::vector<MapCircle>& out) override;
+    int32_t AttackerHomeEdge() override;
 
     // --- The map's questions
     int32_t WeatherCode() override;

@@ -1,7 +1,9 @@
 #include "battle/objective_point.h"
 
+#include "battle/battle.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
+#include "units/unit.h"
 
 ObjectivePoint::ObjectivePoint()
 {
@@ -29,4 +31,70 @@ void ObjectivePoint::Write(FileStream& stream)
     stream.WriteByte(static_cast<uint8_t>(holder));
     stream.WriteByte(dynamic ? 1 : 0);
     stream.WriteByte(active ? 1 : 0);
+}
+
+float ObjectivePoint::ValueForSide(bool german, bool split) const
+{
+    if (!dynamic)
+        return kind == 1 ? 300.0f : kind == 0 ? 100.0f : 0.01f;
+    Battle* battle = Battle::Current();
+    if (battle == nullptr)
+        return 0.0f;
+    const float value = static_cast<float>(battle->objectiveValue);
+    const bool attacking = german == (battle->attacker == 0);
+    if (!attacking && split && battle->objectives.Count() > 0)
+        return value / static_cast<float>(battle->objectives.Count());
+    return active ? value : 0.0f;
+}
+
+void ObjectivePoint::UpdateHolder(bool visibleOnly)
+{
+    Battle* battle = Battle::Current();
+    if (battle == nullptr)
+        return;
+    if (battle->surrenderState[1] == kEndStateSurrendered) {
+        contested = false;
+        holder = battle->SideNationality(true);
+        return;
+    }
+    if (battle->surrenderState[0] == kEndStateSurrendered) {
+        contested = false;
+        holder = battle->SideNationality(false);
+        return;
+    }
+    // Poorly spotted units count only where the enemy has no presence: the
+    // recount flag of a side is set when the other side's total is 0.
+    uint8_t recount[2] = {};
+    float german = 0.0f;
+    float allied = 0.0f;
+    auto total = [&] {
+        german = 0.0f;
+        allied = 0.0f;
+        for (int32_t i = 0; i < battle->units.Count(); ++i) {
+            Unit* unit = UnitOf(battle->units, i);
+            if (unit == nullptr || (visibleOnly && unit->SpotLevelForViewer(false) == 0))
+                continue;
+            const float threat = unit->ThreatAtPoint(x, y, recount);
+            if (threat == 0.0f)
+                continue;
+            (unit->IsGerman() ? german : allied) += threat;
+        }
+    };
+    total();
+    if (german == 0.0f || allied == 0.0f) {
+        recount[0] = allied == 0.0f ? 1 : 0;
+        recount[1] = german == 0.0f ? 1 : 0;
+        total();
+    }
+    if (german > 30.0f && allied > 30.0f) {
+        contested = true;
+    } else if (german > 4.0f * allied) {
+        contested = false;
+        holder = battle->SideNationality(true);
+    } else if (allied > 4.0f * german) {
+        contested = false;
+        holder = battle->SideNationality(false);
+    } else {
+        contested = true;
+    }
 }

@@ -16,6 +16,13 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
+    // The point's worth to a side, by the current battle's objective value
+    // for a dynamic point; split: the defender shares it among the points.
+    float ValueForSide(bool german, bool split) const;
+    // Who holds the point now, from the current battle's units; visibleOnly:
+    // only what the viewing side has spotted counts.
+    void UpdateHolder(bool visibleOnly);
+
     float x = 0.0f;
     float y = 0.0f;
     int32_t kind = 0;  // 0 small flag, 1 large flag

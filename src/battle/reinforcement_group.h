@@ -36,3 +36,7 @@ public:
     // The owns flag as the file carries it.
     bool ownsUnits = false;
 };
+
+// The arrival test at the end of a turn: true when the group's units entered
+// (or it had none) and the group, now empty, may go.
+bool CheckReinforcementArrival(ReinforcementGroup& group);

@@ -203,6 +203,41 @@ public:
     virtual bool SideHasBoats(int32_t /*side*/) { return false; }
     // The computer opponent's experience bonus, 0 to 3.
     virtual void SetComputerExperienceBonus(int32_t /*bonus*/) {}
+
+    // --- What the battle asks of the operation; the stand-ins answer "no
+    // such data".
+    // An arriving group's units enter at the side's edge of the battle window.
+    virtual void PlaceArrivingGroup(HandleList& /*units*/) {}
+    // A side's night-fight choice: 0 not asked, 1 avoid (or not asked again),
+    // 2 fight at night; and whether the side may be asked.
+    virtual int32_t NightFightChoice(int32_t /*side*/) { return 0; }
+    virtual void SetNightFightChoice(int32_t /*side*/, int32_t /*choice*/) {}
+    virtual bool MayAskNightFight(int32_t /*side*/) { return false; }
+    // The battle number (from 1), the last one, and the two values of the
+    // day-and-night cycle.
+    virtual int32_t BattleNumber() { return 1; }
+    virtual int32_t LastBattleNumber() { return 1; }
+    virtual void CycleValues(int32_t& first, int32_t& second) { first = second = 0; }
+    // The battle is counted: the battle number goes up by one.
+    virtual void AdvanceBattleNumber() {}
+    // A side surrendered: the operation ends with the battle.
+    virtual void EndWithBattle() {}
+    // The operation's turn goes up by one.
+    virtual void AdvanceTurn() {}
+    // The results' tallies of a side (the seven counts of the results
+    // screen, then the men fit) and its killed in action.
+    virtual void AddTallies(int32_t /*side*/, const int32_t* /*counts*/, int32_t /*menFit*/) {}
+    virtual void Tallies(int32_t /*side*/, int32_t* counts, int32_t& menFit)
+    {
+        for (int32_t i = 0; i < 7; ++i)
+            counts[i] = 0;
+        menFit = 0;
+    }
+    virtual void AddKilledInAction(int32_t /*side*/, int32_t /*men*/) {}
+    virtual int32_t KilledInAction(int32_t /*side*/) { return 0; }
+    virtual void MoveFrontLine() {}
+    // 0..8 as the battle's victory levels.
+    virtual int32_t OperationVictoryLevel() { return 4; }
 };
 
 class EditorServices : public BaseObject {
@@ -216,6 +251,14 @@ public:
     virtual void OpenMainScreen(bool /*quickBattle*/) {}
     // A save for a tournament: the file fixes the players and the side.
     virtual bool MakesTournamentSave() { return false; }
+    // GO on the purchase screen: the purchase is done.
+    virtual void Leave() {}
+    // The arrival turn, chance and point of a purchased reinforcement slot
+    // 0..4 of a side; the defaults keep what the caller gives.
+    virtual void FillReinforcementGroup(int32_t /*side*/, int32_t /*slot*/, int32_t& /*arrivalTurn*/,
+                                        float& /*probability*/, float& /*x*/, float& /*y*/)
+    {
+    }
 };
 
 // Makes the scenario editor, which lives above this library.

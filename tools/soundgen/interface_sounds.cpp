@@ -133,6 +133,33 @@ Sound Bugle(const Params& p, synth::Random& r)
     return Mono(std::move(b));
 }
 
+// The close of a battle: a snare roll swelling into a held brass chord over
+// a bass drum and a cymbal.
+Sound Finale(const Params& p, synth::Random& r)
+{
+    const double roll = p.Number("roll", 1.0);
+    const double hold = p.Number("hold", 1.6);
+    Buffer b(Frames(roll + hold + 0.8));
+    const double stroke = 0.045;
+    for (double t = 0.0; t < roll; t += stroke) {
+        const double swell = 0.3 + 0.6 * t / roll;
+        synth::Add(b, instruments::Snare(swell, r), t + r.Range(-0.003, 0.003));
+    }
+    synth::Add(b, instruments::BassDrum(1.0, r), roll);
+    synth::Add(b, instruments::Cymbal(0.7, r), roll);
+    // B flat major, root in the tuba.
+    const double root = p.Number("root", -23);
+    synth::Add(b, instruments::Tuba(instruments::Pitch(root), hold, 0.9), roll);
+    for (double interval : {12.0, 16.0, 19.0, 24.0})
+        synth::Add(b, instruments::Brass(instruments::Pitch(root + interval), hold, 0.8, 0.8, r), roll, 0.7);
+    synth::Reverb hall(0.7, 0.4);
+    for (double& x : b)
+        x += 0.3 * hall.Process(x);
+    synth::FadeOut(b, 0.4);
+    synth::Normalise(b, p.Number("peak", 0.7));
+    return Mono(std::move(b));
+}
+
 // --- The title march
 
 namespace {

@@ -30,6 +30,7 @@ Recipe FindRecipe(std::string_view name)
         {"explosion", Explosion}, {"whistle", Whistle},   {"collapse", Collapse},   {"engine", Engine},
         {"bog", Bog},           {"fire", Fire},           {"aircraft", Aircraft},   {"clang", Clang},
         {"ricochet", Ricochet}, {"hatch", Hatch},     {"ambience", Ambience}, {"voice", Voice},
+        {"finale", Finale},
     };
     for (const Entry& e : kRecipes) {
         if (e.name == name)

@@ -35,6 +35,7 @@ Sound Click(const Params& p, synth::Random& r);
 Sound Chime(const Params& p, synth::Random& r);
 Sound Telegraph(const Params& p, synth::Random& r);
 Sound Bugle(const Params& p, synth::Random& r);
+Sound Finale(const Params& p, synth::Random& r);
 Sound March(const Params& p, synth::Random& r);
 Sound Ambience(const Params& p, synth::Random& r);
 

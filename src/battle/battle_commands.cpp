@@ -1,0 +1,628 @@
+// The battle screen's numbered commands and keys: the camera, the orders
+// menu, GO, the end of a turn, orders for a group and the unit cycle.
+#include "battle/battle.h"
+#include "battle/battle_controls_view.h"
+#include "battle/battle_hooks.h"
+#include "game/game_controller.h"
+#include "map/battle_map.h"
+#include "map/ground_object.h"
+#include "media/sound_manager.h"
+#include "game/net_protocol.h"
+#include "shell/application.h"
+#include "shell/pane.h"
+#include "units/firing_formulas.h"
+#include "units/infantry/infantry.h"
+#include "units/unit.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr int32_t kGoSound = 128;
+constexpr int32_t kGoSoundKind = 25;
+constexpr int32_t kNight = 2;
+constexpr int32_t kFightAtNight = 2;
+constexpr int32_t kNightQuestionBox = 18;
+constexpr int32_t kCeaseFireBox = 17;
+constexpr int32_t kSurrenderBox = 16;
+constexpr int32_t kQuitBox = 19;
+constexpr int32_t kBriefingContinueCommand = 74;
+// The orders menu's rows send these commands.
+constexpr int32_t kFirstMenuCommand = 20;
+constexpr int32_t kLastMenuCommand = 51;
+constexpr int32_t kDigCraterLarge = 260;
+constexpr int32_t kDigCraterSmall = 155;
+constexpr int32_t kOneTurnPlaybackOffset = 75000;
+constexpr int32_t kMoveKindHalt = 9;
+
+// Orders a group repeats by pointing on the map, and those that need no
+// point.
+bool IsPointedOrder(int32_t order)
+{
+    return (order >= 20 && order <= 27) || order == 31 || order == 32 || order == 34 || order == 36 || order == 47 ||
+           order == 48;
+}
+
+bool IsPointlessOrder(int32_t order)
+{
+    return order == 28 || order == 29 || order == 30 || order == 35 || order == 40 || order == 49 || order == 50;
+}
+
+int32_t SideOf(const Unit& unit)
+{
+    return static_cast<int32_t>(SideIndexOf(unit.side));
+}
+
+// A surrendered unit counts for the side that holds it.
+int32_t EffectiveSide(Unit& unit)
+{
+    const int32_t side = SideOf(unit);
+    return unit.HasSurrendered() ? 1 - side : side;
+}
+
+bool QualifiesForCycle(Unit& unit, int32_t side)
+{
+    if (EffectiveSide(unit) != side || (unit.kind != kUnitKindInfantry && unit.kind != kUnitKindVehicle))
+        return false;
+    if (unit.offMapState != 0)
+        return false;
+    return unit.inPlay || (unit.RemainsWhenLost() && !unit.IsAboardCarrier());
+}
+
+bool OneOf(uint8_t key, const char* keys)
+{
+    for (const char* k = keys; *k != '\0'; ++k) {
+        if (key == static_cast<uint8_t>(*k))
+            return true;
+    }
+    return false;
+}
+
+void ShowIf(Pane* pane, bool shown)
+{
+    if (pane != nullptr)
+        pane->SetVisible(shown);
+}
+
+}  // namespace
+
+// --- Commands
+
+void Battle::HandleCommand(int32_t command)
+{
+    BattleControlsView& view = GetBattleControlsView();
+    GameController* controller = CurrentController();
+    switch (command) {
+    case 1:
+    case 2:
+        view.RotateCamera(command == 1 ? 1.0f : -1.0f);
+        return;
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+        static constexpr int32_t kDirections[4] = {3, 4, 1, 2};
+        view.StepCamera(kDirections[command - 3], 1.0f);
+        return;
+    }
+    case 7:
+    case 8:
+        view.StepCameraHeight(command == 8);
+        return;
+    case 9:
+        Go();
+        return;
+    case 10:
+        EndTurn();
+        return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        if (controller == nullptr || controller->screenMode == kScreenModePlayback || command == 13)
+            ReplayControl(command);
+        return;
+    case 16:
+        view.ToggleInfoSheetPage();
+        return;
+    case 17:
+        if (gOperation != nullptr && controller != nullptr)
+            gOperation->SetNightFightChoice(controller->localSide, kFightAtNight);
+        Go();
+        return;
+    case 18:
+        Go();
+        return;
+    default:
+        if (command >= kFirstMenuCommand && command <= kLastMenuCommand && view.HasOrdersMenu())
+            view.ChooseOrdersMenuRow(command);
+        return;
+    }
+}
+
+void Battle::Go()
+{
+    GameController* controller = CurrentController();
+    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+    if (network)
+        controller->CloseOverlayScreen();
+    groupSelected = 0;
+    GetBattleControlsView().CloseInfoSheet();
+    bool waiting = false;
+    if (controller != nullptr) {
+        controller->timerPaused = controller->timerStart != 0;
+        controller->timerStart = 0;
+        waiting = controller->resumedFromNetAutosave;
+        controller->resumedFromNetAutosave = false;
+    }
+    if (gScenarioEditor != nullptr) {
+        gScenarioEditor->Leave();
+        return;
+    }
+    if (setupPhase)
+        DeploymentGo();
+    else
+        OrdersGo(waiting);
+}
+
+void Battle::DeploymentGo()
+{
+    GameController* controller = CurrentController();
+    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
+    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
+    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    const bool network = link == kLinkNetwork;
+    if (gOperation != nullptr && timeOfDay == kNight && reportPanel == nullptr && !IsOver() &&
+        gOperation->NightFightChoice(local) == 0) {
+        gOperation->SetNightFightChoice(local, 1);
+        if (gOperation->MayAskNightFight(local)) {
+            controller->ShowMessageBox(kNightQuestionBox);
+            return;
+        }
+    }
+    if (network) {
+        ShowIf(goPane, false);
+        if (!controller->SendOrders())
+            return;
+        controller->ownLimitRequest = controller->opponentLimitRequest = false;
+    }
+    if (gSoundManager != nullptr)
+        gSoundManager->PlaySound(kGoSound, kGoSoundKind);
+    if (playerMode == 2 && !network && controller->secondHalf) {
+        controller->HandOverTurn();
+        return;
+    }
+    if (gOperation != nullptr && timeOfDay == kNight && gOperation->NightFightChoice(0) != kFightAtNight &&
+        gOperation->NightFightChoice(1) != kFightAtNight) {
+        // Neither side fights at night: the battle is not fought.
+        turn = lastTurn + 1;
+        setupPhase = false;
+        if (playerMode == 2 && link != kLinkSameMachine)
+            handOverAfterResults = true;
+        ShowBattleResults(false, true);
+        return;
+    }
+    if (playerMode != 2) {
+        if (controller != nullptr)
+            controller->AutoSave(false);
+        const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
+        GetBattleOpponentHooks().OpponentTurn(*this, 1 - local);
+        if (prepared)
+            gApplication->SetCursorVisible(true);
+    }
+    if (controller != nullptr)
+        controller->SeedSharedRandom();
+    DigInDefenders();
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            unit->StampOnMap();
+    }
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            unit->UpdateSpotting();
+    }
+    setupPhase = false;
+    if (map != nullptr)
+        UpdateHiddenGroundObjects(*map, false);
+    ComputeVictoryBalance(true, nullptr, nullptr);
+    DeleteEvents();
+    if (playerMode == 2 && link == kLinkMail && !controller->secondHalf) {
+        controller->secondHalf = true;
+        controller->HandOverTurn();
+    }
+    if (network) {
+        ShowIf(goPane, true);
+        controller->NetworkSetupEnded();
+        controller->timerPaused = false;
+    }
+}
+
+void Battle::OrdersGo(bool waiting)
+{
+    GameController* controller = CurrentController();
+    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
+    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
+    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    const bool network = link == kLinkNetwork;
+    if (reportPanel != nullptr) {
+        // The battle is over and its results were hidden to look at the map.
+        ShowBattleView(false);
+        reportPanel->SetVisible(true);
+        return;
+    }
+    if (CheckSurrender(local))
+        return;
+    if (playerMode == 2 && network && CheckSurrender(1 - local))
+        return;
+    if (controller != nullptr) {
+        if (network)
+            controller->resumedFromNetAutosave = true;
+        controller->AutoSave(false);
+        controller->resumedFromNetAutosave = false;
+    }
+    // The hand-over happens in a two-player game only: a one-player game
+    // never gives the computer's side to the player.
+    if (playerMode == 2 && !network && !controller->secondHalf) {
+        controller->HandOverTurn();
+        return;
+    }
+    if (network) {
+        ShowIf(goPane, false);
+        if (!controller->SendOrders())
+            return;
+        controller->ownLimitRequest = controller->opponentLimitRequest = false;
+    }
+    const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
+    bool computerGaveUp = false;
+    if (playerMode != 2) {
+        computerGaveUp = CheckSurrender(1 - local);
+        if (!computerGaveUp)
+            GetBattleOpponentHooks().OpponentTurn(*this, 1 - local);
+    }
+    if (!computerGaveUp)
+        RunActionPhase(true, waiting);
+    if (prepared)
+        gApplication->SetCursorVisible(true);
+    if (link == kLinkMail && playerMode == 2)
+        controller->HandOverTurn();
+}
+
+void Battle::EndTurn()
+{
+    GameController* controller = CurrentController();
+    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
+    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
+    const bool secondHalf = controller != nullptr && controller->secondHalf;
+    if (gApplication != nullptr)
+        gApplication->ResetActivityCounter(false);
+    GetBattleControlsView().CloseInfoSheet();
+    PlayToEnd();
+    ComputeRemainingStrength();
+    if (playerMode == 2 && link == kLinkSameMachine && secondHalf) {
+        // The other player watches the playback from its start.
+        HandleCommand(13);
+        HandleCommand(11);
+        controller->HandOverTurn();
+        return;
+    }
+    if (playerMode == 2 && link == kLinkMail && !secondHalf) {
+        StopSounds(false);
+        controller->HandOverTurn();
+        return;
+    }
+    StopSounds(true);
+    if (controller != nullptr) {
+        controller->SeedSharedRandom();
+        controller->SetScreenMode(kScreenModeOrders);
+    }
+    RejoinSplitTeams();
+    RemoveStaleAmbushMarkers();
+    SettleUnits();
+    ShowIf(playbackPane, false);
+    ShowIf(goPane, true);
+    DeleteEvents();
+    ++turn;
+    if (!IsOver())
+        CheckAutomaticEnd();
+    if (IsOver()) {
+        if (playerMode == 2 && link == kLinkMail)
+            handOverAfterResults = true;
+        ShowBattleResults(false, false);
+        return;
+    }
+    if (link == kLinkMail && controller != nullptr)
+        controller->secondHalf = !controller->secondHalf;
+    if (gSoundManager != nullptr)
+        gSoundManager->EmptyHook(0);
+    CheckReinforcements();
+    UpdateCommandLinks();
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            unit->UpdateSpotting();
+    }
+    ComputeVictoryBalance(true, nullptr, nullptr);
+    ComputeRemainingStrength();
+    if (controller != nullptr && link == kLinkNetwork)
+        controller->NetworkPlaybackEnded();
+}
+
+// --- Digging in at the end of the deployment
+
+void Battle::DigInDefenders()
+{
+    if (attacker != 0 && attacker != 1)
+        return;
+    bool byCycle = false;
+    bool cycleDigs = false;
+    if (gOperation != nullptr && gOperation->BattleNumber() > 1) {
+        int32_t a = 0, b = 0;
+        gOperation->CycleValues(a, b);
+        byCycle = true;
+        cycleDigs = CyclePhase(gOperation->BattleNumber() - 1, a, b) == 2;
+    }
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        auto* unit = dynamic_cast<Infantry*>(units.Get(i));
+        if (unit == nullptr || unit->IsRiding(false))
+            continue;
+        const bool digs = byCycle ? cycleDigs : SideOf(*unit) != attacker;
+        if (!digs || map == nullptr)
+            continue;
+        const InfantryType* type = unit->Type();
+        const bool large = (type != nullptr && type->squadFlag != 0) || unit->HasGun(false);
+        map->MakeCrater(unit->x, unit->y, large ? kDigCraterLarge : kDigCraterSmall, true, false);
+    }
+}
+
+// --- Orders for a group
+
+void Battle::IssueMenuOrder(int32_t order)
+{
+    BattleControlsView& view = GetBattleControlsView();
+    if (IsPointedOrder(order)) {
+        if (selectedUnit == nullptr)
+            return;
+        if (order >= 20 && order <= 27)
+            selectedUnit->ClearWaypoints();
+        groupOrderX = selectedUnit->x;
+        groupOrderY = selectedUnit->y;
+        groupOrderPending = true;
+        groupOrder = order;
+        view.ExecuteUnitOrder(order);
+    } else if (IsPointlessOrder(order)) {
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            Unit* unit = UnitOf(units, i);
+            if (unit == nullptr || !view.HasGroupMark(*unit) || !unit->CanTakeOrder(order))
+                continue;
+            SelectUnit(unit);
+            view.ExecuteUnitOrder(order);
+        }
+    }
+}
+
+void Battle::ApplyOrderToGroup()
+{
+    groupOrderPending = false;
+    Unit* s = selectedUnit;
+    if (s == nullptr)
+        return;
+    BattleControlsView& view = GetBattleControlsView();
+    const int32_t order = groupOrder;
+    float px = s->x;
+    float py = s->y;
+    if (order == 47 || order == 48)
+        view.CursorPoint(px, py);
+    else if (s->waypointCount > 0) {
+        bool upper = false;
+        s->FinalWaypoint(&px, &py, &upper);
+    }
+    const float width = map != nullptr ? map->SizeX() : 0.0f;
+    const float height = map != nullptr ? map->SizeY() : 0.0f;
+    auto inside = [&](float x, float y) { return x >= 0.0f && x < width && y >= 0.0f && y < height; };
+    for (int32_t i = units.Count() - 1; i >= 0; --i) {
+        Unit* u = UnitOf(units, i);
+        if (u == nullptr || u == s || !view.HasGroupMark(*u))
+            continue;
+        const float tx = u->x + px - groupOrderX;
+        const float ty = u->y + py - groupOrderY;
+        if (order == 32 || order == 34 || order == 36) {
+            if (u->CanTakeOrder(order))
+                u->SetTarget(s->target, s->areaX, s->areaY, order == 36, false);
+            continue;
+        }
+        if (order == 47 || order == 48) {
+            if (u->CanTakeOrder(order))
+                u->SetupMoveOrFace(tx, ty, order == 47, nullptr);
+            continue;
+        }
+        bool withdraw = false;
+        if (order == 27)
+            withdraw = u->CanTakeOrder(27);
+        else if (!((order >= 20 && order <= 26) || order == 31))
+            continue;
+        int32_t d = withdraw ? u->DefaultMoveOrder() : order;
+        if (s->kind != kUnitKindVehicle && d == 20 && !withdraw && u->kind == kUnitKindVehicle &&
+            u->CanTakeOrder(22))
+            d = 22;
+        else if (!u->CanTakeOrder(d))
+            d = 20;
+        if (!u->CanTakeOrder(d))
+            continue;
+        u->ClearWaypoints();
+        // An order that leaves the map keeps a member leaving with it; one
+        // that stays on it never sends a member off.
+        if (inside(tx, ty) || !inside(px, py)) {
+            u->withdrawing = withdraw;
+            u->GiveOrder(tx, ty, d, 0, true, false, false, false);
+        }
+    }
+    RedrawPanel();
+}
+
+// --- The unit cycle
+
+void Battle::SelectNextUnit(bool forward)
+{
+    BattleControlsView& view = GetBattleControlsView();
+    if (view.HasOrdersMenu())
+        return;
+    GameController* controller = CurrentController();
+    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    const int32_t count = units.Count();
+    if (count == 0)
+        return;
+    Unit* taken = nullptr;
+    if (selectedUnit != nullptr) {
+        const int32_t side = EffectiveSide(*selectedUnit);
+        if (side != local && gScenarioEditor == nullptr && !IsOver())
+            return;
+        const int32_t start = units.IndexOf(selectedUnit);
+        if (start < 0)
+            return;
+        taken = selectedUnit;
+        for (int32_t step = 1; step < count; ++step) {
+            const int32_t i = ((start + (forward ? step : -step)) % count + count) % count;
+            Unit* unit = UnitOf(units, i);
+            if (unit != nullptr && QualifiesForCycle(*unit, side)) {
+                taken = unit;
+                break;
+            }
+        }
+    } else {
+        for (int32_t step = 0; step < count && taken == nullptr; ++step) {
+            Unit* unit = UnitOf(units, forward ? step : count - 1 - step);
+            if (unit != nullptr && QualifiesForCycle(*unit, local))
+                taken = unit;
+        }
+        if (taken == nullptr)
+            return;
+    }
+    const bool locked = view.LockedUnit() != nullptr;
+    SelectUnit(taken);
+    view.BringPointIntoView(taken->x, taken->y);
+    if (locked)
+        view.LockCameraOnUnit(taken);
+}
+
+// --- Keys
+
+void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
+{
+    if (map == nullptr)
+        return;
+    BattleControlsView& view = GetBattleControlsView();
+    GameController* controller = CurrentController();
+    const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
+    if (key >= 1 && key <= 4) {
+        view.StepCamera(key, key <= 2 ? 0.2f : 0.4f);
+    } else if (key == '.' || key == '>') {
+        view.RotateCamera(-0.24f);
+    } else if (key == ',' || key == '<') {
+        view.RotateCamera(0.24f);
+    } else if (key == '/') {
+        view.TurnCamera(180.0f);
+    } else if (key == 13) {
+        view.ToggleInfoSheet();
+    } else if (!keypad && key >= '1' && key <= '8') {
+        view.SetCameraHeight(key - '1');
+    } else if (keypad && ((key >= '2' && key <= '9') || key == '-' || key == '+')) {
+        view.KeypadCameraKey(key);
+    } else if (key == ' ') {
+        if (selectedUnit != nullptr && mode == kScreenModeOrders) {
+            view.OpenOrdersMenu(*selectedUnit);
+        } else if (mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 7 || mode == 8) {
+            controller->SetScreenMode(kScreenModeOrders);
+            view.ClearPendingSmokeTarget();
+        }
+    } else if (key == 8) {
+        view.DeleteOrdersMenu();
+        if (groupSelected != 0) {
+            selectedWaypoint = -1;
+            for (int32_t i = 0; i < units.Count(); ++i) {
+                Unit* unit = UnitOf(units, i);
+                if (unit != nullptr && view.HasGroupMark(*unit))
+                    unit->ClearWaypoints();
+            }
+        } else if (selectedUnit != nullptr && selectedUnit->AcceptsOrders()) {
+            selectedUnit->RemoveLastWaypoint();
+        }
+    } else if (key == 9) {
+        view.LockCameraOnUnit(selectedUnit);
+    } else if (!alt && key >= 'A' && key <= 'z' && selectedUnit != nullptr && selectedUnit->inPlay &&
+               mode != kScreenModePlayback) {
+        view.SendKeyToOrdersMenu(key);
+    } else if (alt && (key == 'p' || key == 'P')) {
+        if (controller != nullptr && controller->linkType == kLinkNetwork && controller->CanRequestNoTimeLimit())
+            controller->ToggleTimeLimitRequest();
+    } else {
+        HandleOtherKey(key, alt);
+    }
+}
+
+void Battle::HandleOtherKey(uint8_t key, bool alt)
+{
+    GameController* controller = CurrentController();
+    const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
+    const bool editor = gScenarioEditor != nullptr;
+    const bool screenVisible = screenStrip != nullptr && screenStrip->IsVisible();
+    if ((mode != kScreenModeOrders && mode != kScreenModePlayback) || !(editor || screenVisible))
+        return;
+    const bool over = IsOver();
+    if (!alt && OneOf(key, "+=")) {
+        SelectNextUnit(true);
+    } else if (!alt && OneOf(key, "-_")) {
+        SelectNextUnit(false);
+    } else if (key == '\\') {
+        if (!GetBattleControlsView().HasOrdersMenu() &&
+            (editor || (over && reportPanel != nullptr && gOperation == nullptr)) && controller != nullptr)
+            controller->SwapSides();
+    } else if (alt && OneOf(key, "sS")) {
+        if (mode == kScreenModeOrders && !editor && !over && controller != nullptr)
+            controller->OpenSaveNamePanel(false);
+        else if (gApplication != nullptr)
+            gApplication->Beep();
+    } else if (alt && OneOf(key, "cCuU")) {
+        const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+        const int32_t state = controller != nullptr ? controller->sessionState : 0;
+        const bool exchangeOpen =
+            !network || state == kNetStateOrders || state == kNetStateOrdersArriving || state == kNetStateOrdersReceived;
+        if (mode == kScreenModeOrders && !editor && screenStrip != nullptr && !over && exchangeOpen &&
+            controller != nullptr)
+            controller->ShowMessageBox(OneOf(key, "cC") ? kCeaseFireBox : kSurrenderBox);
+    } else if (alt && OneOf(key, "aA")) {
+        if (!editor && screenStrip != nullptr && !over && controller != nullptr)
+            controller->ShowMessageBox(kQuitBox);
+    } else if (alt && OneOf(key, "bB")) {
+        if (mode != kScreenModeOrders || !screenVisible || over || controller == nullptr)
+            return;
+        const int32_t local = controller->localSide == 1 ? 1 : 0;
+        BattleDataServices* data = gOperation != nullptr ? static_cast<BattleDataServices*>(gOperation) : this;
+        if (data->HasGeneralBriefing() || data->HasSideBriefing(local)) {
+            ShowBattleView(false);
+            controller->Screens().ShowBriefing(local, true, true, kBriefingContinueCommand, true);
+        }
+    }
+}
+
+// --- Steps that belong to the playback and the sounds
+
+void Battle::ReplayControl(int32_t command)
+{
+    playback.Control(command);
+    if (command == 13)
+        ShowIf(playPane, true);
+}
+
+void Battle::StopSounds(bool oneShotsOnly)
+{
+    (void)oneShotsOnly;
+    playback.ClearSoundQueue();
+    StopBattleSounds();
+}
+
+void Battle::SettleUnits()
+{
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            GetBattleUnitHooks().SettleAfterPlayback(*unit);
+    }
+}

@@ -1,0 +1,166 @@
+// The small questions the units, the map and the opponent ask the battle.
+#include "battle/battle.h"
+#include "battle/battle_hooks.h"
+#include "battle/battle_services.h"
+#include "battle/objective_point.h"
+#include "map/battle_map.h"
+#include "units/unit.h"
+#include "units/unit_list_queries.h"
+
+namespace {
+
+constexpr int32_t kEdgeWest = 0;
+constexpr int32_t kEdgeNorth = 1;
+constexpr int32_t kEdgeEast = 2;
+constexpr int32_t kEdgeSouth = 3;
+
+int32_t SideIndexOfByte(uint8_t sideByte)
+{
+    return sideByte != 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t Battle::EdgeCodeAt(float x, float y) const
+{
+    if (x <= 0.0f)
+        return kEdgeWest;
+    if (y <= 0.0f)
+        return kEdgeSouth;
+    if (map != nullptr && y >= map->SizeY())
+        return kEdgeNorth;
+    // Anything else, the inside of the map included, counts as east.
+    return kEdgeEast;
+}
+
+int32_t Battle::HomeEdge(int32_t side) const
+{
+    const int32_t a = side == 0 ? 0 : 1;
+    const int32_t b = 1 - a;
+    const int32_t w = edgeOwner[kEdgeWest], n = edgeOwner[kEdgeNorth];
+    const int32_t e = edgeOwner[kEdgeEast], s = edgeOwner[kEdgeSouth];
+    if (e == a && w == b)
+        return kEdgeEast;
+    if (w == a && e == b)
+        return kEdgeWest;
+    if (n == a && s == b)
+        return kEdgeNorth;
+    if (s == a && n == b)
+        return kEdgeSouth;
+    if (e == a)
+        return kEdgeEast;
+    if (w == a)
+        return kEdgeWest;
+    if (n == a)
+        return kEdgeNorth;
+    if (s == a)
+        return kEdgeSouth;
+    return a == 0 ? kEdgeEast : kEdgeWest;
+}
+
+bool Battle::IsOnExitEdge(float x, float y, uint8_t sideByte) const
+{
+    const int32_t side = SideIndexOfByte(sideByte);
+    return exitAllowed[side] && EdgeCodeAt(x, y) == exitEdge[side];
+}
+
+bool Battle::IsOnFriendlyEdge(float x, float y, uint8_t sideByte) const
+{
+    return edgeOwner[EdgeCodeAt(x, y)] == SideIndexOfByte(sideByte);
+}
+
+bool Battle::AnyUnitNear(HandleList& list, float x, float y, int32_t sideFilter, float radius, const Unit* excluded)
+{
+    return ::AnyUnitNear(list, x, y, sideFilter, radius, excluded);
+}
+
+Unit* Battle::FindUnitById(const Unit* object)
+{
+    return object != nullptr ? FindUnitByLink(&units, object) : nullptr;
+}
+
+float Battle::SpottingFactor(float value, int32_t levelAdjustment) const
+{
+    return GroundConditionFactor(groundCondition, value, levelAdjustment);
+}
+
+int32_t Battle::SideNationality(bool german)
+{
+    const int32_t side = german ? 0 : 1;
+    Unit* first = FirstUnitOfSide(side);
+    return first != nullptr ? first->Nationality() : side;
+}
+
+void Battle::UpdateCommandLinks()
+{
+    ::UpdateCommandLinks(units);
+    RedrawPanel();
+}
+
+void Battle::UpdateObjectiveHolders(bool visibleOnly)
+{
+    for (int32_t i = 0; i < objectives.Count(); ++i) {
+        if (auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i)))
+            point->UpdateHolder(visibleOnly);
+    }
+}
+
+void Battle::DrawUnitOverlays()
+{
+    GetBattleViewHooks().DrawUnitOverlays(*this);
+}
+
+void Battle::PlaceArrivingUnit(Unit& unit, float x, float y)
+{
+    if (unit.kind != kUnitKindAircraft) {
+        unit.PlaceNear(x, y, false, true, true);
+        reinforcementsArrived[SideIndexOfByte(static_cast<uint8_t>(unit.side))] = true;
+    }
+    units.Append(&unit);
+}
+
+// --- The units' and the map's questions
+
+namespace {
+
+Battle* B()
+{
+    return Battle::Current();
+}
+
+}  // namespace
+
+int32_t BattleUnitServices::HomeEdge(SideIndex side)
+{
+    return B() != nullptr ? B()->HomeEdge(static_cast<int32_t>(side)) : UnitServices::HomeEdge(side);
+}
+
+bool BattleUnitServices::IsOnFriendlyEdge(const Unit& unit)
+{
+    return B() != nullptr && B()->IsOnFriendlyEdge(unit.x, unit.y, static_cast<uint8_t>(unit.side));
+}
+
+bool BattleUnitServices::IsOnExitEdge(const Unit& unit)
+{
+    return B() != nullptr && B()->IsOnExitEdge(unit.x, unit.y, static_cast<uint8_t>(unit.side));
+}
+
+void BattleUnitServices::UpdateCommandLinks()
+{
+    if (B() != nullptr)
+        B()->UpdateCommandLinks();
+}
+
+void BattleUnitServices::CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2,
+                                                     std::vector<MapCircle>& out)
+{
+    if (HandleList* units = CurrentUnitList())
+        ::CollectBurningVehiclesInBox(*units, out, x1, y1, x2, y2);
+}
+
+int32_t BattleUnitServices::AttackerHomeEdge()
+{
+    if (B() == nullptr || (B()->attacker != 0 && B()->attacker != 1))
+        return -1;
+    return B()->HomeEdge(B()->attacker);
+}

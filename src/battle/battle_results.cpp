@@ -1,0 +1,632 @@
+// How a battle ends: the strength and score measures, surrender and
+// cease-fire, the automatic end, and the results screen.
+#include <algorithm>
+
+#include "battle/battle.h"
+#include "battle/battle_controls_view.h"
+#include "battle/objective_point.h"
+#include "foundation/random.h"
+#include "foundation/truncate.h"
+#include "game/game_controller.h"
+#include "map/battle_map.h"
+#include "media/sound_manager.h"
+#include "render/picture.h"
+#include "shell/application.h"
+#include "ui/picture_pane.h"
+#include "ui/static_text.h"
+#include "ui/strip_button.h"
+#include "units/firing_formulas.h"
+#include "units/infantry/infantry.h"
+#include "units/unit.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr int32_t kResultsSound = 129;
+constexpr int32_t kResultsSoundKind = 1;
+constexpr int32_t kMapButtonPicture = 11100;
+constexpr int32_t kCloseButtonPicture = 11101;
+constexpr int32_t kTitlePicture = 11102;
+constexpr int32_t kLookAtMapCommand = 97;
+constexpr int32_t kCloseResultsCommand = 98;
+constexpr int32_t kStripValue = 152;
+constexpr int32_t kSideNameText = 130;    // + side
+constexpr int32_t kAttackerText = 133;    // 134 the defender
+constexpr int32_t kSingularText = 420;    // + count index
+constexpr int32_t kPluralText = 430;      // + count index
+constexpr int32_t kLevelText = 440;       // + victory level
+constexpr int32_t kKilledText = 450;
+constexpr int32_t kMenFitText = 451;
+constexpr int32_t kScoreText = 452;
+constexpr int32_t kSurrenderText = 453;   // + the side that surrendered
+constexpr int32_t kOperationResultText = 455;
+constexpr int32_t kOperationLevelText = 444;
+constexpr int32_t kOneBattleText = 456;
+constexpr int32_t kBattlesText = 457;
+constexpr int32_t kFoughtOfText = 458;
+constexpr int32_t kNightFallsText = 459;
+constexpr int32_t kOneBeforeNightText = 460;
+constexpr int32_t kBattlesBeforeNightText = 461;
+constexpr int32_t kChatHintText = 1717;
+constexpr int32_t kNightPhase = 2;
+constexpr int32_t kGermanNationality = 0;
+constexpr int32_t kColumnWidth = 150;
+constexpr int32_t kColumnX[2] = {113, 376};
+constexpr int32_t kRowStep = 25;
+// Turns before which the fighting only stops by a cease-fire of the weak.
+constexpr int32_t kQuietEndTurn = 15;
+
+int32_t SideOf(const Unit& unit)
+{
+    return static_cast<int32_t>(SideIndexOf(unit.side));
+}
+
+bool Counts(Unit& unit)
+{
+    return unit.kind == kUnitKindInfantry || unit.kind == kUnitKindVehicle;
+}
+
+// The share of a unit's men still fit; 0 for a unit that never had any.
+float FitShare(Unit& unit)
+{
+    const int32_t full = unit.FullStrength();
+    if (full == 0)
+        return 0.0f;
+    return static_cast<float>(unit.MenRemaining()) / static_cast<float>(full);
+}
+
+bool IsOnePlayer(GameController* controller)
+{
+    return controller == nullptr || controller->playerMode != 2;
+}
+
+int32_t LocalSideOf(GameController* controller)
+{
+    return controller != nullptr && controller->localSide == 1 ? 1 : 0;
+}
+
+StaticText* Text(Pane* parent, int32_t x, int32_t y, int32_t width, const PString& text)
+{
+    auto* label = new StaticText;
+    label->Init(parent, x, y, width, &text);
+    label->SetFillBackground(false);
+    return label;
+}
+
+void AppendString(PString& out, int32_t id)
+{
+    out.AppendResourceString(id);
+}
+
+void AppendNumber(PString& out, int32_t value)
+{
+    out.AppendNumber(value);
+}
+
+}  // namespace
+
+bool Battle::IsOver()
+{
+    return DataIsOver() || surrenderState[0] == kEndStateSurrendered || surrenderState[1] == kEndStateSurrendered;
+}
+
+void Battle::ComputeRemainingStrength()
+{
+    float total[2] = {};
+    float left[2] = {};
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit == nullptr || !Counts(*unit))
+            continue;
+        float v = unit->EstimateValue(true, nullptr);
+        if (unit->kind == kUnitKindInfantry && !unit->HasWeapon(0))
+            v = v * 3.0f;
+        else if (unit->kind == kUnitKindVehicle)
+            v = v * 0.4f;
+        else if (unit->HasGun(true))
+            v = v * 0.5f;
+        if (unit->IsArtilleryObserver())
+            v = std::min(v, 10.0f);
+        if (unit->offMapState != 0)
+            v = v * 0.5f;
+        const int32_t side = SideOf(*unit);
+        total[side] += v;
+        if ((unit->inPlay || unit->offMapState == 2) && !unit->HasSurrendered())
+            left[side] += v * FitShare(*unit);
+    }
+    for (int32_t side = 0; side < 2; ++side)
+        remainingStrength[side] = (left[side] + 0.01f) / std::max(total[side], 1.0f);
+}
+
+void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allied)
+{
+    UpdateObjectiveHolders(visibleOnly);
+    float score[2] = {};
+    float denominator[2] = {};
+    auto addBoth = [&](float v) {
+        denominator[0] += v;
+        denominator[1] += v;
+    };
+    auto visible = [&](Unit& unit, bool identifiedToo) {
+        return !visibleOnly || unit.SpotLevelForViewer(false) != 0 || (identifiedToo && unit.spotLevel == kSpotIdentified);
+    };
+    // Units that left by their exit edge, or stand free to leave when the
+    // enemy gave up, score for their side; the rest of what could leave
+    // scores for the enemy.
+    for (int32_t side = 0; side < 2; ++side) {
+        if (!exitAllowed[side])
+            continue;
+        float possible = 0.0f;
+        float exited = 0.0f;
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            Unit* unit = UnitOf(units, i);
+            if (unit == nullptr || SideOf(*unit) != side || !visible(*unit, false))
+                continue;
+            bool left = false;
+            const float value = unit->ScoreValue(&left, true);
+            if (value == 0.0f)
+                continue;
+            possible += value;
+            const float counted = unit->ScoreValue(&left, false);
+            if (left || (surrenderState[1 - side] == kEndStateSurrendered && unit->inPlay && unit->CanMove()))
+                exited += counted;
+        }
+        addBoth(possible);
+        score[side] += exited;
+        score[1 - side] += possible - exited;
+    }
+    // Prisoners, for the captor.
+    int32_t gain[2] = {};
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit == nullptr || !unit->HasSurrendered())
+            continue;
+        float v = unit->EstimateValue(true, nullptr);
+        if (v == 0.0f)
+            continue;
+        if (unit->IsArtilleryObserver() && v > 30.0f)
+            v = 30.0f;
+        else if (unit->kind == kUnitKindInfantry && unit->IsAboardCarrier())
+            v = v * 3.0f;
+        const int32_t captor = 1 - SideOf(*unit);
+        gain[captor] = TruncateToInt32(static_cast<float>(gain[captor]) + v * FitShare(*unit) * 2.0f);
+    }
+    for (int32_t side = 0; side < 2; ++side)
+        score[side] += static_cast<float>(gain[side]);
+    addBoth(static_cast<float>(gain[0] + gain[1]));
+    // Losses, for the enemy.
+    float loss[2] = {};
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit == nullptr || !visible(*unit, true))
+            continue;
+        float l = unit->LossValue();
+        if (unit->IsArtilleryObserver() && l > 30.0f)
+            l = 30.0f;
+        else if (unit->kind == kUnitKindInfantry && unit->IsAboardCarrier())
+            l = l * 3.0f;
+        loss[SideOf(*unit)] += l;
+    }
+    const float lost0 = (static_cast<float>(crewLost[0]) + loss[0]) * scoreMultiplier[1];
+    const float lost1 = (static_cast<float>(crewLost[1]) + loss[1]) * scoreMultiplier[0];
+    score[0] += lost1;
+    score[1] += lost0;
+    addBoth(lost0 + lost1);
+    for (int32_t i = 0; i < objectives.Count(); ++i) {
+        auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i));
+        if (point == nullptr)
+            continue;
+        const float a = point->ValueForSide(true, visibleOnly);
+        const float b = point->ValueForSide(false, visibleOnly);
+        denominator[0] += a;
+        denominator[1] += b;
+        if (!point->contested) {
+            if (point->holder == kGermanNationality)
+                score[0] += a;
+            else
+                score[1] += b;
+        }
+    }
+    for (int32_t side = 0; side < 2; ++side) {
+        if (bonusPoints[side] != 0) {
+            score[side] += static_cast<float>(bonusPoints[side]);
+            addBoth(static_cast<float>(bonusPoints[side]));
+        }
+    }
+    const float ratio0 = score[0] / std::max(denominator[0], 1.0f);
+    const float ratio1 = score[1] / std::max(denominator[1], 1.0f);
+    GetBattleControlsView().ShowVictoryBalance(*this, ratio0, ratio1);
+    if (german != nullptr)
+        *german = ratio0;
+    if (allied != nullptr)
+        *allied = ratio1;
+}
+
+bool Battle::CheckSurrender(int32_t side)
+{
+    const int32_t a = side == 0 ? 0 : 1;
+    const int32_t b = 1 - a;
+    if (surrenderState[0] == kEndStateSurrendered || surrenderState[1] == kEndStateSurrendered)
+        return false;
+    // A side still waiting for reinforcements fights on.
+    if (gOperation != nullptr ? gOperation->ReinforcementGroupCount(a) > 0 : reinforcementGroups[a].Count() > 0)
+        return false;
+    GameController* controller = CurrentController();
+    const float* r = remainingStrength;
+    if (IsOnePlayer(controller) && a != LocalSideOf(controller)) {
+        float p[2] = {};
+        ComputeVictoryBalance(true, &p[0], &p[1]);
+        const int32_t t = turn;
+        const int32_t l = lastTurn;
+        const bool propose = attacker == b || (t > l / 3 && r[a] < 0.3f * r[b] && r[b] >= 0.75f) ||
+                             (t > l / 2 && r[a] < 0.4f * r[b] && r[b] >= 0.5f) ||
+                             (t > l / 2 && r[a] < r[b] && p[a] > 1.2f * p[b]) || (t > 3 * l / 4 && p[a] > 1.2f * p[b]);
+        surrenderState[a] = propose ? kEndStateCeaseFire : kEndStateNone;
+        if (propose && surrenderState[b] == kEndStateCeaseFire) {
+            EndBySurrender(2);
+            return true;
+        }
+    }
+    if (r[a] < 0.15f && r[a] <= 0.25f * r[b]) {
+        EndBySurrender(a);
+        return true;
+    }
+    return false;
+}
+
+void Battle::EndBySurrender(int32_t side)
+{
+    turn = lastTurn + 1;
+    setupPhase = false;
+    GameController* controller = CurrentController();
+    if (controller != nullptr)
+        controller->timerStart = 0;
+    if (side == 0 || side == 1) {
+        surrenderState[side] = kEndStateSurrendered;
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            Unit* unit = UnitOf(units, i);
+            if (unit == nullptr || !unit->inPlay || unit->offMapState != 0)
+                continue;
+            auto* infantry = dynamic_cast<Infantry*>(unit);
+            if (SideOf(*unit) == side) {
+                if (infantry != nullptr) {
+                    infantry->surrendered = true;
+                } else if (unit->kind == kUnitKindVehicle) {
+                    // The crews give up their vehicles and are taken.
+                    const int32_t men = unit->MenRemaining();
+                    crewLost[side] += men;
+                    unit->casualties = men;
+                    unit->inPlay = false;
+                }
+            } else if (infantry != nullptr && infantry->HasSurrendered()) {
+                infantry->surrendered = false;
+                infantry->released = true;
+                infantry->spotLevel = kSpotIdentified;
+                infantry->stress = 0.0f;
+            }
+        }
+        if (gOperation != nullptr)
+            gOperation->EndWithBattle();
+    }
+    const bool twoPlayers = !IsOnePlayer(controller);
+    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
+    if (twoPlayers && link != kLinkSameMachine)
+        handOverAfterResults = true;
+    if (twoPlayers && link != kLinkNetwork)
+        controller->HandOverTurn();
+    else
+        ShowBattleResults(false, false);
+}
+
+bool Battle::ApplyAgreedEnd()
+{
+    if (surrenderState[0] == kEndStateCeaseFire && surrenderState[1] == kEndStateCeaseFire) {
+        EndBySurrender(2);
+        return true;
+    }
+    for (int32_t side = 0; side < 2; ++side) {
+        if (surrenderState[side] == kEndStateSurrendered) {
+            EndBySurrender(side);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Battle::CheckBattleEnd(bool counted)
+{
+    const bool ceaseFire = surrenderState[0] == kEndStateCeaseFire && surrenderState[1] == kEndStateCeaseFire;
+    if (!IsOver() && !ceaseFire)
+        return;
+    GameController* controller = CurrentController();
+    if (!IsOnePlayer(controller) && controller->linkType == kLinkMail) {
+        if (ceaseFire) {
+            handOverAfterResults = true;
+            surrenderState[0] = kEndStateNone;
+        } else if (surrenderState[1 - LocalSideOf(controller)] == kEndStateSurrendered) {
+            handOverAfterResults = true;
+        }
+    }
+    if (gOperation != nullptr && !counted)
+        gOperation->AdvanceTurn();
+    turn = lastTurn + 1;
+    setupPhase = false;
+    ShowBattleResults(counted, false);
+}
+
+void Battle::CheckAutomaticEnd()
+{
+    if (remainingStrength[0] <= 0.245f && remainingStrength[1] <= 0.245f) {
+        surrenderState[0] = surrenderState[1] = kEndStateCeaseFire;
+    } else {
+        if (turn < kQuietEndTurn)
+            return;
+        if (gOperation != nullptr) {
+            if (quietTurns[0] >= 4 && quietTurns[1] >= 4)
+                turn = lastTurn + 1;
+            return;
+        }
+        GameController* controller = CurrentController();
+        const int32_t local = LocalSideOf(controller);
+        if (!IsOnePlayer(controller) || surrenderState[local] != kEndStateCeaseFire || quietTurns[local] < 2)
+            return;
+    }
+    turn = lastTurn + 1;
+    setupPhase = false;
+}
+
+int32_t Battle::VictoryLevel(float germanRatio, float alliedRatio)
+{
+    const float h = std::max(germanRatio, 0.01f) / std::max(alliedRatio, 0.01f);
+    if (h < 0.2f)
+        return 8;
+    if (h < 0.4f)
+        return 7;
+    if (h < 0.57f)
+        return 6;
+    if (h < 0.81f)
+        return 5;
+    if (h <= 1.24f)
+        return 4;
+    if (h <= 1.75f)
+        return 3;
+    if (h <= 2.5f)
+        return 2;
+    if (h <= 5.0f)
+        return 1;
+    return 0;
+}
+
+int32_t Battle::KilledInActionShown(float ratio, int32_t menFitBoth, int32_t casualties)
+{
+    const int32_t k = TruncateToInt32(ratio * 100.0f * static_cast<float>(menFitBoth + 1)) % 130;
+    return TruncateToInt32((static_cast<float>(k) * 0.001f + 0.2f) * static_cast<float>(casualties) + 0.49f);
+}
+
+void Battle::CountResults()
+{
+    results = ResultsTallies{};
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit == nullptr)
+            continue;
+        const int32_t s = SideOf(*unit);
+        int32_t* counts = results.counts[s];
+        counts[kTallyCasualties] += unit->CountedCasualties();
+        auto countWeapon = [&] {
+            if (unit->HasGun(false))
+                ++counts[kTallyGuns];
+            else if (unit->HasGun(true))
+                ++counts[kTallyMortars];
+        };
+        if (unit->inPlay || unit->offMapState != 0 || unit->casualtiesCounted >= unit->casualties) {
+            if (unit->HasSurrendered()) {
+                counts[kTallyPrisoners] += unit->MenRemaining();
+                if (unit->kind == kUnitKindInfantry)
+                    countWeapon();
+            } else {
+                results.menFit[s] += unit->MenRemaining();
+            }
+        } else if (auto* vehicle = dynamic_cast<Vehicle*>(unit)) {
+            if (!vehicle->IsAboardCarrier())
+                ++counts[vehicle->IsCasemate() ? kTallyCasemates : kTallyVehicles];
+        } else if (unit->kind == kUnitKindAircraft) {
+            ++counts[kTallyAircraft];
+        } else if (unit->kind == kUnitKindInfantry) {
+            countWeapon();
+        }
+    }
+    // Abandoned crews are prisoners, not casualties.
+    for (int32_t s = 0; s < 2; ++s) {
+        results.counts[s][kTallyCasualties] -= crewLost[s];
+        results.counts[s][kTallyPrisoners] += crewLost[s];
+    }
+}
+
+void Battle::ShowBattleResults(bool counted, bool keepFront)
+{
+    GameController* controller = CurrentController();
+    if (gSoundManager != nullptr) {
+        gSoundManager->PlaySound(kResultsSound, kResultsSoundKind);
+        gSoundManager->EmptyHook(2);
+    }
+    RemoveStaleAmbushMarkers();
+    if (map != nullptr)
+        map->SmokeSources().Clear(true);
+    float ratio[2] = {};
+    ComputeVictoryBalance(false, &ratio[0], &ratio[1]);
+    ShowBattleView(false);
+    if (gApplication != nullptr)
+        gApplication->BlankScreen(false);
+    // Results shown again replace the old pane.
+    DeleteReportPane();
+    reportPanel = new Pane;
+    reportPanel->Init(nullptr, -1, -1, 640, 480);
+    if (gApplication != nullptr && gApplication->RootPane() != nullptr)
+        reportPanel->SetBackgroundColour(gApplication->RootPane()->BackgroundColour());
+    auto* title = new PicturePane;
+    title->Init(reportPanel, -1, 5, kTitlePicture);
+
+    CountResults();
+    // The operation takes the battle's figures once, and they decide its
+    // killed in action.
+    bool operationEnded = false;
+    if (gOperation != nullptr) {
+        if (!counted) {
+            for (int32_t s = 1; s >= 0; --s) {
+                gOperation->AddTallies(s, results.counts[s], results.menFit[s]);
+                const int32_t cas = results.counts[s][kTallyCasualties];
+                const float draw = RandomFloat(0.12f);
+                gOperation->AddKilledInAction(
+                    s, TruncateToInt32((draw + 0.2f) * static_cast<float>(cas) + 0.49f));
+            }
+            gOperation->AdvanceBattleNumber();
+            if (!keepFront)
+                gOperation->MoveFrontLine();
+        }
+        operationEnded = gOperation->IsOver();
+        if (operationEnded) {
+            for (int32_t s = 0; s < 2; ++s)
+                gOperation->Tallies(s, results.counts[s], results.menFit[s]);
+        }
+    }
+    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+    if (controller != nullptr)
+        controller->NetworkResultsShown();
+    if (network && (gOperation == nullptr || operationEnded) && goPane != nullptr)
+        goPane->SetVisible(true);
+
+    const bool onePlayer = IsOnePlayer(controller);
+    const int32_t local = LocalSideOf(controller);
+    const int32_t first = attacker == 1 ? 1 : 0;
+    int32_t mostRows = 7;
+    for (int32_t column = 0; column < 2; ++column) {
+        const int32_t side = column == 0 ? first : 1 - first;
+        const int32_t x = kColumnX[column];
+        PString255 header;
+        AppendString(header, kSideNameText + side);
+        if (attacker == 0 || attacker == 1) {
+            header.AppendCString(" ");
+            AppendString(header, kAttackerText + column);
+        }
+        Text(reportPanel, x, 50, kColumnWidth, header);
+        const bool shown = gOperation == nullptr || operationEnded || (onePlayer && side == local);
+        const int32_t cas = results.counts[side][kTallyCasualties];
+        results.killedShown[side] =
+            operationEnded ? gOperation->KilledInAction(side)
+                           : KilledInActionShown(ratio[side], results.menFit[0] + results.menFit[1], cas);
+        int32_t rows = 0;
+        for (int32_t k = 0; shown && k < kTallyKinds; ++k) {
+            const int32_t count = results.counts[side][k];
+            if (count == 0)
+                continue;
+            PString255 row;
+            AppendNumber(row, count);
+            row.AppendCString(" ");
+            AppendString(row, (count < 2 ? kSingularText : kPluralText) + k);
+            if (k == kTallyCasualties) {
+                row.AppendCString(" (");
+                AppendNumber(row, results.killedShown[side]);
+                AppendString(row, kKilledText);
+            }
+            Text(reportPanel, x, 75 + rows * kRowStep, kColumnWidth, row);
+            ++rows;
+        }
+        results.rowsShown[column] = rows;
+        mostRows = std::max(mostRows, rows);
+    }
+    for (int32_t column = 0; column < 2; ++column) {
+        const int32_t side = column == 0 ? first : 1 - first;
+        const int32_t x = kColumnX[column];
+        if (gOperation == nullptr || operationEnded || (onePlayer && side == local)) {
+            PString255 fit;
+            AppendString(fit, kMenFitText);
+            AppendNumber(fit, results.menFit[side]);
+            Text(reportPanel, x, (mostRows + 2) * kRowStep + 50, kColumnWidth, fit);
+        }
+        if (gOperation == nullptr) {
+            PString255 line;
+            AppendString(line, kScoreText);
+            AppendNumber(line, TruncateToInt32(ratio[side] * 100.0f + 0.49f));
+            Text(reportPanel, x, (mostRows + 3) * kRowStep + 50, kColumnWidth, line);
+        }
+    }
+    PString255 outcome;
+    PString255 second;
+    if (gOperation != nullptr && operationEnded) {
+        AppendString(outcome, kOperationResultText);
+        AppendString(outcome, kOperationLevelText + std::clamp(gOperation->OperationVictoryLevel(), 0, 4));
+    } else if (gOperation != nullptr) {
+        const int32_t number = gOperation->BattleNumber();
+        const int32_t lastNumber = gOperation->LastBattleNumber();
+        if (number == 2) {
+            AppendString(outcome, kOneBattleText);
+        } else {
+            AppendNumber(outcome, number - 1);
+            AppendString(outcome, kBattlesText);
+        }
+        AppendString(outcome, kFoughtOfText);
+        AppendNumber(outcome, lastNumber);
+        int32_t c1 = 0, c2 = 0;
+        gOperation->CycleValues(c1, c2);
+        for (int32_t n = number; n <= lastNumber; ++n) {
+            if (CyclePhase(n, c1, c2) != kNightPhase)
+                continue;
+            if (n == number) {
+                AppendString(second, kNightFallsText);
+            } else if (n == number + 1) {
+                AppendString(second, kOneBeforeNightText);
+            } else {
+                AppendNumber(second, n - number);
+                AppendString(second, kBattlesBeforeNightText);
+            }
+            break;
+        }
+    } else {
+        const bool alliesGaveUp = surrenderState[1] == kEndStateSurrendered;
+        const bool germansGaveUp = surrenderState[0] == kEndStateSurrendered;
+        if (alliesGaveUp != germansGaveUp)
+            AppendString(outcome, kSurrenderText + (alliesGaveUp ? 0 : 1));
+        results.victoryLevel = VictoryLevel(ratio[0], ratio[1]);
+        AppendString(outcome, kLevelText + results.victoryLevel);
+    }
+    Text(reportPanel, 245, mostRows * kRowStep + 150, kColumnWidth, outcome);
+    if (second.Length() > 0)
+        Text(reportPanel, 245, mostRows * kRowStep + 175, kColumnWidth, second);
+    if (gOperation == nullptr || operationEnded) {
+        auto* mapButton = new StripButton;
+        mapButton->Init(reportPanel, 147, 425, kLookAtMapCommand, kMapButtonPicture, 0);
+        mapButton->SetValue(kStripValue);
+    }
+    auto* close = new StripButton;
+    close->Init(reportPanel, 393, 425, kCloseResultsCommand, kCloseButtonPicture, 0);
+    close->SetValue(kStripValue);
+    if (network) {
+        PString255 hint;
+        AppendString(hint, kChatHintText);
+        Text(reportPanel, 2, reportPanel->Height() - 17, 400, hint);
+    }
+    results.outcome.Assign(outcome);
+    results.secondLine.Assign(second);
+}
+
+void Battle::HideReportPanel()
+{
+    if (reportPanel == nullptr)
+        return;
+    reportPanel->SetVisible(false);
+    ShowBattleView(true);
+}
+
+void Battle::DeleteReportPane()
+{
+    if (gApplication != nullptr)
+        DeletePaneAndNull(reportPanel);
+    else
+        DeleteAndNull(reportPanel);
+}
+
+bool Battle::HandOverPending()
+{
+    return handOverAfterResults;
+}

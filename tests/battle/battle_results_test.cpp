@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/objective_point.h"
+#include "battle/reinforcement_group.h"
+#include "battle_test_support.h"
+#include "game/controller_fixture.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
+#include "game/net_protocol.h"
+#include "platform/codepage.h"
+#include "ui/static_text.h"
+#include "units/unit_test_support.h"
+
+namespace battletest {
+namespace {
+
+using BattleEndTest = BattleFixture;
+
+TestUnit* Unit(Battle& battle, SideByte side, int32_t kind, float estimate, int32_t men, int32_t casualties)
+{
+    auto* unit = new TestUnit(kind);
+    unit->side = side;
+    unit->x = unit->y = 100.0f;
+    unit->inPlay = true;
+    unit->spotLevel = kSpotIdentified;
+    unit->estimate = estimate;
+    unit->men = men;
+    unit->casualties = casualties;
+    unit->armed = true;
+    unit->forceCode = side == SideByte::kGerman ? kForceGermanArmy : kForceUsArmy;
+    battle.units.Append(unit);
+    return unit;
+}
+
+TEST_F(BattleEndTest, VictoryLevelByTheRatioOfRatios)
+{
+    struct Case {
+        float german, allied;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {0.81f, 1.0f, 4},  {1.24f, 1.0f, 4}, {1.2401f, 1.0f, 3}, {0.8f, 1.0f, 5},   {0.1f, 1.0f, 8},
+        {0.0f, 0.5f, 8},   {0.3f, 1.0f, 7},  {0.5f, 1.0f, 6},    {1.75f, 1.0f, 3},  {2.5f, 1.0f, 2},
+        {5.0f, 1.0f, 1},   {5.1f, 1.0f, 0},  {0.0f, 0.0f, 4},    {0.3f, 0.0f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Battle::VictoryLevel(c.german, c.allied), c.level) << c.german << " / " << c.allied;
+}
+
+TEST_F(BattleEndTest, KilledInActionShownForABattle)
+{
+    // K = trunc(0.5 x 100 x 181) mod 130 = 80; trunc(0.28 x 40 + 0.49) = 11.
+    EXPECT_EQ(Battle::KilledInActionShown(0.5f, 180, 40), 11);
+    EXPECT_EQ(Battle::KilledInActionShown(0.5f, 180, 0), 0);
+    EXPECT_EQ(Battle::KilledInActionShown(0.0f, 0, 10), 2);
+}
+
+TEST_F(BattleEndTest, RemainingStrengthByValueAndMenLeft)
+{
+    Battle& battle = NewBattle();
+    Unit(battle, SideByte::kGerman, kUnitKindInfantry, 100.0f, 10, 5);  // half its men
+    Unit(battle, SideByte::kGerman, kUnitKindInfantry, 50.0f, 0, 0);     // no men at all: adds nothing left
+    TestUnit* unarmed = Unit(battle, SideByte::kGerman, kUnitKindInfantry, 10.0f, 4, 0);
+    unarmed->armed = false;  // counts three times
+    unarmed->inPlay = false;
+    Unit(battle, SideByte::kAllied, kUnitKindVehicle, 100.0f, 4, 0);    // 40
+    TestUnit* left = Unit(battle, SideByte::kAllied, kUnitKindVehicle, 100.0f, 4, 0);
+    left->offMapState = 2;  // left by its exit edge: half, still counted as left
+    battle.ComputeRemainingStrength();
+    EXPECT_FLOAT_EQ(battle.remainingStrength[0], (50.0f + 0.01f) / (100.0f + 50.0f + 30.0f));
+    EXPECT_FLOAT_EQ(battle.remainingStrength[1], (40.0f + 20.0f + 0.01f) / 60.0f);
+
+    // Nothing to count: the total is taken as 1.
+    Battle& empty = NewBattle();
+    empty.ComputeRemainingStrength();
+    EXPECT_FLOAT_EQ(empty.remainingStrength[0], 0.01f);
+}
+
+TEST_F(BattleEndTest, VictoryBalanceFromObjectivesAndBonus)
+{
+    Battle& battle = NewBattle();
+    Unit(battle, SideByte::kGerman, kUnitKindInfantry, 40.0f, 10, 0);
+    auto* flag = new ObjectivePoint;
+    flag->x = flag->y = 100.0f;
+    flag->kind = 1;
+    battle.objectives.Append(flag);
+    battle.bonusPoints[1] = 50;
+    float german = -1.0f, allied = -1.0f;
+    battle.ComputeVictoryBalance(false, &german, &allied);
+    EXPECT_FALSE(flag->contested);
+    EXPECT_FLOAT_EQ(german, 300.0f / 350.0f);
+    EXPECT_FLOAT_EQ(allied, 50.0f / 350.0f);
+    // A loss scores for the enemy, scaled by the enemy's multiplier.
+    battle.crewLost[0] = 10;
+    battle.scoreMultiplier[1] = 2.0f;
+    battle.ComputeVictoryBalance(false, &german, &allied);
+    EXPECT_FLOAT_EQ(allied, (50.0f + 20.0f) / (350.0f + 20.0f));
+}
+
+TEST_F(BattleEndTest, SurrenderOfTheWeakSide)
+{
+    struct Case {
+        float own, other;
+        bool waitingGroup;
+        bool surrenders;
+    };
+    const Case cases[] = {
+        {0.14f, 0.6f, false, true},   // 0.14 < 0.15 and 0.14 <= 0.15
+        {0.14f, 0.5f, false, false},  // 0.14 > 0.125
+        {0.14f, 0.6f, true, false},   // reinforcements still to come
+        {0.15f, 0.9f, false, false},
+    };
+    for (const Case& c : cases) {
+        Battle& battle = NewBattle();
+        battle.lastTurn = 20;
+        battle.turn = 5;
+        battle.remainingStrength[0] = c.own;
+        battle.remainingStrength[1] = c.other;
+        if (c.waitingGroup) {
+            auto* group = new ReinforcementGroup;
+            group->Init();
+            battle.reinforcementGroups[0].Append(group);
+        }
+        EXPECT_EQ(battle.CheckSurrender(0), c.surrenders) << c.own << " " << c.other << " " << c.waitingGroup;
+        EXPECT_EQ(battle.surrenderState[0], c.surrenders ? kEndStateSurrendered : kEndStateNone);
+        EXPECT_EQ(battle.IsOver(), c.surrenders);
+        EXPECT_EQ(battle.turn, c.surrenders ? 21 : 5);
+    }
+}
+
+TEST_F(BattleEndTest, SurrenderHandsOverTroopsAndFreesPrisoners)
+{
+    Battle& battle = NewBattle();
+    Infantry* squad = Squad(battle.units, kPlatoonHeadquarters, kForceGermanArmy, 50.0f, 50.0f);
+    Vehicle* tank = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 60.0f, 60.0f);
+    Infantry* prisoner = Squad(battle.units, kPlatoonHeadquarters, kForceUsArmy, 80.0f, 80.0f);
+    prisoner->surrendered = true;
+    prisoner->stress = 120.0f;
+    const int32_t crew = tank->MenRemaining();
+    ASSERT_GT(crew, 0);
+    battle.EndBySurrender(0);
+    EXPECT_TRUE(squad->HasSurrendered());
+    EXPECT_FALSE(tank->inPlay);
+    EXPECT_EQ(battle.crewLost[0], crew);
+    EXPECT_FALSE(prisoner->HasSurrendered());
+    EXPECT_TRUE(prisoner->IsCaptured());
+    EXPECT_EQ(prisoner->spotLevel, kSpotIdentified);
+    EXPECT_EQ(prisoner->stress, 0.0f);
+    // The results count the abandoned crew as prisoners, not casualties.
+    EXPECT_EQ(battle.results.counts[0][Battle::kTallyPrisoners] - squad->MenRemaining(), crew);
+    ASSERT_NE(battle.reportPanel, nullptr);
+}
+
+TEST_F(BattleEndTest, AutomaticEnd)
+{
+    Battle& battle = NewBattle();
+    battle.lastTurn = 30;
+    battle.turn = 3;
+    battle.remainingStrength[0] = battle.remainingStrength[1] = 0.2f;
+    battle.CheckAutomaticEnd();
+    EXPECT_EQ(battle.surrenderState[0], kEndStateCeaseFire);
+    EXPECT_EQ(battle.surrenderState[1], kEndStateCeaseFire);
+    EXPECT_EQ(battle.turn, 31);
+
+    // Quiet turns end a one-player battle only after turn 15 and only when
+    // the player proposed a cease-fire.
+    Battle& quiet = NewBattle();
+    quiet.lastTurn = 30;
+    quiet.quietTurns[0] = quiet.quietTurns[1] = 5;
+    quiet.turn = 14;
+    quiet.surrenderState[0] = kEndStateCeaseFire;
+    quiet.CheckAutomaticEnd();
+    EXPECT_EQ(quiet.turn, 14);
+    quiet.turn = 15;
+    quiet.surrenderState[0] = kEndStateNone;
+    quiet.CheckAutomaticEnd();
+    EXPECT_EQ(quiet.turn, 15);
+    quiet.surrenderState[0] = kEndStateCeaseFire;
+    quiet.CheckAutomaticEnd();
+    EXPECT_EQ(quiet.turn, 31);
+}
+
+TEST_F(BattleEndTest, ComputerProposesACeaseFireWhenThePlayerAttacks)
+{
+    Battle& battle = NewBattle();
+    battle.attacker = 0;  // the player's German side attacks
+    battle.remainingStrength[0] = battle.remainingStrength[1] = 0.9f;
+    EXPECT_FALSE(battle.CheckSurrender(1));
+    EXPECT_EQ(battle.surrenderState[1], kEndStateCeaseFire);
+    // The player agrees: the next test ends the battle.
+    battle.surrenderState[0] = kEndStateCeaseFire;
+    EXPECT_TRUE(battle.CheckSurrender(1));
+    EXPECT_TRUE(battle.IsOver());
+    // Withdrawn when nothing speaks for it.
+    Battle& other = NewBattle();
+    other.attacker = 1;
+    other.surrenderState[1] = kEndStateCeaseFire;
+    other.remainingStrength[0] = other.remainingStrength[1] = 0.9f;
+    EXPECT_FALSE(other.CheckSurrender(1));
+    EXPECT_EQ(other.surrenderState[1], kEndStateNone);
+}
+
+// --- The results screen in a running game
+
+class RecordingOperation final : public OperationServices {
+public:
+    HandleList* UnitList() override { return nullptr; }
+    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
+    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
+    bool IsOver() override { return over; }
+    int32_t BattleNumber() override { return battleNumber; }
+    int32_t LastBattleNumber() override { return 5; }
+    void AdvanceBattleNumber() override { ++battleNumber; }
+    void AddKilledInAction(int32_t side, int32_t men) override { killed[side] += men, ++kiaCalls; }
+    int32_t KilledInAction(int32_t side) override { return killed[side]; }
+    void MoveFrontLine() override { ++frontMoves; }
+    bool over = false;
+    int32_t battleNumber = 2;
+    int32_t killed[2] = {};
+    int32_t kiaCalls = 0;
+    int32_t frontMoves = 0;
+};
+
+class ResultsScreenTest : public gametest::ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
+        InstallUnitMaker();
+        InstallBattle();
+        Start();
+    }
+    void TearDown() override
+    {
+        gOperation = nullptr;
+        DeleteAndNull(gBattle);
+        ControllerTest::TearDown();
+        SetBattleMakers(nullptr, nullptr);
+        SetUnitServices(nullptr);
+        SetUnitMaker(nullptr);
+        FreeGameDatabase();
+    }
+
+    Battle& NewBattle()
+    {
+        DeleteAndNull(gBattle);
+        auto* battle = new Battle;
+        battle->Clear();
+        battle->cleared = false;
+        gBattle = battle;
+        PaintBuilder paint(8, 8);
+        battle->map = new BattleMap;
+        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
+        return *battle;
+    }
+
+    // One German squad with a casualty, an Allied one with two.
+    Battle& Fought()
+    {
+        Battle& battle = NewBattle();
+        battle.attacker = 1;
+        for (const auto& [force, casualties] : {std::pair{kForceGermanArmy, 1}, std::pair{kForceUsArmy, 2}}) {
+            ::Unit* squad = CreateUnitOfKind(kUnitKindInfantry, kPlatoonHeadquarters, force, 2);
+            squad->x = squad->y = 60.0f;
+            squad->casualties = casualties;
+            battle.units.Append(squad);
+        }
+        return battle;
+    }
+
+    static std::string Utf8(const PString& text) { return platform::Cp1252ToUtf8(text.View()); }
+
+    static void CollectTexts(Pane* pane, std::vector<std::string>& out)
+    {
+        if (auto* text = dynamic_cast<StaticText*>(pane))
+            out.push_back(Utf8(text->Text()));
+        for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
+            CollectTexts(pane->ChildAtIndex(i), out);
+    }
+
+    static std::vector<std::string> Texts(Battle& battle)
+    {
+        std::vector<std::string> out;
+        CollectTexts(battle.reportPanel, out);
+        return out;
+    }
+
+    static bool Has(const std::vector<std::string>& texts, const std::string& wanted)
+    {
+        for (const std::string& t : texts)
+            if (t == wanted)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ResultsScreenTest, SingleBattle)
+{
+    controller->playerMode = 1;
+    controller->localSide = 0;
+    Battle& battle = Fought();
+    battle.turn = battle.lastTurn + 1;
+    battle.ShowBattleResults(false, false);
+    ASSERT_NE(battle.reportPanel, nullptr);
+    const std::vector<std::string> texts = Texts(battle);
+    // The attacker's column first.
+    EXPECT_TRUE(Has(texts, "Alliés Attaquant"));
+    EXPECT_TRUE(Has(texts, "Allemands Défenseur"));
+    EXPECT_EQ(battle.results.counts[0][Battle::kTallyCasualties], 1);
+    EXPECT_EQ(battle.results.counts[1][Battle::kTallyCasualties], 2);
+    EXPECT_TRUE(Has(texts, "1 perte (" + std::to_string(battle.results.killedShown[0]) + " TAC)"));
+    EXPECT_TRUE(Has(texts, "2 pertes (" + std::to_string(battle.results.killedShown[1]) + " TAC)"));
+    EXPECT_GE(battle.results.victoryLevel, 0);
+    PString255 level;
+    level.AppendResourceString(440 + battle.results.victoryLevel);
+    EXPECT_EQ(Utf8(battle.results.outcome), Utf8(level));
+    EXPECT_EQ(controller->sessionState, kNetStateEnded);
+    const int32_t menFit = battle.results.menFit[0];
+    EXPECT_TRUE(Has(texts, "Hommes OK: " + std::to_string(menFit)));
+
+    // Shown again, the old pane goes first.
+    Pane* first = battle.reportPanel;
+    battle.ShowBattleResults(false, false);
+    EXPECT_NE(battle.reportPanel, first);
+}
+
+TEST_F(ResultsScreenTest, SurrenderNamesTheSideThatGaveUp)
+{
+    controller->playerMode = 1;
+    controller->localSide = 0;
+    Battle& battle = Fought();
+    battle.EndBySurrender(1);
+    EXPECT_EQ(Utf8(battle.results.outcome).rfind("Reddition des Alliés, ", 0), 0u);
+}
+
+TEST_F(ResultsScreenTest, OperationBattleCountsOnce)
+{
+    controller->playerMode = 2;
+    controller->linkType = kLinkSameMachine;
+    controller->localSide = 0;
+    RecordingOperation operation;
+    gOperation = &operation;
+    Battle& battle = Fought();
+    battle.ShowBattleResults(false, true);
+    EXPECT_EQ(operation.kiaCalls, 2);
+    EXPECT_EQ(operation.battleNumber, 3);
+    EXPECT_EQ(operation.frontMoves, 0);  // the front kept
+    const int32_t killed0 = operation.killed[0];
+    // Shown again as already counted: the totals stay.
+    battle.ShowBattleResults(true, false);
+    EXPECT_EQ(operation.kiaCalls, 2);
+    EXPECT_EQ(operation.killed[0], killed0);
+    EXPECT_EQ(operation.battleNumber, 3);
+    const std::vector<std::string> texts = Texts(battle);
+    // Two players: neither column's rows show during the operation.
+    EXPECT_EQ(battle.results.rowsShown[0], 0);
+    EXPECT_EQ(battle.results.rowsShown[1], 0);
+    EXPECT_EQ(Utf8(battle.results.outcome), "2 batailles livrées sur 5");
+    gOperation = nullptr;
+}
+
+TEST_F(ResultsScreenTest, NetworkGameShowsTheChatHint)
+{
+    controller->playerMode = 2;
+    controller->linkType = kLinkNetwork;
+    controller->localSide = 1;
+    Battle& battle = Fought();
+    battle.ShowBattleResults(false, false);
+    const std::vector<std::string> texts = Texts(battle);
+    EXPECT_TRUE(Has(texts, "Cliquez sur CARTE pour continuer à discuter avec votre adversaire."));
+    EXPECT_EQ(controller->sessionState, kNetStateEnded);
+}
+
+}  // namespace
+}  // namespace battletest
