@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "battle/battle_controls_view.h"
-#include "battle_test_support.h"
-#include "game/controller_fixture.h"
-#include "game/game_database.h"
-#include "game/game_database_block.h"
+#include "battle_controller_fixture.h"
 #include "shell/application.h"
 
 namespace battletest {
@@ -90,41 +87,8 @@ public:
     bool variant = false;
 };
 
-class BattleCommandsTest : public gametest::ControllerTest {
+class BattleCommandsTest : public BattleInGameTest {
 protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
-        InstallUnitMaker();
-        InstallBattle();
-        Start();
-        controller->playerMode = 1;
-        controller->localSide = 0;
-    }
-    void TearDown() override
-    {
-        DeleteAndNull(gBattle);
-        ControllerTest::TearDown();
-        SetBattleMakers(nullptr, nullptr);
-        SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
-        FreeGameDatabase();
-    }
-
-    Battle& NewBattle(int32_t cells = 16)
-    {
-        DeleteAndNull(gBattle);
-        auto* battle = new Battle;
-        battle->Clear();
-        battle->cleared = false;
-        gBattle = battle;
-        PaintBuilder paint(cells, cells);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-        return *battle;
-    }
-
     static Unit* Add(Battle& battle, Unit* unit, float x, float y)
     {
         unit->x = x;
@@ -322,6 +286,74 @@ TEST_F(BattleCommandsTest, TargetingOrdersCopyTheTarget)
         battle.ApplyOrderToGroup();
         EXPECT_TRUE(other->variant);
     }
+}
+
+// Whole turns driven by the battle screen's commands alone.
+class TurnCycleTest : public BattleInGameTest {
+protected:
+    Battle& Scene()
+    {
+        Battle& battle = NewBattle(16);
+        battle.lastTurn = 2;
+        for (const auto& [force, x] : {std::pair{kForceGermanArmy, 60.0f}, std::pair{kForceUsArmy, 260.0f}}) {
+            ::Unit* squad = CreateUnitOfKind(kUnitKindInfantry, 3, force, 2);
+            squad->x = x;
+            squad->y = 160.0f;
+            battle.units.Append(squad);
+        }
+        return battle;
+    }
+};
+
+TEST_F(TurnCycleTest, OnePlayerFromDeploymentToTheResults)
+{
+    Battle& battle = Scene();
+    ASSERT_TRUE(battle.setupPhase);
+    battle.HandleCommand(9);
+    EXPECT_FALSE(battle.setupPhase);
+    EXPECT_EQ(battle.turn, 1);
+    for (int32_t turn = 1; turn <= 2; ++turn) {
+        battle.HandleCommand(9);
+        EXPECT_FALSE(battle.actionRunning);
+        controller->screenMode = kScreenModePlayback;
+        battle.HandleCommand(10);
+        EXPECT_EQ(controller->screenMode, kScreenModeOrders);
+        EXPECT_EQ(battle.turn, turn + 1);
+        EXPECT_EQ(battle.RecordedEventCount(), 0);
+    }
+    EXPECT_TRUE(battle.IsOver());
+    ASSERT_NE(battle.reportPanel, nullptr);
+    EXPECT_GE(battle.results.victoryLevel, 0);
+    // GO now shows the results again.
+    battle.reportPanel->SetVisible(false);
+    battle.HandleCommand(9);
+    EXPECT_TRUE(battle.reportPanel->IsVisible());
+}
+
+TEST_F(TurnCycleTest, HotSeatHandsOverBetweenThePlayers)
+{
+    controller->playerMode = 2;
+    controller->linkType = kLinkSameMachine;
+    controller->secondHalf = true;
+    Battle& battle = Scene();
+    battle.HandleCommand(9);  // the first player's deployment
+    EXPECT_TRUE(battle.setupPhase);
+    EXPECT_EQ(controller->localSide, 1);
+    battle.HandleCommand(9);  // the second player's
+    EXPECT_FALSE(battle.setupPhase);
+    EXPECT_FALSE(controller->secondHalf);
+
+    battle.HandleCommand(9);  // first orders: hand over
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_TRUE(controller->secondHalf);
+    battle.HandleCommand(9);  // second orders: the turn is computed
+    controller->screenMode = kScreenModePlayback;
+    battle.HandleCommand(10);  // the first watcher hands over
+    EXPECT_EQ(battle.turn, 1);
+    EXPECT_EQ(controller->localSide, 1);
+    controller->screenMode = kScreenModePlayback;
+    battle.HandleCommand(10);  // the second ends the turn
+    EXPECT_EQ(battle.turn, 2);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include "battle/objective_point.h"
 #include "battle/reinforcement_group.h"
 #include "battle_test_support.h"
-#include "game/controller_fixture.h"
-#include "game/game_database.h"
-#include "game/game_database_block.h"
+#include "battle_controller_fixture.h"
 #include "game/net_protocol.h"
 #include "platform/codepage.h"
 #include "ui/static_text.h"
@@ -224,44 +222,12 @@ public:
     int32_t frontMoves = 0;
 };
 
-class ResultsScreenTest : public gametest::ControllerTest {
+class ResultsScreenTest : public BattleInGameTest {
 protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
-        InstallUnitMaker();
-        InstallBattle();
-        Start();
-    }
-    void TearDown() override
-    {
-        gOperation = nullptr;
-        DeleteAndNull(gBattle);
-        ControllerTest::TearDown();
-        SetBattleMakers(nullptr, nullptr);
-        SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
-        FreeGameDatabase();
-    }
-
-    Battle& NewBattle()
-    {
-        DeleteAndNull(gBattle);
-        auto* battle = new Battle;
-        battle->Clear();
-        battle->cleared = false;
-        gBattle = battle;
-        PaintBuilder paint(8, 8);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-        return *battle;
-    }
-
     // One German squad with a casualty, an Allied one with two.
     Battle& Fought()
     {
-        Battle& battle = NewBattle();
+        Battle& battle = NewBattle(8);
         battle.attacker = 1;
         for (const auto& [force, casualties] : {std::pair{kForceGermanArmy, 1}, std::pair{kForceUsArmy, 2}}) {
             ::Unit* squad = CreateUnitOfKind(kUnitKindInfantry, kPlatoonHeadquarters, force, 2);
