@@ -125,6 +125,41 @@ void FigureLevels(benchmark::State& state, bool clip)
 BENCHMARK_CAPTURE(FigureLevels, batch, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FigureLevels, clipped, true)->Unit(benchmark::kMillisecond);
 
+// The battle frames' common start: the camera over the field, then the
+// teams of three men and the guns at their places (x, y, heading).
+template <typename Place>
+void BeginFrameWithMenAndGuns(Scene& s, const std::vector<Place>& men, const std::vector<Place>& guns)
+{
+    s.device.ClearColour(0xFF708060);
+    s.device.ClearDepth();
+    s.renderer.BeginRenderFrame();
+    s.renderer.LoadIdentity();
+    s.renderer.LookAt(0.0f, -60.0f, 45.0f, 0.0f, 200.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (const Place& p : men) {
+        const float dx = p.x, dy = p.y + 60.0f;
+        const float size = 1.7f / std::sqrt(dx * dx + dy * dy + 45.0f * 45.0f) * 0.1f;
+        const int32_t level = FigureLevelForSize(size);
+        s.renderer.PushMatrix();
+        s.renderer.Translate(p.x, p.y, 0.0f);
+        s.renderer.RotateZ(p.heading);
+        s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
+        gFigureForce = 6;
+        for (int man = 2; man >= 0; --man)
+            DrawFigure(level, s.unit, man, true);
+        s.renderer.PopMatrix();
+    }
+    for (size_t i = 0; i < guns.size(); ++i) {
+        const Place& p = guns[i];
+        s.unit.model = static_cast<int32_t>(i % kWeaponBuilderCount);
+        s.renderer.PushMatrix();
+        s.renderer.Translate(p.x, p.y, 0.0f);
+        s.renderer.RotateZ(p.heading);
+        s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
+        DrawWeaponModel(s.unit);
+        s.renderer.PopMatrix();
+    }
+}
+
 // A battle frame: 300 figures, levels by distance, and 30 crew weapons over a
 // 1 km field under a raised camera.
 void BattleFrame(benchmark::State& state)
@@ -141,34 +176,7 @@ void BattleFrame(benchmark::State& state)
     for (Place& p : guns)
         p = {across(rng), along(rng), turn(rng)};
     for (auto _ : state) {
-        s.device.ClearColour(0xFF708060);
-        s.device.ClearDepth();
-        s.renderer.BeginRenderFrame();
-        s.renderer.LoadIdentity();
-        s.renderer.LookAt(0.0f, -60.0f, 45.0f, 0.0f, 200.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-        for (const Place& p : men) {
-            const float dx = p.x, dy = p.y + 60.0f;
-            const float size = 1.7f / std::sqrt(dx * dx + dy * dy + 45.0f * 45.0f) * 0.1f;
-            const int32_t level = FigureLevelForSize(size);
-            s.renderer.PushMatrix();
-            s.renderer.Translate(p.x, p.y, 0.0f);
-            s.renderer.RotateZ(p.heading);
-            s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
-            gFigureForce = 6;
-            for (int man = 2; man >= 0; --man)
-                DrawFigure(level, s.unit, man, true);
-            s.renderer.PopMatrix();
-        }
-        for (size_t i = 0; i < guns.size(); ++i) {
-            const Place& p = guns[i];
-            s.unit.model = static_cast<int32_t>(i % kWeaponBuilderCount);
-            s.renderer.PushMatrix();
-            s.renderer.Translate(p.x, p.y, 0.0f);
-            s.renderer.RotateZ(p.heading);
-            s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
-            DrawWeaponModel(s.unit);
-            s.renderer.PopMatrix();
-        }
+        BeginFrameWithMenAndGuns(s, men, guns);
         s.renderer.EndRenderFrame();
     }
 }
@@ -229,34 +237,7 @@ void VehicleBattleFrame(benchmark::State& state)
         p = place();
     int64_t triangles = 0;
     for (auto _ : state) {
-        s.device.ClearColour(0xFF708060);
-        s.device.ClearDepth();
-        s.renderer.BeginRenderFrame();
-        s.renderer.LoadIdentity();
-        s.renderer.LookAt(0.0f, -60.0f, 45.0f, 0.0f, 200.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-        for (const Place& p : men) {
-            const float dx = p.x, dy = p.y + 60.0f;
-            const float size = 1.7f / std::sqrt(dx * dx + dy * dy + 45.0f * 45.0f) * 0.1f;
-            const int32_t level = FigureLevelForSize(size);
-            s.renderer.PushMatrix();
-            s.renderer.Translate(p.x, p.y, 0.0f);
-            s.renderer.RotateZ(p.heading);
-            s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
-            gFigureForce = 6;
-            for (int man = 2; man >= 0; --man)
-                DrawFigure(level, s.unit, man, true);
-            s.renderer.PopMatrix();
-        }
-        for (size_t i = 0; i < guns.size(); ++i) {
-            const Place& p = guns[i];
-            s.unit.model = static_cast<int32_t>(i % kWeaponBuilderCount);
-            s.renderer.PushMatrix();
-            s.renderer.Translate(p.x, p.y, 0.0f);
-            s.renderer.RotateZ(p.heading);
-            s.renderer.Scale(kFigureScale, kFigureScale, kFigureScale);
-            DrawWeaponModel(s.unit);
-            s.renderer.PopMatrix();
-        }
+        BeginFrameWithMenAndGuns(s, men, guns);
         gModelTextureSet = &s.unit.sets[2];
         gModelVehicle = &s.unit;
         for (size_t i = 0; i < vehicles.size(); ++i) {
