@@ -31,8 +31,6 @@ constexpr int32_t kFirstMenuCommand = 20;
 constexpr int32_t kLastMenuCommand = 51;
 constexpr int32_t kDigCraterLarge = 260;
 constexpr int32_t kDigCraterSmall = 155;
-constexpr int32_t kOneTurnPlaybackOffset = 75000;
-constexpr int32_t kMoveKindHalt = 9;
 
 // Orders a group repeats by pointing on the map, and those that need no
 // point.
