@@ -58,6 +58,40 @@ void GatherTables(const Model& m, std::vector<double>* positions, std::vector<do
             }
 }
 
+// One face's draw call, reading the tables from vertex p and inline
+// triangle q on, which it advances. A vehicle's strips are its tracks and
+// scroll with them.
+void EmitFaceDraw(std::ostringstream& out, const Face& f, bool scrolledStrips, size_t& p, size_t& q)
+{
+    switch (f.kind) {
+    case ItemKind::kStrips:
+        if (scrolledStrips) {
+            out << "    DrawScrolledStrip(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ", "
+                << (f.side > 0 ? "gModelTrackScrollRight" : "gModelTrackScrollLeft") << ", "
+                << (f.sign > 0 ? "kScrollAdd" : "kScrollSubtract") << ");\n";
+            p += static_cast<size_t>(f.n) + 2;
+            break;
+        }
+        [[fallthrough]];
+    case ItemKind::kFans:
+        out << "    r.DrawTriangle" << (f.kind == ItemKind::kStrips ? "Strip" : "Fan") << "(clip, " << f.n
+            << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
+        p += static_cast<size_t>(f.n) + 2;
+        break;
+    case ItemKind::kArrays:
+        out << "    r.DrawTexturedTriangleFromArrays(kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
+        p += 3;
+        break;
+    case ItemKind::kInline:
+        out << "    r.DrawTexturedTriangle(";
+        for (int k = 0; k < 15; ++k)
+            out << (k ? ", " : "") << "kInline[" << 15 * q + static_cast<size_t>(k) << "]";
+        out << ");\n";
+        ++q;
+        break;
+    }
+}
+
 }  // namespace
 
 std::string EmitBuilder(const Contract& c, const Model& m, const std::string& contractName)
@@ -107,27 +141,8 @@ std::string EmitBuilder(const Contract& c, const Model& m, const std::string& co
                    "    gModelUnit->ApplyGunRecoil(kWeaponRecoilLength);\n";
         previous = g.block;
         out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
-        for (const Face& f : g.faces) {
-            switch (f.kind) {
-            case ItemKind::kStrips:
-            case ItemKind::kFans:
-                out << "    r.DrawTriangle" << (f.kind == ItemKind::kStrips ? "Strip" : "Fan") << "(clip, " << f.n
-                    << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
-                p += static_cast<size_t>(f.n) + 2;
-                break;
-            case ItemKind::kArrays:
-                out << "    r.DrawTexturedTriangleFromArrays(kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
-                p += 3;
-                break;
-            case ItemKind::kInline:
-                out << "    r.DrawTexturedTriangle(";
-                for (int k = 0; k < 15; ++k)
-                    out << (k ? ", " : "") << "kInline[" << 15 * q + static_cast<size_t>(k) << "]";
-                out << ");\n";
-                ++q;
-                break;
-            }
-        }
+        for (const Face& f : g.faces)
+            EmitFaceDraw(out, f, false, p, q);
     }
     if (inMount)
         out << "    r.PopMatrix();\n";
@@ -197,31 +212,8 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
                    "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
         previous = g.block;
         out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
-        for (const Face& f : g.faces) {
-            switch (f.kind) {
-            case ItemKind::kStrips:
-                out << "    DrawScrolledStrip(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ", "
-                    << (f.side > 0 ? "gModelTrackScrollRight" : "gModelTrackScrollLeft") << ", "
-                    << (f.sign > 0 ? "kScrollAdd" : "kScrollSubtract") << ");\n";
-                p += static_cast<size_t>(f.n) + 2;
-                break;
-            case ItemKind::kFans:
-                out << "    r.DrawTriangleFan(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
-                p += static_cast<size_t>(f.n) + 2;
-                break;
-            case ItemKind::kArrays:
-                out << "    r.DrawTexturedTriangleFromArrays(kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
-                p += 3;
-                break;
-            case ItemKind::kInline:
-                out << "    r.DrawTexturedTriangle(";
-                for (int k = 0; k < 15; ++k)
-                    out << (k ? ", " : "") << "kInline[" << 15 * q + static_cast<size_t>(k) << "]";
-                out << ");\n";
-                ++q;
-                break;
-            }
-        }
+        for (const Face& f : g.faces)
+            EmitFaceDraw(out, f, true, p, q);
     }
     if (pushed)
         out << "    r.PopMatrix();\n";
