@@ -48,14 +48,30 @@ const VehicleModelFacts* FindVehicleModelFacts(int32_t modelId)
     return nullptr;
 }
 
+bool VehicleVariantFlag(int32_t modelId, int32_t variantValue)
+{
+    switch (modelId) {
+    case 63:
+        return variantValue == 1;
+    case 66:
+    case 68:
+    case 69:
+    case 70:
+        return variantValue != 0;
+    default:
+        return false;
+    }
+}
+
 bool BuildVehicleModelById(int32_t modelId, bool clip, int32_t variantValue)
 {
-    // No builder present here has variant faces; the value is for those that do.
-    (void)variantValue;
     const VehicleModelFacts* facts = FindVehicleModelFacts(modelId);
     if (!facts)
         return false;
-    facts->builder(clip);
+    if (facts->variantBuilder)
+        facts->variantBuilder(clip, VehicleVariantFlag(modelId, variantValue));
+    else if (facts->builder)
+        facts->builder(clip);
     return true;
 }
 

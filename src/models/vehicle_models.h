@@ -15,18 +15,22 @@ enum ScrollSign : bool { kScrollSubtract = false, kScrollAdd = true };
 void DrawScrolledStrip(bool clip, int n, const float* positions, const float* uvs, float travel, ScrollSign sign);
 
 using VehicleModelBuilder = void (*)(bool clip);
+// A builder with variant faces, drawn only while the variant flag is set.
+using VehicleVariantModelBuilder = void (*)(bool clip, bool variant);
 
 // What each present builder draws, as its contract states it, and the extent
 // of its hull (every face outside the turret block) at rest.
 struct VehicleModelFacts {
     int32_t id;  // the first model id it serves
-    VehicleModelBuilder builder;
+    VehicleModelBuilder builder;  // null where the builder takes the variant flag
     int32_t triangles;
     int32_t vertices;  // of its arrays
     int32_t inlineTriangles;
     float minX, maxX, minY, maxY, minZ, maxZ;
     float hullMinX, hullMaxX, hullMinY, hullMaxY;
     bool placeholder;  // still drawn by the generic recipe
+    VehicleVariantModelBuilder variantBuilder;  // null where the builder has no variant faces
+    int32_t variantTriangles;                   // of the triangles, those drawn only with the flag set
 };
 extern const VehicleModelFacts kVehicleModelFacts[];
 extern const int32_t kVehicleModelFactCount;
@@ -36,6 +40,10 @@ extern const int32_t kVehicleModelFactCount;
 int32_t VehicleBuilderId(int32_t modelId);
 // Facts of the builder that draws a model id; null when none is present.
 const VehicleModelFacts* FindVehicleModelFacts(int32_t modelId);
+
+// The variant flag a type's spaced-armour kind gives the builder of a model
+// id: for 63 when the kind is 1, for 66, 68, 69 and 70 when it is not 0.
+bool VehicleVariantFlag(int32_t modelId, int32_t variantValue);
 
 // Draws model id with the model drawing state as it stands. variantValue is
 // the type's spaced-armour kind, read only by the builders with variant faces.

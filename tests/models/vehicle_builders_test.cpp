@@ -421,6 +421,15 @@ TEST(VehicleBuilders, DispatchByModelId)
     gRenderer = nullptr;
     for (int i = 0; i < kVehicleModelFactCount; ++i)
         EXPECT_EQ(FindVehicleModelFacts(kVehicleModelFacts[i].id), &kVehicleModelFacts[i]);
+    // The spaced-armour kind sets the variant flag: 63 on kind 1 only, the others on any kind.
+    const struct {
+        int id, value;
+        bool flag;
+    } variants[] = {{63, 1, true}, {63, 2, false}, {63, 0, false}, {63, -1, false}, {66, 2, true}, {66, 0, false},
+                    {68, -1, true}, {69, 1, true}, {69, 0, false}, {70, 3, true}, {18, 1, false}, {67, 1, false},
+                    {99, 1, false}};
+    for (const auto& k : variants)
+        EXPECT_EQ(VehicleVariantFlag(k.id, k.value), k.flag) << k.id << " " << k.value;
 }
 
 TEST(VehicleBuilders, RunningGearPictureByClassFlagAndWeather)

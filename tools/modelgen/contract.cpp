@@ -255,8 +255,12 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
             g.line = number;
             if (!Integer(w[1], &g.entry) || g.entry > 16)
                 return fail("texture entry outside 0..16");
+            // group ENTRY variant ITEMS: faces drawn only with the variant flag set.
+            g.variant = w[2] == "variant";
+            if (g.variant && (w.size() < 4 || block->kind != BlockKind::kFixed))
+                return fail("a variant group lists its faces and lies in the hull");
             std::vector<std::string> itemWords;
-            for (size_t i = 2; i <= w.size(); ++i) {
+            for (size_t i = g.variant ? 3 : 2; i <= w.size(); ++i) {
                 if (i == w.size() || w[i] == ";") {
                     Item item;
                     if (!ReadItem(itemWords, &item))

@@ -28,6 +28,7 @@ struct Group {
     int entry = 0;
     std::vector<Item> items;
     int line = 0;
+    bool variant = false;  // bound and drawn only while the builder's variant flag is set
 };
 
 struct Block {
@@ -91,6 +92,15 @@ struct Contract {
     double turretPoint[3] = {0, 0, 0};
     std::vector<Gear> gear;
 
+    // A builder with variant groups takes the variant flag as its second argument.
+    bool HasVariant() const
+    {
+        for (const Block& b : blocks)
+            for (const Group& g : b.groups)
+                if (g.variant)
+                    return true;
+        return false;
+    }
     bool Mount() const { return features.size() == 4 && features[0] == 'B'; }
     bool Recoils() const
     {

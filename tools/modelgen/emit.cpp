@@ -183,7 +183,7 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
         out << "constexpr float kTurnNegated[3] = {-kTurn[0], -kTurn[1], -kTurn[2]};\n";
     }
     out << "\n}  // namespace\n\n";
-    out << "void " << c.builder << "(bool clip)\n{\n";
+    out << "void " << c.builder << (c.HasVariant() ? "(bool clip, bool variant)" : "(bool clip)") << "\n{\n";
     out << "    Renderer& r = *gRenderer;\n    const TextureSet& set = *gModelTextureSet;\n";
     out << "    r.SetBackFaceCulling(false);\n";
     if (c.hasShadow)
@@ -211,9 +211,22 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
             out << "    gModelVehicle->DrawMuzzleBlast(kVehicleBlastSize, kPivot[0], kMuzzleY, kPivot[2]);\n"
                    "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
         previous = g.block;
-        out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
+        if (!g.variant) {
+            out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
+            for (const Face& f : g.faces)
+                EmitFaceDraw(out, f, true, p, q);
+            continue;
+        }
+        // Neither the bind nor the faces without the flag.
+        std::ostringstream inner;
+        inner << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
         for (const Face& f : g.faces)
-            EmitFaceDraw(out, f, true, p, q);
+            EmitFaceDraw(inner, f, true, p, q);
+        out << "    if (variant) {\n";
+        std::istringstream lines(inner.str());
+        for (std::string line; std::getline(lines, line);)
+            out << "    " << line << "\n";
+        out << "    }\n";
     }
     if (pushed)
         out << "    r.PopMatrix();\n";

@@ -39,6 +39,7 @@ struct ModelGroup {
     BlockKind block = BlockKind::kFixed;
     int entry = 0;
     bool wheels = false;  // tread strips: V may leave 0..1
+    bool variant = false;  // drawn only with the builder's variant flag set
     std::vector<Face> faces;
 };
 

@@ -112,13 +112,20 @@ int main(int argc, char** argv)
             double lo[3], hi[3];
             modelgen::Bounds(hull, lo, hi);
             const std::string id = contract.builder.substr(std::string("BuildVehicleModel").size());
-            vehicleFacts << "    {" << id << ", &" << contract.builder << ", " << contract.triangles << ", "
-                         << contract.vertices << ", " << contract.inlineTriangles;
+            const bool variant = contract.HasVariant();
+            vehicleFacts << "    {" << id << ", " << (variant ? "nullptr" : "&" + contract.builder) << ", "
+                         << contract.triangles << ", " << contract.vertices << ", " << contract.inlineTriangles;
             for (int a = 0; a < 3; ++a)
                 vehicleFacts << ", " << modelgen::FloatLiteral(e.lo[a]) << ", " << modelgen::FloatLiteral(e.hi[a]);
             for (int a = 0; a < 2; ++a)
                 vehicleFacts << ", " << modelgen::FloatLiteral(lo[a]) << ", " << modelgen::FloatLiteral(hi[a]);
-            vehicleFacts << ", " << (model.placeholder ? "true" : "false") << "},\n";
+            int variantTriangles = 0;
+            for (const modelgen::ModelGroup& g : model.groups)
+                for (const modelgen::Face& f : g.faces)
+                    variantTriangles += g.variant ? f.n : 0;
+            vehicleFacts << ", " << (model.placeholder ? "true" : "false") << ", "
+                         << (variant ? "&" + contract.builder : std::string("nullptr")) << ", " << variantTriangles
+                         << "},\n";
             continue;
         }
         ++weapons;

@@ -27,6 +27,7 @@ bool GunShop::Next(int entry, std::string* error)
     ModelGroup mg;
     mg.block = contract.blocks[block_].kind;
     mg.entry = entry;
+    mg.variant = g.variant;
     model->groups.push_back(mg);
     group_ = &model->groups.back();
     left_ = {};
