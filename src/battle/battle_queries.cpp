@@ -145,6 +145,11 @@ bool BattleUnitServices::IsOnExitEdge(const Unit& unit)
     return B() != nullptr && B()->IsOnExitEdge(unit.x, unit.y, static_cast<uint8_t>(unit.side));
 }
 
+int32_t BattleUnitServices::ExitEdge(SideIndex side)
+{
+    return B() != nullptr ? B()->exitEdge[static_cast<int32_t>(side)] : UnitServices::ExitEdge(side);
+}
+
 void BattleUnitServices::UpdateCommandLinks()
 {
     if (B() != nullptr)

@@ -49,6 +49,7 @@ public:
     int32_t HomeEdge(SideIndex side) override;
     bool IsOnFriendlyEdge(const Unit& unit) override;
     bool IsOnExitEdge(const Unit& unit) override;
+    int32_t ExitEdge(SideIndex side) override;
     void UpdateCommandLinks() override;
     void CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2, std::vector<MapCircle>& out) override;
     int32_t AttackerHomeEdge() override;

@@ -379,9 +379,9 @@ void Unit::ArmourProfileAgainst(int32_t view, Unit* shooter, int32_t approach, f
     GetUnitAiHooks().ArmourProfileAgainst(*this, view, shooter, approach, hitChance, hullDown, out, calibre);
 }
 
-void Unit::React(int32_t a, int32_t b)
+bool Unit::React(bool wide, bool skipCurrent)
 {
-    GetUnitAiHooks().React(*this, a, b);
+    return GetUnitAiHooks().React(*this, wide, skipCurrent);
 }
 
 bool Unit::AcquireTarget(int32_t mode)

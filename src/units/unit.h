@@ -408,7 +408,9 @@ public:
     }
     virtual bool IsAboardCarrier() { return false; }
     virtual void UpdateAnimation() {}
-    virtual void React(int32_t a, int32_t b);
+    // Moves the unit to a better spot near it, with that spot's target; true
+    // when a move was ordered. A vehicle also reacts for what it carries.
+    virtual bool React(bool wide, bool skipCurrent);
     virtual void ConsiderRetreat(bool flag) { (void)flag; }
     virtual int32_t AiPlanningClass();
     virtual bool CanFireMainWeapon() { return false; }

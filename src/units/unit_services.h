@@ -104,6 +104,13 @@ public:
         (void)unit;
         return false;
     }
+    // The edge 0..3 (x 0, y height, x width, y 0) the side leaves the map by
+    // for points; -1 none.
+    virtual int32_t ExitEdge(SideIndex side)
+    {
+        (void)side;
+        return -1;
+    }
     // The unit stands past the edge its side may leave by.
     virtual bool IsOnExitEdge(const Unit& unit)
     {
@@ -269,7 +276,11 @@ public:
         (void)unit, (void)view, (void)shooter, (void)approach, (void)hitChance, (void)hullDown, (void)out;
         (void)calibre;
     }
-    virtual void React(Unit& unit, int32_t a, int32_t b) { (void)unit, (void)a, (void)b; }
+    virtual bool React(Unit& unit, bool wide, bool skipCurrent)
+    {
+        (void)unit, (void)wide, (void)skipCurrent;
+        return false;
+    }
     // Cost maps for one movement class; the own-side flag is 1 for a unit of
     // side byte 0. Each build is followed by one release.
     virtual void BuildCostMaps(int32_t ownSideFlag, int32_t movementClass) { (void)ownSideFlag, (void)movementClass; }

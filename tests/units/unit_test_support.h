@@ -193,6 +193,7 @@ public:
     // The services own the units made during the action phase.
     void AddPendingUnit(Unit* unit) override { pendingUnits.emplace_back(unit); }
     int32_t HomeEdge(SideIndex side) override { return homeEdge[static_cast<int32_t>(side)]; }
+    int32_t ExitEdge(SideIndex side) override { return exitEdges[static_cast<int32_t>(side)]; }
     // Orders, morale and edges.
     int32_t SelectedWaypoint() override { return selectedWaypoint; }
     bool TargetingMode() override { return targeting; }
@@ -241,6 +242,7 @@ public:
     };
     std::vector<Blast> blasts;
     int32_t homeEdge[2] = {0, 2};
+    int32_t exitEdges[2] = {-1, -1};
     int32_t selectedWaypoint = -1;
     bool targeting = false;
     bool quiet = false;
