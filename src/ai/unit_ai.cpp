@@ -3,6 +3,7 @@
 #include "ai/fire_decision.h"
 #include "ai/fire_effect_estimate.h"
 #include "ai/target_rating.h"
+#include "ai/unit_reaction.h"
 #include "units/unit.h"
 #include "units/vehicle/vehicle.h"
 
@@ -37,6 +38,14 @@ void UnitAiAnswers::ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter
 {
     if (shooter != nullptr && out != nullptr)
         ::ArmourProfileAgainst(unit, view, *shooter, approach != 0, hitChance, hullDown, *out, calibre);
+}
+
+bool UnitAiAnswers::React(Unit& unit, bool wide, bool skipCurrent)
+{
+    const bool moved = ReactUnit(unit, wide, skipCurrent);
+    if (auto* vehicle = dynamic_cast<Vehicle*>(&unit))
+        ReactCarriedUnits(*vehicle);
+    return moved;
 }
 
 void InstallUnitAiHooks()

@@ -14,6 +14,7 @@ public:
                              int32_t morale, int32_t shooterView, int32_t targetView) override;
     void ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter, int32_t approach, float hitChance,
                               bool hullDown, ArmourProfile* out, float calibre) override;
+    bool React(Unit& unit, bool wide, bool skipCurrent) override;
 };
 
 // Gives the units the whole computer opponent, the path search included.
