@@ -1,6 +1,6 @@
 // The fire AI per call: one rule combination, the fire effect estimate, a
-// target rating and a forced target scan of every unit, on 100 + 100 mixed
-// units over the benchmarks' mixed map.
+// target rating, the situation evaluation of a unit and a forced target scan
+// of every unit, on 100 + 100 mixed units over the benchmarks' mixed map.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "ai/fuzzy_set.h"
 #include "ai/target_rating.h"
 #include "ai/unit_ai.h"
+#include "ai/unit_situation.h"
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "game/database_layout.h"
@@ -134,6 +135,28 @@ void BM_RateTarget(benchmark::State& state)
     EveryPair(state, [](Unit& s, Unit& t) { return RateTarget(s, t, s.ChooseAmmunition(&t, false)); });
 }
 BENCHMARK(BM_RateTarget);
+
+// Every unit as it stands, without a target: the evaluation makes the trial
+// copy that looks for one. The target it gives is taken back.
+void BM_EvaluateUnitSituation(benchmark::State& state)
+{
+    Battle& battle = TheBattle();
+    int64_t calls = 0;
+    for (auto _ : state) {
+        for (auto& unit : battle.units) {
+            Unit* target = unit->target;
+            float fire = 0.0f;
+            float move = 0.0f;
+            EvaluateUnitSituation(*unit, 500.0f, &fire, &move);
+            benchmark::DoNotOptimize(fire);
+            benchmark::DoNotOptimize(move);
+            unit->target = target;
+            ++calls;
+        }
+    }
+    state.SetItemsProcessed(calls);
+}
+BENCHMARK(BM_EvaluateUnitSituation)->Unit(benchmark::kMicrosecond);
 
 // A forced scan of every unit of the battle, units a second.
 void BM_ForcedScanOfEveryUnit(benchmark::State& state)
