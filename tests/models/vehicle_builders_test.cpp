@@ -552,18 +552,38 @@ TEST(VehicleBuilders, RealSizes)
     }
 }
 
-// What the near-twins share: 29 and 30 their treads, to 0.00005 with the
-// same UVs; 0 and 22 their rectangle and hull extents.
+// What the near-twins share: 17 and 21 their strips and the fans of the
+// entries that dress their hull sides and wheels, value for value; 29 and 30
+// their treads, to 0.00005 with the same UVs; 0 and 22 their rectangle and
+// hull extents.
 TEST(VehicleBuilders, NearTwinsShareTheirParts)
 {
-    auto strips = [](int id) {
+    // The strips, or the fans bound to one entry, in drawing order.
+    auto drawn = [](int id, TraceOp op, int entry) {
         VehicleRun run(id, true, Pose{});
         std::vector<VehicleLog::Drawn> out;
         for (const VehicleLog::Drawn& d : run.log.drawn)
-            if (d.op == TraceOp::kStrip)
+            if (d.op == op && (entry < 0 || run.pictures.EntryOf(d.picture) == entry))
                 out.push_back(d);
         return out;
     };
+    auto strips = [&](int id) { return drawn(id, TraceOp::kStrip, -1); };
+    const auto s17 = strips(17), s21 = strips(21);
+    ASSERT_EQ(s17.size(), 18u);
+    ASSERT_EQ(s21.size(), 18u);
+    for (size_t i = 0; i < s17.size(); ++i) {
+        EXPECT_EQ(s17[i].positions, s21[i].positions) << "strip " << i;
+        EXPECT_EQ(s17[i].uvs, s21[i].uvs) << "strip " << i;
+    }
+    for (int entry : {7, 8, 11, 12, 13}) {
+        // Model 21's mount binds entry 11 again after its hull: the hull's fans come first.
+        const auto f17 = drawn(17, TraceOp::kFan, entry), f21 = drawn(21, TraceOp::kFan, entry);
+        ASSERT_GE(f21.size(), f17.size()) << "entry " << entry;
+        for (size_t i = 0; i < f17.size(); ++i) {
+            EXPECT_EQ(f17[i].positions, f21[i].positions) << "entry " << entry << " fan " << i;
+            EXPECT_EQ(f17[i].uvs, f21[i].uvs) << "entry " << entry << " fan " << i;
+        }
+    }
     const auto a = strips(29), b = strips(30);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {

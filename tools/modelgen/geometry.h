@@ -40,6 +40,7 @@ struct ModelGroup {
     int entry = 0;
     bool wheels = false;  // tread strips: V may leave 0..1
     bool variant = false;  // drawn only with the builder's variant flag set
+    bool ownExtent = false;  // its pictures laid out by its own extent, so that near-twins' like groups match
     std::vector<Face> faces;
 };
 

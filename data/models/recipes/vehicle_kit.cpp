@@ -152,8 +152,22 @@ bool TakeLarge(Budget& b, int n)
 bool PlaceFrustum(GunShop& shop, const VehiclePart& p)
 {
     Budget& b = shop.Left();
-    const int plates = p.openBottom ? 1 : 2;
-    const int n = PlateSize(b, plates, 0);
+    // Standing on a deck it may go without its bottom where the group cannot pay for it.
+    bool openBottom = p.openBottom;
+    int n = PlateSize(b, openBottom ? 1 : 2, 0);
+    if (n == 0 && !openBottom && p.onDeck) {
+        openBottom = true;
+        n = PlateSize(b, 1, 0);
+    }
+    int plates = openBottom ? 1 : 2;
+    if (p.openTop) {
+        // Walls alone, as many as the group's quads allow.
+        if (b.quads < 4)
+            return false;
+        openBottom = true;
+        plates = 0;
+        n = std::min(b.quads, 10) - 2;
+    }
     if (n == 0)
         return false;
     const size_t corners = static_cast<size_t>(n) + 2;
@@ -169,18 +183,66 @@ bool PlaceFrustum(GunShop& shop, const VehiclePart& p)
     V3 centre{};
     for (const V3& q : base)
         centre = centre + q * (1.0 / static_cast<double>(corners));
-    std::vector<V3> top;
-    for (const V3& q : base)
-        top.push_back(centre + (q - centre) * p.topScale + p.up);
-    const int part = p.openBottom ? 0 : shop.NewPart(p.name);
+    // The outlines from the bottom up; the rings only where their bands are paid for.
+    std::vector<std::pair<double, double>> levels{{1.0, 0.0}};
+    const int bands = static_cast<int>(p.rings.size()) + 1;
+    if (b.quads - (n == 2 ? plates : 0) >= bands * static_cast<int>(corners))
+        levels.insert(levels.end(), p.rings.begin(), p.rings.end());
+    levels.push_back({p.topScale, 1.0});
+    std::vector<std::vector<V3>> rings;
+    for (const auto& [scale, share] : levels) {
+        rings.emplace_back();
+        for (const V3& q : base)
+            rings.back().push_back(centre + (q - centre) * scale + p.up * share);
+    }
+    const int part = openBottom ? 0 : shop.NewPart(p.name);
     for (int k = 0; k < plates; ++k)
         TakeLarge(b, n);
-    b.quads -= static_cast<int>(corners);
-    shop.Put(Polygon(top), part);
-    if (!p.openBottom) {
+    b.quads -= static_cast<int>(corners * (levels.size() - 1));
+    if (!p.openTop)
+        shop.Put(Polygon(rings.back()), part);
+    if (!openBottom) {
         std::vector<V3> down(base.rbegin(), base.rend());
         shop.Put(Polygon(down), part);
     }
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (size_t i = 0; i < corners; ++i) {
+            const size_t j = (i + 1) % corners;
+            shop.Put(Polygon({rings[r][i], rings[r][j], rings[r + 1][j], rings[r + 1][i]}), part);
+        }
+    return true;
+}
+
+// Bottom and top plates of the outlines' own corner count, a plane quad
+// between each pair of their edges.
+bool PlaceLoft(GunShop& shop, const VehiclePart& p)
+{
+    Budget& b = shop.Left();
+    const size_t corners = p.bottom.size();
+    if (corners < 4 || p.top.size() != corners)
+        return false;
+    const int n = static_cast<int>(corners) - 2;
+    const bool plateIsQuad = n == 2;
+    const int large = plateIsQuad ? 0 : static_cast<int>(std::count(b.large.begin(), b.large.end(), n));
+    if ((!plateIsQuad && large < 2) || b.quads < static_cast<int>(corners) + (plateIsQuad ? 2 : 0))
+        return false;
+    std::vector<V3> base = p.bottom, top = p.top;
+    V3 normal{};
+    for (size_t i = 0; i < corners; ++i)
+        normal = normal + Cross(base[i], base[(i + 1) % corners]);
+    V3 bc{}, tc{};
+    for (size_t i = 0; i < corners; ++i)
+        bc = bc + base[i] * (1.0 / static_cast<double>(corners)), tc = tc + top[i] * (1.0 / static_cast<double>(corners));
+    if (Dot(normal, tc - bc) < 0) {
+        std::reverse(base.begin(), base.end());
+        std::reverse(top.begin(), top.end());
+    }
+    const int part = shop.NewPart(p.name);
+    TakeLarge(b, n);
+    TakeLarge(b, n);
+    b.quads -= static_cast<int>(corners);
+    shop.Put(Polygon(top), part);
+    shop.Put(Polygon(std::vector<V3>(base.rbegin(), base.rend())), part);
     for (size_t i = 0; i < corners; ++i) {
         const size_t j = (i + 1) % corners;
         shop.Put(Polygon({base[i], base[j], top[j], top[i]}), part);
@@ -340,8 +402,9 @@ void VehicleTreads(GunShop& shop, const Contract& c)
 void PartQueue::Buy(GunShop& shop)
 {
     for (auto it = parts_.begin(); it != parts_.end() && !shop.Done();) {
-        const VehiclePart& p = *it;
         bool placed = false;
+        for (size_t shape = 0; shape <= it->otherwise.size() && !placed; ++shape) {
+        const VehiclePart& p = shape == 0 ? *it : it->otherwise[shape - 1];
         switch (p.kind) {
         case VehiclePart::kBox:
             placed = shop.Left().quads >= 6 && shop.Box(p.box) == 6;
@@ -351,6 +414,9 @@ void PartQueue::Buy(GunShop& shop)
             break;
         case VehiclePart::kFrustum:
             placed = PlaceFrustum(shop, p);
+            break;
+        case VehiclePart::kLoft:
+            placed = PlaceLoft(shop, p);
             break;
         case VehiclePart::kDisc:
             placed = PlaceDisc(shop, p);
@@ -365,6 +431,7 @@ void PartQueue::Buy(GunShop& shop)
             placed = shop.Left().quads >= 3 &&
                      shop.Band(p.from, p.to, p.radius, p.radiusTo < 0 ? p.radius : p.radiusTo, p.sides) > 0;
             break;
+        }
         }
         it = placed ? parts_.erase(it) : it + 1;
     }
@@ -504,11 +571,17 @@ void MapToAtlas(Model* model)
                 else if (f.kind == ItemKind::kStrips)
                     gearTop = std::max(gearTop, q.z);
             }
-    for (ModelGroup& g : model->groups)
-        if (!g.wheels)
-            for (Face& f : g.faces)
-                if (!f.uv.empty() && f.p.size() >= 3)
-                    MapFace(f, frameOf(g), extents[static_cast<int>(frameOf(g))], gearTop);
+    for (ModelGroup& g : model->groups) {
+        if (g.wheels)
+            continue;
+        Extent own;
+        for (const Face& f : g.faces)
+            for (const V3& q : f.p)
+                own.Add(q);
+        for (Face& f : g.faces)
+            if (!f.uv.empty() && f.p.size() >= 3)
+                MapFace(f, frameOf(g), g.ownExtent ? own : extents[static_cast<int>(frameOf(g))], gearTop);
+    }
 }
 
 }  // namespace modelgen

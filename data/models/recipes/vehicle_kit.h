@@ -20,13 +20,24 @@ void VehicleTreads(GunShop& shop, const Contract& c);
 struct VehiclePart {
     // kCross: two long plates crossed along from..to; kQuad: one plate, its
     // four corners in `bottom` counter-clockwise about its outward side.
-    enum Kind { kBox, kFrustum, kDisc, kTube, kSlab, kCross, kQuad } kind = kBox;
+    // kLoft: a closed shell between two outlines of as many corners,
+    // `bottom` and `top`, each side a plane (a hull with sloped sides and
+    // glacis).
+    enum Kind { kBox, kFrustum, kDisc, kTube, kSlab, kCross, kQuad, kLoft } kind = kBox;
     std::string name;
     Region box;                 // kBox; kSlab: a one-sided plate on its -c face when fewer quads are left
     std::vector<V3> bottom;     // kFrustum: outline counter-clockwise about `up`
     V3 up;                      // kFrustum: from the bottom outline to the top one
     double topScale = 1.0;      // kFrustum: the top outline scaled about its centre
     bool openBottom = false;    // kFrustum: no bottom face (sits on a deck)
+    bool onDeck = false;        // kFrustum: its bottom may be left open where the budget is short
+    bool openTop = false;       // kFrustum: walls only above, seen from inside too (an open turret)
+    // kFrustum: outlines between bottom and top, as (scale, share of `up`),
+    // for a rounded cast shape; dropped where the group cannot pay their bands.
+    std::vector<std::pair<double, double>> rings;
+    std::vector<V3> top;        // kLoft: outline over `bottom`, corner for corner
+    // Cheaper shapes of the same part, tried in turn where a group cannot pay for this one.
+    std::vector<VehiclePart> otherwise;
     V3 centre, normal;          // kDisc
     double radius = 0;          // kDisc, kTube
     V3 from, to;                // kTube

@@ -6,7 +6,9 @@
 // them in drawing order and spend what is left on small fittings.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 #include "recipes.h"
 #include "vehicle_kit.h"
@@ -81,6 +83,45 @@ std::vector<V3> Section(double y, const std::vector<std::pair<double, double>>& 
     return out;
 }
 
+// What sets a tank apart inside its contract's extents: a cast (rounded) or
+// welded turret, the glacis' run as a share of the hull's length, the upper
+// hull's sides leaning in (a share of its half width), and whether the upper
+// hull spans the tracks or stands between them with track guards beside it.
+struct TankStyle {
+    bool cast = false;
+    double glacis = 0.16;
+    double sideSlope = 0.0;
+    bool overTracks = true;
+    bool openTurret = false;  // open-topped: walls round the crew, no roof
+};
+
+TankStyle StyleOf(const std::string& builder)
+{
+    const int id = std::atoi(builder.c_str() + std::string("BuildVehicleModel").size());
+    switch (id) {
+    case 18:  // the Stuart's sloped sponsons
+        return {false, 0.13, 0.18, true};
+    case 15:
+        return {false, 0.13, 0.12, true, true};
+    case 17:  // the M8 armoured car's open turret
+        return {false, 0.16, 0.0, true, true};
+    case 19:  // the M10 and M36: sharply sloped hull sides, open turrets
+    case 26:
+        return {id == 26, 0.2, 0.3, true, true};
+    case 20:  // the Panzer IV: a boxy superstructure between track guards
+        return {false, 0.07, 0.0, false};
+    case 23:
+        return {false, 0.2, 0.08, false};
+    case 24:
+    case 25:
+        return {true, 0.15, 0.0, false};
+    case 27:
+        return {false, 0.1, 0.0, true};
+    default:  // the Sherman family's cast turrets and long glacis
+        return {true, 0.17, 0.0, true};
+    }
+}
+
 struct Layout {
     const Contract& c;
     Box e;
@@ -89,6 +130,7 @@ struct Layout {
     PartQueue hull, turret, gun, barrel;
     std::map<int, PartQueue> hullBy;  // parts only the hull group of that entry buys, first
     std::map<int, Region> restBy;
+    std::set<int> ownOnly;  // hull entries that buy from their own queue alone, unstretched
     Region hullRest, turretRest, gunRest, barrelRest;
 
     explicit Layout(const Contract& contract) : c(contract), e(contract.extent)
@@ -128,10 +170,10 @@ struct Layout {
         hull.Push(DiscPart({x, g.y0 + 0.22 * h, g.z0 + 0.5 * h}, n, 0.24 * h));
     }
 
-    void WheelHub(const Gear& g)
+    void WheelHub(const Gear& g, PartQueue* into = nullptr)
     {
         const double x = g.side > 0 ? g.x1 + 0.0003 : g.x0 - 0.0003;
-        hull.Push(DiscPart({x, (g.y0 + g.y1) / 2, (g.z0 + g.z1) / 2}, {static_cast<double>(g.side), 0, 0},
+        (into ? *into : hull).Push(DiscPart({x, (g.y0 + g.y1) / 2, (g.z0 + g.z1) / 2}, {static_cast<double>(g.side), 0, 0},
                            0.5 * (g.z1 - g.z0)));
     }
 
@@ -152,14 +194,54 @@ struct Layout {
         const double deck = std::max(top + 0.012, TurretBase());
         const double l = sy1 - sy0;
         const double zb = top + 0.0015;
-        hull.Push(Shell("upper hull",
-                        Profile(sx0, {{sy0 + 0.004, zb}, {sy1 - 0.035 * l, zb}, {sy1, zb + 0.35 * (deck - zb)},
-                                      {sy1 - 0.2 * l, deck}, {sy0 + 0.01 * l, deck}, {sy0, deck - 0.25 * (deck - zb)}}),
-                        {sx1 - sx0, 0, 0}));
-        hull.Push(BoxPart("lower hull", {-inner + 0.001, sy0 + 0.05 * l, 0.22 * top}, {inner - 0.001, sy1 - 0.08 * l, zb}));
+        const TankStyle style = StyleOf(c.builder);
+        // Between track guards the hull reaches half over each track.
+        const double hx0 = style.overTracks || !right ? sx0 : -(inner + 0.5 * (right->x1 - right->x0));
+        const double hx1 = style.overTracks || !right ? sx1 : inner + 0.5 * (right->x1 - right->x0);
+        if (style.sideSlope > 0) {
+            const double in = style.sideSlope * 0.5 * (hx1 - hx0);
+            VehiclePart upper;
+            upper.kind = VehiclePart::kLoft;
+            upper.name = "upper hull";
+            upper.bottom = {{hx0, sy0 + 0.004, zb}, {hx1, sy0 + 0.004, zb}, {hx1, sy1, zb}, {hx0, sy1, zb}};
+            upper.top = {{hx0 + in, sy0 + 0.03 * l, deck}, {hx1 - in, sy0 + 0.03 * l, deck},
+                         {hx1 - in, sy1 - style.glacis * l, deck}, {hx0 + in, sy1 - style.glacis * l, deck}};
+            hull.Push(upper);
+        } else {
+            hull.Push(Shell("upper hull",
+                            Profile(hx0, {{sy0 + 0.004, zb}, {sy1 - 0.035 * l, zb}, {sy1, zb + 0.3 * (deck - zb)},
+                                          {sy1 - style.glacis * l, deck}, {sy0 + 0.03 * l, deck},
+                                          {sy0, deck - 0.3 * (deck - zb)}}),
+                            {hx1 - hx0, 0, 0}));
+        }
+        // The lower hull's nose slopes down to the ground ahead of the sprockets.
+        {
+            VehiclePart lower;
+            lower.kind = VehiclePart::kLoft;
+            lower.name = "lower hull";
+            const double x = inner - 0.001, z0 = 0.22 * top;
+            lower.bottom = {{-x, sy0 + 0.05 * l, z0}, {x, sy0 + 0.05 * l, z0}, {x, sy1 - 0.1 * l, z0}, {-x, sy1 - 0.1 * l, z0}};
+            lower.top = {{-x, sy0 + 0.05 * l, zb}, {x, sy0 + 0.05 * l, zb}, {x, sy1 - 0.035 * l, zb}, {-x, sy1 - 0.035 * l, zb}};
+            // The same side profile from fans where the group has few quads.
+            lower.otherwise.push_back(Shell("lower hull", Profile(-x, {{sy0 + 0.05 * l, z0}, {sy1 - 0.1 * l, z0}, {sy1 - 0.035 * l, zb},
+                                                                      {sy0 + 0.05 * l, zb}, {sy0 + 0.04 * l, 0.5 * (z0 + zb)}}),
+                                            {2 * x, 0, 0}));
+            hull.Push(lower);
+        }
         for (int side : {1, -1})
             if (const Gear* g = FirstGear(false, side))
                 Bogies(*g);
+        if (!style.overTracks)
+            for (int side : {1, -1})
+                if (const Gear* g = FirstGear(false, side)) {
+                    const double xo = side > 0 ? g->x1 + 0.001 : g->x0 - 0.001, xi = side > 0 ? hx1 - 0.001 : hx0 + 0.001;
+                    VehiclePart guard = BoxPart("track guard", {std::min(xo, xi), g->y0 + 0.01 * l, top + 0.0004},
+                                                {std::max(xo, xi), g->y1 + 0.01 * l, top + 0.0022});
+                    VehiclePart plate = guard;
+                    plate.kind = VehiclePart::kSlab;
+                    guard.otherwise.push_back(plate);
+                    hull.Push(guard);
+                }
         // Engine deck, hatches, lights and stowage.
         hull.Push(BoxPart("engine deck", {-0.55 * inner, sy0 + 0.06 * l, deck}, {0.55 * inner, sy0 + 0.24 * l, deck + 0.003}));
         hull.Push(DiscPart({0.5 * sx0, sy1 - 0.12 * l, deck + 0.0003}, kZ, 0.006));
@@ -204,7 +286,8 @@ struct Layout {
     {
         if (c.turret != TurretKind::kTurret)
             return top + 0.2 * (e.hi[2] - top);
-        return c.pivot[2] - 0.45 * (e.hi[2] - c.pivot[2]) - 0.012;
+        // The ring a little below the trunnions, the turret rising over them.
+        return c.pivot[2] - std::max(0.015, 0.45 * (e.hi[2] - c.pivot[2]));
     }
 
     // A cast or welded turret about the origin, its cupola, the mantlet on the
@@ -215,17 +298,35 @@ struct Layout {
             return;
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         const double roof = std::min(e.hi[2] - 0.006, p.z + 0.7 * (e.hi[2] - p.z) + 0.006);
-        const double halfW = 0.3 * (sx1 - sx0);
-        const double front = p.y + 0.004, rear = -std::max(halfW * 1.1, 0.9 * front);
+        const double halfW = 0.35 * (sx1 - sx0);
+        const double front = p.y + 0.004, rear = -std::max(halfW * 1.05, 0.9 * front);
         const double cy = (front + rear) / 2, halfL = (front - rear) / 2;
-        turret.Push(Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 3.0), {0, 0, roof - deck}, 0.86));
+        const TankStyle style = StyleOf(c.builder);
+        if (style.openTurret) {
+            VehiclePart open = Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 3.0), {0, 0, roof - deck}, 0.92);
+            open.openTop = true;
+            turret.Push(open);
+        } else if (style.cast) {
+            // Cast: an oval that swells a little and rounds over into its roof.
+            VehiclePart cast = Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 2.2), {0, 0, roof - deck}, 0.78);
+            cast.rings = {{1.03, 0.5}};
+            cast.onDeck = true;
+            turret.Push(cast);
+        } else {
+            VehiclePart welded = Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 4.0), {0, 0, roof - deck}, 0.88);
+            welded.onDeck = true;
+            turret.Push(welded);
+        }
         turret.Push(Shell("cupola", Rounded({0.4 * halfW, cy - 0.3 * halfL, roof}, kX, kY, 0.3 * halfW, 0.3 * halfW, 8),
                           {0, 0, e.hi[2] - roof}, 0.9));
         turret.Push(BoxPart("bustle box", {-0.6 * halfW, rear - 0.006, deck + 0.004}, {0.6 * halfW, rear + 0.002, roof - 0.008}));
         turret.Push(DiscPart({-0.4 * halfW, cy - 0.2 * halfL, roof + 0.0003}, kZ, 0.25 * halfW));
         turretRest = Span({-0.5 * halfW, cy - 0.5 * halfL, roof}, {0.5 * halfW, cy - 0.3 * halfL, roof + 0.003});
         const double mw = 0.55 * halfW, mh = 0.6 * (roof - deck);
-        gun.Push(BoxPart("mantlet", {p.x - mw, p.y - 0.006, p.z - mh / 2}, {p.x + mw, p.y + 0.004, p.z + mh / 2}));
+        VehiclePart mantlet = BoxPart("mantlet", {p.x - mw, p.y - 0.006, p.z - mh / 2}, {p.x + mw, p.y + 0.004, p.z + mh / 2});
+        // A rounded casting where the gun's group has large fans instead of quads.
+        mantlet.otherwise.push_back(Shell("mantlet", Rounded({p.x, p.y - 0.006, p.z}, kX, kZ, mw, mh / 2, 8, 3.0), {0, 0.01, 0}, 0.85));
+        gun.Push(mantlet);
         gun.Push(TubePart({p.x, p.y + 0.004, p.z}, {p.x, p.y + 0.012, p.z}, 0.0042, 6));
         gunRest = Span({p.x - 0.5 * mw, p.y - 0.012, p.z + mh / 2}, {p.x + 0.5 * mw, p.y - 0.002, p.z + mh / 2 + 0.003});
         const double length = c.muzzle - p.y;
@@ -271,18 +372,24 @@ struct Layout {
         hull.Push(Shell("bonnet", Section(cabFront, {{-bw, floor - 0.01}, {bw, floor - 0.01}, {bw, bh - 0.004}, {0.8 * bw, bh}, {-0.8 * bw, bh}, {-bw, bh - 0.004}}),
                         {0, bonnetFront - cabFront, 0}, 0.97));
         hull.Push(BoxPart("windscreen", {sx0 + t, cabFront - 0.003, bh}, {sx1 - t, cabFront, wall + 0.004}));
-        hull.Push(BoxPart("radiator armour", {-bw - 0.001, bonnetFront, floor - 0.012}, {bw + 0.001, bonnetFront + 0.003, bh}));
+        VehiclePart radiator = BoxPart("radiator armour", {-bw - 0.001, bonnetFront, floor - 0.012}, {bw + 0.001, bonnetFront + 0.003, bh});
+        VehiclePart grille = radiator;
+        grille.kind = VehiclePart::kSlab;
+        radiator.otherwise.push_back(grille);
+        hull.Push(radiator);
         hull.Push(BoxPart("seats", {sx0 + t, cabRear - 0.012, floor}, {sx1 - t, cabRear - 0.004, floor + 0.008}));
-        if (wheel) {
-            for (int side : {1, -1}) {
-                const Gear* g = FirstGear(true, side);
-                const double xo = side > 0 ? g->x1 + 0.002 : g->x0 - 0.002, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                hull.Push(BoxPart("fender", {std::min(xo, xi), g->y0 - 0.006, g->z1 + 0.001},
-                                  {std::max(xo, xi), g->y1 + 0.008, g->z1 + 0.0025}));
-            }
+        if (wheel)
+            for (int side : {1, -1})
+                Mudguard(*FirstGear(true, side), floor - 0.004);
+        // The American half-tracks' unditching roller on its two brackets,
+        // just ahead of the radiator armour's foot.
+        if (c.builder != "BuildVehicleModel96") {
+            const double rr = 0.0055, ry = bonnetFront + 0.003 + rr, rz = floor - 0.012;
+            hull.Push(TubePart({sx0 + 0.006, ry, rz}, {sx1 - 0.006, ry, rz}, rr, 6));
+            for (double x : {-0.8 * bw, 0.8 * bw})
+                hull.Push(BoxPart("roller bracket", {x - 0.0015, bonnetFront, rz - 0.002}, {x + 0.0015, ry, rz + 0.002}));
         }
-        hull.Push(TubePart({sx0 + 0.006, sy1 - 0.006, 0.35 * wt + 0.004}, {sx1 - 0.006, sy1 - 0.006, 0.35 * wt + 0.004}, 0.0055, 6));
-        hull.Push(BoxPart("chassis", {-0.45 * bw, sy0 + 0.01, 0.4 * top}, {0.45 * bw, sy1 - 0.02, floor - 0.003}));
+        hull.Push(BoxPart("chassis", {-0.45 * bw, sy0 + 0.01, 0.4 * top}, {0.45 * bw, bonnetFront, floor - 0.003}));
         hull.Push(BoxPart("stowage", {sx0 + t, sy0 + t, floor}, {sx0 + t + 0.006, cabRear - 0.015, floor + 0.01}));
         hull.Push(BoxPart("stowage", {sx1 - t - 0.006, sy0 + t, floor}, {sx1 - t, cabRear - 0.015, floor + 0.01}));
         hullRest = Span({sx0 + 0.004, sy0 + 0.004, wall}, {sx0 + 0.008, cabRear - 0.01, wall + 0.004});
@@ -298,27 +405,64 @@ struct Layout {
         const double zb = 0.45 * wt;
         const double roof = std::min(e.hi[2], c.turret == TurretKind::kNone ? e.hi[2] : TurretBase());
         const double mid = zb + 0.55 * (roof - zb);
+        // The body between the wheels' middles, their outer halves free under the mudguards.
+        double bx0 = sx0 + 0.003, bx1 = sx1 - 0.003;
+        for (const Gear& g : c.gear)
+            (g.side > 0 ? bx1 : bx0) = g.side > 0 ? std::min(bx1, 0.5 * (g.x0 + g.x1)) : std::max(bx0, 0.5 * (g.x0 + g.x1));
         hull.Push(Shell("body",
-                        Profile(sx0 + 0.003, {{sy0 + 0.02 * l, zb}, {sy1 - 0.04 * l, zb}, {sy1, zb + 0.4 * (mid - zb)},
-                                              {sy1 - 0.12 * l, mid}, {sy1 - 0.3 * l, roof}, {sy0 + 0.04 * l, roof},
-                                              {sy0, mid}}),
-                        {sx1 - sx0 - 0.006, 0, 0}));
+                        Profile(bx0, {{sy0 + 0.02 * l, zb}, {sy1 - 0.04 * l, zb}, {sy1, zb + 0.4 * (mid - zb)},
+                                      {sy1 - 0.12 * l, mid}, {sy1 - 0.3 * l, roof}, {sy0 + 0.04 * l, roof}, {sy0, mid}}),
+                        {bx1 - bx0, 0, 0}));
+        // The armoured car and its scout-car sister share one chassis: each
+        // wheel pair's sides and the lights are drawn under entries of their
+        // own, from nothing but the shared gear and rectangle.
+        const bool twin = c.builder == "BuildVehicleModel17" || c.builder == "BuildVehicleModel21";
+        const double lights = twin ? zb + 0.8 * (wt - zb) : mid - 0.004;
         for (int side : {1, -1})
             for (const Gear& g : c.gear)
                 if (g.side == side) {
-                    WheelHub(g);
-                    const double xo = side > 0 ? g.x1 + 0.001 : g.x0 - 0.001, xi = side > 0 ? g.x0 : g.x1;
-                    hull.Push(BoxPart("mudguard", {std::min(xo, xi), g.y0 - 0.003, g.z1 + 0.0008},
-                                      {std::max(xo, xi), g.y1 + 0.003, g.z1 + 0.0022}));
+                    const int entry = g.name == "front" ? 11 : g.name == "middle" ? 12 : 13;
+                    PartQueue* own = twin ? &hullBy[entry] : nullptr;
+                    WheelHub(g, own);
+                    Mudguard(g, twin ? zb + 0.5 * (wt - zb) : mid, own);
+                    if (twin) {
+                        ownOnly.insert(entry);
+                        restBy[entry] = Span({bx0 + 0.004, g.y0, zb - 0.003}, {bx1 - 0.004, g.y1, zb});
+                    }
                 }
-        hull.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, mid - 0.004}, kY, 0.004));
-        hull.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, mid - 0.004}, kY, 0.004));
+        PartQueue& front = twin ? hullBy[7] : hull;
+        front.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, lights}, kY, 0.004));
+        front.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, lights}, kY, 0.004));
+        if (twin) {
+            hullBy[8].Push(BoxPart("tow hook", {-0.003, sy0 - 0.0005, zb}, {0.003, sy0 + 0.001, zb + 0.004}));
+            for (int entry : {7, 8}) {
+                ownOnly.insert(entry);
+                restBy[entry] = Span({bx0 + 0.006, sy0 + 0.1 * l, zb - 0.003}, {bx1 - 0.006, sy0 + 0.3 * l, zb});
+            }
+        }
         hull.Push(BoxPart("stowage", {sx0 + 0.006, sy0 + 0.05 * l, roof}, {sx0 + 0.016, sy0 + 0.2 * l, roof + 0.004}));
         hull.Push(BoxPart("stowage", {sx1 - 0.016, sy0 + 0.05 * l, roof}, {sx1 - 0.006, sy0 + 0.2 * l, roof + 0.004}));
         hullRest = Span({sx0 + 0.01, sy0 + 0.25 * l, roof}, {sx0 + 0.02, sy0 + 0.5 * l, roof + 0.003});
         hullRest.a = {0, 0.25 * l, 0};
         hullRest.b = {0.01, 0, 0};
         TurretAndGun(roof);
+    }
+
+    // A wheel arch bent from three plates: up from `foot` behind the wheel,
+    // flat over its tread, and down ahead of it.
+    void Mudguard(const Gear& g, double foot, PartQueue* into = nullptr)
+    {
+        const double xo = g.side > 0 ? g.x1 + 0.0015 : g.x0 - 0.0015, xi = g.side > 0 ? g.x0 - 0.0015 : g.x1 + 0.0015;
+        const double x0 = std::min(xo, xi), x1 = std::max(xo, xi), zt = g.z1 + 0.0012, d = 0.2 * (g.y1 - g.y0);
+        const double ys[4] = {g.y0 - 0.8 * d, g.y0 + 0.3 * d, g.y1 - 0.2 * d, g.y1 + 0.7 * d};
+        const double zs[4] = {foot, zt, zt, zt - 0.35 * (zt - foot)};
+        for (int k = 0; k < 3; ++k) {
+            VehiclePart p;
+            p.kind = VehiclePart::kQuad;
+            p.name = "mudguard";
+            p.bottom = {{x0, ys[k], zs[k]}, {x1, ys[k], zs[k]}, {x1, ys[k + 1], zs[k + 1]}, {x0, ys[k + 1], zs[k + 1]}};
+            (into ? *into : hull).Push(p);
+        }
     }
 
     // A wing over each front wheel.
@@ -343,17 +487,24 @@ struct Layout {
         const double l = sy1 - sy0, wt = top;
         const double zb = 0.42 * wt, sill = std::min(e.hi[2] - 0.018, wt + 0.012);
         const double screen = sy1 - 0.4 * l;
-        hull.Push(Shell("tub", Profile(sx0 + 0.002, {{sy0 + 0.03 * l, zb}, {sy1 - 0.03 * l, zb}, {sy1, zb + 0.5 * (sill - zb)},
-                                                     {sy1 - 0.05 * l, sill}, {sy0 + 0.02 * l, sill}, {sy0, sill - 0.3 * (sill - zb)}}),
-                        {sx1 - sx0 - 0.004, 0, 0}));
-        hull.Push(BoxPart("windscreen", {sx0 + 0.003, screen, sill}, {sx1 - 0.003, screen + 0.0015, e.hi[2]}));
-        hull.Push(BoxPart("front seats", {sx0 + 0.005, screen - 0.022, sill - 0.008}, {sx1 - 0.005, screen - 0.012, sill + 0.004}));
-        hull.Push(BoxPart("rear seat", {sx0 + 0.005, sy0 + 0.012, sill - 0.008}, {sx1 - 0.005, sy0 + 0.025, sill + 0.004}));
+        // The tub's sides stand over the wheels' inner quarters: the wheels
+        // show under their arches.
+        double tx0 = sx0 + 0.002, tx1 = sx1 - 0.002;
+        for (const Gear& g : c.gear)
+            (g.side > 0 ? tx1 : tx0) = g.side > 0 ? std::min(tx1, g.x0 + 0.25 * (g.x1 - g.x0))
+                                                  : std::max(tx0, g.x1 - 0.25 * (g.x1 - g.x0));
+        hull.Push(Shell("tub", Profile(tx0, {{sy0 + 0.03 * l, zb}, {sy1 - 0.03 * l, zb}, {sy1, zb + 0.5 * (sill - zb)},
+                                             {sy1 - 0.05 * l, sill}, {sy0 + 0.02 * l, sill}, {sy0, sill - 0.3 * (sill - zb)}}),
+                        {tx1 - tx0, 0, 0}));
+        hull.Push(BoxPart("windscreen", {tx0 + 0.001, screen, sill}, {tx1 - 0.001, screen + 0.0015, e.hi[2]}));
+        hull.Push(BoxPart("front seats", {tx0 + 0.003, screen - 0.022, sill - 0.008}, {tx1 - 0.003, screen - 0.012, sill + 0.004}));
+        hull.Push(BoxPart("rear seat", {tx0 + 0.003, sy0 + 0.012, sill - 0.008}, {tx1 - 0.003, sy0 + 0.025, sill + 0.004}));
         hull.Push(DiscPart({0, sy0 - 0.0004, 0.5 * (zb + sill)}, kY, 0.45 * wt));
-        hull.Push(DiscPart({0.3 * sx0, screen - 0.006, sill + 0.006}, {0, -0.4, 1}, 0.004));
+        hull.Push(DiscPart({0.3 * tx0, screen - 0.006, sill + 0.006}, {0, -0.4, 1}, 0.004));
         for (const Gear& g : c.gear)
             WheelHub(g);
-        FrontWings();
+        for (const Gear& g : c.gear)
+            Mudguard(g, zb + 0.5 * (sill - zb));
         hull.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
         hull.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
         hullRest = Span({sx0 + 0.004, sy0 + 0.03 * l, sill}, {sx0 + 0.008, screen - 0.03, sill + 0.003});
@@ -503,9 +654,15 @@ bool Build(const Contract& c, Model* model, std::string* error, Look look)
             case BlockKind::kFixed:
                 if (lay.hullBy.count(g.entry))
                     lay.hullBy[g.entry].Buy(shop);
-                lay.hull.Buy(shop);
+                if (!lay.ownOnly.count(g.entry))
+                    lay.hull.Buy(shop);
                 SpendLeft(shop, lay.restBy.count(g.entry) ? lay.restBy[g.entry] : lay.hullRest);
-                free.push_back(at);
+                if (lay.ownOnly.count(g.entry)) {
+                    model->groups[at].ownExtent = true;
+                    fixed.push_back(at);
+                } else {
+                    free.push_back(at);
+                }
                 break;
             case BlockKind::kMount:
                 lay.turret.Buy(shop);
