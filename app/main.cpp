@@ -1,4 +1,5 @@
 // The game binary: the SDL platform, then the program until it quits.
+#include "ai/opponent_turn.h"
 #include "ai/unit_ai.h"
 #include "battle/battle_services.h"
 #include "game/game_subsystems.h"
@@ -15,6 +16,7 @@ int main()
     InstallUnitMaker();
     InstallUnitAiHooks();
     InstallBattle();
+    InstallOpponent();
     int status = 0;
     {
         GameSubsystems subsystems;

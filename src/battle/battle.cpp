@@ -100,6 +100,7 @@ void Battle::FreeBattle()
     DeleteAndNull(ambientSound);
     DeleteAndNull(aiGroups[0]);
     DeleteAndNull(aiGroups[1]);
+    DeleteAndNull(objectiveAreas);
     // Effects scheduled for the next phase are the battle's too.
     effects.DropPending();
     effects.Scheduled().Clear(true);
@@ -175,6 +176,16 @@ void Battle::TakeAiMemory(AiMemoryLists* memory)
     }
     if (aiGroups[0] != nullptr || aiGroups[1] != nullptr)
         GetBattleOpponentHooks().ResolveAiMemory(*this);
+}
+
+bool Battle::HasAiMemory()
+{
+    return GetBattleOpponentHooks().HasAiMemory(*this);
+}
+
+void Battle::WriteAiMemory(FileStream& stream)
+{
+    GetBattleOpponentHooks().WriteAiMemory(*this, stream);
 }
 
 void Battle::ReadBattlePart(FileStream& stream)

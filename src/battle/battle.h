@@ -51,6 +51,8 @@ public:
     void Write(FileStream& stream) override;
     void WriteSnapshotNext() override;
     void UpgradeOldUnits() override;
+    bool HasAiMemory() override;
+    void WriteAiMemory(FileStream& stream) override;
 
     // --- Unit references and turn data
     Unit* UnitFromRef(int32_t ref);
@@ -346,6 +348,8 @@ public:
     uint8_t purchaseSetting2[2] = {};
     // The computer opponent's group lists, taken over from a game file.
     OrderedHandleList* aiGroups[2] = {};
+    // The opponent's objective areas, built at its first plan; never saved.
+    OrderedHandleList* objectiveAreas = nullptr;
     // The vehicle model's last hit, copied into a vehicle-hit event.
     int32_t hitReport[4] = {};
     uint8_t hitReportBytes[7] = {};

@@ -6,6 +6,7 @@
 
 class Battle;
 class BattleEvent;
+class FileStream;
 class HandleList;
 class Pane;
 class PString;
@@ -67,6 +68,17 @@ public:
     // The battle took the opponent's group lists over from a game file: their
     // unit references are resolved here.
     virtual void ResolveAiMemory(Battle& battle) { (void)battle; }
+    // The group lists as a game file keeps them; without an opponent there
+    // is nothing to keep.
+    virtual bool HasAiMemory(Battle& battle)
+    {
+        (void)battle;
+        return false;
+    }
+    virtual void WriteAiMemory(Battle& battle, FileStream& stream) { (void)battle, (void)stream; }
+    // The unit leaves the battle (or its merged half does): it leaves its
+    // group.
+    virtual void ForgetUnit(Battle& battle, Unit& unit) { (void)battle, (void)unit; }
 };
 
 BattleViewHooks& GetBattleViewHooks();

@@ -35,6 +35,7 @@ void Battle::ForgetUnit(Unit& unit)
         SelectUnit(nullptr);
     playback.DropQueuedSounds(&unit);
     GetBattleViewHooks().ForgetUnit(*this, unit);
+    GetBattleOpponentHooks().ForgetUnit(*this, unit);
 }
 
 void Battle::DeleteUnits(OrderedHandleList& doomed)

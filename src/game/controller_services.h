@@ -184,6 +184,21 @@ public:
     virtual void WriteAiMemory(FileStream& /*stream*/) {}
 };
 
+// Where an operation's front runs, as the computer opponent reads it:
+// the attacker's entry edge (0 west, 1 north, 2 east, 3 south), the width of
+// no man's land in metres, the front's position in cells from the entry edge
+// of the operation map, the battle window's origin on that map and the
+// map's size in cells.
+struct OperationFront {
+    int32_t entryEdge = 0;
+    float noMansLand = 0.0f;
+    int32_t frontPosition = 0;
+    int32_t windowColumn = 0;
+    int32_t windowRow = 0;
+    int32_t mapWidthCells = 0;
+    int32_t mapHeightCells = 0;
+};
+
 class OperationServices : public BattleDataServices {
 public:
     // The session's part of an operation; the same stand-in bodies.
@@ -206,6 +221,8 @@ public:
 
     // --- What the battle asks of the operation; the stand-ins answer "no
     // such data".
+    // The front of the current battle; false: no such data.
+    virtual bool FrontForOpponent(OperationFront& /*out*/) { return false; }
     // An arriving group's units enter at the side's edge of the battle window.
     virtual void PlaceArrivingGroup(HandleList& /*units*/) {}
     // A side's night-fight choice: 0 not asked, 1 avoid (or not asked again),

@@ -1,0 +1,22 @@
+#pragma once
+// The opponent's two side-wide passes after its group orders: infantry that
+// would bunch up on an exposed spot spreads out, and the artillery
+// observers choose where to fire.
+#include <cstdint>
+
+class Battle;
+
+void CheckInfantryThreats(Battle& battle);
+void PlanAreaFire(Battle& battle);
+// The enemy presence score at a point for the side (its own units count
+// against it); the value of the targets beyond the point goes to the out
+// value.
+int32_t EnemyPresenceAt(Battle& battle, float x, float y, int32_t side, int32_t& targetValue);
+// The crowding an infantry unit bears on a spot of the exposure before it
+// moves off it.
+float CrowdingLimit(float exposure);
+// The observers' budget and the threshold of one observer.
+int32_t AreaFireBudget(int32_t observers, int32_t turn, int32_t lastTurn, float* progressOut);
+int32_t AreaFireThreshold(int32_t budget, float progress, int32_t ammunition, bool casualties);
+// The target value as the day's visibility lets it count.
+int32_t VisibleTargetValue(int32_t value, float visibilityRange);

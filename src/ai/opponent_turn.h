@@ -1,0 +1,39 @@
+#pragma once
+// The computer opponent's turn: the side-level plan it makes at the
+// deployment GO and at every orders GO, with its progress window.
+#include <cstdint>
+
+#include "shell/pane.h"
+
+class Battle;
+
+// The small window that shows the opponent planning. It draws synchronously:
+// no window message is handled while the opponent plans, and it draws no
+// random number, so the plan is the same with or without a screen.
+class OpponentProgressWindow : public Pane {
+public:
+    void Open();
+    void Draw() override;
+    void SetStepCount(int32_t n);
+    void Advance();
+    void AdvanceBy(int32_t n);
+
+    float Step() const { return step_; }
+    float Progress() const { return progress_; }
+
+private:
+    float step_ = 1.0f;
+    float progress_ = 0.0f;
+};
+
+// The open window while the opponent plans; null otherwise.
+extern OpponentProgressWindow* gOpponentProgress;
+// One step of the open window, when there is one.
+void AdvanceOpponentProgress();
+
+void OpponentTurn(Battle& battle, int32_t side);
+// The chance that a defending side's hidden units show themselves this turn.
+float UnhideChance(Battle& battle, int32_t side);
+
+// Gives the battle the computer opponent and the game files its memory.
+void InstallOpponent();
