@@ -26,8 +26,9 @@ void EndPoint(Unit& unit, float& x, float& y)
 {
     x = unit.x;
     y = unit.y;
+    bool upper = false;
     if (IsMoving(unit))
-        unit.FinalWaypoint(&x, &y, nullptr);
+        unit.FinalWaypoint(&x, &y, &upper);
 }
 
 float Reach(int32_t mobilityClass)
@@ -67,7 +68,8 @@ void CheckInfantryThreats(Battle& battle)
         float d = 0.0f;
         if (IsMoving(*unit)) {
             float fx = unit->x, fy = unit->y;
-            unit->FinalWaypoint(&fx, &fy, nullptr);
+            bool upper = false;
+            unit->FinalWaypoint(&fx, &fy, &upper);
             d = unit->DistanceToPoint(fx, fy);
             if (d > Reach(unit->MobilityClass()) * 0.4473f * 60.0f)
                 continue;

@@ -854,8 +854,8 @@ void GarrisonObjectives(Battle& battle, int32_t c, HandleList& areas, HandleList
                     ++i;
                     continue;
                 }
-                MoveToGroup(battle, unit, HoldingGroup(battle, *area));
                 units.RemoveAt(i, false);
+                MoveToGroup(battle, unit, HoldingGroup(battle, *area));
                 AdvanceOpponentProgress();
             }
         }

@@ -420,16 +420,17 @@ void GatherUngroupedUnits(Battle& battle)
         }
         catchAll->Append(unit);
     }
+    // Captured enemies never stay (an emptied group goes at the next step).
+    catchAll->RemoveIf([&](BaseObject* e) {
+        auto* unit = static_cast<Unit*>(e);
+        return UnitSide(*unit) != side && unit->IsCaptured();
+    }, false);
     if (fresh) {
         if (catchAll->Count() > 0)
             groups.Append(catchAll);
         else
             delete catchAll;
     }
-    catchAll->RemoveIf([&](BaseObject* e) {
-        auto* unit = static_cast<Unit*>(e);
-        return UnitSide(*unit) != side && unit->IsCaptured();
-    }, false);
 }
 
 float HoldKey(Unit& unit, const ObjectiveArea& area)
@@ -707,15 +708,22 @@ void PlanGroupOrders(Battle& battle, AiGroup& group)
 // --- The unit-level moves
 namespace {
 
+MemberRating gMemberRating = nullptr;
+
 void EvaluateMember(Unit& unit, float distance, float* firepower, float* movement)
 {
-    (void)unit, (void)distance;
+    if (gMemberRating != nullptr) {
+        gMemberRating(unit, distance, firepower, movement);
+        return;
+    }
     *firepower = 3.0f;
     if (movement != nullptr)
         *movement = 3.0f;
 }
 
 }  // namespace
+
+void SetMemberRatingForTests(MemberRating rating) { gMemberRating = rating; }
 
 bool ReactUnit(Unit& unit, bool wide, bool skipCurrent)
 {

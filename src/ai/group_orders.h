@@ -24,5 +24,10 @@ float HoldKey(Unit& unit, const ObjectiveArea& area);
 // an area); true when the unit was given a move.
 bool ReactUnit(Unit& unit, bool wide, bool skipCurrent);
 bool MoveTowardArea(Unit& unit, ObjectiveArea& area, uint8_t* assault);
+// Tests give the members' ratings themselves; null: the units' own
+// situations.
+using MemberRating = void (*)(Unit& unit, float distance, float* firepower, float* movement);
+void SetMemberRatingForTests(MemberRating rating);
+
 // The side index of a unit (0 German).
 int32_t UnitSide(const Unit& unit);

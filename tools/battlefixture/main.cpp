@@ -12,6 +12,10 @@
 //   unit KIND TYPE FORCE X Y HEADING EXPERIENCE
 //   row COUNT KIND TYPE FORCE X Y DX DY HEADING EXPERIENCE
 //   objective X Y KIND            a flag: 0 small, 1 large
+//   zone CODE X0 X1 Y0 Y1         set-up zone CODE (1..3 Allied, 4..6 German, 0 none)
+//                                 on the cells X0..X1-1 by Y0..Y1-1; each unit
+//                                 then sets up in the zone it stands in
+//   edges WEST NORTH EAST SOUTH   the side owning each edge (0, 1, 2 none)
 //   briefing general|german|allied TEXT
 // KIND is infantry or vehicle, TYPE the database row, FORCE the force code
 // (0 US Army, 6 German Army, ...), X and Y in metres, HEADING in degrees.
@@ -55,6 +59,7 @@ public:
 struct Recipe {
     std::string title = "Bataille";
     bool setup = false;
+    bool zones = false;
 };
 
 bool Fail(int line, const std::string& what)
@@ -136,6 +141,17 @@ bool ReadRecipe(std::istream& in, Battle& battle, Recipe& recipe)
             auto* point = new ObjectivePoint;
             battle.objectives.Append(point);
             words >> point->x >> point->y >> point->kind;
+        } else if (key == "zone") {
+            int code = 0;
+            int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+            words >> code >> x0 >> x1 >> y0 >> y1;
+            if (battle.map == nullptr || code < 0 || code > 6)
+                return Fail(number, "zone CODE X0 X1 Y0 Y1 after the map, CODE 0..6");
+            battle.map->FillSetupZoneRect(static_cast<uint8_t>(code), x0, x1, y0, y1);
+            recipe.zones = true;
+        } else if (key == "edges") {
+            for (int32_t& owner : battle.edgeOwner)
+                words >> owner;
         } else if (key == "briefing") {
             std::string who;
             std::string text;
@@ -178,6 +194,10 @@ bool ReadRecipe(std::istream& in, Battle& battle, Recipe& recipe)
     }
     if (battle.map == nullptr)
         return Fail(number, "no map");
+    for (int32_t i = 0; recipe.zones && i < battle.units.Count(); ++i) {
+        if (Unit* unit = UnitOf(battle.units, i))
+            unit->setupZone = battle.map->SetupZoneAt(unit->x, unit->y);
+    }
     return true;
 }
 

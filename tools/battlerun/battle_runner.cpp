@@ -1,15 +1,21 @@
 #include "battle_runner.h"
 
 #include <chrono>
+#include <cmath>
+#include <set>
 #include <cstdlib>
 #include <sstream>
 
+#include "ai/ai_group.h"
+#include "ai/opponent_turn.h"
 #include "ai/unit_ai.h"
 #include "battle/battle.h"
+#include "battle/battle_hooks.h"
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
 #include "foundation/random.h"
+#include "map/battle_map.h"
 #include "game/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -65,6 +71,7 @@ BattleRunner::BattleRunner()
     InstallUnitMaker();
     InstallUnitAiHooks();
     InstallBattle();
+    InstallOpponent();
     controller_ = new GameController(nullptr, nullptr);
 }
 
@@ -72,6 +79,8 @@ BattleRunner::~BattleRunner()
 {
     delete controller_;
     SetBattleMakers(nullptr, nullptr);
+    SetBattleOpponentHooks(nullptr);
+    SetAiMemoryReader(nullptr);
     SetUnitAiHooks(nullptr);
     SetUnitServices(nullptr);
     FreeGameDatabase();
@@ -158,4 +167,75 @@ BattleRunner::TurnResult BattleRunner::RunTurn(uint32_t seed)
     battle->DeleteEvents();
     ++battle->turn;
     return result;
+}
+
+void BattleRunner::PlanBothSides(uint32_t seed)
+{
+    Battle* battle = CurrentBattle();
+    if (battle == nullptr)
+        return;
+    // Apart from the action phase's draws of the same turn.
+    SetRandomSeed(seed * 1000u + 500u + static_cast<uint32_t>(battle->turn));
+    for (int32_t side = 0; side < 2; ++side)
+        OpponentTurn(*battle, side);
+}
+
+namespace {
+
+bool AnyNaN(const Unit& unit)
+{
+    const float values[] = {unit.x, unit.y, unit.heading, unit.heightAboveGround, unit.stress, unit.speed,
+                            unit.turnRate, unit.commandDelay, unit.fatigue, unit.areaX, unit.areaY, unit.aimTime};
+    for (float v : values) {
+        if (std::isnan(v))
+            return true;
+    }
+    for (int32_t i = 0; i < unit.waypointCount && i < kMaxWaypoints; ++i) {
+        const Waypoint& w = unit.waypoints[i];
+        if (std::isnan(w.x) || std::isnan(w.y) || std::isnan(w.groundHeight))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string BattleRunner::CheckComputerTurn() const
+{
+    Battle* battle = CurrentBattle();
+    if (battle == nullptr || battle->map == nullptr)
+        return "no battle";
+    const BattleMap& map = *battle->map;
+    std::set<const BaseObject*> present;
+    for (int32_t i = 0; i < battle->units.Count(); ++i) {
+        Unit* unit = UnitOf(battle->units, i);
+        if (unit == nullptr)
+            continue;
+        present.insert(unit);
+        const std::string name = "unit " + std::to_string(i);
+        if (unit->inPlay && unit->offMapState == 0 &&
+            (unit->x < 0.0f || unit->y < 0.0f || unit->x >= map.SizeX() || unit->y >= map.SizeY()))
+            return name + " stands off the map";
+        if (unit->waypointCount < 0 || unit->waypointCount > kMaxWaypoints)
+            return name + " holds " + std::to_string(unit->waypointCount) + " waypoints";
+        if (AnyNaN(*unit))
+            return name + " holds a NaN";
+    }
+    for (int32_t c = 0; c < CostMaps::kClasses; ++c) {
+        if (battle->map->PathCostMaps().Map(c) != nullptr)
+            return "the cost map of class " + std::to_string(c) + " is still there";
+    }
+    std::set<const BaseObject*> grouped;
+    for (OrderedHandleList* list : battle->aiGroups) {
+        for (int32_t g = 0; list != nullptr && g < list->Count(); ++g) {
+            AiGroup* group = GroupAt(*list, g);
+            for (int32_t i = 0; i < group->Count(); ++i) {
+                if (present.count(group->Get(i)) == 0)
+                    return "group " + std::to_string(g) + " holds something that is no unit of the battle";
+                if (!grouped.insert(group->Get(i)).second)
+                    return "a unit is in two groups";
+            }
+        }
+    }
+    return {};
 }

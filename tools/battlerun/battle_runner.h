@@ -50,6 +50,16 @@ public:
     // phase, plays its events to the end and goes on to the next turn.
     TurnResult RunTurn(uint32_t seed);
 
+    // The computer opponent plans both sides, German first: their
+    // deployment in the set-up turn, their orders in an orders phase. Its
+    // draws follow the seed and the turn.
+    void PlanBothSides(uint32_t seed);
+    // What must hold after a turn the computer played: units on the map or
+    // gone by their exit, routes within bounds, no NaN, the cost maps
+    // released, each group entry a unit of the battle in one group only.
+    // Empty when it all holds, else the first fault.
+    std::string CheckComputerTurn() const;
+
     Battle* CurrentBattle() const;
     int32_t CurrentTurn() const;
 

@@ -22,5 +22,4 @@ cmp "$work/first" "$work/saved" || { echo "the run through a save differs"; diff
 echo "not a game" > "$work/bad.vhx"
 if "$run" "$work/bad.vhx" 2> "$work/err"; then echo "a bad file was accepted"; exit 1; fi
 grep -q "cannot load" "$work/err"
-if "$run" "$fixture" --computer both 2> "$work/err"; then echo "--computer both was accepted"; exit 1; fi
 echo ok

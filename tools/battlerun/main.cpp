@@ -3,6 +3,9 @@
 // Loads a scenario or saved game as a one-player game, ends its set-up turn
 // when it is in one, and computes N turns. One line per turn:
 //   turn <n> digest <64 hex digits> ms <milliseconds of the action phase> events <count>
+// With --computer both the computer opponent deploys both sides and plans
+// both before every action phase; each turn is then checked (units on the
+// map, routes, NaN, cost maps, groups), and a fault ends the run with 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
 #include "battle_runner.h"
 
 namespace {
@@ -40,6 +44,7 @@ int main(int argc, char** argv)
     long long saveAfter = -1;
     std::string savePath;
     std::string ordersPath;
+    bool computer = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--turns" && i + 1 < argc) {
@@ -55,9 +60,11 @@ int main(int argc, char** argv)
                 return Usage();
             savePath = argv[++i];
         } else if (arg == "--computer" && i + 1 < argc) {
-            ++i;
-            std::fprintf(stderr, "battlerun: --computer %s: the computer opponent cannot play a side yet\n", argv[i]);
-            return 1;
+            if (std::strcmp(argv[++i], "both") != 0) {
+                std::fprintf(stderr, "battlerun: --computer %s: only both sides can be given to the computer\n", argv[i]);
+                return 1;
+            }
+            computer = true;
         } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
             file = arg;
         } else {
@@ -88,6 +95,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "battlerun: cannot load %s as a battle\n", file.c_str());
         return 1;
     }
+    if (computer && runner.CurrentBattle()->setupPhase)
+        runner.PlanBothSides(static_cast<uint32_t>(seed));
     runner.EndSetupTurn();
     for (long long n = 0; n < turns; ++n) {
         std::vector<ScriptedOrder> now;
@@ -97,11 +106,22 @@ int main(int argc, char** argv)
             if (order.turn == turn)
                 now.push_back(order);
         }
+        if (computer && runner.CurrentBattle()->DataIsOver())
+            break;
+        if (computer)
+            runner.PlanBothSides(static_cast<uint32_t>(seed));
         runner.GiveOrders(now);
         result = runner.RunTurn(static_cast<uint32_t>(seed));
         std::printf("turn %d digest %s ms %.1f events %d\n", result.turn, result.digest.c_str(), result.milliseconds,
                     result.events);
         std::fflush(stdout);
+        if (computer) {
+            const std::string fault = runner.CheckComputerTurn();
+            if (!fault.empty()) {
+                std::fprintf(stderr, "battlerun: after turn %d: %s\n", result.turn, fault.c_str());
+                return 1;
+            }
+        }
         if (n + 1 == saveAfter) {
             if (!runner.Save(savePath) || !runner.Load(savePath)) {
                 std::fprintf(stderr, "battlerun: cannot save and read back %s\n", savePath.c_str());

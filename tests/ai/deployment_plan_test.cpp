@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/deployment_plan.h"
+#include "map/map_test_support.h"
+#include "opponent_test_support.h"
+
+namespace aitest {
+namespace {
+
+// Side 0 sets up in zone 4 on the west fifth of a 400 x 400 map, side 1 in
+// zone 1 on the east fifth; side 0 owns the west edge, side 1 the east one.
+class DeploymentTest : public OpponentFixture {
+protected:
+    Battle& Planned(bool defends, int32_t marshColumn = -1)
+    {
+        Battle& battle = NewBattle(20, 20);
+        PaintBuilder paint(20, 20);
+        for (int32_t y = 0; y < 20; ++y) {
+            for (int32_t x = 0; x < 5; ++x)
+                paint.Zone(x, y, 4);
+            for (int32_t x = 15; x < 20; ++x)
+                paint.Zone(x, y, 1);
+            if (marshColumn >= 0)
+                paint.Code(marshColumn, y, 12);
+        }
+        delete battle.map;
+        battle.map = new BattleMap;
+        EXPECT_TRUE(battle.map->LoadPaint(paint.Take()));
+        battle.edgeOwner[0] = 0;
+        battle.edgeOwner[2] = 1;
+        battle.edgeOwner[1] = battle.edgeOwner[3] = 2;
+        battle.attacker = defends ? 1 : 0;
+        SetPlannedSide(0, defends);
+        return battle;
+    }
+
+    std::vector<Infantry*> Squads(Battle& battle, int32_t n, int32_t zone)
+    {
+        std::vector<Infantry*> squads;
+        for (int32_t i = 0; i < n; ++i) {
+            Infantry* unit = AddSquad(battle, 0, 30.0f + 10.0f * static_cast<float>(i), 30.0f);
+            unit->setupZone = zone;
+            squads.push_back(unit);
+        }
+        return squads;
+    }
+
+    static int32_t GroupsWithMode(Battle& battle, int32_t mode)
+    {
+        int32_t n = 0;
+        for (int32_t g = 0; g < battle.aiGroups[0]->Count(); ++g)
+            n += GroupAt(*battle.aiGroups[0], g)->mode == mode ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(DeploymentTest, PlacedUnitsStandInTheirZoneAndOthersWhereTheyStood)
+{
+    for (bool defends : {true, false}) {
+        Battle& battle = Planned(defends);
+        AddPoint(battle, 200.0f, 200.0f, 1);
+        std::vector<Infantry*> squads = Squads(battle, 5, 4);
+        // Zone 5 has no cell on this map.
+        Infantry* stranded = AddSquad(battle, 0, 150.0f, 150.0f);
+        stranded->setupZone = 5;
+        AnalyseObjectives(battle);
+        PlanDeployment(battle);
+        for (Infantry* unit : squads) {
+            EXPECT_EQ(battle.map->SetupZoneAt(unit->x, unit->y), 4) << defends;
+            EXPECT_LT(unit->x, 100.0f);
+        }
+        EXPECT_FLOAT_EQ(stranded->x, 150.0f);
+        EXPECT_FLOAT_EQ(stranded->y, 150.0f);
+    }
+}
+
+TEST_F(DeploymentTest, AttackerGroupsFollowTheNumberOfAreas)
+{
+    struct Case {
+        int32_t areas;
+        int32_t fewest, most;
+    };
+    for (const Case& c : {Case{1, 1, 1}, Case{7, 2, 3}}) {
+        Battle& battle = Planned(false);
+        for (int32_t i = 0; i < c.areas; ++i)
+            AddPoint(battle, 30.0f + 140.0f * static_cast<float>(i % 3), 30.0f + 140.0f * static_cast<float>(i / 3), 0);
+        Squads(battle, 6, 4);
+        AnalyseObjectives(battle);
+        ASSERT_EQ(AreaCount(battle), c.areas);
+        PlanDeployment(battle);
+        const int32_t groups = GroupsWithMode(battle, kAiModeUnassigned);
+        EXPECT_GE(groups, c.fewest) << c.areas;
+        EXPECT_LE(groups, c.most) << c.areas;
+    }
+}
+
+TEST_F(DeploymentTest, DefenderMergesWhatTheGarrisonsLeave)
+{
+    struct Case {
+        int32_t areas;
+        int32_t mode;
+        int32_t groups;
+    };
+    for (const Case& c : {Case{1, kAiModeTakeArea, 1}, Case{3, kAiModeReserve, 2}}) {
+        Battle& battle = Planned(true);
+        for (int32_t i = 0; i < c.areas; ++i)
+            AddPoint(battle, 100.0f, 60.0f + 140.0f * static_cast<float>(i) + (c.areas == 1 ? 140.0f : 0.0f), 0);
+        Squads(battle, 6, 4);
+        AnalyseObjectives(battle);
+        ASSERT_EQ(AreaCount(battle), c.areas);
+        PlanDeployment(battle);
+        EXPECT_EQ(GroupsWithMode(battle, c.mode), c.groups) << c.areas;
+        int32_t garrisons = 0;
+        for (int32_t i = 0; i < c.areas; ++i)
+            garrisons += GroupsWithMode(battle, kAiModeHoldArea + i);
+        EXPECT_EQ(garrisons, c.areas);
+    }
+}
+
+TEST_F(DeploymentTest, MarshAndCrowdingLowerASpot)
+{
+    Battle& battle = Planned(true, 3);
+    battle.aiGroups[0] = NewAiGroupList();
+    AiGroup* group = AddGroup(battle, 0, kAiModeUnassigned);
+    Infantry* unit = Squads(battle, 1, 4)[0];
+    ViewGrid grid;
+    BuildViewGrid(battle, grid);
+    // A rifle squad rates a spot by its view, 2/3 far and 1/3 near, and its
+    // cover; the marsh takes nine tenths off.
+    auto expected = [&](float x, float y) {
+        const float e = unit->ExposureNear(x, y, false, true);
+        const float k = 7.569f * e * e - 15.95f * e + 9.189f;
+        const uint16_t view = grid.At(static_cast<int32_t>(x / 20.0f), static_cast<int32_t>(y / 20.0f));
+        return (0.667f * static_cast<float>(view >> 8) + 0.333f * static_cast<float>(view & 0xFF) + 10.0f) * k;
+    };
+    ASSERT_EQ(battle.map->TerrainTypeAt(70.0f, 210.0f), 12);
+    const float open = RateDeploymentSpot(battle, *unit, grid, 50.0f, 210.0f, false, false, true);
+    EXPECT_GT(open, 0.0f);
+    EXPECT_NEAR(open, expected(50.0f, 210.0f), 1e-3f);
+    const float marsh = RateDeploymentSpot(battle, *unit, grid, 70.0f, 210.0f, false, false, true);
+    EXPECT_NEAR(marsh, expected(70.0f, 210.0f) * 0.1f, 1e-3f);
+    // A friend of the side's groups on the spot: (30 - 0)^3 passes 16000.
+    Infantry* friendOnSpot = AddSquad(battle, 0, 50.0f, 210.0f);
+    group->Append(friendOnSpot);
+    EXPECT_FLOAT_EQ(CrowdingSum(battle, *unit, 50.0f, 210.0f), 16000.0f);
+    EXPECT_EQ(RateDeploymentSpot(battle, *unit, grid, 50.0f, 210.0f, false, false, true), 0.0f);
+}
+
+}  // namespace
+}  // namespace aitest

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/group_orders.h"
+#include "opponent_test_support.h"
+
+namespace aitest {
+namespace {
+
+// A squad that counts the reactions it is asked for.
+class CountingSquad : public Infantry {
+public:
+    void React(int32_t a, int32_t b) override
+    {
+        (void)a, (void)b;
+        ++reactions;
+    }
+    int32_t reactions = 0;
+};
+
+// Every member keen to fire and to stay.
+void KeenToFire(Unit&, float, float* firepower, float* movement)
+{
+    *firepower = 5.0f;
+    if (movement != nullptr)
+        *movement = 0.0f;
+}
+
+class GroupOrdersTest : public OpponentFixture {
+protected:
+    void TearDown() override
+    {
+        SetMemberRatingForTests(nullptr);
+        OpponentFixture::TearDown();
+    }
+
+    Battle& Planned(int32_t side, bool defends)
+    {
+        Battle& battle = NewBattle(20, 20);
+        battle.attacker = defends ? 1 - side : side;
+        battle.turn = 1;
+        battle.lastTurn = 10;
+        SetPlannedSide(side, defends);
+        battle.objectiveAreas = new OrderedHandleList;
+        battle.objectiveAreas->InitDerived();
+        battle.aiGroups[side] = NewAiGroupList();
+        return battle;
+    }
+
+    // An area of one uncontested point held by the other side.
+    ObjectiveArea* AddArea(Battle& battle, float x, float y, float value)
+    {
+        ObjectivePoint* point = AddPoint(battle, x, y, 0);
+        point->contested = false;
+        point->holder = PlannedSide() == 0 ? 2 : 0;
+        auto* area = new ObjectiveArea;
+        area->InitFromPoint(point);
+        area->value = value;
+        area->index = battle.objectiveAreas->Count();
+        battle.objectiveAreas->Append(area);
+        return area;
+    }
+
+    CountingSquad* AddCounting(Battle& battle, int32_t side, float x, float y)
+    {
+        auto* unit = new CountingSquad;
+        unit->InitFromType(side == 0 ? kGermanSquad : kUsSquad,
+                           side == 0 ? battletest::kForceGermanArmy : battletest::kForceUsArmy, 2, x, y, 0.0f);
+        unit->inPlay = true;
+        battle.units.Append(unit);
+        return unit;
+    }
+};
+
+TEST_F(GroupOrdersTest, DefenderSendsItsReservesByPriority)
+{
+    Battle& battle = Planned(0, true);
+    // Priorities 0.6 and 0.2 (open points count 1.33 times their value).
+    ObjectiveArea* first = AddArea(battle, 300.0f, 300.0f, 0.6f / 1.33f);
+    AddArea(battle, 100.0f, 300.0f, 0.2f / 1.33f);
+    AiGroup* far = AddGroup(battle, 0, kAiModeReserve);
+    far->Append(AddSquad(battle, 0, 50.0f, 50.0f));
+    AiGroup* near = AddGroup(battle, 0, kAiModeReserve);
+    near->Append(AddSquad(battle, 0, 250.0f, 250.0f));
+    AiGroup* holding = AddGroup(battle, 0, kAiModeHoldArea + first->index);
+    Unit* garrison = AddSquad(battle, 0, 300.0f, 310.0f);
+    holding->Append(garrison);
+    // 2 x (1/2 + 1/10) x 0.6 x 4 = 2.88 sends the nearest group; then
+    // 1 x 0.6 x 0.2 x 4 = 0.48 sends nobody.
+    AssignGroupObjectives(battle);
+    EXPECT_EQ(near->mode, kAiModeTakeArea + first->index);
+    EXPECT_EQ(far->mode, kAiModeReserve);
+    EXPECT_TRUE(near->Contains(garrison));
+    EXPECT_EQ(FindGroupWithMode(*battle.aiGroups[0], kAiModeHoldArea), nullptr);
+}
+
+TEST_F(GroupOrdersTest, OneUnitGroupReactsOnlyWhenSent)
+{
+    SetMemberRatingForTests(KeenToFire);
+    struct Case {
+        int32_t mode;
+        int32_t reactions;
+    };
+    for (const Case& c : {Case{kAiModeTakeArea, 1}, Case{kAiModeHoldArea, 0}}) {
+        Battle& battle = Planned(1, false);
+        AddArea(battle, 300.0f, 300.0f, 1.0f);
+        AiGroup* group = AddGroup(battle, 1, c.mode);
+        CountingSquad* unit = AddCounting(battle, 1, 100.0f, 100.0f);
+        group->Append(unit);
+        PlanGroupOrders(battle, *group);
+        EXPECT_EQ(unit->reactions, c.reactions) << c.mode;
+        EXPECT_EQ(unit->waypointCount, 0);
+    }
+}
+
+TEST_F(GroupOrdersTest, CapturedUnitsGoToTheCatchAll)
+{
+    Battle& battle = Planned(0, false);
+    AiGroup* group = AddGroup(battle, 0, kAiModeUnassigned);
+    Infantry* taken = AddSquad(battle, 0, 100.0f, 100.0f);
+    Infantry* free = AddSquad(battle, 0, 120.0f, 100.0f);
+    group->Append(taken);
+    group->Append(free);
+    taken->released = true;
+    Infantry* loose = AddSquad(battle, 0, 140.0f, 100.0f);
+    Infantry* prisoner = AddSquad(battle, 1, 160.0f, 100.0f);
+    prisoner->surrendered = true;
+    prisoner->released = true;
+    Infantry* surrendered = AddSquad(battle, 1, 180.0f, 100.0f);
+    surrendered->surrendered = true;
+    GatherUngroupedUnits(battle);
+    AiGroup* catchAll = FindGroupWithMode(*battle.aiGroups[0], kAiModeCatchAll);
+    ASSERT_NE(catchAll, nullptr);
+    EXPECT_TRUE(catchAll->Contains(taken));
+    EXPECT_FALSE(group->Contains(taken));
+    EXPECT_TRUE(group->Contains(free));
+    EXPECT_TRUE(catchAll->Contains(loose));
+    EXPECT_TRUE(catchAll->Contains(surrendered));
+    EXPECT_FALSE(catchAll->Contains(prisoner));
+}
+
+TEST_F(GroupOrdersTest, EmptiedGroupsPlanWithoutDividingByZero)
+{
+    for (bool defends : {true, false}) {
+        Battle& battle = Planned(0, defends);
+        ObjectiveArea* area = AddArea(battle, 300.0f, 300.0f, 0.0f);
+        area->PointAt(0)->holder = 0;  // held: the sent group is looked at again
+        AiGroup* reserve = AddGroup(battle, 0, kAiModeReserve);
+        Unit* gone = AddSquad(battle, 0, 50.0f, 50.0f);
+        gone->inPlay = false;
+        reserve->Append(gone);
+        AiGroup* sent = AddGroup(battle, 0, kAiModeTakeArea);
+        Unit* lost = AddSquad(battle, 0, 60.0f, 50.0f);
+        lost->inPlay = false;
+        sent->Append(lost);
+        AddArea(battle, 100.0f, 300.0f, 1.0f);
+        AssignGroupObjectives(battle);
+        EXPECT_EQ(reserve->Count(), 0);
+        EXPECT_EQ(reserve->mode, kAiModeReserve);
+        EXPECT_FALSE(std::isnan(reserve->centreX));
+        EXPECT_EQ(sent->Count(), 0);
+        for (int32_t g = 0; g < battle.aiGroups[0]->Count(); ++g)
+            PlanGroupOrders(battle, *GroupAt(*battle.aiGroups[0], g));
+    }
+}
+
+}  // namespace
+}  // namespace aitest
