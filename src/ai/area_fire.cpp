@@ -114,7 +114,7 @@ void CheckInfantryThreats(Battle& battle)
         if (IsMoving(*u))
             u->ClearWaypoints();
         else
-            ReactUnit(*u, true, true);
+            ReactToSituation(*u, true, true);
     }
 }
 

@@ -198,7 +198,7 @@ void MaybeReactMembers(PlanState& plan)
                 react = m.movement < moveBar;
             }
         }
-        if (react && ReactUnit(*m.unit, true, false)) {
+        if (react && ReactToSituation(*m.unit, true, false)) {
             AdvanceOpponentProgress();
             m.marked = true;
         }
@@ -317,9 +317,9 @@ void FinishMember(Unit& unit)
     if (auto* vehicle = dynamic_cast<Vehicle*>(&unit)) {
         if (vehicle->passenger != nullptr || vehicle->towedUnit != nullptr) {
             if (vehicle->passenger != nullptr)
-                ReactUnit(*vehicle->passenger, true, true);
+                ReactToSituation(*vehicle->passenger, true, true);
             if (vehicle->towedUnit != nullptr)
-                ReactUnit(*vehicle->towedUnit, true, true);
+                ReactToSituation(*vehicle->towedUnit, true, true);
             vehicle->pauseCount = 1;
         }
         if (vehicle->IsArmoured(0) && vehicle->HasGun(false) && vehicle->HasUsableMachineGun(true) &&
@@ -725,7 +725,7 @@ void EvaluateMember(Unit& unit, float distance, float* firepower, float* movemen
 
 void SetMemberRatingForTests(MemberRating rating) { gMemberRating = rating; }
 
-bool ReactUnit(Unit& unit, bool wide, bool skipCurrent)
+bool ReactToSituation(Unit& unit, bool wide, bool skipCurrent)
 {
     unit.React(wide ? 1 : 0, skipCurrent ? 1 : 0);
     return false;

@@ -22,7 +22,7 @@ float HoldKey(Unit& unit, const ObjectiveArea& area);
 
 // The unit-level moves the plan gives (a unit's own reaction, a move toward
 // an area); true when the unit was given a move.
-bool ReactUnit(Unit& unit, bool wide, bool skipCurrent);
+bool ReactToSituation(Unit& unit, bool wide, bool skipCurrent);
 bool MoveTowardArea(Unit& unit, ObjectiveArea& area, uint8_t* assault);
 // Tests give the members' ratings themselves; null: the units' own
 // situations.
