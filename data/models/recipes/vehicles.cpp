@@ -367,6 +367,9 @@ struct Layout {
             if (const Gear* g = FirstGear(false, side))
                 Bogies(*g);
         }
+        if (wheel)
+            for (int side : {1, -1})
+                Mudguard(*FirstGear(true, side), floor - 0.004);
         // Windscreen armour leaning back over the cab, the bonnet ahead of it.
         const double bw = 0.62 * (sx1 - sx0) / 2, bh = wt + 0.018;
         hull.Push(Shell("bonnet", Section(cabFront, {{-bw, floor - 0.01}, {bw, floor - 0.01}, {bw, bh - 0.004}, {0.8 * bw, bh}, {-0.8 * bw, bh}, {-bw, bh - 0.004}}),
@@ -378,9 +381,6 @@ struct Layout {
         radiator.otherwise.push_back(grille);
         hull.Push(radiator);
         hull.Push(BoxPart("seats", {sx0 + t, cabRear - 0.012, floor}, {sx1 - t, cabRear - 0.004, floor + 0.008}));
-        if (wheel)
-            for (int side : {1, -1})
-                Mudguard(*FirstGear(true, side), floor - 0.004);
         // The American half-tracks' unditching roller on its two brackets,
         // just ahead of the radiator armour's foot.
         if (c.builder != "BuildVehicleModel96") {
