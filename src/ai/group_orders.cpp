@@ -7,6 +7,8 @@
 #include "ai/ai_group.h"
 #include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
+#include "ai/unit_reaction.h"
+#include "ai/unit_situation.h"
 #include "battle/battle.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -712,29 +714,16 @@ MemberRating gMemberRating = nullptr;
 
 void EvaluateMember(Unit& unit, float distance, float* firepower, float* movement)
 {
-    if (gMemberRating != nullptr) {
+    if (gMemberRating != nullptr)
         gMemberRating(unit, distance, firepower, movement);
-        return;
-    }
-    *firepower = 3.0f;
-    if (movement != nullptr)
-        *movement = 3.0f;
+    else
+        EvaluateUnitSituation(unit, distance, firepower, movement);
 }
 
 }  // namespace
 
 void SetMemberRatingForTests(MemberRating rating) { gMemberRating = rating; }
 
-bool ReactToSituation(Unit& unit, bool wide, bool skipCurrent)
-{
-    unit.React(wide ? 1 : 0, skipCurrent ? 1 : 0);
-    return false;
-}
+bool ReactToSituation(Unit& unit, bool wide, bool skipCurrent) { return unit.React(wide, skipCurrent); }
 
-bool MoveTowardArea(Unit& unit, ObjectiveArea& area, uint8_t* assault)
-{
-    (void)unit, (void)area;
-    if (assault != nullptr)
-        *assault = 0;
-    return false;
-}
+bool MoveTowardArea(Unit& unit, ObjectiveArea& area, uint8_t* assault) { return ChooseMoveTarget(unit, area, assault); }

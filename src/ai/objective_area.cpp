@@ -5,6 +5,7 @@
 
 #include "ai/ai_group.h"
 #include "ai/unit_path.h"
+#include "ai/unit_situation.h"
 #include "battle/battle.h"
 #include "battle/objective_point.h"
 #include "foundation/random.h"
@@ -208,6 +209,8 @@ void SetPlannedSide(int32_t side, bool defends)
 {
     gPlannedSide = side;
     gPlannedDefends = defends;
+    gOpponentSide = side;
+    gOpponentDefends = defends;
 }
 
 float PlannedValueOf(const ObjectivePoint& point) { return point.ValueForSide(PlannedSide() == 0, true); }
@@ -221,6 +224,16 @@ ObjectiveArea::ObjectiveArea()
 {
     Init();
     SetNotOwning();
+}
+
+bool ObjectiveArea::PickOpenPoint(float* x, float* y)
+{
+    ObjectivePoint* point = PickOpenObjectivePoint(*this);
+    if (point == nullptr)
+        return false;
+    *x = point->x;
+    *y = point->y;
+    return true;
 }
 
 ObjectivePoint* ObjectiveArea::PointAt(int32_t index) const { return GetAs<ObjectivePoint>(index); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/unit_reaction.h"
 #include "foundation/handle_list.h"
 
 class AiGroup;
@@ -19,9 +20,15 @@ bool PlannedSideDefends();
 void SetPlannedSide(int32_t side, bool defends);
 
 // The area's list holds its points, which the battle owns.
-class ObjectiveArea : public OrderedHandleList {
+class ObjectiveArea : public OrderedHandleList, public MoveGoalArea {
 public:
     ObjectiveArea();
+
+    // What a unit's move choice reads.
+    bool PickOpenPoint(float* x, float* y) override;
+    float CentreX() const override { return centreX; }
+    float CentreY() const override { return centreY; }
+    bool IsSpecialArea() const override { return special; }
 
     void InitFromPoint(ObjectivePoint* point);
     ObjectivePoint* PointAt(int32_t index) const;

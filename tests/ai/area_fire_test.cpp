@@ -51,7 +51,11 @@ class ThreatCheckTest : public OpponentFixture {};
 // A squad that counts its reactions.
 class CountingSquad : public Infantry {
 public:
-    void React(int32_t, int32_t) override { ++reactions; }
+    bool React(bool, bool) override
+    {
+        ++reactions;
+        return false;
+    }
     int32_t reactions = 0;
 };
 

@@ -11,10 +11,10 @@ namespace {
 // A squad that counts the reactions it is asked for.
 class CountingSquad : public Infantry {
 public:
-    void React(int32_t a, int32_t b) override
+    bool React(bool, bool) override
     {
-        (void)a, (void)b;
         ++reactions;
+        return false;
     }
     int32_t reactions = 0;
 };
@@ -110,7 +110,9 @@ TEST_F(GroupOrdersTest, OneUnitGroupReactsOnlyWhenSent)
         group->Append(unit);
         PlanGroupOrders(battle, *group);
         EXPECT_EQ(unit->reactions, c.reactions) << c.mode;
-        EXPECT_EQ(unit->waypointCount, 0);
+        if (c.mode == kAiModeHoldArea) {
+            EXPECT_EQ(unit->waypointCount, 0);  // stopped
+        }
     }
 }
 
