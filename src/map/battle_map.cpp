@@ -446,6 +446,17 @@ MapFeature* BattleMap::FindFeatureAt(float x, float y) const
     return nullptr;
 }
 
+void BattleMap::SetFeatureMark(float x, float y, bool flag)
+{
+    MapFeature* feature = FindFeatureAt(x, y);
+    if (feature == nullptr)
+        return;
+    if (!flag)
+        feature->viewState = 0;
+    else if (feature->viewState == 1)
+        feature->viewState = 2;
+}
+
 namespace {
 MapLabel* FindLabel(const OrderedHandleList& labels, int32_t col, int32_t row)
 {

@@ -118,6 +118,9 @@ public:
 
     MapFeature* FindFeatureAtCell(int32_t col, int32_t row) const;
     MapFeature* FindFeatureAt(float x, float y) const;
+    // The view's mark of the building at the point: cleared without the flag,
+    // else an intact building (1) becomes an occupied one (2).
+    void SetFeatureMark(float x, float y, bool flag);
 
     void GetMapLabel(int32_t col, int32_t row, PString& out) const;
     void SetMapLabel(int32_t col, int32_t row, const PString& text);

@@ -741,6 +741,10 @@ bool ScatterPlace(Unit& unit, bool zoneCheck, float cx, float cy, float maxRadiu
 // Degrees brought into [0, 360).
 float NormaliseHeading(float heading);
 
+// An in-play unit of the side, other than the excluded one, closer than the
+// radius to the point.
+bool AnyUnitNear(SideByte side, float px, float py, float radius, const Unit* excluded);
+
 // The first unit of the list whose link key equals the key; null when none.
 Unit* FindUnitById(HandleList* units, uint32_t key);
 // The first unit of the list whose link is the given copy; null when none.

@@ -20,6 +20,7 @@ float gLastGroundFactor = 1.0f;
 float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
 VehicleCounters gVehicleCounters;
+bool gRangingShot = false;
 
 void ResetDesignationCounters()
 {
@@ -46,4 +47,5 @@ void ResetUnitGlobals()
     gSpeedContactCheck = 1.0f;
     gVehicleMineLookAhead = false;
     gVehicleCounters = VehicleCounters();
+    gRangingShot = false;
 }

@@ -50,6 +50,8 @@ struct VehicleCounters {
     uint64_t routeSearches = 0;
 };
 extern VehicleCounters gVehicleCounters;
+// The observer's shot being fired only ranges the guns in.
+extern bool gRangingShot;
 
 void ResetUnitGlobals();
 // At battle set-up: designation counters, unit numbers and used surnames.

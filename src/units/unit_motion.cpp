@@ -348,9 +348,12 @@ void Unit::CheckPathAhead()
 
 void Unit::SetActivity(int32_t code)
 {
-    // An infantry team keeps its firing pose while it lasts; that timer comes
-    // with the infantry's fire.
-    for (int32_t i = 0; i < kUnitWeapons; ++i) {
+    // A team that has just thrown or fired at close range keeps that pose
+    // while its cooldown runs.
+    const auto* team = dynamic_cast<const Infantry*>(this);
+    const bool keepPose = team != nullptr && team->assaultCooldown > 0.0f &&
+                          (weaponStates[0] == 8 || weaponStates[0] == 9);
+    for (int32_t i = keepPose ? 1 : 0; i < kUnitWeapons; ++i) {
         if (weaponStates[i] != code) {
             weaponStates[i] = code;
             gUnitStateChanged = true;

@@ -161,6 +161,8 @@ public:
     virtual bool TargetingMode() { return false; }
     virtual void SetSelectedWaypoint(int32_t index) { (void)index; }
     virtual void Beep() {}
+    // Several units are selected at once.
+    virtual bool MultiSelect() { return false; }
     virtual void UpdateCommandLinks() {}
     // 0 two players at one machine, 1 against the computer, 2 by e-mail,
     // 3 TCP/IP.
@@ -199,6 +201,11 @@ public:
     virtual void AddPendingUnit(Unit* unit) { (void)unit; }
     // A unit of the side's opponent moved: the side's activity count.
     virtual void AddActivity(SideIndex side) { (void)side; }
+    // Close combat wakes the side up at once: its activity count grows by the
+    // amount.
+    virtual void RaiseActivity(SideIndex side, int32_t amount) { (void)side, (void)amount; }
+    // The tick the current turn's events are counted from.
+    virtual int32_t TickOffset() { return 0; }
     // A placed minefield (anti-personnel, or anti-tank with the flag) covers
     // the point.
     virtual bool IsMinefieldAt(float x, float y, bool antiTank)
@@ -314,6 +321,12 @@ public:
     virtual void ExecuteUnitOrder(int32_t order, int32_t flag) { (void)order, (void)flag; }
     virtual void OpenFloorChoiceMenu(Unit& unit) { (void)unit; }
     virtual void SelectLineStyle(int32_t style) { (void)style; }
+    // A line over the ground between two points, in the selected style.
+    virtual void DrawGroundLine(float x1, float y1, float z1, float x2, float y2, float z2, int32_t flags,
+                                int32_t extra)
+    {
+        (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)flags, (void)extra;
+    }
     virtual void DrawObjectiveFlag(float x, float y, int32_t side) { (void)x, (void)y, (void)side; }
     // 1.0 at full detail.
     virtual float DetailFactorAt(float x, float y)

@@ -227,11 +227,13 @@ TEST_F(PassabilityTest, TeamBoardingInSetupLeavesItsOldCarrierAndTakesTheNewOnes
     team->carrier = oldCarrier;
     oldCarrier->passenger = team;
     team->heightAboveGround = 1.0f;
+    services.setupPhase = true;
 
     EXPECT_TRUE(team->SetupMoveOrFace(0.0f, 0.0f, true, newCarrier));
-    EXPECT_EQ(team->carrier, nullptr);
     EXPECT_EQ(oldCarrier->passenger, nullptr);
-    EXPECT_EQ(team->boardingTarget, newCarrier);
+    EXPECT_EQ(team->carrier, newCarrier);
+    EXPECT_EQ(newCarrier->passenger, team);
+    EXPECT_EQ(team->boardingTarget, nullptr);
     EXPECT_EQ(team->x, 150.0f);
     EXPECT_EQ(team->y, 60.0f);
     EXPECT_EQ(team->heightAboveGround, 0.0f);

@@ -30,9 +30,10 @@ TEST_F(SeededUnitTest, ASquadMadeTwiceFromOneSeedIsTheSame)
     for (int32_t round = 0; round < 2; ++round) {
         SetRandomSeed(4242);
         auto* squad = Add(dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, kRifleSquad, 0, 3)));
-        // Three animation paces, the aim time, the reaction delay and the
-        // anti-tank items: six draws of two raw numbers each.
-        EXPECT_EQ(GetRandomSeed(), StateAfter(4242, 12));
+        // Three animation paces, the aim time, the reaction delay, the first
+        // figure's animation frame and duration at placement and the
+        // anti-tank items: eight draws of two raw numbers each.
+        EXPECT_EQ(GetRandomSeed(), StateAfter(4242, 16));
         std::vector<uint8_t> bytes = file.Written(*squad);
         bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(squad->animationPace),
                      reinterpret_cast<const uint8_t*>(squad->animationPace + 3));

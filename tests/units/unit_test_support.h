@@ -212,6 +212,10 @@ public:
     void Beep() override { ++beeps; }
     void SetSelectedWaypoint(int32_t index) override { selectedWaypoint = index; }
     void UpdateCommandLinks() override { ++commandLinkUpdates; }
+    float VisibilityLimit() override { return visibilityLimit; }
+    bool MultiSelect() override { return multiSelect; }
+    int32_t TickOffset() override { return tickOffset; }
+    void RaiseActivity(SideIndex s, int32_t amount) override { activity[static_cast<int32_t>(s)] += amount; }
 
     BattleMap* map = nullptr;
     BattleMap* operationMap = nullptr;
@@ -259,6 +263,10 @@ public:
     int32_t linkType = 0;
     int32_t beeps = 0;
     int32_t commandLinkUpdates = 0;
+    float visibilityLimit = 10000.0f;
+    bool multiSelect = false;
+    int32_t tickOffset = 0;
+    int32_t activity[2] = {};
     std::vector<std::unique_ptr<BattleEvent>> events;
     std::vector<std::unique_ptr<ScheduledEffect>> effects;
     std::vector<std::unique_ptr<Unit>> pendingUnits;

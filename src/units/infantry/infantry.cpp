@@ -387,14 +387,6 @@ bool Infantry::HasGun(bool includeMortars)
     return includeMortars && weaponClass == kWeaponClassMortar;
 }
 
-void Infantry::Dismount()
-{
-    // Placing the team beside a moving carrier comes with riding.
-    if (auto* vehicle = dynamic_cast<Vehicle*>(carrier); vehicle != nullptr && vehicle->passenger == this)
-        vehicle->passenger = nullptr;
-    carrier = nullptr;
-}
-
 bool Infantry::IsAboardCarrier()
 {
     if (inPlay || housing == nullptr)

@@ -4,10 +4,16 @@
 #include "units/unit.h"
 
 struct InfantryType;
+class BattleMap;
 
 inline constexpr int32_t kInfantryFigures = 3;
 inline constexpr int32_t kPerManEntries = 4;
 inline constexpr float kNoFirePoint = 999999.0f;
+// The figure animation: rows of figure kind x 10 + activity, up to 18 frames
+// each, twenty pose values a frame.
+inline constexpr int32_t kAnimRows = 150;
+inline constexpr int32_t kAnimFrames = 18;
+inline constexpr int32_t kAnimPoseValues = 20;
 
 // Rifle squads, headquarters, weapon teams, observers and the crews that
 // leave a vehicle or gun. Everything that varies by type comes from the
@@ -77,11 +83,43 @@ public:
     // A crewed weapon team short of men leaves what it cannot carry.
     void LeaveAmmunitionBehind();
 
-    // --- Riding (infantry.cpp, infantry_riding.cpp)
-    // Leaves the carrier: both carry links are cleared.
+    // --- The tick, decisions, turns and the replay (infantry_behaviour.cpp)
+    void PickFriendlyFireTarget();
+    void Surrender();
+    // The view's fall of one figure as the replay shows a man hit.
+    void StartFigureFall(int32_t figure);
+    void DrawCommandLine(Unit* to);
+    // Runs from a vehicle about to run the team over.
+    void EscapeVehicle(Unit& vehicle, int32_t level, BattleMap* map);
+
+    // --- Fighting and close assault (infantry_fighting.cpp)
+    void FightStep();
+    // An observer's barrage: ranging shots, then fire for effect.
+    void AdvanceFireTimers();
+    void UseAntiTankWeapon();
+    void FightAtCloseRange();
+    void FireWhenReady();
+    void AssaultVehicle();
+    void BreachMinefield();
+
+    // --- Riding (infantry_riding.cpp)
+    // Gets off when the carrier is slow enough and the team has a reason.
     void Dismount();
     // True while the vehicle the team is to board still moves.
     bool ApproachVehicleToBoard();
+    // Takes the carrier's place; true while riding.
+    bool SyncWithTransport(bool dismountAfter);
+    // A move order onto the vehicle (orders 20, 24, 25 and 26).
+    void GiveBoardingOrder(Unit* vehicle, int32_t order);
+    void StartSetUpDelay();
+    // The crew can push its weapon along.
+    bool CanManhandle();
+
+    // --- Figure animation and the view's building marks (infantry_animation.cpp)
+    // Once per drawn frame; nothing the battle computes reads it.
+    void MarkBuildingsForView();
+    // The animation at a moment of the millisecond clock, dt after the last.
+    void AnimateFigures(uint32_t now, int32_t dt);
 
     // --- Split and rejoin (infantry_split.cpp)
     // This squad becomes the first half; the second half, made here, stands
@@ -121,6 +159,34 @@ public:
     bool IsRiding(bool onlyProtected) override;
     bool IsInCommand() override;
     bool HasSurrendered() override { return surrendered; }
+    bool IsAbandoned() override;
+    void ResetForBattle() override;
+    void EndTurn() override;
+    int32_t SkillLevel(int32_t aspect) override;
+    void GiveOrder(float px, float py, int32_t order, int32_t reserved, bool noFloorMenu, bool replace,
+                   bool applyDelay, bool append) override;
+    void BeginTurn() override;
+    void FindCommander() override;
+    void DrawCommandLinks() override;
+    float ExposureAt(float ox, float oy, float oz, bool applyMovement, bool fromAbove, bool halveFoxholeCover,
+                     int32_t fireKind) override;
+    void InactiveTick() override;
+    void Behave() override;
+    void Decide() override;
+    BattleEvent* RecordState() override;
+    void ApplyRecordedState(const BattleEvent& event) override;
+    void OnDeadline() override;
+    int32_t ComputeSpottedLevel(bool atMarker, Unit* observer) override;
+    float ThreatTo(Unit* observer) override;
+    void StopMoving() override;
+    void UpdateAnimation() override;
+    void ConsiderRetreat(bool flag) override;
+    void AdjustTargeting(Unit* observed, float& sightRange, float& hearingRange) override;
+    float TurnRate() override;
+    void SaveCarrierLinks(BattleEvent& event) override;
+    void LoadCarrierLinks(const BattleEvent& event) override;
+    bool TryBoard() override;
+    bool CanEngageCurrentTarget(int32_t* ammoKindOut) override;
     bool IsCaptured() override { return released; }
     bool IsSupportWeapon() override;
     int32_t CountedCasualties() override;
@@ -201,7 +267,7 @@ public:
     bool released = false;      // captured, or set free after surrendering
     int32_t antiTankItemKind = 0;
     int32_t moveMode = kMoveNone;
-    float manPoses[20][kInfantryFigures] = {};
+    float manPoses[kAnimPoseValues][kInfantryFigures] = {};
     float animationPace[kInfantryFigures] = {};
     bool lostMenThisTick = false;
 
@@ -233,6 +299,24 @@ void ReplaceSplitPartnerReferences(Unit* unit, Infantry* firstHalf);
 // A point up to 24 m from the unit, farther than the distance from the other
 // unit, on the terrain type (-1: anything passable) and not crowded.
 bool FindUncrowdedSpot(Infantry& unit, Unit& other, int32_t terrain, float minDistance, float* outX, float* outY);
+
+// What the anti-tank scans share: the hit chance an item needs, the score a
+// grenade target must reach, whether the thrower stands in a building, and
+// the item's reach.
+struct AntiTankContext {
+    float threshold = 0.5f;
+    float scoreFloor = 0.0f;
+    bool inBuilding = false;
+    float range = 0.0f;
+};
+bool IsAssaultableVehicle(Unit* vehicle, Infantry* unit, const AntiTankContext& context);
+bool IsGrenadeTarget(Unit* other, Infantry* unit, const AntiTankContext& context);
+bool IsClearableMinefield(Unit* field, Infantry* unit);
+bool QualifiesAsCommander(Unit* candidate, Infantry* unit);
+
+// The key poses the figures pass through, entry (row x 18 + frame) x 20 + j.
+extern const float kAnimKeyPoses[kAnimRows * kAnimFrames * kAnimPoseValues];
+const float* AnimationKeyPose(int32_t row, int32_t frame);
 
 // The figure animation table: variants of a figure weapon kind and activity
 // and their base durations in milliseconds.

@@ -1,8 +1,34 @@
 #pragma once
 // Small helpers shared by the infantry rules' files.
+#include "foundation/handle_list.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 
 namespace infantry_detail {
+
+inline constexpr float kRadiansPerDegreeF = 0.0174533f;
+
+// Tallies stop at their top.
+inline void AddToCount(uint8_t& count)
+{
+    if (count < 255)
+        ++count;
+}
+
+// The first unit of the battle's list that the test accepts; null when none.
+template <class Accept>
+Unit* FirstUnitWhere(Accept accept)
+{
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    if (units == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        if (u != nullptr && accept(u))
+            return u;
+    }
+    return nullptr;
+}
 
 // Walking, or on the stairs between the ground and an upper floor.
 inline bool IsInMotion(const Unit& unit)

@@ -48,12 +48,6 @@ void AddMenToTally(Unit& shooter, int32_t men)
     shooter.tally.menOutOfAction = static_cast<int16_t>(total > 32767 ? 32767 : total);
 }
 
-void AddToCount(uint8_t& count)
-{
-    if (count < 255)
-        ++count;
-}
-
 // The man a draw picks, as his per-man entry, counted from the last entry
 // down; -1 when the entries hold fewer men than were drawn from.
 int32_t DrawMan(const uint8_t* menByWeapon, int32_t entries, int32_t rem)

@@ -14,7 +14,6 @@ namespace {
 
 using namespace infantry_detail;
 
-constexpr float kRadiansPerDegreeF = 0.0174533f;
 constexpr int32_t kCircleDirections = 36;
 constexpr float kNoEdgeDistance = 9999999.0f;
 

@@ -14,7 +14,6 @@ namespace {
 
 using namespace infantry_detail;
 
-constexpr float kRadiansPerDegreeF = 0.0174533f;
 constexpr float kStairStep = 0.0025f;  // a storey in 400 ticks
 constexpr float kStoreyHeight = 6.0f;
 constexpr float kCrowdSearch = 8.0f;

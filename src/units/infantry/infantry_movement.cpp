@@ -13,7 +13,6 @@ namespace {
 
 using namespace infantry_detail;
 
-constexpr float kRadiansPerDegreeF = 0.0174533f;
 constexpr float kMetresPerSecondPerMph = 0.4473f;
 constexpr float kSecondsPerTick = 0.025f;
 constexpr int32_t kTooHeavyToEmbark = 9;

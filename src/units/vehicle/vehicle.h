@@ -207,6 +207,11 @@ public:
     bool IsAbandoned() override { return !inPlay && !knockedOut; }
     void ForgetUnitsNotIn(const HandleList& list) override;
     void SetPosition(float newX, float newY) override;
+    // Carrying infantry (vehicle_carrying.cpp).
+    bool CanCarry(Unit* other, bool atHand, bool setup) override;
+    void MoveCarriedUnits() override;
+    void AddPassenger(Unit* unit);
+    void RemovePassenger(Unit* unit);
     int32_t AmmunitionMixIndex() override;
     int32_t MarkerClass() override;
     float FightingWeight() override;

@@ -47,25 +47,6 @@ uint8_t& MgAmmoOf(Vehicle& v, int32_t id)
     return v.mgAmmo[c];
 }
 
-// An in-play unit of the side other than the excluded one, closer than the
-// radius to the point.
-bool AnyUnitNear(SideByte side, float px, float py, float radius, const Unit* excluded)
-{
-    HandleList* units = GetUnitServices().CurrentUnitList();
-    if (units == nullptr)
-        return false;
-    for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
-        if (u == nullptr || u == excluded || !u->inPlay || u->side != side)
-            continue;
-        const float dx = u->x - px;
-        const float dy = u->y - py;
-        if (dx * dx + dy * dy < radius * radius)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // --- The weapon questions every unit answers
