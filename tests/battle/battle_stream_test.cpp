@@ -275,6 +275,10 @@ TEST_F(BattleStreamTest, FileCutAtEveryByteIsRefused)
 
 TEST_F(BattleStreamTest, BadCountKindOrReferenceIsRefused)
 {
+    // Both battles below are made from one seed, so that they differ only
+    // where the test changes them.
+    constexpr uint32_t kSeed = 77;
+    SetRandomSeed(kSeed);
     Battle& battle = SmallBattle();
     const std::vector<uint8_t> bytes = Bytes(battle);
     // The unit count at 17, the first unit's kind byte at 21.
@@ -292,6 +296,7 @@ TEST_F(BattleStreamTest, BadCountKindOrReferenceIsRefused)
 
     // The tank's target is reference 1; pointing it at the tank itself (2)
     // is a link the unit cannot hold.
+    SetRandomSeed(kSeed);
     Battle& plain = SmallBattle();
     UnitOf(plain.units, 1)->target = nullptr;
     const std::vector<uint8_t> untargeted = Bytes(plain);
