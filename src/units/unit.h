@@ -493,6 +493,12 @@ public:
     // The second half of a split infantry squad draws as its partner.
     Unit* SplitPartnerIfSecondHalf();
     void CopyOrderedPath();
+    // At turn start, the fields the stream stores as fixed-point values are
+    // rounded as a saved game holds them, once: the turn goes on the same
+    // whether the game stayed in memory or was read back from a file.
+    void KeepStoredPrecision();
+    // Heading brought into [0, 360) as the stream writes it.
+    void NormaliseStoredHeading();
 
     // --- Order availability (unit_order_availability.cpp)
     // Whether the orders menu may offer the order (an OrderId) now.
@@ -711,6 +717,9 @@ public:
     bool ownsCustomName = true;
     bool ownsTextures = true;
     UnitTally tally;
+    // Read from a stream since its last turn began: its fixed-point fields
+    // already hold what a file keeps.
+    bool readFromStream = false;
 
 protected:
     // A vehicle's three machine-gun ammunition counts, filled with the rest.
@@ -755,3 +764,5 @@ Unit* UnitFromStoredRef(BattleDataServices* data, int32_t ref);
 // A fixed-point stream value clamped to its 16 bits, so that a save never
 // flips a sign.
 void WriteClampedFixed(FileStream& stream, float value, float scale);
+// The value as WriteClampedFixed stores it and the stream reads it back.
+float StoredFixed(float value, float scale);

@@ -42,11 +42,7 @@ void WriteRef(FileStream& stream, Unit* unit)
     WriteUnitRef(stream, unit);
 }
 
-}  // namespace
-
-// A fixed-point value clamped to its 16 bits, so that a save never flips a
-// sign.
-void WriteClampedFixed(FileStream& stream, float value, float scale)
+int16_t ClampedFixed(float value, float scale)
 {
     int32_t n = TruncateToInt32(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
     if (n == INT32_MIN && !(value < 0.0f))
@@ -55,7 +51,21 @@ void WriteClampedFixed(FileStream& stream, float value, float scale)
         n = INT16_MAX;
     if (n < INT16_MIN)
         n = INT16_MIN;
-    stream.WriteShort(static_cast<int16_t>(n));
+    return static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+// A fixed-point value clamped to its 16 bits, so that a save never flips a
+// sign.
+void WriteClampedFixed(FileStream& stream, float value, float scale)
+{
+    stream.WriteShort(ClampedFixed(value, scale));
+}
+
+float StoredFixed(float value, float scale)
+{
+    return static_cast<float>(ClampedFixed(value, scale)) / scale;
 }
 
 // --- The tally
@@ -134,10 +144,7 @@ void Unit::Write(FileStream& stream)
     stream.WriteByte(Bit(knockedOut, 6) | Bits(fanaticismState, 3, 4) | Bits(casualtiesCounted, 15, 0));
     stream.WriteFloat(x);
     stream.WriteFloat(y);
-    while (heading >= 360.0f)
-        heading -= 360.0f;
-    while (heading < 0.0f)
-        heading += 360.0f;
+    NormaliseStoredHeading();
     WriteClampedFixed(stream, heading, 90.0f);
     WriteClampedFixed(stream, heightAboveGround, 10000.0f);
     WriteClampedFixed(stream, stress, 10.0f);
@@ -206,8 +213,41 @@ void Unit::Write(FileStream& stream)
     stream.WriteByte(0);
 }
 
+void Unit::NormaliseStoredHeading()
+{
+    while (heading >= 360.0f)
+        heading -= 360.0f;
+    while (heading < 0.0f)
+        heading += 360.0f;
+}
+
+void Unit::KeepStoredPrecision()
+{
+    // Rounding again would move negative values toward zero once more.
+    if (readFromStream) {
+        readFromStream = false;
+        return;
+    }
+    NormaliseStoredHeading();
+    heading = StoredFixed(heading, 90.0f);
+    heightAboveGround = StoredFixed(heightAboveGround, 10000.0f);
+    stress = StoredFixed(stress, 10.0f);
+    commandDelay = StoredFixed(commandDelay, 20.0f);
+    fatigue = StoredFixed(fatigue, 10.0f);
+    speed = StoredFixed(speed, 500.0f);
+    turnRate = StoredFixed(turnRate, 1000.0f);
+    firingTimer = StoredFixed(firingTimer, 500.0f);
+    aimTime = StoredFixed(aimTime, 50.0f);
+    reloadCountdown = StoredFixed(reloadCountdown, 50.0f);
+    if (HasGun(false)) {
+        gunElevation = StoredFixed(gunElevation, 200.0f);
+        elevationGoal = StoredFixed(elevationGoal, 200.0f);
+    }
+}
+
 void Unit::Read(FileStream& stream)
 {
+    readFromStream = true;
     uint8_t b = stream.ReadByte();
     inPlay = (b & 0x80) != 0;
     immobilised = (b & 0x40) != 0;

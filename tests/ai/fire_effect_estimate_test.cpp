@@ -200,16 +200,23 @@ TEST_F(FireEffectEstimateTest, RealEngagements)
     EXPECT_GT(onTiger, 0.0f);  // the floor of an AP shot at a tank
     EXPECT_LT(onTiger, 0.2f);
 
-    // A rifle squad against a squad in the open and one in the woods, at
-    // the same range, weighing exposure.
+    // A rifle squad against a squad in the open and one just inside the
+    // edge of the woods, at the same range, weighing exposure; fifty metres
+    // of trees hide a squad from the rifles altogether.
     Infantry* rifles = Team(kUsRifleSquad, kForceUsArmy, 400.0f, 100.0f, 0.0f);
     Infantry* open = Team(kGermanRifleSquad, kForceGermanArmy, 600.0f, 100.0f, 180.0f);
     const float onOpen = FireEffectEstimate(*rifles, *open, kAmmoHe, With(false, true));
+    const float edgeX = kWoodsX - 46.0f;
+    rifles->x = edgeX - 200.0f;
+    Infantry* edge = Team(kGermanRifleSquad, kForceGermanArmy, edgeX, 100.0f, 180.0f);
+    const float atEdge = FireEffectEstimate(*rifles, *edge, kAmmoHe, With(false, true));
+    EXPECT_GT(onOpen, atEdge);
+    EXPECT_GT(atEdge, 0.0f);
     rifles->x = kWoodsX - 200.0f;
-    Infantry* woods = Team(kGermanRifleSquad, kForceGermanArmy, kWoodsX, 100.0f, 180.0f);
-    const float inWoods = FireEffectEstimate(*rifles, *woods, kAmmoHe, With(false, true));
-    EXPECT_GT(onOpen, inWoods);
-    EXPECT_GT(inWoods, 0.0f);
+    rifles->y = 300.0f;
+    Infantry* deep = Team(kGermanRifleSquad, kForceGermanArmy, kWoodsX, 300.0f, 180.0f);
+    EXPECT_EQ(FireEffectEstimate(*rifles, *deep, kAmmoHe, With(false, true)), 0.0f);
+    EXPECT_GT(FireEffectEstimate(*rifles, *deep, kAmmoHe, With(false, false)), 0.0f);
 }
 
 // No time to fire, no miss, no exposure: all give finite numbers.

@@ -316,3 +316,54 @@ TEST_F(InfantryBehaviourTest, ResetForBattleRestsTheTeam)
     squad->ResetForBattle();
     EXPECT_NEAR(squad->fatigue, 0.0f, 0.1f);
 }
+
+// A team in the middle of a move at the end of a turn: the next turn starts
+// the same whether the game stayed in memory or went through a file, whose
+// fixed-point fields round what they hold and which keeps no activity.
+TEST_F(InfantryBehaviourTest, ATurnStartsTheSameFromMemoryAsFromAFile)
+{
+    Infantry* squad = Team(kRifleSquad, 200.0f, 100.0f);
+    squad->waypointCount = 1;
+    squad->waypoints[0] = Waypoint{};
+    squad->waypoints[0].x = 120.0f;
+    squad->waypoints[0].y = 60.0f;
+    squad->waypoints[0].moveKind = kMoveRun;
+    squad->RefreshMoveState();
+    squad->heading = 259.99998f;
+    squad->speed = 0.08953f;
+    squad->turnRate = -0.75f;  // a negative value rounds toward zero
+    squad->stress = 1191.59f;
+    squad->fatigue = 36.86f;
+    squad->reloadCountdown = 0.7491f;
+    squad->firingTimer = 0.975f;
+    squad->assaultCooldown = 0.5f;
+    for (int32_t& state : squad->weaponStates)
+        state = 3;
+
+    UnitStreamFile file;
+    std::unique_ptr<Unit> read = file.Read(file.Written(*squad));
+    ASSERT_NE(read, nullptr);
+    auto* copy = dynamic_cast<Infantry*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->ResolveStreamLinks(&operation));
+    ASSERT_EQ(copy->moveMode, squad->moveMode);
+
+    uint32_t next[2] = {};
+    Infantry* teams[2] = {squad, copy};
+    for (int32_t k = 0; k < 2; ++k) {
+        SetRandomSeed(77);
+        teams[k]->BeginTurn();
+        next[k] = static_cast<uint32_t>(RandomInt(1000000));
+    }
+    EXPECT_EQ(next[0], next[1]) << "the turn start drew differently";
+    EXPECT_EQ(squad->heading, copy->heading);
+    EXPECT_EQ(squad->speed, copy->speed);
+    EXPECT_EQ(squad->turnRate, copy->turnRate);
+    EXPECT_NEAR(squad->turnRate, -0.749f, 1e-6f);
+    EXPECT_EQ(squad->stress, copy->stress);
+    EXPECT_EQ(squad->fatigue, copy->fatigue);
+    EXPECT_EQ(squad->reloadCountdown, copy->reloadCountdown);
+    EXPECT_EQ(squad->assaultCooldown, copy->assaultCooldown);
+    for (int32_t i = 0; i < kInfantryFigures; ++i)
+        EXPECT_EQ(squad->weaponStates[i], copy->weaponStates[i]) << "figure " << i;
+}

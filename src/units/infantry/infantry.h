@@ -85,6 +85,9 @@ public:
 
     // --- The tick, decisions, turns and the replay (infantry_behaviour.cpp)
     void PickFriendlyFireTarget();
+    // The figures' activity as the tick leaves it: firing, or by the
+    // movement mode.
+    void SettleActivity();
     void Surrender();
     // The view's fall of one figure as the replay shows a man hit.
     void StartFigureFall(int32_t figure);

@@ -249,24 +249,7 @@ void Infantry::Behave()
             FightStep();
     }
 
-    if (firingTimer != 0.0f) {
-        ResetWeaponStates();
-    } else {
-        int32_t code;
-        if (IsRiding(false))
-            code = 2;
-        else if (moveMode == kMoveNone)
-            code = 2;
-        else if (moveMode == kMoveRun)
-            code = speed != 0.0f ? 1 : 0;
-        else if (moveMode == kMoveStayHidden)
-            code = 5;
-        else if (moveMode == kMoveCrawl)
-            code = 7;
-        else
-            code = 0;
-        SetActivity(code);
-    }
+    SettleActivity();
 
     const bool steady = inPlay && level < kMoralePanicked && !surrendered;
     if (!surrendered) {
@@ -469,6 +452,13 @@ void Infantry::ConsiderRetreat(bool flag)
 
 void Infantry::BeginTurn()
 {
+    KeepStoredPrecision();
+    // The turn starts with the firing timers at rest, so the figures start
+    // in the pose of their movement: neither is stored, and a game read back
+    // from its file starts the same as one that stayed in memory.
+    firingTimer = 0.0f;
+    assaultCooldown = 0.0f;
+    SettleActivity();
     if (IsArtilleryObserver() && inPlay) {
         firePointX = areaFire ? areaX : kNoFirePoint;
         firePointY = areaFire ? areaY : kNoFirePoint;
@@ -561,6 +551,28 @@ bool Infantry::IsAbandoned()
 }
 
 // --- The replay
+
+void Infantry::SettleActivity()
+{
+    if (firingTimer != 0.0f) {
+        ResetWeaponStates();
+        return;
+    }
+    int32_t code;
+    if (IsRiding(false))
+        code = 2;
+    else if (moveMode == kMoveNone)
+        code = 2;
+    else if (moveMode == kMoveRun)
+        code = speed != 0.0f ? 1 : 0;
+    else if (moveMode == kMoveStayHidden)
+        code = 5;
+    else if (moveMode == kMoveCrawl)
+        code = 7;
+    else
+        code = 0;
+    SetActivity(code);
+}
 
 BattleEvent* Infantry::RecordState()
 {
