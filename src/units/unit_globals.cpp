@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "units/vehicle/vehicle.h"
+
 bool gUnitStateChanged = false;
 bool gUnspottedArtilleryFire = false;
 Unit* gContactUnit = nullptr;
@@ -21,6 +23,8 @@ float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
 VehicleCounters gVehicleCounters;
 bool gRangingShot = false;
+VehicleThreatScan gThreatScan;
+bool gRandomPerception = true;
 
 void ResetDesignationCounters()
 {
@@ -48,4 +52,6 @@ void ResetUnitGlobals()
     gVehicleMineLookAhead = false;
     gVehicleCounters = VehicleCounters();
     gRangingShot = false;
+    gThreatScan = VehicleThreatScan();
+    gRandomPerception = true;
 }

@@ -206,6 +206,24 @@ public:
     virtual void RaiseActivity(SideIndex side, int32_t amount) { (void)side, (void)amount; }
     // The tick the current turn's events are counted from.
     virtual int32_t TickOffset() { return 0; }
+    // Smoke at a point; 0 for the default size.
+    virtual void AddSmoke(float x, float y, float size) { (void)x, (void)y, (void)size; }
+    // While set, sight traces count smoke scheduled but not yet started.
+    virtual void SetRouteSearchActive(bool active) { (void)active; }
+    // One order is being given to several selected units.
+    virtual bool MultiSelect() { return false; }
+    // The orders menu asks whether the vehicle's main gun is to be used; the
+    // answer comes back through Vehicle::SetMainGunFlag.
+    virtual void AskMainGunQuestion(Unit& vehicle) { (void)vehicle; }
+    // Sounds outside the action phase: one played at once at a point, tied
+    // to the unit; the unit's looping sounds stopped; its queued sounds
+    // dropped.
+    virtual void PlayBattleSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)
+    {
+        (void)number, (void)soundType, (void)unit, (void)x, (void)y, (void)z;
+    }
+    virtual void StopUnitLoopSounds(Unit& unit) { (void)unit; }
+    virtual void DropQueuedSounds(Unit& unit) { (void)unit; }
     // A placed minefield (anti-personnel, or anti-tank with the flag) covers
     // the point.
     virtual bool IsMinefieldAt(float x, float y, bool antiTank)

@@ -66,6 +66,15 @@ struct HitReport {
     int32_t tick = -1;
 };
 
+// What one threat scan found: the most threatening enemy, its value, and
+// whether it is an artillery observer or its fire is indirect.
+struct VehicleThreatScan {
+    Unit* unit = nullptr;
+    float value = 0.0f;
+    bool observer = false;
+    bool indirect = false;
+};
+
 // Tanks, assault guns, half-tracks, armoured cars, trucks, assault boats and
 // casemates. Everything that varies by type comes from the VehicleType
 // record.
@@ -117,15 +126,100 @@ public:
     // Pitch and roll from the ground; the flag is the drawing's.
     void ApplyGroundTilt(bool flag) override;
 
+    // --- Movement step and coasting (vehicle_movement.cpp)
+    void MoveStep() override;
+    // The unpowered step: coasting to a stop.
+    void AdvanceMotion();
+    // True when it gave up the corner waypoint to start the turn early.
+    bool CutCorner();
+    float TravelHeading(bool reverse) const;
+    // A friend in the way is waited for or asked to make room; anything else
+    // is driven around.
+    void ResolveBlockedStep();
+    bool AskToMakeRoom(Vehicle& other, float travel);
+
+    // --- Halting to fire (vehicle_halting.cpp). Move intent: 0 cannot move,
+    // 1 halt, 2 hunt, 3 move; fire intent: 0 nothing, 1 fire on the move,
+    // 2 halt to fire; the state is a VehicleMoveFireState 0..5.
+    int32_t MoveIntent();
+    int32_t FireIntent(int32_t moveIntent);
+    int32_t ChooseMoveFireState(int32_t fireIntent, int32_t moveIntent);
+    bool WantsToFaceTarget();
+    bool ShouldTurnHullToTarget(int32_t state);
+    // A fire estimate with the vehicle taken as halted.
+    float EstimateFireEffectHalted(Unit* other, int32_t ammoKind, int32_t approach, int32_t exposure, int32_t morale,
+                                   int32_t shooterView, int32_t targetView);
+
+    // --- The per-tick behaviour (vehicle_behaviour.cpp)
+    void Behave() override;
+    void ReconsiderSoftTarget();
+    // True when the main gun fired this tick.
+    bool FireMainGun(bool hasPoint, float px, float py);
+    void ApplyTurretTraverse();
+    void ReturnTurretToRest();
+    void CheckBogged();
+    void RecordDischarge();
+    void FireCloseDefence();
+    void BeginTurn() override;
+    void AfterTurnTick(bool onlyIfChanged) override;
+    void InactiveTick() override;
+    bool IsHalted() override;
+    void LeaveMap() override;
+    void SetReactionDelay() override;
+    // 0 when the side does not know the vehicle is there.
+    int32_t MotorSoundId(SideIndex listener, int32_t mode, bool moving);
+    void RecordMotorSound(int32_t value) override;
+    void PlayMotorSound() override;
+
+    // --- Decision and threat response (vehicle_decision.cpp)
+    void Decide() override;
+    // Whether the vehicle reconsiders at this decision point.
+    bool PassesDecisionGate();
+    void ReactToThreats();
+    // The most threatening enemy into the threat-scan state.
+    void ScanThreats();
+    // The same scan as if the vehicle faced the threat; the outer scan's
+    // state is kept.
+    VehicleThreatScan ScanFacing(Unit& threat);
+    bool NextWaypointIsSafeFrom(Unit& enemy);
+    void InsertWaypoint(Unit* threat, int32_t moveKind, bool insert, float px, float py) override;
+    Unit* FirstUnitTargetingWithAntiArmour();
+    void SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool noOrderedTarget) override;
+    bool CanFireAtPoint(float px, float py, int32_t mode) override;
+
+    // --- Local route search (vehicle_route_search.cpp)
+    // True when the vehicle got a new path or had its path hurried.
+    bool SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferReversing, float bearing);
+    void LaySmokeBeforeSearch(Unit& enemy);
+    bool EscapeAtRandom(Unit& enemy);
+
+    // --- Passengers, hatches and digging in (vehicle_carrying.cpp)
+    bool CanCarry(Unit* other, bool atHand, bool setup) override;
+    // False when both places are taken.
+    bool AddPassenger(Unit* unit);
+    void RemovePassenger(Unit* unit);
+    void SaveCarrierLinks(BattleEvent& event) override;
+    void LoadCarrierLinks(const BattleEvent& event) override;
+    // Closes or opens the hatches.
+    void ToggleButtonedUp();
+    void ToggleDugIn();
+    void SetMainGunFlag(bool flag);
+    void MoveCarriedUnits() override;
+
+    // --- Replay state and upkeep between battles (vehicle_replay.cpp)
+    BattleEvent* RecordState() override;
+    void ApplyRecordedState(const BattleEvent& event) override;
+    void AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed) override;
+    void LoadHitReport(const BattleEvent& event);
+    void ResetForBattle() override;
+    void RecoverCasualties(int32_t resupply) override;
+    void ReplenishAmmunition() override;
+
     // --- Contact with other vehicles (vehicle_contact.cpp)
     // Called on the obstacle: 0 no contact, 1 the mover may shove it, 2 a
     // heavy wreck it crawls against, 3 blocked.
     int32_t CheckVehicleContact(Vehicle& mover);
     void PushVehicle(Vehicle& other);
-
-    // --- Fire and damage rules of the vehicle (vehicle_fire.cpp)
-    // Closes or opens the hatches.
-    void ToggleButtonedUp();
 
     // --- Armour at the point of impact (vehicle_armour.cpp). x, y, z: the
     // shooter's point.
@@ -207,11 +301,6 @@ public:
     bool IsAbandoned() override { return !inPlay && !knockedOut; }
     void ForgetUnitsNotIn(const HandleList& list) override;
     void SetPosition(float newX, float newY) override;
-    // Carrying infantry (vehicle_carrying.cpp).
-    bool CanCarry(Unit* other, bool atHand, bool setup) override;
-    void MoveCarriedUnits() override;
-    void AddPassenger(Unit* unit);
-    void RemovePassenger(Unit* unit);
     int32_t AmmunitionMixIndex() override;
     int32_t MarkerClass() override;
     float FightingWeight() override;
@@ -310,6 +399,15 @@ public:
     int32_t moveFireState = 0;
 };
 
+extern VehicleThreatScan gThreatScan;
+// Off during a hypothetical scan, which then draws nothing.
+extern bool gRandomPerception;
+
+// Rates one enemy against the vehicle into the threat-scan state.
+void RateThreatToVehicle(Unit* u, Vehicle& v);
+// Machine-gun bursts after resupply at a level 0..5; never fewer than now.
+int32_t ResuppliedBursts(int32_t current, int32_t load, int32_t level);
+
 // Holds the speed rules to an estimate for its lifetime and puts back the
 // readings of the last speed, so that an estimate inside a movement step
 // leaves the step's own readings intact.
@@ -328,6 +426,10 @@ private:
     Unit* contact_;
 };
 
+// The chance a tick of driving bogs the vehicle down at the ground factor.
+double BogChancePerTick(float speed, float groundFactor);
+// A playback step of the two track scrolls (vehicle_tracks.cpp).
+void AdvanceVehicleTracks(float& right, float& left, int32_t ticks, float speed, float turnRate, bool tracked);
 // Tons a carried team adds to its vehicle.
 float CarriedLoad(Unit* carried);
 // The battle's ground condition against a vehicle's ground base: 1.0 down to

@@ -84,7 +84,10 @@ bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
     }
     if (best == nullptr)
         return false;
-    unit.SetTarget(best, best->x, best->y, false, true);
+    // The root's target setting is not there yet; the classes' own part of
+    // it is.
+    unit.target = best;
+    unit.SetTarget(best, best->x, best->y, false, false);
     return true;
 }
 

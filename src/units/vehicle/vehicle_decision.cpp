@@ -1,0 +1,395 @@
+#include <cmath>
+
+#include "foundation/handle_list.h"
+#include "foundation/random.h"
+#include "foundation/truncate.h"
+#include "game/game_helpers.h"
+#include "map/battle_map.h"
+#include "units/database_records.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr int32_t kTypeClassHalfTrackHeavy = 3;
+constexpr uint16_t kFlagSteadyUnderFire = 0x0400;
+constexpr float kSafeWaypointReach = 100.0f;
+constexpr float kObserverReach = 50.0f;
+
+bool HasRealMoveOrder(const Unit& unit)
+{
+    return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveFace);
+}
+
+// The decision sees the vehicle buttoned up, whatever it returns from.
+class ButtonedUpForDecision {
+public:
+    explicit ButtonedUpForDecision(Vehicle& v) : v_(v), was_(v.buttonedUp) { v.buttonedUp = true; }
+    ~ButtonedUpForDecision() { v_.buttonedUp = was_; }
+    ButtonedUpForDecision(const ButtonedUpForDecision&) = delete;
+    ButtonedUpForDecision& operator=(const ButtonedUpForDecision&) = delete;
+
+private:
+    Vehicle& v_;
+    bool was_;
+};
+
+// A scan as if the vehicle faced the threat, hull and turret, drawing
+// nothing; everything is put back after it.
+class FacingThreat {
+public:
+    FacingThreat(Vehicle& v, const Unit& threat)
+        : v_(v), heading_(v.heading), turret_(v.turretBearing), perception_(gRandomPerception)
+    {
+        v.heading = AngleOfVector(threat.x - v.x, threat.y - v.y);
+        v.turretBearing = 0.0f;
+        gRandomPerception = false;
+    }
+    ~FacingThreat()
+    {
+        v_.heading = heading_;
+        v_.turretBearing = turret_;
+        gRandomPerception = perception_;
+    }
+    FacingThreat(const FacingThreat&) = delete;
+    FacingThreat& operator=(const FacingThreat&) = delete;
+
+private:
+    Vehicle& v_;
+    float heading_;
+    float turret_;
+    bool perception_;
+};
+
+// A point a short way off, to one side of the heading; false off the map.
+bool ShortDriveAway(Vehicle& v, float distance)
+{
+    const float turn = RandomFloat(60.0f);
+    const double a = (static_cast<double>(v.heading) - 30.0 + turn) * kRadiansPerDegree;
+    const auto px = static_cast<float>(v.x + distance * std::cos(a));
+    const auto py = static_cast<float>(v.y + distance * std::sin(a));
+    BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr || px < 0.0f || px >= map->SizeX() || py < 0.0f || py >= map->SizeY())
+        return false;
+    v.GiveOrder(px, py, kOrderMoveFast, 0, true, false, false, false);
+    return true;
+}
+
+}  // namespace
+
+// --- The threat scan
+
+void RateThreatToVehicle(Unit* u, Vehicle& v)
+{
+    if (u == nullptr || u == &v || !u->inPlay || u->side == v.side || !u->HasAmmunition())
+        return;
+    if (!u->CanMove() && !u->CanBearOnPoint(v.x, v.y))
+        return;
+    const bool targetsMe = u->target == &v;
+    const bool observer = u->IsArtilleryObserver();
+    const bool mortar = u->MainWeaponClass() == kWeaponClassMortar;
+    const bool indirect = observer || (targetsMe && mortar);
+    if (!indirect) {
+        if (u->spotLevel < (targetsMe ? kSpotSeen : kSpotClassKnown) || !u->IsSpotted() ||
+            u->kind == kUnitKindFortification || u->kind == kUnitKindAircraft ||
+            u->MoraleLevel() >= kMoralePanicked || u->HasSurrendered() || !u->TraceSightToUnit(&v, nullptr))
+            return;
+    }
+    float value = 0.0f;
+    if (observer) {
+        const float dx = u->areaX - v.x;
+        const float dy = u->areaY - v.y;
+        if (u->areaFire && u->aimTime == 0.0f && !HasRealMoveOrder(v) && v.RoofOpenness(0) != 0 &&
+            std::sqrt(dx * dx + dy * dy) <= kObserverReach)
+            value = 0.25f;
+    } else {
+        if (mortar && !(targetsMe && u->rangingCount > 1))
+            return;
+        if (gRandomPerception && u->IsInfantry() && v.buttonedUp) {
+            const int32_t percent = u->HasGun(true) ? (targetsMe ? 70 : 50) : 33;
+            if (RandomInt(100) >= percent)
+                return;
+        }
+        int32_t ammo = u->ChooseAmmunition(&v, false);
+        if (ammo == kAmmoNone)
+            return;
+        if (ammo == kAmmoTungsten)
+            ammo = kAmmoAp;
+        int32_t weapon = kWeaponNone;
+        int32_t weaponClass = kWeaponClassNone;
+        u->GetWeapon(1, &weapon, &weaponClass);
+        if (weaponClass == kWeaponClassRocketLauncher) {
+            ammo = kAmmoHeat;
+        } else if (weapon != kWeaponNone) {
+            const WeaponType* type = FindWeaponType(weapon);
+            if (type != nullptr && ammo >= 0 && ammo < kAmmoKinds && type->shellWeight[ammo] == 0.0f)
+                ammo = ammo == kAmmoHe || ammo == kAmmoHeat ? kAmmoAp : kAmmoHe;
+        }
+        value = u->FireEffectEstimate(&v, ammo, 0, 1, 1, 1, 0);
+        if (!targetsMe)
+            value *= 0.6f;
+        if (value < 1.0f && u->IsVehicle() && static_cast<Vehicle*>(u)->HasUsableMachineGun(false) &&
+            v.Type().typeClass == kTypeClassHalfTrackHeavy) {
+            const float spread = gRandomPerception ? RandomFloat(100.0f) : 100.0f;
+            if (u->DistanceToUnit(&v) < 300.0f + spread)
+                value = 1.0f;
+        }
+        const MoraleState morale = u->MoraleLevel();
+        if (!u->inPlay || morale >= kMoralePanicked || u->HasSurrendered())
+            value *= 0.3f;
+        else if (morale == kMoralePinned)
+            value *= 0.5f;
+        else if (morale == kMoraleShaken)
+            value *= 0.75f;
+        const float b = u->BearingToPoint(v.x, v.y, true, true);
+        if (b > 150.0f)
+            value *= 0.3f;
+        else if (b > 120.0f)
+            value *= 0.4f;
+        else if (b > 90.0f)
+            value *= 0.6f;
+        else if (b > 60.0f)
+            value *= 0.8f;
+    }
+    if (value > gThreatScan.value) {
+        gThreatScan.unit = u;
+        gThreatScan.value = value;
+        gThreatScan.observer = observer;
+        gThreatScan.indirect = indirect;
+    }
+}
+
+void Vehicle::ScanThreats()
+{
+    gThreatScan = VehicleThreatScan();
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    if (units == nullptr)
+        return;
+    for (int32_t i = 0; i < units->Count(); ++i)
+        RateThreatToVehicle(static_cast<Unit*>(units->Get(i)), *this);
+}
+
+VehicleThreatScan Vehicle::ScanFacing(Unit& threat)
+{
+    const VehicleThreatScan outer = gThreatScan;
+    VehicleThreatScan found;
+    {
+        FacingThreat facing(*this, threat);
+        ScanThreats();
+        found = gThreatScan;
+    }
+    gThreatScan = outer;
+    return found;
+}
+
+// --- Decide
+
+// The draws are made in this order, each only when reached.
+bool Vehicle::PassesDecisionGate()
+{
+    const int32_t roof = RoofOpenness(0);
+    if (!(spotLevel >= kSpotSeen || roof > 0) || RandomInt(4) == 0 || IsCasemate() || IsBoat())
+        return false;
+    if (buttonedUp && !(RandomInt(2) == 0 || roof > 0))
+        return false;
+    if (waypointCount > 0 && (waypoints[0].moveKind == kMoveFast || waypoints[0].moveKind == kMoveReverse))
+        return !IsArmoured(0) && (Type().vehicleFlags & kFlagSteadyUnderFire) == 0 && RandomInt(2) == 0;
+    return true;
+}
+
+void Vehicle::Decide()
+{
+    if (PassesDecisionGate())
+        ReactToThreats();
+
+    BattleMap* map = GetUnitServices().CurrentMap();
+    const bool onStairs = heightAboveGround > 0.0f && heightAboveGround < 1.0f;
+    if (speed == 0.0f && !onStairs && map != nullptr && map->FireLevelAt(x, y, nullptr))
+        FleeOrAbandon();
+}
+
+void Vehicle::ReactToThreats()
+{
+    const float g = Type().mainWeapon != kWeaponNone ? RandomFloat(0.4f) + 0.2f : RandomFloat(0.3f) + 0.1f;
+    ButtonedUpForDecision closed(*this);
+    ScanThreats();
+    const VehicleThreatScan scan = gThreatScan;
+    if (scan.unit == nullptr)
+        return;
+    Unit& threat = *scan.unit;
+    bool lobbed = scan.indirect && threat.target == this;
+    if (scan.observer) {
+        ShortDriveAway(*this, RandomFloat(30.0f) + 30.0f);
+        return;
+    }
+    const float tv = scan.value;
+    if (tv < 0.05f)
+        return;
+
+    bool outgunned = false;
+    float best = 0.0f;
+    if (tv >= g) {
+        float mine = 0.0f;
+        if (threat.target == this || threat.HasGun(false))
+            mine = EstimateFireEffectHalted(&threat, ChooseAmmunition(&threat, false), 0, 1, 0, 0, 1);
+        float current = 0.0f;
+        if (target != nullptr && target != &threat && target->inPlay && target->IsArmoured(1))
+            current = EstimateFireEffectHalted(target, ChooseAmmunition(target, false), 0, 1, 0, 0, 1);
+        best = mine > current ? mine : current;
+        const float margin = RandomFloat(0.8f) + 1.8f;
+        outgunned = tv >= margin * best;
+    } else {
+        lobbed = false;
+    }
+
+    const bool facingAllowed = IsArmoured(0) && Type().mountDirection >= 0;
+    if (tv >= g && (outgunned || (waypointCount > 0 && waypoints[0].moveKind == kMoveMove))) {
+        bool searched = false;
+        if (NextWaypointIsSafeFrom(threat)) {
+            waypoints[0].moveKind = kMoveFast;
+        } else if (outgunned) {
+            const VehicleThreatScan faced = ScanFacing(threat);
+            if (faced.unit != nullptr && faced.value >= g && faced.unit != pickedTarget) {
+                SearchLocalRoute(threat, best < 0.2f, faced.value < 0.7f * tv,
+                                 AngleOfVector(threat.x - x, threat.y - y));
+                searched = true;
+            } else if (waypointCount == 0 && facingAllowed) {
+                GiveOrder(threat.x, threat.y, kOrderFace, 0, true, false, false, false);
+            }
+        }
+        if (!searched && waypointCount > 0 && waypoints[0].moveKind != kMoveFace) {
+            if (outgunned) {
+                waypoints[0].moveKind = kMoveHunt;
+            } else {
+                float e;
+                {
+                    FacingThreat facing(*this, threat);
+                    e = threat.FireEffectEstimate(this, threat.ChooseAmmunition(this, false), 1, 1, 1, 0, 0);
+                }
+                if (0.6f * tv >= e)
+                    waypoints[0].moveKind = kMoveHunt;
+            }
+        }
+    } else if (!HasRealMoveOrder(*this) && facingAllowed) {
+        const VehicleThreatScan faced = ScanFacing(threat);
+        if (faced.unit == nullptr || faced.value < 0.7f * tv)
+            GiveOrder(threat.x, threat.y, kOrderFace, 0, true, false, false, false);
+    }
+    if (lobbed && !HasRealMoveOrder(*this))
+        ShortDriveAway(*this, RandomFloat(30.0f) + 20.0f);
+}
+
+bool Vehicle::NextWaypointIsSafeFrom(Unit& enemy)
+{
+    if (waypointCount == 0 || waypoints[0].moveKind == kMoveFace)
+        return false;
+    if (DistanceToPoint(waypoints[0].x, waypoints[0].y) > kSafeWaypointReach)
+        return false;
+    if (waypointCount > 1 && DistanceToPoint(waypoints[1].x, waypoints[1].y) <= kSafeWaypointReach)
+        return !enemy.CanFireAtPoint(waypoints[1].x, waypoints[1].y, 1);
+    return !enemy.CanFireAtPoint(waypoints[0].x, waypoints[0].y, 1);
+}
+
+// --- Path re-marking, targets and reach
+
+void Vehicle::InsertWaypoint(Unit* threat, int32_t moveKind, bool insert, float px, float py)
+{
+    if (waypointCount == 0)
+        return;
+    if (insert) {
+        const int32_t kept = waypointCount < kMaxWaypoints ? waypointCount : kMaxWaypoints - 1;
+        for (int32_t i = kept; i > 0; --i)
+            waypoints[i] = waypoints[i - 1];
+        waypointCount = kept + 1;
+        waypoints[0].x = px;
+        waypoints[0].y = py;
+    }
+    if (threat == nullptr) {
+        threat = target;
+        if (threat == nullptr && IsArmoured(0))
+            threat = FirstUnitTargetingWithAntiArmour();
+    }
+    float facing = heading;
+    if (threat != nullptr)
+        facing = AngleOfVector(threat->x - x, threat->y - y);
+    else if (areaFire)
+        facing = AngleOfVector(areaX - x, areaY - y);
+    int32_t alternative = kMoveReverse;
+    if (moveKind == kMoveReverse) {
+        facing = NormaliseHeading(facing + 180.0f);
+        alternative = kMoveFast;
+    }
+    const float limit = IsArmoured(0) ? 95.0f : 135.0f;
+    float fromX = x;
+    float fromY = y;
+    float previousLeg = 0.0f;
+    for (int32_t i = 0; i < waypointCount; ++i) {
+        Waypoint& w = waypoints[i];
+        w.moveKind = moveKind;
+        const float leg = AngleOfVector(w.x - fromX, w.y - fromY);
+        const float off = BearingOffset(facing, fromX, fromY, w.x, w.y, true);
+        if (off >= limit) {
+            if (i == 0) {
+                w.moveKind = alternative;
+            } else {
+                float turn = std::fabs(leg - previousLeg);
+                if (turn > 180.0f)
+                    turn = 360.0f - turn;
+                if (waypoints[i - 1].moveKind == alternative)
+                    turn = 180.0f - turn;
+                if (turn <= 90.0f)
+                    w.moveKind = alternative;
+            }
+        }
+        previousLeg = leg;
+        fromX = w.x;
+        fromY = w.y;
+    }
+}
+
+Unit* Vehicle::FirstUnitTargetingWithAntiArmour()
+{
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    if (units == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        auto* u = static_cast<Unit*>(units->Get(i));
+        if (u != nullptr && u->target == this && u->HasAntiArmourWeapon())
+            return u;
+    }
+    return nullptr;
+}
+
+void Vehicle::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool noOrderedTarget)
+{
+    Unit::SetTarget(newTarget, px, py, areaVariant, noOrderedTarget);
+    bool main = false;
+    if (!HasWeapon(0) || gunDestroyed || (target == nullptr && !areaFire)) {
+        main = false;
+    } else if (areaVariant || noOrderedTarget || (target != nullptr && target->IsVehicle())) {
+        main = true;
+    } else if (!HasUsableMachineGun(false) || (target != nullptr && !target->inPlay)) {
+        main = true;
+    } else if (!GetUnitServices().MultiSelect()) {
+        // The player is asked; the answer comes through SetMainGunFlag.
+        GetUnitServices().AskMainGunQuestion(*this);
+    }
+    useMainGun = main;
+    turretHoldTicks = 0;
+    if (!useMainGun)
+        RecomputeAimTime();
+}
+
+bool Vehicle::CanFireAtPoint(float px, float py, int32_t mode)
+{
+    if (!TraceSightToPoint(px, py))
+        return false;
+    const float d = DistanceToPoint(px, py);
+    if (d <= 50.0f)
+        return true;
+    const VehicleType& type = EffectiveVehicleType(mode);
+    const WeaponType* weapon = type.mainWeapon != kWeaponNone ? FindWeaponType(type.mainWeapon) : nullptr;
+    return weapon != nullptr && weapon->maxRange >= d;
+}

@@ -1,0 +1,146 @@
+// Vehicles driving, meeting one another and fighting through whole turns of
+// the action phase, compared with text goldens.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "scenario/scenario_harness.h"
+#include "text_golden.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr int32_t kShermanV = 73;
+constexpr int32_t kPanzerIvH = 145;
+constexpr int32_t kHalfTrack = 172;
+constexpr int32_t kUsForce = 0;
+constexpr int32_t kGermanForce = 6;
+
+constexpr int32_t kOpen = 0;
+constexpr int32_t kPavedRoad = 9;
+constexpr int32_t kField = 16;
+constexpr int32_t kTrees = 13;
+
+// Open ground of 400 x 200 m at one level.
+void FlatMap(Scenario& scenario)
+{
+    PaintBuilder map(20, 10);
+    map.AllLevels(2);
+    scenario.UseMap(map);
+}
+
+}  // namespace
+
+class VehicleScenarioTest : public UnitFixture {};
+
+// A road, then a field, then a turn into trees: the corners are cut, each
+// point is reached exactly, and the change to reverse stops the tank first.
+TEST_F(VehicleScenarioTest, ATankDrivesRoadFieldAndTreesAndReverses)
+{
+    Scenario scenario(2024);
+    FlatMap(scenario);
+    scenario.services.terrainAt = [](float px, float py) {
+        if (py > 130.0f)
+            return kTrees;
+        return px < 150.0f ? kPavedRoad : kField;
+    };
+    Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 20.0f, 100.0f, 0.0f);
+    Scenario::SetPath(*tank, {{150.0f, 100.0f}, {250.0f, 100.0f}, {260.0f, 150.0f}}, kMoveFast);
+    tank->waypoints[3] = tank->waypoints[2];
+    tank->waypoints[3].x = 260.0f;
+    tank->waypoints[3].y = 120.0f;
+    tank->waypoints[3].moveKind = kMoveReverse;
+    tank->waypointCount = 4;
+    scenario.BeginTurn();
+    scenario.RunTicks(1600);
+    scenario.FinishTurn();
+    EXPECT_EQ(tank->waypointCount, 0);
+    EXPECT_NEAR(tank->x, 260.0f, 0.01f);
+    EXPECT_NEAR(tank->y, 120.0f, 0.01f);
+    ExpectMatchesTextGolden("units", "vehicle_drive.txt", scenario.Log());
+}
+
+// Blocked behind a friend: a moving one is waited for, an idle one is
+// asked to make room.
+TEST_F(VehicleScenarioTest, AFriendInTheWayIsWaitedForOrAskedToMakeRoom)
+{
+    Scenario scenario(7);
+    FlatMap(scenario);
+    scenario.services.terrainAt = [](float, float) { return kOpen; };
+    Vehicle* first = scenario.AddVehicle(kShermanV, kUsForce, 40.0f, 100.0f, 0.0f);
+    Vehicle* idle = scenario.AddVehicle(kShermanV, kUsForce, 60.0f, 100.0f, 0.0f);
+    Vehicle* slow = scenario.AddVehicle(kShermanV, kUsForce, 40.0f, 60.0f, 0.0f);
+    Vehicle* ahead = scenario.AddVehicle(kShermanV, kUsForce, 44.0f, 60.0f, 0.0f);
+    Scenario::SetPath(*first, {{200.0f, 100.0f}}, kMoveFast);
+    Scenario::SetPath(*slow, {{200.0f, 60.0f}}, kMoveFast);
+    Scenario::SetPath(*ahead, {{300.0f, 60.0f}}, kMoveMove);
+    scenario.BeginTurn();
+    scenario.RunTicks(800);
+    scenario.FinishTurn();
+    // The idle friend drove aside, at least 40 degrees off the line.
+    EXPECT_GT(std::fabs(idle->y - 100.0f), 3.0f);
+    EXPECT_GT(first->x, 100.0f);
+    ExpectMatchesTextGolden("units", "vehicle_contacts.txt", scenario.Log());
+}
+
+// A lighter enemy is shoved aside; an immobilised tank coasts to a stop.
+TEST_F(VehicleScenarioTest, ALighterEnemyIsShovedAndAnImmobilisedTankCoasts)
+{
+    Scenario scenario(99);
+    FlatMap(scenario);
+    scenario.ai.acquireTargets = false;
+    scenario.services.terrainAt = [](float, float) { return kPavedRoad; };
+    Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 40.0f, 100.0f, 0.0f);
+    Vehicle* light = scenario.AddVehicle(kHalfTrack, kGermanForce, 120.0f, 101.0f, 90.0f);
+    Vehicle* coaster = scenario.AddVehicle(kPanzerIvH, kGermanForce, 40.0f, 160.0f, 0.0f);
+    Scenario::SetPath(*tank, {{300.0f, 100.0f}}, kMoveFast);
+    Scenario::SetPath(*coaster, {{300.0f, 160.0f}}, kMoveFast);
+    scenario.BeginTurn();
+    scenario.RunTicks(200);
+    coaster->immobilised = true;
+    scenario.RunTicks(400);
+    scenario.FinishTurn();
+    EXPECT_EQ(coaster->speed, 0.0f);
+    EXPECT_GT(tank->x, 130.0f);
+    EXPECT_NE(light->y, 101.0f);
+    ExpectMatchesTextGolden("units", "vehicle_shove_coast.txt", scenario.Log());
+}
+
+namespace {
+
+// Twenty vehicles of both sides, half driving at each other across the map.
+uint64_t TwentyVehicleHash(uint64_t* draws)
+{
+    Scenario scenario(4321);
+    FlatMap(scenario);
+    scenario.ai.defaultEstimate = 0.3f;
+    scenario.services.terrainAt = [](float px, float) { return px > 180.0f && px < 220.0f ? kField : kOpen; };
+    for (int32_t i = 0; i < 10; ++i) {
+        const float y = 10.0f + 18.0f * static_cast<float>(i);
+        Vehicle* us = scenario.AddVehicle(kShermanV, kUsForce, 20.0f, y, 0.0f);
+        Vehicle* them = scenario.AddVehicle(kPanzerIvH, kGermanForce, 380.0f, y + 5.0f, 180.0f);
+        if (i % 2 == 0)
+            Scenario::SetPath(*us, {{300.0f, y}}, kMoveFast);
+        else
+            Scenario::SetPath(*them, {{100.0f, y + 5.0f}}, kMoveHunt);
+    }
+    scenario.sampleEvery = 0;
+    scenario.RunTurn();
+    *draws = scenario.Draws();
+    return scenario.EventHash();
+}
+
+}  // namespace
+
+TEST_F(VehicleScenarioTest, TwentyVehiclesGiveTheSameEventsFromOneSeed)
+{
+    uint64_t draws1 = 0;
+    uint64_t draws2 = 0;
+    const uint64_t first = TwentyVehicleHash(&draws1);
+    const uint64_t second = TwentyVehicleHash(&draws2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(draws1, draws2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
+    ExpectMatchesTextGolden("units", "vehicle_twenty_hash.txt", text);
+}
