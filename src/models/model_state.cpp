@@ -45,10 +45,11 @@ float Wrapped(float travel)
     return travel;
 }
 
-// A track may not run against the vehicle's direction of travel.
+// A track may not run against the vehicle's direction of travel; a vehicle
+// turning on the spot counts as going forward.
 float WithTravel(float trackSpeed, float speed)
 {
-    return (trackSpeed > 0.0f && speed < 0.0f) || (trackSpeed < 0.0f && speed > 0.0f) ? 0.0f : trackSpeed;
+    return (trackSpeed > 0.0f && speed < 0.0f) || (trackSpeed < 0.0f && speed >= 0.0f) ? 0.0f : trackSpeed;
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ TEST(ModelState, TrackTravelWrapsAndTurningTracksNeverRunBackward)
         // The inner track would run backward: it stops instead.
         {"pivot forward", 0.0f, 0.0f, 1, 1.0f, 10.0f, true, 0.44f * 3.2f, 0.0f},
         {"pivot reversing", 0.0f, 0.0f, 1, -1.0f, 10.0f, true, 0.0f, 0.44f * -3.2f},
+        // Turning on the spot only the outer track runs, either way round.
+        {"on the spot, left", 0.0f, 0.0f, 1, 0.0f, 10.0f, true, 0.44f * 2.2f, 0.0f},
+        {"on the spot, right", 0.0f, 0.0f, 1, 0.0f, -10.0f, true, 0.0f, 0.44f * 2.2f},
         {"wheeled vehicle turning", 0.0f, 0.0f, 1, 1.0f, 10.0f, false, 0.44f, 0.44f},
     };
     for (const Case& c : cases) {

@@ -322,6 +322,7 @@ TEST_F(VehicleDecisionTest, WhoMayBoard)
     // Heavy teams load only in set-up.
     Infantry* gun = Team(kPak40, kGermanForce, 203.0f, 200.0f);
     carrier->passenger = nullptr;
+    squad->boardingTarget = nullptr;
     SetInt(kTableInfantry, kPak40, il::kTransportClass, 4, 9);
     ASSERT_TRUE(Reload());
     EXPECT_FALSE(carrier->CanCarry(gun, true, false));
@@ -370,12 +371,18 @@ TEST_F(VehicleDecisionTest, HatchesSoundOnlyWhereTheRoofIsClosed)
     tank->ToggleButtonedUp();
     ASSERT_FALSE(recording.events.empty());
     EXPECT_EQ(recording.events.back()->kind, kBattleEventSound);
-    // An open-topped vehicle toggles without a sound.
+    // An open-topped vehicle toggles without a sound, once the listener
+    // knows it for what it is: unidentified, it is heard as the closed
+    // generic type.
     SetInt(kTableVehicles, kShermanV, vl::kRoofArmour, 2, 0);
     SetInt(kTableVehicles, kShermanV, vl::kRoofArmour + 2, 2, 0);
     ASSERT_TRUE(Reload());
     recording.actionPhase = false;
-    const size_t sounds = recording.played.size();
+    size_t sounds = recording.played.size();
+    tank->ToggleButtonedUp();
+    EXPECT_EQ(recording.played.size(), sounds + 1);
+    tank->spotLevel = kSpotIdentified;
+    sounds = recording.played.size();
     const bool was = tank->buttonedUp;
     tank->ToggleButtonedUp();
     EXPECT_NE(tank->buttonedUp, was);
@@ -444,9 +451,10 @@ TEST_F(VehicleDecisionTest, PlaybackTurnsTheTurretAndScrollsTheTracks)
     Vehicle* tank = Make(kShermanV);
     tank->inPlay = true;
     tank->tickCounter = 100;
-    tank->turretTurnStep = 0.5f;
+    tank->turretTurnStep = 1.0f;
     tank->turretBearing = 170.0f;
     tank->turnRate = 1.0f;
+    // 20 ticks of 1 degree carry it past 180 and round to the other side.
     tank->AdvanceTo(120, 120, 20);
     EXPECT_FLOAT_EQ(tank->turretBearing, -170.0f);
     // Turning on the spot only the outer, right track runs.

@@ -130,14 +130,15 @@ TEST_F(VehicleMovementTest, ArrivalPlacesTheVehicleOnThePointAndStopsBeforeRever
     EXPECT_EQ(tank->y, 100.0f);
     EXPECT_EQ(tank->waypointCount, 1);
     EXPECT_EQ(tank->speed, 0.0f);
-    // Two reverse legs in a row keep the speed.
+    // Two reverse legs in a row keep the speed: the reverse cap of
+    // 0.27 x 40 mph, not a stop.
     tank->speed = -0.5f;
     tank->waypointCount = 0;
-    Point(*tank, 0, tank->x - 0.52f, 100.0f, kMoveReverse);
+    Point(*tank, 0, tank->x - 0.1f, 100.0f, kMoveReverse);
     Point(*tank, 1, 50.0f, 100.0f, kMoveReverse);
     tank->MoveStep();
     EXPECT_EQ(tank->waypointCount, 1);
-    EXPECT_LT(tank->speed, -0.4f);
+    EXPECT_NEAR(tank->speed, -0.27 * 40.0 * 0.4473 * 0.025, 1e-5);
 }
 
 TEST_F(VehicleMovementTest, AFacePointTurnsTheHullAndIsConsumedOnceTheTurnStops)

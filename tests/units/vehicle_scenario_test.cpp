@@ -33,8 +33,10 @@ void FlatMap(Scenario& scenario)
 
 class VehicleScenarioTest : public UnitFixture {};
 
-// A road, then a field, then a turn into trees: the corners are cut, each
-// point is reached exactly, and the change to reverse stops the tank first.
+// A road, then a field, then a turn into trees, a reverse leg and a face
+// point, over two turns: the corner is cut, each point is reached exactly,
+// the change to reverse stops the tank first, the second turn starts with
+// the straight run it was on, and the face point turns it on the spot.
 TEST_F(VehicleScenarioTest, ATankDrivesRoadFieldAndTreesAndReverses)
 {
     Scenario scenario(2024);
@@ -45,18 +47,29 @@ TEST_F(VehicleScenarioTest, ATankDrivesRoadFieldAndTreesAndReverses)
         return px < 150.0f ? kPavedRoad : kField;
     };
     Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 20.0f, 100.0f, 0.0f);
-    Scenario::SetPath(*tank, {{150.0f, 100.0f}, {250.0f, 100.0f}, {260.0f, 150.0f}}, kMoveFast);
-    tank->waypoints[3] = tank->waypoints[2];
-    tank->waypoints[3].x = 260.0f;
-    tank->waypoints[3].y = 120.0f;
+    Scenario::SetPath(*tank, {{150.0f, 100.0f}, {300.0f, 100.0f}, {310.0f, 140.0f}, {310.0f, 125.0f}, {360.0f, 125.0f}},
+                      kMoveFast);
     tank->waypoints[3].moveKind = kMoveReverse;
-    tank->waypointCount = 4;
+    tank->waypoints[4].moveKind = kMoveFace;
+    scenario.RunTurn();
+    // Still on the straight of the field when the turn ends.
+    ASSERT_GT(tank->speed, 0.0f);
+    ASSERT_EQ(tank->turnRate, 0.0f);
+    const int32_t left = tank->waypointCount;
+    const float runX = tank->x + tank->speed;
     scenario.BeginTurn();
-    scenario.RunTicks(1600);
+    ASSERT_EQ(tank->waypointCount, left + 1);
+    EXPECT_FLOAT_EQ(tank->waypoints[0].x, runX);
+    EXPECT_EQ(tank->waypoints[0].moveKind, kMoveFast);
     scenario.FinishTurn();
+    // The face point takes the third turn: a slow pivot on soft ground.
+    scenario.RunTurn();
     EXPECT_EQ(tank->waypointCount, 0);
-    EXPECT_NEAR(tank->x, 260.0f, 0.01f);
-    EXPECT_NEAR(tank->y, 120.0f, 0.01f);
+    EXPECT_EQ(tank->x, 310.0f);
+    EXPECT_EQ(tank->y, 125.0f);
+    EXPECT_EQ(tank->speed, 0.0f);
+    EXPECT_EQ(tank->turnRate, 0.0f);
+    EXPECT_NEAR(tank->heading, 0.0f, 1.0f);
     ExpectMatchesTextGolden("units", "vehicle_drive.txt", scenario.Log());
 }
 
