@@ -313,16 +313,31 @@ TEST_F(VehicleDecisionTest, WhoMayBoard)
     carrier->commandDelay = 2.0f;
     EXPECT_TRUE(carrier->CanCarry(squad, true, false));
     carrier->waypointCount = 0;
-    // A team ordered onto the vehicle does not fill a place against itself.
+    // For an order, a team already ordered onto the vehicle does not fill a
+    // place against itself; another on its way in does, but a team boarding
+    // at hand comes first.
     carrier->passenger = small;
     squad->boardingTarget = carrier;
     small->casualties = small->MenRemaining() - 2;
+    EXPECT_TRUE(carrier->CanCarry(squad, false, false));
+    carrier->passenger = nullptr;
+    Infantry* other = Team(kRifleSquad, kGermanForce, 250.0f, 200.0f);
+    other->boardingTarget = carrier;
+    EXPECT_FALSE(carrier->CanCarry(squad, false, false));
     EXPECT_TRUE(carrier->CanCarry(squad, true, false));
+    other->boardingTarget = nullptr;
+    // A rider leaving under a real move order frees its place for orders.
+    carrier->passenger = other;
+    EXPECT_FALSE(carrier->CanCarry(squad, false, false));
+    other->waypointCount = 1;
+    other->waypoints[0].x = 100.0f;
+    other->waypoints[0].moveKind = kMoveFast;
+    EXPECT_TRUE(carrier->CanCarry(squad, false, false));
+    EXPECT_FALSE(carrier->CanCarry(squad, true, false));
 
     // Heavy teams load only in set-up.
     Infantry* gun = Team(kPak40, kGermanForce, 203.0f, 200.0f);
     carrier->passenger = nullptr;
-    squad->boardingTarget = nullptr;
     SetInt(kTableInfantry, kPak40, il::kTransportClass, 4, 9);
     ASSERT_TRUE(Reload());
     EXPECT_FALSE(carrier->CanCarry(gun, true, false));

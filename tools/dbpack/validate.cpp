@@ -232,6 +232,16 @@ private:
                 Error(t, n, "model id " + std::to_string(model) + " has no model record");
             if (!(F(t, n, kSilhouette) > 0))
                 Error(t, n, "silhouette must be above 0");
+            // Load, acceleration, contact and turning divide by these; only
+            // a casemate (class 6) never moves.
+            if (I(t, n, kWeight, 2) <= 0)
+                Error(t, n, "weight must be above 0");
+            if (I(t, n, kTypeClass, 4) <= 5) {
+                if (I(t, n, kTopSpeed, 2) <= 0)
+                    Error(t, n, "a vehicle that moves needs a top speed above 0");
+                if (I(t, n, kEnginePower, 2) <= 0)
+                    Error(t, n, "a vehicle that moves needs an engine power above 0");
+            }
             CheckDates(t, n, kFirstMonth, kLastMonth);
         }
         for (int32_t n = kGenericCasemate; n <= kGenericTank; ++n) {

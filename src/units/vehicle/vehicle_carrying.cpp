@@ -43,19 +43,21 @@ bool Vehicle::CanCarry(Unit* other, bool atHand, bool setup)
         return false;
 
     Unit* places[2] = {passenger, towedUnit};
-    if (!atHand)
+    if (!atHand) {
+        // For an order the vehicle is judged as it will be: a team with a
+        // real move order is on its way out, teams on their way in take
+        // places, the asking team not against itself.
         for (Unit*& place : places)
             if (place != nullptr && HasRealMoveOrder(*place))
                 place = nullptr;
-    // Teams already on their way to board fill the empty places; the asking
-    // team is not counted against itself.
-    if (HandleList* units = GetUnitServices().CurrentUnitList()) {
-        for (int32_t i = 0; i < units->Count() && (places[0] == nullptr || places[1] == nullptr); ++i) {
-            auto* coming = dynamic_cast<Infantry*>(static_cast<Unit*>(units->Get(i)));
-            if (coming == nullptr || coming == team || coming == places[0] || coming == places[1] ||
-                !coming->inPlay || coming->boardingTarget != this)
-                continue;
-            (places[0] == nullptr ? places[0] : places[1]) = coming;
+        if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+            for (int32_t i = 0; i < units->Count() && (places[0] == nullptr || places[1] == nullptr); ++i) {
+                auto* coming = dynamic_cast<Infantry*>(static_cast<Unit*>(units->Get(i)));
+                if (coming == nullptr || coming == team || coming == places[0] || coming == places[1] ||
+                    !coming->inPlay || coming->boardingTarget != this)
+                    continue;
+                (places[0] == nullptr ? places[0] : places[1]) = coming;
+            }
         }
     }
     const int32_t occupied = (places[0] != nullptr ? 1 : 0) + (places[1] != nullptr ? 1 : 0);
