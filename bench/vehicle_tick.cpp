@@ -50,7 +50,10 @@ std::unique_ptr<Scenario> MakeBattle()
     map.AllLevels(2);
     scenario->UseMap(map);
     scenario->services.terrainAt = TerrainAt;
-    scenario->ai.defaultEstimate = 0.3f;
+    // The German guns outrange the Shermans, which look for cover from them.
+    scenario->ai.estimateBySide = [](const Unit& shooter, const Unit*) {
+        return shooter.side == SideByte::kGerman ? 0.9f : 0.15f;
+    };
     // Columns of each side drive along the streets and through the wood
     // toward the other side, turning at the crossings.
     const float streets[5] = {210.0f, 290.0f, 370.0f, 450.0f, 600.0f};

@@ -98,7 +98,7 @@ float ScenarioAi::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind,
     for (const Estimate& e : estimates)
         if (e.shooter == &unit && e.target == target)
             return e.value;
-    return defaultEstimate;
+    return estimateBySide != nullptr ? estimateBySide(unit, target) : defaultEstimate;
 }
 
 bool ScenarioAi::PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path)

@@ -61,6 +61,8 @@ public:
 
     bool acquireTargets = true;
     float defaultEstimate = 0.0f;
+    // For large scenes: the estimate of a pair without a value of its own.
+    float (*estimateBySide)(const Unit& shooter, const Unit* target) = nullptr;
     struct Estimate {
         const Unit* shooter;
         const Unit* target;
