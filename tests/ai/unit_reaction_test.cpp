@@ -16,6 +16,8 @@ using namespace aitest;
 namespace {
 
 constexpr float kMapWidth = 1200.0f;
+constexpr int32_t kUsHeadquarters = 0;
+constexpr int32_t kUsBazookaTeam = 13;
 
 // An objective area with a fixed answer.
 class FixedArea : public MoveGoalArea {
@@ -195,4 +197,57 @@ TEST_F(UnitReactionTest, RouteAndCommandDelay)
     OrderMoveAlongPath(*tank, 1010.0f, 310.0f, false, false, &open);
     EXPECT_EQ(tank->waypointCount, 0);
     EXPECT_EQ(open, 0);
+}
+
+// A headquarters likes its own teams within its command radius, and counts
+// itself among the friends near it.
+TEST_F(UnitReactionTest, HeadquartersRatesTheFriendsNearIt)
+{
+    Infantry* hq = Team(kUsHeadquarters, kForceUsArmy, kWoodsX, 100.0f, 0.0f);
+    Infantry* squad = Team(kUsRifleSquad, kForceUsArmy, 1100.0f, 100.0f, 0.0f);
+    squad->inPlay = false;
+    const auto friendFactor = [&]() {
+        OrderedHandleList none;
+        none.SetNotOwning();
+        float x = 0.0f, y = 0.0f;
+        Unit* target = nullptr;
+        const float s = FindCoverPosition(*hq, kOwnPosition, kOwnPosition, none, &x, &y, &target);
+        EXPECT_EQ(x, hq->x);
+        EXPECT_EQ(target, nullptr);
+        const float cover = std::max(hq->ExposureNear(hq->x, hq->y, false, true), 0.05f);
+        EXPECT_LT(cover, 1.0f);
+        return s / ((1.0f - cover) * 2.0f * (cover > 0.8f ? 0.4f : 1.0f));
+    };
+    EXPECT_NEAR(friendFactor(), 1.1f, 1e-4f) << "alone";
+    squad->inPlay = true;
+    squad->parentHeadquarters = hq;
+    EXPECT_NEAR(friendFactor(), 2.0f / 10001.0f + 0.333f, 1e-4f) << "its squad far away";
+    squad->x = kWoodsX + 20.0f;
+    EXPECT_NEAR(friendFactor(), 2.333f, 1e-4f) << "its squad beside it";
+}
+
+// Running teams walk the legs that stay in cover; a team that is not a
+// squad hears when its first 60 of route lie in the open.
+TEST_F(UnitReactionTest, InfantryRoutesThroughCover)
+{
+    struct Case {
+        float fromX, fromY, toX, toY;
+        int32_t firstKind;
+        uint8_t open;
+        const char* what;
+    };
+    const Case cases[] = {
+        {820.0f, 100.0f, 880.0f, 300.0f, kMoveFast, 0, "inside the woods"},
+        {500.0f, 100.0f, 620.0f, 100.0f, kMoveRun, 1, "across the open"},
+    };
+    for (const Case& c : cases) {
+        Infantry* bazooka = Team(kUsBazookaTeam, kForceUsArmy, c.fromX, c.fromY, 0.0f);
+        ASSERT_EQ(bazooka->MobilityClass(), 4);
+        uint8_t open = 7;
+        OrderMoveAlongPath(*bazooka, c.toX, c.toY, false, false, &open);
+        ASSERT_GT(bazooka->waypointCount, 0) << c.what;
+        EXPECT_EQ(bazooka->waypoints[0].moveKind, c.firstKind) << c.what;
+        EXPECT_EQ(open, c.open) << c.what;
+        bazooka->inPlay = false;
+    }
 }
