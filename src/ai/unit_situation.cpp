@@ -187,35 +187,6 @@ bool EarlyInBattle(float& share)
     return static_cast<float>(turn) < 0.75f * static_cast<float>(last);
 }
 
-void CopyInfantryFields(Infantry& to, const Infantry& from)
-{
-    to.carrier = from.carrier;
-    to.boardingTarget = from.boardingTarget;
-    to.housing = from.housing;
-    to.commander = from.commander;
-    to.parentHeadquarters = from.parentHeadquarters;
-    to.splitPartner = from.splitPartner;
-    to.secondLeaderName = from.secondLeaderName;
-    to.isFirstHalf = from.isFirstHalf;
-    to.brokenOnce = from.brokenOnce;
-    to.antiTankItems = from.antiTankItems;
-    to.charges = from.charges;
-    std::copy(std::begin(from.menByWeapon), std::end(from.menByWeapon), std::begin(to.menByWeapon));
-    to.firePointX = from.firePointX;
-    to.firePointY = from.firePointY;
-    to.assaultCooldown = from.assaultCooldown;
-    to.leaderBonuses = from.leaderBonuses;
-    to.surrendered = from.surrendered;
-    to.released = from.released;
-    to.antiTankItemKind = from.antiTankItemKind;
-    to.moveMode = from.moveMode;
-    for (int32_t i = 0; i < 20; ++i)
-        std::copy(std::begin(from.manPoses[i]), std::end(from.manPoses[i]), std::begin(to.manPoses[i]));
-    std::copy(std::begin(from.animationPace), std::end(from.animationPace), std::begin(to.animationPace));
-    to.lostMenThisTick = from.lostMenThisTick;
-    std::copy(std::begin(from.storedLinks), std::end(from.storedLinks), std::begin(to.storedLinks));
-}
-
 void CopyVehicleFields(Vehicle& to, const Vehicle& from)
 {
     to.activeMgId = from.activeMgId;

@@ -3,6 +3,8 @@
 // computer opponent's answers installed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/unit_ai.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_test_support.h"
@@ -65,6 +67,16 @@ protected:
         u->inPlay = true;
         u->spotLevel = kSpotIdentified;
         return u;
+    }
+
+    // Every unit of the battle as its stream writes it.
+    std::vector<std::vector<uint8_t>> Digest()
+    {
+        std::vector<std::vector<uint8_t>> bytes;
+        UnitStreamFile file;
+        for (int32_t i = 0; i < operation.units.Count(); ++i)
+            bytes.push_back(file.Written(*operation.units.GetAs<Unit>(i)));
+        return bytes;
     }
 
     UnitAiAnswers hooks_;

@@ -49,15 +49,6 @@ protected:
         gOpponentSide = 1;
         gOpponentDefends = false;
     }
-
-    std::vector<std::vector<uint8_t>> Digest()
-    {
-        std::vector<std::vector<uint8_t>> bytes;
-        UnitStreamFile file;
-        for (int32_t i = 0; i < operation.units.Count(); ++i)
-            bytes.push_back(file.Written(*operation.units.GetAs<Unit>(i)));
-        return bytes;
-    }
 };
 
 TEST_F(UnitReactionTest, LinePassableOnlyThroughConcealingGround)

@@ -18,18 +18,7 @@ constexpr int32_t kUsBazooka = 13;
 
 }  // namespace
 
-class UnitSituationTest : public AiFixture {
-protected:
-    // Every unit of the battle as its stream writes it.
-    std::vector<std::vector<uint8_t>> Digest()
-    {
-        std::vector<std::vector<uint8_t>> bytes;
-        UnitStreamFile file;
-        for (int32_t i = 0; i < operation.units.Count(); ++i)
-            bytes.push_back(file.Written(*operation.units.GetAs<Unit>(i)));
-        return bytes;
-    }
-};
+class UnitSituationTest : public AiFixture {};
 
 TEST_F(UnitSituationTest, VehicleOnABridgeMovesAtOnce)
 {

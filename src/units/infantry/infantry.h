@@ -278,6 +278,10 @@ public:
     int32_t storedLinks[6] = {};
 };
 
+// Every field of the class after the unit's own (a split half, the
+// computer's trial copy); the links as they are.
+void CopyInfantryFields(Infantry& to, const Infantry& from);
+
 // A headquarters' leadership value 0..2.
 int32_t RollLeaderBonus(int32_t quality, int32_t bias);
 

@@ -17,6 +17,8 @@ bool HasUpperFloor(int32_t terrain)
     return terrain == 33 || terrain == 34;
 }
 
+}  // namespace
+
 void CopyInfantryFields(Infantry& to, const Infantry& from)
 {
     to.carrier = from.carrier;
@@ -47,6 +49,8 @@ void CopyInfantryFields(Infantry& to, const Infantry& from)
         to.animationPace[i] = from.animationPace[i];
     to.lostMenThisTick = from.lostMenThisTick;
 }
+
+namespace {
 
 bool IsOnMap(float px, float py)
 {
