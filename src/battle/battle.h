@@ -102,6 +102,10 @@ public:
     void UpdateObjectiveHolders(bool visibleOnly);
     void DrawUnitOverlays();
     void PlaceArrivingUnit(Unit& unit, float x, float y);
+    // The editor edits objective points and group positions as marker units
+    // on the map: made when it opens a battle, read back when it closes.
+    void ObjectivesToMarkers();
+    void MarkersToObjectives();
 
     // --- Forces from the editor's purchase (reinforcement_arrival.cpp)
     // Each side's lists: 0 the units present at the start, 1 to 5 the

@@ -4,6 +4,8 @@
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
 #include "map/battle_map.h"
+#include "battle/reinforcement_group.h"
+#include "units/fortification.h"
 #include "units/unit.h"
 #include "units/unit_list_queries.h"
 
@@ -14,9 +16,24 @@ constexpr int32_t kEdgeNorth = 1;
 constexpr int32_t kEdgeEast = 2;
 constexpr int32_t kEdgeSouth = 3;
 
+constexpr int32_t kLargeFlag = 1;
+constexpr int32_t kSmallFlag = 0;
+
 int32_t SideIndexOfByte(uint8_t sideByte)
 {
     return sideByte != 0 ? 0 : 1;
+}
+
+// The set-up zone code that ties a group's marker to the group.
+int32_t GroupMarkerCode(int32_t group)
+{
+    return -1 - group;
+}
+
+bool IsMarkerOf(Unit* unit, int32_t subtype)
+{
+    auto* marker = dynamic_cast<Fortification*>(unit);
+    return marker != nullptr && marker->Subtype() == subtype;
 }
 
 }  // namespace
@@ -90,6 +107,81 @@ int32_t Battle::SideNationality(bool german)
     Unit* first = FirstUnitOfSide(side);
     return first != nullptr ? first->Nationality() : side;
 }
+
+// --- Markers for the editor
+
+void Battle::ObjectivesToMarkers()
+{
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t nationality = SideNationality(side == 0);
+        OrderedHandleList& groups = reinforcementGroups[side];
+        for (int32_t i = 0; i < groups.Count(); ++i) {
+            auto* group = dynamic_cast<ReinforcementGroup*>(groups.Get(i));
+            if (group == nullptr)
+                continue;
+            auto* marker = new Fortification;
+            marker->InitFromType(kFortReinforcementMarker, nationality, group->x, group->y, 90.0f);
+            marker->setupZone = GroupMarkerCode(i);
+            units.Append(marker);
+        }
+    }
+    for (int32_t i = 0; i < objectives.Count(); ++i) {
+        auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i));
+        if (point == nullptr)
+            continue;
+        auto* marker = new Fortification;
+        marker->InitFromType(point->kind == kLargeFlag ? kFortFlagA : kFortFlagB, 0, point->x, point->y, 0.0f);
+        units.Append(marker);
+    }
+}
+
+void Battle::MarkersToObjectives()
+{
+    for (int32_t side = 0; side < 2; ++side) {
+        OrderedHandleList& groups = reinforcementGroups[side];
+        for (int32_t i = 0; i < groups.Count(); ++i) {
+            auto* group = dynamic_cast<ReinforcementGroup*>(groups.Get(i));
+            if (group == nullptr)
+                continue;
+            for (int32_t u = 0; u < units.Count(); ++u) {
+                Unit* unit = UnitOf(units, u);
+                if (!IsMarkerOf(unit, kFortReinforcementMarker) || static_cast<int32_t>(SideIndexOf(unit->side)) != side ||
+                    unit->setupZone != GroupMarkerCode(i))
+                    continue;
+                group->x = unit->x;
+                group->y = unit->y;
+                ForgetUnit(*unit);
+                units.RemoveAt(u, true);
+                break;
+            }
+        }
+    }
+    auto* first = dynamic_cast<ObjectivePoint*>(objectives.Count() > 0 ? objectives.Get(0) : nullptr);
+    const bool random = first != nullptr && first->dynamic;
+    objectives.Clear(true);
+    bool firstPoint = true;
+    for (int32_t u = 0; u < units.Count();) {
+        Unit* unit = UnitOf(units, u);
+        const bool large = IsMarkerOf(unit, kFortFlagA);
+        if (!large && !IsMarkerOf(unit, kFortFlagB)) {
+            ++u;
+            continue;
+        }
+        auto* point = new ObjectivePoint;
+        point->x = unit->x;
+        point->y = unit->y;
+        point->kind = random || large ? kLargeFlag : kSmallFlag;
+        point->dynamic = random;
+        if (random)
+            point->active = firstPoint || autoObjective;
+        firstPoint = false;
+        objectives.Append(point);
+        ForgetUnit(*unit);
+        units.RemoveAt(u, true);
+    }
+}
+
+// --- Command links
 
 void Battle::UpdateCommandLinks()
 {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "battle/objective_point.h"
+#include "battle/reinforcement_group.h"
+#include "units/fortification.h"
 #include "battle_test_support.h"
 #include "units/unit_list_queries.h"
 #include "units/unit_test_support.h"
@@ -182,6 +184,93 @@ TEST_F(BattleQueriesTest, ArrivingUnitsJoinTheListAndFlagTheirSide)
     EXPECT_TRUE(battle.units.Contains(squad));
     EXPECT_NEAR(squad->x, 60.0f, 30.0f);
     scratchList.Clear(false);
+}
+
+// --- Markers for the editor
+
+TEST_F(BattleQueriesTest, ObjectivesAndGroupPositionsBecomeMarkersAndBack)
+{
+    Battle& battle = NewBattle(16, 16);
+    Infantry* squad = Squad(battle.units, kPlatoonHeadquarters, kForceGermanArmy, 30.0f, 30.0f);
+    struct Flag {
+        float x, y;
+        int32_t kind;
+    };
+    for (const Flag& f : {Flag{100.0f, 110.0f, 1}, Flag{200.0f, 210.0f, 0}}) {
+        auto* point = new ObjectivePoint;
+        point->x = f.x, point->y = f.y, point->kind = f.kind;
+        battle.objectives.Append(point);
+    }
+    ReinforcementGroup* groups[3];
+    const int32_t sides[3] = {0, 0, 1};
+    for (int32_t i = 0; i < 3; ++i) {
+        groups[i] = new ReinforcementGroup;
+        groups[i]->x = 20.0f * static_cast<float>(i + 1);
+        groups[i]->y = 40.0f;
+        battle.reinforcementGroups[sides[i]].Append(groups[i]);
+    }
+
+    battle.ObjectivesToMarkers();
+    ASSERT_EQ(battle.units.Count(), 6);
+    std::vector<int32_t> subtypes;
+    for (int32_t i = 1; i < battle.units.Count(); ++i)
+        subtypes.push_back(battle.units.GetAs<Fortification>(i)->Subtype());
+    EXPECT_EQ(subtypes, (std::vector<int32_t>{kFortReinforcementMarker, kFortReinforcementMarker,
+                                              kFortReinforcementMarker, kFortFlagA, kFortFlagB}));
+    auto* secondGroup = battle.units.GetAs<Fortification>(2);
+    EXPECT_EQ(secondGroup->setupZone, -2);
+    EXPECT_EQ(secondGroup->side, SideByte::kGerman);
+    EXPECT_EQ(battle.units.GetAs<Fortification>(3)->setupZone, -1);  // side 1's first group
+    EXPECT_EQ(battle.units.GetAs<Fortification>(3)->side, SideByte::kAllied);
+    EXPECT_FLOAT_EQ(battle.units.GetAs<Fortification>(4)->x, 100.0f);
+    // The editor moves side 0's second group and the small flag.
+    secondGroup->x = 150.0f;
+    secondGroup->y = 160.0f;
+    battle.units.GetAs<Fortification>(5)->x = 250.0f;
+
+    battle.MarkersToObjectives();
+    ASSERT_EQ(battle.units.Count(), 1);
+    EXPECT_EQ(battle.units.Get(0), squad);
+    EXPECT_FLOAT_EQ(groups[0]->x, 20.0f);
+    EXPECT_FLOAT_EQ(groups[1]->x, 150.0f);
+    EXPECT_FLOAT_EQ(groups[1]->y, 160.0f);
+    EXPECT_FLOAT_EQ(groups[2]->x, 60.0f);
+    ASSERT_EQ(battle.objectives.Count(), 2);
+    auto* large = battle.objectives.GetAs<ObjectivePoint>(0);
+    auto* small = battle.objectives.GetAs<ObjectivePoint>(1);
+    EXPECT_EQ(large->kind, 1);
+    EXPECT_EQ(small->kind, 0);
+    EXPECT_FLOAT_EQ(small->x, 250.0f);
+    EXPECT_FLOAT_EQ(small->y, 210.0f);
+    EXPECT_FALSE(large->dynamic || small->dynamic || large->active || small->active);
+}
+
+TEST_F(BattleQueriesTest, DynamicFlagsComeBackLargeWithTheFirstActive)
+{
+    for (bool autoObjective : {false, true}) {
+        Battle& battle = NewBattle(16, 16);
+        battle.autoObjective = autoObjective;
+        for (int32_t kind : {0, 0, 1}) {
+            auto* point = new ObjectivePoint;
+            point->kind = kind;
+            point->dynamic = true;
+            battle.objectives.Append(point);
+        }
+        battle.ObjectivesToMarkers();
+        battle.MarkersToObjectives();
+        ASSERT_EQ(battle.objectives.Count(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            auto* point = battle.objectives.GetAs<ObjectivePoint>(i);
+            EXPECT_EQ(point->kind, 1) << i;
+            EXPECT_TRUE(point->dynamic) << i;
+            EXPECT_EQ(point->active, i == 0 || autoObjective) << i << " auto " << autoObjective;
+        }
+        EXPECT_EQ(battle.units.Count(), 0);
+    }
+    // No points and no markers: nothing.
+    Battle& battle = NewBattle();
+    battle.MarkersToObjectives();
+    EXPECT_EQ(battle.objectives.Count(), 0);
 }
 
 // --- Objective points
