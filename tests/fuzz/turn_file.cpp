@@ -1,0 +1,166 @@
+// A turn file comes from the other machine of a network or e-mail game and
+// is merged into the battle on the screen: any bytes must either merge or be
+// refused, never crash, hang or run away with memory, and a refused file
+// must leave the battle exactly as it was. The battle is the duel fixture.
+//
+// The seeds are the duel's own turn files: FUZZ_TURN_FILE_SEEDS=FOLDER
+// writes them there (a plain turn file and a result with its events) and
+// exits.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_services.h"
+#include "foundation/file_stream.h"
+#include "fuzz_input_file.h"
+#include "game/controller_services.h"
+#include "game/game_controller.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
+#include "platform/files.h"
+#include "units/unit_factory.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
+
+namespace {
+
+const FuzzInputFile& Scratch()
+{
+    static const FuzzInputFile file("fuzz_turn_file_scratch");
+    return file;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a writer puts in a plain file, as bytes.
+template <class Writer>
+std::vector<uint8_t> Written(Writer write)
+{
+    const std::string& path = Scratch().Path();
+    FileStream stream;
+    if (!stream.Open(platform::File::Create(path), path.c_str(), kFileModeWritePlain))
+        return {};
+    write(stream);
+    stream.Close();
+    return ReadAll(path);
+}
+
+// The fixture's battle part, loaded once through the game's own reader.
+const std::vector<uint8_t>& FixtureBattle()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/duel.vhx";
+        // Kept for the process's life, as the program keeps its own.
+        static GameController* controller = new GameController(nullptr, nullptr);
+        FileStream stream;
+        std::vector<uint8_t> written;
+        if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader) &&
+            controller->LoadGame(stream, nullptr) && Battle::Current() != nullptr) {
+            Battle* battle = Battle::Current();
+            written = Written([&](FileStream& s) { battle->Write(s); });
+        }
+        stream.Close();
+        DeleteAndNull(gBattle);
+        return written;
+    }();
+    return bytes;
+}
+
+// A new current battle read from the fixture's bytes; null when it fails.
+Battle* FreshBattle()
+{
+    const std::string& path = Scratch().Path();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(FixtureBattle().data()),
+                  static_cast<std::streamsize>(FixtureBattle().size()));
+    }
+    auto* battle = new Battle;
+    gBattle = battle;
+    FileStream stream;
+    bool read = false;
+    if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPlain)) {
+        battle->LoadOrCreate(&stream, nullptr);
+        read = !stream.Failed();
+    }
+    if (!read)
+        DeleteAndNull(gBattle);
+    return Battle::Current();
+}
+
+void WriteSeeds(const char* folder)
+{
+    Battle* battle = FreshBattle();
+    if (battle == nullptr)
+        std::exit(1);
+    battle->setupPhase = false;
+    const std::vector<uint8_t> plain = Written([&](FileStream& s) {
+        battle->WriteTurnData(s);
+        s.WriteByte(0);
+    });
+    battle->RunActionPhase(true, false);
+    const std::vector<uint8_t> result = Written([&](FileStream& s) {
+        battle->WriteTurnData(s);
+        s.WriteByte(1);
+        battle->WriteEvents(s);
+    });
+    for (const auto& [name, bytes] : {std::pair{"plain", &plain}, std::pair{"result", &result}}) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+    DeleteAndNull(gBattle);
+    std::exit(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const FuzzInputFile input("fuzz_turn_file");
+    static const bool loaded = LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
+    if (!loaded || !input.Write(data, size))
+        return 0;
+    InstallUnitMaker();
+    InstallBattle();
+    ResetUnitGlobals();
+    if (FixtureBattle().empty())
+        std::abort();
+    if (const char* seeds = std::getenv("FUZZ_TURN_FILE_SEEDS"))
+        WriteSeeds(seeds);
+    struct Merge {
+        bool bothSides, ownFile;
+    };
+    for (const Merge& merge : {Merge{false, false}, Merge{true, false}, Merge{false, true}}) {
+        Battle* battle = FreshBattle();
+        if (battle == nullptr)
+            std::abort();
+        const std::vector<uint8_t> before = Written([&](FileStream& s) { battle->Write(s); });
+        bool merged = false;
+        {
+            FileStream stream;
+            if (stream.Open(platform::File::OpenExisting(input.Path(), false), input.Path().c_str(),
+                            kFileModeReadPlain))
+                merged = battle->MergeReceivedBattle(stream, merge.bothSides, merge.ownFile);
+        }
+        if (merged) {
+            // What merged can be played and written.
+            Written([&](FileStream& s) { battle->Write(s); });
+        } else if (Written([&](FileStream& s) { battle->Write(s); }) != before) {
+            std::fprintf(stderr, "a refused turn file changed the battle\n");
+            std::abort();
+        }
+        DeleteAndNull(gBattle);
+    }
+    SetUnitServices(nullptr);
+    SetUnitMaker(nullptr);
+    return 0;
+}
