@@ -55,8 +55,21 @@ void SkipCounted(FileStream& stream)
 
 }  // namespace
 
+namespace {
+
+GameController* gMachineController = nullptr;
+
+}  // namespace
+
+void SetMachineController(GameController* controller)
+{
+    gMachineController = controller;
+}
+
 GameController* CurrentController()
 {
+    if (gMachineController != nullptr)
+        return gMachineController;
     if (gApplication == nullptr)
         return nullptr;
     return dynamic_cast<GameController*>(gApplication->Game());

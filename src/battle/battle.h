@@ -30,6 +30,9 @@ class Unit;
 // The game controller of the running program; null without one (tools and
 // tests that run no application).
 GameController* CurrentController();
+// A process that plays both machines of a network game (the tests) names
+// the machine whose turn it is; null returns to the application's.
+void SetMachineController(GameController* controller);
 
 class Battle final : public BattleData<BattleServices>, public BattleContext {
 public:

@@ -1,0 +1,425 @@
+// A network game of the real battle between two machines in one process:
+// two game controllers, each with its own program folder, transport,
+// battle and random generator, over the in-memory network or over TCP on
+// 127.0.0.1. The host opens the duel fixture; the game, the deployment, the
+// orders and the computed turn cross through the game's own files and the
+// battle's merge. What the program keeps in globals (the current battle,
+// its controller, the random seed) is swapped in while a machine runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "battle/battle.h"
+#include "battle_test_support.h"
+#include "foundation/haval.h"
+#include "game/game_controller.h"
+#include "game/game_options.h"
+#include "game/net_protocol.h"
+#include "game/session_fixture.h"
+#include "net/net_session.h"
+#include "platform/clock.h"
+#include "units/unit.h"
+
+namespace battletest {
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    uint8_t digest[32];
+    HavalDigest(bytes.data(), bytes.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+// A machine's controller, without an application. A network machine shows
+// the session's screens; a machine of an e-mail game the controller tests'
+// screens, whose answers (the save name, the chosen mail file) the test gives.
+struct NetMachine {
+    NetMachine(const char* machineName, platform::MemoryNetwork* memory, const std::filesystem::path& folder,
+               bool mailScreens = false)
+        : name(machineName), folder(folder)
+    {
+        std::filesystem::create_directories(folder);
+        if (memory != nullptr)
+            net.UseNetwork(memory);
+        std::unique_ptr<GameScreens> owned;
+        if (mailScreens) {
+            auto fake = std::make_unique<gametest::FakeScreens>(log);
+            screens = fake.get();
+            owned = std::move(fake);
+        } else {
+            owned = std::make_unique<sessiontest::SessionScreens>(log);
+        }
+        controller = std::make_unique<GameController>(nullptr, std::move(owned));
+        controller->Files().SetProgramFolder(PString255(folder.string() + "/"));
+        controller->UseNetSession(&net);
+    }
+
+    std::string name;
+    std::filesystem::path folder;
+    gametest::Log log;
+    NetSession net;
+    gametest::FakeScreens* screens = nullptr;  // e-mail machines only
+    std::unique_ptr<GameController> controller;
+    BattleServices* battle = nullptr;
+    uint32_t seed = 1;
+};
+
+class TwoMachinesTest : public BattleFixture {
+protected:
+    bool Loopback() const { return loopback_; }
+
+    // loopback: TCP on 127.0.0.1 in real time, else the in-memory network
+    // on the virtual clock; mail: the machines of an e-mail game.
+    void Start(bool loopback, bool mail)
+    {
+        loopback_ = loopback;
+        if (!loopback)
+            platform::UseVirtualClock(true, 10000000);
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            c = c == '/' ? '_' : c;
+        root = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "battle_net" / name;
+        std::filesystem::remove_all(root);
+        platform::MemoryNetwork* link = loopback ? nullptr : &memory;
+        host = std::make_unique<NetMachine>("host", link, root / "host", mail);
+        joiner = std::make_unique<NetMachine>("joiner", link, root / "joiner", mail);
+    }
+    void TearDown() override
+    {
+        for (NetMachine* m : {host.get(), joiner.get()}) {
+            if (m == nullptr)
+                continue;
+            Enter(*m);
+            m->net.Close();
+            m->controller.reset();
+            Leave(*m);
+        }
+        platform::UseVirtualClock(false);
+        std::filesystem::remove_all(root);
+        BattleFixture::TearDown();
+    }
+
+    void Enter(NetMachine& m)
+    {
+        gBattle = m.battle;
+        gOperation = nullptr;
+        SetRandomSeed(m.seed);
+        SetMachineController(m.controller.get());
+    }
+    void Leave(NetMachine& m)
+    {
+        m.battle = gBattle;
+        m.seed = GetRandomSeed();
+        gBattle = nullptr;
+        SetMachineController(nullptr);
+    }
+    void On(NetMachine& m, const std::function<void()>& code)
+    {
+        Enter(m);
+        code();
+        Leave(m);
+    }
+    void Pass(NetMachine& m)
+    {
+        On(m, [&] {
+            m.net.Poll();
+            m.controller->Idle();
+        });
+    }
+    bool RunUntil(const std::function<bool()>& done, int passes = 20000)
+    {
+        for (int i = 0; i < passes; ++i) {
+            if (done())
+                return true;
+            Pass(*host);
+            Pass(*joiner);
+            if (Loopback())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            else
+                platform::AdvanceVirtualClock(10);
+        }
+        return done();
+    }
+
+    GameController& H() { return *host->controller; }
+    GameController& J() { return *joiner->controller; }
+    Battle& B(NetMachine& m) { return *dynamic_cast<Battle*>(m.battle); }
+
+    // The host opens the duel and waits; the joiner connects and receives
+    // the game; both open the battle screen and reach the orders.
+    void Connect()
+    {
+        LoadDuel(*host);
+        On(*host, [&] {
+            GameController& c = H();
+            c.linkType = kLinkNetwork;
+            c.playerMode = 2;
+            c.localSide = 0;
+            c.turnSeed = 4321;
+            c.scenarioName = PString31(std::string_view("Duel"));
+            // A scenario as the editor leaves it: both sides still to deploy.
+            B(*host).setupPhase = true;
+            if (Loopback())
+                c.port = 0;
+            ASSERT_TRUE(c.HostNetworkGame());
+        });
+        ASSERT_NE(host->battle, nullptr);
+        On(*joiner, [&] {
+            if (Loopback())
+                J().port = host->net.LocalPort();
+            const int32_t address[4] = {127, 0, 0, 1};
+            ASSERT_TRUE(J().JoinNetworkGame(address));
+        });
+        ASSERT_TRUE(RunUntil([&] { return joiner->battle != nullptr; }));
+        EXPECT_EQ(J().localSide, 1);
+        On(*joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+        ASSERT_TRUE(RunUntil([&] {
+            return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders;
+        }));
+    }
+    void Go(NetMachine& m)
+    {
+        On(m, [&] { gBattle->HandleCommand(9); });
+    }
+    void Command(NetMachine& m, int32_t command)
+    {
+        On(m, [&] { gBattle->HandleCommand(command); });
+    }
+    // The units as a game file holds them.
+    std::string UnitsDigest(NetMachine& m)
+    {
+        std::vector<uint8_t> bytes;
+        On(m, [&] {
+            bytes = scratch.Written([&](FileStream& s) {
+                HandleList& units = B(m).units;
+                for (int32_t i = 0; i < units.Count(); ++i)
+                    units.Get(i)->Write(s);
+            });
+        });
+        return Hex(bytes);
+    }
+    std::string EventsDigest(NetMachine& m)
+    {
+        std::string digest;
+        On(m, [&] { digest = B(m).EventDigest(); });
+        return digest;
+    }
+
+    // The duel fixture as the machine's current game.
+    void LoadDuel(NetMachine& m)
+    {
+        On(m, [&] {
+            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/duel.vhx";
+            FileStream stream;
+            ASSERT_TRUE(
+                stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
+            ASSERT_TRUE(m.controller->LoadGame(stream, nullptr));
+            stream.Close();
+        });
+    }
+
+    platform::MemoryNetwork memory;
+    std::filesystem::path root;
+    std::unique_ptr<NetMachine> host;
+    std::unique_ptr<NetMachine> joiner;
+
+private:
+    bool loopback_ = false;
+};
+
+class NetworkTurnTest : public TwoMachinesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        TwoMachinesTest::SetUp();
+        Start(GetParam(), false);
+    }
+};
+
+TEST_P(NetworkTurnTest, BothMachinesDeployGiveOrdersAndPlayTheSameTurn)
+{
+    Connect();
+    ASSERT_FALSE(HasFailure());
+    // The deployment: GO on both waits for the exchange, then the set-up
+    // ends on both without an action phase.
+    ASSERT_TRUE(B(*joiner).setupPhase);
+    Go(*host);
+    EXPECT_TRUE(B(*host).setupPhase);  // waits for the joiner's file
+    Go(*joiner);
+    ASSERT_TRUE(RunUntil([&] { return !B(*host).setupPhase && !B(*joiner).setupPhase; }));
+    ASSERT_TRUE(RunUntil([&] {
+        return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders;
+    }));
+    EXPECT_EQ(B(*host).RecordedEventCount(), 0);
+    EXPECT_EQ(UnitsDigest(*host), UnitsDigest(*joiner));
+
+    // The orders of turn 1: only the tie-break winner computes, the other
+    // plays back the events it receives.
+    Go(*joiner);
+    Go(*host);
+    EXPECT_EQ(B(*host).RecordedEventCount(), 0);
+    ASSERT_TRUE(RunUntil([&] {
+        return H().sessionState == kNetStatePlayback && J().sessionState == kNetStatePlayback;
+    }));
+    EXPECT_NE(H().tieBreakWon, J().tieBreakWon);
+    const std::string hostEvents = EventsDigest(*host);
+    EXPECT_GT(B(*host).RecordedEventCount(), 0);
+    EXPECT_EQ(hostEvents, EventsDigest(*joiner));
+
+    // The watcher skips through the playback with its buttons (the screen
+    // mode is the strip's to set; there is no window here); both end the
+    // turn and reach the orders of turn 2 with the same units.
+    NetMachine& watcher = H().tieBreakWon ? *joiner : *host;
+    watcher.controller->screenMode = kScreenModePlayback;
+    Command(watcher, 12);
+    Command(watcher, 15);
+    Command(*host, 10);
+    Command(*joiner, 10);
+    ASSERT_TRUE(RunUntil([&] {
+        return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders;
+    }));
+    EXPECT_EQ(B(*host).turn, 2);
+    EXPECT_EQ(B(*joiner).turn, 2);
+    EXPECT_EQ(UnitsDigest(*host), UnitsDigest(*joiner));
+    EXPECT_EQ(B(*host).RecordedEventCount(), 0);
+    // The next seed came from the host and reached the joiner with the next
+    // orders; until then each keeps what it had.
+    EXPECT_EQ(H().linkType, kLinkNetwork);
+    EXPECT_EQ(J().linkType, kLinkNetwork);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NetworkTurnTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Loopback") : std::string("InMemory");
+                         });
+
+}  // namespace
+}  // namespace battletest
+
+namespace battletest {
+namespace {
+
+// An e-mail game between two program folders: each turn half travels as the
+// file "PBEM.txt" of the mail folder, written by the game's own save and read by
+// its own mail load.
+class MailTurnTest : public TwoMachinesTest {
+protected:
+    void SetUp() override
+    {
+        TwoMachinesTest::SetUp();
+        Start(false, true);
+        for (NetMachine* m : {host.get(), joiner.get()})
+            On(*m, [&] {
+                m->controller->StartUp();
+                m->controller->Files().EnsureFolder(gMailFolder.CStr());
+            });
+    }
+
+    std::filesystem::path MailFile(NetMachine& m) { return m.folder / gMailFolder.CStr() / "PBEM.txt"; }
+
+    // The player saves the turn for the other; it arrives in the other's
+    // mail folder, and this machine's game is over until the answer.
+    void Send(NetMachine& from, NetMachine& to)
+    {
+        On(from, [&] {
+            from.screens->saveName = "PBEM";
+            from.controller->mailSave = true;
+            from.controller->Command(kCommandSaveWrite);
+        });
+        EXPECT_EQ(from.battle, nullptr);
+        ASSERT_TRUE(std::filesystem::exists(MailFile(from)));
+        std::filesystem::rename(MailFile(from), MailFile(to));
+    }
+    // The player opens the mail file; the battle screen opens on it.
+    void Receive(NetMachine& m)
+    {
+        On(m, [&] {
+            const std::string path = MailFile(m).string();
+            auto* file = new FileStream;
+            ASSERT_TRUE(file->Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
+            m.screens->nextFile = file;
+            m.controller->Command(kCommandLoadMailGame);
+        });
+        ASSERT_NE(m.battle, nullptr);
+    }
+    bool HandedOver(NetMachine& m)
+    {
+        return std::count(m.log.begin(), m.log.end(), "main menu first") != 0;
+    }
+};
+
+TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
+{
+    NetMachine& a = *host;
+    NetMachine& b = *joiner;
+    LoadDuel(a);
+    // Player A (German) starts the e-mail game; its GO hands the turn over
+    // without computing anything.
+    On(a, [&] {
+        GameController& c = *a.controller;
+        c.linkType = kLinkMail;
+        c.playerMode = 2;
+        c.localSide = 0;
+        c.secondHalf = false;
+        gBattle->OpenBattleScreen(true, true);
+        a.log.clear();
+        gBattle->HandleCommand(9);
+        EXPECT_EQ(B(a).RecordedEventCount(), 0);
+    });
+    EXPECT_TRUE(HandedOver(a));
+    Send(a, b);
+
+    // B opens "PBEM" on its own side; its GO computes the turn and hands the
+    // result over.
+    Receive(b);
+    std::string computed;
+    b.log.clear();
+    On(b, [&] {
+        EXPECT_EQ(b.controller->localSide, 1);
+        EXPECT_EQ(b.controller->linkType, kLinkMail);
+        gBattle->HandleCommand(9);
+        EXPECT_GT(B(b).RecordedEventCount(), 0);
+        computed = B(b).EventDigest();
+    });
+    EXPECT_TRUE(HandedOver(b));
+    Send(b, a);
+
+    // A watches exactly the events B computed; its end of the turn hands
+    // over.
+    Receive(a);
+    a.log.clear();
+    On(a, [&] {
+        EXPECT_EQ(a.controller->localSide, 0);
+        EXPECT_EQ(B(a).EventDigest(), computed);
+        gBattle->HandleCommand(10);
+        EXPECT_EQ(B(a).turn, 1);
+    });
+    EXPECT_TRUE(HandedOver(a));
+    Send(a, b);
+
+    // B ends the turn: the orders of turn 2, its events gone.
+    Receive(b);
+    On(b, [&] {
+        EXPECT_EQ(B(b).EventDigest(), computed);
+        gBattle->HandleCommand(10);
+        EXPECT_EQ(B(b).turn, 2);
+        EXPECT_EQ(B(b).RecordedEventCount(), 0);
+        EXPECT_EQ(b.controller->screenMode, kScreenModeOrders);
+    });
+}
+
+}  // namespace
+}  // namespace battletest
