@@ -351,11 +351,14 @@ TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
             return out;
         };
         const auto rest = points({});
-        // At rest every vertex lies within the extent.
+        // At rest every vertex lies within the extent, to half a unit of its
+        // printed last digit.
         for (const auto& [block, p] : rest)
             for (int a = 0; a < 3; ++a) {
-                EXPECT_GE(p[static_cast<size_t>(a)], c.extent.lo[a] - 1e-5);
-                EXPECT_LE(p[static_cast<size_t>(a)], c.extent.hi[a] + 1e-5);
+                const double below = std::max(1e-5, modelgen::PrintedTolerance(c.extent.loText[a]));
+                const double above = std::max(1e-5, modelgen::PrintedTolerance(c.extent.hiText[a]));
+                EXPECT_GE(p[static_cast<size_t>(a)], c.extent.lo[a] - below);
+                EXPECT_LE(p[static_cast<size_t>(a)], c.extent.hi[a] + above);
             }
         Pose turned;
         turned.bearing = 180.0f;
@@ -516,6 +519,7 @@ TEST(VehicleBuilders, RealSizes)
         {11, "M4A3E8", 5.90, 2.99, 2.97, nullptr},
         {12, "Sherman V", 6.06, 2.62, 2.74, nullptr},
         {13, "M4A2 (76 mm)", 5.90, 2.62, 2.97, nullptr},
+        {14, "M5A1 Stuart", 4.84, 2.29, 2.32, nullptr},
         {15, "M8 HMC", 4.41, 2.24, 2.32, nullptr},
         {17, "M8 armoured car", 5.00, 2.54, 2.25, nullptr},
         {18, "M3A3 Stuart", 4.53, 2.52, 2.57, nullptr},
@@ -533,6 +537,10 @@ TEST(VehicleBuilders, RealSizes)
         {30, "Kuebelwagen", 3.74, 1.60, 1.65, nullptr},
         {31, "GMC CCKW", 6.90, 2.24, 2.79, "height: the model's fixed top (2.1 m) is the cab's, lower than the real tilt"},
         {34, "storm boat", 6.10, 1.83, 0.80, "length: the model's fixed extent is 4.6 m"},
+        {37, "Sherman V", 5.94, 2.62, 2.74, nullptr},
+        {38, "Sherman VC Firefly", 5.89, 2.64, 2.74, nullptr},
+        {39, "Sherman IC Firefly", 5.89, 2.62, 2.74, nullptr},
+        {47, "Comet I", 6.55, 3.05, 2.67, nullptr},
         {96, "Sd.Kfz. 10", 4.75, 1.93, 1.62, nullptr},
     };
     for (const auto& k : cases) {

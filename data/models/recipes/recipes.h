@@ -22,4 +22,8 @@ bool VehicleRecipe(const Contract& contract, Model* model, std::string* error);
 // builder has none yet.
 bool RealVehicleRecipe(const Contract& contract, Model* model, std::string* error);
 
+// The recipes of vehicles_ak1.cpp; false with an empty error for a builder
+// they do not make.
+bool Ak1VehicleRecipe(const Contract& contract, Model* model, std::string* error);
+
 }  // namespace modelgen

@@ -1,0 +1,338 @@
+// The recipes of the Allied and German tanks, carriers and guns on tracks
+// whose models are laid out part by part after the real vehicle: hull
+// profile, running gear, turret, mantlet and gun. Each model is one Look:
+// where its parts stand, in model units, inside the contract's extents; the
+// contract's groups buy the parts in drawing order and spend what is left on
+// small fittings.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "recipes.h"
+#include "vehicle_kit.h"
+
+namespace modelgen {
+
+namespace {
+
+const V3 kUp{0, 0, 1}, kFore{0, 1, 0}, kSide{1, 0, 0};
+
+Region Between(V3 lo, V3 hi) { return {lo, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}}; }
+
+VehiclePart BoxAt(V3 lo, V3 hi)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kBox;
+    p.name = "block";
+    p.box = Between(lo, hi);
+    return p;
+}
+
+// An outline swept along `up`: a hull from its side profile, a turret from
+// its plan.
+// A box standing on something: its bottom face is left out when the group
+// is short of quads.
+VehiclePart Seated(V3 lo, V3 hi)
+{
+    VehiclePart p = BoxAt(lo, hi);
+    p.kind = VehiclePart::kSlab;
+    return p;
+}
+
+VehiclePart Sweep(const char* name, std::vector<V3> outline, V3 up, double topScale = 1.0, bool openBottom = false)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kFrustum;
+    p.name = name;
+    p.bottom = std::move(outline);
+    p.up = up;
+    p.topScale = topScale;
+    p.openBottom = openBottom;
+    return p;
+}
+
+VehiclePart Round(V3 centre, V3 normal, double radius)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kDisc;
+    p.centre = centre;
+    p.normal = normal;
+    p.radius = radius;
+    return p;
+}
+
+VehiclePart Pipe(V3 from, V3 to, double radius, int sides, double radiusTo = -1)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kTube;
+    p.from = from;
+    p.to = to;
+    p.radius = radius;
+    p.radiusTo = radiusTo;
+    p.sides = sides;
+    return p;
+}
+
+// Where a road wheel stands along the track, as a fraction of its length
+// from the rear, and its radius as a fraction of the track's height.
+struct RoadWheel {
+    double at, radius;
+    double inset = 0;  // toward the hull: interleaved rows
+};
+
+// Everything that sets one tank apart. Lengths are fractions of the hull
+// rectangle (along y from its rear, across x) or model units where named.
+struct Look {
+    const char* builder;
+    // Side profile of the upper hull, rear to front along its foot and back
+    // over the deck: (fraction along, height in model units).
+    std::vector<std::pair<double, double>> profile;
+    double hullInset = 0;  // the upper hull's sides inside the rectangle
+    std::vector<RoadWheel> wheels;
+    bool bogies = false;      // wheels in pairs on volute bogies
+    bool sprocketFront = true;
+    int returnRollers = 0;
+    bool trackGuards = false;  // plates over the tracks at the deck's edge
+    bool panniers = false;     // hull sides up over the tracks (the track runs inside)
+    // Turret: its plan's centre, half length and half width (model units),
+    // squareness (2 round, larger toward a box), the base and roof heights.
+    double turretY = 0, turretHalfL = 0, turretHalfW = 0, squareness = 2.5, turretBase = 0, turretRoof = 0;
+    double turretTaper = 0.88;
+    bool openTop = false;
+    double bustle = 0;  // length of a box on the turret's rear
+    double cupolaX = 0.5, cupolaR = 0.0045;
+    double mantletW = 0.012, mantletH = 0.012, mantletD = 0.006;
+    double barrelR = 0.0022;
+    double brake = 0;  // muzzle brake length; 0 for none
+    bool exhaustsRear = true;
+    int planCorners = 10;  // 4 for a box-shaped turret
+};
+
+struct Layout {
+    const Contract& c;
+    const Look& look;
+    Box e;
+    double sx0, sy0, sx1, sy1, len, top = 0;
+    PartQueue hull, turret, gun, barrel;
+    Region hullRest, turretRest, gunRest, barrelRest;
+
+    Layout(const Contract& contract, const Look& l) : c(contract), look(l), e(contract.extent)
+    {
+        sx0 = c.shadow[0], sy0 = c.shadow[1], sx1 = c.shadow[2], sy1 = c.shadow[3];
+        len = sy1 - sy0;
+        for (const Gear& g : c.gear)
+            top = std::max(top, g.z1);
+    }
+
+    double Y(double f) const { return sy0 + f * len; }
+
+    const Gear* Track(int side) const
+    {
+        for (const Gear& g : c.gear)
+            if (!g.wheel && g.side == side)
+                return &g;
+        return nullptr;
+    }
+
+    // Road wheels, sprocket, idler and return rollers on the outer side of a
+    // track; bogie brackets between paired wheels.
+    void RunningGear(const Gear& g)
+    {
+        const double h = g.z1 - g.z0, s = g.side;
+        const double outer = s > 0 ? g.x1 + 0.0004 : g.x0 - 0.0004;
+        const V3 n{s, 0, 0};
+        const double gy = g.y1 - g.y0;
+        for (const RoadWheel& w : look.wheels) {
+            const double r = w.radius * h;
+            hull.Push(Round({outer - s * w.inset, g.y0 + w.at * gy, g.z0 + r + 0.0006}, n, r));
+        }
+        const double front = g.y1 - 0.2 * h, rear = g.y0 + 0.2 * h;
+        hull.Push(Round({outer, look.sprocketFront ? front : rear, g.z0 + 0.62 * h}, n, 0.22 * h));
+        hull.Push(Round({outer, look.sprocketFront ? rear : front, g.z0 + 0.55 * h}, n, 0.2 * h));
+        for (int k = 0; k < look.returnRollers; ++k)
+            hull.Push(Round({outer - s * 0.002, g.y0 + gy * (0.25 + 0.5 * k / std::max(1, look.returnRollers - 1)), g.z1 - 0.09 * h},
+                            n, 0.07 * h));
+        if (look.bogies)
+            for (size_t k = 0; k + 1 < look.wheels.size(); k += 2) {
+                const double a = g.y0 + look.wheels[k].at * gy, b = g.y0 + look.wheels[k + 1].at * gy;
+                const double r = look.wheels[k].radius * h;
+                hull.Push(BoxAt({std::min(outer, outer - s * 0.004), a + 0.3 * r, g.z0 + 1.2 * r},
+                                {std::max(outer, outer - s * 0.004) + 0.0002 * s, b - 0.3 * r, g.z0 + 2.6 * r}));
+            }
+    }
+
+    void Tank()
+    {
+        const Gear* right = Track(1);
+        const Gear* left = Track(-1);
+        const double inner = right ? right->x0 : 0.6 * sx1;
+        const double zb = top + 0.001;
+        // The upper hull, swept across its width from its side profile.
+        std::vector<V3> side;
+        for (const auto& [f, z] : look.profile)
+            side.push_back({sx0 + look.hullInset, Y(f), z});
+        hull.Push(Sweep("upper hull", side, {sx1 - sx0 - 2 * look.hullInset, 0, 0}));
+        // The belly between the tracks.
+        hull.Push(BoxAt({-inner + 0.001, Y(0.06), 0.35 * top}, {inner - 0.001, Y(0.92), zb}));
+        for (const Gear* g : {right, left})
+            if (g)
+                RunningGear(*g);
+        double deck = 0;
+        for (const auto& pt : look.profile)
+            deck = std::max(deck, pt.second);
+        if (look.trackGuards)
+            for (const Gear* g : {right, left})
+                if (g) {
+                    const double a = std::min(g->x0, g->x1) - 0.001, b = std::max(g->x0, g->x1) + 0.001;
+                    hull.Push(BoxAt({a, g->y0, top + 0.0008}, {b, g->y1 + 0.004, top + 0.0022}));
+                }
+        // Engine deck grilles, the driver's hatch, exhausts and stowage.
+        hull.Push(BoxAt({-0.5 * inner, Y(0.06), deck}, {0.5 * inner, Y(0.26), deck + 0.0025}));
+        hull.Push(Round({0.45 * sx0, Y(0.86), deck + 0.0003}, kUp, 0.0055));
+        hull.Push(Round({0.45 * sx1, Y(0.86), deck + 0.0003}, kUp, 0.0055));
+        if (look.exhaustsRear) {
+            hull.Push(Pipe({0.5 * sx0, sy0 - 0.0005, 0.55 * deck}, {0.2 * sx0, sy0 - 0.0005, 0.55 * deck}, 0.0025, 6));
+            hull.Push(Pipe({0.5 * sx1, sy0 - 0.0005, 0.55 * deck}, {0.2 * sx1, sy0 - 0.0005, 0.55 * deck}, 0.0025, 6));
+        }
+        hull.Push(Round({0.7 * sx0, sy1 + 0.0004, top + 0.004}, kFore, 0.003));
+        hull.Push(Round({0.7 * sx1, sy1 + 0.0004, top + 0.004}, kFore, 0.003));
+        hull.Push(BoxAt({sx1 - 0.014, Y(0.1), deck}, {sx1 - 0.003, Y(0.3), deck + 0.004}));
+        hull.Push(BoxAt({sx0 + 0.003, Y(0.1), deck}, {sx0 + 0.014, Y(0.3), deck + 0.004}));
+        hullRest = Between({-0.4 * inner, Y(0.04), deck}, {0.4 * inner, Y(0.06), deck + 0.003});
+        hullRest.a = {0.8 * inner, 0, 0};
+        hullRest.b = {0, 0.02 * len, 0};
+        if (c.turret == TurretKind::kTurret)
+            TurretAndGun();
+    }
+
+    void TurretAndGun()
+    {
+        const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
+        const double base = look.turretBase, roof = look.turretRoof;
+        const double a = look.turretHalfW, b = look.turretHalfL, ty = look.turretY;
+        turret.Push(Sweep("turret", Rounded({0, ty, base}, kSide, kFore, a, b, look.planCorners, look.squareness), {0, 0, roof - base},
+                          look.turretTaper, look.openTop));
+        if (look.bustle > 0)
+            turret.Push(Seated({-0.6 * a, ty - b - look.bustle, base + 0.003}, {0.6 * a, ty - 0.85 * b, roof - 0.004}));
+        // The commander's cupola and the loader's hatch.
+        const double cx = look.cupolaX * a * look.turretTaper, cy = ty - 0.25 * b;
+        turret.Push(Sweep("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
+        turret.Push(Round({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
+        turret.Push(BoxAt({-0.35 * a, ty + 0.3 * b, roof}, {-0.2 * a, ty + 0.4 * b, roof + 0.002}));
+        turretRest = Between({-0.5 * a, ty - 0.5 * b, roof}, {0.5 * a, ty - 0.3 * b, roof + 0.002});
+        // The mantlet on the pivot, the gun's root through it.
+        const double mw = look.mantletW, mh = look.mantletH;
+        gun.Push(BoxAt({p.x - mw / 2, p.y - look.mantletD, p.z - mh / 2}, {p.x + mw / 2, p.y + 0.002, p.z + mh / 2}));
+        gun.Push(Pipe({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.008, p.z}, 1.8 * look.barrelR, 6));
+        gun.Push(Round({p.x + 0.35 * mw, p.y + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
+        gunRest = Between({p.x - 0.3 * mw, p.y - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, p.y, p.z + mh / 2 + 0.002});
+        const double rb = look.barrelR;
+        barrel.Push(Pipe({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
+        VehiclePart thin = Pipe({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb, 0);
+        thin.kind = VehiclePart::kCross;
+        barrel.Push(thin);
+        if (look.brake > 0)
+            barrel.Push(Pipe({p.x, c.muzzle - look.brake, p.z}, {p.x, c.muzzle, p.z}, rb * 1.7, 6));
+        barrel.Push(Pipe({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.25 * (c.muzzle - p.y), p.z}, rb * 1.45, 6));
+        barrel.Push(Round({p.x, c.muzzle - 0.0005, p.z}, kFore, rb * (look.brake > 0 ? 1.7 : 1.2)));
+        barrelRest = Between({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * (c.muzzle - p.y), p.z + 1.5 * rb});
+    }
+};
+
+// Singles after the fans in every group, as the contracts order them.
+void FansFirst(Model* m)
+{
+    for (ModelGroup& g : m->groups)
+        std::stable_partition(g.faces.begin(), g.faces.end(),
+                              [](const Face& f) { return f.kind == ItemKind::kFans || f.kind == ItemKind::kStrips; });
+}
+
+bool Make(const Contract& c, const Look& look, Model* model, std::string* error)
+{
+    GunShop shop(c, model);
+    Layout lay(c, look);
+    lay.Tank();
+    std::vector<ModelGroup*> fixed, free;
+    for (const Block& b : c.blocks)
+        for (const Group& g : b.groups) {
+            if (!shop.Next(g.entry, error))
+                return false;
+            if (!g.items.empty() && g.items[0].kind == ItemKind::kStrips) {
+                VehicleTreads(shop, c);
+                fixed.push_back(shop.Faces());
+                continue;
+            }
+            PartQueue& q = b.kind == BlockKind::kFixed ? lay.hull : b.kind == BlockKind::kMount ? lay.turret
+                           : b.kind == BlockKind::kElevating                     ? lay.gun
+                                                                                 : lay.barrel;
+            const Region& rest = b.kind == BlockKind::kFixed ? lay.hullRest : b.kind == BlockKind::kMount ? lay.turretRest
+                                 : b.kind == BlockKind::kElevating                        ? lay.gunRest
+                                                                                          : lay.barrelRest;
+            q.Buy(shop);
+            SpendLeft(shop, rest);
+        }
+    // Pointers taken while the groups grew may have moved: gather them now.
+    fixed.clear();
+    std::vector<ModelGroup*> turret;
+    for (ModelGroup& g : model->groups) {
+        const bool fitsMount = g.block == BlockKind::kMount && c.hasMountExtent;
+        (fitsMount ? turret : g.wheels || g.block == BlockKind::kRecoiling ? fixed : free).push_back(&g);
+    }
+    // Where the turret's own extent is given it is met first and then stays.
+    if (!turret.empty() && !FitToBox(turret, {}, c.mountExtent, error))
+        return false;
+    fixed.insert(fixed.end(), turret.begin(), turret.end());
+    FansFirst(model);
+    if (!FitToBox(free, fixed, c.extent, error))
+        return false;
+    MapToAtlas(model);
+    return true;
+}
+
+// Heights in model units (one unit 28.867 m).
+constexpr double M = 1.0 / 28.867;
+
+// The M4 hull: the rounded transmission nose, the glacis and the sponsons
+// over the tracks, the engine deck falling to the rear plate.
+std::vector<std::pair<double, double>> ShermanHull(double deck)
+{
+    return {{0.02, 0.0405}, {0.96, 0.0405}, {1.0, 0.048}, {0.8, deck}, {0.06, deck}, {0.0, deck - 0.006}};
+}
+
+const Look kLooks[] = {
+    // Sherman VC Firefly: the long 17-pdr with its muzzle brake, the radio
+    // box on the turret's rear.
+    {"BuildVehicleModel38", ShermanHull(0.0646), 0.002,
+     {{0.14, 0.235}, {0.26, 0.235}, {0.44, 0.235}, {0.56, 0.235}, {0.74, 0.235}, {0.86, 0.235}}, true, true, 0, false, false,
+     -0.011, 0.034, 0.033, 2.4, 0.0646, 0.088, 0.86, false, 0.012, 0.45, 0.0052, 0.02, 0.016, 0.006, 0.0022, 0.01},
+    // Sherman IC Firefly: the M4's welded hull.
+    {"BuildVehicleModel39", ShermanHull(0.067), 0.002,
+     {{0.14, 0.235}, {0.26, 0.235}, {0.44, 0.235}, {0.56, 0.235}, {0.74, 0.235}, {0.86, 0.235}}, true, true, 0, false, false,
+     -0.011, 0.034, 0.033, 2.4, 0.067, 0.09, 0.86, false, 0.012, 0.45, 0.0052, 0.02, 0.016, 0.006, 0.0022, 0.01},
+    // Sherman V: the 75 mm turret, short gun, no bustle.
+    {"BuildVehicleModel37", ShermanHull(0.0655), 0.002,
+     {{0.14, 0.235}, {0.26, 0.235}, {0.44, 0.235}, {0.56, 0.235}, {0.74, 0.235}, {0.86, 0.235}}, true, true, 0, false, false,
+     -0.004, 0.03, 0.032, 2.2, 0.0655, 0.093, 0.84, false, 0.0, 0.45, 0.0052, 0.022, 0.016, 0.006, 0.0019, 0.0},
+    // M5A1 Stuart: sloped welded hull, two bogies a side and the trailing
+    // idler on the ground, the turret with its overhanging bustle.
+    {"BuildVehicleModel14", {{0.0, 0.03}, {0.93, 0.03}, {1.0, 0.037}, {0.8, 0.0545}, {0.06, 0.0545}, {0.0, 0.046}}, 0.0,
+     {{0.14, 0.31}, {0.36, 0.31}, {0.58, 0.31}, {0.8, 0.31}}, true, true, 0, false, false,
+     0.018, 0.026, 0.025, 8.0, 0.0545, 0.0775, 0.8, false, 0.008, 0.4, 0.004, 0.016, 0.012, 0.004, 0.0016, 0.0, true, 4},
+    // Comet: five large road wheels and return rollers, the welded turret
+    // with its overhang, the 77 mm gun.
+    {"BuildVehicleModel47", {{0.0, 0.034}, {0.93, 0.034}, {1.0, 0.046}, {0.9, 0.0576}, {0.05, 0.0576}, {0.0, 0.05}}, 0.0,
+     {{0.12, 0.37}, {0.31, 0.37}, {0.5, 0.37}, {0.69, 0.37}, {0.88, 0.37}}, false, false, 4, true, false,
+     -0.0095, 0.047, 0.037, 4.5, 0.0576, 0.0855, 0.9, false, 0.0, 0.45, 0.0048, 0.024, 0.014, 0.006, 0.0021, 0.0},
+};
+
+}  // namespace
+
+bool Ak1VehicleRecipe(const Contract& c, Model* model, std::string* error)
+{
+    for (const Look& look : kLooks)
+        if (c.builder == look.builder)
+            return Make(c, look, model, error);
+    return false;
+}
+
+}  // namespace modelgen
