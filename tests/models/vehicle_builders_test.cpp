@@ -385,7 +385,8 @@ TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
                 // Turned half round about the origin, the gun raised about its pivot.
                 const double dy = p0[1] - c.pivot[1], dz = p0[2] - c.pivot[2];
                 const double e = 10.0 * M_PI / 180;
-                const double recoil = block == modelgen::BlockKind::kRecoiling ? -0.012 : 0.0;
+                const double recoil =
+                    block == modelgen::BlockKind::kRecoiling ? std::strtod(c.recoilText.c_str(), nullptr) : 0.0;
                 const double y = c.pivot[1] + (dy + recoil) * std::cos(e) - dz * std::sin(e);
                 const double z = c.pivot[2] + (dy + recoil) * std::sin(e) + dz * std::cos(e);
                 EXPECT_NEAR(p1[0], -p0[0], 1e-5);
@@ -541,6 +542,29 @@ TEST(VehicleBuilders, RealSizes)
         {38, "Sherman VC Firefly", 5.89, 2.64, 2.74, nullptr},
         {39, "Sherman IC Firefly", 5.89, 2.62, 2.74, nullptr},
         {47, "Comet I", 6.55, 3.05, 2.67, nullptr},
+        {60, "Pz.Kpfw. 38H 735(f)", 4.22, 1.95, 2.14, nullptr},
+        {61, "Jagdpanzer IV", 5.92, 2.93, 1.86, "height: the model's fixed top (2.5 m) stands above the real casemate roof"},
+        {64, "Panzer III N", 5.52, 2.95, 2.50, "height: the model's fixed top (3.1 m) stands above the real turret roof"},
+        {65, "Panzer III M", 5.52, 2.95, 2.50, nullptr},
+        {71, "Tiger I", 6.32, 3.56, 3.00, nullptr},
+        {72, "Tiger II", 7.38, 3.76, 3.09, nullptr},
+        {74, "Panther D", 6.87, 3.27, 2.99, nullptr},
+        {75, "Panther A", 6.87, 3.42, 2.99, nullptr},
+        {76, "Panther G", 6.87, 3.42, 2.98, nullptr},
+        {79, "Sd.Kfz. 231 (8-Rad)", 5.85, 2.20, 2.35, nullptr},
+        {80, "Sd.Kfz. 234/2 Puma", 6.00, 2.33, 2.38, nullptr},
+        {81, "Sd.Kfz. 234/3", 6.00, 2.33, 2.21, nullptr},
+        {82, "Sd.Kfz. 250/1", 4.56, 1.95, 1.66, "height: the model's fixed top is the machine gun shield's, above the hull"},
+        {83, "Sd.Kfz. 250/7", 4.56, 1.95, 1.66, nullptr},
+        {84, "Sd.Kfz. 250/9", 4.56, 1.95, 2.08, nullptr},
+        {86, "Sd.Kfz. 251/1 Ausf. C", 5.80, 2.10, 1.75, "height: the model's fixed top is the machine gun shield's, above the hull"},
+        {87, "Sd.Kfz. 251/2", 5.80, 2.10, 1.75, nullptr},
+        {88, "Sd.Kfz. 251/9", 5.80, 2.10, 2.07, nullptr},
+        {89, "Sd.Kfz. 251/7", 5.80, 2.10, 1.75, "height: the assault bridges ride above the hull"},
+        {90, "Universal Carrier Mk II", 3.65, 2.06, 1.57, "width: the model's fixed rectangle is 1.65 m wide"},
+        {91, "Sd.Kfz. 7", 6.85, 2.40, 2.62, nullptr},
+        {92, "Sd.Kfz. 7/1", 6.85, 2.40, 2.62, "width: the gun platform's sides are folded down"},
+        {93, "Sd.Kfz. 7/2", 6.85, 2.40, 2.62, "width: the gun platform's sides are folded down"},
         {96, "Sd.Kfz. 10", 4.75, 1.93, 1.62, nullptr},
     };
     for (const auto& k : cases) {

@@ -25,5 +25,8 @@ bool RealVehicleRecipe(const Contract& contract, Model* model, std::string* erro
 // The recipes of vehicles_ak1.cpp; false with an empty error for a builder
 // they do not make.
 bool Ak1VehicleRecipe(const Contract& contract, Model* model, std::string* error);
+// The recipes of vehicle models 57..95 that have one; false with an empty
+// error for any other builder.
+bool Ak2VehicleRecipe(const Contract& contract, Model* model, std::string* error);
 
 }  // namespace modelgen

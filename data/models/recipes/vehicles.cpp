@@ -707,6 +707,8 @@ bool RealVehicleRecipe(const Contract& c, Model* model, std::string* error)
 {
     if (Ak1VehicleRecipe(c, model, error) || !error->empty())
         return error->empty();
+    if (Ak2VehicleRecipe(c, model, error) || !error->empty())
+        return error->empty();
     for (const char* name : {"BuildVehicleModel29", "BuildVehicleModel30"})
         if (c.builder == name)
             return Build(c, model, error, Look::kCar);
