@@ -92,6 +92,7 @@ void BuildVehicleModel39(bool clip);
 void BuildVehicleModel47(bool clip);
 void BuildVehicleModel60(bool clip);
 void BuildVehicleModel61(bool clip);
+void BuildVehicleModel63(bool clip, bool variant);
 void BuildVehicleModel64(bool clip);
 void BuildVehicleModel65(bool clip);
 void BuildVehicleModel71(bool clip);

@@ -137,6 +137,10 @@ const std::map<std::string, Look>& Looks()
         m["BuildVehicleModel64"] = p3;
         p3.turretFront = 0.026, p3.turretRear = 0.032, p3.turretHeight = 0;
         m["BuildVehicleModel65"] = p3;
+        Look p4 = p3;
+        p4.deck = 0.0588, p4.glacis = 0.08, p4.nose = 0.6, p4.wheels = 8, p4.skirts = false, p4.brake = true;
+        p4.turretFront = 0.011, p4.turretRear = 0.063, p4.turretHalf = 0.043, p4.turretHeight = 0, p4.lean = 0.82;
+        m["BuildVehicleModel63"] = p4;
         Look h38;
         h38.deck = 0.05, h38.glacis = 0.25, h38.nose = 0.3, h38.wheels = 5, h38.turret = Turret::kCast, h38.brake = false;
         h38.turretFront = 0.012, h38.turretRear = 0.022, h38.turretHalf = 0.019, h38.lean = 0.72;
@@ -233,6 +237,12 @@ struct Plan {
         if (interleaved)
             for (int i = 0; i + 1 < count; ++i)
                 hull.Push(Round({x - 0.0009 * g.side, from + pitch * (i + 0.5), g.z0 + r + 0.0008}, Out(g.side), r));
+        // Hub caps, then return rollers under the upper run where the wheels leave room.
+        for (int i = 0; i < count; ++i)
+            hull.Push(Round({x + 0.0004 * g.side, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), 0.35 * r));
+        if (!interleaved && 2 * r < 0.55 * h)
+            for (int i = 0; i < 3; ++i)
+                hull.Push(Round({x, from + (to - from) * (0.2 + 0.3 * i), g.z1 - 0.16 * h}, Out(g.side), 0.1 * h));
     }
 
     // --- Tanks and the armoured cars: the side profile swept across the hull.
@@ -508,6 +518,35 @@ struct Plan {
     }
 };
 
+// Model 63's skirts, the variant: on each side a front plate of eight corners
+// and a rear one of six meeting on a common edge, standing outside the tracks
+// and leaning in by a hair, drawn +X front, -X front, +X rear, -X rear.
+void SkirtPlates(GunShop& shop)
+{
+    constexpr double kZ0 = 0.0176, kZ1 = 0.0648, kRear = -0.0933, kJoin = -0.00878, kFront = 0.0891;
+    constexpr double kLean[2][2] = {{0.0577478, 0.0578078}, {-0.05246, -0.0524001}};
+    auto plate = [&](int side, const std::vector<std::pair<double, double>>& yz) {
+        const double* x = kLean[side > 0 ? 0 : 1];
+        std::vector<V3> out;
+        for (const auto& [y, z] : yz)
+            out.push_back({x[0] + (x[1] - x[0]) * (z - kZ0) / (kZ1 - kZ0), y, z});
+        // Counter-clockwise about the outward side: as listed from +X, reversed from -X.
+        if (side < 0)
+            std::reverse(out.begin(), out.end());
+        return out;
+    };
+    const double mid = 0.45 * (kJoin + kFront);
+    const std::vector<std::pair<double, double>> front = {
+        {kJoin, kZ0 + 0.0003}, {mid, kZ0},           {kFront - 0.006, kZ0 + 0.0003}, {kFront, kZ0 + 0.008},
+        {kFront, kZ1 - 0.004}, {kFront - 0.004, kZ1}, {mid, kZ1},                      {kJoin, kZ1 - 0.0003}};
+    const std::vector<std::pair<double, double>> rear = {{kRear + 0.006, kZ0}, {kJoin, kZ0 + 0.0003}, {kJoin, kZ1 - 0.0003},
+                                                         {kRear + 0.003, kZ1}, {kRear, kZ1 - 0.004}, {kRear, kZ0 + 0.006}};
+    for (int side : {1, -1})
+        shop.PlateOf(6, [&](int) { return plate(side, front); });
+    for (int side : {1, -1})
+        shop.PlateOf(4, [&](int) { return plate(side, rear); });
+}
+
 // Singles after the fans in every group, as the contracts order them.
 void SinglesAfterFans(Model* m)
 {
@@ -554,6 +593,11 @@ bool Ak2VehicleRecipe(const Contract& c, Model* model, std::string* error)
             const size_t at = model->groups.size() - 1;
             if (!g.items.empty() && g.items[0].kind == ItemKind::kStrips) {
                 VehicleTreads(shop, c);
+                fixedAt.push_back(at);
+                continue;
+            }
+            if (g.variant) {
+                SkirtPlates(shop);
                 fixedAt.push_back(at);
                 continue;
             }
