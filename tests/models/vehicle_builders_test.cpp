@@ -544,6 +544,7 @@ TEST(VehicleBuilders, RealSizes)
         {47, "Comet I", 6.55, 3.05, 2.67, nullptr},
         {60, "Pz.Kpfw. 38H 735(f)", 4.22, 1.95, 2.14, nullptr},
         {61, "Jagdpanzer IV", 5.92, 2.93, 1.86, "height: the model's fixed top (2.5 m) stands above the real casemate roof"},
+        {63, "Panzer IV H", 5.89, 2.88, 2.68, nullptr},
         {64, "Panzer III N", 5.52, 2.95, 2.50, "height: the model's fixed top (3.1 m) stands above the real turret roof"},
         {65, "Panzer III M", 5.52, 2.95, 2.50, nullptr},
         {71, "Tiger I", 6.32, 3.56, 3.00, nullptr},
