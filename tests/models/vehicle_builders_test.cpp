@@ -122,7 +122,7 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
     const Event* off = expectOp(TraceOp::kBackFace, "back-face test off");
     ASSERT_TRUE(off);
     EXPECT_FALSE(off->call.flag);
-    int triangles = 0;
+    int triangles = 0, skipped = 0;
     bool pushed = false;
     modelgen::BlockKind previous = modelgen::BlockKind::kFixed;
     for (const modelgen::Block& b : c.blocks) {
@@ -173,6 +173,12 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
         }
         previous = b.kind;
         for (const modelgen::Group& g : b.groups) {
+            // The runs pass a clear variant flag: neither the bind nor the faces.
+            if (g.variant) {
+                for (const modelgen::Item& it : g.items)
+                    skipped += it.kind == modelgen::ItemKind::kFans ? it.total : it.count;
+                continue;
+            }
             const Event* bind = expectOp(TraceOp::kTexture, "a bind");
             ASSERT_TRUE(bind);
             EXPECT_EQ(run.pictures.EntryOf(bind->call.picture), g.entry) << "line " << g.line;
@@ -206,7 +212,7 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
     ASSERT_TRUE(on);
     EXPECT_TRUE(on->call.flag);
     EXPECT_EQ(at, ev.size()) << "calls after the end";
-    EXPECT_EQ(triangles, c.triangles);
+    EXPECT_EQ(triangles + skipped, c.triangles);
     EXPECT_EQ(&run.f.renderer->CurrentMatrix(), run.depthBefore);
     EXPECT_TRUE(SameMatrix(run.f.renderer->CurrentMatrix(), run.before));
     EXPECT_TRUE(run.f.renderer->BackFaceCulling());

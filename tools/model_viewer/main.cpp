@@ -437,7 +437,8 @@ int RunSheets(const Options& o)
                 gModelTurretTilt = 0.0f;
                 gModelTrackScrollRight = gModelTrackScrollLeft = 0.0f;
                 gModelVehicle = &unit;
-                BuildVehicleModelById(m, false, 0);
+                // With the variant faces, so that the sheet shows the skirts.
+                BuildVehicleModelById(m, false, 1);
             });
             stage.R().SetTrace(nullptr);
             if (v == 0) {
