@@ -331,8 +331,10 @@ TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
         for (const modelgen::Block& b : c.blocks)
             for (const modelgen::Group& g : b.groups)
                 for (const modelgen::Item& it : g.items)
-                    blockOfFace.insert(blockOfFace.end(),
-                                       static_cast<size_t>(it.kind == modelgen::ItemKind::kStrips ? 1 : it.count), b.kind);
+                    if (!g.variant)  // drawn with the flag clear
+                        blockOfFace.insert(blockOfFace.end(),
+                                           static_cast<size_t>(it.kind == modelgen::ItemKind::kStrips ? 1 : it.count),
+                                           b.kind);
         // Every vertex of every face, through the matrix it was drawn with.
         auto points = [&](const Pose& pose) {
             VehicleRun run(id, false, pose);
