@@ -210,8 +210,6 @@ public:
     virtual void AddSmoke(float x, float y, float size) { (void)x, (void)y, (void)size; }
     // While set, sight traces count smoke scheduled but not yet started.
     virtual void SetRouteSearchActive(bool active) { (void)active; }
-    // One order is being given to several selected units.
-    virtual bool MultiSelect() { return false; }
     // The orders menu asks whether the vehicle's main gun is to be used; the
     // answer comes back through Vehicle::SetMainGunFlag.
     virtual void AskMainGunQuestion(Unit& vehicle) { (void)vehicle; }

@@ -122,6 +122,7 @@ TEST_F(UnitReactionTest, ReactMovesOnlyTheUnit)
     const auto before = Digest();
     const float x = rifles->x;
     const float y = rifles->y;
+    const float aimTime = rifles->aimTime;
     ASSERT_TRUE(rifles->React(true, false));
     EXPECT_EQ(rifles->x, x);
     EXPECT_EQ(rifles->y, y);
@@ -129,7 +130,9 @@ TEST_F(UnitReactionTest, ReactMovesOnlyTheUnit)
     const Waypoint& end = rifles->waypoints[rifles->waypointCount - 1];
     EXPECT_GT(std::abs(end.x - x) + std::abs(end.y - y), 10.0f);
 
+    // The aim time goes with the target.
     rifles->target = nullptr;
+    rifles->aimTime = aimTime;
     rifles->waypointCount = 0;
     rifles->commandDelay = 0.0f;
     EXPECT_TRUE(Digest() == before);
