@@ -584,4 +584,75 @@ void MapToAtlas(Model* model)
     }
 }
 
+// --- Part makers
+
+Region Span(V3 lo, V3 hi) { return {lo, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}}; }
+
+VehiclePart BoxPart(const std::string& name, V3 lo, V3 hi)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kBox;
+    p.name = name;
+    p.box = Span(lo, hi);
+    return p;
+}
+
+VehiclePart Shell(const std::string& name, std::vector<V3> outline, V3 up, double topScale, bool openBottom)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kFrustum;
+    p.name = name;
+    p.bottom = std::move(outline);
+    p.up = up;
+    p.topScale = topScale;
+    p.openBottom = openBottom;
+    return p;
+}
+
+VehiclePart DiscPart(V3 centre, V3 normal, double radius)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kDisc;
+    p.centre = centre;
+    p.normal = normal;
+    p.radius = radius;
+    return p;
+}
+
+VehiclePart TubePart(V3 from, V3 to, double radius, int sides, double radiusTo)
+{
+    VehiclePart p;
+    p.kind = VehiclePart::kTube;
+    p.from = from;
+    p.to = to;
+    p.radius = radius;
+    p.radiusTo = radiusTo;
+    p.sides = sides;
+    return p;
+}
+
+std::vector<V3> Profile(double x, const std::vector<std::pair<double, double>>& yz)
+{
+    std::vector<V3> out;
+    for (const auto& [y, z] : yz)
+        out.push_back({x, y, z});
+    return out;
+}
+
+std::vector<V3> Section(double y, const std::vector<std::pair<double, double>>& xz)
+{
+    std::vector<V3> out;
+    for (const auto& [x, z] : xz)
+        out.push_back({x, y, z});
+    return out;
+}
+
+std::vector<V3> Footprint(double z, const std::vector<std::pair<double, double>>& xy)
+{
+    std::vector<V3> out;
+    for (const auto& [x, y] : xy)
+        out.push_back({x, y, z});
+    return out;
+}
+
 }  // namespace modelgen

@@ -4,6 +4,7 @@
 // contract's groups buy in order with their fan budgets.
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contract.h"
@@ -64,5 +65,19 @@ void SpendLeft(GunShop& shop, const Region& where);
 // Gives every face but the running gear its place in the shared picture
 // layout: by the way it faces, at its position within its frame's extent.
 void MapToAtlas(Model* model);
+
+// Part makers shared by the vehicle recipes.
+Region Span(V3 lo, V3 hi);
+VehiclePart BoxPart(const std::string& name, V3 lo, V3 hi);
+// A shell from an outline swept along `up`, its far end scaled.
+VehiclePart Shell(const std::string& name, std::vector<V3> outline, V3 up, double topScale = 1.0,
+                  bool openBottom = false);
+VehiclePart DiscPart(V3 centre, V3 normal, double radius);
+VehiclePart TubePart(V3 from, V3 to, double radius, int sides, double radiusTo = -1);
+// Outlines from coordinate pairs: a side profile (y, z) at x, a
+// cross-section (x, z) at y, a plan (x, y) at z.
+std::vector<V3> Profile(double x, const std::vector<std::pair<double, double>>& yz);
+std::vector<V3> Section(double y, const std::vector<std::pair<double, double>>& xz);
+std::vector<V3> Footprint(double z, const std::vector<std::pair<double, double>>& xy);
 
 }  // namespace modelgen

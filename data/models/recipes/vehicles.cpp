@@ -19,70 +19,6 @@ namespace {
 
 const V3 kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1};
 
-Region Span(V3 lo, V3 hi) { return {lo, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}}; }
-
-VehiclePart BoxPart(const std::string& name, V3 lo, V3 hi)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kBox;
-    p.name = name;
-    p.box = Span(lo, hi);
-    return p;
-}
-
-// A shell from an outline swept along `up`, its far end scaled.
-VehiclePart Shell(const std::string& name, std::vector<V3> outline, V3 up, double topScale = 1.0, bool openBottom = false)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kFrustum;
-    p.name = name;
-    p.bottom = std::move(outline);
-    p.up = up;
-    p.topScale = topScale;
-    p.openBottom = openBottom;
-    return p;
-}
-
-VehiclePart DiscPart(V3 centre, V3 normal, double radius)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kDisc;
-    p.centre = centre;
-    p.normal = normal;
-    p.radius = radius;
-    return p;
-}
-
-VehiclePart TubePart(V3 from, V3 to, double radius, int sides, double radiusTo = -1)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kTube;
-    p.from = from;
-    p.to = to;
-    p.radius = radius;
-    p.radiusTo = radiusTo;
-    p.sides = sides;
-    return p;
-}
-
-// A side profile (y, z pairs) at x.
-std::vector<V3> Profile(double x, const std::vector<std::pair<double, double>>& yz)
-{
-    std::vector<V3> out;
-    for (const auto& [y, z] : yz)
-        out.push_back({x, y, z});
-    return out;
-}
-
-// A cross-section (x, z pairs) at y.
-std::vector<V3> Section(double y, const std::vector<std::pair<double, double>>& xz)
-{
-    std::vector<V3> out;
-    for (const auto& [x, z] : xz)
-        out.push_back({x, y, z});
-    return out;
-}
-
 // What sets a tank apart inside its contract's extents: a cast (rounded) or
 // welded turret, the glacis' run as a share of the hull's length, the upper
 // hull's sides leaning in (a share of its half width), and whether the upper
@@ -611,7 +547,6 @@ void SinglesLast(Model* m)
             return f.kind != ItemKind::kArrays && f.kind != ItemKind::kInline;
         });
 }
-
 
 enum class Look { kByGear, kCar, kTruck };
 

@@ -17,59 +17,14 @@ namespace {
 
 const V3 kUp{0, 0, 1}, kFore{0, 1, 0}, kSide{1, 0, 0};
 
-Region Between(V3 lo, V3 hi) { return {lo, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}}; }
+VehiclePart BoxAt(V3 lo, V3 hi) { return BoxPart("block", lo, hi); }
 
-VehiclePart BoxAt(V3 lo, V3 hi)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kBox;
-    p.name = "block";
-    p.box = Between(lo, hi);
-    return p;
-}
-
-// An outline swept along `up`: a hull from its side profile, a turret from
-// its plan.
 // A box standing on something: its bottom face is left out when the group
 // is short of quads.
 VehiclePart Seated(V3 lo, V3 hi)
 {
     VehiclePart p = BoxAt(lo, hi);
     p.kind = VehiclePart::kSlab;
-    return p;
-}
-
-VehiclePart Sweep(const char* name, std::vector<V3> outline, V3 up, double topScale = 1.0, bool openBottom = false)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kFrustum;
-    p.name = name;
-    p.bottom = std::move(outline);
-    p.up = up;
-    p.topScale = topScale;
-    p.openBottom = openBottom;
-    return p;
-}
-
-VehiclePart Round(V3 centre, V3 normal, double radius)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kDisc;
-    p.centre = centre;
-    p.normal = normal;
-    p.radius = radius;
-    return p;
-}
-
-VehiclePart Pipe(V3 from, V3 to, double radius, int sides, double radiusTo = -1)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kTube;
-    p.from = from;
-    p.to = to;
-    p.radius = radius;
-    p.radiusTo = radiusTo;
-    p.sides = sides;
     return p;
 }
 
@@ -144,13 +99,13 @@ struct Layout {
         const double gy = g.y1 - g.y0;
         for (const RoadWheel& w : look.wheels) {
             const double r = w.radius * h;
-            hull.Push(Round({outer - s * w.inset, g.y0 + w.at * gy, g.z0 + r + 0.0006}, n, r));
+            hull.Push(DiscPart({outer - s * w.inset, g.y0 + w.at * gy, g.z0 + r + 0.0006}, n, r));
         }
         const double front = g.y1 - 0.2 * h, rear = g.y0 + 0.2 * h;
-        hull.Push(Round({outer, look.sprocketFront ? front : rear, g.z0 + 0.62 * h}, n, 0.22 * h));
-        hull.Push(Round({outer, look.sprocketFront ? rear : front, g.z0 + 0.55 * h}, n, 0.2 * h));
+        hull.Push(DiscPart({outer, look.sprocketFront ? front : rear, g.z0 + 0.62 * h}, n, 0.22 * h));
+        hull.Push(DiscPart({outer, look.sprocketFront ? rear : front, g.z0 + 0.55 * h}, n, 0.2 * h));
         for (int k = 0; k < look.returnRollers; ++k)
-            hull.Push(Round({outer - s * 0.002, g.y0 + gy * (0.25 + 0.5 * k / std::max(1, look.returnRollers - 1)), g.z1 - 0.09 * h},
+            hull.Push(DiscPart({outer - s * 0.002, g.y0 + gy * (0.25 + 0.5 * k / std::max(1, look.returnRollers - 1)), g.z1 - 0.09 * h},
                             n, 0.07 * h));
         if (look.bogies)
             for (size_t k = 0; k + 1 < look.wheels.size(); k += 2) {
@@ -171,7 +126,7 @@ struct Layout {
         std::vector<V3> side;
         for (const auto& [f, z] : look.profile)
             side.push_back({sx0 + look.hullInset, Y(f), z});
-        hull.Push(Sweep("upper hull", side, {sx1 - sx0 - 2 * look.hullInset, 0, 0}));
+        hull.Push(Shell("upper hull", side, {sx1 - sx0 - 2 * look.hullInset, 0, 0}));
         // The belly between the tracks.
         hull.Push(BoxAt({-inner + 0.001, Y(0.06), 0.35 * top}, {inner - 0.001, Y(0.92), zb}));
         for (const Gear* g : {right, left})
@@ -188,17 +143,17 @@ struct Layout {
                 }
         // Engine deck grilles, the driver's hatch, exhausts and stowage.
         hull.Push(BoxAt({-0.5 * inner, Y(0.06), deck}, {0.5 * inner, Y(0.26), deck + 0.0025}));
-        hull.Push(Round({0.45 * sx0, Y(0.86), deck + 0.0003}, kUp, 0.0055));
-        hull.Push(Round({0.45 * sx1, Y(0.86), deck + 0.0003}, kUp, 0.0055));
+        hull.Push(DiscPart({0.45 * sx0, Y(0.86), deck + 0.0003}, kUp, 0.0055));
+        hull.Push(DiscPart({0.45 * sx1, Y(0.86), deck + 0.0003}, kUp, 0.0055));
         if (look.exhaustsRear) {
-            hull.Push(Pipe({0.5 * sx0, sy0 - 0.0005, 0.55 * deck}, {0.2 * sx0, sy0 - 0.0005, 0.55 * deck}, 0.0025, 6));
-            hull.Push(Pipe({0.5 * sx1, sy0 - 0.0005, 0.55 * deck}, {0.2 * sx1, sy0 - 0.0005, 0.55 * deck}, 0.0025, 6));
+            hull.Push(TubePart({0.5 * sx0, sy0 - 0.0005, 0.55 * deck}, {0.2 * sx0, sy0 - 0.0005, 0.55 * deck}, 0.0025, 6));
+            hull.Push(TubePart({0.5 * sx1, sy0 - 0.0005, 0.55 * deck}, {0.2 * sx1, sy0 - 0.0005, 0.55 * deck}, 0.0025, 6));
         }
-        hull.Push(Round({0.7 * sx0, sy1 + 0.0004, top + 0.004}, kFore, 0.003));
-        hull.Push(Round({0.7 * sx1, sy1 + 0.0004, top + 0.004}, kFore, 0.003));
+        hull.Push(DiscPart({0.7 * sx0, sy1 + 0.0004, top + 0.004}, kFore, 0.003));
+        hull.Push(DiscPart({0.7 * sx1, sy1 + 0.0004, top + 0.004}, kFore, 0.003));
         hull.Push(BoxAt({sx1 - 0.014, Y(0.1), deck}, {sx1 - 0.003, Y(0.3), deck + 0.004}));
         hull.Push(BoxAt({sx0 + 0.003, Y(0.1), deck}, {sx0 + 0.014, Y(0.3), deck + 0.004}));
-        hullRest = Between({-0.4 * inner, Y(0.04), deck}, {0.4 * inner, Y(0.06), deck + 0.003});
+        hullRest = Span({-0.4 * inner, Y(0.04), deck}, {0.4 * inner, Y(0.06), deck + 0.003});
         hullRest.a = {0.8 * inner, 0, 0};
         hullRest.b = {0, 0.02 * len, 0};
         if (c.turret == TurretKind::kTurret)
@@ -210,32 +165,32 @@ struct Layout {
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         const double base = look.turretBase, roof = look.turretRoof;
         const double a = look.turretHalfW, b = look.turretHalfL, ty = look.turretY;
-        turret.Push(Sweep("turret", Rounded({0, ty, base}, kSide, kFore, a, b, look.planCorners, look.squareness), {0, 0, roof - base},
+        turret.Push(Shell("turret", Rounded({0, ty, base}, kSide, kFore, a, b, look.planCorners, look.squareness), {0, 0, roof - base},
                           look.turretTaper, look.openTop));
         if (look.bustle > 0)
             turret.Push(Seated({-0.6 * a, ty - b - look.bustle, base + 0.003}, {0.6 * a, ty - 0.85 * b, roof - 0.004}));
         // The commander's cupola and the loader's hatch.
         const double cx = look.cupolaX * a * look.turretTaper, cy = ty - 0.25 * b;
-        turret.Push(Sweep("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
-        turret.Push(Round({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
+        turret.Push(Shell("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
+        turret.Push(DiscPart({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
         turret.Push(BoxAt({-0.35 * a, ty + 0.3 * b, roof}, {-0.2 * a, ty + 0.4 * b, roof + 0.002}));
-        turretRest = Between({-0.5 * a, ty - 0.5 * b, roof}, {0.5 * a, ty - 0.3 * b, roof + 0.002});
+        turretRest = Span({-0.5 * a, ty - 0.5 * b, roof}, {0.5 * a, ty - 0.3 * b, roof + 0.002});
         // The mantlet on the pivot, the gun's root through it.
         const double mw = look.mantletW, mh = look.mantletH;
         gun.Push(BoxAt({p.x - mw / 2, p.y - look.mantletD, p.z - mh / 2}, {p.x + mw / 2, p.y + 0.002, p.z + mh / 2}));
-        gun.Push(Pipe({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.008, p.z}, 1.8 * look.barrelR, 6));
-        gun.Push(Round({p.x + 0.35 * mw, p.y + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
-        gunRest = Between({p.x - 0.3 * mw, p.y - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, p.y, p.z + mh / 2 + 0.002});
+        gun.Push(TubePart({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.008, p.z}, 1.8 * look.barrelR, 6));
+        gun.Push(DiscPart({p.x + 0.35 * mw, p.y + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
+        gunRest = Span({p.x - 0.3 * mw, p.y - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, p.y, p.z + mh / 2 + 0.002});
         const double rb = look.barrelR;
-        barrel.Push(Pipe({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
-        VehiclePart thin = Pipe({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb, 0);
+        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
+        VehiclePart thin = TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb, 0);
         thin.kind = VehiclePart::kCross;
         barrel.Push(thin);
         if (look.brake > 0)
-            barrel.Push(Pipe({p.x, c.muzzle - look.brake, p.z}, {p.x, c.muzzle, p.z}, rb * 1.7, 6));
-        barrel.Push(Pipe({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.25 * (c.muzzle - p.y), p.z}, rb * 1.45, 6));
-        barrel.Push(Round({p.x, c.muzzle - 0.0005, p.z}, kFore, rb * (look.brake > 0 ? 1.7 : 1.2)));
-        barrelRest = Between({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * (c.muzzle - p.y), p.z + 1.5 * rb});
+            barrel.Push(TubePart({p.x, c.muzzle - look.brake, p.z}, {p.x, c.muzzle, p.z}, rb * 1.7, 6));
+        barrel.Push(TubePart({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.25 * (c.muzzle - p.y), p.z}, rb * 1.45, 6));
+        barrel.Push(DiscPart({p.x, c.muzzle - 0.0005, p.z}, kFore, rb * (look.brake > 0 ? 1.7 : 1.2)));
+        barrelRest = Span({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * (c.muzzle - p.y), p.z + 1.5 * rb});
     }
 };
 

@@ -18,73 +18,6 @@ namespace {
 const V3 kUp{0, 0, 1}, kFore{0, 1, 0};
 constexpr double kCupola = 0.004;
 
-Region Between(V3 lo, V3 hi) { return {lo, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}}; }
-
-VehiclePart Cuboid(const std::string& name, V3 lo, V3 hi)
-{
-    VehiclePart p;
-    p.name = name;
-    p.box = Between(lo, hi);
-    return p;
-}
-
-VehiclePart Sweep(const std::string& name, std::vector<V3> outline, V3 up, double topScale = 1.0, bool open = false)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kFrustum;
-    p.name = name;
-    p.bottom = std::move(outline);
-    p.up = up;
-    p.topScale = topScale;
-    p.openBottom = open;
-    return p;
-}
-
-VehiclePart Round(V3 centre, V3 normal, double radius)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kDisc;
-    p.centre = centre;
-    p.normal = normal;
-    p.radius = radius;
-    return p;
-}
-
-VehiclePart Pipe(V3 from, V3 to, double radius, int sides, double radiusTo = -1)
-{
-    VehiclePart p;
-    p.kind = VehiclePart::kTube;
-    p.from = from;
-    p.to = to;
-    p.radius = radius;
-    p.radiusTo = radiusTo;
-    p.sides = sides;
-    return p;
-}
-
-// Side profile (y, z) at x, or section (x, z) at y.
-std::vector<V3> SideAt(double x, const std::vector<std::pair<double, double>>& yz)
-{
-    std::vector<V3> out;
-    for (const auto& [y, z] : yz)
-        out.push_back({x, y, z});
-    return out;
-}
-std::vector<V3> CutAt(double y, const std::vector<std::pair<double, double>>& xz)
-{
-    std::vector<V3> out;
-    for (const auto& [x, z] : xz)
-        out.push_back({x, y, z});
-    return out;
-}
-std::vector<V3> PlanAt(double z, const std::vector<std::pair<double, double>>& xy)
-{
-    std::vector<V3> out;
-    for (const auto& [x, y] : xy)
-        out.push_back({x, y, z});
-    return out;
-}
-
 enum class Body { kTank, kArmouredCar, kHalfTrack, kPrimeMover, kCarrier };
 enum class Turret { kNone, kHorseshoe, kHenschel, kPanther, kPanzer3, kCast, kCasemate, kCarTurret, kPuma, kOpenMount, kShield, kFlak };
 
@@ -207,7 +140,7 @@ struct Plan {
         sx0 = c.shadow[0], sy0 = c.shadow[1], sx1 = c.shadow[2], sy1 = c.shadow[3];
         for (const Gear& g : c.gear)
             top = std::max(top, g.z1);
-        hullRest = Between({-0.01, sy0 + 0.02, top}, {0.01, sy0 + 0.04, top + 0.004});
+        hullRest = Span({-0.01, sy0 + 0.02, top}, {0.01, sy0 + 0.04, top + 0.004});
         turretRest = gunRest = barrelRest = hullRest;
     }
 
@@ -231,18 +164,18 @@ struct Plan {
         const double pitch = (to - from) / std::max(1, count - 1);
         const double r = std::min(0.36 * h, 0.58 * pitch * (interleaved ? 1.45 : 1.0));
         for (int i = 0; i < count; ++i)
-            hull.Push(Round({x, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r));
-        hull.Push(Round({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h));
-        hull.Push(Round({x, g.y0 + 0.16 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h));
+            hull.Push(DiscPart({x, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r));
+        hull.Push(DiscPart({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h));
+        hull.Push(DiscPart({x, g.y0 + 0.16 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h));
         if (interleaved)
             for (int i = 0; i + 1 < count; ++i)
-                hull.Push(Round({x - 0.0009 * g.side, from + pitch * (i + 0.5), g.z0 + r + 0.0008}, Out(g.side), r));
+                hull.Push(DiscPart({x - 0.0009 * g.side, from + pitch * (i + 0.5), g.z0 + r + 0.0008}, Out(g.side), r));
         // Hub caps, then return rollers under the upper run where the wheels leave room.
         for (int i = 0; i < count; ++i)
-            hull.Push(Round({x + 0.0004 * g.side, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), 0.35 * r));
+            hull.Push(DiscPart({x + 0.0004 * g.side, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), 0.35 * r));
         if (!interleaved && 2 * r < 0.55 * h)
             for (int i = 0; i < 3; ++i)
-                hull.Push(Round({x, from + (to - from) * (0.2 + 0.3 * i), g.z1 - 0.16 * h}, Out(g.side), 0.1 * h));
+                hull.Push(DiscPart({x, from + (to - from) * (0.2 + 0.3 * i), g.z1 - 0.16 * h}, Out(g.side), 0.1 * h));
     }
 
     // --- Tanks and the armoured cars: the side profile swept across the hull.
@@ -254,17 +187,17 @@ struct Plan {
         const double l = sy1 - sy0, zb = top + 0.0012, deck = k.deck;
         const double nose = zb + k.nose * (deck - zb);
         const double body = k.body == Body::kArmouredCar ? 0.45 * top : zb;
-        hullShell.Push(Sweep("upper hull",
-                        SideAt(sx0, {{sy0 + k.rearSlope * l, body}, {sy1 - k.glacis * 0.25 * l, body}, {sy1, nose},
+        hullShell.Push(Shell("upper hull",
+                        Profile(sx0, {{sy0 + k.rearSlope * l, body}, {sy1 - k.glacis * 0.25 * l, body}, {sy1, nose},
                                      {sy1 - k.glacis * l, deck}, {sy0 + 0.03 * l, deck}, {sy0, deck - 0.3 * (deck - body)}}),
                         {sx1 - sx0, 0, 0}));
         if (k.body == Body::kTank) {
-            hull.Push(Cuboid("lower hull", {-inner + 0.001, sy0 + 0.04 * l, 0.24 * top}, {inner - 0.001, sy1 - 0.06 * l, zb}));
+            hull.Push(BoxPart("lower hull", {-inner + 0.001, sy0 + 0.04 * l, 0.24 * top}, {inner - 0.001, sy1 - 0.06 * l, zb}));
             // Skirts hang a little outside the hull over the upper run.
             if (k.skirts)
                 for (int side : {1, -1}) {
                     const double x = (side > 0 ? sx1 : sx0) + 0.0008 * side, t = 0.0006 * side;
-                    VehiclePart skirt = Cuboid("skirt", {std::min(x, x - t), sy0 + 0.18 * l, 0.45 * top},
+                    VehiclePart skirt = BoxPart("skirt", {std::min(x, x - t), sy0 + 0.18 * l, 0.45 * top},
                                                {std::max(x, x - t), sy1 - 0.2 * l, zb + 0.003});
                     skirt.kind = VehiclePart::kSlab;
                     hull.Push(skirt);
@@ -276,22 +209,22 @@ struct Plan {
             for (const Gear& g : c.gear) {
                 const double x = g.side > 0 ? g.x1 + 0.0003 : g.x0 - 0.0003;
                 const V3 hub{x, (g.y0 + g.y1) / 2, (g.z0 + g.z1) / 2};
-                hull.Push(Round(hub, Out(g.side), 0.44 * (g.z1 - g.z0)));
+                hull.Push(DiscPart(hub, Out(g.side), 0.44 * (g.z1 - g.z0)));
             }
             // Stowage bins along the sides between the axles.
             for (int side : {1, -1}) {
                 const double xo = side > 0 ? sx1 : sx0, xi = xo - 0.007 * side;
-                hull.Push(Cuboid("bin", {std::min(xo, xi), sy0 + 0.35 * l, top + 0.001}, {std::max(xo, xi), sy0 + 0.55 * l, top + 0.012}));
+                hull.Push(BoxPart("bin", {std::min(xo, xi), sy0 + 0.35 * l, top + 0.001}, {std::max(xo, xi), sy0 + 0.55 * l, top + 0.012}));
             }
         }
         // Engine deck grilles, hatches and tools.
-        hull.Push(Cuboid("engine deck", {-0.5 * inner, sy0 + 0.06 * l, deck}, {0.5 * inner, sy0 + 0.26 * l, deck + 0.002}));
-        hull.Push(Round({0.45 * sx0, sy1 - 0.16 * l, deck + 0.0003}, kUp, 0.006));
-        hull.Push(Round({0.45 * sx1, sy1 - 0.16 * l, deck + 0.0003}, kUp, 0.006));
-        hull.Push(Pipe({0.7 * sx0, sy0 + 0.08 * l, deck + 0.002}, {0.7 * sx0, sy0 + 0.45 * l, deck + 0.002}, 0.0012, 3));
-        hull.Push(Pipe({sx1 - 0.004, sy0 + 0.003, 0.7 * deck}, {sx1 - 0.004, sy0 - 0.001, 0.7 * deck}, 0.003, 6));
-        hull.Push(Pipe({sx0 + 0.004, sy0 + 0.003, 0.7 * deck}, {sx0 + 0.004, sy0 - 0.001, 0.7 * deck}, 0.003, 6));
-        hullRest = Between({-0.5 * inner, sy0 + 0.03 * l, deck}, {0.5 * inner, sy0 + 0.05 * l, deck + 0.003});
+        hull.Push(BoxPart("engine deck", {-0.5 * inner, sy0 + 0.06 * l, deck}, {0.5 * inner, sy0 + 0.26 * l, deck + 0.002}));
+        hull.Push(DiscPart({0.45 * sx0, sy1 - 0.16 * l, deck + 0.0003}, kUp, 0.006));
+        hull.Push(DiscPart({0.45 * sx1, sy1 - 0.16 * l, deck + 0.0003}, kUp, 0.006));
+        hull.Push(TubePart({0.7 * sx0, sy0 + 0.08 * l, deck + 0.002}, {0.7 * sx0, sy0 + 0.45 * l, deck + 0.002}, 0.0012, 3));
+        hull.Push(TubePart({sx1 - 0.004, sy0 + 0.003, 0.7 * deck}, {sx1 - 0.004, sy0 - 0.001, 0.7 * deck}, 0.003, 6));
+        hull.Push(TubePart({sx0 + 0.004, sy0 + 0.003, 0.7 * deck}, {sx0 + 0.004, sy0 - 0.001, 0.7 * deck}, 0.003, 6));
+        hullRest = Span({-0.5 * inner, sy0 + 0.03 * l, deck}, {0.5 * inner, sy0 + 0.05 * l, deck + 0.003});
         hullRest.a = {inner, 0, 0};
         hullRest.b = {0, 0.02 * l, 0};
     }
@@ -310,14 +243,14 @@ struct Plan {
         if (k.body == Body::kHalfTrack) {
             // The armoured body: its walls lean in above the fenders and out below them.
             const double waist = floor + 0.5 * (rim - floor);
-            hullShell.Push(Sweep("body", PlanAt(rim, {{mid - 0.86 * halfW, sy0 + 0.01 * l}, {mid + 0.86 * halfW, sy0 + 0.01 * l},
+            hullShell.Push(Shell("body", Footprint(rim, {{mid - 0.86 * halfW, sy0 + 0.01 * l}, {mid + 0.86 * halfW, sy0 + 0.01 * l},
                                                  {mid + 0.86 * halfW, cabRear + 0.02}, {mid - 0.86 * halfW, cabRear + 0.02}}),
                             {0, 0, waist - rim}, 1.16, true));
-            hull.Push(Sweep("lower body", PlanAt(floor - 0.008, {{mid - 0.8 * halfW, sy0 + 0.03 * l}, {mid + 0.8 * halfW, sy0 + 0.03 * l},
+            hull.Push(Shell("lower body", Footprint(floor - 0.008, {{mid - 0.8 * halfW, sy0 + 0.03 * l}, {mid + 0.8 * halfW, sy0 + 0.03 * l},
                                                                 {mid + 0.8 * halfW, cabRear + 0.02}, {mid - 0.8 * halfW, cabRear + 0.02}}),
                             {0, 0, waist - floor + 0.008}, 1.25));
             const double nose = sy1 - 0.002;
-            hull.Push(Sweep("bonnet", CutAt(cabRear + 0.02, {{mid - 0.8 * halfW, floor - 0.008}, {mid + 0.8 * halfW, floor - 0.008},
+            hull.Push(Shell("bonnet", Section(cabRear + 0.02, {{mid - 0.8 * halfW, floor - 0.008}, {mid + 0.8 * halfW, floor - 0.008},
                                                             {mid + 0.9 * halfW, waist}, {mid + 0.7 * halfW, rim - 0.004},
                                                             {mid - 0.7 * halfW, rim - 0.004}, {mid - 0.9 * halfW, waist}}),
                             {0, nose - cabRear - 0.02, -0.006}, 0.55));
@@ -329,62 +262,62 @@ struct Plan {
             for (int side : {1, -1})
                 if (const Gear* g = Find(false, side)) {
                     const double xo = side > 0 ? body : -body, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                    hull.Push(Cuboid("fender", {std::min(xo, xi), sy0 + 0.004, top - 0.001}, {std::max(xo, xi), crewFront, top + 0.001}));
+                    hull.Push(BoxPart("fender", {std::min(xo, xi), sy0 + 0.004, top - 0.001}, {std::max(xo, xi), crewFront, top + 0.001}));
                 }
-            hull.Push(Sweep("bonnet", CutAt(crewFront + 0.004, {{mid - 0.5 * body, floor - 0.006}, {mid + 0.5 * body, floor - 0.006},
+            hull.Push(Shell("bonnet", Section(crewFront + 0.004, {{mid - 0.5 * body, floor - 0.006}, {mid + 0.5 * body, floor - 0.006},
                                                                {mid + 0.5 * body, wt + 0.018}, {mid + 0.38 * body, wt + 0.022},
                                                                {mid - 0.38 * body, wt + 0.022}, {mid - 0.5 * body, wt + 0.018}}),
                             {0, bonnetFront - crewFront - 0.004, 0}, 0.96));
             if (k.turret == Turret::kFlak)
-                hull.Push(Cuboid("gun platform", {sx0, sy0, top + 0.004}, {sx1, crewRear, top + 0.008}));
+                hull.Push(BoxPart("gun platform", {sx0, sy0, top + 0.004}, {sx1, crewRear, top + 0.008}));
             else
-                hull.Push(Cuboid("load body", {mid - 0.85 * body, sy0 + 0.002, top}, {mid + 0.85 * body, crewRear, rim - 0.008}));
+                hull.Push(BoxPart("load body", {mid - 0.85 * body, sy0 + 0.002, top}, {mid + 0.85 * body, crewRear, rim - 0.008}));
             // The crew's open body with its door line, the benches inside.
-            hullShell.Push(Sweep("crew body", PlanAt(wt + 0.014, {{mid - 0.9 * body, crewRear}, {mid + 0.9 * body, crewRear},
+            hullShell.Push(Shell("crew body", Footprint(wt + 0.014, {{mid - 0.9 * body, crewRear}, {mid + 0.9 * body, crewRear},
                                                                   {mid + 0.9 * body, crewFront}, {mid - 0.9 * body, crewFront}}),
                                  {0, 0, top - wt - 0.014}, 1.0, true));
             for (int side : {1, -1})
                 if (const Gear* g = Find(true, side)) {
                     const double xo = side > 0 ? g->x1 + 0.003 : g->x0 - 0.003, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                    hull.Push(Cuboid("wing", {std::min(xo, xi), g->y0 - 0.006, g->z1 + 0.001}, {std::max(xo, xi), g->y1 + 0.004, g->z1 + 0.003}));
+                    hull.Push(BoxPart("wing", {std::min(xo, xi), g->y0 - 0.006, g->z1 + 0.001}, {std::max(xo, xi), g->y1 + 0.004, g->z1 + 0.003}));
                 }
             for (int row = 0; row < 3; ++row) {
                 const double y = crewFront - 0.004 - 0.022 * row;
-                hull.Push(Cuboid("bench", {mid - 0.85 * body, y - 0.012, floor}, {mid + 0.85 * body, y, floor + 0.006}));
-                hull.Push(Cuboid("backrest", {mid - 0.85 * body, y - 0.015, floor}, {mid + 0.85 * body, y - 0.012, floor + 0.011}));
+                hull.Push(BoxPart("bench", {mid - 0.85 * body, y - 0.012, floor}, {mid + 0.85 * body, y, floor + 0.006}));
+                hull.Push(BoxPart("backrest", {mid - 0.85 * body, y - 0.015, floor}, {mid + 0.85 * body, y - 0.012, floor + 0.011}));
             }
-            hull.Push(Cuboid("windscreen", {mid - 0.8 * body, crewFront, wt + 0.018}, {mid + 0.8 * body, crewFront + 0.0015, rim + 0.012}));
+            hull.Push(BoxPart("windscreen", {mid - 0.8 * body, crewFront, wt + 0.018}, {mid + 0.8 * body, crewFront + 0.0015, rim + 0.012}));
             if (c.turret == TurretKind::kNone)
-                hull.Push(Cuboid("folded hood", {mid - 0.85 * body, crewRear - 0.006, rim - 0.008}, {mid + 0.85 * body, crewRear, e.hi[2]}));
+                hull.Push(BoxPart("folded hood", {mid - 0.85 * body, crewRear - 0.006, rim - 0.008}, {mid + 0.85 * body, crewRear, e.hi[2]}));
         } else {
             // The carrier's low armoured tub, the bogies showing below it, its
             // engine cover between the crew.
-            hullShell.Push(Sweep("tub", PlanAt(rim, {{sx0 + 0.001, sy0 + 0.002}, {sx1 - 0.001, sy0 + 0.002}, {sx1 - 0.001, sy1 - 0.014},
+            hullShell.Push(Shell("tub", Footprint(rim, {{sx0 + 0.001, sy0 + 0.002}, {sx1 - 0.001, sy0 + 0.002}, {sx1 - 0.001, sy1 - 0.014},
                                                 {mid + 0.6 * halfW, sy1 - 0.001}, {mid - 0.6 * halfW, sy1 - 0.001}, {sx0 + 0.001, sy1 - 0.014}}),
                             {0, 0, 0.65 * top - rim}, 0.96, true));
-            hull.Push(Cuboid("engine cover", {mid - 0.007, sy0 + 0.03, 0.65 * top}, {mid + 0.007, sy1 - 0.04, rim - 0.002}));
-            hull.Push(Cuboid("front plate", {mid - 0.6 * halfW, sy1 - 0.012, rim - 0.004}, {mid + 0.6 * halfW, sy1 - 0.004, e.hi[2]}));
+            hull.Push(BoxPart("engine cover", {mid - 0.007, sy0 + 0.03, 0.65 * top}, {mid + 0.007, sy1 - 0.04, rim - 0.002}));
+            hull.Push(BoxPart("front plate", {mid - 0.6 * halfW, sy1 - 0.012, rim - 0.004}, {mid + 0.6 * halfW, sy1 - 0.004, e.hi[2]}));
         }
         for (int side : {1, -1}) {
             if (const Gear* g = Find(true, side)) {
                 const double x = g->side > 0 ? g->x1 + 0.0003 : g->x0 - 0.0003;
-                hull.Push(Round({x, (g->y0 + g->y1) / 2, (g->z0 + g->z1) / 2}, Out(side), 0.42 * (g->z1 - g->z0)));
+                hull.Push(DiscPart({x, (g->y0 + g->y1) / 2, (g->z0 + g->z1) / 2}, Out(side), 0.42 * (g->z1 - g->z0)));
                 const double xo = side > 0 ? g->x1 + 0.002 : g->x0 - 0.002, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                hull.Push(Cuboid("wing", {std::min(xo, xi), g->y0 - 0.005, g->z1 + 0.001}, {std::max(xo, xi), g->y1 + 0.006, g->z1 + 0.0025}));
+                hull.Push(BoxPart("wing", {std::min(xo, xi), g->y0 - 0.005, g->z1 + 0.001}, {std::max(xo, xi), g->y1 + 0.006, g->z1 + 0.0025}));
             }
             if (const Gear* g = Find(false, side))
                 RoadWheels(*g, k.wheels, k.interleaved);
         }
         if (k.centrePiece)
-            hull.Push(Cuboid("gun shield", {mid - 0.01, sy1 - 0.3 * l, rim}, {mid + 0.01, sy1 - 0.3 * l + 0.003, e.hi[2]}));
+            hull.Push(BoxPart("gun shield", {mid - 0.01, sy1 - 0.3 * l, rim}, {mid + 0.01, sy1 - 0.3 * l + 0.003, e.hi[2]}));
         if (k.frame)
             for (int side : {1, -1})
-                hull.Push(Cuboid("bridge", {mid + side * 0.005 - (side < 0 ? 0.02 : 0), sy0 + 0.03, rim + 0.001},
+                hull.Push(BoxPart("bridge", {mid + side * 0.005 - (side < 0 ? 0.02 : 0), sy0 + 0.03, rim + 0.001},
                                 {mid + side * 0.005 + (side > 0 ? 0.02 : 0), sy0 + 0.45 * l, rim + 0.004}));
-        hull.Push(Cuboid("seats", {mid - 0.7 * halfW, sy0 + 0.2 * l, floor}, {mid - 0.45 * halfW, cabRear - 0.01, floor + 0.008}));
-        hull.Push(Cuboid("seats", {mid + 0.45 * halfW, sy0 + 0.2 * l, floor}, {mid + 0.7 * halfW, cabRear - 0.01, floor + 0.008}));
-        hull.Push(Cuboid("floor", {mid - 0.75 * halfW, sy0 + 0.04 * l, floor - 0.003}, {mid + 0.75 * halfW, cabRear, floor}));
-        hullRest = Between({mid - 0.4 * halfW, sy0 + 0.05 * l, floor}, {mid + 0.4 * halfW, sy0 + 0.1 * l, floor + 0.004});
+        hull.Push(BoxPart("seats", {mid - 0.7 * halfW, sy0 + 0.2 * l, floor}, {mid - 0.45 * halfW, cabRear - 0.01, floor + 0.008}));
+        hull.Push(BoxPart("seats", {mid + 0.45 * halfW, sy0 + 0.2 * l, floor}, {mid + 0.7 * halfW, cabRear - 0.01, floor + 0.008}));
+        hull.Push(BoxPart("floor", {mid - 0.75 * halfW, sy0 + 0.04 * l, floor - 0.003}, {mid + 0.75 * halfW, cabRear, floor}));
+        hullRest = Span({mid - 0.4 * halfW, sy0 + 0.05 * l, floor}, {mid + 0.4 * halfW, sy0 + 0.1 * l, floor + 0.004});
         hullRest.a = {0.8 * halfW, 0, 0};
         hullRest.b = {0, 0.05 * l, 0};
     }
@@ -418,10 +351,10 @@ struct Plan {
             // A thin upright plate (a mortar's base and tube) within its extent.
             const Box& m = c.mountExtent;
             const V3 lo{m.lo[0], m.lo[1], m.lo[2]}, hi{m.hi[0], m.hi[1], m.hi[2]};
-            turretShell.Push(Sweep("mortar", SideAt(lo.x, {{lo.y, lo.z}, {lo.y + 0.3 * (hi.y - lo.y), lo.z}, {hi.y, hi.z},
+            turretShell.Push(Shell("mortar", Profile(lo.x, {{lo.y, lo.z}, {lo.y + 0.3 * (hi.y - lo.y), lo.z}, {hi.y, hi.z},
                                                     {hi.y - 0.15 * (hi.y - lo.y), hi.z}}),
                               {hi.x - lo.x, 0, 0}));
-            turretRest = Between({lo.x, lo.y, lo.z}, {hi.x, lo.y + 0.2 * (hi.y - lo.y), lo.z + 0.2 * (hi.z - lo.z)});
+            turretRest = Span({lo.x, lo.y, lo.z}, {hi.x, lo.y + 0.2 * (hi.y - lo.y), lo.z + 0.2 * (hi.z - lo.z)});
             return;
         }
         if (c.turret != TurretKind::kTurret)
@@ -433,14 +366,14 @@ struct Plan {
         if (k.turretHeight > 0) {
             // A lower turret: its rod antenna stands up to the model's top.
             roof = base + k.turretHeight;
-            turret.Push(Pipe({-0.7 * k.turretHalf, -k.turretRear + 0.006, roof}, {-0.7 * k.turretHalf, -k.turretRear + 0.006, e.hi[2]}, 0.0006, 3));
+            turret.Push(TubePart({-0.7 * k.turretHalf, -k.turretRear + 0.006, roof}, {-0.7 * k.turretHalf, -k.turretRear + 0.006, e.hi[2]}, 0.0006, 3));
         }
         const double front = p.y + k.turretFront, rear = -k.turretRear, half = k.turretHalf;
         const double cy = 0.5 * (front + rear), hl = 0.5 * (front - rear);
         switch (k.turret) {
         case Turret::kHorseshoe:
             // Vertical sides bent round the rear in one plate, the flat front behind the mantlet.
-            turretShell.Push(Sweep("turret", PlanAt(base, {{-half, front}, {half, front}, {half, cy - 0.2 * hl}, {0.85 * half, rear + 0.25 * hl},
+            turretShell.Push(Shell("turret", Footprint(base, {{-half, front}, {half, front}, {half, cy - 0.2 * hl}, {0.85 * half, rear + 0.25 * hl},
                                                       {0.5 * half, rear + 0.04 * hl}, {0.0, rear}, {-0.5 * half, rear + 0.04 * hl},
                                                       {-0.85 * half, rear + 0.25 * hl}, {-half, cy - 0.2 * hl}}),
                               {0, 0, roof - base}, k.lean));
@@ -449,13 +382,13 @@ struct Plan {
         case Turret::kPanther:
         case Turret::kPanzer3:
             // Sloped sides, a narrow front plate, the bustle behind.
-            turretShell.Push(Sweep("turret", PlanAt(base, {{-0.55 * half, front}, {0.55 * half, front}, {half, front - 0.25 * hl}, {half, rear + 0.2 * hl},
+            turretShell.Push(Shell("turret", Footprint(base, {{-0.55 * half, front}, {0.55 * half, front}, {half, front - 0.25 * hl}, {half, rear + 0.2 * hl},
                                                       {0.8 * half, rear}, {-0.8 * half, rear}, {-half, rear + 0.2 * hl}, {-half, front - 0.25 * hl}}),
                               {0, 0, roof - base}, k.lean));
             break;
         case Turret::kCast:
         case Turret::kPuma:
-            turretShell.Push(Sweep("turret", PlanAt(base, {{-0.6 * half, front}, {0.6 * half, front}, {half, cy + 0.3 * hl}, {half, cy - 0.4 * hl},
+            turretShell.Push(Shell("turret", Footprint(base, {{-0.6 * half, front}, {0.6 * half, front}, {half, cy + 0.3 * hl}, {half, cy - 0.4 * hl},
                                                       {0.6 * half, rear}, {-0.6 * half, rear}, {-half, cy - 0.4 * hl}, {-half, cy + 0.3 * hl}}),
                               {0, 0, roof - base}, k.lean));
             break;
@@ -463,58 +396,58 @@ struct Plan {
             // The sloped casemate: everything above the deck turns as one.
             const double b = std::min(deck, e.hi[2] - 0.03);
             const double f = p.y + 0.045;
-            turretShell.Push(Sweep("casemate", PlanAt(b, {{sx0 + 0.012, -0.0735}, {sx1 - 0.012, -0.0735}, {sx1 - 0.012, f - 0.012},
+            turretShell.Push(Shell("casemate", Footprint(b, {{sx0 + 0.012, -0.0735}, {sx1 - 0.012, -0.0735}, {sx1 - 0.012, f - 0.012},
                                                    {0.5 * sx1, f}, {0.5 * sx0, f}, {sx0 + 0.012, f - 0.012}}),
                               {0, -0.012, roof - b}, 0.62));
             break;
         }
         case Turret::kCarTurret:
             // Too few faces for a shell: the roof and four sloped sides, plate by plate.
-            Plated(PlanAt(base, {{-half, rear}, {half, rear}, {half, front}, {-half, front}}), roof - base, k.lean);
+            Plated(Footprint(base, {{-half, rear}, {half, rear}, {half, front}, {-half, front}}), roof - base, k.lean);
             break;
         case Turret::kOpenMount:
         case Turret::kShield:
         case Turret::kFlak:
             // An open mount: its ring, the gun's shield and the layer's seat.
-            turret.Push(Sweep("ring", PlanAt(base, {{-half, p.y - 0.01}, {half, p.y - 0.01}, {half, p.y - 0.03}, {-half, p.y - 0.03}}),
+            turret.Push(Shell("ring", Footprint(base, {{-half, p.y - 0.01}, {half, p.y - 0.01}, {half, p.y - 0.03}, {-half, p.y - 0.03}}),
                               {0, 0, 0.004}, 0.95));
-            turret.Push(Cuboid("shield", {p.x - 0.85 * half, p.y + 0.006, base}, {p.x + 0.85 * half, p.y + 0.008, roof}));
-            turret.Push(Cuboid("seat", {p.x - 0.006, p.y - 0.02, base}, {p.x + 0.006, p.y - 0.012, base + 0.008}));
+            turret.Push(BoxPart("shield", {p.x - 0.85 * half, p.y + 0.006, base}, {p.x + 0.85 * half, p.y + 0.008, roof}));
+            turret.Push(BoxPart("seat", {p.x - 0.006, p.y - 0.02, base}, {p.x + 0.006, p.y - 0.012, base + 0.008}));
             break;
         case Turret::kNone:
             break;
         }
         if (cupola)
-            turret.Push(Sweep("cupola", PlanAt(roof, {{-0.003, rear + 0.3 * hl}, {-0.013, rear + 0.3 * hl}, {-0.015, rear + 0.38 * hl},
+            turret.Push(Shell("cupola", Footprint(roof, {{-0.003, rear + 0.3 * hl}, {-0.013, rear + 0.3 * hl}, {-0.015, rear + 0.38 * hl},
                                                    {-0.013, rear + 0.46 * hl}, {-0.003, rear + 0.46 * hl}, {-0.001, rear + 0.38 * hl}}),
                           {0, 0, kCupola}, 0.9));
-        turret.Push(Round({0.4 * half, cy - 0.1 * hl, roof + 0.0003}, kUp, 0.2 * half));
-        turret.Push(Cuboid("stowage bin", {-0.6 * half, rear - 0.008, base + 0.3 * (roof - base)}, {0.6 * half, rear + 0.001, roof - 0.004}));
-        turretRest = Between({-0.5 * half, cy - 0.3 * hl, roof}, {0.5 * half, cy - 0.1 * hl, roof + 0.002});
+        turret.Push(DiscPart({0.4 * half, cy - 0.1 * hl, roof + 0.0003}, kUp, 0.2 * half));
+        turret.Push(BoxPart("stowage bin", {-0.6 * half, rear - 0.008, base + 0.3 * (roof - base)}, {0.6 * half, rear + 0.001, roof - 0.004}));
+        turretRest = Span({-0.5 * half, cy - 0.3 * hl, roof}, {0.5 * half, cy - 0.1 * hl, roof + 0.002});
 
         // The mantlet, then the barrel to the muzzle with its brake.
         const double mw = k.turret == Turret::kHorseshoe ? 0.6 * half : 0.35 * half;
         const double mh = 0.5 * (roof - base);
         if (k.turret == Turret::kPanther || k.turret == Turret::kPuma)
-            gun.Push(Pipe({p.x - mw, p.y + 0.002, p.z}, {p.x + mw, p.y + 0.002, p.z}, 0.45 * mh, 8));
+            gun.Push(TubePart({p.x - mw, p.y + 0.002, p.z}, {p.x + mw, p.y + 0.002, p.z}, 0.45 * mh, 8));
         else
-            gun.Push(Cuboid("mantlet", {p.x - mw, p.y - 0.004, p.z - mh / 2}, {p.x + mw, p.y + 0.006, p.z + mh / 2}));
-        gun.Push(Pipe({p.x, p.y + 0.004, p.z}, {p.x, p.y + 0.016, p.z}, 0.004, 6));
-        gunRest = Between({p.x - 0.5 * mw, p.y - 0.006, p.z + mh / 2}, {p.x + 0.5 * mw, p.y, p.z + mh / 2 + 0.002});
+            gun.Push(BoxPart("mantlet", {p.x - mw, p.y - 0.004, p.z - mh / 2}, {p.x + mw, p.y + 0.006, p.z + mh / 2}));
+        gun.Push(TubePart({p.x, p.y + 0.004, p.z}, {p.x, p.y + 0.016, p.z}, 0.004, 6));
+        gunRest = Span({p.x - 0.5 * mw, p.y - 0.006, p.z + mh / 2}, {p.x + 0.5 * mw, p.y, p.z + mh / 2 + 0.002});
         const double length = c.muzzle - p.y;
         const double rb = std::clamp(0.02 * length, 0.0014, 0.0028);
         if (k.turret == Turret::kFlak && half > 0.03) {
             // Four barrels, two above two.
             for (double dx : {-0.005, 0.005})
                 for (double dz : {-0.003, 0.003})
-                    barrel.Push(Pipe({p.x + dx, p.y, p.z + dz}, {p.x + dx, c.muzzle, p.z + dz}, 0.0011, 4));
+                    barrel.Push(TubePart({p.x + dx, p.y, p.z + dz}, {p.x + dx, c.muzzle, p.z + dz}, 0.0011, 4));
         }
-        barrel.Push(Pipe({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
+        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
         if (k.brake)
-            barrel.Push(Pipe({p.x, c.muzzle - 0.06 * length, p.z}, {p.x, c.muzzle, p.z}, rb * 1.9, 6));
-        barrel.Push(Pipe({p.x, p.y, p.z}, {p.x, p.y + 0.25 * length, p.z}, rb * 1.5, 6));
-        barrel.Push(Round({p.x, c.muzzle, p.z}, kFore, rb * (k.brake ? 1.9 : 1.1)));
-        barrelRest = Between({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * length, p.z + 1.6 * rb});
+            barrel.Push(TubePart({p.x, c.muzzle - 0.06 * length, p.z}, {p.x, c.muzzle, p.z}, rb * 1.9, 6));
+        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, p.y + 0.25 * length, p.z}, rb * 1.5, 6));
+        barrel.Push(DiscPart({p.x, c.muzzle, p.z}, kFore, rb * (k.brake ? 1.9 : 1.1)));
+        barrelRest = Span({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * length, p.z + 1.6 * rb});
     }
 };
 
