@@ -244,9 +244,6 @@ bool Make(const Contract& c, const Look& look, Model* model, std::string* error)
     return true;
 }
 
-// Heights in model units (one unit 28.867 m).
-constexpr double M = 1.0 / 28.867;
-
 // The M4 hull: the rounded transmission nose, the glacis and the sponsons
 // over the tracks, the engine deck falling to the rear plate.
 std::vector<std::pair<double, double>> ShermanHull(double deck)
