@@ -221,7 +221,8 @@ void Vehicle::ReactToThreats()
     Unit& threat = *scan.unit;
     bool lobbed = scan.indirect && threat.target == this;
     if (scan.observer) {
-        ShortDriveAway(*this, RandomFloat(30.0f) + 30.0f);
+        const float distance = RandomFloat(30.0f) + 30.0f;
+        ShortDriveAway(*this, distance);
         return;
     }
     const float tv = scan.value;
@@ -277,8 +278,10 @@ void Vehicle::ReactToThreats()
         if (faced.unit == nullptr || faced.value < 0.7f * tv)
             GiveOrder(threat.x, threat.y, kOrderFace, 0, true, false, false, false);
     }
-    if (lobbed && !HasRealMoveOrder(*this))
-        ShortDriveAway(*this, RandomFloat(30.0f) + 20.0f);
+    if (lobbed && !HasRealMoveOrder(*this)) {
+        const float distance = RandomFloat(30.0f) + 20.0f;
+        ShortDriveAway(*this, distance);
+    }
 }
 
 bool Vehicle::NextWaypointIsSafeFrom(Unit& enemy)
