@@ -16,9 +16,6 @@
 
 namespace {
 
-int32_t gPlannedSide = 0;
-bool gPlannedDefends = false;
-
 constexpr int32_t kGermanNationality = 0;
 constexpr float kMergeDistance = 125.0f;
 constexpr float kNoRoute = 9e20f;
@@ -202,13 +199,11 @@ void AddOperationPoints(Battle& battle)
 
 }  // namespace
 
-int32_t PlannedSide() { return gPlannedSide; }
-bool PlannedSideDefends() { return gPlannedDefends; }
+int32_t PlannedSide() { return gOpponentSide; }
+bool PlannedSideDefends() { return gOpponentDefends; }
 
 void SetPlannedSide(int32_t side, bool defends)
 {
-    gPlannedSide = side;
-    gPlannedDefends = defends;
     gOpponentSide = side;
     gOpponentDefends = defends;
 }

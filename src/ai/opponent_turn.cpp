@@ -188,7 +188,6 @@ void OpponentTurn(Battle& battle, int32_t side)
         controller->localSide = side;
     const bool defends = battle.attacker != side && battle.attacker != 2;
     SetPlannedSide(side, defends);
-    gOpponentIsAttacker = defends;
     PruneAiGroups(battle);
     AnalyseObjectives(battle);
     battle.UpdateObjectiveHolders(battle.turn > 1);

@@ -321,7 +321,7 @@ int32_t Unit::AiPlanningClass()
     if (kind != kUnitKindInfantry || HasGun(false) || !CanMove())
         return 0;
     if (HasGun(true))
-        return gOpponentIsAttacker ? 0 : 1;
+        return gOpponentDefends ? 0 : 1;
     if (HasStandardWeapon(false))
         return 2;
     if (IsArtilleryObserver())

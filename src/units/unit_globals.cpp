@@ -11,7 +11,7 @@ Unit* gCreditedUnit = nullptr;
 bool gSurnameUsed[kSurnameNations][kSurnameSlots] = {};
 int32_t gNextUnitNumber = 0;
 DesignationCounters gDesignationCounters;
-bool gOpponentIsAttacker = false;
+bool gOpponentDefends = false;
 float gLocalBalance = 0.0f;
 float gLocalEnemyScale = 1.0f;
 Unit* gLocalCapturer = nullptr;
@@ -40,7 +40,7 @@ void ResetUnitGlobals()
     gUnspottedArtilleryFire = false;
     gContactUnit = nullptr;
     gCreditedUnit = nullptr;
-    gOpponentIsAttacker = false;
+    gOpponentDefends = false;
     gLocalBalance = 0.0f;
     gLocalEnemyScale = 1.0f;
     gLocalCapturer = nullptr;

@@ -24,7 +24,9 @@ extern Unit* gCreditedUnit;
 extern bool gSurnameUsed[kSurnameNations][kSurnameSlots];
 extern int32_t gNextUnitNumber;
 extern DesignationCounters gDesignationCounters;
-extern bool gOpponentIsAttacker;
+// Set while the computer plans a side that defends against the other one;
+// clear when it attacks or the battle has no attacker.
+extern bool gOpponentDefends;
 // The last infantry local balance: its result, enemy scale and capturer.
 extern float gLocalBalance;
 extern float gLocalEnemyScale;
