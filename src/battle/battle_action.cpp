@@ -230,9 +230,9 @@ void Battle::RecordFeatureStates()
         event->x = feature->CentreX();
         event->y = feature->CentreY();
         event->featureDamage.damage = feature->damage;
-        event->featureDamage.featureState =
-            static_cast<uint8_t>((feature->joinX != 0 ? 1 : 0) | (feature->joinY != 0 ? 2 : 0) |
-                                 (feature->destroyed != 0 ? 4 : 0));
+        // The destroyed byte only: the playback sets it as it stands, so a
+        // building's joins there would knock down every intact building.
+        event->featureDamage.featureState = feature->destroyed != 0 ? 1 : 0;
     }
 }
 

@@ -27,7 +27,7 @@ int16_t ClampShort(int32_t n)
 
 void WriteFixedClamped(FileStream& stream, float value, float scale)
 {
-    const double scaled = static_cast<double>(value) * static_cast<double>(scale) + 0.5;
+    const double scaled = std::floor(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
     int32_t n = 0;
     if (scaled >= 32767.0)
         n = INT16_MAX;

@@ -8,7 +8,7 @@
 #include "foundation/file_services.h"
 #include "foundation/mail_armour.h"
 #include "foundation/splay_pack.h"
-#include "foundation/truncate.h"
+#include "foundation/fixed_steps.h"
 
 namespace {
 
@@ -271,9 +271,7 @@ void FileStream::WriteShorts(const int16_t* values, size_t count)
 
 void FileStream::WriteFixed(float value, float scale)
 {
-    // The product of two floats is exact in double, as it was in the
-    // processor's wider registers.
-    int32_t n = TruncateToInt32(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
+    int32_t n = FixedSteps(value, scale);
     WriteShort(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n) & 0xFFFF)));
 }
 

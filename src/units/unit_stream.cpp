@@ -1,5 +1,6 @@
 #include "foundation/clock.h"
 #include "foundation/file_stream.h"
+#include "foundation/fixed_steps.h"
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -44,7 +45,7 @@ void WriteRef(FileStream& stream, Unit* unit)
 
 int16_t ClampedFixed(float value, float scale)
 {
-    int32_t n = TruncateToInt32(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
+    int32_t n = FixedSteps(value, scale);
     if (n == INT32_MIN && !(value < 0.0f))
         n = INT32_MAX;
     if (n > INT16_MAX)

@@ -265,6 +265,11 @@ TEST_F(ActionPhaseTest, FeatureStatesAreRecordedAtTheEnd)
     EXPECT_EQ(e->kind, kBattleEventFeatureDamage);
     EXPECT_FLOAT_EQ(e->x, 70.0f);
     EXPECT_FLOAT_EQ(e->y, 30.0f);
+    // An intact building stays intact through the playback's end.
+    EXPECT_EQ(e->featureDamage.featureState, 0);
+    battle->PlayToEnd();
+    for (int32_t i = 0; i < battle->map->Features().Count(); ++i)
+        EXPECT_EQ(battle->map->Features().GetAs<MapFeature>(i)->destroyed, 0) << i;
 }
 
 // Units that draw random numbers and record what they drew: the same seed

@@ -149,7 +149,7 @@ TEST_F(BattleStreamTest, ScoreMultiplierIsFixedPointAndClamped)
         float read;
     };
     for (Case c : {Case{1.25f, 125, 1.25f}, Case{327.67f, 32767, 327.67f}, Case{500.0f, 32767, 327.67f},
-                   Case{-400.0f, -32767, -327.67f}}) {
+                   Case{-400.0f, -32768, -327.68f}}) {
         SCOPED_TRACE(c.value);
         Battle& battle = NewBattle();
         battle.scoreMultiplier[0] = c.value;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/array_2d.h"
+#include "foundation/fixed_steps.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "foundation/random.h"
@@ -114,7 +115,8 @@ TEST(FileStream, FixedPoint)
         uint8_t high, low;
     } cases[] = {
         {1.25f, 100, 0x00, 0x7D},   // 125
-        {-1.25f, 100, 0xFF, 0x84},  // -124.5 toward zero: -124
+        {-1.25f, 100, 0xFF, 0x83},  // -125; toward zero would give -124
+        {-1.7f, 1, 0xFF, 0xFE},     // -1.2 rounds to -2, not toward zero
         {0.005f, 100, 0x00, 0x00},  // the float is a hair below 0.005
         {2.0f, 8, 0x00, 0x10},
         {1000.0f, 100, 0x86, 0xA0},  // 100000 keeps its low 16 bits
@@ -133,10 +135,23 @@ TEST(FileStream, FixedPoint)
     }
     auto s = OpenForReading(path);
     EXPECT_EQ(s->ReadFixed(100), 1.25f);
-    EXPECT_EQ(s->ReadFixed(100), -1.24f);
+    EXPECT_EQ(s->ReadFixed(100), -1.25f);
+    EXPECT_EQ(s->ReadFixed(1), -2.0f);
     EXPECT_EQ(s->ReadFixed(100), 0.0f);
     EXPECT_EQ(s->ReadFixed(8), 2.0f);
     EXPECT_EQ(s->ReadFixed(100), -310.72f);
+}
+
+// A value read back from a file must write the same steps again, or a game
+// saved, loaded and saved drifts a step each time.
+TEST(FileStream, FixedPointReadBackWritesTheSameSteps)
+{
+    for (float scale : {1.0f, 3.0f, 10.0f, 20.0f, 50.0f, 90.0f, 100.0f, 200.0f, 1000.0f, 10000.0f}) {
+        for (int32_t n = -2000; n <= 2000; ++n) {
+            const float read = static_cast<float>(n) / scale;
+            ASSERT_EQ(FixedSteps(read, scale), n) << n << " / " << scale;
+        }
+    }
 }
 
 TEST(FileStream, ReadsPastTheEndGiveZerosAndFail)

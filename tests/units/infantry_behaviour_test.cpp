@@ -331,7 +331,7 @@ TEST_F(InfantryBehaviourTest, ATurnStartsTheSameFromMemoryAsFromAFile)
     squad->RefreshMoveState();
     squad->heading = 259.99998f;
     squad->speed = 0.08953f;
-    squad->turnRate = -0.75f;  // a negative value rounds toward zero
+    squad->turnRate = -0.7496f;  // to its nearest step, not toward zero
     squad->stress = 1191.59f;
     squad->fatigue = 36.86f;
     squad->reloadCountdown = 0.7491f;
@@ -359,7 +359,7 @@ TEST_F(InfantryBehaviourTest, ATurnStartsTheSameFromMemoryAsFromAFile)
     EXPECT_EQ(squad->heading, copy->heading);
     EXPECT_EQ(squad->speed, copy->speed);
     EXPECT_EQ(squad->turnRate, copy->turnRate);
-    EXPECT_NEAR(squad->turnRate, -0.749f, 1e-6f);
+    EXPECT_NEAR(squad->turnRate, -0.75f, 1e-6f);
     EXPECT_EQ(squad->stress, copy->stress);
     EXPECT_EQ(squad->fatigue, copy->fatigue);
     EXPECT_EQ(squad->reloadCountdown, copy->reloadCountdown);

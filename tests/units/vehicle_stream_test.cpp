@@ -133,14 +133,14 @@ TEST_F(VehicleStreamTest, EdgeCasesOfTheBlock)
         std::function<void(Vehicle&)> set;
         std::function<void(const std::vector<uint8_t>&, size_t, const Vehicle&, const Vehicle&)> check;
     } const cases[] = {
-        // -10 x 90 + 0.5 truncates toward zero to -899: the stream's rule
-        // for every fixed item.
+        // -10 x 90 is stored as -900 steps: a negative value rounds to its
+        // nearest step like a positive one, so it reads back unchanged.
         {"turret bearing 350",
          [](Vehicle& v) { v.turretBearing = 350.0f; },
          [](const std::vector<uint8_t>& b, size_t at, const Vehicle& v, const Vehicle& back) {
-             EXPECT_EQ(ShortAt(b, at + kTurretBearingAt), -899);
+             EXPECT_EQ(ShortAt(b, at + kTurretBearingAt), -900);
              EXPECT_FLOAT_EQ(v.turretBearing, -10.0f);
-             EXPECT_NEAR(back.turretBearing, -9.98889f, 1e-4f);
+             EXPECT_FLOAT_EQ(back.turretBearing, -10.0f);
          }},
         {"turret bearing -190",
          [](Vehicle& v) { v.turretBearing = -190.0f; },

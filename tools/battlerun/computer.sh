@@ -1,13 +1,14 @@
 #!/bin/sh
 # The computer plays both sides of a short battle: twice the same digests,
 # the checked-in ones (GAME_UPDATE_GOLDEN=1 rewrites them), and a game saved
-# after a middle turn reads back and plays on.
-# Usage: computer.sh BATTLERUN FIXTURE GOLDEN WORKDIR
+# after a middle turn reads back, saves again to the same bytes and plays on.
+# Usage: computer.sh BATTLERUN FIXTURE GOLDEN WORKDIR FILETOOL
 set -eu
 run=$1
 fixture=$2
 golden=$3
 work=$4
+filetool=$5
 mkdir -p "$work"
 digests() { sed -n 's/^turn \([0-9]*\) digest \([0-9a-f]*\) .*/\1 \2/p'; }
 
@@ -22,5 +23,16 @@ fi
 cmp "$work/first" "$golden" || { echo "the digests changed"; diff "$golden" "$work/first"; exit 1; }
 "$run" "$fixture" --computer both --turns 3 --seed 7 --save-after 2 "$work/saved.vhx" | digests > "$work/saved"
 [ "$(wc -l < "$work/saved")" -eq 3 ] || { echo "the run through a save stopped"; exit 1; }
+# Read back, a battle under way has both password-set bytes (the second and
+# third from the end) set, whatever the file held; nothing else may change.
+"$run" "$work/saved.vhx" --resave "$work/again.vhx"
+"$filetool" unpack --plain-header "$work/saved.vhx" "$work/saved.raw"
+"$filetool" unpack --plain-header "$work/again.vhx" "$work/again.raw"
+size=$(wc -c < "$work/saved.raw")
+[ "$size" -eq "$(wc -c < "$work/again.raw")" ] || { echo "the saved game saves again to another size"; exit 1; }
+cmp -l "$work/saved.raw" "$work/again.raw" > "$work/changed" || true
+awk -v n="$size" '$1 < n - 2 || $1 == n { print "byte " $1 " changed on saving again"; bad = 1 } END { exit bad }' "$work/changed"
+"$run" "$work/again.vhx" --resave "$work/third.vhx"
+cmp "$work/again.vhx" "$work/third.vhx" || { echo "the saved game does not save again to the same bytes"; exit 1; }
 if "$run" "$fixture" --computer one 2> "$work/err"; then echo "--computer one was accepted"; exit 1; fi
 echo ok

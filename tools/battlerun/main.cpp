@@ -1,4 +1,5 @@
 // battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] [--computer both]
+// battlerun FILE --resave OUT
 //
 // Loads a scenario or saved game as a one-player game, ends its set-up turn
 // when it is in one, and computes N turns. One line per turn:
@@ -6,6 +7,8 @@
 // With --computer both the computer opponent deploys both sides and plans
 // both before every action phase; each turn is then checked (units on the
 // map, routes, NaN, cost maps, groups), and a fault ends the run with 1.
+// With --resave the file is read and written again at once: a saved game
+// must come out byte for byte as it went in.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +26,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] "
-                 "[--computer both]\n");
+                 "[--computer both]\n       battlerun FILE --resave OUT\n");
     return 1;
 }
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
     long long saveAfter = -1;
     std::string savePath;
     std::string ordersPath;
+    std::string resavePath;
     bool computer = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -59,6 +63,8 @@ int main(int argc, char** argv)
             if (!ParseNumber(argv[++i], 1, 1000, saveAfter))
                 return Usage();
             savePath = argv[++i];
+        } else if (arg == "--resave" && i + 1 < argc) {
+            resavePath = argv[++i];
         } else if (arg == "--computer" && i + 1 < argc) {
             if (std::strcmp(argv[++i], "both") != 0) {
                 std::fprintf(stderr, "battlerun: --computer %s: only both sides can be given to the computer\n", argv[i]);
@@ -94,6 +100,13 @@ int main(int argc, char** argv)
     if (!runner.Load(file)) {
         std::fprintf(stderr, "battlerun: cannot load %s as a battle\n", file.c_str());
         return 1;
+    }
+    if (!resavePath.empty()) {
+        if (!runner.Save(resavePath)) {
+            std::fprintf(stderr, "battlerun: cannot save %s\n", resavePath.c_str());
+            return 1;
+        }
+        return 0;
     }
     if (computer && runner.CurrentBattle()->setupPhase)
         runner.PlanBothSides(static_cast<uint32_t>(seed));
