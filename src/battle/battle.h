@@ -228,8 +228,17 @@ public:
     // otherwise only the recorded events are sorted. Then the playback
     // starts.
     void RunActionPhase(bool compute, bool waiting) override;
+    // The map's part of the start of a phase: the fires' sounds, the
+    // snapshot the playback rewinds to, a fresh sight cache.
+    void PrepareActionPhase();
     // The computation alone: ticks 0 to 2,400 and the continuation.
     void ComputeActionPhase(bool waiting);
+    // The same in pieces, for callers that look at the units between ticks:
+    // the start of the phase, one tick (the current one, then the next), and
+    // the rest, from the ticks not yet computed to the sorted events.
+    void BeginActionPhase(bool waiting);
+    void ComputePhaseTick();
+    void FinishActionPhase();
     void ThinSoundEvents(int32_t voiceLimit);
     void UpdateProgress(int32_t t, bool forced);
 
@@ -369,6 +378,8 @@ public:
     BattleFoxholeWatch foxholes{*this};
 
 private:
+    // The selection the phase put aside, given back at its end.
+    Unit* selectionBeforePhase_ = nullptr;
     // The action phase's own steps.
     void RecordFeatureStates();
     void StartPlayback(bool computed);

@@ -95,6 +95,16 @@ void Battle::ForEachUnit(F&& visit)
 
 void Battle::RunActionPhase(bool compute, bool waiting)
 {
+    PrepareActionPhase();
+    if (compute)
+        ComputeActionPhase(waiting);
+    else
+        events.SortForPlayback();
+    StartPlayback(compute);
+}
+
+void Battle::PrepareActionPhase()
+{
     // The fires' sounds are recorded at the start of the turn, as when the
     // screen opens: a game read back from its file records the same ones.
     tick = 0;
@@ -107,14 +117,17 @@ void Battle::RunActionPhase(bool compute, bool waiting)
         map->TakeSnapshot();
         map->FreeLosCache();
     }
-    if (compute)
-        ComputeActionPhase(waiting);
-    else
-        events.SortForPlayback();
-    StartPlayback(compute);
 }
 
 void Battle::ComputeActionPhase(bool waiting)
+{
+    BeginActionPhase(waiting);
+    while (tick <= kLastPhaseTick)
+        ComputePhaseTick();
+    FinishActionPhase();
+}
+
+void Battle::BeginActionPhase(bool waiting)
 {
     GameController* controller = CurrentController();
     actionRunning = true;
@@ -126,7 +139,7 @@ void Battle::ComputeActionPhase(bool waiting)
     if (controller != nullptr)
         controller->SeedSharedRandom();
     activity[0] = activity[1] = 0;
-    Unit* remembered = selectedUnit;
+    selectionBeforePhase_ = selectedUnit;
     selectedUnit = nullptr;
     selectedWaypoint = -1;
     GetBattleViewHooks().SetSceneState(*this, 0);
@@ -143,24 +156,37 @@ void Battle::ComputeActionPhase(bool waiting)
     tick = -1;
     ForEachUnit([](Unit& unit) { unit.BeginTurn(); });
     UpdateProgress(0, true);
-    UnitServices& services = GetUnitServices();
-    for (tick = 0; tick <= kLastPhaseTick; ++tick) {
-        effects.ResolveDue(tick);
-        effects.JoinScheduled();
-        JoinPendingUnits();
-        ForEachUnit([](Unit& unit) { unit.Tick(); });
-        if (tick % kCommandLinkPeriod == kPeriodPhase)
-            services.UpdateCommandLinks();
-        if (tick % kMapHookPeriod == kPeriodPhase && map != nullptr)
-            map->PeriodicTick();
-        if (tick % kHiddenObjectPeriod == kPeriodPhase && map != nullptr)
-            UpdateHiddenGroundObjects(*map, false);
-        if (tick % kSmokePeriod == kPeriodPhase) {
-            effects.AgeSmokeSources();
-            UpdateProgress(tick, false);
-            NetIdle();
-        }
+    tick = 0;
+}
+
+void Battle::ComputePhaseTick()
+{
+    if (tick < 0 || tick > kLastPhaseTick)
+        return;
+    effects.ResolveDue(tick);
+    effects.JoinScheduled();
+    JoinPendingUnits();
+    ForEachUnit([](Unit& unit) { unit.Tick(); });
+    if (tick % kCommandLinkPeriod == kPeriodPhase)
+        GetUnitServices().UpdateCommandLinks();
+    if (tick % kMapHookPeriod == kPeriodPhase && map != nullptr)
+        map->PeriodicTick();
+    if (tick % kHiddenObjectPeriod == kPeriodPhase && map != nullptr)
+        UpdateHiddenGroundObjects(*map, false);
+    if (tick % kSmokePeriod == kPeriodPhase) {
+        effects.AgeSmokeSources();
+        UpdateProgress(tick, false);
+        NetIdle();
     }
+    ++tick;
+}
+
+void Battle::FinishActionPhase()
+{
+    // Ticks the caller left out are computed first.
+    while (tick >= 0 && tick <= kLastPhaseTick)
+        ComputePhaseTick();
+    GameController* controller = CurrentController();
 
     // The continuation runs only while effects are pending; the first tick
     // after the phase resolves none.
@@ -177,7 +203,8 @@ void Battle::ComputeActionPhase(bool waiting)
     ForEachUnit([](Unit& unit) { unit.EndTurn(); });
     RecordFeatureStates();
     ThinSoundEvents(kThinningVoiceLimit);
-    SelectUnit(remembered);
+    SelectUnit(selectionBeforePhase_);
+    selectionBeforePhase_ = nullptr;
     events.SortForPlayback();
     tick = events.LastEventTick(true) + 1;
     effects.RecordSmokeStates();

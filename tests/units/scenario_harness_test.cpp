@@ -1,7 +1,9 @@
-// The scenario harness itself: its tick loop, its effect stand-in, its draw
-// count and its log; the scenarios of the unit kinds sit in their own tests.
+// The scenario harness itself: its tick loop through the battle's action
+// phase, the battle's resolution of effects, its draw count and its log; the
+// scenarios of the unit kinds sit in their own tests.
 #include <gtest/gtest.h>
 
+#include "battle/battle_events.h"
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
 #include "units/vehicle/vehicle.h"
@@ -65,28 +67,41 @@ TEST_F(ScenarioHarnessTest, ATurnRunsEveryTickOnceAndDrainsEffectsAfterTheLast)
     EXPECT_EQ(unit->ended, 1);
 }
 
-// A unit hit by a due effect takes it at its tick, not before.
-TEST_F(ScenarioHarnessTest, DueEffectsAreResolvedAtTheirTickAndNotBefore)
+// The battle resolves a due effect at its tick, not before: a shot on a
+// tank due at tick 5 records the tank's hit report ten ticks later.
+TEST_F(ScenarioHarnessTest, DueEffectsAreResolvedByTheBattleAtTheirTick)
 {
     Scenario scenario(11);
-    auto* shooter = new CountingUnit;
-    auto* hit = new CountingUnit;
-    shooter->inPlay = hit->inPlay = true;
-    shooter->decisionCountdown = hit->decisionCountdown = 1000000;
-    scenario.Add(shooter);
-    scenario.Add(hit);
+    PaintBuilder map(10, 10);
+    map.AllLevels(2);
+    scenario.UseMap(map);
+    scenario.ai.acquireTargets = false;
+    Vehicle* shooter = scenario.AddVehicle(kPanzerIvH, kGermanForce, 40.0f, 100.0f, 0.0f);
+    Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 160.0f, 100.0f, 180.0f);
     scenario.sampleEvery = 0;
     scenario.BeginTurn();
-    ScheduledEffect* e = scenario.services.ScheduleEffect(shooter, hit, 5, 0, false);
-    e->dueTick = 5;
-    e->hitUnit = hit;
+    ScheduledEffect* e =
+        scenario.services.ScheduleEffect(shooter, tank, 5, static_cast<uint8_t>(shooter->side), false);
+    e->hitUnit = tank;
     e->effectKind = 0;
     e->value = 3.0f;
+    e->impactPoint[0] = tank->x;
+    e->impactPoint[1] = tank->y;
+    e->sourcePoint[0] = shooter->x;
+    e->sourcePoint[1] = shooter->y;
+    auto hitReports = [&scenario, tank] {
+        std::vector<int32_t> ticks;
+        BattleEventList& events = scenario.Events();
+        for (int32_t i = 0; i < events.Count(); ++i) {
+            if (events.At(i)->kind == kBattleEventVehicleHit && events.At(i)->vehicleHit.hitUnit == tank)
+                ticks.push_back(events.At(i)->tick);
+        }
+        return ticks;
+    };
     scenario.RunTicks(5);
-    EXPECT_TRUE(hit->calls.empty());
+    EXPECT_TRUE(hitReports().empty());
     scenario.RunTicks(1);
-    ASSERT_EQ(hit->calls.size(), 1u);
-    EXPECT_EQ(hit->calls[0], "ResolveHit");
+    EXPECT_EQ(hitReports(), std::vector<int32_t>{15});
 }
 
 // Draws are counted from the scenario's start; the same seed and scene give

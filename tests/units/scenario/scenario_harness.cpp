@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "battle/battle.h"
+#include "battle/battle_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "units/firing_formulas.h"
+#include "map/battle_map.h"
 #include "units/infantry/infantry.h"
-#include "units/vehicle/effect_fields.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -43,11 +44,30 @@ const char* EventKindName(int32_t kind)
 
 // --- Services
 
-ScenarioServices::ScenarioServices()
+namespace {
+
+Battle* NewScenarioBattle()
 {
-    units.Init();
+    auto* battle = new Battle;
+    battle->Clear();
+    return battle;
+}
+
+}  // namespace
+
+ScenarioServices::ScenarioServices()
+    : battle_(NewScenarioBattle()), answers_(std::make_unique<BattleUnitServices>()), units(battle_->units)
+{
+    previousBattle_ = gBattle;
+    gBattle = battle_.get();
     battle = true;
-    actionPhase = true;
+}
+
+ScenarioServices::~ScenarioServices()
+{
+    // The units go with the battle, while the services still answer them.
+    battle_.reset();
+    gBattle = previousBattle_;
 }
 
 bool ScenarioServices::IsMinefieldAt(float px, float py, bool antiTank)
@@ -57,6 +77,41 @@ bool ScenarioServices::IsMinefieldAt(float px, float py, bool antiTank)
             return true;
     return false;
 }
+
+int32_t ScenarioServices::CurrentTick() { return answers_->CurrentTick(); }
+void ScenarioServices::SetCurrentTick(int32_t t) { answers_->SetCurrentTick(t); }
+bool ScenarioServices::InActionPhase() { return answers_->InActionPhase(); }
+bool ScenarioServices::ActionPhaseRunning() { return answers_->ActionPhaseRunning(); }
+BattleEvent* ScenarioServices::NewBattleEvent(int32_t tickOffset) { return answers_->NewBattleEvent(tickOffset); }
+
+ScheduledEffect* ScenarioServices::ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+                                                  bool smokeStart)
+{
+    return answers_->ScheduleEffect(source, targetUnit, delay, sideByte, smokeStart);
+}
+
+void ScenarioServices::AddPendingUnit(Unit* unit) { answers_->AddPendingUnit(unit); }
+void ScenarioServices::ApplyBlast(int32_t strength, float bx, float by) { answers_->ApplyBlast(strength, bx, by); }
+void ScenarioServices::SetHitOutcome(int32_t index, bool value) { answers_->SetHitOutcome(index, value); }
+void ScenarioServices::AddImpactScatter(BattleEvent* shotEvent, bool large)
+{
+    answers_->AddImpactScatter(shotEvent, large);
+}
+void ScenarioServices::RecordEvent(const MapEvent& event) { answers_->RecordEvent(event); }
+void ScenarioServices::FeatureCollapsed(const MapFeature& feature, bool hitUnits)
+{
+    answers_->FeatureCollapsed(feature, hitUnits);
+}
+void ScenarioServices::RetreatFromFeature(const MapFeature& feature) { answers_->RetreatFromFeature(feature); }
+void ScenarioServices::AddParticleCloud(float px, float py, bool large, int32_t start)
+{
+    answers_->AddParticleCloud(px, py, large, start);
+}
+void ScenarioServices::CountShot(SideIndex side) { answers_->CountShot(side); }
+int32_t ScenarioServices::SideShotCounter(SideIndex side) { return answers_->SideShotCounter(side); }
+void ScenarioServices::AddActivity(SideIndex side) { answers_->AddActivity(side); }
+int32_t ScenarioServices::ReplayClock() { return answers_->ReplayClock(); }
+void ScenarioServices::UpdateCommandLinks() { answers_->UpdateCommandLinks(); }
 
 // --- Opponent stand-in
 
@@ -127,22 +182,25 @@ Scenario::Scenario(uint32_t seed)
 {
     SetRandomSeed(seed);
     drawsAtStart_ = RandomStepCount();
+    eventHash_ = 14695981039346656037ull;
 }
 
-Scenario::~Scenario()
-{
-    // Units may point at one another while they are deleted.
-    services.units.Clear(true);
-    services.events.clear();
-    services.effects.clear();
-}
+Scenario::~Scenario() = default;
 
 BattleMap& Scenario::UseMap(PaintBuilder& builder)
 {
-    map_ = LoadMap(builder.Take());
-    services.map = map_.get();
-    return *map_;
+    Battle& battle = CurrentBattle();
+    DeleteAndNull(battle.map);
+    battle.map = LoadMap(builder.Take()).release();
+    services.map = battle.map;
+    return *battle.map;
 }
+
+BattleMap* Scenario::Map() { return CurrentBattle().map; }
+
+BattleEventList& Scenario::Events() { return CurrentBattle().events; }
+
+int32_t Scenario::Tick() { return CurrentBattle().tick; }
 
 Vehicle* Scenario::AddVehicle(int32_t type, int32_t force, float px, float py, float heading, int32_t experience)
 {
@@ -186,45 +244,40 @@ void Scenario::SetPath(Unit& unit, const std::vector<std::pair<float, float>>& p
 
 void Scenario::BeginTurn()
 {
-    services.actionPhase = true;
-    services.tick = -1;
-    HandleList& units = services.units;
-    for (int32_t i = 0; i < units.Count(); ++i)
-        units.GetAs<Unit>(i)->BeginTurn();
-    tick_ = 0;
+    // The battle's own code reads the conditions the test set for the units.
+    Battle& battle = CurrentBattle();
+    battle.date = services.date;
+    battle.season = services.season;
+    battle.timeOfDay = services.light;
+    battle.groundCondition = services.ground;
+    battle.attacker = services.attacker;
+    battle.setupPhase = false;
+    battle.PrepareActionPhase();
+    battle.BeginActionPhase(false);
 }
 
 void Scenario::RunTicks(int32_t count)
 {
-    HandleList& units = services.units;
-    for (int32_t n = 0; n < count && tick_ <= kScenarioLastTick; ++n, ++tick_) {
-        services.tick = tick_;
-        ResolveDueEffects(tick_);
-        for (int32_t i = 0; i < units.Count(); ++i)
-            units.GetAs<Unit>(i)->Tick();
-        if (sampleEvery > 0 && tick_ % sampleEvery == 0)
-            Sample();
+    Battle& battle = CurrentBattle();
+    for (int32_t n = 0; n < count && battle.actionRunning && battle.tick <= kScenarioLastTick; ++n) {
+        const int32_t tick = battle.tick;
+        battle.ComputePhaseTick();
+        if (sampleEvery > 0 && tick % sampleEvery == 0)
+            Sample(tick);
     }
 }
 
 void Scenario::FinishTurn()
 {
-    if (tick_ <= kScenarioLastTick)
-        RunTicks(kScenarioLastTick + 1 - tick_);
-    HandleList& units = services.units;
-    for (int32_t i = 0; i < units.Count(); ++i)
-        units.GetAs<Unit>(i)->AfterTurnTick(false);
-    // Effects still in flight land on the ticks after the phase.
-    constexpr int32_t kContinuationBound = kScenarioLastTick + 1200;
-    for (++tick_; resolvedEffects_ < services.effects.size() && tick_ < kContinuationBound; ++tick_) {
-        services.tick = tick_;
-        ResolveDueEffects(tick_);
-        for (int32_t i = 0; i < units.Count(); ++i)
-            units.GetAs<Unit>(i)->AfterTurnTick(true);
-    }
-    for (int32_t i = 0; i < units.Count(); ++i)
-        units.GetAs<Unit>(i)->EndTurn();
-    services.actionPhase = false;
+    Battle& battle = CurrentBattle();
+    if (battle.tick <= kScenarioLastTick)
+        RunTicks(kScenarioLastTick + 1 - battle.tick);
+    battle.FinishActionPhase();
+    DescribeEvents(battle.events, eventsText_, stateCounts_, eventHash_);
+    battle.playback.Rewind();
+    battle.PlayToEnd();
+    battle.DeleteEvents();
+    ++battle.turn;
 }
 
 void Scenario::RunTurn()
@@ -235,35 +288,6 @@ void Scenario::RunTurn()
 
 uint64_t Scenario::Draws() const { return RandomStepCount() - drawsAtStart_; }
 
-// A hit on a vehicle goes to its hit location and plate; any other unit hit
-// takes the effect's strength. Blasts around the impact are not modelled.
-void Scenario::ResolveDueEffects(int32_t tick)
-{
-    // Resolving may schedule more; those wait for their own tick.
-    const size_t known = services.effects.size();
-    resolved_.resize(known, false);
-    for (size_t i = 0; i < known; ++i) {
-        if (resolved_[i] || services.effects[i]->dueTick > tick)
-            continue;
-        resolved_[i] = true;
-        ++resolvedEffects_;
-        ScheduledEffect& e = *services.effects[i];
-        if (e.smokeStart || e.ammoKind == kAmmoSmoke || e.hitUnit == nullptr || !e.hitUnit->inPlay)
-            continue;
-        gCreditedUnit = e.sourceUnit;
-        if (auto* vehicle = dynamic_cast<Vehicle*>(e.hitUnit)) {
-            int32_t facing = 0;
-            bool test = false;
-            const HitLocation location = vehicle->DetermineHitLocation(&e, &facing, &test);
-            if (test)
-                vehicle->TakeEventHit(&e, location, facing);
-        } else {
-            e.hitUnit->ResolveHit(EffectThreatValue(e, false), 0, &e);
-        }
-        gCreditedUnit = nullptr;
-    }
-}
-
 std::string Scenario::Label(const Unit* unit) const
 {
     if (unit == nullptr)
@@ -272,12 +296,12 @@ std::string Scenario::Label(const Unit* unit) const
     return index >= 0 ? "u" + std::to_string(index) : "u?";
 }
 
-void Scenario::Sample()
+void Scenario::Sample(int32_t tick)
 {
     HandleList& units = services.units;
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* unit = units.GetAs<Unit>(i);
-        samples_ << tick_ << " " << Label(unit) << " ";
+        samples_ << tick << " " << Label(unit) << " ";
         if (const auto* v = dynamic_cast<const Vehicle*>(unit))
             samples_ << VehicleSampleText(*v);
         else
@@ -305,12 +329,25 @@ std::string VehicleSampleText(const Vehicle& v)
     return out.str();
 }
 
-std::string Scenario::EventsText() const
+void Scenario::DescribeEvents(const BattleEventList& events, std::string& text, std::vector<int32_t>& stateCounts,
+                              uint64_t& hash) const
 {
     std::ostringstream out;
-    std::vector<int32_t> stateCounts(static_cast<size_t>(services.units.Count()) + 1, 0);
-    for (const auto& event : services.events) {
-        const BattleEvent& e = *event;
+    stateCounts.resize(static_cast<size_t>(services.units.Count()) + 1, 0);
+    for (int32_t i = 0; i < events.Count(); ++i) {
+        const BattleEvent& e = *events.At(i);
+        const Unit* unit = e.kind == kBattleEventUnitState ? e.state.unit
+                           : e.kind == kBattleEventShot    ? e.shot.shooter
+                           : e.kind == kBattleEventSound   ? e.sound.soundUnit
+                           : e.kind == kBattleEventVehicleHit ? e.vehicleHit.hitUnit
+                                                              : nullptr;
+        std::ostringstream line;
+        line << static_cast<int>(e.kind) << " " << e.tick << " " << Real(e.x, 3) << " " << Real(e.y, 3) << " "
+             << Label(unit);
+        if (e.kind == kBattleEventUnitState)
+            line << " " << Real(e.state.heading, 3) << " " << Real(e.state.speed, 5);
+        hash = Fnv(hash, line.str() + "\n");
+
         if (e.kind == kBattleEventUnitState && condenseStateEvents) {
             const int32_t index = IndexOf(e.state.unit);
             ++stateCounts[index >= 0 ? static_cast<size_t>(index) : stateCounts.size() - 1];
@@ -339,33 +376,32 @@ std::string Scenario::EventsText() const
         }
         out << " at " << Real(e.x, 1) << " " << Real(e.y, 1) << "\n";
     }
-    if (condenseStateEvents) {
-        out << "state events";
-        for (size_t i = 0; i + 1 < stateCounts.size(); ++i)
-            out << " u" << i << ":" << stateCounts[i];
-        out << "\n";
-    }
-    return out.str();
+    text += out.str();
 }
 
-std::string Scenario::Log() const { return samples_.str() + "events\n" + EventsText(); }
-
-uint64_t Scenario::EventHash() const
+std::string Scenario::EventsText()
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const auto& event : services.events) {
-        const BattleEvent& e = *event;
-        std::ostringstream line;
-        const Unit* unit = e.kind == kBattleEventUnitState ? e.state.unit
-                           : e.kind == kBattleEventShot    ? e.shot.shooter
-                           : e.kind == kBattleEventSound   ? e.sound.soundUnit
-                                                           : e.vehicleHit.hitUnit;
-        line << static_cast<int>(e.kind) << " " << e.tick << " " << Real(e.x, 3) << " " << Real(e.y, 3) << " "
-             << Label(unit);
-        if (e.kind == kBattleEventUnitState)
-            line << " " << Real(e.state.heading, 3) << " " << Real(e.state.speed, 5);
-        hash = Fnv(hash, line.str() + "\n");
+    std::string text = eventsText_;
+    std::vector<int32_t> stateCounts = stateCounts_;
+    uint64_t hash = eventHash_;
+    DescribeEvents(Events(), text, stateCounts, hash);
+    if (condenseStateEvents) {
+        text += "state events";
+        for (size_t i = 0; i + 1 < stateCounts.size(); ++i)
+            text += " u" + std::to_string(i) + ":" + std::to_string(stateCounts[i]);
+        text += "\n";
     }
+    return text;
+}
+
+std::string Scenario::Log() { return samples_.str() + "events\n" + EventsText(); }
+
+uint64_t Scenario::EventHash()
+{
+    std::string text;
+    std::vector<int32_t> stateCounts;
+    uint64_t hash = eventHash_;
+    DescribeEvents(Events(), text, stateCounts, hash);
     return hash;
 }
 

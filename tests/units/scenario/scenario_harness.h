@@ -1,8 +1,9 @@
 #pragma once
-// Small battles of a few units run tick by tick as the action phase runs
-// them, with the battle, the computer opponent and the effect resolution
-// stood in for. Tests compare the text log with a golden; the benchmarks
-// time the same loop.
+// Small battles of a few units run tick by tick through the battle's own
+// action phase: its event list, its timed effects and their resolution, and
+// the playback that ends each turn. The computer opponent is stood in for.
+// Tests compare the text log with a golden; the benchmarks time the same
+// loop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,28 +14,65 @@
 
 #include "unit_test_support.h"
 
+class Battle;
+class BattleEventList;
+class BattleUnitServices;
 class Infantry;
 class Vehicle;
 
 inline constexpr int32_t kScenarioLastTick = 2400;
 
-// The battle's answers in a scenario: its own unit list, a battle in its
-// action phase, known minefields as rectangles.
+// The units' questions answered as the test sets them (terrain, light,
+// minefields as rectangles); what the battle owns (its unit list, the tick,
+// events, effects, blasts, map changes, units joining) goes to the
+// scenario's battle, installed as the current one while it lives.
 class ScenarioServices : public FakeUnitServices {
 public:
     ScenarioServices();
+    ~ScenarioServices() override;
+    ScenarioServices(const ScenarioServices&) = delete;
+    ScenarioServices& operator=(const ScenarioServices&) = delete;
 
     HandleList* CurrentUnitList() override { return &units; }
     HandleList* OperationUnitList() override { return &units; }
     bool IsMinefieldAt(float px, float py, bool antiTank) override;
+
+    int32_t CurrentTick() override;
+    void SetCurrentTick(int32_t t) override;
+    bool InActionPhase() override;
+    bool ActionPhaseRunning() override;
+    BattleEvent* NewBattleEvent(int32_t tickOffset) override;
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+                                    bool smokeStart) override;
+    void AddPendingUnit(Unit* unit) override;
+    void ApplyBlast(int32_t strength, float bx, float by) override;
+    void SetHitOutcome(int32_t index, bool value) override;
+    void AddImpactScatter(BattleEvent* shotEvent, bool large) override;
+    void RecordEvent(const MapEvent& event) override;
+    void FeatureCollapsed(const MapFeature& feature, bool hitUnits) override;
+    void RetreatFromFeature(const MapFeature& feature) override;
+    void AddParticleCloud(float px, float py, bool large, int32_t start) override;
+    void CountShot(SideIndex side) override;
+    int32_t SideShotCounter(SideIndex side) override;
+    void AddActivity(SideIndex side) override;
+    int32_t ReplayClock() override;
+    void UpdateCommandLinks() override;
 
     struct Minefield {
         float left, bottom, right, top;
         bool antiTank;
     };
     std::vector<Minefield> minefields;
-    // Owns the units.
-    HandleList units;
+
+private:
+    std::unique_ptr<Battle> battle_;
+    std::unique_ptr<BattleUnitServices> answers_;
+    BattleServices* previousBattle_ = nullptr;
+
+public:
+    Battle& GetBattle() { return *battle_; }
+    // The battle's unit list, which owns the units.
+    HandleList& units;
 };
 
 // The computer opponent as a scenario needs it: a unit without a target
@@ -83,8 +121,9 @@ public:
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
 
+    // The map, given to the battle.
     BattleMap& UseMap(PaintBuilder& builder);
-    BattleMap* Map() const { return map_.get(); }
+    BattleMap* Map();
 
     // Units join the list in the order they are made; the list owns them.
     Vehicle* AddVehicle(int32_t type, int32_t force, float px, float py, float heading, int32_t experience = 2);
@@ -94,13 +133,19 @@ public:
     // Replaces the unit's path by the points, all of one movement kind.
     static void SetPath(Unit& unit, const std::vector<std::pair<float, float>>& points, int32_t moveKind);
 
-    // The action phase in pieces: turn start, ticks, then the ticks after
-    // the last while effects are pending and the turn end.
+    // The action phase in pieces: turn start, ticks, then the ticks left,
+    // the ticks after the last while effects are pending and the turn end.
+    // The turn ends as the end-turn command ends it: the playback runs to
+    // its end and the events go (the log keeps them).
     void BeginTurn();
     void RunTicks(int32_t count);
     void FinishTurn();
     void RunTurn();
-    int32_t Tick() const { return tick_; }
+    // The next tick to compute.
+    int32_t Tick();
+    Battle& CurrentBattle() { return services.GetBattle(); }
+    // The events of the turn being computed.
+    BattleEventList& Events();
 
     // Generator draws since the scenario was made.
     uint64_t Draws() const;
@@ -112,26 +157,28 @@ public:
     // Lines a unit kind adds to its sample; a hook for the kinds' own fields.
     std::function<void(std::ostream&, Unit&)> describe;
 
-    // The samples taken so far, then the events recorded.
-    std::string Log() const;
-    std::string EventsText() const;
+    // The samples taken so far, then the events recorded: every finished
+    // turn's in the order of its playback, then the turn being computed.
+    std::string Log();
+    std::string EventsText();
     // A digest of every event's kind, tick, place and unit.
-    uint64_t EventHash() const;
+    uint64_t EventHash();
 
     ScenarioServices services;
     ScenarioAi ai;
 
 private:
-    void Sample();
-    void ResolveDueEffects(int32_t tick);
+    void Sample(int32_t tick);
     std::string Label(const Unit* unit) const;
+    void DescribeEvents(const BattleEventList& events, std::string& text, std::vector<int32_t>& stateCounts,
+                        uint64_t& hash) const;
 
-    std::unique_ptr<BattleMap> map_;
     std::ostringstream samples_;
     uint64_t drawsAtStart_ = 0;
-    int32_t tick_ = -1;
-    size_t resolvedEffects_ = 0;
-    std::vector<bool> resolved_;
+    // The events of the finished turns.
+    std::string eventsText_;
+    std::vector<int32_t> stateCounts_;
+    uint64_t eventHash_;
 };
 
 // The database and fresh unit globals for a program that is not a test.
