@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
+#include "map/ground_object.h"
 #include "map/map_changes.h"
 #include "map/map_feature.h"
 #include "map/smoke_source.h"
@@ -106,7 +107,28 @@ TEST_F(ActionPhaseTest, QuietTurnRunsEveryTickOnceAndOneAfterTick)
     source->remainingTicks = 10000;
     source->smokeSize = 20.0f;
     battle.map->SmokeSources().Append(source);
+    // A hidden foxhole nobody sees: each look at the hidden ground objects
+    // asks about it once.
+    struct BlindWatch : FoxholeWatch {
+        bool FoxholeSeen(const GroundObject& object) override
+        {
+            (void)object;
+            ++looks;
+            return false;
+        }
+        int32_t looks = 0;
+    } watch;
+    MapEvent hole;
+    hole.kind = kMapEventGroundObject;
+    hole.x = hole.y = 100.0f;
+    hole.size = 4.0f;
+    hole.changesTerrain = 1;
+    battle.map->AddGroundObject(hole);
+    ASSERT_EQ(battle.map->TerrainObjects().GetAs<GroundObject>(0)->revealed, 0);
+    battle.DeleteEvents();
+    SetFoxholeWatch(&watch);
     battle.ComputeActionPhase(false);
+    SetFoxholeWatch(nullptr);
     EXPECT_EQ(unit->begins, 1);
     EXPECT_EQ(unit->ticks, 2401);
     EXPECT_EQ(unit->firstTick, 0);
@@ -114,8 +136,10 @@ TEST_F(ActionPhaseTest, QuietTurnRunsEveryTickOnceAndOneAfterTick)
     EXPECT_TRUE(unit->afterTicks.empty());
     EXPECT_EQ(unit->ends, 1);
     EXPECT_FALSE(battle.actionRunning);
-    // Command links at 39, 199, ..., 2,279; smoke ages at 39, 79, ..., 2,399.
+    // Command links at 39, 199, ..., 2,279; hidden ground objects at 39,
+    // 279, ..., 2,199; smoke ages at 39, 79, ..., 2,399.
     EXPECT_EQ(services.commandLinks, 15);
+    EXPECT_EQ(watch.looks, 10);
     ASSERT_EQ(battle.events.Count(), 1);
     auto* smoke = battle.events.GetAs<BattleEvent>(0);
     EXPECT_EQ(smoke->kind, kBattleEventSmokeChange);

@@ -154,6 +154,9 @@ public:
     int32_t sampleEvery = 20;
     // The unit-state events only as a count per unit.
     bool condenseStateEvents = true;
+    // Kept for scenarios written when the harness resolved area effects
+    // only on demand; the battle now always resolves them.
+    bool areaEffects = true;
     // Lines a unit kind adds to its sample; a hook for the kinds' own fields.
     std::function<void(std::ostream&, Unit&)> describe;
 
