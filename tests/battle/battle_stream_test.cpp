@@ -376,6 +376,7 @@ TEST_F(BattleStreamTest, DominantForceCodeMergesCodesAndSkipsBoats)
 
 TEST_F(BattleStreamTest, HandicapAddsUnitsWithinItsShare)
 {
+    constexpr int32_t kFlagMarker = 8;
     Battle& battle = NewBattle(40, 40);
     for (int32_t i = 0; i < 4; ++i)
         Squad(battle.units, kMachineGunTeam, kForceUsArmy, 200.0f + 40.0f * static_cast<float>(i), 200.0f);
@@ -402,6 +403,18 @@ TEST_F(BattleStreamTest, HandicapAddsUnitsWithinItsShare)
     EXPECT_GT(battle.units.Count(), 5);
     EXPECT_LE(sideValue(SideByte::kAllied), allied * 1.5f + 1.0f);
     EXPECT_FLOAT_EQ(sideValue(SideByte::kGerman), UnitOf(battle.units, 4)->EstimateValue(true, nullptr));
+
+    // A side whose only unit is worth nothing gets no copies, and the
+    // handicap still ends.
+    Battle& markers = NewBattle(40, 40);
+    Squad(markers.units, kMachineGunTeam, kForceGermanArmy, 600.0f, 600.0f);
+    Unit* flag = CreateUnitOfKind(kUnitKindFortification, kFlagMarker, kForceUsArmy, 2);
+    ASSERT_NE(flag, nullptr);
+    ASSERT_EQ(flag->side, SideByte::kAllied);
+    ASSERT_EQ(flag->EstimateValue(true, nullptr), 0.0f);
+    markers.units.Append(flag);
+    markers.SetHandicap(50);
+    EXPECT_EQ(markers.units.Count(), 2);
 }
 
 }  // namespace
