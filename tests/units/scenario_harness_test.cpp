@@ -3,7 +3,7 @@
 // scenarios of the unit kinds sit in their own tests.
 #include <gtest/gtest.h>
 
-#include "battle/battle_events.h"
+#include "battle/battle.h"
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
 #include "units/vehicle/vehicle.h"
@@ -105,7 +105,8 @@ TEST_F(ScenarioHarnessTest, DueEffectsAreResolvedByTheBattleAtTheirTick)
 }
 
 // Draws are counted from the scenario's start; the same seed and scene give
-// the same log and the same event hash.
+// the same log and the same event hash. The turn ends as the game ends it:
+// the battle's events are gone, the log and the hash keep them.
 TEST_F(ScenarioHarnessTest, TheSameSeedGivesTheSameLogHashAndDraws)
 {
     auto run = [](uint64_t& draws, uint64_t& hash) {
@@ -116,6 +117,8 @@ TEST_F(ScenarioHarnessTest, TheSameSeedGivesTheSameLogHashAndDraws)
         scenario.AddVehicle(kPanzerIvH, kGermanForce, 40.0f, 100.0f, 0.0f);
         scenario.AddVehicle(kShermanV, kUsForce, 160.0f, 100.0f, 180.0f);
         scenario.RunTurn();
+        EXPECT_EQ(scenario.Events().Count(), 0);
+        EXPECT_EQ(scenario.CurrentBattle().turn, 2);
         draws = scenario.Draws();
         hash = scenario.EventHash();
         return scenario.Log();
@@ -124,6 +127,7 @@ TEST_F(ScenarioHarnessTest, TheSameSeedGivesTheSameLogHashAndDraws)
     const std::string first = run(draws1, hash1);
     const std::string second = run(draws2, hash2);
     EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("shot u"), std::string::npos);
     EXPECT_EQ(hash1, hash2);
     EXPECT_EQ(draws1, draws2);
     EXPECT_GT(draws1, 0u);
