@@ -122,8 +122,6 @@ void Battle::PrepareActionPhase()
 void Battle::ComputeActionPhase(bool waiting)
 {
     BeginActionPhase(waiting);
-    while (tick <= kLastPhaseTick)
-        ComputePhaseTick();
     FinishActionPhase();
 }
 
@@ -183,7 +181,7 @@ void Battle::ComputePhaseTick()
 
 void Battle::FinishActionPhase()
 {
-    // Ticks the caller left out are computed first.
+    // The ticks not computed yet (all of them, for ComputeActionPhase).
     while (tick >= 0 && tick <= kLastPhaseTick)
         ComputePhaseTick();
     GameController* controller = CurrentController();
