@@ -114,5 +114,6 @@ void BuildVehicleModel90(bool clip);
 void BuildVehicleModel91(bool clip);
 void BuildVehicleModel92(bool clip);
 void BuildVehicleModel93(bool clip);
+void BuildVehicleModel94(bool clip);  // reads no clip flag: it draws only quads
 void BuildVehicleModel96(bool clip);
 void BuildVehicleModel98(bool clip);

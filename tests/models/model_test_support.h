@@ -34,6 +34,7 @@ struct CallLog : RendererTrace, StandInUnit::Log {
     {
         Event e;
         e.who = Event::kBlast;
+        e.matrix = gRenderer->CurrentMatrix();  // where the blast's point lands
         e.args[0] = size;
         e.args[1] = x;
         e.args[2] = y;

@@ -13,13 +13,37 @@
 #include "models/vehicle_models.h"
 #include "render_fixture.h"
 
+// The small contracts of tests/fixtures/models, made into builders of ids
+// above the game's, that prove the features no game model of ours uses.
+extern const VehicleModelFacts kTestVehicleModelFacts[];
+extern const int32_t kTestVehicleModelFactCount;
+
 namespace {
 
 std::string ContractPath(int id)
 {
     char name[32];
     std::snprintf(name, sizeof name, "vehicle%02d.shape", id);
-    return std::string(GAME_SOURCE_DIR) + "/data/models/" + name;
+    return std::string(GAME_SOURCE_DIR) + (id < kVehicleModelIds ? "/data/models/" : "/tests/fixtures/models/") + name;
+}
+
+// Every builder present, the game's and the tests' own.
+std::vector<const VehicleModelFacts*> AllBuilders()
+{
+    std::vector<const VehicleModelFacts*> out;
+    for (int i = 0; i < kVehicleModelFactCount; ++i)
+        out.push_back(&kVehicleModelFacts[i]);
+    for (int i = 0; i < kTestVehicleModelFactCount; ++i)
+        out.push_back(&kTestVehicleModelFacts[i]);
+    return out;
+}
+
+const VehicleModelFacts* FindAnyFacts(int id)
+{
+    for (const VehicleModelFacts* f : AllBuilders())
+        if (f->id == id)
+            return f;
+    return nullptr;
 }
 
 // The call log plus what the trace alone cannot keep: the V values a strip
@@ -84,10 +108,19 @@ struct VehicleRun {
         gModelTrackScrollLeft = pose.left;
         gModelVehicle = &unit;
         gModelShadowRect[0] = kNoShadowRect;
+        // As the vehicle's drawing leaves it before every builder.
+        f.renderer->SetBackFaceCulling(false);
         before = f.renderer->CurrentMatrix();
         depthBefore = &f.renderer->CurrentMatrix();
         f.renderer->SetTrace(&log);
-        EXPECT_TRUE(BuildVehicleModelById(id, clip, 0));
+        if (id < kVehicleModelIds) {
+            EXPECT_TRUE(BuildVehicleModelById(id, clip, 0));
+        } else if (const VehicleModelFacts* facts = FindAnyFacts(id)) {
+            if (facts->variantBuilder)
+                facts->variantBuilder(clip, false);
+            else
+                facts->builder(clip);
+        }
         f.renderer->SetTrace(nullptr);
     }
     ~VehicleRun() { gRenderer = nullptr; }
@@ -95,13 +128,27 @@ struct VehicleRun {
 
 bool IsFace(TraceOp op)
 {
-    return op == TraceOp::kStrip || op == TraceOp::kFan || op == TraceOp::kArrayTriangle || op == TraceOp::kTriangle;
+    return op == TraceOp::kStrip || op == TraceOp::kFan || op == TraceOp::kArrayTriangle || op == TraceOp::kTriangle ||
+           op == TraceOp::kQuad;
+}
+
+// Where the bearing turns the turret frame about: the origin, the turn point
+// or, for a pivot mount, the pivot.
+std::array<double, 2> TurnAxis(const modelgen::Contract& c)
+{
+    if (c.turret == modelgen::TurretKind::kPivotMount)
+        return {c.pivot[0], c.pivot[1]};
+    if (c.hasTurretPoint)
+        return {c.turretPoint[0], c.turretPoint[1]};
+    return {0.0, 0.0};
 }
 
 // Expects the exact call sequence the contract implies, and checks the
 // calls' arguments on the way.
 void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip, const Pose& pose)
 {
+    using modelgen::BlockKind;
+    using modelgen::TurretKind;
     const std::vector<Event>& ev = run.log.events;
     size_t at = 0;
     auto next = [&]() -> const Event* { return at < ev.size() ? &ev[at++] : nullptr; };
@@ -113,57 +160,111 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
         }
         return e;
     };
-    auto exactNegation = [](const Event* a, const Event* b) {
+    // A move to a point and, later, its bit-exact negation.
+    auto expectMove = [&](const double* point, const char* what) -> const Event* {
+        const Event* e = expectOp(TraceOp::kTranslate, what);
+        for (int k = 0; e && k < 3; ++k) {
+            EXPECT_EQ(e->call.values[k], static_cast<float>(point[k])) << what;
+        }
+        return e;
+    };
+    auto expectBack = [&](const Event* to, const char* what) {
+        const Event* e = expectOp(TraceOp::kTranslate, what);
+        if (!e || !to)
+            return;
         for (int k = 0; k < 3; ++k) {
-            const float neg = -a->call.values[k];
-            EXPECT_EQ(std::memcmp(&b->call.values[k], &neg, sizeof neg), 0) << "bit-exact negation";
+            // A component a partial move leaves out is a plain 0 both ways.
+            const float neg = -to->call.values[k];
+            if (neg == 0.0f)
+                EXPECT_EQ(e->call.values[k], 0.0f) << what;
+            else
+                EXPECT_EQ(std::memcmp(&e->call.values[k], &neg, sizeof neg), 0) << what << ": bit-exact negation";
         }
     };
-    const Event* off = expectOp(TraceOp::kBackFace, "back-face test off");
-    ASSERT_TRUE(off);
-    EXPECT_FALSE(off->call.flag);
-    int triangles = 0, skipped = 0;
-    bool pushed = false;
-    modelgen::BlockKind previous = modelgen::BlockKind::kFixed;
-    for (const modelgen::Block& b : c.blocks) {
-        if (b.kind != modelgen::BlockKind::kFixed && !pushed) {
-            pushed = true;
-            ASSERT_TRUE(expectOp(TraceOp::kPush, "turret push"));
-            const Event* q = c.hasTurretPoint ? expectOp(TraceOp::kTranslate, "turn point") : nullptr;
-            const Event* rz = expectOp(TraceOp::kRotateZ, "bearing");
-            ASSERT_TRUE(rz);
+    auto expectTilt = [&]() {
+        if (pose.tilt == 0.0f)
+            return;
+        const Event* ry = expectOp(TraceOp::kRotateY, "tilt");
+        if (ry) {
+            EXPECT_EQ(ry->call.values[0], pose.tilt);
+        }
+    };
+    auto expectBearing = [&]() {
+        const Event* rz = expectOp(TraceOp::kRotateZ, "bearing");
+        if (rz) {
             EXPECT_EQ(rz->call.values[0], pose.bearing);
-            if (c.hasTurretPoint) {
-                const Event* back = expectOp(TraceOp::kTranslate, "turn point negated");
-                ASSERT_TRUE(q && back);
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(q->call.values[k], static_cast<float>(c.turretPoint[k]));
-                exactNegation(q, back);
-            }
-            const bool rolls = c.turret == modelgen::TurretKind::kTurret || c.turretRolls;
-            if (rolls && pose.tilt != 0.0f) {
-                const Event* ry = expectOp(TraceOp::kRotateY, "tilt");
-                ASSERT_TRUE(ry);
-                EXPECT_EQ(ry->call.values[0], pose.tilt);
-            }
         }
-        if (b.kind == modelgen::BlockKind::kElevating && previous != b.kind) {
-            const Event* t = expectOp(TraceOp::kTranslate, "pivot");
-            const Event* r = expectOp(TraceOp::kRotateX, "elevation");
-            const Event* back = expectOp(TraceOp::kTranslate, "pivot negated");
-            ASSERT_TRUE(t && r && back);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(t->call.values[k], static_cast<float>(c.pivot[k]));
-            exactNegation(t, back);
-            EXPECT_EQ(r->call.values[0], pose.elevation);
+    };
+    auto expectElevation = [&]() {
+        const Event* rx = expectOp(TraceOp::kRotateX, "elevation");
+        if (rx) {
+            EXPECT_EQ(rx->call.values[0], pose.elevation);
         }
-        if (b.kind == modelgen::BlockKind::kRecoiling && previous != b.kind) {
-            const Event* blast = next();
-            ASSERT_TRUE(blast && blast->who == Event::kBlast);
-            EXPECT_EQ(blast->args[0], kVehicleBlastSize);
-            EXPECT_EQ(blast->args[1], static_cast<float>(c.pivot[0]));
-            EXPECT_EQ(blast->args[2], static_cast<float>(c.muzzle));
-            EXPECT_EQ(blast->args[3], static_cast<float>(c.pivot[2]));
+    };
+    auto expectBlast = [&]() {
+        const Event* blast = next();
+        ASSERT_TRUE(blast && blast->who == Event::kBlast) << "a muzzle blast";
+        EXPECT_EQ(blast->args[0], kVehicleBlastSize);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(blast->args[k + 1], static_cast<float>(c.MuzzleAxis(k)));
+    };
+    // The turret block's start, up to its first faces.
+    auto expectBlockStart = [&]() {
+        ASSERT_TRUE(expectOp(TraceOp::kPush, "turret push"));
+        switch (c.turret) {
+        case TurretKind::kPivotMount: {
+            const Event* to = expectMove(c.pivot, "pivot");
+            expectBearing();
+            expectElevation();
+            expectBack(to, "pivot negated");
+            break;
+        }
+        case TurretKind::kTurret:
+        case TurretKind::kBearingOnly:
+            expectBearing();
+            if (c.Tilts())
+                expectTilt();
+            break;
+        case TurretKind::kOffset:
+        case TurretKind::kNoGun: {
+            const bool tiltFirst = c.turret == TurretKind::kOffset && !c.tiltAfterShift;
+            const Event* to = c.hasTurretPoint ? expectMove(c.turretPoint, "turn point") : nullptr;
+            expectBearing();
+            if (c.Tilts() && tiltFirst)
+                expectTilt();
+            if (c.hasTurretPoint)
+                expectBack(to, "turn point negated");
+            if (c.Tilts() && !tiltFirst)
+                expectTilt();
+            break;
+        }
+        case TurretKind::kNone:
+            break;
+        }
+    };
+    if (!c.keepsBackFace) {
+        const Event* off = expectOp(TraceOp::kBackFace, "back-face test off");
+        ASSERT_TRUE(off);
+        EXPECT_FALSE(off->call.flag);
+    }
+    int triangles = 0, skipped = 0;
+    bool pushed = false, elevated = c.turret == TurretKind::kPivotMount, blasted = false;
+    for (const modelgen::Block& b : c.blocks) {
+        if (b.kind != BlockKind::kFixed && !b.groups.empty() && !pushed) {
+            pushed = true;
+            expectBlockStart();
+        }
+        const bool gunFrame = b.kind == BlockKind::kElevating || b.kind == BlockKind::kRecoiling;
+        if (c.HasGun() && gunFrame && !b.groups.empty() && !elevated) {
+            elevated = true;
+            const Event* to = expectMove(c.pivot, "gun pivot");
+            expectElevation();
+            expectBack(to, "gun pivot negated");
+        }
+        if (c.HasGun() && b.kind == BlockKind::kRecoiling && !b.groups.empty() && !blasted) {
+            blasted = true;
+            if (c.blasts)
+                expectBlast();
             const Event* recoil = next();
             ASSERT_TRUE(recoil && recoil->who == Event::kRecoil);
             EXPECT_EQ(recoil->args[0], static_cast<float>(std::strtod(c.recoilText.c_str(), nullptr)));
@@ -171,7 +272,6 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
                 ASSERT_TRUE(expectOp(TraceOp::kTranslate, "the recoil's move"));
             }
         }
-        previous = b.kind;
         for (const modelgen::Group& g : b.groups) {
             // The runs pass a clear variant flag: neither the bind nor the faces.
             if (g.variant) {
@@ -179,14 +279,17 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
                     skipped += it.kind == modelgen::ItemKind::kFans ? it.total : it.count;
                 continue;
             }
-            const Event* bind = expectOp(TraceOp::kTexture, "a bind");
-            ASSERT_TRUE(bind);
-            EXPECT_EQ(run.pictures.EntryOf(bind->call.picture), g.entry) << "line " << g.line;
+            if (!g.continued) {
+                const Event* bind = expectOp(TraceOp::kTexture, "a bind");
+                ASSERT_TRUE(bind);
+                EXPECT_EQ(run.pictures.EntryOf(bind->call.picture), g.entry) << "line " << g.line;
+            }
             for (const modelgen::Item& it : g.items) {
                 const int faces = it.kind == modelgen::ItemKind::kStrips ? 1 : it.count;
                 const TraceOp op = it.kind == modelgen::ItemKind::kStrips  ? TraceOp::kStrip
                                    : it.kind == modelgen::ItemKind::kFans  ? TraceOp::kFan
                                    : it.kind == modelgen::ItemKind::kArrays ? TraceOp::kArrayTriangle
+                                   : it.kind == modelgen::ItemKind::kQuads  ? TraceOp::kQuad
                                                                             : TraceOp::kTriangle;
                 int total = 0;
                 for (int k = 0; k < faces; ++k) {
@@ -205,19 +308,28 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
             }
         }
     }
+    if (c.turret == TurretKind::kBearingOnly) {
+        pushed = true;
+        expectBlockStart();
+        expectBlast();
+    }
     if (pushed) {
         ASSERT_TRUE(expectOp(TraceOp::kPop, "turret pop"));
     }
-    const Event* on = expectOp(TraceOp::kBackFace, "back-face test on");
-    ASSERT_TRUE(on);
-    EXPECT_TRUE(on->call.flag);
+    if (!c.keepsBackFace) {
+        const Event* on = expectOp(TraceOp::kBackFace, "back-face test on");
+        ASSERT_TRUE(on);
+        EXPECT_TRUE(on->call.flag);
+    }
     EXPECT_EQ(at, ev.size()) << "calls after the end";
     EXPECT_EQ(triangles + skipped, c.triangles);
     EXPECT_EQ(&run.f.renderer->CurrentMatrix(), run.depthBefore);
     EXPECT_TRUE(SameMatrix(run.f.renderer->CurrentMatrix(), run.before));
-    EXPECT_TRUE(run.f.renderer->BackFaceCulling());
-    // The shadow is in place before anything is drawn.
-    for (int k = 0; k < 4; ++k)
+    // Set again, unless the builder leaves it as the caller did: cleared.
+    EXPECT_EQ(run.f.renderer->BackFaceCulling(), !c.keepsBackFace);
+    // The shadow is in place before anything is drawn; without one, x min
+    // keeps the empty value the caller preset.
+    for (int k = 0; k < (c.hasShadow ? 4 : 1); ++k)
         EXPECT_EQ(run.log.shadowAtFirstFace[k], c.hasShadow ? static_cast<float>(c.shadow[k]) : kNoShadowRect);
 }
 
@@ -242,12 +354,12 @@ std::vector<const modelgen::Item*> Strips(const modelgen::Contract& c)
 TEST(VehicleBuilders, DrawTheirContractInOrder)
 {
     ASSERT_GT(kVehicleModelFactCount, 0);
-    for (int i = 0; i < kVehicleModelFactCount; ++i) {
-        const int id = kVehicleModelFacts[i].id;
+    for (const VehicleModelFacts* facts : AllBuilders()) {
+        const int id = facts->id;
         modelgen::Contract c;
         std::string error;
         ASSERT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
-        EXPECT_EQ(kVehicleModelFacts[i].triangles, c.triangles);
+        EXPECT_EQ(facts->triangles, c.triangles);
         const auto strips = Strips(c);
         Pose rest;
         std::vector<std::vector<float>> stored;
@@ -290,8 +402,8 @@ TEST(VehicleBuilders, DrawTheirContractInOrder)
 // and blast follow the gun in order with a bind right after.
 TEST(VehicleBuilders, TiltAndRecoilCases)
 {
-    for (int i = 0; i < kVehicleModelFactCount; ++i) {
-        const int id = kVehicleModelFacts[i].id;
+    for (const VehicleModelFacts* facts : AllBuilders()) {
+        const int id = facts->id;
         modelgen::Contract c;
         std::string error;
         ASSERT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
@@ -308,9 +420,7 @@ TEST(VehicleBuilders, TiltAndRecoilCases)
                 int rotateY = 0;
                 for (const Event& e : run.log.events)
                     rotateY += e.who == Event::kRenderer && e.call.op == TraceOp::kRotateY;
-                const bool rolls = c.turret == modelgen::TurretKind::kTurret ||
-                                   (c.turret == modelgen::TurretKind::kNoGun && c.turretRolls);
-                EXPECT_EQ(rotateY, rolls && tilt != 0.0f ? 1 : 0);
+                EXPECT_EQ(rotateY, c.Tilts() && tilt != 0.0f ? 1 : 0);
             }
         }
     }
@@ -321,8 +431,8 @@ TEST(VehicleBuilders, TiltAndRecoilCases)
 // only the barrel recoils.
 TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
 {
-    for (int i = 0; i < kVehicleModelFactCount; ++i) {
-        const int id = kVehicleModelFacts[i].id;
+    for (const VehicleModelFacts* facts : AllBuilders()) {
+        const int id = facts->id;
         modelgen::Contract c;
         std::string error;
         ASSERT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
@@ -344,9 +454,10 @@ TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
             for (const Event& e : run.log.events) {
                 if (e.who != Event::kRenderer || !IsFace(e.call.op))
                     continue;
+                const bool inlined = e.call.op == TraceOp::kTriangle || e.call.op == TraceOp::kQuad;
                 const int n = e.call.op == TraceOp::kTriangle || e.call.op == TraceOp::kArrayTriangle ? 3 : e.call.n + 2;
                 for (int k = 0; k < n; ++k) {
-                    const float* p = e.call.op == TraceOp::kTriangle ? e.call.values + 5 * k : e.call.positions + 3 * k;
+                    const float* p = inlined ? e.call.values + 5 * k : e.call.positions + 3 * k;
                     // Back into the model's own frame: the fixture turned it by 20 degrees.
                     auto w = Apply(e.matrix, p[0], p[1], p[2]);
                     const float a = -20.0f * 0.017453292f;
@@ -374,7 +485,7 @@ TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
         turned.timer = 2.25f;
         const auto posed = points(turned);
         ASSERT_EQ(posed.size(), rest.size());
-        const double qx = c.hasTurretPoint ? c.turretPoint[0] : 0.0, qy = c.hasTurretPoint ? c.turretPoint[1] : 0.0;
+        const auto [qx, qy] = TurnAxis(c);
         double mountLo = 1e9, mountHi = -1e9;
         for (size_t k = 0; k < rest.size(); ++k) {
             const auto& [block, p0] = rest[k];
@@ -390,15 +501,15 @@ TEST(VehicleBuilders, PosesMoveOnlyTheirFrames)
                 mountLo = std::min<double>(mountLo, p1[1]);
                 mountHi = std::max<double>(mountHi, p1[1]);
             } else {
-                // Turned half round about the origin, the gun raised about its pivot.
+                // The gun raised about its pivot, then turned half round about the turn axis.
                 const double dy = p0[1] - c.pivot[1], dz = p0[2] - c.pivot[2];
                 const double e = 10.0 * M_PI / 180;
                 const double recoil =
                     block == modelgen::BlockKind::kRecoiling ? std::strtod(c.recoilText.c_str(), nullptr) : 0.0;
                 const double y = c.pivot[1] + (dy + recoil) * std::cos(e) - dz * std::sin(e);
                 const double z = c.pivot[2] + (dy + recoil) * std::sin(e) + dz * std::cos(e);
-                EXPECT_NEAR(p1[0], -p0[0], 1e-5);
-                EXPECT_NEAR(p1[1], -y, 1e-5);
+                EXPECT_NEAR(p1[0], 2 * qx - p0[0], 1e-5);
+                EXPECT_NEAR(p1[1], 2 * qy - y, 1e-5);
                 EXPECT_NEAR(p1[2], z, 1e-5);
             }
         }
@@ -644,4 +755,94 @@ TEST(VehicleBuilders, NearTwinsShareTheirParts)
     EXPECT_EQ(f0->hullMaxX, f22->hullMaxX);
     EXPECT_EQ(f0->hullMinY, f22->hullMinY);
     EXPECT_EQ(f0->hullMaxY, f22->hullMaxY);
+}
+
+// The turret kinds, moves and unbound groups the reader refuses, each with
+// the contract's file named.
+TEST(VehicleContracts, TurretKindsRefuseWhatTheyCannotDraw)
+{
+    const std::string head = "builder BuildVehicleModel90\nfeatures TBAERMS\nshadow -1 -1 1 1\n";
+    const std::string gun = "pivot 0.001 0.02 0.07\nmuzzle 0.1\nrecoil -0.012\n";
+    const std::string hull = "total vertices 12 triangles 4 inline 0\nblock hull\ngroup 1 fans 2 2 2 4\n";
+    const std::string turret = "block turret\ngroup 3 fans 1 2 2 2\n";
+    const std::string barrel = "block barrel\ngroup 5 fans 1 2 2 2\n";
+    const std::string tail = "extent 0 1 0 1 0 1\n";
+    auto totals = [](int fans) {
+        return "total vertices " + std::to_string(4 * fans) + " triangles " + std::to_string(2 * fans) + " inline 0\n";
+    };
+    const struct {
+        const char* why;
+        std::string text;
+        bool good;
+    } cases[] = {
+        {"pivot mount with a gun", head + "turret pivot_mount\n" + gun + totals(2) + "block hull\ngroup 1 fans 1 2 2 2\n" + barrel + tail, true},
+        {"pivot mount with turret faces", head + "turret pivot_mount\n" + gun + totals(3) + "block hull\ngroup 1 fans 1 2 2 2\n" + turret + barrel + tail, false},
+        {"pivot moved by y and z off x = 0", head + "turret pivot_mount yz\n" + gun + totals(2) + "block hull\ngroup 1 fans 1 2 2 2\n" + barrel + tail, false},
+        {"pivot moved by y and z", head + "turret pivot_mount yz\npivot 0 0.02 0.07\nmuzzle 0.1\nrecoil -0.012\n" + totals(2) + "block hull\ngroup 1 fans 1 2 2 2\n" + barrel + tail, true},
+        {"offset turret without a muzzle", head + "turret offset\npivot 0.001 0.02 0.07\nrecoil -0.012\n" + totals(3) + "block hull\ngroup 1 fans 1 2 2 2\n" + turret + barrel + tail, false},
+        {"offset along y", head + "turret offset y -0.03\n" + gun + totals(3) + "block hull\ngroup 1 fans 1 2 2 2\n" + turret + barrel + tail, true},
+        {"turret without gun with a barrel", head + "turret no_gun roll\n" + totals(3) + "block hull\ngroup 1 fans 1 2 2 2\n" + turret + barrel + tail, false},
+        {"turret without gun about an xy point", head + "turret no_gun no_roll xy -0.018 0.0356\n" + totals(2) + "block hull\ngroup 1 fans 1 2 2 2\n" + turret + tail, true},
+        {"bearing only without its muzzle point", head + "turret bearing_only\nmuzzle 0.04\n" + hull + tail, false},
+        {"bearing only with faces in its block", head + "turret bearing_only\nmuzzle 0 0.04 0.025\n" + totals(3) + "block hull\ngroup 1 fans 2 2 2 4\n" + turret + tail, false},
+        {"quads", head + "turret none\ntotal vertices 0 triangles 6 inline 6\nblock hull\ngroup 1 quads 3\n" + tail, true},
+        {"continued after its own entry", head + "turret none\n" + totals(3) + "block hull\ngroup 1 fans 2 2 2 4\ngroup 1 continued fans 1 2 2 2\n" + tail, true},
+        {"continued after another entry", head + "turret none\n" + totals(3) + "block hull\ngroup 1 fans 2 2 2 4\ngroup 2 continued fans 1 2 2 2\n" + tail, false},
+        {"continued first", head + "turret none\n" + totals(1) + "block hull\ngroup 1 continued fans 1 2 2 2\n" + tail, false},
+        {"continued after the muzzle blast", head + "turret turret\n" + gun + totals(3) + "block hull\ngroup 1 fans 1 2 2 2\n" + turret + "block barrel\ngroup 3 continued fans 1 2 2 2\n" + tail, false},
+    };
+    for (const auto& k : cases) {
+        const std::string path = ::testing::TempDir() + "turret_kind.shape";
+        {
+            std::ofstream out(path);
+            out << k.text;
+        }
+        modelgen::Contract c;
+        std::string error;
+        EXPECT_EQ(modelgen::ReadContract(path, &c, &error), k.good) << k.why << ": " << error;
+        if (!k.good) {
+            EXPECT_NE(error.find("turret_kind.shape"), std::string::npos) << k.why << ": " << error;
+        }
+    }
+}
+
+// Model 95 is drawn by 94's builder: the same quads whatever the clip flag,
+// no shadow rectangle, the back-face test left as found, and the blast turned
+// with the bearing at height 0.025, 0.04 from the vertical axis.
+TEST(VehicleBuilders, CasemateBoxServesBothIds)
+{
+    auto trace = [](int id, bool clip, float bearing) {
+        Pose pose;
+        pose.bearing = bearing;
+        pose.elevation = 12.0f;
+        pose.tilt = 5.0f;
+        VehicleRun run(id, clip, pose);
+        return run.log.events;
+    };
+    const auto a = trace(94, false, 0.0f), b = trace(95, true, 0.0f);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].who, b[i].who);
+        EXPECT_EQ(a[i].call.op, b[i].call.op);
+        EXPECT_EQ(std::memcmp(a[i].call.values, b[i].call.values, sizeof a[i].call.values), 0) << "call " << i;
+    }
+    for (float bearing : {0.0f, 90.0f, 217.0f}) {
+        const auto ev = trace(94, true, bearing);
+        int quads = 0, blasts = 0;
+        for (const Event& e : ev) {
+            quads += e.who == Event::kRenderer && e.call.op == TraceOp::kQuad;
+            EXPECT_FALSE(e.who == Event::kRenderer && e.call.op == TraceOp::kBackFace);
+            if (e.who != Event::kBlast)
+                continue;
+            ++blasts;
+            // Back into the model's frame, which the fixture turned by 20 degrees.
+            const auto w = Apply(e.matrix, e.args[1], e.args[2], e.args[3]);
+            EXPECT_NEAR(std::hypot(w[0], w[1]), 0.04, 1e-6) << bearing;
+            EXPECT_NEAR(w[2], 0.025, 1e-6) << bearing;
+            const double turned = std::atan2(-w[0], w[1]) * 180.0 / M_PI - 20.0;
+            EXPECT_NEAR(std::remainder(turned - bearing, 360.0), 0.0, 1e-3) << bearing;
+        }
+        EXPECT_EQ(quads, 8);
+        EXPECT_EQ(blasts, 1);
+    }
 }

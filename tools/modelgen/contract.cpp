@@ -85,11 +85,146 @@ bool ReadItem(const std::vector<std::string>& w, Item* item)
                Integer(w[3], &item->largest) && Integer(w[4], &item->total) && item->count > 0 && item->smallest >= 1 &&
                item->smallest <= item->largest;
     }
-    if (w[0] == "arrays" || w[0] == "inline") {
-        item->kind = w[0] == "arrays" ? ItemKind::kArrays : ItemKind::kInline;
+    if (w[0] == "arrays" || w[0] == "inline" || w[0] == "quads") {
+        item->kind = w[0] == "arrays" ? ItemKind::kArrays : w[0] == "inline" ? ItemKind::kInline : ItemKind::kQuads;
         return w.size() == 2 && Integer(w[1], &item->count) && item->count > 0;
     }
     return false;
+}
+
+bool ReadPoint(const std::vector<std::string>& w, size_t first, int count, double* out)
+{
+    if (w.size() != first + static_cast<size_t>(count))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!Number(w[first + static_cast<size_t>(i)], &out[i]))
+            return false;
+    return true;
+}
+
+// turret none | turret | pivot_mount [yz] | offset [yz] | offset y Y |
+//        no_gun roll|no_roll [at X Y Z | xy X Y] | bearing_only
+bool ReadTurret(const std::vector<std::string>& w, Contract* c)
+{
+    const std::string& kind = w[1];
+    const bool yz = w.size() == 3 && w[2] == "yz";
+    if (kind == "none" || kind == "turret" || kind == "bearing_only") {
+        c->turret = kind == "none" ? TurretKind::kNone : kind == "turret" ? TurretKind::kTurret : TurretKind::kBearingOnly;
+        return w.size() == 2;
+    }
+    if (kind == "pivot_mount") {
+        c->turret = TurretKind::kPivotMount;
+        c->pivotMove = yz ? Move::kYz : Move::kXyz;
+        return w.size() == 2 || yz;
+    }
+    if (kind == "offset") {
+        // About the gun's pivot, or about (0, Y, 0) reached by a move along y
+        // with the tilt after the move back.
+        c->turret = TurretKind::kOffset;
+        c->hasTurretPoint = true;
+        if (w.size() == 4 && w[2] == "y") {
+            c->turnMove = Move::kY;
+            c->tiltAfterShift = true;
+            return Number(w[3], &c->turretPoint[1]);
+        }
+        c->turnMove = c->pivotMove = yz ? Move::kYz : Move::kXyz;
+        return w.size() == 2 || yz;
+    }
+    if (kind == "no_gun" && w.size() >= 3 && (w[2] == "roll" || w[2] == "no_roll")) {
+        c->turret = TurretKind::kNoGun;
+        c->turretRolls = w[2] == "roll";
+        if (w.size() == 3)
+            return true;
+        c->hasTurretPoint = true;
+        if (w[3] == "xy") {
+            c->turnMove = Move::kXy;
+            return ReadPoint(w, 4, 2, c->turretPoint);
+        }
+        return w[3] == "at" && ReadPoint(w, 4, 3, c->turretPoint);
+    }
+    return false;
+}
+
+bool Fails(const Contract& c, const std::string& why, std::string* error)
+{
+    *error = c.file + ": " + why;
+    return false;
+}
+
+// A point reached by a partial move has zero where the move has no argument.
+bool FitsMove(Move move, const double* p)
+{
+    switch (move) {
+    case Move::kXyz:
+        return true;
+    case Move::kXy:
+        return p[2] == 0;
+    case Move::kY:
+        return p[0] == 0 && p[2] == 0;
+    case Move::kYz:
+        return p[0] == 0;
+    }
+    return false;
+}
+
+// The blocks each turret kind draws, its points and moves.
+bool CheckTurret(Contract* c, std::string* error)
+{
+    if (!c->vehicle)
+        return true;
+    if (c->turret == TurretKind::kOffset && c->turnMove != Move::kY)
+        for (int i = 0; i < 3; ++i)
+            c->turretPoint[i] = c->pivot[i];  // one point for the turn and the gun
+    if (!FitsMove(c->turnMove, c->turretPoint) || !FitsMove(c->pivotMove, c->pivot))
+        return Fails(*c, "a point off the axes its move reaches", error);
+    bool turretFaces = false, gunFaces = false;
+    for (const Block& b : c->blocks) {
+        turretFaces = turretFaces || (b.kind == BlockKind::kMount && !b.groups.empty());
+        gunFaces = gunFaces || ((b.kind == BlockKind::kElevating || b.kind == BlockKind::kRecoiling) && !b.groups.empty());
+    }
+    switch (c->turret) {
+    case TurretKind::kNone:
+    case TurretKind::kBearingOnly:
+        if (turretFaces || gunFaces)
+            return Fails(*c, "faces in a turret block the kind does not draw", error);
+        if (c->turret == TurretKind::kBearingOnly && !c->hasMuzzlePoint)
+            return Fails(*c, "a bearing-only block without its muzzle point", error);
+        return true;
+    case TurretKind::kNoGun:
+        if (gunFaces)
+            return Fails(*c, "gun faces on a turret without a gun", error);
+        return true;
+    case TurretKind::kPivotMount:
+        if (turretFaces)
+            return Fails(*c, "turret faces on a pivot mount", error);
+        [[fallthrough]];
+    case TurretKind::kTurret:
+    case TurretKind::kOffset:
+        if (!c->hasMuzzle || c->recoilText.empty())
+            return Fails(*c, "a gun without its muzzle or recoil", error);
+        return true;
+    }
+    return true;
+}
+
+// A group without a bind follows a drawn group of its entry, and never the
+// muzzle blast, which binds pictures of its own.
+bool CheckContinued(const Contract& c, std::string* error)
+{
+    const Group* previous = nullptr;
+    BlockKind previousBlock = BlockKind::kFixed;
+    for (const Block& b : c.blocks)
+        for (const Group& g : b.groups) {
+            const bool afterBlast =
+                c.HasGun() && c.blasts && b.kind == BlockKind::kRecoiling && previousBlock != BlockKind::kRecoiling;
+            if (g.continued && (!previous || previous->variant || previous->entry != g.entry || afterBlast || g.variant)) {
+                *error = c.file + ":" + std::to_string(g.line) + ": a continued group does not follow a bound group of its entry";
+                return false;
+            }
+            previous = &g;
+            previousBlock = b.kind;
+        }
+    return true;
 }
 
 }  // namespace
@@ -154,23 +289,8 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
             if (c->shadow[0] > c->shadow[2] || c->shadow[1] > c->shadow[3])
                 return fail("shadow rectangle inside out");
         } else if (key == "turret" && w.size() >= 2) {
-            // turret none | turret turret | turret no_gun roll|no_roll [at X Y Z]
-            if (w[1] == "none" && w.size() == 2) {
-                c->turret = TurretKind::kNone;
-            } else if (w[1] == "turret" && w.size() == 2) {
-                c->turret = TurretKind::kTurret;
-            } else if (w[1] == "no_gun" && (w.size() == 3 || w.size() == 7) && (w[2] == "roll" || w[2] == "no_roll")) {
-                c->turret = TurretKind::kNoGun;
-                c->turretRolls = w[2] == "roll";
-                if (w.size() == 7) {
-                    c->hasTurretPoint = true;
-                    for (int i = 0; i < 3; ++i)
-                        if (w[3] != "at" || !Number(w[static_cast<size_t>(i) + 4], &c->turretPoint[i]))
-                            return fail("bad turret point");
-                }
-            } else {
+            if (!ReadTurret(w, c))
                 return fail("unknown turret \"" + line + "\"");
-            }
         } else if (key == "gear" && w.size() == 10) {
             // gear NAME SIDE track|wheel X0 X1 Y0 Y1 Z0 Z1
             Gear g;
@@ -192,13 +312,21 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
                 if (!Number(c->pivotText[i], &c->pivot[i]))
                     return fail("bad pivot");
             }
-        } else if (key == "muzzle" && w.size() == 2) {
+        } else if (key == "muzzle" && (w.size() == 2 || w.size() == 4)) {
+            // muzzle Y, at the pivot's x and z; or muzzle X Y Z.
             c->hasMuzzle = true;
-            c->muzzleText = w[1];
-            if (!Number(w[1], &c->muzzle))
+            c->hasMuzzlePoint = w.size() == 4;
+            c->muzzleText = w[c->hasMuzzlePoint ? 2 : 1];
+            if (!Number(c->muzzleText, &c->muzzle))
                 return fail("bad muzzle");
+            for (int i = 0; c->hasMuzzlePoint && i < 3; ++i)
+                if (!Number(w[static_cast<size_t>(i) + 1], &c->muzzlePoint[i]))
+                    return fail("bad muzzle");
         } else if (key == "blast" && w.size() == 2) {
             c->blastText = w[1];
+            c->blasts = w[1] != "none";
+        } else if (key == "backface" && w.size() == 2 && w[1] == "untouched") {
+            c->keepsBackFace = true;
         } else if (key == "recoil" && w.size() == 2) {
             c->recoilText = w[1];
         } else if (key == "total" && w.size() == 7 && w[1] == "vertices" && w[3] == "triangles" && w[5] == "inline") {
@@ -255,12 +383,16 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
             g.line = number;
             if (!Integer(w[1], &g.entry) || g.entry > 16)
                 return fail("texture entry outside 0..16");
-            // group ENTRY variant ITEMS: faces drawn only with the variant flag set.
+            // group ENTRY variant ITEMS: faces drawn only with the variant flag set;
+            // group ENTRY continued ITEMS: faces drawn with the entry bound last, without a bind.
             g.variant = w[2] == "variant";
+            g.continued = w[2] == "continued";
             if (g.variant && (w.size() < 4 || block->kind != BlockKind::kFixed))
                 return fail("a variant group lists its faces and lies in the hull");
+            if (g.continued && w.size() < 4)
+                return fail("a continued group lists its faces");
             std::vector<std::string> itemWords;
-            for (size_t i = g.variant ? 3 : 2; i <= w.size(); ++i) {
+            for (size_t i = g.variant || g.continued ? 3 : 2; i <= w.size(); ++i) {
                 if (i == w.size() || w[i] == ";") {
                     Item item;
                     if (!ReadItem(itemWords, &item))
@@ -300,6 +432,8 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
             return false;
         }
     }
+    if (!CheckTurret(c, error) || !CheckContinued(*c, error))
+        return false;
     // The groups must add up to the stated totals.
     int vertices = 0, triangles = 0, inlines = 0;
     for (const Block& b : c->blocks)
@@ -316,6 +450,10 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
                 } else if (it.kind == ItemKind::kArrays) {
                     vertices += 3 * it.count;
                     triangles += it.count;
+                } else if (it.kind == ItemKind::kQuads) {
+                    // Two triangles each, from values passed as arguments.
+                    inlines += 2 * it.count;
+                    triangles += 2 * it.count;
                 } else {
                     inlines += it.count;
                     triangles += it.count;

@@ -6,12 +6,14 @@
 
 namespace modelgen {
 
-enum class ItemKind { kStrips, kFans, kArrays, kInline };
+// kQuads: quadrilaterals whose 20 values (x, y, z, u, v per corner) go to the
+// renderer as arguments.
+enum class ItemKind { kStrips, kFans, kArrays, kInline, kQuads };
 
 struct Item {
     ItemKind kind = ItemKind::kFans;
     std::vector<int> strips;          // kStrips: triangles of each strip, in drawing order
-    int count = 0;                    // kFans: fans; kArrays, kInline: triangles
+    int count = 0;                    // kFans: fans; kArrays, kInline: triangles; kQuads: quads
     int smallest = 0, largest = 0;    // kFans: triangles of the smallest and largest fan
     int total = 0;                    // kFans: triangles in all
     // A vehicle's scrolled strip (one per item): the running gear it dresses,
@@ -29,6 +31,7 @@ struct Group {
     std::vector<Item> items;
     int line = 0;
     bool variant = false;  // bound and drawn only while the builder's variant flag is set
+    bool continued = false;  // no bind of its own: goes on with the entry bound last
 };
 
 struct Block {
@@ -58,8 +61,16 @@ struct Gear {
 };
 
 // How a vehicle's turning part is drawn (blocks mount/elevating/recoiling
-// are its turret, gun and barrel frames).
-enum class TurretKind { kNone, kTurret, kNoGun };
+// are its turret, gun and barrel frames):
+// - kTurret: bearing (and tilt) about the origin, the gun elevated about its pivot;
+// - kPivotMount: bearing and elevation both about the pivot, no turret frame, no tilt;
+// - kOffset: bearing (and tilt) about the turn point q, the gun about its pivot;
+// - kNoGun: bearing (and tilt where it rolls) about the origin or q, nothing elevates;
+// - kBearingOnly: only the muzzle blast turns with the bearing, no faces.
+enum class TurretKind { kNone, kTurret, kNoGun, kPivotMount, kOffset, kBearingOnly };
+
+// The renderer call that moves to a point; the components it leaves out are 0.
+enum class Move { kXyz, kXy, kY, kYz };
 
 struct Contract {
     std::string file;
@@ -88,8 +99,15 @@ struct Contract {
     double shadow[4] = {0, 0, 0, 0};
     TurretKind turret = TurretKind::kNone;
     bool turretRolls = true;          // kNoGun: the tilt is applied
-    bool hasTurretPoint = false;      // kNoGun: turns about q instead of the origin
+    bool hasTurretPoint = false;      // kNoGun, kOffset: turns about q instead of the origin
     double turretPoint[3] = {0, 0, 0};
+    Move turnMove = Move::kXyz;       // how q is reached
+    Move pivotMove = Move::kXyz;      // how the gun pivot is reached
+    bool tiltAfterShift = false;      // kOffset: the tilt comes after the move back from q
+    bool hasMuzzlePoint = false;      // the blast's x and z are not the pivot's
+    double muzzlePoint[3] = {0, 0, 0};
+    bool blasts = true;               // "blast none": the recoil without a muzzle blast
+    bool keepsBackFace = false;       // leaves the back-face test as the caller set it
     std::vector<Gear> gear;
 
     // A builder with variant groups takes the variant flag as its second argument.
@@ -102,6 +120,22 @@ struct Contract {
         return false;
     }
     bool Mount() const { return features.size() == 4 && features[0] == 'B'; }
+    // The kinds whose gun elevates, blasts and recoils.
+    bool HasGun() const
+    {
+        return turret == TurretKind::kTurret || turret == TurretKind::kPivotMount || turret == TurretKind::kOffset;
+    }
+    // The kinds whose turret frame takes the tilt.
+    bool Tilts() const
+    {
+        return turret == TurretKind::kTurret || turret == TurretKind::kOffset ||
+               (turret == TurretKind::kNoGun && turretRolls);
+    }
+    // The muzzle blast's point: the pivot's x and z unless the contract gives all three.
+    double MuzzleAxis(int axis) const
+    {
+        return hasMuzzlePoint ? muzzlePoint[axis] : axis == 1 ? muzzle : pivot[axis];
+    }
     bool Recoils() const
     {
         return (features.size() == 4 && features[2] == 'R') || (features.size() == 7 && features[4] == 'R');

@@ -44,12 +44,15 @@ void Table(std::ostringstream& out, const char* name, const std::vector<double>&
 
 // The builder's tables in drawing order: positions and UVs of the arrays,
 // the 15 values of each inline triangle.
-void GatherTables(const Model& m, std::vector<double>* positions, std::vector<double>* uvs, std::vector<double>* inlines)
+void GatherTables(const Model& m, std::vector<double>* positions, std::vector<double>* uvs, std::vector<double>* inlines,
+                  std::vector<double>* quads = nullptr)
 {
     for (const ModelGroup& g : m.groups)
         for (const Face& f : g.faces)
             for (size_t i = 0; i < f.p.size(); ++i) {
-                if (f.kind == ItemKind::kInline) {
+                if (f.kind == ItemKind::kQuads && quads) {
+                    quads->insert(quads->end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
+                } else if (f.kind == ItemKind::kInline) {
                     inlines->insert(inlines->end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
                 } else {
                     positions->insert(positions->end(), {f.p[i].x, f.p[i].y, f.p[i].z});
@@ -61,9 +64,16 @@ void GatherTables(const Model& m, std::vector<double>* positions, std::vector<do
 // One face's draw call, reading the tables from vertex p and inline
 // triangle q on, which it advances. A vehicle's strips are its tracks and
 // scroll with them.
-void EmitFaceDraw(std::ostringstream& out, const Face& f, bool scrolledStrips, size_t& p, size_t& q)
+void EmitFaceDraw(std::ostringstream& out, const Face& f, bool scrolledStrips, size_t& p, size_t& q, size_t* quad = nullptr)
 {
     switch (f.kind) {
+    case ItemKind::kQuads:
+        out << "    r.DrawTexturedQuad(";
+        for (size_t k = 0; k < 20; ++k)
+            out << (k ? ", " : "") << "kQuads[" << 20 * *quad + k << "]";
+        out << ");\n";
+        ++*quad;
+        break;
     case ItemKind::kStrips:
         if (scrolledStrips) {
             out << "    DrawScrolledStrip(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ", "
@@ -156,81 +166,173 @@ std::string EmitBuilder(const Contract& c, const Model& m, const std::string& co
 
 namespace modelgen {
 
+namespace {
+
+// The renderer call that moves to a point of the table, by the components
+// its move reaches.
+void EmitMove(std::ostringstream& out, Move move, const char* table)
+{
+    switch (move) {
+    case Move::kXyz:
+        out << "    r.Translate(" << table << "[0], " << table << "[1], " << table << "[2]);\n";
+        break;
+    case Move::kXy:
+        out << "    r.TranslateXY(" << table << "[0], " << table << "[1]);\n";
+        break;
+    case Move::kY:
+        out << "    r.TranslateY(" << table << "[1]);\n";
+        break;
+    case Move::kYz:
+        out << "    r.TranslateYZ(" << table << "[1], " << table << "[2]);\n";
+        break;
+    }
+}
+
+void EmitPoint(std::ostringstream& out, const char* name, const double* p)
+{
+    out << "constexpr float " << name << "[3] = {" << FloatLiteral(p[0]) << ", " << FloatLiteral(p[1]) << ", "
+        << FloatLiteral(p[2]) << "};\n";
+    out << "constexpr float " << name << "Negated[3] = {-" << name << "[0], -" << name << "[1], -" << name << "[2]};\n";
+}
+
+const char* kTilt = "    if (gModelTurretTilt != 0.0f)\n        r.RotateY(gModelTurretTilt);\n";
+
+// The start of the turret block, up to its first faces.
+void EmitBlockStart(std::ostringstream& out, const Contract& c)
+{
+    out << "    r.PushMatrix();\n";
+    switch (c.turret) {
+    case TurretKind::kPivotMount:
+        EmitMove(out, c.pivotMove, "kPivot");
+        out << "    r.RotateZ(gModelTurretBearing);\n    r.RotateX(gModelGunElevation);\n";
+        EmitMove(out, c.pivotMove, "kPivotNegated");
+        return;
+    case TurretKind::kBearingOnly:
+    case TurretKind::kTurret:
+        out << "    r.RotateZ(gModelTurretBearing);\n";
+        break;
+    case TurretKind::kNoGun:
+    case TurretKind::kOffset: {
+        // An offset turret tilts before the move back from its point, unless
+        // the contract says after; a turret without a gun always after.
+        const bool tiltFirst = c.turret == TurretKind::kOffset && !c.tiltAfterShift;
+        if (c.hasTurretPoint)
+            EmitMove(out, c.turnMove, "kTurn");
+        out << "    r.RotateZ(gModelTurretBearing);\n";
+        if (c.Tilts() && tiltFirst)
+            out << kTilt;
+        if (c.hasTurretPoint)
+            EmitMove(out, c.turnMove, "kTurnNegated");
+        if (c.Tilts() && !tiltFirst)
+            out << kTilt;
+        return;
+    }
+    case TurretKind::kNone:
+        return;
+    }
+    if (c.Tilts())
+        out << kTilt;
+}
+
+void EmitBlast(std::ostringstream& out, const Contract& c)
+{
+    if (c.blasts)
+        out << "    gModelVehicle->DrawMuzzleBlast(kVehicleBlastSize, kMuzzle[0], kMuzzle[1], kMuzzle[2]);\n";
+}
+
+}  // namespace
+
 std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::string& contractName)
 {
-    std::vector<double> positions, uvs, inlines;
-    GatherTables(m, &positions, &uvs, &inlines);
-    const bool gun = c.turret == TurretKind::kTurret;
+    std::vector<double> positions, uvs, inlines, quads;
+    GatherTables(m, &positions, &uvs, &inlines, &quads);
+    const bool gun = c.HasGun();
     std::ostringstream out;
     out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")
         << "; do not edit.\n";
     out << "#include \"models/vehicle_models.h\"\n#include \"models/model_state.h\"\n#include \"render/renderer.h\"\n\n";
     out << "namespace {\n\n";
-    Table(out, "kPositions", positions, 3);
-    Table(out, "kUvs", uvs, 2);
+    if (!positions.empty()) {
+        Table(out, "kPositions", positions, 3);
+        Table(out, "kUvs", uvs, 2);
+    }
     if (!inlines.empty())
         Table(out, "kInline", inlines, 5);
+    if (!quads.empty())
+        Table(out, "kQuads", quads, 5);
     if (gun) {
-        out << "constexpr float kPivot[3] = {" << FloatLiteral(c.pivot[0]) << ", " << FloatLiteral(c.pivot[1]) << ", "
-            << FloatLiteral(c.pivot[2]) << "};\n";
-        out << "constexpr float kPivotNegated[3] = {-kPivot[0], -kPivot[1], -kPivot[2]};\n";
-        out << "constexpr float kMuzzleY = " << FloatLiteral(c.muzzle) << ";\n";
+        EmitPoint(out, "kPivot", c.pivot);
         out << "constexpr float kRecoil = " << FloatLiteral(std::strtod(c.recoilText.c_str(), nullptr)) << ";\n";
     }
-    if (c.turret == TurretKind::kNoGun && c.hasTurretPoint) {
-        out << "constexpr float kTurn[3] = {" << FloatLiteral(c.turretPoint[0]) << ", " << FloatLiteral(c.turretPoint[1])
-            << ", " << FloatLiteral(c.turretPoint[2]) << "};\n";
-        out << "constexpr float kTurnNegated[3] = {-kTurn[0], -kTurn[1], -kTurn[2]};\n";
+    if (gun || c.turret == TurretKind::kBearingOnly) {
+        const double muzzle[3] = {c.MuzzleAxis(0), c.MuzzleAxis(1), c.MuzzleAxis(2)};
+        out << "constexpr float kMuzzle[3] = {" << FloatLiteral(muzzle[0]) << ", " << FloatLiteral(muzzle[1]) << ", "
+            << FloatLiteral(muzzle[2]) << "};\n";
     }
+    if (c.hasTurretPoint)
+        EmitPoint(out, "kTurn", c.turretPoint);
     out << "\n}  // namespace\n\n";
-    out << "void " << c.builder << (c.HasVariant() ? "(bool clip, bool variant)" : "(bool clip)") << "\n{\n";
+    const bool readsClip = !positions.empty();
+    out << "void " << c.builder << "(bool" << (readsClip ? " clip" : "") << (c.HasVariant() ? ", bool variant)" : ")")
+        << "\n{\n";
     out << "    Renderer& r = *gRenderer;\n    const TextureSet& set = *gModelTextureSet;\n";
-    out << "    r.SetBackFaceCulling(false);\n";
+    if (!c.keepsBackFace)
+        out << "    r.SetBackFaceCulling(false);\n";
     if (c.hasShadow)
         for (int i = 0; i < 4; ++i)
             out << "    gModelShadowRect[" << i << "] = " << FloatLiteral(c.shadow[i]) << ";\n";
-    size_t p = 0, q = 0;  // vertex of the arrays, inline triangle
-    BlockKind previous = BlockKind::kFixed;
-    bool pushed = false;
+    size_t p = 0, q = 0, quad = 0;  // vertex of the arrays, inline triangle, quad
+    bool pushed = false, elevated = c.turret == TurretKind::kPivotMount, blasted = false;
+    // The contract's groups, matched one to one with the model's by the validator.
+    std::vector<const Group*> listed;
+    for (const Block& b : c.blocks)
+        for (const Group& g : b.groups)
+            listed.push_back(&g);
+    size_t gi = 0;
     for (const ModelGroup& g : m.groups) {
+        const bool continued = gi < listed.size() && listed[gi++]->continued;
         if (g.block != BlockKind::kFixed && !pushed) {
-            out << "    r.PushMatrix();\n";
+            EmitBlockStart(out, c);
             pushed = true;
-            if (c.hasTurretPoint)
-                out << "    r.Translate(kTurn[0], kTurn[1], kTurn[2]);\n";
-            out << "    r.RotateZ(gModelTurretBearing);\n";
-            if (c.hasTurretPoint)
-                out << "    r.Translate(kTurnNegated[0], kTurnNegated[1], kTurnNegated[2]);\n";
-            if (c.turret == TurretKind::kTurret || c.turretRolls)
-                out << "    if (gModelTurretTilt != 0.0f)\n        r.RotateY(gModelTurretTilt);\n";
         }
-        if (g.block == BlockKind::kElevating && previous != BlockKind::kElevating)
-            out << "    r.Translate(kPivot[0], kPivot[1], kPivot[2]);\n    r.RotateX(gModelGunElevation);\n"
-                   "    r.Translate(kPivotNegated[0], kPivotNegated[1], kPivotNegated[2]);\n";
-        if (g.block == BlockKind::kRecoiling && previous != BlockKind::kRecoiling)
-            out << "    gModelVehicle->DrawMuzzleBlast(kVehicleBlastSize, kPivot[0], kMuzzleY, kPivot[2]);\n"
-                   "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
-        previous = g.block;
+        const bool gunFrame = g.block == BlockKind::kElevating || g.block == BlockKind::kRecoiling;
+        if (gun && gunFrame && !elevated) {
+            EmitMove(out, c.pivotMove, "kPivot");
+            out << "    r.RotateX(gModelGunElevation);\n";
+            EmitMove(out, c.pivotMove, "kPivotNegated");
+            elevated = true;
+        }
+        if (gun && g.block == BlockKind::kRecoiling && !blasted) {
+            EmitBlast(out, c);
+            out << "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
+            blasted = true;
+        }
+        std::ostringstream faces;
+        if (!continued)
+            faces << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
+        for (const Face& f : g.faces)
+            EmitFaceDraw(faces, f, true, p, q, &quad);
         if (!g.variant) {
-            out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
-            for (const Face& f : g.faces)
-                EmitFaceDraw(out, f, true, p, q);
+            out << faces.str();
             continue;
         }
         // Neither the bind nor the faces without the flag.
-        std::ostringstream inner;
-        inner << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
-        for (const Face& f : g.faces)
-            EmitFaceDraw(inner, f, true, p, q);
         out << "    if (variant) {\n";
-        std::istringstream lines(inner.str());
+        std::istringstream lines(faces.str());
         for (std::string line; std::getline(lines, line);)
             out << "    " << line << "\n";
         out << "    }\n";
     }
+    if (c.turret == TurretKind::kBearingOnly) {
+        EmitBlockStart(out, c);
+        EmitBlast(out, c);
+        pushed = true;
+    }
     if (pushed)
         out << "    r.PopMatrix();\n";
-    out << "    r.SetBackFaceCulling(true);\n}\n";
+    if (!c.keepsBackFace)
+        out << "    r.SetBackFaceCulling(true);\n";
+    out << "}\n";
     return out.str();
 }
 

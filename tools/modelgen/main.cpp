@@ -2,6 +2,8 @@
 // checks it and writes one builder source per contract plus a table of facts
 // the viewer and the tests check against. Fails with file, line and reason.
 // modelgen --figures OUT_DIR FIGURE_CONTRACT: the figure part tables.
+// modelgen --facts TABLE COUNT OUT_DIR CONTRACT...: vehicle builders whose
+// facts go into a table of another name (the tests' own contracts).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,13 +50,24 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(dir);
         return WriteIfChanged(dir / "figure_tables.cpp", source) && WriteIfChanged(dir / "figure_tables.h", header) ? 0 : 1;
     }
+    std::string factsName = "kVehicleModelFacts", countName = "kVehicleModelFactCount";
+    if (std::string(argv[1]) == "--facts") {
+        if (argc < 6) {
+            std::cerr << "usage: modelgen --facts TABLE COUNT OUT_DIR CONTRACT...\n";
+            return 2;
+        }
+        factsName = argv[2];
+        countName = argv[3];
+        argv += 3;
+        argc -= 3;
+    }
     const std::filesystem::path outDir = argv[1];
     std::filesystem::create_directories(outDir);
     std::ostringstream facts, vehicleFacts;
     facts << "// Made by modelgen; do not edit.\n#include \"models/weapon_models.h\"\n\n"
              "const WeaponModelFacts kWeaponModelFacts[kWeaponBuilderCount] = {\n";
-    vehicleFacts << "// Made by modelgen; do not edit.\n#include \"models/vehicle_models.h\"\n\n"
-                    "const VehicleModelFacts kVehicleModelFacts[] = {\n";
+    vehicleFacts << "// Made by modelgen; do not edit.\n#include \"models/vehicle_models.h\"\n\n";
+    std::ostringstream vehicleRows;
     int weapons = 0, vehicles = 0;
     bool ok = true;
     for (int i = 2; i < argc; ++i) {
@@ -113,17 +126,18 @@ int main(int argc, char** argv)
             modelgen::Bounds(hull, lo, hi);
             const std::string id = contract.builder.substr(std::string("BuildVehicleModel").size());
             const bool variant = contract.HasVariant();
-            vehicleFacts << "    {" << id << ", " << (variant ? "nullptr" : "&" + contract.builder) << ", "
+            vehicleFacts << "void " << contract.builder << (variant ? "(bool, bool);\n" : "(bool);\n");
+            vehicleRows << "    {" << id << ", " << (variant ? "nullptr" : "&" + contract.builder) << ", "
                          << contract.triangles << ", " << contract.vertices << ", " << contract.inlineTriangles;
             for (int a = 0; a < 3; ++a)
-                vehicleFacts << ", " << modelgen::FloatLiteral(e.lo[a]) << ", " << modelgen::FloatLiteral(e.hi[a]);
+                vehicleRows << ", " << modelgen::FloatLiteral(e.lo[a]) << ", " << modelgen::FloatLiteral(e.hi[a]);
             for (int a = 0; a < 2; ++a)
-                vehicleFacts << ", " << modelgen::FloatLiteral(lo[a]) << ", " << modelgen::FloatLiteral(hi[a]);
+                vehicleRows << ", " << modelgen::FloatLiteral(lo[a]) << ", " << modelgen::FloatLiteral(hi[a]);
             int variantTriangles = 0;
             for (const modelgen::ModelGroup& g : model.groups)
                 for (const modelgen::Face& f : g.faces)
                     variantTriangles += g.variant ? f.n : 0;
-            vehicleFacts << ", " << (model.placeholder ? "true" : "false") << ", "
+            vehicleRows << ", " << (model.placeholder ? "true" : "false") << ", "
                          << (variant ? "&" + contract.builder : std::string("nullptr")) << ", " << variantTriangles
                          << "},\n";
             continue;
@@ -137,7 +151,9 @@ int main(int argc, char** argv)
     facts << "};\n";
     if (weapons && !WriteIfChanged(outDir / "weapon_model_facts.cpp", facts.str()))
         ok = false;
-    vehicleFacts << "};\nconst int32_t kVehicleModelFactCount = " << vehicles << ";\n";
+    vehicleFacts << "\nextern const VehicleModelFacts " << factsName << "[];\nextern const int32_t " << countName
+                 << ";\nconst VehicleModelFacts " << factsName << "[] = {\n"
+                 << vehicleRows.str() << "};\nconst int32_t " << countName << " = " << vehicles << ";\n";
     if (vehicles && !WriteIfChanged(outDir / "vehicle_model_facts.cpp", vehicleFacts.str()))
         ok = false;
     return ok ? 0 : 1;

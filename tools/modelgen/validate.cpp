@@ -32,6 +32,8 @@ const char* KindName(ItemKind k)
         return "array triangle";
     case ItemKind::kInline:
         return "inline triangle";
+    case ItemKind::kQuads:
+        return "quad";
     }
     return "?";
 }
@@ -72,7 +74,8 @@ struct Checker {
     void Faces(const ModelGroup& g, const std::string& where)
     {
         for (const Face& f : g.faces) {
-            const size_t need = f.kind == ItemKind::kStrips || f.kind == ItemKind::kFans ? static_cast<size_t>(f.n) + 2 : 3;
+            const bool fanLike = f.kind == ItemKind::kFans || f.kind == ItemKind::kQuads;
+            const size_t need = f.kind == ItemKind::kStrips || fanLike ? static_cast<size_t>(f.n) + 2 : 3;
             if (f.p.size() != need || f.uv.size() != need) {
                 Fault(where + ": a " + KindName(f.kind) + " with the wrong number of vertices");
                 continue;
@@ -89,7 +92,7 @@ struct Checker {
             // Every triangle has an area, whatever its size.
             for (int k = 0; k < f.n; ++k) {
                 V3 a, b, cc;
-                if (f.kind == ItemKind::kFans) {
+                if (fanLike) {
                     a = f.p[0], b = f.p[static_cast<size_t>(k) + 1], cc = f.p[static_cast<size_t>(k) + 2];
                 } else {
                     a = f.p[static_cast<size_t>(k)], b = f.p[static_cast<size_t>(k) + 1],
@@ -99,7 +102,7 @@ struct Checker {
                 if (Length(Cross(b - a, cc - a)) <= 1e-6 * scale * scale)
                     Fault(where + ": a degenerate triangle");
             }
-            if (f.kind == ItemKind::kFans && f.n > 1) {
+            if (fanLike && f.n > 1) {
                 const V3 n = Cross(f.p[1] - f.p[0], f.p[2] - f.p[0]);
                 const double len = Length(n);
                 double size = 0;
@@ -268,7 +271,7 @@ std::vector<std::string> Validate(const Contract& c, const Model& m)
                 } else if (it.kind == ItemKind::kFans) {
                     FanSizes(it, &want);
                 } else {
-                    want.assign(static_cast<size_t>(it.count), 1);
+                    want.assign(static_cast<size_t>(it.count), it.kind == ItemKind::kQuads ? 2 : 1);
                 }
                 int smallest = 1 << 20, largest = 0, total = 0;
                 for (size_t w = 0; w < want.size(); ++w, ++fi) {
@@ -307,7 +310,7 @@ std::vector<std::string> Validate(const Contract& c, const Model& m)
     k.BoxRange("the model", all, c.extent);
     if (c.hasGunExtentY)
         k.Range("the gun", gun, 1, c.gunY[0], c.gunY[1], c.gunYText[0], c.gunYText[1]);
-    if (c.hasMuzzle)
+    if (c.hasMuzzle && !gun.empty())
         k.Range("the barrel (muzzle)", gun, 1, c.hasGunExtentY ? c.gunY[0] : c.pivot[1], c.muzzle,
                 c.hasGunExtentY ? c.gunYText[0] : c.pivotText[1], c.muzzleText);
     if (c.hasMountExtent)

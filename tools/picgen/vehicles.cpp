@@ -606,6 +606,40 @@ bool Gear(const std::string& kind, const std::string& state, std::uint32_t seed,
     return true;
 }
 
+// Poured concrete for the casemates' box, whose faces span the whole
+// picture: shuttering-board lines across, the joints of the pours, rain
+// streaks and lichen; in snow a frost of white over it.
+bool Concrete(Image& img, int model, bool white)
+{
+    const int W = img.Width(), H = img.Height();
+    const std::uint32_t seed = static_cast<std::uint32_t>(model) * 7919u + 7u;
+    constexpr Rgb kConcrete{148, 146, 136}, kLichen{92, 98, 70}, kStain{88, 86, 80};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            Rgb c = Tone(kConcrete, 1.0 + (TileFractal(x, y, 6, 6, W, H, 3, seed) - 0.5) * 0.22);
+            // One board's imprint every 16 rows, each board a little different.
+            const int board = y / 16;
+            c = Tone(c, 1.0 + (HashUnit(static_cast<std::uint32_t>(board), 3, seed) - 0.5) * 0.08);
+            if (y % 16 == 0)
+                c = Tone(c, 0.8);
+            else if (y % 16 == 1)
+                c = Tone(c, 1.08);
+            // The joint between two pours.
+            if (x == W / 2 || x == W / 2 + 1)
+                c = Tone(c, x == W / 2 ? 0.72 : 1.1);
+            const double streak = TileFractal(x * 3.0, y * 0.25, 12, 2, W, H, 2, seed + 5);
+            c = Mix(c, kStain, std::clamp((streak - 0.55) * 1.6, 0.0, 0.45));
+            const double lichen = TileFractal(x, y, 8, 8, W, H, 3, seed + 9);
+            c = Mix(c, kLichen, std::clamp((lichen - 0.66) * 3.0, 0.0, 0.5));
+            if (white) {
+                const double frost = TileFractal(x, y, 5, 5, W, H, 3, seed + 13);
+                c = Mix(c, kSnow, std::clamp(0.35 + (frost - 0.5) * 1.2, 0.1, 0.75));
+            }
+            img.Set(x, y, Lift(c, static_cast<int>((HashUnit(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed + 1) - 0.5) * 12)));
+        }
+    return true;
+}
+
 }  // namespace
 
 bool DrawVehiclePicture(const std::vector<std::string>& args, std::uint32_t seed, Image& img, std::string& error)
@@ -633,6 +667,8 @@ bool DrawVehiclePicture(const std::vector<std::string>& args, std::uint32_t seed
         error = "vehicle paint needs an army (us, uk, de) and a model number";
         return false;
     }
+    if (args[3] == "casemate")
+        return Concrete(img, model, args.size() > 4 && args[4] == "white");
     static const char* const kKinds[] = {"tank", "armoured", "halftrack", "truck", "car", "boat"};
     if (std::find(std::begin(kKinds), std::end(kKinds), args[3]) == std::end(kKinds)) {
         error = "unknown vehicle kind '" + args[3] + "'";

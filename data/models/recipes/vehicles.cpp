@@ -220,7 +220,7 @@ struct Layout {
 
     double TurretBase() const
     {
-        if (c.turret != TurretKind::kTurret)
+        if (!c.HasGun())
             return top + 0.2 * (e.hi[2] - top);
         // The ring a little below the trunnions, the turret rising over them.
         return c.pivot[2] - std::max(0.015, 0.45 * (e.hi[2] - c.pivot[2]));
@@ -230,7 +230,7 @@ struct Layout {
     // gun's pivot and the barrel to the muzzle.
     void TurretAndGun(double deck)
     {
-        if (c.turret != TurretKind::kTurret)
+        if (!c.HasGun())
             return;
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         const double roof = std::min(e.hi[2] - 0.006, p.z + 0.7 * (e.hi[2] - p.z) + 0.006);
@@ -638,8 +638,48 @@ bool Build(const Contract& c, Model* model, std::string* error, Look look)
 
 bool VehicleRecipe(const Contract& c, Model* model, std::string* error) { return Build(c, model, error, Look::kByGear); }
 
+// The concrete box of the casemates: eight quads, their corners and picture
+// coordinates fixed, clockwise seen from outside; no bottom.
+bool CasemateBox(const Contract& c, Model* model, std::string* error)
+{
+    struct Corner {
+        double x, y, z, u, v;
+    };
+    static const struct {
+        int entry;
+        Corner corners[4];
+    } kFaces[] = {
+        {1, {{0.064, 0.088, 0, 0.2, 0}, {0.064, 0.088, 0.05, 0.2, 1}, {-0.064, 0.088, 0.05, 0.8, 1}, {-0.064, 0.088, 0, 0.8, 0}}},
+        {1, {{-0.064, 0.088, 0, 0.8, 0}, {-0.064, 0.088, 0.05, 0.8, 1}, {-0.08, 0.064, 0.05, 1, 1}, {-0.08, 0.064, 0, 1, 0}}},
+        {1, {{0.08, 0.064, 0, 0, 0}, {0.08, 0.064, 0.05, 0, 1}, {0.064, 0.088, 0.05, 0.2, 1}, {0.064, 0.088, 0, 0.2, 0}}},
+        {2, {{-0.08, 0.064, 0.05, 0, 0.83}, {-0.064, 0.088, 0.05, 0.1, 0.9}, {0.064, 0.088, 0.05, 0.9, 0.9}, {0.08, 0.064, 0.05, 1, 0.83}}},
+        {2, {{-0.08, -0.08, 0.05, 0, 0.3}, {-0.08, 0.064, 0.05, 0, 0.83}, {0.08, 0.064, 0.05, 1, 0.83}, {0.08, -0.08, 0.05, 1, 0.3}}},
+        {2, {{0.08, -0.08, 0, 0, 0}, {0.08, -0.08, 0.05, 0, 1}, {0.08, 0.064, 0.05, 1, 1}, {0.08, 0.064, 0, 1, 0}}},
+        {2, {{-0.08, 0.064, 0, 0, 0}, {-0.08, 0.064, 0.05, 0, 1}, {-0.08, -0.08, 0.05, 1, 1}, {-0.08, -0.08, 0, 1, 0}}},
+        {3, {{-0.08, -0.08, 0, 0, 0}, {-0.08, -0.08, 0.05, 0, 1}, {0.08, -0.08, 0.05, 1, 1}, {0.08, -0.08, 0, 1, 0}}},
+    };
+    GunShop shop(c, model);
+    int bound = -1;
+    for (const auto& face : kFaces) {
+        if (face.entry != bound && !shop.Next(face.entry, error))
+            return false;
+        bound = face.entry;
+        Face f;
+        f.kind = ItemKind::kQuads;
+        f.n = 2;
+        for (const Corner& k : face.corners) {
+            f.p.push_back({k.x, k.y, k.z});
+            f.uv.push_back({k.u, k.v});
+        }
+        shop.Put(f);
+    }
+    return true;
+}
+
 bool RealVehicleRecipe(const Contract& c, Model* model, std::string* error)
 {
+    if (c.builder == "BuildVehicleModel94")
+        return CasemateBox(c, model, error);
     if (Ak1VehicleRecipe(c, model, error) || !error->empty())
         return error->empty();
     if (Ak2VehicleRecipe(c, model, error) || !error->empty())
