@@ -61,7 +61,47 @@ struct Look {
     double brake = 0;  // muzzle brake length; 0 for none
     bool exhaustsRear = true;
     int planCorners = 10;  // 4 for a box-shaped turret
+    bool slabTurret = false;  // flat side walls, a sloped and a flat roof plate, front and rear plates
+    bool carrier = false;     // an open tracked carrier: floor, walls, the engine between the crew
+    // A gun carried forward of the hull on the carrier's left front: its
+    // entries and its reach (x, y from, y to, z from, z to).
+    double forwardGun[5] = {0, 0, 0, 0, 0};
+    int forwardGunEntries[3] = {0, 0, 0};
 };
+
+// The corners turned counter-clockwise about `outward`, whichever way they came.
+std::vector<V3> Facing(std::vector<V3> p, V3 outward)
+{
+    V3 n{};
+    for (size_t i = 0; i < p.size(); ++i)
+        n = n + Cross(p[i], p[(i + 1) % p.size()]);
+    if (Dot(n, outward) < 0)
+        std::reverse(p.begin() + 1, p.end());
+    return p;
+}
+
+// A face made to measure for one group, paid from its budget.
+struct OwnFace {
+    BlockKind block;
+    int entry;
+    std::vector<V3> corners;  // counter-clockwise about the outward side
+};
+
+bool PayFor(GunShop& shop, int n)
+{
+    Budget& b = shop.Left();
+    if (n == 2) {
+        if (b.quads <= 0)
+            return false;
+        --b.quads;
+        return true;
+    }
+    const auto it = std::find(b.large.begin(), b.large.end(), n);
+    if (it == b.large.end())
+        return false;
+    b.large.erase(it);
+    return true;
+}
 
 struct Layout {
     const Contract& c;
@@ -70,6 +110,8 @@ struct Layout {
     double sx0, sy0, sx1, sy1, len, top = 0;
     PartQueue hull, turret, gun, barrel;
     Region hullRest, turretRest, gunRest, barrelRest;
+    std::vector<OwnFace> own;
+    std::map<int, PartQueue> byEntry;  // parts only the hull group of that entry buys, first
 
     Layout(const Contract& contract, const Look& l) : c(contract), look(l), e(contract.extent)
     {
@@ -116,19 +158,82 @@ struct Layout {
             }
     }
 
+    // An open carrier: floor, side, front and rear walls seen from both
+    // sides, the sloped armour of the driver's and gunner's compartments,
+    // the engine housing between them, track guards with their lockers.
+    void Carrier()
+    {
+        const Gear* right = Track(1);
+        const Gear* left = Track(-1);
+        const double inner = right ? right->x0 - 0.0008 : 0.6 * sx1;
+        const double floor = 0.3 * top, wall = 0.5 * (top + e.hi[2]) + 0.003, roof = e.hi[2] - 0.0005, t = 0.0016;
+        const double front = Y(0.78);
+        hull.Push(BoxAt({-inner, Y(0.02), floor - 0.003}, {inner, Y(0.97), floor}));
+        for (double s : {1.0, -1.0}) {
+            const double xa = s > 0 ? inner - t : -inner, xb = s > 0 ? inner : -inner + t;
+            hull.Push(BoxAt({xa, Y(0.02), floor}, {xb, front, wall}));
+        }
+        hull.Push(BoxAt({-inner + t, Y(0.02), floor}, {inner - t, Y(0.02) + t, wall - 0.002}));
+        // The front compartments under their sloped plates, open above the crew.
+        hull.Push(Shell("front armour",
+                        {{-inner, front, floor}, {-inner, sy1, floor + 0.004}, {-inner, sy1, floor + 0.012},
+                         {-inner, Y(0.88), roof}, {-inner, front, roof}},
+                        {2 * inner, 0, 0}));
+        hull.Push(BoxAt({-0.35 * inner, Y(0.3), floor}, {0.35 * inner, Y(0.72), wall - 0.002}));
+        for (const Gear* g : {right, left})
+            if (g) {
+                RunningGear(*g);
+                const double a = std::min(g->x0, g->x1) - 0.0008, b = std::max(g->x0, g->x1) + 0.0008;
+                hull.Push(BoxAt({a, g->y0 - 0.002, top + 0.0008}, {b, g->y1 + 0.002, top + 0.002}));
+                hull.Push(Seated({a + 0.001, Y(0.1), top + 0.002}, {b - 0.001, Y(0.42), top + 0.0085}));
+            }
+        hull.Push(DiscPart({0.5 * sx0, sy1 + 0.0004, floor + 0.008}, kFore, 0.0028));
+        hull.Push(DiscPart({0.5 * sx1, sy1 + 0.0004, floor + 0.008}, kFore, 0.0028));
+        hullRest = Span({-0.3 * inner, Y(0.32), wall - 0.002}, {0.3 * inner, Y(0.36), wall});
+        hullRest.a = {0, 0.3 * len, 0};
+        hullRest.b = {0.6 * inner, 0, 0};
+        if (look.forwardGunEntries[0]) {
+            const double* f = look.forwardGun;
+            const V3 rear{f[0], f[1], f[3] + 0.55 * (f[4] - f[3])}, muzzle{f[0], f[2], rear.z};
+            PartQueue& jacket = byEntry[look.forwardGunEntries[0]];
+            jacket.Push(TubePart(rear, muzzle + V3{0, -0.006, 0}, 0.0019, 6));
+            VehiclePart barrel = TubePart(rear, muzzle, 0.0007, 0);
+            barrel.kind = VehiclePart::kCross;
+            jacket.Push(barrel);
+            PartQueue& shield = byEntry[look.forwardGunEntries[1]];
+            shield.Push(BoxAt({f[0] - 0.0055, f[1] + 0.006, f[3]}, {f[0] + 0.0055, f[1] + 0.0075, f[4]}));
+            shield.Push(TubePart({f[0], f[1] + 0.002, f[3]}, {f[0], f[1] + 0.002, rear.z - 0.002}, 0.0012, 4));
+            byEntry[look.forwardGunEntries[2]].Push(BoxAt({f[0] - 0.0012, f[1], rear.z - 0.0025}, {f[0] + 0.0012, f[1] + 0.006, rear.z + 0.0025}));
+        }
+    }
+
     void Tank()
     {
         const Gear* right = Track(1);
         const Gear* left = Track(-1);
         const double inner = right ? right->x0 : 0.6 * sx1;
         const double zb = top + 0.001;
-        // The upper hull, swept across its width from its side profile.
+        // The upper hull, swept across its width from its side profile; with
+        // panniers only between the tracks, the tracks running over the
+        // pannier boxes outside them.
+        const double x0 = look.panniers ? -inner + 0.0005 : sx0 + look.hullInset;
+        const double x1 = look.panniers ? inner - 0.0005 : sx1 - look.hullInset;
         std::vector<V3> side;
         for (const auto& [f, z] : look.profile)
-            side.push_back({sx0 + look.hullInset, Y(f), z});
-        hull.Push(Shell("upper hull", side, {sx1 - sx0 - 2 * look.hullInset, 0, 0}));
-        // The belly between the tracks.
-        hull.Push(BoxAt({-inner + 0.001, Y(0.06), 0.35 * top}, {inner - 0.001, Y(0.92), zb}));
+            side.push_back({x0, Y(f), z});
+        hull.Push(Shell("upper hull", side, {x1 - x0, 0, 0}));
+        if (look.panniers) {
+            for (const Gear* g : {right, left})
+                if (g) {
+                    const double h = g->z1 - g->z0, a = g->side > 0 ? g->x1 + 0.0006 : sx0;
+                    const double b = g->side > 0 ? sx1 : g->x0 - 0.0006;
+                    hull.Push(BoxAt({a, g->y0 + 0.16 * (g->y1 - g->y0), g->z0 + 0.3 * h},
+                                    {b, g->y1 - 0.22 * (g->y1 - g->y0), g->z0 + 0.8 * h}));
+                }
+        } else {
+            // The belly between the tracks.
+            hull.Push(BoxAt({-inner + 0.001, Y(0.06), 0.35 * top}, {inner - 0.001, Y(0.92), zb}));
+        }
         for (const Gear* g : {right, left})
             if (g)
                 RunningGear(*g);
@@ -160,24 +265,62 @@ struct Layout {
             TurretAndGun();
     }
 
+    // The Cromwell's turret: six plates about the mount's extent, the side
+    // walls with the front roof's slope cut off.
+    void SlabTurret()
+    {
+        const Box& m = c.mountExtent;
+        const double x = m.hi[0], y0 = m.lo[1], y1 = m.hi[1], z0 = m.lo[2], z1 = m.hi[2];
+        const double zf = z0 + 0.72 * (z1 - z0), yr = y1 - 0.3 * (y1 - y0) * (z1 - zf) / (z1 - z0) - 0.004;
+        const double zr = z0 + 0.5 * (z1 - z0);
+        for (double s : {1.0, -1.0})
+            own.push_back({BlockKind::kMount, 3,
+                           Facing({{s * x, y1, z0}, {s * x, y1, zf}, {s * x, yr, z1}, {s * x, y0, z1}, {s * x, y0, zr}, {s * x, y0, z0}},
+                                  {s, 0, 0})});
+        own.push_back({BlockKind::kMount, 4, Facing({{-x, y1, zf}, {x, y1, zf}, {x, yr, z1}, {-x, yr, z1}}, {0, 0.5, 1})});
+        own.push_back({BlockKind::kMount, 4, Facing({{-x, yr, z1}, {x, yr, z1}, {x, y0, z1}, {-x, y0, z1}}, kUp)});
+        own.push_back({BlockKind::kMount, 12, Facing({{-x, y1, z0}, {x, y1, z0}, {x, y1, zf}, {-x, y1, zf}}, kFore)});
+        own.push_back({BlockKind::kMount, 14, Facing({{-x, y0, z0}, {x, y0, z0}, {x, y0, z1}, {-x, y0, z1}}, {0, -1, 0})});
+    }
+
     void TurretAndGun()
     {
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         const double base = look.turretBase, roof = look.turretRoof;
         const double a = look.turretHalfW, b = look.turretHalfL, ty = look.turretY;
-        turret.Push(Shell("turret", Rounded({0, ty, base}, kSide, kFore, a, b, look.planCorners, look.squareness), {0, 0, roof - base},
-                          look.turretTaper, look.openTop));
+        if (look.slabTurret) {
+            SlabTurret();
+        } else {
+            VehiclePart shell = Shell("turret", Rounded({0, ty, base}, kSide, kFore, a, b, look.planCorners, look.squareness),
+                                      {0, 0, roof - base}, look.turretTaper);
+            // Cast turrets swell a little before they round over into the roof.
+            if (look.squareness < 3.0)
+                shell.rings = {{1.03, 0.5}};
+            shell.onDeck = true;
+            shell.openTop = look.openTop;
+            turret.Push(shell);
+        }
         if (look.bustle > 0)
             turret.Push(Seated({-0.6 * a, ty - b - look.bustle, base + 0.003}, {0.6 * a, ty - 0.85 * b, roof - 0.004}));
         // The commander's cupola and the loader's hatch.
         const double cx = look.cupolaX * a * look.turretTaper, cy = ty - 0.25 * b;
-        turret.Push(Shell("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
-        turret.Push(DiscPart({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
+        if (!look.openTop) {
+            turret.Push(Shell("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
+            turret.Push(DiscPart({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
+        } else {
+            // The crew's seats and the ammunition racks inside the open turret.
+            turret.Push(Seated({-0.5 * a, ty - 0.6 * b, base}, {-0.1 * a, ty - 0.2 * b, base + 0.008}));
+            turret.Push(Seated({0.1 * a, ty - 0.6 * b, base}, {0.5 * a, ty - 0.2 * b, base + 0.008}));
+        }
         turret.Push(BoxAt({-0.35 * a, ty + 0.3 * b, roof}, {-0.2 * a, ty + 0.4 * b, roof + 0.002}));
         turretRest = Span({-0.5 * a, ty - 0.5 * b, roof}, {0.5 * a, ty - 0.3 * b, roof + 0.002});
         // The mantlet on the pivot, the gun's root through it.
         const double mw = look.mantletW, mh = look.mantletH;
-        gun.Push(BoxAt({p.x - mw / 2, p.y - look.mantletD, p.z - mh / 2}, {p.x + mw / 2, p.y + 0.002, p.z + mh / 2}));
+        VehiclePart mantlet = BoxAt({p.x - mw / 2, p.y - look.mantletD, p.z - mh / 2}, {p.x + mw / 2, p.y + 0.002, p.z + mh / 2});
+        // A rounded casting where the gun's group has large fans instead of quads.
+        mantlet.otherwise.push_back(
+            Shell("mantlet", Rounded({p.x, p.y - look.mantletD, p.z}, kSide, kUp, mw / 2, mh / 2, 8, 3.0), {0, look.mantletD + 0.002, 0}, 0.85));
+        gun.Push(mantlet);
         gun.Push(TubePart({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.008, p.z}, 1.8 * look.barrelR, 6));
         gun.Push(DiscPart({p.x + 0.35 * mw, p.y + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
         gunRest = Span({p.x - 0.3 * mw, p.y - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, p.y, p.z + mh / 2 + 0.002});
@@ -206,7 +349,10 @@ bool Make(const Contract& c, const Look& look, Model* model, std::string* error)
 {
     GunShop shop(c, model);
     Layout lay(c, look);
-    lay.Tank();
+    if (look.carrier)
+        lay.Carrier();
+    else
+        lay.Tank();
     std::vector<ModelGroup*> fixed, free;
     for (const Block& b : c.blocks)
         for (const Group& g : b.groups) {
@@ -223,6 +369,17 @@ bool Make(const Contract& c, const Look& look, Model* model, std::string* error)
             const Region& rest = b.kind == BlockKind::kFixed ? lay.hullRest : b.kind == BlockKind::kMount ? lay.turretRest
                                  : b.kind == BlockKind::kElevating                        ? lay.gunRest
                                                                                           : lay.barrelRest;
+            if (b.kind == BlockKind::kFixed && lay.byEntry.count(g.entry))
+                lay.byEntry[g.entry].Buy(shop);
+            for (auto it = lay.own.begin(); it != lay.own.end();) {
+                const bool mine = it->block == b.kind && it->entry == g.entry;
+                if (mine && PayFor(shop, static_cast<int>(it->corners.size()) - 2)) {
+                    shop.Put(Polygon(it->corners));
+                    it = lay.own.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             q.Buy(shop);
             SpendLeft(shop, rest);
         }
@@ -251,6 +408,27 @@ std::vector<std::pair<double, double>> ShermanHull(double deck)
     return {{0.02, 0.0405}, {0.96, 0.0405}, {1.0, 0.048}, {0.8, deck}, {0.06, deck}, {0.0, deck - 0.006}};
 }
 
+// The Cromwell's hull: flat deck, the nose plate nearly upright.
+std::vector<std::pair<double, double>> CromwellHull()
+{
+    return {{0.0, 0.0395}, {0.985, 0.0395}, {1.0, 0.051}, {0.95, 0.05485}, {0.03, 0.05485}, {0.0, 0.051}};
+}
+
+// The Churchill's hull between its tracks: the nose low between the track
+// horns, the long flat deck.
+std::vector<std::pair<double, double>> ChurchillHull()
+{
+    return {{0.02, 0.008}, {0.96, 0.008}, {1.0, 0.03}, {0.97, 0.048}, {0.9, 0.052}, {0.03, 0.052}, {0.0, 0.046}};
+}
+
+std::vector<RoadWheel> ChurchillWheels()
+{
+    std::vector<RoadWheel> w;
+    for (int k = 0; k < 8; ++k)
+        w.push_back({0.14 + 0.1 * k, 0.17});
+    return w;
+}
+
 const Look kLooks[] = {
     // Sherman VC Firefly: the long 17-pdr with its muzzle brake, the radio
     // box on the turret's rear.
@@ -275,6 +453,44 @@ const Look kLooks[] = {
     {"BuildVehicleModel47", {{0.0, 0.034}, {0.93, 0.034}, {1.0, 0.046}, {0.9, 0.0576}, {0.05, 0.0576}, {0.0, 0.05}}, 0.0,
      {{0.12, 0.37}, {0.31, 0.37}, {0.5, 0.37}, {0.69, 0.37}, {0.88, 0.37}}, false, false, 4, true, false,
      -0.0095, 0.047, 0.037, 4.5, 0.0576, 0.0855, 0.9, false, 0.0, 0.45, 0.0048, 0.024, 0.014, 0.006, 0.0021, 0.0},
+    // Cromwell: the boxy hull with its upright nose plate, five large
+    // Christie wheels, the sprocket at the rear, the slab-sided turret.
+    {"BuildVehicleModel40", CromwellHull(), 0.0,
+     {{0.1, 0.37}, {0.3, 0.37}, {0.5, 0.37}, {0.7, 0.37}, {0.9, 0.37}}, false, false, 0, true, false,
+     0.0, 0.034, 0.0315, 6.0, 0.05485, 0.0821, 1.0, false, 0.0, 0.45, 0.004, 0.016, 0.012, 0.005, 0.0021, 0.0, true, 10, true},
+    // Cromwell VI and Centaur IV: the same with the short 95 mm howitzer.
+    {"BuildVehicleModel41", CromwellHull(), 0.0,
+     {{0.1, 0.37}, {0.3, 0.37}, {0.5, 0.37}, {0.7, 0.37}, {0.9, 0.37}}, false, false, 0, true, false,
+     0.0, 0.034, 0.0315, 6.0, 0.05485, 0.0821, 1.0, false, 0.0, 0.45, 0.004, 0.016, 0.012, 0.005, 0.0027, 0.0, true, 10, true},
+    // Churchill VI and VII: the hull between the tracks, which run over the
+    // panniers, the small wheels behind the pannier plates, the cast turret.
+    {.builder = "BuildVehicleModel43", .profile = ChurchillHull(), .wheels = ChurchillWheels(), .sprocketFront = false,
+     .panniers = true, .turretY = -0.006, .turretHalfL = 0.03, .turretHalfW = 0.028, .squareness = 3.5, .turretBase = 0.052,
+     .turretRoof = 0.0775, .mantletW = 0.014, .mantletH = 0.011, .barrelR = 0.0021},
+    // Churchill III, IV and VIII: the welded turret, the 6-pdr, 75 mm or 95 mm gun.
+    {.builder = "BuildVehicleModel44", .profile = ChurchillHull(), .wheels = ChurchillWheels(), .sprocketFront = false,
+     .panniers = true, .turretY = -0.004, .turretHalfL = 0.029, .turretHalfW = 0.028, .squareness = 6.0, .turretBase = 0.052,
+     .turretRoof = 0.0775, .turretTaper = 0.92, .mantletW = 0.012, .mantletH = 0.01, .barrelR = 0.002},
+    // Achilles: the M10's hull and running gear, the open-topped turret with
+    // its rear counterweight, the 17-pdr with its muzzle brake.
+    {.builder = "BuildVehicleModel36", .profile = {{0.0, 0.0375}, {0.97, 0.0375}, {1.0, 0.041}, {0.78, 0.054}, {0.06, 0.054}, {0.0, 0.048}},
+     .wheels = {{0.14, 0.235}, {0.26, 0.235}, {0.44, 0.235}, {0.56, 0.235}, {0.74, 0.235}, {0.86, 0.235}}, .bogies = true,
+     .turretY = -0.012, .turretHalfL = 0.031, .turretHalfW = 0.033, .squareness = 2.2, .turretBase = 0.054, .turretRoof = 0.083,
+     .turretTaper = 0.86, .openTop = true, .bustle = 0.012, .mantletW = 0.02, .mantletH = 0.014, .barrelR = 0.0021, .brake = 0.01},
+    // Pz.Kpfw. 38(t) G and Luchs: four large road wheels, the front sprocket,
+    // the box superstructure and the small turret with its cupola.
+    {.builder = "BuildVehicleModel56", .profile = {{0.0, 0.0345}, {0.93, 0.0345}, {1.0, 0.04}, {0.9, 0.05}, {0.04, 0.05}, {0.0, 0.046}},
+     .wheels = {{0.14, 0.4}, {0.38, 0.4}, {0.62, 0.4}, {0.86, 0.4}}, .returnRollers = 2, .trackGuards = true,
+     .turretY = 0.013, .turretHalfL = 0.023, .turretHalfW = 0.023, .squareness = 5.0, .turretBase = 0.05, .turretRoof = 0.0685,
+     .cupolaR = 0.0042, .mantletW = 0.012, .mantletH = 0.01, .barrelR = 0.0014},
+    // Universal Carriers: three wheels a side on Horstmann springs, the
+    // sprocket at the rear; the Vickers or the mortar carrier's gun forward.
+    {.builder = "BuildVehicleModel53", .profile = {}, .wheels = {{0.22, 0.36}, {0.47, 0.36}, {0.76, 0.36}}, .sprocketFront = false,
+     .carrier = true},
+    {.builder = "BuildVehicleModel54", .profile = {}, .wheels = {{0.22, 0.36}, {0.47, 0.36}, {0.76, 0.36}}, .sprocketFront = false,
+     .carrier = true, .forwardGun = {-0.0109, 0.0274, 0.0673, 0.0314, 0.0485}, .forwardGunEntries = {14, 12, 13}},
+    {.builder = "BuildVehicleModel52", .profile = {}, .wheels = {{0.22, 0.36}, {0.47, 0.36}, {0.76, 0.36}}, .sprocketFront = false,
+     .carrier = true, .forwardGun = {-0.0115, 0.0275, 0.0666, 0.0364, 0.0514}, .forwardGunEntries = {14, 12, 13}},
 };
 
 }  // namespace
