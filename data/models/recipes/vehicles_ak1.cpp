@@ -67,6 +67,19 @@ struct Look {
     // entries and its reach (x, y from, y to, z from, z to).
     double forwardGun[5] = {0, 0, 0, 0, 0};
     int forwardGunEntries[3] = {0, 0, 0};
+    // An open turret whose walls stand on the hull: only its mantlet turns,
+    // within the contract's mount extent.
+    bool turretInHull = false;
+    // A casemate instead of a turret: from the deck between these fractions
+    // of the hull's length, its front plate leaning back.
+    bool casemate = false;
+    double casemateRear = 0.35, casemateFront = 0.97;
+    double mantletAt = 0;  // the mantlet's front ahead of the pivot; 0 on it
+    double breech = 0;     // a breech block behind the pivot, recoiling with the barrel
+    // A two-wheeled trailer towed on the contract's "trailer" gear: the
+    // entries of its body, its coupling, its mudguards and its wheels.
+    int trailerEntries[4] = {0, 0, 0, 0};
+    double hullFrom = 0;  // with a trailer: where the hull itself ends behind
 };
 
 // The corners turned counter-clockwise about `outward`, whichever way they came.
@@ -116,6 +129,8 @@ struct Layout {
     Layout(const Contract& contract, const Look& l) : c(contract), look(l), e(contract.extent)
     {
         sx0 = c.shadow[0], sy0 = c.shadow[1], sx1 = c.shadow[2], sy1 = c.shadow[3];
+        if (look.trailerEntries[0])
+            sy0 = look.hullFrom;
         len = sy1 - sy0;
         for (const Gear& g : c.gear)
             top = std::max(top, g.z1);
@@ -163,9 +178,10 @@ struct Layout {
     // the engine housing between them, track guards with their lockers.
     void Carrier()
     {
-        const Gear* right = Track(1);
-        const Gear* left = Track(-1);
-        const double inner = right ? right->x0 - 0.0008 : 0.6 * sx1;
+        double inner = 0.6 * sx1;
+        for (const Gear& g : c.gear)
+            if (g.side > 0)
+                inner = std::min(inner, g.x0 - 0.0008);
         const double floor = 0.3 * top, wall = 0.5 * (top + e.hi[2]) + 0.003, roof = e.hi[2] - 0.0005, t = 0.0016;
         const double front = Y(0.78);
         hull.Push(BoxAt({-inner, Y(0.02), floor - 0.003}, {inner, Y(0.97), floor}));
@@ -180,13 +196,20 @@ struct Layout {
                          {-inner, Y(0.88), roof}, {-inner, front, roof}},
                         {2 * inner, 0, 0}));
         hull.Push(BoxAt({-0.35 * inner, Y(0.3), floor}, {0.35 * inner, Y(0.72), wall - 0.002}));
-        for (const Gear* g : {right, left})
-            if (g) {
-                RunningGear(*g);
-                const double a = std::min(g->x0, g->x1) - 0.0008, b = std::max(g->x0, g->x1) + 0.0008;
-                hull.Push(BoxAt({a, g->y0 - 0.002, top + 0.0008}, {b, g->y1 + 0.002, top + 0.002}));
+        // Each side's running gear, one track or several short units, under one guard.
+        for (int side : {1, -1}) {
+            double a = 1, b = -1, y0 = 1, y1 = -1;
+            for (const Gear& g : c.gear)
+                if (g.side == side) {
+                    RunningGear(g);
+                    a = std::min(a, g.x0 - 0.0008), b = std::max(b, g.x1 + 0.0008);
+                    y0 = std::min(y0, g.y0), y1 = std::max(y1, g.y1);
+                }
+            if (a < b) {
+                hull.Push(BoxAt({a, y0 - 0.002, top + 0.0008}, {b, y1 + 0.002, top + 0.002}));
                 hull.Push(Seated({a + 0.001, Y(0.1), top + 0.002}, {b - 0.001, Y(0.42), top + 0.0085}));
             }
+        }
         hull.Push(DiscPart({0.5 * sx0, sy1 + 0.0004, floor + 0.008}, kFore, 0.0028));
         hull.Push(DiscPart({0.5 * sx1, sy1 + 0.0004, floor + 0.008}, kFore, 0.0028));
         hullRest = Span({-0.3 * inner, Y(0.32), wall - 0.002}, {0.3 * inner, Y(0.36), wall});
@@ -222,6 +245,9 @@ struct Layout {
         for (const auto& [f, z] : look.profile)
             side.push_back({x0, Y(f), z});
         hull.Push(Shell("upper hull", side, {x1 - x0, 0, 0}));
+        // Walls standing on the hull come before its fittings.
+        if (look.turretInHull)
+            TurretAndGun();
         if (look.panniers) {
             for (const Gear* g : {right, left})
                 if (g) {
@@ -261,8 +287,38 @@ struct Layout {
         hullRest = Span({-0.4 * inner, Y(0.04), deck}, {0.4 * inner, Y(0.06), deck + 0.003});
         hullRest.a = {0.8 * inner, 0, 0};
         hullRest.b = {0, 0.02 * len, 0};
-        if (c.turret == TurretKind::kTurret)
+        if (look.trailerEntries[0])
+            Trailer();
+        if (c.turret == TurretKind::kTurret && !look.turretInHull)
             TurretAndGun();
+    }
+
+    // The armoured fuel trailer behind the hull: its body on the two short
+    // loops, the coupling to the tank's tail, mudguards and wheels.
+    void Trailer()
+    {
+        const Gear* r = c.FindGear("trailer", 1);
+        const Gear* l = c.FindGear("trailer", -1);
+        if (!r || !l)
+            return;
+        const double y0 = e.lo[1] + 0.0005, y1 = sy0 - 0.012, xo = r->x0 - 0.0006, h = r->z1 - r->z0;
+        const double floor = r->z0 + 0.55 * h, roof = floor + 0.028;
+        const int* n = look.trailerEntries;
+        byEntry[n[0]].Push(Shell("trailer body", Profile(-xo, {{y0, floor}, {y1 - 0.012, floor}, {y1, floor + 0.008}, {y1 - 0.01, roof},
+                                                                {y0 + 0.006, roof}, {y0, roof - 0.006}}),
+                                 {2 * xo, 0, 0}));
+        byEntry[n[0]].Push(BoxAt({-0.5 * xo, y0 + 0.03, roof}, {0.5 * xo, y1 - 0.03, roof + 0.002}));
+        byEntry[n[0]].Push(DiscPart({0.4 * xo, y0 + 0.02, roof + 0.0003}, kUp, 0.004));
+        const double z = floor + 0.006;
+        byEntry[n[1]].Push(BoxAt({-0.004, y1 - 0.004, z - 0.003}, {0.004, sy0 + 0.004, z + 0.003}));
+        for (const Gear* g : {r, l}) {
+            const double s = g->side, out = s > 0 ? g->x1 + 0.0004 : g->x0 - 0.0004;
+            const double a = std::min(g->x0, g->x1) - 0.001, b = std::max(g->x0, g->x1) + 0.001;
+            byEntry[n[2]].Push(Seated({a, g->y0 - 0.003, g->z1 + 0.0006}, {b, g->y1 + 0.003, g->z1 + 0.0022}));
+            const double cy = 0.5 * (g->y0 + g->y1), cz = g->z0 + 0.5 * h;
+            byEntry[n[3]].Push(DiscPart({out, cy, cz}, {s, 0, 0}, 0.42 * h));
+            byEntry[n[3]].Push(DiscPart({out + 0.0004 * s, cy, cz}, {s, 0, 0}, 0.15 * h));
+        }
     }
 
     // The Cromwell's turret: six plates about the mount's extent, the side
@@ -283,13 +339,31 @@ struct Layout {
         own.push_back({BlockKind::kMount, 14, Facing({{-x, y0, z0}, {x, y0, z0}, {x, y0, z1}, {-x, y0, z1}}, {0, -1, 0})});
     }
 
+    // A casemate on the deck: its sides and front plate lean in to the roof.
+    void Casemate()
+    {
+        const double base = look.turretBase, roof = look.turretRoof, rear = Y(look.casemateRear), front = Y(look.casemateFront);
+        const double x0 = sx0 + 0.001, x1 = sx1 - 0.001, nose = 0.12 * (front - rear);
+        turret.Push(Shell("casemate", Footprint(base, {{x0, rear}, {x1, rear}, {x1, front - nose}, {0.8 * x1, front}, {0.8 * x0, front},
+                                                       {x0, front - nose}}),
+                          {0, -0.35 * (front - rear), roof - base}, 0.72));
+        // The commander's periscope and the loader's hatch on the roof.
+        const double cx = 0.45 * x0, cy = rear + 0.25 * (front - rear);
+        turret.Push(Shell("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, 0.003}, 0.85));
+        turret.Push(DiscPart({-cx, cy, roof + 0.0003}, kUp, 0.004));
+        turret.Push(BoxAt({0.3 * x0, rear + 0.02, roof}, {0.3 * x1, rear + 0.028, roof + 0.002}));
+    }
+
     void TurretAndGun()
     {
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         const double base = look.turretBase, roof = look.turretRoof;
         const double a = look.turretHalfW, b = look.turretHalfL, ty = look.turretY;
+        PartQueue& walls = look.turretInHull ? hull : turret;
         if (look.slabTurret) {
             SlabTurret();
+        } else if (look.casemate) {
+            Casemate();
         } else {
             VehiclePart shell = Shell("turret", Rounded({0, ty, base}, kSide, kFore, a, b, look.planCorners, look.squareness),
                                       {0, 0, roof - base}, look.turretTaper);
@@ -298,33 +372,48 @@ struct Layout {
                 shell.rings = {{1.03, 0.5}};
             shell.onDeck = true;
             shell.openTop = look.openTop;
-            turret.Push(shell);
+            walls.Push(shell);
         }
-        if (look.bustle > 0)
-            turret.Push(Seated({-0.6 * a, ty - b - look.bustle, base + 0.003}, {0.6 * a, ty - 0.85 * b, roof - 0.004}));
-        // The commander's cupola and the loader's hatch.
-        const double cx = look.cupolaX * a * look.turretTaper, cy = ty - 0.25 * b;
-        if (!look.openTop) {
-            turret.Push(Shell("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
-            turret.Push(DiscPart({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
+        if (look.casemate) {
+            turretRest = Span({-0.01, Y(look.casemateRear) + 0.01, roof}, {0.01, Y(look.casemateRear) + 0.02, roof + 0.002});
         } else {
-            // The crew's seats and the ammunition racks inside the open turret.
-            turret.Push(Seated({-0.5 * a, ty - 0.6 * b, base}, {-0.1 * a, ty - 0.2 * b, base + 0.008}));
-            turret.Push(Seated({0.1 * a, ty - 0.6 * b, base}, {0.5 * a, ty - 0.2 * b, base + 0.008}));
+            if (look.bustle > 0)
+                walls.Push(Seated({-0.6 * a, ty - b - look.bustle, base + 0.003}, {0.6 * a, ty - 0.85 * b, roof - 0.004}));
+            // The commander's cupola and the loader's hatch.
+            const double cx = look.cupolaX * a * look.turretTaper, cy = ty - 0.25 * b;
+            if (!look.openTop) {
+                turret.Push(Shell("cupola", Rounded({cx, cy, roof}, kSide, kFore, look.cupolaR, look.cupolaR, 8), {0, 0, e.hi[2] - roof}, 0.85));
+                turret.Push(DiscPart({-cx, cy + 0.1 * b, roof + 0.0003}, kUp, 0.0042));
+            } else {
+                // The crew's seats and the ammunition racks inside the open turret.
+                walls.Push(Seated({-0.5 * a, ty - 0.6 * b, base}, {-0.1 * a, ty - 0.2 * b, base + 0.008}));
+                walls.Push(Seated({0.1 * a, ty - 0.6 * b, base}, {0.5 * a, ty - 0.2 * b, base + 0.008}));
+            }
+            if (look.turretInHull) {
+                // What turns: the gun shield and the mantlet behind it.
+                const Box& m = c.mountExtent;
+                const V3 lo{m.lo[0], m.lo[1], m.lo[2]}, hi{m.hi[0], m.hi[1], m.hi[2]};
+                turret.Push(Seated({lo.x, hi.y - 0.3 * (hi.y - lo.y), lo.z}, hi));
+                turret.Push(Seated(lo, {hi.x, hi.y - 0.3 * (hi.y - lo.y), lo.z + 0.5 * (hi.z - lo.z)}));
+                turretRest = Span(lo, {hi.x, lo.y + 0.3 * (hi.y - lo.y), lo.z + 0.3 * (hi.z - lo.z)});
+            } else {
+                turret.Push(BoxAt({-0.35 * a, ty + 0.3 * b, roof}, {-0.2 * a, ty + 0.4 * b, roof + 0.002}));
+                turretRest = Span({-0.5 * a, ty - 0.5 * b, roof}, {0.5 * a, ty - 0.3 * b, roof + 0.002});
+            }
         }
-        turret.Push(BoxAt({-0.35 * a, ty + 0.3 * b, roof}, {-0.2 * a, ty + 0.4 * b, roof + 0.002}));
-        turretRest = Span({-0.5 * a, ty - 0.5 * b, roof}, {0.5 * a, ty - 0.3 * b, roof + 0.002});
-        // The mantlet on the pivot, the gun's root through it.
-        const double mw = look.mantletW, mh = look.mantletH;
-        VehiclePart mantlet = BoxAt({p.x - mw / 2, p.y - look.mantletD, p.z - mh / 2}, {p.x + mw / 2, p.y + 0.002, p.z + mh / 2});
+        // The mantlet on the pivot, or ahead of it, the gun's root through it.
+        const double mw = look.mantletW, mh = look.mantletH, my = p.y + look.mantletAt;
+        VehiclePart mantlet = BoxAt({p.x - mw / 2, my - look.mantletD, p.z - mh / 2}, {p.x + mw / 2, my + 0.002, p.z + mh / 2});
         // A rounded casting where the gun's group has large fans instead of quads.
         mantlet.otherwise.push_back(
-            Shell("mantlet", Rounded({p.x, p.y - look.mantletD, p.z}, kSide, kUp, mw / 2, mh / 2, 8, 3.0), {0, look.mantletD + 0.002, 0}, 0.85));
+            Shell("mantlet", Rounded({p.x, my - look.mantletD, p.z}, kSide, kUp, mw / 2, mh / 2, 8, 3.0), {0, look.mantletD + 0.002, 0}, 0.85));
         gun.Push(mantlet);
-        gun.Push(TubePart({p.x, p.y + 0.002, p.z}, {p.x, p.y + 0.008, p.z}, 1.8 * look.barrelR, 6));
-        gun.Push(DiscPart({p.x + 0.35 * mw, p.y + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
-        gunRest = Span({p.x - 0.3 * mw, p.y - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, p.y, p.z + mh / 2 + 0.002});
+        gun.Push(TubePart({p.x, my + 0.002, p.z}, {p.x, my + 0.008, p.z}, 1.8 * look.barrelR, 6));
+        gun.Push(DiscPart({p.x + 0.35 * mw, my + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
+        gunRest = Span({p.x - 0.3 * mw, my - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, my, p.z + mh / 2 + 0.002});
         const double rb = look.barrelR;
+        if (look.breech > 0)
+            barrel.Push(Seated({p.x - 2.5 * rb, p.y, p.z - 2.2 * rb}, {p.x + 2.5 * rb, p.y + look.breech, p.z + 1.6 * rb}));
         barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
         VehiclePart thin = TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb, 0);
         thin.kind = VehiclePart::kCross;
@@ -491,6 +580,32 @@ const Look kLooks[] = {
      .carrier = true, .forwardGun = {-0.0109, 0.0274, 0.0673, 0.0314, 0.0485}, .forwardGunEntries = {14, 12, 13}},
     {.builder = "BuildVehicleModel52", .profile = {}, .wheels = {{0.22, 0.36}, {0.47, 0.36}, {0.76, 0.36}}, .sprocketFront = false,
      .carrier = true, .forwardGun = {-0.0115, 0.0275, 0.0666, 0.0364, 0.0514}, .forwardGunEntries = {14, 12, 13}},
+    // Churchill Crocodile: the Churchill's hull and welded turret, the flame
+    // fuel trailer behind.
+    {.builder = "BuildVehicleModel46", .profile = ChurchillHull(), .wheels = ChurchillWheels(), .sprocketFront = false,
+     .panniers = true, .turretY = -0.004, .turretHalfL = 0.029, .turretHalfW = 0.028, .squareness = 6.0, .turretBase = 0.052,
+     .turretRoof = 0.0775, .turretTaper = 0.92, .mantletW = 0.012, .mantletH = 0.01, .barrelR = 0.002, .trailerEntries = {9, 10, 12, 13},
+     .hullFrom = -0.134},
+    // T16: the larger carrier on two bogie units a side.
+    {.builder = "BuildVehicleModel49", .profile = {}, .wheels = {{0.3, 0.3}, {0.7, 0.3}}, .bogies = true, .carrier = true},
+    // Loyd Carrier: four wheels a side in two bogies, the drive at the front.
+    {.builder = "BuildVehicleModel51", .profile = {}, .wheels = {{0.2, 0.3}, {0.38, 0.3}, {0.62, 0.3}, {0.8, 0.3}}, .bogies = true,
+     .carrier = true},
+    // M18: the low hull with its long shallow glacis, five large road wheels
+    // and return rollers, the open turret standing on the hull with only its
+    // gun shield turning, the long 76 mm gun with its muzzle brake.
+    {.builder = "BuildVehicleModel35", .profile = {{0.0, 0.03}, {0.9, 0.03}, {1.0, 0.04}, {0.72, 0.052}, {0.05, 0.052}, {0.0, 0.046}},
+     .wheels = {{0.14, 0.34}, {0.32, 0.34}, {0.5, 0.34}, {0.68, 0.34}, {0.86, 0.34}}, .returnRollers = 4, .trackGuards = true,
+     .turretY = -0.026, .turretHalfL = 0.027, .turretHalfW = 0.036, .squareness = 4.0, .turretBase = 0.052, .turretRoof = 0.0764,
+     .turretTaper = 0.84, .openTop = true, .bustle = 0.01, .mantletW = 0.014, .mantletH = 0.012, .barrelR = 0.0018, .brake = 0.008,
+     .planCorners = 8, .turretInHull = true, .mantletAt = 0.018},
+    // Panzer IV/70: the Panzer IV's running gear under a low sloped casemate,
+    // the long 75 mm gun in its pot mantlet far forward of the pivot.
+    {.builder = "BuildVehicleModel62", .profile = {{0.0, 0.028}, {0.93, 0.028}, {1.0, 0.034}, {0.97, 0.046}, {0.03, 0.046}, {0.0, 0.042}},
+     .wheels = {{0.2, 0.26}, {0.28, 0.26}, {0.37, 0.26}, {0.45, 0.26}, {0.54, 0.26}, {0.62, 0.26}, {0.71, 0.26}, {0.79, 0.26}},
+     .bogies = true, .returnRollers = 4, .trackGuards = true, .turretBase = 0.046, .turretRoof = 0.078, .mantletW = 0.012,
+     .mantletH = 0.012, .barrelR = 0.0017, .casemate = true, .casemateRear = 0.38, .casemateFront = 0.99, .mantletAt = 0.0836,
+     .breech = 0.017},
 };
 
 }  // namespace
