@@ -537,7 +537,14 @@ TEST(VehicleBuilders, DispatchByModelId)
     gRenderer = f.renderer.get();
     CallLog log;
     f.renderer->SetTrace(&log);
-    for (int id : {-1, 99, 100000, 35})
+    std::vector<int> absent = {-1, 99, 100000};
+    // The first id still without a builder, while there is one.
+    for (int id = 0; id < kVehicleModelIds; ++id)
+        if (!FindVehicleModelFacts(id)) {
+            absent.push_back(id);
+            break;
+        }
+    for (int id : absent)
         EXPECT_FALSE(BuildVehicleModelById(id, true, 0)) << id;
     EXPECT_TRUE(log.events.empty());
     f.renderer->SetTrace(nullptr);
