@@ -6,6 +6,7 @@
 // the muzzle brake; open fighting compartments are tubs open at the top.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 
 #include "recipes.h"
@@ -93,15 +94,16 @@ const std::map<std::string, Look>& Looks()
         car.turret = Turret::kOpenMount, car.brake = true, car.deck = 0.0461, car.turretHalf = 0.02;
         m["BuildVehicleModel81"] = car;
         Look ht;
-        ht.body = Body::kHalfTrack, ht.open = true, ht.deck = 0.0572, ht.wheels = 6, ht.interleaved = true, ht.brake = false;
-        m["BuildVehicleModel86"] = ht;
+        ht.body = Body::kHalfTrack, ht.open = true, ht.deck = 0.0606, ht.wheels = 6, ht.interleaved = true, ht.brake = false;
         m["BuildVehicleModel87"] = ht;
+        ht.centrePiece = true;
+        m["BuildVehicleModel86"] = ht;
         ht.frame = true;
         m["BuildVehicleModel89"] = ht;
-        ht.frame = false, ht.turret = Turret::kShield, ht.brake = true, ht.turretHalf = 0.02;
+        ht.frame = false, ht.centrePiece = false, ht.turret = Turret::kShield, ht.brake = true, ht.turretHalf = 0.02;
         m["BuildVehicleModel88"] = ht;
         Look light = ht;
-        light.turret = Turret::kNone, light.brake = false, light.deck = 0.052, light.wheels = 4, light.centrePiece = true;
+        light.turret = Turret::kNone, light.brake = false, light.deck = 0.0575, light.wheels = 4, light.centrePiece = true;
         m["BuildVehicleModel82"] = light;
         light.centrePiece = false;
         m["BuildVehicleModel83"] = light;
@@ -123,6 +125,57 @@ const std::map<std::string, Look>& Looks()
     return looks;
 }
 
+// A plate's corners counter-clockwise about the side it faces.
+std::vector<V3> Facing(std::vector<V3> p, V3 out)
+{
+    V3 n{};
+    for (size_t i = 0; i < p.size(); ++i)
+        n = n + Cross(p[i], p[(i + 1) % p.size()]);
+    if (Dot(n, out) < 0)
+        std::reverse(p.begin(), p.end());
+    return p;
+}
+
+// d moved across (along x) into the plane through a, b and c, so that a
+// plate through all four stays flat.
+V3 OnPlane(V3 a, V3 b, V3 c, V3 d)
+{
+    const V3 n = Cross(b - a, c - a);
+    if (std::fabs(n.x) < 1e-12)
+        return d;
+    d.x = a.x - (n.y * (d.y - a.y) + n.z * (d.z - a.z)) / n.x;
+    return d;
+}
+
+// Plates laid out by hand, bought in order: a triangle as a single, four
+// corners as a quadrilateral, more on the smallest fan that has the corners
+// (the larger fans are left for the wheels).
+struct Plates {
+    std::deque<std::vector<V3>> list;
+
+    void Add(std::vector<V3> p, V3 out) { list.push_back(Facing(std::move(p), out)); }
+
+    void Buy(GunShop& shop)
+    {
+        for (auto it = list.begin(); it != list.end() && !shop.Done();) {
+            const std::vector<V3>& p = *it;
+            bool placed = false;
+            if (p.size() == 3)
+                placed = shop.Tri(p[0], p[1], p[2]);
+            else if (p.size() == 4)
+                placed = shop.Quad(p[0], p[1], p[2], p[3]);
+            if (p.size() > 4) {
+                int fan = 0;
+                for (int n : shop.Left().large)
+                    if (n + 2 >= static_cast<int>(p.size()))
+                        fan = n;
+                placed = fan > 0 && shop.PlateOf(fan, [&](int corners) { return Outline(p, corners); });
+            }
+            it = placed ? list.erase(it) : it + 1;
+        }
+    }
+};
+
 struct Plan {
     const Contract& c;
     const Look& k;
@@ -133,6 +186,7 @@ struct Plan {
     // The main shells, bought only by the largest group of their frame so that
     // they keep their corners.
     PartQueue hullShell, turretShell;
+    Plates plates;
     Region hullRest, turretRest, gunRest, barrelRest;
 
     Plan(const Contract& contract, const Look& look) : c(contract), k(look), e(contract.extent)
@@ -229,91 +283,234 @@ struct Plan {
         hullRest.b = {0, 0.02 * l, 0};
     }
 
-    // --- Half-tracks and prime movers: the bonnet ahead, the open body
-    // behind, the front wheels and the interleaved road wheels.
+    // Road wheels in two rows that overlap, outer and inner in turn, the
+    // sprocket ahead and the idler behind; hub caps on the outer row.
+    void Interleaved(const Gear& g, int count, double radius)
+    {
+        const double h = g.z1 - g.z0, s = g.side, x = s > 0 ? g.x1 + 0.0004 : g.x0 - 0.0004;
+        const double r = radius * h, from = g.y0 + 0.35 * h + r, to = g.y1 - 0.5 * h - r;
+        const double pitch = (to - from) / std::max(1, count - 1);
+        hull.Push(DiscPart({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h));
+        hull.Push(DiscPart({x, g.y0 + 0.17 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h));
+        for (int i = 0; i < count; ++i)
+            hull.Push(DiscPart({x - (i % 2 ? 0.0014 * s : 0.0), from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r));
+        for (int i = 0; i < count; i += 2)
+            hull.Push(DiscPart({x + 0.0004 * s, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), 0.3 * r));
+    }
+
+    // A front wheel under its mudguard: a sloped plate behind, the flat top,
+    // a sloped plate ahead, from the body's side out over the tyre.
+    void FrontWheel(const Gear& g, double xIn, double yFront)
+    {
+        const double s = g.side, h = g.z1 - g.z0, xo = s > 0 ? g.x1 + 0.0018 : g.x0 - 0.0018, x0 = s * xIn;
+        const double top = g.z1 + 0.0022, yc = 0.5 * (g.y0 + g.y1);
+        hull.Push(DiscPart({s > 0 ? g.x1 + 0.0003 : g.x0 - 0.0003, yc, g.z0 + 0.5 * h}, Out(g.side), 0.44 * h));
+        hull.Push(DiscPart({s > 0 ? g.x1 + 0.0006 : g.x0 - 0.0006, yc, g.z0 + 0.5 * h}, Out(g.side), 0.2 * h));
+        const double yr = g.y0 - 0.006, yt0 = g.y0 + 0.002, yt1 = std::min(g.y1 - 0.002, yFront - 0.004);
+        plates.Add({{x0, yr, g.z0 + 0.6 * h}, {xo, yr, g.z0 + 0.6 * h}, {xo, yt0, top}, {x0, yt0, top}}, {0, -1, 1});
+        plates.Add({{x0, yt0, top}, {xo, yt0, top}, {xo, yt1, top}, {x0, yt1, top}}, kUp);
+        plates.Add({{x0, yt1, top}, {xo, yt1, top}, {xo, yFront, g.z0 + 0.7 * h}, {x0, yFront, g.z0 + 0.7 * h}}, {0, 1, 1});
+    }
+
+    // --- The armoured half-tracks: the body of bent plates, its lower sides
+    // leaning out to the waist over the tracks and its upper sides leaning
+    // in to the open top; the bonnet narrowing to the nose, the driver's
+    // plate between; the front wheels under their mudguards, the road
+    // wheels interleaved.
+    void ArmouredBody()
+    {
+        const Gear* track = Find(false, 1);
+        const Gear* wheel = Find(true, 1);
+        if (!track || !wheel)
+            return;
+        const double mid = 0.5 * (sx0 + sx1), xw = 0.5 * (sx1 - sx0) - 0.0003;
+        const double xb = 0.58 * xw, xr = 0.87 * xw;
+        const double zb = track->z0 + 0.42 * (track->z1 - track->z0), zw = track->z1 + 0.0085, zr = k.deck;
+        const double yRear = sy0, yNose = e.hi[1];
+        const double yD = track->y1 - 0.022, yW = track->y1 - 0.012, yB = yD + 0.014;
+        const double zbt = zr - 0.0085, zbn = zr - 0.0165;
+        auto X = [&](double x, int s) { return mid + s * x; };
+        auto rearY = [&](double z) { return yRear + 0.008 * (zr - z) / (zr - zb); };
+        // Corners by side: bottom, waist and top at the rear (0), at the
+        // driver (1), at the bonnet's rear (2) and at the nose (n).
+        auto B0 = [&](int s) { return V3{X(xb, s), rearY(zb), zb}; };
+        auto W0 = [&](int s) { return V3{X(xw, s), rearY(zw), zw}; };
+        auto T0 = [&](int s) { return V3{X(xr, s), yRear, zr}; };
+        auto B1 = [&](int s) { return V3{X(xb, s), yW, zb}; };
+        auto W1 = [&](int s) { return V3{X(xw, s), yW, zw}; };
+        auto T1 = [&](int s) { return V3{X(xr, s), yD, zr}; };
+        auto T2 = [&](int s) { return V3{X(0.72 * xw, s), yB, zbt}; };
+        auto Wn = [&](int s) { return V3{X(0.62 * xw, s), yNose, zw - 0.004}; };
+        auto Tn = [&](int s) { return OnPlane(W1(s), Wn(s), T2(s), {X(0.4 * xw, s), yNose - 0.012, zbn}); };
+        auto Bn = [&](int s) { return OnPlane(B1(s), W1(s), Wn(s), {X(0.5 * xw, s), yNose - 0.013, zb + 0.003}); };
+        const V3 aft{0, -1, 0}, ahead{0, 1, 0};
+        plates.Add({B0(-1), B0(1), W0(1), W0(-1)}, aft);
+        plates.Add({W0(-1), W0(1), T0(1), T0(-1)}, aft);
+        for (int s : {1, -1}) {
+            const V3 out{static_cast<double>(s), 0, 0};
+            plates.Add({B0(s), B1(s), W1(s), W0(s)}, out + V3{0, 0, -1});
+            plates.Add({W0(s), W1(s), T1(s), T0(s)}, out + kUp * 0.3);
+            plates.Add({W1(s), T2(s), T1(s)}, out + ahead);
+            plates.Add({W1(s), Wn(s), Tn(s), T2(s)}, out + kUp * 0.3);
+            plates.Add({B1(s), Bn(s), Wn(s), W1(s)}, out + V3{0, 0, -1});
+        }
+        plates.Add({T1(-1), T1(1), T2(1), T2(-1)}, kUp + ahead);
+        plates.Add({T2(-1), T2(1), Tn(1), Tn(-1)}, kUp);
+        plates.Add({Wn(-1), Wn(1), Tn(1), Tn(-1)}, ahead + kUp);
+        plates.Add({Bn(-1), Bn(1), Wn(1), Wn(-1)}, ahead + V3{0, 0, -1});
+        // Inside: the floor, the bulkhead under the driver's plate, benches along the sides.
+        const double zf = zb + 0.005, xf = xb + (xw - xb) * (zf - zb) / (zw - zb);
+        plates.Add({{X(xf, -1), rearY(zf), zf}, {X(xf, 1), rearY(zf), zf}, {X(xf, 1), yB, zf}, {X(xf, -1), yB, zf}}, kUp);
+        plates.Add({{X(xf, 1), yB, zf}, {X(xf, -1), yB, zf}, {X(xw, -1), yB, zw}, T2(-1), T2(1), {X(xw, 1), yB, zw}}, aft);
+        for (int s : {1, -1})
+            hull.Push(BoxPart("bench", {std::min(X(0.55 * xw, s), X(0.85 * xw, s)), yRear + 0.012, zf},
+                              {std::max(X(0.55 * xw, s), X(0.85 * xw, s)), yD - 0.01, zf + 0.009}));
+        // Rear doors, a little proud of the upper plate.
+        plates.Add({{X(0.45 * xw, -1), rearY(zw) - 0.0006, zw}, {X(0.45 * xw, 1), rearY(zw) - 0.0006, zw},
+                    {X(0.45 * xw, 1), yRear - 0.0006, zr - 0.004}, {X(0.45 * xw, -1), yRear - 0.0006, zr - 0.004}},
+                   aft);
+        for (int s : {1, -1}) {
+            const Gear* g = Find(true, s);
+            if (g)
+                FrontWheel(*g, 0.62 * xw - 0.001, yNose);
+            if (const Gear* t = Find(false, s))
+                Interleaved(*t, k.wheels, 0.48);
+            // Headlights on the mudguards.
+            if (g)
+                hull.Push(DiscPart({X(0.62 * xw + 0.004, s), yNose - 0.004, g->z1 + 0.006}, ahead, 0.0022));
+        }
+        // The machine gun's shield over the driver's plate, or the Pioneers' bridge sections on the sides.
+        if (k.centrePiece && e.hi[2] > zr + 0.004) {
+            const double y = yD - 0.001;
+            plates.Add({{X(0.3 * xw, -1), y, zr - 0.004}, {X(0.3 * xw, 1), y, zr - 0.004}, {X(0.3 * xw, 1), y, e.hi[2] - 0.004},
+                        {X(0.18 * xw, 1), y, e.hi[2]}, {X(0.18 * xw, -1), y, e.hi[2]}, {X(0.3 * xw, -1), y, e.hi[2] - 0.004}},
+                       ahead);
+            hull.Push(TubePart({mid, y - 0.004, zr + 0.004}, {mid, y + 0.012, zr + 0.004}, 0.0009, 4));
+        }
+        if (k.frame)
+            for (int s : {1, -1})
+                hull.Push(BoxPart("bridge", {std::min(X(0.74 * xw, s), X(1.02 * xw, s)), yRear + 0.006, zr - 0.003},
+                                  {std::max(X(0.74 * xw, s), X(1.02 * xw, s)), yD - 0.004, zr + 0.0015}));
+        hullRest = Span({X(0.4 * xw, -1), yRear + 0.02, zf}, {X(0.4 * xw, 1), yRear + 0.04, zf + 0.004});
+        hullRest.b = {0, 0.04, 0};
+    }
+
+    // --- The prime movers: a soft-skinned tractor. The bonnet with its
+    // radiator ahead of the windscreen, the mudguards sweeping over the
+    // front wheels and back along the tracks, the open crew benches, and
+    // behind them the load body, or the gun platform with its sides let
+    // down.
+    void Tractor()
+    {
+        const Gear* track = Find(false, 1);
+        const Gear* wheel = Find(true, 1);
+        if (!track || !wheel)
+            return;
+        const double mid = 0.5 * (track->x0 + track->x1 + Find(false, -1)->x0 + Find(false, -1)->x1) / 2;
+        const double xo = track->x1 + 0.0015 - mid, xt = track->x1 - mid;
+        const double zf = track->z1 + 0.002, zs = zf + 0.02, top = e.hi[2];
+        const double yS = track->y1 + 0.002, yFront = e.hi[1], yCrew = yS - 0.072;
+        const bool platform = k.turret == Turret::kFlak;
+        auto X = [&](double x, int s) { return mid + s * x; };
+        const V3 aft{0, -1, 0}, ahead{0, 1, 0};
+        // The bonnet: a prism of six sides, closed by the radiator in front.
+        const double xbon = 0.42 * xo, zbon = zs + 0.006;
+        const double zc = track->z0 + 0.55 * (track->z1 - track->z0);
+        auto Sec = [&](double y) {
+            return std::vector<V3>{{X(xbon, -1), y, zc}, {X(xbon, 1), y, zc}, {X(xbon * 1.04, 1), y, zbon - 0.006},
+                                   {X(xbon * 0.72, 1), y, zbon}, {X(xbon * 0.72, -1), y, zbon}, {X(xbon * 1.04, -1), y, zbon - 0.006}};
+        };
+        const std::vector<V3> back = Sec(yS), front = Sec(yFront - 0.003);
+        for (size_t i = 1; i < back.size(); ++i) {
+            const size_t j = (i + 1) % back.size();
+            plates.Add({back[i], back[j], front[j], front[i]}, (back[i] + back[j]) * 0.5 - V3{mid, yS, zc});
+        }
+        plates.Add(front, ahead);
+        // Radiator guard and bumper.
+        hull.Push(BoxPart("bumper", {X(xo - 0.004, -1), yFront - 0.003, zc - 0.004}, {X(xo - 0.004, 1), yFront, zc}));
+        for (int s : {1, -1}) {
+            const Gear* g = Find(true, s);
+            const double xi = s * xbon;
+            // The front wheel, the mudguard over it and the running board along the track.
+            const double h = g->z1 - g->z0, yc = 0.5 * (g->y0 + g->y1), xw = s > 0 ? g->x1 + 0.002 - mid : mid - g->x0 + 0.002;
+            hull.Push(DiscPart({s > 0 ? g->x1 + 0.0003 : g->x0 - 0.0003, yc, g->z0 + 0.5 * h}, Out(s), 0.46 * h));
+            hull.Push(DiscPart({s > 0 ? g->x1 + 0.0006 : g->x0 - 0.0006, yc, g->z0 + 0.5 * h}, Out(s), 0.24 * h));
+            const double wt = g->z1 + 0.003, xa = mid + xi, xb = X(xw, s);
+            plates.Add({{xa, yFront - 0.004, g->z0 + 0.62 * h}, {xb, yFront - 0.004, g->z0 + 0.62 * h}, {xb, g->y1 - 0.004, wt}, {xa, g->y1 - 0.004, wt}},
+                       ahead + kUp);
+            plates.Add({{xa, g->y1 - 0.004, wt}, {xb, g->y1 - 0.004, wt}, {xb, g->y0 - 0.002, wt}, {xa, g->y0 - 0.002, wt}}, kUp);
+            plates.Add({{xa, g->y0 - 0.002, wt}, {xb, g->y0 - 0.002, wt}, {X(xo, s), yS, zf}, {X(xt * 0.62, s), yS, zf}}, kUp + aft * 0.3);
+            plates.Add({{X(xt * 0.62, s), yS, zf}, {X(xo, s), yS, zf}, {X(xo, s), track->y0 - 0.002, zf}, {X(xt * 0.62, s), track->y0 - 0.002, zf}}, kUp);
+            plates.Add({{X(xo, s), yS, zf}, {X(xo, s), track->y0 - 0.002, zf}, {X(xo, s), track->y0 - 0.002, zf - 0.003}, {X(xo, s), yS, zf - 0.003}},
+                       Out(s));
+            hull.Push(DiscPart({mid + xi * 1.1, yFront - 0.006, zbon - 0.002}, ahead, 0.0028));
+            Interleaved(*Find(false, s), 6, 0.47);
+        }
+        // The windscreen in its frame, folded hood bows above.
+        const double xc = 0.92 * xo;
+        plates.Add({{X(xc, -1), yS, zs}, {X(xc, 1), yS, zs}, {X(xc, 1), yS, top - 0.004}, {X(xc, -1), yS, top - 0.004}}, ahead);
+        hull.Push(BoxPart("screen frame", {X(xc, -1), yS - 0.0015, top - 0.004}, {X(xc, 1), yS + 0.0005, top}));
+        // The crew's open body: low sides with their door cut-outs, benches in three rows.
+        for (int s : {1, -1}) {
+            plates.Add({{X(xo, s), yCrew, zf}, {X(xo, s), yS, zf}, {X(xo, s), yS, zs}, {X(xo, s), yCrew, zs}}, Out(s));
+            hull.Push(BoxPart("dashboard", {X(xc, -1), yS - 0.004, zf}, {X(xc, 1), yS, zs - 0.002}));
+        }
+        plates.Add({{X(xo, -1), yCrew, zf - 0.002}, {X(xo, 1), yCrew, zf - 0.002}, {X(xo, 1), yS, zf - 0.002}, {X(xo, -1), yS, zf - 0.002}}, kUp);
+        for (int row = 0; row < 3; ++row) {
+            const double y = yS - 0.012 - 0.022 * row;
+            hull.Push(BoxPart("bench", {X(0.85 * xo, -1), y - 0.01, zf}, {X(0.85 * xo, 1), y, zf + 0.007}));
+            hull.Push(BoxPart("backrest", {X(0.85 * xo, -1), y - 0.013, zf}, {X(0.85 * xo, 1), y - 0.01, zf + 0.016}));
+        }
+        if (platform) {
+            // The gun platform, its sides let down flat beside it.
+            const double zp = c.hasMountExtent ? std::max(zs, c.mountExtent.lo[2] - 0.001) : zs;
+            plates.Add({{X(xo, -1), sy0, zp}, {X(xo, 1), sy0, zp}, {X(xo, 1), yCrew, zp}, {X(xo, -1), yCrew, zp}}, kUp);
+            for (int s : {1, -1}) {
+                plates.Add({{X(xo, s), sy0, zp}, {X(xo, s), yCrew, zp}, {X(xo, s), yCrew, zf - 0.003}, {X(xo, s), sy0, zf - 0.003}}, Out(s));
+                const double xx = s > 0 ? e.hi[0] - mid : mid - e.lo[0];
+                plates.Add({{X(xo, s), sy0 + 0.004, zp - 0.001}, {X(xx, s), sy0 + 0.004, zp - 0.002},
+                            {X(xx, s), yCrew - 0.004, zp - 0.002}, {X(xo, s), yCrew - 0.004, zp - 0.001}}, kUp);
+            }
+            plates.Add({{X(xo, -1), sy0, zf - 0.003}, {X(xo, 1), sy0, zf - 0.003}, {X(xo, 1), sy0, zp}, {X(xo, -1), sy0, zp}}, aft);
+        } else {
+            // The load body: an open box with its tailboard; the folded hood behind the last bench.
+            const double zl = zs + 0.004;
+            plates.Add({{X(xo, -1), sy0, zf}, {X(xo, 1), sy0, zf}, {X(xo, 1), yCrew, zf}, {X(xo, -1), yCrew, zf}}, kUp);
+            for (int s : {1, -1})
+                plates.Add({{X(xo, s), sy0, zf}, {X(xo, s), yCrew, zf}, {X(xo, s), yCrew, zl}, {X(xo, s), sy0, zl}}, Out(s));
+            plates.Add({{X(xo, -1), sy0, zf}, {X(xo, 1), sy0, zf}, {X(xo, 1), sy0, zl}, {X(xo, -1), sy0, zl}}, aft);
+            plates.Add({{X(xo, -1), yCrew, zf}, {X(xo, 1), yCrew, zf}, {X(xo, 1), yCrew, zl}, {X(xo, -1), yCrew, zl}}, ahead);
+            hull.Push(TubePart({X(xo - 0.002, -1), yCrew - 0.006, zl + 0.006}, {X(xo - 0.002, 1), yCrew - 0.006, zl + 0.006}, 0.0055, 6));
+            hull.Push(BoxPart("ammunition lockers", {X(0.7 * xo, -1), sy0 + 0.006, zf}, {X(0.7 * xo, 1), sy0 + 0.03, zs}));
+        }
+        hullRest = Span({X(0.5 * xo, -1), yCrew + 0.004, zf}, {X(0.5 * xo, 1), yCrew + 0.01, zf + 0.004});
+    }
+
     void SoftBody()
     {
-        const Gear* wheel = Find(true, 1);
-        const Gear* track = Find(false, 1);
-        const double l = sy1 - sy0, wt = wheel ? wheel->z1 : top;
-        const double floor = top + 0.002, rim = k.deck;
-        const double cabRear = track ? track->y1 - 0.008 : sy0 + 0.55 * l;
-        const double bonnetFront = sy1 - 0.004;
-        const double halfW = 0.5 * (sx1 - sx0) - 0.001, mid = 0.5 * (sx0 + sx1);
         if (k.body == Body::kHalfTrack) {
-            // The armoured body: its walls lean in above the fenders and out below them.
-            const double waist = floor + 0.5 * (rim - floor);
-            hullShell.Push(Shell("body", Footprint(rim, {{mid - 0.86 * halfW, sy0 + 0.01 * l}, {mid + 0.86 * halfW, sy0 + 0.01 * l},
-                                                 {mid + 0.86 * halfW, cabRear + 0.02}, {mid - 0.86 * halfW, cabRear + 0.02}}),
-                            {0, 0, waist - rim}, 1.16, true));
-            hull.Push(Shell("lower body", Footprint(floor - 0.008, {{mid - 0.8 * halfW, sy0 + 0.03 * l}, {mid + 0.8 * halfW, sy0 + 0.03 * l},
-                                                                {mid + 0.8 * halfW, cabRear + 0.02}, {mid - 0.8 * halfW, cabRear + 0.02}}),
-                            {0, 0, waist - floor + 0.008}, 1.25));
-            const double nose = sy1 - 0.002;
-            hull.Push(Shell("bonnet", Section(cabRear + 0.02, {{mid - 0.8 * halfW, floor - 0.008}, {mid + 0.8 * halfW, floor - 0.008},
-                                                            {mid + 0.9 * halfW, waist}, {mid + 0.7 * halfW, rim - 0.004},
-                                                            {mid - 0.7 * halfW, rim - 0.004}, {mid - 0.9 * halfW, waist}}),
-                            {0, nose - cabRear - 0.02, -0.006}, 0.55));
-        } else if (k.body == Body::kPrimeMover) {
-            // A soft-skinned tractor: the bonnet, the open crew benches behind
-            // the windscreen, the load body or gun platform at the rear.
-            const double body = track ? track->x1 + 0.003 : halfW;
-            const double crewFront = cabRear + 0.03, crewRear = crewFront - 0.07;
-            for (int side : {1, -1})
-                if (const Gear* g = Find(false, side)) {
-                    const double xo = side > 0 ? body : -body, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                    hull.Push(BoxPart("fender", {std::min(xo, xi), sy0 + 0.004, top - 0.001}, {std::max(xo, xi), crewFront, top + 0.001}));
-                }
-            hull.Push(Shell("bonnet", Section(crewFront + 0.004, {{mid - 0.5 * body, floor - 0.006}, {mid + 0.5 * body, floor - 0.006},
-                                                               {mid + 0.5 * body, wt + 0.018}, {mid + 0.38 * body, wt + 0.022},
-                                                               {mid - 0.38 * body, wt + 0.022}, {mid - 0.5 * body, wt + 0.018}}),
-                            {0, bonnetFront - crewFront - 0.004, 0}, 0.96));
-            if (k.turret == Turret::kFlak)
-                hull.Push(BoxPart("gun platform", {sx0, sy0, top + 0.004}, {sx1, crewRear, top + 0.008}));
-            else
-                hull.Push(BoxPart("load body", {mid - 0.85 * body, sy0 + 0.002, top}, {mid + 0.85 * body, crewRear, rim - 0.008}));
-            // The crew's open body with its door line, the benches inside.
-            hullShell.Push(Shell("crew body", Footprint(wt + 0.014, {{mid - 0.9 * body, crewRear}, {mid + 0.9 * body, crewRear},
-                                                                  {mid + 0.9 * body, crewFront}, {mid - 0.9 * body, crewFront}}),
-                                 {0, 0, top - wt - 0.014}, 1.0, true));
-            for (int side : {1, -1})
-                if (const Gear* g = Find(true, side)) {
-                    const double xo = side > 0 ? g->x1 + 0.003 : g->x0 - 0.003, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                    hull.Push(BoxPart("wing", {std::min(xo, xi), g->y0 - 0.006, g->z1 + 0.001}, {std::max(xo, xi), g->y1 + 0.004, g->z1 + 0.003}));
-                }
-            for (int row = 0; row < 3; ++row) {
-                const double y = crewFront - 0.004 - 0.022 * row;
-                hull.Push(BoxPart("bench", {mid - 0.85 * body, y - 0.012, floor}, {mid + 0.85 * body, y, floor + 0.006}));
-                hull.Push(BoxPart("backrest", {mid - 0.85 * body, y - 0.015, floor}, {mid + 0.85 * body, y - 0.012, floor + 0.011}));
-            }
-            hull.Push(BoxPart("windscreen", {mid - 0.8 * body, crewFront, wt + 0.018}, {mid + 0.8 * body, crewFront + 0.0015, rim + 0.012}));
-            if (c.turret == TurretKind::kNone)
-                hull.Push(BoxPart("folded hood", {mid - 0.85 * body, crewRear - 0.006, rim - 0.008}, {mid + 0.85 * body, crewRear, e.hi[2]}));
-        } else {
-            // The carrier's low armoured tub, the bogies showing below it, its
-            // engine cover between the crew.
-            hullShell.Push(Shell("tub", Footprint(rim, {{sx0 + 0.001, sy0 + 0.002}, {sx1 - 0.001, sy0 + 0.002}, {sx1 - 0.001, sy1 - 0.014},
-                                                {mid + 0.6 * halfW, sy1 - 0.001}, {mid - 0.6 * halfW, sy1 - 0.001}, {sx0 + 0.001, sy1 - 0.014}}),
-                            {0, 0, 0.65 * top - rim}, 0.96, true));
-            hull.Push(BoxPart("engine cover", {mid - 0.007, sy0 + 0.03, 0.65 * top}, {mid + 0.007, sy1 - 0.04, rim - 0.002}));
-            hull.Push(BoxPart("front plate", {mid - 0.6 * halfW, sy1 - 0.012, rim - 0.004}, {mid + 0.6 * halfW, sy1 - 0.004, e.hi[2]}));
+            ArmouredBody();
+            return;
         }
-        for (int side : {1, -1}) {
-            if (const Gear* g = Find(true, side)) {
-                const double x = g->side > 0 ? g->x1 + 0.0003 : g->x0 - 0.0003;
-                hull.Push(DiscPart({x, (g->y0 + g->y1) / 2, (g->z0 + g->z1) / 2}, Out(side), 0.42 * (g->z1 - g->z0)));
-                const double xo = side > 0 ? g->x1 + 0.002 : g->x0 - 0.002, xi = side > 0 ? g->x0 - 0.002 : g->x1 + 0.002;
-                hull.Push(BoxPart("wing", {std::min(xo, xi), g->y0 - 0.005, g->z1 + 0.001}, {std::max(xo, xi), g->y1 + 0.006, g->z1 + 0.0025}));
-            }
+        if (k.body == Body::kPrimeMover) {
+            Tractor();
+            return;
+        }
+        const double l = sy1 - sy0;
+        const double floor = top + 0.002, rim = k.deck;
+        const double halfW = 0.5 * (sx1 - sx0) - 0.001, mid = 0.5 * (sx0 + sx1);
+        // The carrier's low armoured tub, the bogies showing below it, its
+        // engine cover between the crew.
+        hullShell.Push(Shell("tub", Footprint(rim, {{sx0 + 0.001, sy0 + 0.002}, {sx1 - 0.001, sy0 + 0.002}, {sx1 - 0.001, sy1 - 0.014},
+                                            {mid + 0.6 * halfW, sy1 - 0.001}, {mid - 0.6 * halfW, sy1 - 0.001}, {sx0 + 0.001, sy1 - 0.014}}),
+                        {0, 0, 0.65 * top - rim}, 0.96, true));
+        hull.Push(BoxPart("engine cover", {mid - 0.007, sy0 + 0.03, 0.65 * top}, {mid + 0.007, sy1 - 0.04, rim - 0.002}));
+        hull.Push(BoxPart("front plate", {mid - 0.6 * halfW, sy1 - 0.012, rim - 0.004}, {mid + 0.6 * halfW, sy1 - 0.004, e.hi[2]}));
+        for (int side : {1, -1})
             if (const Gear* g = Find(false, side))
                 RoadWheels(*g, k.wheels, k.interleaved);
-        }
-        if (k.centrePiece)
-            hull.Push(BoxPart("gun shield", {mid - 0.01, sy1 - 0.3 * l, rim}, {mid + 0.01, sy1 - 0.3 * l + 0.003, e.hi[2]}));
-        if (k.frame)
-            for (int side : {1, -1})
-                hull.Push(BoxPart("bridge", {mid + side * 0.005 - (side < 0 ? 0.02 : 0), sy0 + 0.03, rim + 0.001},
-                                {mid + side * 0.005 + (side > 0 ? 0.02 : 0), sy0 + 0.45 * l, rim + 0.004}));
+        const Gear* track = Find(false, 1);
+        const double cabRear = track ? track->y1 - 0.008 : sy0 + 0.55 * l;
         hull.Push(BoxPart("seats", {mid - 0.7 * halfW, sy0 + 0.2 * l, floor}, {mid - 0.45 * halfW, cabRear - 0.01, floor + 0.008}));
         hull.Push(BoxPart("seats", {mid + 0.45 * halfW, sy0 + 0.2 * l, floor}, {mid + 0.7 * halfW, cabRear - 0.01, floor + 0.008}));
         hull.Push(BoxPart("floor", {mid - 0.75 * halfW, sy0 + 0.04 * l, floor - 0.003}, {mid + 0.75 * halfW, cabRear, floor}));
@@ -538,6 +735,7 @@ bool Ak2VehicleRecipe(const Contract& c, Model* model, std::string* error)
             case BlockKind::kFixed:
                 if (&g == largest[0])
                     plan.hullShell.Buy(shop);
+                plan.plates.Buy(shop);
                 plan.hull.Buy(shop);
                 SpendLeft(shop, plan.hullRest);
                 freeAt.push_back(at);
@@ -561,6 +759,10 @@ bool Ak2VehicleRecipe(const Contract& c, Model* model, std::string* error)
                 break;
             }
         }
+    if (!plan.plates.list.empty()) {
+        *error = c.builder + ": " + std::to_string(plan.plates.list.size()) + " hull plates left unbought";
+        return false;
+    }
     SinglesAfterFans(model);
     auto pick = [&](const std::vector<size_t>& which) {
         std::vector<ModelGroup*> out;
