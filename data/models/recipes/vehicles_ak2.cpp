@@ -42,6 +42,13 @@ struct Look {
     bool open = false;       // an open fighting compartment
     bool frame = false;      // a bridge or frame over the rear deck
     bool centrePiece = false;
+    // A fixed casemate or open fighting compartment on the deck, for guns on
+    // a pivot mount: its foot from caseRear to caseFront (y) and caseHalf
+    // either side, its roof at caseRoof with the outline scaled by caseLean
+    // and the front plate's top set back by caseSetback.
+    double caseFront = 0, caseRear = 0, caseHalf = 0, caseRoof = 0, caseLean = 0.9, caseSetback = 0;
+    bool caseOpen = false;
+    double mantletHalf = 0;  // the gun's mantlet on a pivot mount, half its width; 0 for a shield
 };
 
 const std::map<std::string, Look>& Looks()
@@ -117,6 +124,48 @@ const std::map<std::string, Look>& Looks()
         m["BuildVehicleModel92"] = prime;
         prime.turretHalf = 0.026;
         m["BuildVehicleModel93"] = prime;
+        // Guns on a pivot mount in a casemate: the StuG III and StuH, the
+        // StuG IV, the Brummbaer, the Jagdpanther and the Jagdtiger.
+        Look stug;
+        stug.deck = 0.043, stug.glacis = 0.1, stug.nose = 0.6, stug.wheels = 6, stug.brake = false, stug.lean = 0.8;
+        stug.caseFront = 0.066, stug.caseRear = -0.03, stug.caseHalf = 0.036, stug.caseRoof = 0.0567, stug.caseLean = 0.9;
+        stug.caseSetback = 0.014, stug.mantletHalf = 0.011;
+        m["BuildVehicleModel66"] = stug;
+        stug.brake = true;
+        m["BuildVehicleModel67"] = stug;
+        Look stug4 = stug;
+        stug4.deck = 0.05, stug4.wheels = 8, stug4.caseFront = 0.055, stug4.caseRear = -0.035, stug4.caseHalf = 0.038;
+        stug4.caseRoof = 0.072, stug4.caseSetback = 0.024, stug4.mantletHalf = 0.012;
+        m["BuildVehicleModel68"] = stug4;
+        Look brumm = stug4;
+        brumm.deck = 0.042, brumm.brake = false, brumm.caseFront = 0.05, brumm.caseRear = -0.03, brumm.caseHalf = 0.04;
+        brumm.caseRoof = 0.0772, brumm.caseSetback = 0.03, brumm.caseLean = 0.92, brumm.mantletHalf = 0.006;
+        m["BuildVehicleModel70"] = brumm;
+        Look jpanther = panther;
+        jpanther.turret = Turret::kNone, jpanther.deck = 0.062, jpanther.skirts = false, jpanther.brake = true;
+        jpanther.caseFront = 0.05, jpanther.caseRear = -0.06, jpanther.caseHalf = 0.045, jpanther.caseRoof = 0.0897;
+        jpanther.caseSetback = 0.03, jpanther.caseLean = 0.85, jpanther.mantletHalf = 0.009;
+        m["BuildVehicleModel77"] = jpanther;
+        Look jtiger = king;
+        jtiger.turret = Turret::kNone, jtiger.deck = 0.066, jtiger.brake = false;
+        jtiger.caseFront = 0.065, jtiger.caseRear = -0.1, jtiger.caseHalf = 0.05, jtiger.caseRoof = 0.0991;
+        jtiger.caseSetback = 0.015, jtiger.caseLean = 0.9, jtiger.mantletHalf = 0.016;
+        m["BuildVehicleModel73"] = jtiger;
+        // Open guns on a pivot mount: walls round the fighting compartment.
+        Look priest;
+        priest.deck = 0.06, priest.glacis = 0.2, priest.nose = 0.5, priest.wheels = 6, priest.brake = false;
+        priest.caseFront = 0.07, priest.caseRear = -0.09, priest.caseHalf = 0.045, priest.caseRoof = 0.075, priest.caseLean = 0.96;
+        priest.caseSetback = 0.006, priest.caseOpen = true;
+        m["BuildVehicleModel16"] = priest;
+        Look marder2;
+        marder2.deck = 0.045, marder2.glacis = 0.12, marder2.nose = 0.5, marder2.wheels = 5, marder2.brake = true;
+        marder2.caseFront = 0.04, marder2.caseRear = -0.06, marder2.caseHalf = 0.032, marder2.caseRoof = 0.07, marder2.caseLean = 0.9;
+        marder2.caseSetback = 0.01, marder2.caseOpen = true;
+        m["BuildVehicleModel58"] = marder2;
+        Look lorraine = marder2;
+        lorraine.wheels = 6, lorraine.caseFront = 0.055, lorraine.caseRear = -0.09, lorraine.caseHalf = 0.038;
+        lorraine.caseRoof = 0.0732, lorraine.deck = 0.04;
+        m["BuildVehicleModel78"] = lorraine;
         Look carrier;
         carrier.body = Body::kCarrier, carrier.open = true, carrier.deck = 0.042;
         m["BuildVehicleModel90"] = carrier;
@@ -271,6 +320,8 @@ struct Plan {
                 hull.Push(BoxPart("bin", {std::min(xo, xi), sy0 + 0.35 * l, top + 0.001}, {std::max(xo, xi), sy0 + 0.55 * l, top + 0.012}));
             }
         }
+        if (k.caseRoof > 0)
+            Casemate();
         // Engine deck grilles, hatches and tools.
         hull.Push(BoxPart("engine deck", {-0.5 * inner, sy0 + 0.06 * l, deck}, {0.5 * inner, sy0 + 0.26 * l, deck + 0.002}));
         hull.Push(DiscPart({0.45 * sx0, sy1 - 0.16 * l, deck + 0.0003}, kUp, 0.006));
@@ -281,6 +332,36 @@ struct Plan {
         hullRest = Span({-0.5 * inner, sy0 + 0.03 * l, deck}, {0.5 * inner, sy0 + 0.05 * l, deck + 0.003});
         hullRest.a = {inner, 0, 0};
         hullRest.b = {0, 0.02 * l, 0};
+    }
+
+    // The casemate or open compartment on the deck of a pivot-mount vehicle:
+    // sloped plates whose edges run parallel, so that every plate is flat.
+    void Casemate()
+    {
+        const double mid = 0.5 * (sx0 + sx1), zb = k.deck, zt = k.caseRoof;
+        const double h = k.caseHalf, ht = k.caseHalf * k.caseLean;
+        const double f = k.caseFront, r = k.caseRear, ft = k.caseFront - k.caseSetback, rt = k.caseRear + 0.25 * k.caseSetback;
+        const std::vector<V3> foot{{mid - h, r, zb}, {mid + h, r, zb}, {mid + h, f, zb}, {mid - h, f, zb}};
+        const std::vector<V3> roof{{mid - ht, rt, zt}, {mid + ht, rt, zt}, {mid + ht, ft, zt}, {mid - ht, ft, zt}};
+        if (!k.caseOpen) {
+            VehiclePart box;
+            box.kind = VehiclePart::kLoft;
+            box.name = "casemate";
+            box.bottom = foot;
+            box.top = roof;
+            hullShell.Push(box);
+            // The commander's cupola and the hatches on the roof.
+            hull.Push(Shell("cupola", Footprint(zt, {{mid - 0.55 * ht, rt + 0.25 * (ft - rt)}, {mid - 0.25 * ht, rt + 0.25 * (ft - rt)},
+                                                       {mid - 0.25 * ht, rt + 0.45 * (ft - rt)}, {mid - 0.55 * ht, rt + 0.45 * (ft - rt)}}),
+                            {0, 0, 0.004}, 0.85));
+            hull.Push(DiscPart({mid + 0.4 * ht, rt + 0.3 * (ft - rt), zt + 0.0003}, kUp, 0.2 * ht));
+            return;
+        }
+        // Open: the four walls alone, seen from inside as well.
+        for (size_t i = 0; i < 4; ++i) {
+            const size_t j = (i + 1) % 4;
+            plates.Add({foot[i], foot[j], roof[j], roof[i]}, (foot[i] + foot[j]) * 0.5 - V3{mid, 0.5 * (f + r), zb});
+        }
     }
 
     // Road wheels in two rows that overlap, outer and inner in turn, the
@@ -625,13 +706,53 @@ struct Plan {
         // The mantlet, then the barrel to the muzzle with its brake.
         const double mw = k.turret == Turret::kHorseshoe ? 0.6 * half : 0.35 * half;
         const double mh = 0.5 * (roof - base);
-        if (k.turret == Turret::kPanther || k.turret == Turret::kPuma)
+        Gun(mw, mh, k.turret == Turret::kPanther || k.turret == Turret::kPuma, half);
+    }
+
+    // A gun that turns without a turret of its own (a pivot mount), or in
+    // an offset turret whose faces stand within the mount's extent: a small
+    // cast turret, an open shield, or a low roof plate with the mount.
+    void PivotGun()
+    {
+        const double mw = k.mantletHalf > 0 ? k.mantletHalf : 0.006;
+        if (c.hasMountExtent) {
+            const Box& m = c.mountExtent;
+            const double x0 = m.lo[0], x1 = m.hi[0], y0 = m.lo[1], y1 = m.hi[1], z0 = m.lo[2], z1 = m.hi[2];
+            const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1), hx = 0.5 * (x1 - x0), hy = 0.5 * (y1 - y0);
+            if (k.turret == Turret::kShield) {
+                // The gun's shield standing across the front, the ring under it.
+                turret.Push(Shell("ring", Footprint(z0, {{x0, y0}, {x1, y0}, {x1, cy}, {x0, cy}}), {0, 0, 0.003}, 0.95));
+                turret.Push(BoxPart("shield", {x0 + 0.1 * hx, y1 - 0.003, z0}, {x1 - 0.1 * hx, y1, z1}));
+                turret.Push(BoxPart("shield wing", {x0, y1 - 0.012, z0}, {x0 + 0.002, y1 - 0.002, z1 - 0.004}));
+                turret.Push(BoxPart("shield wing", {x1 - 0.002, y1 - 0.012, z0}, {x1, y1 - 0.002, z1 - 0.004}));
+            } else {
+                const double roof = k.turret == Turret::kCast ? z1 - 0.2 * (z1 - z0) : z1;
+                turretShell.Push(Shell("turret", Footprint(z0, {{cx - 0.6 * hx, y1}, {cx + 0.6 * hx, y1}, {x1, cy + 0.3 * hy}, {x1, cy - 0.4 * hy},
+                                                               {cx + 0.6 * hx, y0}, {cx - 0.6 * hx, y0}, {x0, cy - 0.4 * hy}, {x0, cy + 0.3 * hy}}),
+                                   {0, 0, roof - z0}, k.lean));
+                if (k.turret == Turret::kCast)
+                    turret.Push(Shell("cupola", Footprint(roof, {{cx - 0.3 * hx, cy - 0.5 * hy}, {cx + 0.3 * hx, cy - 0.5 * hy},
+                                                                  {cx + 0.3 * hx, cy + 0.1 * hy}, {cx - 0.3 * hx, cy + 0.1 * hy}}),
+                                      {0, 0, z1 - roof}, 0.8));
+            }
+            turretRest = Span({cx - 0.3 * hx, y0 + 0.1 * hy, z0}, {cx + 0.3 * hx, y0 + 0.3 * hy, z0 + 0.002});
+        }
+        Gun(mw, 2.0 * mw, k.turret != Turret::kShield, mw);
+    }
+
+    // The gun on its pivot: the mantlet (rounded, or a plain block), the
+    // barrel with its thicker breech end, the muzzle brake and the bore.
+    void Gun(double mw, double mh, bool rounded, double half)
+    {
+        const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
+        if (rounded)
             gun.Push(TubePart({p.x - mw, p.y + 0.002, p.z}, {p.x + mw, p.y + 0.002, p.z}, 0.45 * mh, 8));
         else
             gun.Push(BoxPart("mantlet", {p.x - mw, p.y - 0.004, p.z - mh / 2}, {p.x + mw, p.y + 0.006, p.z + mh / 2}));
         gun.Push(TubePart({p.x, p.y + 0.004, p.z}, {p.x, p.y + 0.016, p.z}, 0.004, 6));
         gunRest = Span({p.x - 0.5 * mw, p.y - 0.006, p.z + mh / 2}, {p.x + 0.5 * mw, p.y, p.z + mh / 2 + 0.002});
-        const double length = c.muzzle - p.y;
+        const double y0 = c.hasGunExtentY ? c.gunY[0] : p.y;
+        const double length = c.muzzle - y0;
         const double rb = std::clamp(0.02 * length, 0.0014, 0.0028);
         if (k.turret == Turret::kFlak && half > 0.03) {
             // Four barrels, two above two.
@@ -639,12 +760,12 @@ struct Plan {
                 for (double dz : {-0.003, 0.003})
                     barrel.Push(TubePart({p.x + dx, p.y, p.z + dz}, {p.x + dx, c.muzzle, p.z + dz}, 0.0011, 4));
         }
-        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
+        barrel.Push(TubePart({p.x, y0, p.z}, {p.x, c.muzzle, p.z}, rb * 1.1, 6, rb));
         if (k.brake)
             barrel.Push(TubePart({p.x, c.muzzle - 0.06 * length, p.z}, {p.x, c.muzzle, p.z}, rb * 1.9, 6));
-        barrel.Push(TubePart({p.x, p.y, p.z}, {p.x, p.y + 0.25 * length, p.z}, rb * 1.5, 6));
+        barrel.Push(TubePart({p.x, y0, p.z}, {p.x, y0 + 0.25 * length, p.z}, rb * 1.5, 6));
         barrel.Push(DiscPart({p.x, c.muzzle, p.z}, kFore, rb * (k.brake ? 1.9 : 1.1)));
-        barrelRest = Span({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * length, p.z + 1.6 * rb});
+        barrelRest = Span({p.x - rb, y0 + 0.01, p.z + rb}, {p.x + rb, y0 + 0.3 * length, p.z + 1.6 * rb});
     }
 };
 
