@@ -7,6 +7,7 @@
 #include "foundation/truncate.h"
 #include "map/battle_map.h"
 #include "map/map_services.h"
+#include "map/sight_trace_count.h"
 #include "map/smoke_source.h"
 #include "map/terrain_type.h"
 
@@ -131,6 +132,8 @@ int32_t FineIndex(float v)
 
 }  // namespace
 
+uint64_t gSightTraceCount = 0;
+
 float ObstacleHeight(int32_t type)
 {
     return type >= 0 && type < kTableTypes ? kObstacleHeights[type] : 0.0f;
@@ -223,6 +226,7 @@ bool BattleMap::TraceLineOfSight(bool lowerTarget, bool stopEarly, bool ignoreAt
                                  float z1, float x2, float y2, float z2, float* visibility, float* distance,
                                  float* stopX, float* stopY, float* stopZ) const
 {
+    ++gSightTraceCount;
     float v = 0.0f;
     float d = 0.0f;
     const bool traced =

@@ -1,0 +1,228 @@
+// Infantry scenes run tick by tick through the scenario harness, each
+// against a text golden of the units every 40 ticks and the events.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iomanip>
+
+#include "scenario/scenario_harness.h"
+#include "text_golden.h"
+#include "units/infantry/infantry.h"
+#include "units/vehicle/vehicle.h"
+
+namespace {
+
+constexpr int32_t kUsForce = 0;
+constexpr int32_t kGermanForce = 6;
+constexpr int32_t kRifleSquad = 3;
+constexpr int32_t kEngineerSquad = 9;
+constexpr int32_t kMachineGunTeam = 11;
+constexpr int32_t kGermanMachineGun = 179;
+constexpr int32_t kGermanSquad = 185;
+constexpr int32_t kPanzerIvH = 145;
+
+// Edges by side index: the Germans hold the east, the Americans the west.
+constexpr int32_t kWestEdge = 0;
+constexpr int32_t kEastEdge = 2;
+
+// The infantry's own fields in a sample line.
+void DescribeInfantry(std::ostream& out, Unit& unit)
+{
+    auto* team = dynamic_cast<Infantry*>(&unit);
+    if (team == nullptr)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, " z %.4f mode %d fatigue %.1f stress %.1f men", team->heightAboveGround,
+                  team->moveMode, static_cast<double>(team->fatigue), static_cast<double>(team->stress));
+    out << text;
+    for (uint8_t men : team->menByWeapon)
+        out << " " << int(men);
+    out << " left " << team->MenRemaining() << " ammo";
+    for (int16_t rounds : team->ammunition)
+        out << " " << rounds;
+    if (team->surrendered)
+        out << " surrendered";
+    if (team->carrier != nullptr)
+        out << " riding";
+    if (team->target != nullptr)
+        out << " target";
+}
+
+// A village of 20 m cells: open ground to the west, a wood, a wall, a light
+// building, a building with an upper floor and rubble, fields to the east.
+void PaintVillage(PaintBuilder& b)
+{
+    b.AllLevels(2);
+    b.Code(3, 1, 14).Code(3, 2, 14).Code(3, 3, 14);  // a wood
+    b.Code(5, 3, 100);                               // a wall
+    b.Code(6, 2, 59);                                // a light building
+    b.Code(6, 3, 83);                                // a building with an upper floor
+    b.Code(7, 3, 19);                                // rubble
+    b.Code(8, 1, 16).Code(9, 1, 16).Code(8, 4, 16);  // fields
+}
+
+void MarkAllSeen(Scenario& scenario)
+{
+    for (int32_t i = 0; i < scenario.services.units.Count(); ++i)
+        scenario.services.units.GetAs<Unit>(i)->spotLevel = kSpotSeen;
+}
+
+}  // namespace
+
+class InfantryScenarioTest : public UnitFixture {
+protected:
+    // A scenario on the village map with the edges owned.
+    static void Prepare(Scenario& scenario, PaintBuilder& map)
+    {
+        scenario.sampleEvery = 40;
+        scenario.areaEffects = true;
+        scenario.describe = DescribeInfantry;
+        PaintVillage(map);
+        scenario.UseMap(map);
+        scenario.services.edgeOwners[kWestEdge] = static_cast<int32_t>(SideIndex::kAllied);
+        scenario.services.edgeOwners[kEastEdge] = static_cast<int32_t>(SideIndex::kGerman);
+    }
+};
+
+// A rifle squad advances across the open on a machine gun: hit, it runs on,
+// then makes for the wood and, panicked, stays hidden there. A second squad
+// crawls up unseen by the gun, tiring as it goes.
+TEST_F(InfantryScenarioTest, ASquadAdvancesUnderFire)
+{
+    Scenario scenario(4401);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Infantry* mg = scenario.AddInfantry(kGermanMachineGun, kGermanForce, 130.0f, 70.0f, 180.0f);
+    Infantry* lead = scenario.AddInfantry(kRifleSquad, kUsForce, 15.0f, 90.0f, 0.0f);
+    Scenario::SetPath(*lead, {{100.0f, 90.0f}}, kMoveFast);
+    Infantry* second = scenario.AddInfantry(kRifleSquad, kUsForce, 15.0f, 50.0f, 0.0f);
+    Scenario::SetPath(*second, {{90.0f, 50.0f}}, kMoveCrawl);
+    MarkAllSeen(scenario);
+    scenario.RunTurn();
+    ExpectMatchesTextGolden("units", "infantry_advance.txt", scenario.Log());
+    EXPECT_GT(lead->stress + second->stress, 0.0f);
+    EXPECT_TRUE(mg->inPlay);
+}
+
+// A pinned squad caught in the open crawls into the wood; once the gun has
+// no ammunition left its stress falls away and it fires back.
+TEST_F(InfantryScenarioTest, APinnedSquadTakesCoverAndRecoversWhenTheFireStops)
+{
+    Scenario scenario(4402);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Infantry* mg = scenario.AddInfantry(kGermanMachineGun, kGermanForce, 150.0f, 50.0f, 180.0f);
+    Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 60.0f, 20.0f, 0.0f);
+    Scenario::SetPath(*squad, {{110.0f, 20.0f}}, kMoveFast);
+    squad->stress = 120.0f;
+    MarkAllSeen(scenario);
+    scenario.BeginTurn();
+    scenario.RunTicks(800);
+    // The gun's ammunition runs out.
+    for (int16_t& rounds : mg->ammunition)
+        rounds = 0;
+    scenario.FinishTurn();
+    ExpectMatchesTextGolden("units", "infantry_pinned.txt", scenario.Log());
+    EXPECT_LT(squad->stress, 100.0f);
+}
+
+// Engineers run up to a halted tank, throw a grenade on the way and, once
+// halted within 20 m, place charges and throw more grenades; a rifle squad
+// six metres from a German squad fights it at close range until both fall
+// back into cover.
+TEST_F(InfantryScenarioTest, CloseAssaults)
+{
+    Scenario scenario(4403);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Vehicle* tank = scenario.AddVehicle(kPanzerIvH, kGermanForce, 160.0f, 30.0f, 180.0f);
+    Infantry* engineers = scenario.AddInfantry(kEngineerSquad, kUsForce, 125.0f, 24.0f, 0.0f);
+    Scenario::SetPath(*engineers, {{146.0f, 26.0f}}, kMoveFast);
+    Infantry* defenders = scenario.AddInfantry(kGermanSquad, kGermanForce, 150.0f, 100.0f, 180.0f);
+    Infantry* attackers = scenario.AddInfantry(kRifleSquad, kUsForce, 144.0f, 103.0f, 0.0f);
+    const int32_t defendersAtStart = defenders->MenRemaining();
+    const int32_t attackersAtStart = attackers->MenRemaining();
+    MarkAllSeen(scenario);
+    scenario.RunTurn();
+    ExpectMatchesTextGolden("units", "infantry_assault.txt", scenario.Log());
+    EXPECT_LT(defenders->MenRemaining() + attackers->MenRemaining(), defendersAtStart + attackersAtStart);
+    (void)tank;
+}
+
+// Two squads advance on a machine gun: the one already near panic is hit,
+// falls back toward its own edge into the wood and hides there; the other,
+// shaken but not fired on, reaches its point and knocks the gun out.
+TEST_F(InfantryScenarioTest, BrokenAndPinnedSquadsFallBackIntoCover)
+{
+    Scenario scenario(4404);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    scenario.AddInfantry(kGermanMachineGun, kGermanForce, 170.0f, 60.0f, 180.0f);
+    Infantry* breaking = scenario.AddInfantry(kRifleSquad, kUsForce, 120.0f, 95.0f, 0.0f);
+    Scenario::SetPath(*breaking, {{145.0f, 95.0f}}, kMoveFast);
+    breaking->stress = 300.0f;
+    Infantry* shaken = scenario.AddInfantry(kRifleSquad, kUsForce, 95.0f, 45.0f, 0.0f);
+    Scenario::SetPath(*shaken, {{135.0f, 45.0f}}, kMoveFast);
+    shaken->stress = 90.0f;
+    MarkAllSeen(scenario);
+    scenario.RunTurn();
+    ExpectMatchesTextGolden("units", "infantry_fall_back.txt", scenario.Log());
+    EXPECT_LT(breaking->x, 120.0f);
+}
+
+// A squad walks into the building and climbs to its upper floor in 400
+// ticks; ordered on to another cell it first spends 400 ticks coming down.
+// A squad sent to an upper floor on the rubble stays on the ground.
+TEST_F(InfantryScenarioTest, StoreysUpAndDown)
+{
+    Scenario scenario(4405);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Infantry* climber = scenario.AddInfantry(kRifleSquad, kUsForce, 112.0f, 50.0f, 0.0f);
+    Scenario::SetPath(*climber, {{130.0f, 70.0f}}, kMoveFast);
+    climber->waypoints[0].upperLevel = true;
+    Infantry* rubble = scenario.AddInfantry(kRifleSquad, kUsForce, 135.0f, 105.0f, 0.0f);
+    Scenario::SetPath(*rubble, {{150.0f, 70.0f}}, kMoveFast);
+    rubble->waypoints[0].upperLevel = true;
+    scenario.BeginTurn();
+    scenario.RunTicks(1400);
+    Scenario::SetPath(*climber, {{170.0f, 30.0f}}, kMoveFast);
+    scenario.FinishTurn();
+    ExpectMatchesTextGolden("units", "infantry_storeys.txt", scenario.Log());
+    EXPECT_EQ(rubble->heightAboveGround, 0.0f);
+    EXPECT_EQ(climber->heightAboveGround, 0.0f);
+}
+
+// Twenty teams on the village map, run twice from one seed: the same
+// events and draws, whose hash is kept.
+TEST_F(InfantryScenarioTest, ATwentyTeamBattleIsTheSameFromOneSeed)
+{
+    auto run = [](uint64_t* draws) {
+        Scenario scenario(1944);
+        PaintBuilder map(12, 6);
+        Prepare(scenario, map);
+        scenario.sampleEvery = 0;
+        for (int32_t k = 0; k < 20; ++k) {
+            const bool german = k % 2 == 0;
+            const float y = 10.0f + 10.0f * static_cast<float>(k / 2);
+            const int32_t type = german ? (k % 6 == 0 ? kGermanMachineGun : kGermanSquad)
+                                        : (k % 6 == 1 ? kMachineGunTeam : kRifleSquad);
+            Infantry* team = scenario.AddInfantry(type, german ? kGermanForce : kUsForce, german ? 190.0f : 20.0f, y,
+                                                  german ? 180.0f : 0.0f);
+            if (!german)
+                Scenario::SetPath(*team, {{120.0f, y}}, k % 4 == 1 ? kMoveCrawl : kMoveFast);
+        }
+        MarkAllSeen(scenario);
+        scenario.RunTurn();
+        *draws = scenario.Draws();
+        return scenario.EventHash();
+    };
+    uint64_t draws1 = 0;
+    uint64_t draws2 = 0;
+    const uint64_t first = run(&draws1);
+    EXPECT_EQ(run(&draws2), first);
+    EXPECT_EQ(draws1, draws2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
+    ExpectMatchesTextGolden("units", "infantry_twenty_hash.txt", text);
+}
