@@ -347,6 +347,45 @@ TEST_F(InfantryFireTest, WeaponAnimationTable)
     EXPECT_EQ(AnimationVariantCount(40, -3), 8);
 }
 
+// The figures' stances by kind and activity: standing, kneeling, on the
+// belly, on the back, hands up; a stride that changes from frame to frame.
+TEST_F(InfantryFireTest, KeyPosesByKindAndActivity)
+{
+    constexpr int32_t kHip = 2, kSecondHip = 4, kSwing = 7, kSecondSwing = 11, kHeight = 18, kPitch = 19;
+    struct Case {
+        int32_t kind, activity;
+        float height, pitch;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 2, 0.0f, 0.0f, "a rifleman standing"},
+        {0, 3, -39.0f, 0.0f, "a rifleman kneeling to fire"},
+        {3, 3, -62.0f, -90.0f, "a machine gunner on his belly"},
+        {0, 5, -62.0f, -90.0f, "a hidden rifleman"},
+        {0, 7, -62.0f, -90.0f, "a crawling rifleman"},
+        {14, 4, -61.0f, 90.0f, "a man out of play on his back"},
+        {12, 2, 0.0f, 0.0f, "a man who surrendered"},
+    };
+    for (const Case& c : cases) {
+        const float* pose = AnimationKeyPose(c.kind * 10 + c.activity, 0);
+        EXPECT_EQ(pose[kHeight], c.height) << c.what;
+        EXPECT_EQ(pose[kPitch], c.pitch) << c.what;
+    }
+    EXPECT_GT(AnimationKeyPose(120 + 2, 0)[kSwing], 150.0f);  // hands up
+    EXPECT_GT(AnimationKeyPose(120 + 2, 0)[kSecondSwing], 150.0f);
+    // A stride: the legs trade places half a cycle on; frames past the
+    // row's count repeat it.
+    const float* first = AnimationKeyPose(0, 0);
+    const float* half = AnimationKeyPose(0, 4);
+    EXPECT_GT(first[kHip], 0.0f);
+    EXPECT_EQ(half[kHip], first[kSecondHip]);
+    EXPECT_EQ(AnimationKeyPose(0, 8)[kHip], first[kHip]);
+    for (int32_t row = 0; row < kAnimRows; ++row)
+        for (int32_t frame = 0; frame < kAnimFrames; ++frame)
+            for (int32_t j = 0; j < kAnimPoseValues; ++j)
+                ASSERT_TRUE(std::fabs(AnimationKeyPose(row, frame)[j]) <= 180.0f) << row << " " << frame << " " << j;
+}
+
 TEST_F(InfantryFireTest, WeaponAnimationDraws)
 {
     Infantry* squad = Make(kRifleSquad);  // figure kinds 0, 2, 1

@@ -321,8 +321,8 @@ bool IsGrenadeTarget(Unit* other, Infantry* unit, const AntiTankContext& context
 bool IsClearableMinefield(Unit* field, Infantry* unit);
 bool QualifiesAsCommander(Unit* candidate, Infantry* unit);
 
-// The key poses the figures pass through, entry (row x 18 + frame) x 20 + j.
-extern const float kAnimKeyPoses[kAnimRows * kAnimFrames * kAnimPoseValues];
+// The twenty pose values of a frame of a row (figure kind x 10 + activity)
+// of the figure animation.
 const float* AnimationKeyPose(int32_t row, int32_t frame);
 
 // The figure animation table: variants of a figure weapon kind and activity

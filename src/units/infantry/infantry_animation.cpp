@@ -42,13 +42,6 @@ bool MarksBuilding(int32_t type, bool rubbleToo)
 
 }  // namespace
 
-const float* AnimationKeyPose(int32_t row, int32_t frame)
-{
-    row = std::clamp(row, 0, kAnimRows - 1);
-    frame = std::clamp(frame, 0, kAnimFrames - 1);
-    return &kAnimKeyPoses[(row * kAnimFrames + frame) * kAnimPoseValues];
-}
-
 void Infantry::UpdateAnimation()
 {
     if (GetUnitServices().ActionPhaseRunning())
