@@ -96,6 +96,11 @@ TEST_F(InfantryRidingTest, BoardingWithinFiveMetresAndNotWhenBroken)
     EXPECT_EQ(team->moveMode, kMoveNone);
     EXPECT_EQ(team->x, 200.0f);
     EXPECT_EQ(enemy->target, nullptr);
+    // Told to board the carrier it is already on, it takes no second place.
+    team->boardingTarget = carrier;
+    EXPECT_FALSE(team->TryBoard());
+    EXPECT_EQ(carrier->towedUnit, nullptr);
+    team->boardingTarget = nullptr;
 
     // A full squad does not fit beside it.
     Infantry* squad = Team(kRifleSquad, 201.0f, 100.0f);

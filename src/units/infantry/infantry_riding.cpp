@@ -83,6 +83,9 @@ bool Infantry::TryBoard()
     if (vehicle == nullptr || !vehicle->CanCarry(this, true, GetUnitServices().InSetupPhase()) ||
         MoraleLevel() > kMoralePanicked)
         return false;
+    // A team already in one of the places must not take the other too.
+    if (vehicle->passenger == this || vehicle->towedUnit == this || !vehicle->AddPassenger(this))
+        return false;
     heightAboveGround = 0.0f;
     waypointCount = 0;
     speed = 0.0f;
@@ -92,7 +95,6 @@ bool Infantry::TryBoard()
     carrier = vehicle;
     boardingTarget = nullptr;
     SyncWithTransport(false);
-    vehicle->AddPassenger(this);
     if (vehicle->IsArmoured(0)) {
         FirstUnitWhere([&](Unit* u) {
             if (u->target == this)
