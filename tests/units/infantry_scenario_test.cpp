@@ -17,9 +17,11 @@ constexpr int32_t kGermanForce = 6;
 constexpr int32_t kRifleSquad = 3;
 constexpr int32_t kEngineerSquad = 9;
 constexpr int32_t kMachineGunTeam = 11;
+constexpr int32_t kMortarTeam = 15;
 constexpr int32_t kGermanMachineGun = 179;
 constexpr int32_t kGermanSquad = 185;
 constexpr int32_t kPanzerIvH = 145;
+constexpr int32_t kHalfTrack = 0;  // carries five men
 
 // Edges by side index: the Germans hold the east, the Americans the west.
 constexpr int32_t kWestEdge = 0;
@@ -40,6 +42,10 @@ void DescribeInfantry(std::ostream& out, Unit& unit)
     out << " left " << team->MenRemaining() << " ammo";
     for (int16_t rounds : team->ammunition)
         out << " " << rounds;
+    if (team->reloadCountdown < 0.0f) {
+        std::snprintf(text, sizeof text, " setting up %.1f", static_cast<double>(-team->reloadCountdown));
+        out << text;
+    }
     if (team->surrendered)
         out << " surrendered";
     if (team->carrier != nullptr)
@@ -191,6 +197,31 @@ TEST_F(InfantryScenarioTest, StoreysUpAndDown)
     ExpectMatchesTextGolden("units", "infantry_storeys.txt", scenario.Log());
     EXPECT_EQ(rubble->heightAboveGround, 0.0f);
     EXPECT_EQ(climber->heightAboveGround, 0.0f);
+}
+
+// A mortar team ordered onto a half-track 5.1 m away walks up and boards
+// once within 5 m; it rides 150 m east and, its point within 30 m behind
+// the stopped carrier, gets off behind it, holding the carrier 45 seconds,
+// and sets its mortar up again before it can fire.
+TEST_F(InfantryScenarioTest, BoardingRidingAndGettingOff)
+{
+    Scenario scenario(4406);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Vehicle* carrier = scenario.AddVehicle(kHalfTrack, kUsForce, 30.0f, 110.0f, 0.0f);
+    Infantry* team = scenario.AddInfantry(kMortarTeam, kUsForce, 24.9f, 110.0f, 0.0f);
+    team->GiveBoardingOrder(carrier, kOrderMoveFast);
+    ASSERT_EQ(team->boardingTarget, carrier);
+    scenario.BeginTurn();
+    scenario.RunTicks(120);
+    ASSERT_EQ(team->carrier, carrier);
+    Scenario::SetPath(*carrier, {{180.0f, 110.0f}}, kMoveFast);
+    Scenario::SetPath(*team, {{170.0f, 104.0f}}, kMoveFast);
+    scenario.FinishTurn();
+    ExpectMatchesTextGolden("units", "infantry_riding.txt", scenario.Log());
+    EXPECT_EQ(team->carrier, nullptr);
+    EXPECT_EQ(carrier->passenger, nullptr);
+    EXPECT_GT(team->x, 150.0f);
 }
 
 // Twenty teams on the village map, run twice from one seed: the same
