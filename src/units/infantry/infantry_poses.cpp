@@ -126,10 +126,11 @@ constexpr Arms Recoil(Arms a)
     return a;
 }
 
-// Swings the free first arm against the stride.
+// Swings the free first arm against the stride; raised hands stay up.
 constexpr Arms Swinging(Arms a, const Legs& legs, float share)
 {
-    a.swing1 -= legs.hip1 * share;
+    if (a.swing1 < 90.0f)
+        a.swing1 -= legs.hip1 * share;
     return a;
 }
 
