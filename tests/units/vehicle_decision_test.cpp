@@ -248,6 +248,33 @@ TEST_F(VehicleDecisionTest, TheMainGunTakesVehiclesAndTheQuestionIsAskedOfOneUni
     EXPECT_FALSE(tank->useMainGun);
 }
 
+// The main gun fires only once the turret bears within 0.4 degrees, and
+// never at a fortification.
+TEST_F(VehicleDecisionTest, TheMainGunFiresOnlyWhenItBearsAndNeverAtAFortification)
+{
+    Vehicle* tank = Make(kShermanV);
+    Vehicle* enemy = Make(kPanzerIvH, kGermanForce, 380.0f, 200.0f, 180.0f);
+    enemy->spotLevel = kSpotIdentified;
+    auto* bunker = Add(new TestUnit(kUnitKindFortification));
+    bunker->side = enemy->side;
+    bunker->inPlay = true;
+    bunker->x = 380.0f;
+    bunker->y = 200.0f;
+    tank->useMainGun = true;
+    tank->aimTime = 0.0f;
+    tank->target = bunker;
+    EXPECT_FALSE(tank->FireMainGun(true, bunker->x, bunker->y));
+    tank->target = enemy;
+    for (const float off : {0.5f, -0.5f}) {
+        tank->turretBearing = off;
+        EXPECT_FALSE(tank->FireMainGun(true, enemy->x, enemy->y)) << off;
+    }
+    EXPECT_TRUE(recording.effects.empty());
+    tank->turretBearing = -0.3f;
+    EXPECT_TRUE(tank->FireMainGun(true, enemy->x, enemy->y));
+    EXPECT_FALSE(recording.effects.empty());
+}
+
 // A path with a leg 100 degrees off the threat is driven in reverse by an
 // armoured vehicle and forward by a soft one.
 TEST_F(VehicleDecisionTest, PathsAreReMarkedToKeepTheFrontToTheThreat)
@@ -369,6 +396,37 @@ TEST_F(VehicleDecisionTest, TwoBulkyTeamsDoNotShareAVehicle)
     EXPECT_EQ(carrier->towedUnit, four);
 }
 
+// A vehicle that claims room it does not have (a damaged file) is not
+// boarded: the team stays on foot and stops trying.
+TEST_F(VehicleDecisionTest, ABoardingRefusedForWantOfAPlaceLeavesTheTeamOnFoot)
+{
+    struct Roomy : Vehicle {
+        bool CanCarry(Unit*, bool, bool) override { return true; }
+    };
+    auto* carrier = Add(new Roomy);
+    carrier->InitFromType(kHalfTrack, kGermanForce, 2, 200.0f, 200.0f, 0.0f);
+    Infantry* a = Team(kRifleSquad, kGermanForce, 200.0f, 200.0f);
+    Infantry* b = Team(kRifleSquad, kGermanForce, 200.0f, 200.0f);
+    Infantry* late = Team(kRifleSquad, kGermanForce, 204.0f, 201.0f);
+    carrier->passenger = a;
+    carrier->towedUnit = b;
+    late->boardingTarget = carrier;
+    EXPECT_FALSE(late->TryBoard());
+    EXPECT_EQ(late->carrier, nullptr);
+    EXPECT_EQ(late->boardingTarget, nullptr);
+    EXPECT_EQ(late->x, 204.0f);
+    EXPECT_EQ(late->y, 201.0f);
+    EXPECT_EQ(carrier->passenger, a);
+    EXPECT_EQ(carrier->towedUnit, b);
+    // With a place free it boards.
+    carrier->towedUnit = nullptr;
+    late->boardingTarget = carrier;
+    EXPECT_TRUE(late->TryBoard());
+    EXPECT_EQ(late->carrier, carrier);
+    EXPECT_EQ(carrier->towedUnit, late);
+    EXPECT_EQ(late->x, 200.0f);
+}
+
 TEST_F(VehicleDecisionTest, HatchesSoundOnlyWhereTheRoofIsClosed)
 {
     Vehicle* tank = Make(kShermanV);
@@ -469,9 +527,20 @@ TEST_F(VehicleDecisionTest, PlaybackTurnsTheTurretAndScrollsTheTracks)
     tank->turretTurnStep = 1.0f;
     tank->turretBearing = 170.0f;
     tank->turnRate = 1.0f;
+    Infantry* riders = Team(kRifleSquad, kUsForce, 150.0f, 150.0f);
+    Infantry* towed = Team(kRifleSquad, kUsForce, 150.0f, 150.0f);
+    tank->passenger = riders;
+    tank->towedUnit = towed;
+    riders->carrier = tank;
+    towed->carrier = tank;
     // 20 ticks of 1 degree carry it past 180 and round to the other side.
     tank->AdvanceTo(120, 120, 20);
     EXPECT_FLOAT_EQ(tank->turretBearing, -170.0f);
+    // What it carries goes along.
+    for (const Infantry* team : {riders, towed}) {
+        EXPECT_EQ(team->x, tank->x);
+        EXPECT_EQ(team->y, tank->y);
+    }
     // Turning on the spot only the outer, right track runs.
     EXPECT_EQ(tank->trackScroll[0], 0.0f);
     EXPECT_GT(tank->trackScroll[1], 0.0f);

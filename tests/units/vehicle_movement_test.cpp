@@ -317,3 +317,25 @@ TEST_F(VehicleMovementTest, CloseDefenceNeverLandsWithinFourMetresOfTheVehicle)
     tank->FireCloseDefence();
     EXPECT_TRUE(services.effects.empty());
 }
+
+// The probe of the path ahead sees through vehicles under way, which will
+// have moved on, but not through a halted one; its flag is down after it.
+TEST_F(VehicleMovementTest, ThePathProbeSeesThroughVehiclesUnderWayOnly)
+{
+    Vehicle* tank = Make(kShermanV);
+    Vehicle* other = Make(kShermanV, kUsForce, 125.0f, 100.0f, 0.0f);
+    // 25 m along an 80 m leg: the probe falls on the other vehicle.
+    const auto probe = [&] {
+        tank->speed = 1.0f;
+        tank->waypointCount = 0;
+        Point(*tank, 0, 180.0f, 100.0f, kMoveFast);
+        tank->pathFlag = 1;
+        tank->CheckPathAhead();
+        EXPECT_FALSE(tank->probingPathAhead);
+        return tank->pathFlag;
+    };
+    Point(*other, 0, 300.0f, 100.0f, kMoveFast);
+    EXPECT_EQ(probe(), 1);
+    other->waypointCount = 0;
+    EXPECT_EQ(probe(), 0);
+}

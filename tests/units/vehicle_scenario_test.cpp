@@ -2,7 +2,9 @@
 // the action phase, compared with text goldens.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
@@ -20,6 +22,9 @@ constexpr int32_t kOpen = 0;
 constexpr int32_t kPavedRoad = 9;
 constexpr int32_t kField = 16;
 constexpr int32_t kTrees = 13;
+constexpr int32_t kRoadOverpass = 39;  // a bridge deck over a road
+constexpr int32_t kBridgeEnd = 40;
+constexpr int32_t kTigerII = 167;
 
 // Open ground of 400 x 200 m at one level.
 void FlatMap(Scenario& scenario)
@@ -33,20 +38,30 @@ void FlatMap(Scenario& scenario)
 
 class VehicleScenarioTest : public UnitFixture {};
 
-// A road, then a field, then a turn into trees, a reverse leg and a face
-// point, over two turns: the corner is cut, each point is reached exactly,
-// the change to reverse stops the tank first, the second turn starts with
-// the straight run it was on, and the face point turns it on the spot.
-TEST_F(VehicleScenarioTest, ATankDrivesRoadFieldAndTreesAndReverses)
+// A road over an overpass, then a field, then a turn into trees, a reverse
+// leg and a face point, over two turns: the corner is cut, each point is
+// reached exactly, the change to reverse stops the tank first, the second
+// turn starts with the straight run it was on, and the face point turns it
+// on the spot. A second tank drives under the overpass: a level below the
+// deck while it is there.
+TEST_F(VehicleScenarioTest, ATankDrivesRoadBridgeFieldAndTreesAndReverses)
 {
     Scenario scenario(2024);
     FlatMap(scenario);
     scenario.services.terrainAt = [](float px, float py) {
         if (py > 130.0f)
             return kTrees;
+        if (px >= 60.0f && px < 120.0f && py > 90.0f && py < 110.0f)
+            return px < 70.0f || px >= 110.0f ? kBridgeEnd : kRoadOverpass;
         return px < 150.0f ? kPavedRoad : kField;
     };
+    scenario.describe = [](std::ostream& out, Unit& unit) {
+        if (unit.heightAboveGround != 0.0f)
+            out << " level " << unit.heightAboveGround;
+    };
     Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 20.0f, 100.0f, 0.0f);
+    Vehicle* under = scenario.AddVehicle(kShermanV, kUsForce, 95.0f, 20.0f, 90.0f);
+    Scenario::SetPath(*under, {{95.0f, 125.0f}}, kMoveMove);
     Scenario::SetPath(*tank, {{150.0f, 100.0f}, {300.0f, 100.0f}, {310.0f, 140.0f}, {310.0f, 125.0f}, {360.0f, 125.0f}},
                       kMoveFast);
     tank->waypoints[3].moveKind = kMoveReverse;
@@ -70,6 +85,9 @@ TEST_F(VehicleScenarioTest, ATankDrivesRoadFieldAndTreesAndReverses)
     EXPECT_EQ(tank->speed, 0.0f);
     EXPECT_EQ(tank->turnRate, 0.0f);
     EXPECT_NEAR(tank->heading, 0.0f, 1.0f);
+    EXPECT_EQ(under->waypointCount, 0);
+    EXPECT_EQ(under->y, 125.0f);
+    EXPECT_EQ(under->heightAboveGround, 0.0f);
     ExpectMatchesTextGolden("units", "vehicle_drive.txt", scenario.Log());
 }
 
@@ -117,6 +135,28 @@ TEST_F(VehicleScenarioTest, ALighterEnemyIsShovedAndAnImmobilisedTankCoasts)
     EXPECT_GT(tank->x, 130.0f);
     EXPECT_NE(light->y, 101.0f);
     ExpectMatchesTextGolden("units", "vehicle_shove_coast.txt", scenario.Log());
+}
+
+// A wreck too heavy to push blocks the way: the tank backs off, drives
+// round it and on to its point.
+TEST_F(VehicleScenarioTest, AHeavyWreckIsDrivenRound)
+{
+    Scenario scenario(31);
+    FlatMap(scenario);
+    scenario.ai.acquireTargets = false;
+    scenario.services.terrainAt = [](float, float) { return kPavedRoad; };
+    Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 40.0f, 100.0f, 0.0f);
+    Vehicle* wreck = scenario.AddVehicle(kTigerII, kGermanForce, 120.0f, 100.0f, 90.0f);
+    wreck->inPlay = false;
+    wreck->wrecked = true;
+    Scenario::SetPath(*tank, {{300.0f, 100.0f}}, kMoveFast);
+    scenario.RunTurn();
+    EXPECT_EQ(tank->waypointCount, 0);
+    EXPECT_EQ(tank->x, 300.0f);
+    EXPECT_EQ(tank->y, 100.0f);
+    EXPECT_EQ(wreck->x, 120.0f);
+    EXPECT_EQ(wreck->y, 100.0f);
+    ExpectMatchesTextGolden("units", "vehicle_wreck_detour.txt", scenario.Log());
 }
 
 namespace {

@@ -84,8 +84,13 @@ bool Infantry::TryBoard()
         MoraleLevel() > kMoralePanicked)
         return false;
     // A team already in one of the places must not take the other too.
-    if (vehicle->passenger == this || vehicle->towedUnit == this || !vehicle->AddPassenger(this))
+    if (vehicle->passenger == this || vehicle->towedUnit == this)
         return false;
+    // A vehicle whose places are all taken (a damaged file) is not boarded.
+    if (!vehicle->AddPassenger(this)) {
+        boardingTarget = nullptr;
+        return false;
+    }
     heightAboveGround = 0.0f;
     waypointCount = 0;
     speed = 0.0f;

@@ -233,7 +233,7 @@ void Vehicle::ReactToThreats()
     float best = 0.0f;
     if (tv >= g) {
         float mine = 0.0f;
-        if (threat.target == this || threat.HasGun(false))
+        if (target == &threat || threat.HasGun(false))
             mine = EstimateFireEffectHalted(&threat, ChooseAmmunition(&threat, false), 0, 1, 0, 0, 1);
         float current = 0.0f;
         if (target != nullptr && target != &threat && target->inPlay && target->IsArmoured(1))

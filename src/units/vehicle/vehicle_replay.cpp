@@ -3,6 +3,7 @@
 #include "foundation/truncate.h"
 #include "units/battle_records.h"
 #include "units/database_records.h"
+#include "units/infantry/infantry.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -79,7 +80,10 @@ void Vehicle::AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed)
     Unit::AdvanceTo(tickReached, clock, elapsed);
     if (tickReached != clock)
         return;
-    MoveCarriedUnits();
+    // The right track's side first: the towed unit, then the passenger.
+    for (Unit* carried : {towedUnit, passenger})
+        if (auto* team = dynamic_cast<Infantry*>(carried))
+            team->SyncWithTransport(false);
     AdvanceVehicleTracks(trackScroll[1], trackScroll[0], elapsed, speed, turnRate,
                        Type().typeClass == kTypeClassTracked);
 }
