@@ -74,7 +74,8 @@ TEST_F(VehicleScenarioTest, ATankDrivesRoadBridgeFieldAndTreesAndReverses)
     const float runX = tank->x + tank->speed;
     scenario.BeginTurn();
     ASSERT_EQ(tank->waypointCount, left + 1);
-    EXPECT_FLOAT_EQ(tank->waypoints[0].x, runX);
+    // The turn starts from the speed as a saved game holds it, to 1/500.
+    EXPECT_NEAR(tank->waypoints[0].x, runX, 0.002f);
     EXPECT_EQ(tank->waypoints[0].moveKind, kMoveFast);
     scenario.FinishTurn();
     // The face point takes the third turn: a slow pivot on soft ground.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "foundation/handle_list.h"
@@ -123,6 +124,50 @@ TEST_F(VehicleStreamTest, ReadingWhatWasWrittenGivesTheSameVehicle)
         EXPECT_FLOAT_EQ(back->mgBurstInterval, 0.4f);
         EXPECT_FLOAT_EQ(back->turretBearing, 95.0f);
     }
+}
+
+// A turn starts alike whether the vehicle stayed in memory or was read back
+// from its file: what the stream keeps to a fixed step is rounded so at turn
+// start, and rounding again changes nothing.
+TEST_F(VehicleStreamTest, ATurnStartsAlikeFromMemoryAndFromAFile)
+{
+    Vehicle* v = Make(kPanzerIvH);
+    v->heading = 250.0137f;
+    v->speed = 0.123456f;
+    v->turnRate = -0.33337f;
+    v->commandDelay = 1.23456f;
+    v->gunCrewShock = 2.34567f;
+    v->driverShock = 0.01234f;
+    v->smokeRadius = 3.14159f;
+    v->mgBurstInterval = 1.11111f;
+    v->turretBearing = -123.4567f;
+    v->turretTurnStep = -0.333333f;
+    v->mgTimer[0] = 0.7777f;
+    v->mgTimer[1] = -0.0049f;
+    v->mgTimer[2] = 1.23456f;
+    std::unique_ptr<Vehicle> back = ReadVehicle(WrittenBytes(*v));
+    ASSERT_NE(back, nullptr);
+    SetRandomSeed(5);
+    v->BeginTurn();
+    SetRandomSeed(5);
+    back->BeginTurn();
+    // Without the looks a read draws afresh: the wreck's pose, the crew's.
+    const auto state = [](const Vehicle& vehicle) {
+        std::string text;
+        std::istringstream lines(VehicleFieldsText(vehicle));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("wreck ", 0) != 0 && line.rfind("crew figures", 0) != 0)
+                text += line + "\n";
+        return text;
+    };
+    EXPECT_EQ(state(*back), state(*v));
+    for (auto field : {&Unit::speed, &Unit::turnRate, &Unit::commandDelay})
+        EXPECT_EQ((*back).*field, (*v).*field);
+    EXPECT_NE(v->turretTurnStep, -0.333333f);
+    const std::string once = VehicleFieldsText(*v);
+    v->KeepStoredVehiclePrecision();
+    EXPECT_EQ(VehicleFieldsText(*v), once);
+    EXPECT_EQ(WrittenBytes(*v), WrittenBytes(*back));
 }
 
 // The block's fixed-point items and the choices a read makes.

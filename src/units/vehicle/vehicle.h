@@ -161,6 +161,9 @@ public:
     void RecordDischarge();
     void FireCloseDefence();
     void BeginTurn() override;
+    // The unit's and the vehicle's fixed-point fields as a saved game holds
+    // them, so that a turn starts alike from memory and from a file.
+    void KeepStoredVehiclePrecision();
     void AfterTurnTick(bool onlyIfChanged) override;
     void InactiveTick() override;
     bool IsHalted() override;

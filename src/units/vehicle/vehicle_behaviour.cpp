@@ -357,6 +357,7 @@ void Vehicle::FireCloseDefence()
 
 void Vehicle::BeginTurn()
 {
+    KeepStoredVehiclePrecision();
     Unit::BeginTurn();
     activeMgId = kSmallArmsNone;
     detourTried = false;

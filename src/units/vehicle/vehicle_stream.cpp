@@ -29,7 +29,33 @@ float NormalisedBearing(float bearing)
     return bearing;
 }
 
+// The fields the stream keeps as fixed-point values, in stream order, with
+// their scales: one list for writing, reading and the turn start.
+template <class F>
+void ForEachFixedField(Vehicle& v, F&& field)
+{
+    field(v.gunCrewShock, 50.0f);
+    field(v.driverShock, 50.0f);
+    field(v.smokeRadius, 100.0f);
+    field(v.mgBurstInterval, 50.0f);
+    field(v.turretBearing, 90.0f);
+    field(v.turretTurnStep, 1000.0f);
+    for (float& timer : v.mgTimer)
+        field(timer, 50.0f);
+}
+
 }  // namespace
+
+void Vehicle::KeepStoredVehiclePrecision()
+{
+    // A vehicle just read holds the stored values already.
+    const bool read = readFromStream;
+    KeepStoredPrecision();
+    if (read)
+        return;
+    turretBearing = NormalisedBearing(turretBearing);
+    ForEachFixedField(*this, [](float& value, float scale) { value = StoredFixed(value, scale); });
+}
 
 void Vehicle::Write(FileStream& stream)
 {
@@ -45,15 +71,8 @@ void Vehicle::Write(FileStream& stream)
     stream.WriteByte(static_cast<uint8_t>(kind));
     stream.WriteShort(static_cast<int16_t>(partlyIdentifiedType));
     stream.WriteShort(static_cast<int16_t>(genericType));
-    WriteClampedFixed(stream, gunCrewShock, 50.0f);
-    WriteClampedFixed(stream, driverShock, 50.0f);
-    WriteClampedFixed(stream, smokeRadius, 100.0f);
-    WriteClampedFixed(stream, mgBurstInterval, 50.0f);
     turretBearing = NormalisedBearing(turretBearing);
-    WriteClampedFixed(stream, turretBearing, 90.0f);
-    WriteClampedFixed(stream, turretTurnStep, 1000.0f);
-    for (float timer : mgTimer)
-        WriteClampedFixed(stream, timer, 50.0f);
+    ForEachFixedField(*this, [&stream](float& value, float scale) { WriteClampedFixed(stream, value, scale); });
     for (int32_t i = kVehicleMgClasses - 1; i >= 0; --i)
         stream.WriteByte(mgAmmo[i]);
     WriteUnitRef(stream, passenger);
@@ -84,14 +103,7 @@ void Vehicle::Read(FileStream& stream)
     apparentKind = static_cast<int8_t>(stream.ReadByte());
     partlyIdentifiedType = stream.ReadShort();
     genericType = stream.ReadShort();
-    gunCrewShock = stream.ReadFixed(50.0f);
-    driverShock = stream.ReadFixed(50.0f);
-    smokeRadius = stream.ReadFixed(100.0f);
-    mgBurstInterval = stream.ReadFixed(50.0f);
-    turretBearing = stream.ReadFixed(90.0f);
-    turretTurnStep = stream.ReadFixed(1000.0f);
-    for (float& timer : mgTimer)
-        timer = stream.ReadFixed(50.0f);
+    ForEachFixedField(*this, [&stream](float& value, float scale) { value = stream.ReadFixed(scale); });
     for (int32_t i = kVehicleMgClasses - 1; i >= 0; --i)
         mgAmmo[i] = stream.ReadByte();
     passenger = towedUnit = nullptr;
