@@ -178,6 +178,10 @@ void BM_Search200(benchmark::State& state)
     int64_t nodes = 0;
     int32_t maxNodes = 0;
     double seconds = 0.0;
+    // Every route's points and costs: a change of the search that keeps the
+    // routes keeps this figure.
+    uint64_t routes = 14695981039346656037ull;
+    auto mix = [&routes](int64_t v) { routes = (routes ^ static_cast<uint64_t>(v)) * 1099511628211ull; };
     for (auto _ : state) {
         int32_t found = 0;
         for (const PathRequest& r : pairs) {
@@ -190,6 +194,13 @@ void BM_Search200(benchmark::State& state)
             if (result != kPathFound)
                 continue;
             ++found;
+            mix(searcher.GoalCost());
+            mix(searcher.Expansions());
+            mix(searcher.NodesUsed());
+            for (int32_t i = 0; i < out.count; ++i) {
+                mix(static_cast<int64_t>(out.x[i] * 8.0f));
+                mix(static_cast<int64_t>(out.y[i] * 8.0f));
+            }
             const double t = std::chrono::duration<double>(t1 - t0).count();
             times.push_back(t);
             seconds += t;
@@ -207,6 +218,7 @@ void BM_Search200(benchmark::State& state)
     state.counters["p99_us"] = times[static_cast<size_t>(n * 0.99)] * 1e6;
     state.counters["nodes_mean"] = static_cast<double>(nodes) / n;
     state.counters["nodes_max"] = maxNodes;
+    state.counters["route_digest"] = static_cast<double>(routes & 0xFFFFFFFFFFFFull);
 }
 BENCHMARK(BM_Search200)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 

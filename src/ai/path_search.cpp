@@ -44,49 +44,13 @@ uint64_t OpenOrder(int32_t key, int32_t x, int32_t y)
            static_cast<uint32_t>(y);
 }
 
-// A four-way min-heap: shallower than a binary one, its children share a
-// cache line.
-template <class T>
-void HeapPush(std::vector<T>& heap, T v)
-{
-    size_t i = heap.size();
-    heap.push_back(v);
-    while (i > 0) {
-        const size_t parent = (i - 1) / 4;
-        if (heap[parent].order <= v.order)
-            break;
-        heap[i] = heap[parent];
-        i = parent;
-    }
-    heap[i] = v;
-}
+// A step back to the parent cell, at most five cells each way, in a byte.
+constexpr int32_t kMaxStep = 5;
+constexpr int32_t kStepSpan = 2 * kMaxStep + 1;
 
-template <class T>
-T HeapPop(std::vector<T>& heap)
+uint8_t ParentStep(int32_t dx, int32_t dy)
 {
-    const T top = heap[0];
-    const T last = heap.back();
-    heap.pop_back();
-    const size_t n = heap.size();
-    if (n == 0)
-        return top;
-    size_t i = 0;
-    for (;;) {
-        const size_t first = 4 * i + 1;
-        if (first >= n)
-            break;
-        size_t best = first;
-        const size_t end = std::min(first + 4, n);
-        for (size_t c = first + 1; c < end; ++c)
-            if (heap[c].order < heap[best].order)
-                best = c;
-        if (heap[best].order >= last.order)
-            break;
-        heap[i] = heap[best];
-        i = best;
-    }
-    heap[i] = last;
-    return top;
+    return static_cast<uint8_t>((dx + kMaxStep) * kStepSpan + dy + kMaxStep);
 }
 
 bool IsUnitStep(int32_t dx, int32_t dy)
@@ -180,7 +144,6 @@ int32_t CompressPath(std::span<const PathCell> chain, const MapGrid<uint8_t>& co
 
 PathSearcher::PathSearcher(int32_t poolCapacity) : poolCapacity_(std::clamp(poolCapacity, 0, kPoolCapacity))
 {
-    nodes_.reserve(static_cast<size_t>(poolCapacity_));
     moves_.reserve(24);
 }
 
@@ -192,8 +155,8 @@ PathSearcher& SharedPathSearcher()
 
 size_t PathSearcher::MemoryBytes() const
 {
-    return slots_.capacity() * sizeof(uint32_t) + nodes_.capacity() * sizeof(Node) +
-           open_.capacity() * sizeof(OpenEntry) + chain_.capacity() * sizeof(PathCell) + sizeof(*this);
+    return cells_.capacity() * sizeof(CellNode) + open_.MemoryBytes() +
+           chain_.capacity() * sizeof(PathCell) + sizeof(*this);
 }
 
 void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
@@ -203,12 +166,11 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
     if (fineW != fineW_ || fineH != fineH_ || stamp_ == kLastStamp) {
         fineW_ = fineW;
         fineH_ = fineH;
-        slots_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), 0);
+        cells_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), CellNode{0, 0, kCellUnseen, kNoParent});
         stamp_ = 0;
     }
     ++stamp_;
-    nodes_.clear();
-    open_.clear();
+    open_.Clear();
     freshUsed_ = 0;
     freedStack_ = 0;
     openCount_ = 0;
@@ -218,18 +180,17 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
     saved_[1].saved = false;
 }
 
-int32_t PathSearcher::NodeAt(int32_t x, int32_t y) const
+PathSearcher::CellNode* PathSearcher::NodeAt(int32_t x, int32_t y)
 {
-    const uint32_t slot = slots_[Slot(x, y)];
-    return slot >> kIndexBits == stamp_ ? static_cast<int32_t>(slot & kIndexMask) : -1;
+    CellNode& cell = cells_[Slot(x, y)];
+    return cell.stamp == stamp_ ? &cell : nullptr;
 }
 
-int32_t PathSearcher::NewNode(int32_t x, int32_t y, int32_t g, int32_t parent, CellState state)
+PathSearcher::CellNode& PathSearcher::NewNode(int32_t x, int32_t y, int32_t g, CellState state)
 {
-    const int32_t index = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), g, parent, state});
-    slots_[Slot(x, y)] = stamp_ << kIndexBits | static_cast<uint32_t>(index);
-    return index;
+    CellNode& cell = cells_[Slot(x, y)];
+    cell = CellNode{g, stamp_, state, kNoParent};
+    return cell;
 }
 
 int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
@@ -255,14 +216,13 @@ bool PathSearcher::TakePoolNode()
 
 // The ordered tree the pool was sized for spends one inner node per entry
 // beyond the first, and gets one back with every removal from two or more.
-void PathSearcher::OpenInsert(int32_t node, bool& outOfNodes)
+void PathSearcher::OpenInsert(int32_t x, int32_t y, int32_t g, bool& outOfNodes)
 {
     if (openCount_ > 0 && !TakePoolNode()) {
         outOfNodes = true;
         return;
     }
-    const Node& n = nodes_[static_cast<size_t>(node)];
-    HeapPush(open_, OpenEntry{OpenOrder(n.g + Estimate(n.x, n.y), n.x, n.y), node});
+    open_.Push(OpenOrder(g + Estimate(x, y), x, y));
     ++openCount_;
 }
 
@@ -273,14 +233,32 @@ void PathSearcher::OpenRemoved()
     --openCount_;
 }
 
-int32_t PathSearcher::OpenPopSmallest()
+PathCell PathSearcher::OpenPopSmallest()
 {
     for (;;) {
-        const OpenEntry top = HeapPop(open_);
-        const Node& n = nodes_[static_cast<size_t>(top.node)];
-        // An entry left behind when its node was improved or closed.
-        if (n.state == kCellOpen && OpenOrder(n.g + Estimate(n.x, n.y), n.x, n.y) == top.order)
-            return top.node;
+        const uint64_t top = open_.Pop();
+        const auto x = static_cast<int32_t>(top >> 16 & 0xFFFF);
+        const auto y = static_cast<int32_t>(top & 0xFFFF);
+        const CellNode& n = cells_[Slot(x, y)];
+        // An entry left behind when its cell was improved or closed.
+        if (n.state == kCellOpen && OpenOrder(n.g + Estimate(x, y), x, y) == top)
+            return {x, y};
+    }
+}
+
+// The cell popped next, if no neighbour of this one goes before it, is
+// fetched while this one is expanded: its node and its neighbours' nodes
+// and costs are seldom still in the cache.
+void PathSearcher::PrefetchNext(const MapGrid<uint8_t>& costMap)
+{
+    const uint64_t next = open_.Peek();
+    if (next == 0)
+        return;
+    const auto x = static_cast<int32_t>(next >> 16 & 0xFFFF);
+    const auto y = static_cast<int32_t>(next & 0xFFFF);
+    for (int32_t cx = std::max(x - 1, 0); cx <= std::min(x + 1, fineW_ - 1); ++cx) {
+        __builtin_prefetch(&cells_[Slot(cx, y)]);
+        __builtin_prefetch(&costMap.At(cx, y));
     }
 }
 
@@ -435,18 +413,28 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     if (!TakePoolNode())
         return finish(kPathOutOfNodes);
     bool outOfNodes = false;
-    OpenInsert(NewNode(startX, startY, 0, -1, kCellOpen), outOfNodes);
+    NewNode(startX, startY, 0, kCellOpen);
+    OpenInsert(startX, startY, 0, outOfNodes);
 
     while (openCount_ > 0) {
-        const int32_t current = OpenPopSmallest();
+        const PathCell at = OpenPopSmallest();
         OpenRemoved();
-        const int32_t x = nodes_[static_cast<size_t>(current)].x;
-        const int32_t y = nodes_[static_cast<size_t>(current)].y;
-        const int32_t g = nodes_[static_cast<size_t>(current)].g;
+        PrefetchNext(costMap);
+        const int32_t x = at.x;
+        const int32_t y = at.y;
+        CellNode& current = cells_[Slot(x, y)];
+        const int32_t g = current.g;
         if (x == goalX_ && y == goalY_) {
             chain_.clear();
-            for (int32_t n = current; n >= 0; n = nodes_[static_cast<size_t>(n)].parent)
-                chain_.push_back({nodes_[static_cast<size_t>(n)].x, nodes_[static_cast<size_t>(n)].y});
+            PathCell cell = at;
+            for (;;) {
+                chain_.push_back(cell);
+                const uint8_t step = cells_[Slot(cell.x, cell.y)].parent;
+                if (step == kNoParent)
+                    break;
+                cell.x += step / kStepSpan - kMaxStep;
+                cell.y += step % kStepSpan - kMaxStep;
+            }
             PathPoints points = out;
             CompressPath(chain_, costMap, request.sizeX, request.sizeY, points);
             if (request.leaveMap && points.count > 0) {
@@ -480,33 +468,34 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
             else if (k == kCostAvoid)
                 step = static_cast<int64_t>(move.weight) * kAvoidFactor;
             const int64_t newG = g + step;
-            const int32_t existing = NodeAt(move.x, move.y);
-            if (existing < 0) {
+            const uint8_t back = ParentStep(x - move.x, y - move.y);
+            CellNode* node = NodeAt(move.x, move.y);
+            if (node == nullptr) {
                 if (!TakePoolNode())
                     return finish(kPathOutOfNodes);
                 if (newG >= kUnreachable) {
-                    NewNode(move.x, move.y, kUnreachable, -1, kCellClosed);
+                    NewNode(move.x, move.y, kUnreachable, kCellClosed);
                     continue;
                 }
-                OpenInsert(NewNode(move.x, move.y, static_cast<int32_t>(newG), current, kCellOpen), outOfNodes);
+                NewNode(move.x, move.y, static_cast<int32_t>(newG), kCellOpen).parent = back;
+                OpenInsert(move.x, move.y, static_cast<int32_t>(newG), outOfNodes);
                 if (outOfNodes)
                     return finish(kPathOutOfNodes);
                 continue;
             }
-            Node& node = nodes_[static_cast<size_t>(existing)];
-            if (newG >= node.g)
+            if (newG >= node->g)
                 continue;
-            const bool wasOpen = node.state == kCellOpen;
-            node.g = static_cast<int32_t>(newG);
-            node.parent = current;
-            node.state = kCellOpen;
+            const bool wasOpen = node->state == kCellOpen;
+            node->g = static_cast<int32_t>(newG);
+            node->parent = back;
+            node->state = kCellOpen;
             if (wasOpen)
                 OpenRemoved();
-            OpenInsert(existing, outOfNodes);
+            OpenInsert(move.x, move.y, static_cast<int32_t>(newG), outOfNodes);
             if (outOfNodes)
                 return finish(kPathOutOfNodes);
         }
-        nodes_[static_cast<size_t>(current)].state = kCellClosed;
+        current.state = kCellClosed;
     }
     return finish(kPathNoPath);
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "ai/path_search_queue.h"
 #include "map/map_grid.h"
 
 enum PathSearchResult : int32_t {
@@ -79,17 +80,17 @@ public:
 private:
     enum CellState : uint8_t { kCellUnseen = 0, kCellOpen = 1, kCellClosed = 2 };
 
-    struct Node {
-        int16_t x;
-        int16_t y;
+    // A cell's node, kept in the cell's own slot so that a cell and its
+    // neighbours share cache lines; it counts only under the search's stamp.
+    struct CellNode {
         int32_t g;
-        int32_t parent;  // -1 for the start
+        uint16_t stamp;
         CellState state;
+        uint8_t parent;  // the step back to the parent, or kNoParent
     };
-    struct OpenEntry {
-        uint64_t order;  // key, x and y
-        int32_t node;
-    };
+    static_assert(sizeof(CellNode) == 8);
+    static constexpr uint8_t kNoParent = 255;
+    static constexpr uint16_t kLastStamp = UINT16_MAX;
     struct Move {
         int32_t x;
         int32_t y;
@@ -102,23 +103,19 @@ private:
         uint8_t bytes[100] = {};
     };
 
-    // A cell's slot: the search's stamp above the node index.
-    static constexpr int32_t kIndexBits = 20;
-    static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-    static constexpr uint32_t kLastStamp = (1u << (32 - kIndexBits)) - 1;
-    static_assert(kPoolCapacity <= (1 << kIndexBits));
-
     void Prepare(int32_t fineW, int32_t fineH);
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
-    // -1 when the cell has no node this search.
-    int32_t NodeAt(int32_t x, int32_t y) const;
-    int32_t NewNode(int32_t x, int32_t y, int32_t g, int32_t parent, CellState state);
+    // Null when the cell has no node this search.
+    CellNode* NodeAt(int32_t x, int32_t y);
+    CellNode& NewNode(int32_t x, int32_t y, int32_t g, CellState state);
     int32_t Estimate(int32_t x, int32_t y) const;
     // The pool model: false when it has no node left.
     bool TakePoolNode();
-    void OpenInsert(int32_t node, bool& outOfNodes);
+    void OpenInsert(int32_t x, int32_t y, int32_t g, bool& outOfNodes);
     void OpenRemoved();
-    int32_t OpenPopSmallest();
+    // The open cell of the smallest key, x and y.
+    PathCell OpenPopSmallest();
+    void PrefetchNext(const MapGrid<uint8_t>& costMap);
     void ExpandBlock(MapGrid<uint8_t>& costMap, int32_t x, int32_t y, SavedBlock& save);
     void RestoreBlocks(MapGrid<uint8_t>& costMap);
     void OrdinaryMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y);
@@ -134,12 +131,10 @@ private:
     int32_t fineH_ = 0;
     int32_t goalX_ = 0;
     int32_t goalY_ = 0;
-    uint32_t stamp_ = 0;
-    std::vector<uint32_t> slots_;  // per cell; cleared only when the stamps wrap
-    std::vector<Node> nodes_;
-    // A heap on (key, x, y); an entry whose node has moved on since is
-    // skipped.
-    std::vector<OpenEntry> open_;
+    uint16_t stamp_ = 0;
+    std::vector<CellNode> cells_;  // cleared only when the stamps wrap
+    // (key, x, y) orders; an entry whose cell has moved on since is skipped.
+    PathSearchQueue open_;
     std::vector<Move> moves_;
     std::vector<PathCell> chain_;
     SavedBlock saved_[2];
