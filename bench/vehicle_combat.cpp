@@ -1,7 +1,8 @@
 // Vehicle combat per call: the armour at a hit, a direct hit resolved to its
 // penetration test, the machine-gun step of a tank among 200 units, the
-// sighting distance and observer scaling, and the value estimate with its
-// fresh vehicle as the halting rule asks it.
+// sighting distance and observer scaling, the spotted level among 200 units,
+// and the value estimate with its fresh vehicle as the halting rule asks it
+// (its thickest-plate searches answered from memory after the first).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -113,6 +114,15 @@ void BM_ObserverScaling(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ObserverScaling);
+
+// The signature step: every enemy of the 200 asked as an observer.
+void BM_SpottedLevelAmong200(benchmark::State& state)
+{
+    Vehicle& v = *TheBattle().units[5];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(v.ComputeSpottedLevel(false, nullptr));
+}
+BENCHMARK(BM_SpottedLevelAmong200);
 
 void BM_EstimateValueWithFreshVehicle(benchmark::State& state)
 {

@@ -19,6 +19,8 @@ constexpr int32_t kPanzerIvH = 145;
 constexpr int32_t kCasemate88 = 207;
 constexpr int32_t kOpelBlitz = 203;
 constexpr int32_t kForceGermanArmy = 6;
+constexpr int32_t kShermanV = 73;
+constexpr int32_t kForceUsArmy = 0;
 
 class FogServices : public FakeUnitServices {
 public:
@@ -129,6 +131,54 @@ TEST_F(VehicleValueTest, SignatureByMotion)
     EXPECT_FLOAT_EQ(open, std::sqrt(v->Type().silhouette));
     v->dugIn = true;
     EXPECT_FLOAT_EQ(v->SignatureStrength(), open * 0.5f);
+}
+
+// With nothing seen (visibility limit 0) the level comes from hearing alone:
+// the radius follows the motion, the observer's open hatches keep 0.9 of it.
+// At the last known position the vehicle counts as still and pathless, and
+// nothing it moved for the question stays moved.
+TEST_F(VehicleValueTest, SpottedLevelByHearingAndAtTheLastKnownPosition)
+{
+    fog.visibilityLimit = 0.0f;
+    Vehicle* v = Make(kPanzerIvH);
+    auto* observer = Add(new Vehicle);
+    observer->InitFromType(kShermanV, kForceUsArmy, 2, 150.0f, 100.0f, 180.0f);
+    observer->inPlay = true;
+    struct Case {
+        float observerX;
+        int32_t move;  // 0: no path
+        int32_t level;
+    } const cases[] = {
+        {150.0f, 0, kSpotContact},  // 50 m of 54
+        {160.0f, 0, kSpotNone},
+        {240.0f, kMoveMove, kSpotContact},  // 140 m of 144
+        {250.0f, kMoveMove, kSpotNone},
+        {360.0f, kMoveFast, kSpotContact},  // 260 m of 270
+    };
+    for (const Case& c : cases) {
+        observer->x = c.observerX;
+        v->waypointCount = c.move != 0 ? 1 : 0;
+        v->waypoints[0].moveKind = c.move;
+        EXPECT_EQ(v->ComputeSpottedLevel(false, observer), c.level) << c.observerX << " move " << c.move;
+        EXPECT_EQ(v->ComputeSpottedLevel(false, nullptr), c.level) << "best of all units";
+    }
+
+    // Driving fast 260 m from the observer, last seen 30 m from it.
+    observer->x = 360.0f;
+    v->falseX = 330.0f;
+    v->falseY = 100.0f;
+    for (bool cache : {true, false}) {
+        map_->SetLosCacheEnabled(cache);
+        EXPECT_EQ(v->ComputeSpottedLevel(true, observer), kSpotContact);
+        observer->x = 395.0f;  // 65 m from the marker: a still vehicle is not heard
+        EXPECT_EQ(v->ComputeSpottedLevel(true, observer), kSpotNone);
+        EXPECT_EQ(v->ComputeSpottedLevel(false, observer), kSpotNone);
+        observer->x = 360.0f;
+        EXPECT_EQ(v->x, 100.0f);
+        EXPECT_EQ(v->y, 100.0f);
+        EXPECT_EQ(v->waypointCount, 1);
+        EXPECT_EQ(map_->LosCacheEnabled(), cache);
+    }
 }
 
 TEST_F(VehicleValueTest, SightingDistanceByLight)

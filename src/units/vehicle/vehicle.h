@@ -333,6 +333,7 @@ public:
     void Eliminate() override;
     float TiltAtTurret() override;
     void UpdateSpotting() override;
+    int32_t ComputeSpottedLevel(bool atLastKnown, Unit* observer) override;
     bool CanSeeUnit(Unit* other) override;
     void AdjustTargeting(Unit* observed, float& sightRange, float& hearingRange) override;
     // Metres within which the observer makes the vehicle out; 0 without a

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
@@ -7,6 +8,33 @@
 
 namespace {
 
+// Puts back what ComputeSpottedLevel moved for its question.
+class SpottedLevelGuard {
+public:
+    SpottedLevelGuard(Vehicle& v, BattleMap* map)
+        : v_(v), map_(map), x_(v.x), y_(v.y), waypoints_(v.waypointCount),
+          cache_(map != nullptr && map->LosCacheEnabled())
+    {
+    }
+    ~SpottedLevelGuard()
+    {
+        v_.x = x_;
+        v_.y = y_;
+        v_.waypointCount = waypoints_;
+        if (map_ != nullptr)
+            map_->SetLosCacheEnabled(cache_);
+    }
+    SpottedLevelGuard(const SpottedLevelGuard&) = delete;
+    SpottedLevelGuard& operator=(const SpottedLevelGuard&) = delete;
+
+private:
+    Vehicle& v_;
+    BattleMap* map_;
+    float x_;
+    float y_;
+    int32_t waypoints_;
+    bool cache_;
+};
 
 void PassSpotLevel(Vehicle& carrier, Unit* carried, int32_t level)
 {
@@ -61,6 +89,26 @@ float Vehicle::SignatureStrength()
 {
     const float s = static_cast<float>(std::sqrt(static_cast<double>(Type().silhouette)));
     return dugIn ? s * 0.5f : s;
+}
+
+int32_t Vehicle::ComputeSpottedLevel(bool atLastKnown, Unit* observer)
+{
+    BattleMap* map = GetUnitServices().CurrentMap();
+    SpottedLevelGuard guard(*this, map);
+    float radius;
+    if (atLastKnown) {
+        x = falseX;
+        y = falseY;
+        waypointCount = 0;
+        // A pair measured at the real position must not answer for the
+        // marker, nor the marker's for the real position later.
+        if (map != nullptr)
+            map->SetLosCacheEnabled(false);
+        radius = 60.0f;
+    } else {
+        radius = HearingRadius();
+    }
+    return SpreadFiringSignature(radius, SignatureStrength(), observer);
 }
 
 void Vehicle::UpdateSpotting()

@@ -36,6 +36,7 @@ public:
     HandleList* CurrentUnitList() override { return &units; }
     HandleList* OperationUnitList() override { return &units; }
     bool IsMinefieldAt(float px, float py, bool antiTank) override;
+    int32_t FogOfWar() override { return fogOfWar; }
 
     int32_t CurrentTick() override;
     void SetCurrentTick(int32_t t) override;
@@ -63,6 +64,7 @@ public:
         bool antiTank;
     };
     std::vector<Minefield> minefields;
+    int32_t fogOfWar = 0;
 
 private:
     std::unique_ptr<Battle> battle_;
