@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "game/database_layout.h"
+#include "game/game_database.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -17,6 +21,70 @@ constexpr float kBandRange[10] = {40, 100, 175, 250, 375, 500, 650, 850, 1200, 1
 constexpr int32_t kArmourSearchSteps = 256;
 
 FrontArmourService gFrontArmourService = nullptr;
+ArmourProbeMaker gArmourProbeMaker = nullptr;
+
+// A bare armour rule asked on a copy of the record: no vehicle, no draws.
+class RecordProbe : public ArmourProbe {
+public:
+    RecordProbe(const VehicleType& reference, int32_t force, FrontArmourService rule)
+        : record_(reference), force_(force), rule_(rule)
+    {
+    }
+    VehicleType& Record() override { return record_; }
+    FrontArmour FrontArmourAt(float range, float calibre, int32_t ammoKind) override
+    {
+        return rule_(record_, force_, range, calibre, ammoKind);
+    }
+
+private:
+    VehicleType record_;
+    int32_t force_;
+    FrontArmourService rule_;
+};
+
+std::unique_ptr<ArmourProbe> MakeArmourProbe(int32_t force)
+{
+    const VehicleType* reference = FindVehicleType(dblayout::kReferenceVehicle);
+    if (reference == nullptr)
+        return nullptr;
+    if (gArmourProbeMaker != nullptr)
+        return gArmourProbeMaker(dblayout::kReferenceVehicle, force);
+    if (gFrontArmourService != nullptr)
+        return std::make_unique<RecordProbe>(*reference, force, gFrontArmourService);
+    return nullptr;
+}
+
+// A search's answer depends on its arguments, the tables, the date (plate
+// hardness follows it) and the rule installed (a new one forgets them all);
+// the point values of a battle ask a few dozen questions, many times each.
+struct ArmourSearch {
+    bool germanTarget;
+    float range;
+    float slope;
+    float calibre;
+    int32_t ammoKind;
+    int32_t weapon;
+    int32_t date;
+    uint32_t generation;
+    float best = 0.0f;
+
+    bool SameQuestion(const ArmourSearch& o) const
+    {
+        return germanTarget == o.germanTarget && SameBits(range, o.range) && SameBits(slope, o.slope) &&
+               SameBits(calibre, o.calibre) && ammoKind == o.ammoKind && weapon == o.weapon && date == o.date &&
+               generation == o.generation;
+    }
+    static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
+constexpr size_t kRememberedSearches = 512;
+
+// Reached through a function: the vehicle code installs its probe while
+// the program's globals are being made.
+std::vector<ArmourSearch>& ArmourSearches()
+{
+    static std::vector<ArmourSearch> searches;
+    return searches;
+}
 
 // Library functions are evaluated wide and the result stored as a float.
 float PowF(float x, float y) { return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y))); }
@@ -335,21 +403,45 @@ float AntiTankItemPenetration(int32_t item, float range, uint8_t hardFaced, int3
     return p < 0.1f ? 0.1f : p;
 }
 
+void SetArmourProbeMaker(ArmourProbeMaker maker)
+{
+    gArmourProbeMaker = maker;
+    gFrontArmourService = nullptr;
+    ArmourSearches().clear();
+}
+
 void SetFrontArmourService(FrontArmourService service)
 {
     gFrontArmourService = service;
+    gArmourProbeMaker = nullptr;
+    ArmourSearches().clear();
 }
+
+void ForgetPenetratedArmourSearches() { ArmourSearches().clear(); }
 
 float MaxPenetratedArmour(bool germanTarget, float range, float slope, float calibre, int32_t ammoKind,
                           int32_t weapon)
 {
-    const VehicleType* reference = FindVehicleType(dblayout::kReferenceVehicle);
-    if (reference == nullptr || gFrontArmourService == nullptr)
+    const int32_t force = germanTarget ? kForceGermanVehicle : kForceUsVehicle;
+    std::unique_ptr<ArmourProbe> probe = MakeArmourProbe(force);
+    if (probe == nullptr)
         return 0.0f;
-    // The temporary target: the reference type, its front plate set to the slope.
-    VehicleType target = *reference;
+    const ArmourSearch question{germanTarget,
+                                range,
+                                slope,
+                                calibre,
+                                ammoKind,
+                                weapon,
+                                GetUnitServices().Date(),
+                                gGameDatabaseGeneration};
+    std::vector<ArmourSearch>& searches = ArmourSearches();
+    for (const ArmourSearch& known : searches)
+        if (known.SameQuestion(question))
+            return known.best;
+
+    // The probe's front plate of the upper hull set to the slope.
+    VehicleType& target = probe->Record();
     target.plateSlope[0][1] = TruncToInt16(slope);
-    int32_t force = germanTarget ? kForceGermanVehicle : kForceUsVehicle;
     float step = 50.0f;
     float thickness = 0.0f;
     float best = 0.0f;
@@ -357,7 +449,7 @@ float MaxPenetratedArmour(bool germanTarget, float range, float slope, float cal
     for (int32_t i = 0; i < kArmourSearchSteps && (step > 0.0f || step < -0.5f); ++i) {
         thickness = thickness + step;
         target.plateThickness[0][1] = TruncToInt16(thickness);
-        FrontArmour a = gFrontArmourService(target, force, range, calibre, ammoKind);
+        FrontArmour a = probe->FrontArmourAt(range, calibre, ammoKind);
         float p = ResolvePenetration(false, range, weapon, ammoKind, a.hardFaced, a.hardness, a.ratio, nullptr);
         bool penetrated = p >= a.armour;
         if (penetrated && thickness > best)
@@ -367,6 +459,11 @@ float MaxPenetratedArmour(bool germanTarget, float range, float slope, float cal
             last = penetrated;
         }
     }
+    if (searches.size() >= kRememberedSearches)
+        searches.clear();
+    ArmourSearch answer = question;
+    answer.best = best;
+    searches.push_back(answer);
     return best;
 }
 

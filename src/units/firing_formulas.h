@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "units/database_records.h"
 
@@ -53,14 +54,31 @@ struct FrontArmour {
 using FrontArmourService = FrontArmour (*)(const VehicleType& type, int32_t forceCode, float range, float calibre,
                                            int32_t ammoKind);
 
-// The vehicle code installs its armour-at-hit rule here. Without one the
-// search below has nothing to search and answers 0.
+// The target the search below asks: a temporary vehicle of the reference
+// type, with its own copy of the type record, which the search changes.
+class ArmourProbe {
+public:
+    virtual ~ArmourProbe() = default;
+    virtual VehicleType& Record() = 0;
+    virtual FrontArmour FrontArmourAt(float range, float calibre, int32_t ammoKind) = 0;
+};
+// Makes the probe; what making it draws from the generator counts.
+using ArmourProbeMaker = std::unique_ptr<ArmourProbe> (*)(int32_t typeIndex, int32_t forceCode);
+
+// The vehicle code installs its probe here. A bare rule on a record copy
+// (no vehicle, nothing drawn) may stand in for it. With neither the search
+// below has nothing to search and answers 0. Each replaces the other.
+void SetArmourProbeMaker(ArmourProbeMaker maker);
 void SetFrontArmourService(FrontArmourService service);
 
 // The thickest front plate (mm) at `slope` degrees that the weapon's round of
-// kind k penetrates at a range, searched on the reference target.
+// kind k penetrates at a range, searched on the reference target. Every call
+// makes its probe; the search itself is answered from memory when it was
+// made before with the same question, database, date and probe.
 float MaxPenetratedArmour(bool germanTarget, float range, float slope, float calibre, int32_t ammoKind,
                           int32_t weapon);
+// Forgets the searches made so far.
+void ForgetPenetratedArmourSearches();
 
 int32_t TungstenAvailability(int32_t code, bool german, int32_t nationality);
 

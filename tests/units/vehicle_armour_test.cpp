@@ -319,8 +319,9 @@ TEST_F(VehicleArmourTest, ElevationIsCorrectedForTheHullAttitude)
 }
 
 // The search for the thickest penetrated plate asks the real rule: a long
-// 88 beats more of the reference target than a 75, and the search draws
-// nothing.
+// 88 beats more of the reference target than a 75. Every search makes its
+// probe vehicle, so it draws what making one draws, whether or not the
+// answer comes from memory; the database's record stays as it was.
 TEST_F(VehicleArmourTest, TheThickestPlateSearchUsesTheArmourRule)
 {
     InstallReferenceArmourRule();
@@ -336,13 +337,39 @@ TEST_F(VehicleArmourTest, TheThickestPlateSearchUsesTheArmourRule)
     }
     ASSERT_GE(kwk40, 0);
     ASSERT_GE(kwk43, 0);
+    const VehicleType before = *FindVehicleType(dblayout::kReferenceVehicle);
+
+    // What one probe draws: a fresh vehicle of the reference type.
     const uint32_t seed = GetRandomSeed();
+    Keep(new Vehicle)->InitFromType(dblayout::kReferenceVehicle, kForceGermanVehicle, 2, 0.0f, 0.0f, 0.0f);
+    const uint32_t oneProbe = GetRandomSeed();
+    ASSERT_NE(oneProbe, seed);
+
+    SetRandomSeed(seed);
+    ForgetPenetratedArmourSearches();
     const float p75 = MaxPenetratedArmour(true, 1000.0f, 30.0f, 75.0f, kAmmoAp, kwk40);
+    EXPECT_EQ(GetRandomSeed(), oneProbe);
     const float p88 = MaxPenetratedArmour(true, 1000.0f, 30.0f, 88.0f, kAmmoAp, kwk43);
-    EXPECT_EQ(GetRandomSeed(), seed);
     EXPECT_GT(p75, 40.0f);
     EXPECT_GT(p88, p75);
+
+    // Remembered: the same answer after the same draws.
+    SetRandomSeed(seed);
     EXPECT_EQ(MaxPenetratedArmour(true, 1000.0f, 30.0f, 75.0f, kAmmoAp, kwk40), p75);
+    EXPECT_EQ(GetRandomSeed(), oneProbe);
+    ForgetPenetratedArmourSearches();
+    EXPECT_EQ(MaxPenetratedArmour(true, 1000.0f, 30.0f, 88.0f, kAmmoAp, kwk43), p88);
+    // Another slope is another question.
+    EXPECT_GT(MaxPenetratedArmour(true, 1000.0f, 60.0f, 75.0f, kAmmoAp, kwk40), p75);
+
+    const VehicleType& after = *FindVehicleType(dblayout::kReferenceVehicle);
+    EXPECT_EQ(after.plateThickness[0][1], before.plateThickness[0][1]);
+    EXPECT_EQ(after.plateSlope[0][1], before.plateSlope[0][1]);
+
+    // A changed table is a new question too.
+    SetInt(kTableVehicles, dblayout::kReferenceVehicle, vl::kArmourQuality, 4, 3);
+    ASSERT_TRUE(Reload());
+    EXPECT_GT(MaxPenetratedArmour(true, 1000.0f, 30.0f, 75.0f, kAmmoAp, kwk40), p75);
 }
 
 }  // namespace

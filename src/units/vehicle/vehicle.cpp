@@ -105,6 +105,8 @@ void Vehicle::AdjustCullBox()
 const VehicleType& Vehicle::Type() const
 {
     static const VehicleType kNoType;
+    if (typeOverride != nullptr)
+        return *typeOverride;
     const VehicleType* type = FindVehicleType(typeIndex);
     return type != nullptr ? *type : kNoType;
 }

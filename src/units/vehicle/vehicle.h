@@ -401,6 +401,9 @@ public:
     int32_t storedLinks[2] = {};
     // This tick's choice between moving, halting and firing (not stored).
     int32_t moveFireState = 0;
+    // A vehicle made only to be asked (the thickest-plate search) reads this
+    // copy of its record, which its maker owns and may change.
+    VehicleType* typeOverride = nullptr;
 };
 
 extern VehicleThreatScan gThreatScan;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -128,26 +129,39 @@ float SpacedPlateEffect(float T, float q, float h, float m, int32_t ammoKind)
 
 float CosDegrees(float a) { return static_cast<float>(std::cos(static_cast<double>(a) / kDegrees)); }
 
-// The armour rule as the search for the thickest penetrated plate asks it:
-// the upper front plate met straight on, nothing drawn.
-FrontArmour ReferenceFrontArmour(const VehicleType& type, int32_t forceCode, float range, float calibre,
-                                 int32_t ammoKind)
+// The thickest-plate search's target: a vehicle made for the question alone
+// (never in a unit list), reading its own copy of the type record.
+class VehicleArmourProbe : public ArmourProbe {
+public:
+    VehicleArmourProbe(const VehicleType& reference, int32_t typeIndex, int32_t force) : record_(reference)
+    {
+        vehicle_.typeOverride = &record_;
+        vehicle_.InitFromType(typeIndex, force, 2, 0.0f, 0.0f, 0.0f);
+    }
+    VehicleType& Record() override { return record_; }
+    // The upper front plate met straight on, nothing drawn.
+    FrontArmour FrontArmourAt(float range, float calibre, int32_t ammoKind) override
+    {
+        FrontArmour a;
+        float ratio = 0.0f;
+        a.armour = vehicle_.EffectiveArmourAtHit(range, 0.0f, 0.0f, false, kHitUpperHull, kFacingFront, true, calibre,
+                                                 kWeaponClassGun, ammoKind, 0,
+                                                 PlateOutputs{&a.hardFaced, &a.hardness, &ratio, nullptr}, true);
+        a.ratio = ratio;
+        return a;
+    }
+
+private:
+    VehicleType record_;
+    Vehicle vehicle_;
+};
+
+std::unique_ptr<ArmourProbe> MakeVehicleArmourProbe(int32_t typeIndex, int32_t force)
 {
-    (void)range;
-    PlateHit hit;
-    hit.applicable = &type;
-    hit.own = &type;
-    hit.ownTypeIndex = kReferenceTarget;
-    hit.sideByteZero = NationalityOfForce(forceCode) != 0;
-    hit.casemate = type.typeClass == 6;
-    hit.hasTurret = type.traverseKind != 5;
-    FrontArmour a;
-    float ratio = 0.0f;
-    PlateOutputs out{&a.hardFaced, &a.hardness, &ratio, nullptr};
-    a.armour = ArmourBehindPlate(hit, kHitUpperHull, kFacingFront, true, calibre, kWeaponClassGun, ammoKind, out,
-                                 true);
-    a.ratio = ratio;
-    return a;
+    const VehicleType* reference = FindVehicleType(typeIndex);
+    if (reference == nullptr)
+        return nullptr;
+    return std::make_unique<VehicleArmourProbe>(*reference, typeIndex, force);
 }
 
 }  // namespace
@@ -292,7 +306,7 @@ float ArmourBehindPlate(const PlateHit& hit, int32_t location, int32_t facing, b
     return T;
 }
 
-void InstallReferenceArmourRule() { SetFrontArmourService(ReferenceFrontArmour); }
+void InstallReferenceArmourRule() { SetArmourProbeMaker(MakeVehicleArmourProbe); }
 
 // --- Facing, part struck and elevation
 
