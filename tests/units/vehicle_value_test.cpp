@@ -107,6 +107,26 @@ TEST_F(VehicleValueTest, ValueEstimates)
     EXPECT_FLOAT_EQ(Make(kOpelBlitz)->EstimateValue(false, nullptr), truck);
 }
 
+// The armour survey is remembered by type and bearings: whether a value
+// comes from memory (after other vehicles of the type, or asked again) or is
+// worked out afresh after the tables were reloaded, it is the same to the bit.
+TEST_F(VehicleValueTest, RememberedArmourSurveysGiveTheSameValue)
+{
+    for (float heading : {0.0f, 30.0f, 90.0f, 137.5f, 271.3f}) {
+        for (int32_t type : {kPanzerIvH, kShermanV, kOpelBlitz}) {
+            Make(type, heading)->EstimateValue(false, nullptr);
+            Vehicle* v = Make(type, heading);
+            v->x = 100.0f + heading;
+            v->y = 150.0f;
+            const float remembered = v->EstimateValue(false, nullptr);
+            ASSERT_TRUE(Reload());
+            const float fresh = v->EstimateValue(false, nullptr);
+            EXPECT_EQ(remembered, fresh) << type << " at " << heading;
+            EXPECT_EQ(v->EstimateValue(true, nullptr), fresh) << type << " at " << heading;
+        }
+    }
+}
+
 TEST_F(VehicleValueTest, SignatureByMotion)
 {
     Vehicle* v = Make(kPanzerIvH);

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
+#include "game/game_database.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
 #include "units/vehicle/vehicle.h"
@@ -57,6 +59,23 @@ constexpr SurveyTerm kSurvey[] = {
     {2, kHitTurret, kFacingRear, 1.05f, true},      {2, kHitRoofFirst, kFacingFront, 0.4f, false},
     {2, kHitRoofSecond, kFacingFront, 0.6f, false},
 };
+
+// The armour survey's plate bearings from its three points, hull and turret.
+struct SurveyBearings {
+    float hull[3] = {};
+    float turret[3] = {};
+    bool Same(const SurveyBearings& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+struct SurveyMemo {
+    bool valid = false;
+    int32_t type = 0;
+    uint32_t generation = 0;
+    SurveyBearings bearings;
+    float sum = 0.0f;
+};
+constexpr size_t kSurveyMemos = 64;
+SurveyMemo gSurveyMemos[kSurveyMemos];
 
 }  // namespace
 
@@ -168,22 +187,36 @@ float Vehicle::EstimateValue(bool useTemporary, Unit* unused)
         {
             AttitudeGuard guard(*this);
             float px[3], py[3];
+            SurveyBearings bearings;
             for (int32_t p = 0; p < 3; ++p) {
                 const double a = (heading + 90.0f * static_cast<float>(p)) * kRadians;
                 px[p] = x + static_cast<float>(std::cos(a));
                 py[p] = y + static_cast<float>(std::sin(a));
+                bearings.hull[p] = BearingToPoint(px[p], py[p], false, true);
+                bearings.turret[p] = BearingToPoint(px[p], py[p], true, true);
             }
-            const bool turretArea = t.hasTurretArea != 0;
-            for (const SurveyTerm& term : kSurvey) {
-                if (term.turret && !turretArea)
-                    continue;
-                float weight = term.weight;
-                if (term.turret && term.facing == kFacingFront && (flags & 0x4000) != 0)
-                    weight = 7.371f;
-                const float armour =
-                    EffectiveArmourAtHit(px[term.point], py[term.point], 0.0f, false, term.location, term.facing, true,
-                                         75.0f, kWeaponClassGun, kAmmoAp, 0, PlateOutputs{}, true);
-                sum = sum + armour * weight;
+            // The rule's answers follow from the record and the bearings
+            // alone, which most positions and headings give alike.
+            SurveyMemo& memo = gSurveyMemos[static_cast<size_t>(typeIndex) % kSurveyMemos];
+            const bool known = typeOverride == nullptr && memo.valid && memo.type == typeIndex &&
+                               memo.generation == gGameDatabaseGeneration && memo.bearings.Same(bearings);
+            if (known) {
+                sum = memo.sum;
+            } else {
+                const bool turretArea = t.hasTurretArea != 0;
+                for (const SurveyTerm& term : kSurvey) {
+                    if (term.turret && !turretArea)
+                        continue;
+                    float weight = term.weight;
+                    if (term.turret && term.facing == kFacingFront && (flags & 0x4000) != 0)
+                        weight = 7.371f;
+                    const float armour = EffectiveArmourAtHit(px[term.point], py[term.point], 0.0f, false,
+                                                              term.location, term.facing, true, 75.0f,
+                                                              kWeaponClassGun, kAmmoAp, 0, PlateOutputs{}, true);
+                    sum = sum + armour * weight;
+                }
+                if (typeOverride == nullptr)
+                    memo = SurveyMemo{true, typeIndex, gGameDatabaseGeneration, bearings, sum};
             }
         }
         const int32_t roof = RoofOpenness(0);
