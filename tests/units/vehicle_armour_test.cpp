@@ -359,8 +359,8 @@ TEST_F(VehicleArmourTest, TheThickestPlateSearchUsesTheArmourRule)
     EXPECT_EQ(GetRandomSeed(), oneProbe);
     ForgetPenetratedArmourSearches();
     EXPECT_EQ(MaxPenetratedArmour(true, 1000.0f, 30.0f, 88.0f, kAmmoAp, kwk43), p88);
-    // Another slope is another question.
-    EXPECT_GT(MaxPenetratedArmour(true, 1000.0f, 60.0f, 75.0f, kAmmoAp, kwk40), p75);
+    // Another slope is another question: a steeper plate, a thinner one.
+    EXPECT_LT(MaxPenetratedArmour(true, 1000.0f, 60.0f, 75.0f, kAmmoAp, kwk40), p75);
 
     const VehicleType& after = *FindVehicleType(dblayout::kReferenceVehicle);
     EXPECT_EQ(after.plateThickness[0][1], before.plateThickness[0][1]);

@@ -146,6 +146,19 @@ bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
     return true;
 }
 
+void ScenarioAi::FireDecision(Unit& unit, Unit* candidate, bool flag)
+{
+    (void)flag;
+    if (!rateCandidates || candidate == nullptr)
+        return;
+    const float estimate = FireEffectEstimate(unit, candidate, kAmmoHe, 0, 0, 0, 0, 0);
+    const float score = estimate / (1.0f + unit.DistanceToUnit(candidate));
+    if (estimate > 0.0f && score > bestScore) {
+        bestScore = score;
+        bestUnit = candidate;
+    }
+}
+
 float ScenarioAi::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
                                      int32_t morale, int32_t shooterView, int32_t targetView)
 {

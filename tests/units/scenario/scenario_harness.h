@@ -36,7 +36,9 @@ public:
     HandleList* CurrentUnitList() override { return &units; }
     HandleList* OperationUnitList() override { return &units; }
     bool IsMinefieldAt(float px, float py, bool antiTank) override;
+    // The fog-of-war setting, as the battle reads it and as the option byte.
     int32_t FogOfWar() override { return fogOfWar; }
+    int32_t Option(int32_t which) override { return which == 10 ? fogOfWar : FakeUnitServices::Option(which); }
 
     int32_t CurrentTick() override;
     void SetCurrentTick(int32_t t) override;
@@ -89,6 +91,9 @@ public:
     ScenarioAi& operator=(const ScenarioAi&) = delete;
 
     bool AcquireTarget(Unit& unit, int32_t mode) override;
+    // With rateCandidates set, a candidate rates by its fire estimate over
+    // its distance; without, nothing is rated (no machine-gun target found).
+    void FireDecision(Unit& unit, Unit* candidate, bool flag) override;
     float FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
                              int32_t morale, int32_t shooterView, int32_t targetView) override;
     bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) override;
@@ -100,6 +105,7 @@ public:
     }
 
     bool acquireTargets = true;
+    bool rateCandidates = false;
     float defaultEstimate = 0.0f;
     // For large scenes: the estimate of a pair without a value of its own.
     float (*estimateBySide)(const Unit& shooter, const Unit* target) = nullptr;
