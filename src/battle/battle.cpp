@@ -678,15 +678,3 @@ std::string Battle::EventDigest()
     }
     return out;
 }
-
-void Battle::EndSetupTurn()
-{
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        if (Unit* unit = UnitOf(units, i)) {
-            unit->StampOnMap();
-            unit->UpdateSpotting();
-        }
-    }
-    setupPhase = false;
-    DeleteEvents();
-}

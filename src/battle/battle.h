@@ -284,9 +284,6 @@ public:
     void ReadEvents(FileStream& stream) override;
     // HAVAL-256 of the events as WriteEvents writes them, in hex.
     std::string EventDigest();
-    // The end of the set-up turn: every unit stamped on the map and
-    // spotting, the events of the set-up deleted.
-    void EndSetupTurn();
     // The playback run to its end at once, as the end of the turn does:
     // every event applied to the map and the units, which settle.
     void PlayToEnd();

@@ -1,5 +1,6 @@
 #include "battle_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -7,6 +8,8 @@
 #include <sstream>
 
 #include "ai/ai_group.h"
+#include "ai/group_orders.h"
+#include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
 #include "ai/unit_ai.h"
 #include "battle/battle.h"
@@ -24,6 +27,89 @@
 #include "units/unit.h"
 #include "units/unit_enums.h"
 #include "units/unit_factory.h"
+
+namespace {
+
+constexpr int32_t kGoCommand = 9;
+constexpr int32_t kEndTurnCommand = 10;
+
+void PrintPlan(std::FILE* out, Battle& battle, int32_t side)
+{
+    std::fprintf(out, "plan side %d turn %d%s\n", side, battle.turn, battle.setupPhase ? " deployment" : "");
+    for (int32_t i = 0; battle.objectiveAreas != nullptr && i < battle.objectiveAreas->Count(); ++i) {
+        const auto* area = battle.objectiveAreas->GetAs<ObjectiveArea>(i);
+        std::fprintf(out, "  area %d at %.1f %.1f value %.3f priority %.3f%s%s%s%s\n", i, area->centreX, area->centreY,
+                     area->value, area->attackPriority, area->held ? " held" : "", area->claimed ? " claimed" : "",
+                     area->special ? " special" : "", area->zoneNear ? " zone-near" : "");
+    }
+    std::string line;
+    for (int32_t g = 0; battle.aiGroups[side] != nullptr && g < battle.aiGroups[side]->Count(); ++g) {
+        const AiGroup* group = GroupAt(*battle.aiGroups[side], g);
+        line = "  group " + std::to_string(g) + " mode " + std::to_string(group->mode) + " units";
+        for (int32_t i = 0; i < group->Count(); ++i)
+            line += " " + std::to_string(battle.units.IndexOf(group->Get(i)));
+        std::fprintf(out, "%s\n", line.c_str());
+    }
+    for (int32_t i = 0; i < battle.units.Count(); ++i) {
+        const Unit* unit = UnitOf(battle.units, i);
+        if (unit == nullptr || !unit->inPlay || UnitSide(*unit) != side)
+            continue;
+        line.clear();
+        if (unit->waypointCount > 0) {
+            const Waypoint& last = unit->waypoints[std::min(unit->waypointCount, kMaxWaypoints) - 1];
+            char text[96];
+            std::snprintf(text, sizeof text, " move kind %d to %.1f %.1f waypoints %d", unit->waypoints[0].moveKind,
+                          last.x, last.y, unit->waypointCount);
+            line += text;
+        }
+        if (unit->orderedTarget != nullptr)
+            line += " target " + std::to_string(battle.units.IndexOf(unit->orderedTarget));
+        if (unit->orderedAreaFire) {
+            char text[64];
+            std::snprintf(text, sizeof text, " area fire at %.1f %.1f", unit->orderedAreaX, unit->orderedAreaY);
+            line += text;
+        }
+        if (unit->hiding)
+            line += " hiding";
+        if (battle.setupPhase) {
+            char text[64];
+            std::snprintf(text, sizeof text, " at %.1f %.1f", unit->x, unit->y);
+            line += text;
+        }
+        if (!line.empty())
+            std::fprintf(out, "  unit %d%s\n", i, line.c_str());
+    }
+}
+
+}  // namespace
+
+// The battle's opponent as the runner has it: the real one, except that a
+// side is planned only when the computer drives the sides.
+class RunnerOpponent : public BattleOpponentHooks {
+public:
+    RunnerOpponent(BattleOpponentHooks& real, bool computerPlays) : real_(real), computerPlays_(computerPlays) {}
+
+    void OpponentTurn(Battle& battle, int32_t side) override
+    {
+        if (!computerPlays_)
+            return;
+        real_.OpponentTurn(battle, side);
+        if (plans != nullptr)
+            PrintPlan(plans, battle, side);
+    }
+    void AddAiGroup(Battle& battle, HandleList& units) override { real_.AddAiGroup(battle, units); }
+    void OpenPurchase(Battle& battle, int32_t side) override { real_.OpenPurchase(battle, side); }
+    void ResolveAiMemory(Battle& battle) override { real_.ResolveAiMemory(battle); }
+    bool HasAiMemory(Battle& battle) override { return real_.HasAiMemory(battle); }
+    void WriteAiMemory(Battle& battle, FileStream& stream) override { real_.WriteAiMemory(battle, stream); }
+    void ForgetUnit(Battle& battle, Unit& unit) override { real_.ForgetUnit(battle, unit); }
+
+    std::FILE* plans = nullptr;
+
+private:
+    BattleOpponentHooks& real_;
+    bool computerPlays_;
+};
 
 bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, std::string& error)
 {
@@ -64,7 +150,7 @@ bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, st
     return true;
 }
 
-BattleRunner::BattleRunner()
+BattleRunner::BattleRunner(bool computerPlays)
 {
     InstallStringTable();
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
@@ -72,6 +158,8 @@ BattleRunner::BattleRunner()
     InstallUnitAiHooks();
     InstallBattle();
     InstallOpponent();
+    opponent_ = std::make_unique<RunnerOpponent>(GetBattleOpponentHooks(), computerPlays);
+    SetBattleOpponentHooks(opponent_.get());
     controller_ = new GameController(nullptr, nullptr);
 }
 
@@ -127,7 +215,7 @@ void BattleRunner::EndSetupTurn()
     Battle* battle = CurrentBattle();
     if (battle == nullptr || !battle->setupPhase)
         return;
-    battle->EndSetupTurn();
+    battle->HandleCommand(kGoCommand);
 }
 
 void BattleRunner::GiveOrders(const std::vector<ScriptedOrder>& orders)
@@ -157,28 +245,30 @@ BattleRunner::TurnResult BattleRunner::RunTurn(uint32_t seed)
         return result;
     result.turn = battle->turn;
     SetRandomSeed(seed * 1000u + static_cast<uint32_t>(battle->turn));
+    // GO and the end of the turn as the player gives them; the computation
+    // is what GO takes.
     const auto start = std::chrono::steady_clock::now();
-    battle->RunActionPhase(true, false);
+    battle->HandleCommand(kGoCommand);
     const auto end = std::chrono::steady_clock::now();
     result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
     result.events = battle->events.Count();
     result.digest = battle->EventDigest();
-    battle->PlayToEnd();
-    battle->DeleteEvents();
-    ++battle->turn;
+    battle->HandleCommand(kEndTurnCommand);
+    result.over = battle->IsOver();
     return result;
 }
 
-void BattleRunner::PlanBothSides(uint32_t seed)
+void BattleRunner::PlanPlayerSide(uint32_t seed)
 {
     Battle* battle = CurrentBattle();
     if (battle == nullptr)
         return;
     // Apart from the action phase's draws of the same turn.
     SetRandomSeed(seed * 1000u + 500u + static_cast<uint32_t>(battle->turn));
-    for (int32_t side = 0; side < 2; ++side)
-        OpponentTurn(*battle, side);
+    opponent_->OpponentTurn(*battle, 0);
 }
+
+void BattleRunner::PrintPlans(std::FILE* out) { opponent_->plans = out; }
 
 namespace {
 

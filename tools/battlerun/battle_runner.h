@@ -2,11 +2,14 @@
 // Computes whole turns of a loaded battle without a window, as the game
 // does after GO, and plays each turn's events back to its end.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Battle;
 class GameController;
+class RunnerOpponent;
 
 // One order of the script: on a turn, the unit at an index of the unit list
 // moves to a point with an order, or takes another unit as its target.
@@ -26,8 +29,10 @@ bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, st
 class BattleRunner {
 public:
     // The program's one-player game, headless: the database, the units'
-    // reader and the battle installed.
-    BattleRunner();
+    // reader, the battle and the opponent installed. GO plans the computer's
+    // side only when the computer drives the sides (computerPlays); else
+    // both sides keep the orders their file and the script give.
+    explicit BattleRunner(bool computerPlays = false);
     ~BattleRunner();
     BattleRunner(const BattleRunner&) = delete;
     BattleRunner& operator=(const BattleRunner&) = delete;
@@ -36,7 +41,7 @@ public:
     // cannot be read or holds no battle.
     bool Load(const std::string& path);
     bool Save(const std::string& path);
-    // Ends a set-up turn as the deployment GO does.
+    // Ends a set-up turn with the deployment GO (command 9).
     void EndSetupTurn();
     void GiveOrders(const std::vector<ScriptedOrder>& orders);
 
@@ -45,15 +50,21 @@ public:
         std::string digest;  // 64 hex digits
         double milliseconds = 0.0;
         int32_t events = 0;
+        bool over = false;  // the battle ended with this turn
     };
-    // Seeds the generator from the seed and the turn, computes the action
-    // phase, plays its events to the end and goes on to the next turn.
+    // Seeds the generator from the seed and the turn, then gives GO
+    // (command 9: the action phase is computed) and ends the turn (command
+    // 10: the playback runs to its end and the next turn begins, or the
+    // battle ends).
     TurnResult RunTurn(uint32_t seed);
 
-    // The computer opponent plans both sides, German first: their
-    // deployment in the set-up turn, their orders in an orders phase. Its
-    // draws follow the seed and the turn.
-    void PlanBothSides(uint32_t seed);
+    // With the computer driving both sides: it plans the German side (the
+    // player's), its deployment in the set-up turn, its orders in an orders
+    // phase; GO then plans the other. Its draws follow the seed and the turn.
+    void PlanPlayerSide(uint32_t seed);
+    // Every plan the computer makes is printed to the file as text: its
+    // areas, its groups and the orders its units hold. Null prints nothing.
+    void PrintPlans(std::FILE* out);
     // What must hold after a turn the computer played: units on the map or
     // gone by their exit, routes within bounds, no NaN, the cost maps
     // released, each group entry a unit of the battle in one group only.
@@ -65,4 +76,5 @@ public:
 
 private:
     GameController* controller_ = nullptr;
+    std::unique_ptr<RunnerOpponent> opponent_;
 };

@@ -2,6 +2,8 @@
 # The computer plays both sides of a short battle: twice the same digests,
 # the checked-in ones (GAME_UPDATE_GOLDEN=1 rewrites them), and a game saved
 # after a middle turn reads back, saves again to the same bytes and plays on.
+# Printing the plans changes nothing, and shows both sides' deployment and
+# every turn's plans.
 # Usage: computer.sh BATTLERUN FIXTURE GOLDEN WORKDIR FILETOOL
 set -eu
 run=$1
@@ -14,9 +16,16 @@ digests() { sed -n 's/^turn \([0-9]*\) digest \([0-9a-f]*\) .*/\1 \2/p'; }
 
 "$run" "$fixture" --computer both --turns 3 --seed 7 > "$work/first.out"
 digests < "$work/first.out" > "$work/first"
-"$run" "$fixture" --computer both --turns 3 --seed 7 | digests > "$work/second"
+"$run" "$fixture" --computer both --turns 3 --seed 7 --plans > "$work/second.out"
+digests < "$work/second.out" > "$work/second"
 [ "$(wc -l < "$work/first")" -eq 3 ] || { echo "expected 3 turns"; cat "$work/first.out"; exit 1; }
 cmp "$work/first" "$work/second" || { echo "two runs differ"; diff "$work/first" "$work/second"; exit 1; }
+grep -E '^(plan side|turn )' "$work/second.out" | sed 's/^\(turn [0-9]*\) .*/\1/' > "$work/plans"
+printf '%s\n' "plan side 0 turn 1 deployment" "plan side 1 turn 1 deployment" \
+    "plan side 0 turn 1" "plan side 1 turn 1" "turn 1" "plan side 0 turn 2" "plan side 1 turn 2" "turn 2" \
+    "plan side 0 turn 3" "plan side 1 turn 3" "turn 3" | cmp - "$work/plans" || { echo "the plans do not come before each turn"; cat "$work/plans"; exit 1; }
+grep -Eq '^  group [0-9]+ mode [0-9]+ units( [0-9]+)+$' "$work/second.out" || { echo "no group printed"; exit 1; }
+grep -Eq '^  unit [0-9]+ move kind -?[0-9]+ to ' "$work/second.out" || { echo "no order printed"; exit 1; }
 if [ "${GAME_UPDATE_GOLDEN:-0}" = 1 ]; then
     cp "$work/first" "$golden"
 fi

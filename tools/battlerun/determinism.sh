@@ -22,6 +22,12 @@ tail -n 2 "$work/first" | cmp - "$work/resumed" || { echo "the run from the save
 # Another seed is another battle only when something drew from it; the line
 # format stays.
 "$run" "$fixture" --turns 1 --seed 8 | grep -Eq '^turn 1 digest [0-9a-f]{64} ms [0-9.]+' || { echo "bad line"; exit 1; }
+# Turns are GO and the end of the turn: past its last turn the battle ends,
+# and the run stops with it.
+"$run" "$fixture" --turns 40 --seed 7 > "$work/long"
+tail -n 1 "$work/long" | grep -Eq '^turn [0-9]+ digest [0-9a-f]{64} ms [0-9.]+ events [0-9]+ end$' || { echo "no end"; tail -n 2 "$work/long"; exit 1; }
+[ "$(wc -l < "$work/long")" -lt 40 ] || { echo "turns after the end"; exit 1; }
+head -n 4 "$work/long" | digests | cmp - "$work/first" || { echo "a longer run differs"; exit 1; }
 # A file that is not a game is refused with a message and status 1.
 echo "not a game" > "$work/bad.vhx"
 if "$run" "$work/bad.vhx" 2> "$work/err"; then echo "a bad file was accepted"; exit 1; fi

@@ -1,12 +1,17 @@
-// battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] [--computer both]
+// battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] [--computer both] [--plans]
 // battlerun FILE --resave OUT
 //
 // Loads a scenario or saved game as a one-player game, ends its set-up turn
 // when it is in one, and computes N turns. One line per turn:
-//   turn <n> digest <64 hex digits> ms <milliseconds of the action phase> events <count>
-// With --computer both the computer opponent deploys both sides and plans
-// both before every action phase; each turn is then checked (units on the
-// map, routes, NaN, cost maps, groups), and a fault ends the run with 1.
+//   turn <n> digest <64 hex digits> ms <milliseconds of GO> events <count> [end]
+// Each turn is GO and the end of the turn given as commands; the run stops
+// early when the battle ends ("end"). Without --computer no side is the
+// computer's: both keep the orders their file and the script give. With
+// --computer both the computer deploys and plans side 0 before every GO, and
+// GO plans side 1 as in a one-player game (its time counts in the turn's
+// ms); each turn is then checked (units on the map, routes, NaN, cost maps,
+// groups), and a fault ends the run with 1. --plans prints each of the
+// computer's plans as text before the turn's line.
 // With --resave the file is read and written again at once: a saved game
 // must come out byte for byte as it went in.
 #include <cstdio>
@@ -26,7 +31,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] "
-                 "[--computer both]\n       battlerun FILE --resave OUT\n");
+                 "[--computer both] [--plans]\n       battlerun FILE --resave OUT\n");
     return 1;
 }
 
@@ -49,6 +54,7 @@ int main(int argc, char** argv)
     std::string ordersPath;
     std::string resavePath;
     bool computer = false;
+    bool plans = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--turns" && i + 1 < argc) {
@@ -71,6 +77,8 @@ int main(int argc, char** argv)
                 return 1;
             }
             computer = true;
+        } else if (arg == "--plans") {
+            plans = true;
         } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
             file = arg;
         } else {
@@ -96,7 +104,9 @@ int main(int argc, char** argv)
         }
     }
 
-    BattleRunner runner;
+    BattleRunner runner(computer);
+    if (plans)
+        runner.PrintPlans(stdout);
     if (!runner.Load(file)) {
         std::fprintf(stderr, "battlerun: cannot load %s as a battle\n", file.c_str());
         return 1;
@@ -109,7 +119,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (computer && runner.CurrentBattle()->setupPhase)
-        runner.PlanBothSides(static_cast<uint32_t>(seed));
+        runner.PlanPlayerSide(static_cast<uint32_t>(seed));
     runner.EndSetupTurn();
     for (long long n = 0; n < turns; ++n) {
         std::vector<ScriptedOrder> now;
@@ -122,11 +132,11 @@ int main(int argc, char** argv)
         if (computer && runner.CurrentBattle()->DataIsOver())
             break;
         if (computer)
-            runner.PlanBothSides(static_cast<uint32_t>(seed));
+            runner.PlanPlayerSide(static_cast<uint32_t>(seed));
         runner.GiveOrders(now);
         result = runner.RunTurn(static_cast<uint32_t>(seed));
-        std::printf("turn %d digest %s ms %.1f events %d\n", result.turn, result.digest.c_str(), result.milliseconds,
-                    result.events);
+        std::printf("turn %d digest %s ms %.1f events %d%s\n", result.turn, result.digest.c_str(), result.milliseconds,
+                    result.events, result.over ? " end" : "");
         std::fflush(stdout);
         if (computer) {
             const std::string fault = runner.CheckComputerTurn();
@@ -135,6 +145,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+        if (result.over)
+            break;
         if (n + 1 == saveAfter) {
             if (!runner.Save(savePath) || !runner.Load(savePath)) {
                 std::fprintf(stderr, "battlerun: cannot save and read back %s\n", savePath.c_str());
