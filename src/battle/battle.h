@@ -93,9 +93,6 @@ public:
     int32_t HomeEdge(int32_t side) const;
     bool IsOnExitEdge(float x, float y, uint8_t sideByte) const;
     bool IsOnFriendlyEdge(float x, float y, uint8_t sideByte) const;
-    // sideFilter: a side index, or 2 for either side.
-    static bool AnyUnitNear(HandleList& list, float x, float y, int32_t sideFilter, float radius,
-                            const Unit* excluded);
     // The unit whose copy link is the object; null for null.
     Unit* FindUnitById(const Unit* object);
     // The ground condition's factor of a vehicle's speed.

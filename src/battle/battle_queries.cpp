@@ -86,11 +86,6 @@ bool Battle::IsOnFriendlyEdge(float x, float y, uint8_t sideByte) const
     return edgeOwner[EdgeCodeAt(x, y)] == SideIndexOfByte(sideByte);
 }
 
-bool Battle::AnyUnitNear(HandleList& list, float x, float y, int32_t sideFilter, float radius, const Unit* excluded)
-{
-    return ::AnyUnitNear(list, x, y, sideFilter, radius, excluded);
-}
-
 Unit* Battle::FindUnitById(const Unit* object)
 {
     return object != nullptr ? FindUnitByLink(&units, object) : nullptr;

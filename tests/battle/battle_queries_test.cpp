@@ -127,13 +127,13 @@ TEST_F(BattleQueriesTest, UnitWalks)
     Battle& battle = NewBattle();
     TestUnit* german = Threat(battle, SideByte::kGerman, 100.0f, 100.0f, 0.0f);
     TestUnit* allied = Threat(battle, SideByte::kAllied, 130.0f, 100.0f, 0.0f);
-    EXPECT_TRUE(Battle::AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 6.0f, nullptr));
-    EXPECT_FALSE(Battle::AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 5.0f, nullptr));  // strictly closer
-    EXPECT_FALSE(Battle::AnyUnitNear(battle.units, 105.0f, 100.0f, 1, 6.0f, nullptr));
-    EXPECT_TRUE(Battle::AnyUnitNear(battle.units, 105.0f, 100.0f, 0, 6.0f, nullptr));
-    EXPECT_FALSE(Battle::AnyUnitNear(battle.units, 105.0f, 100.0f, 0, 6.0f, german));
+    EXPECT_TRUE(AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 6.0f, nullptr));
+    EXPECT_FALSE(AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 5.0f, nullptr));  // strictly closer
+    EXPECT_FALSE(AnyUnitNear(battle.units, 105.0f, 100.0f, 1, 6.0f, nullptr));
+    EXPECT_TRUE(AnyUnitNear(battle.units, 105.0f, 100.0f, 0, 6.0f, nullptr));
+    EXPECT_FALSE(AnyUnitNear(battle.units, 105.0f, 100.0f, 0, 6.0f, german));
     german->inPlay = false;
-    EXPECT_FALSE(Battle::AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 6.0f, nullptr));
+    EXPECT_FALSE(AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 6.0f, nullptr));
 
     EXPECT_EQ(battle.FindUnitById(nullptr), nullptr);
     TestUnit copy;

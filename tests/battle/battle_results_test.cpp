@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "battle_test_support.h"
 #include "battle_controller_fixture.h"
 #include "game/net_protocol.h"
+#include "render/golden.h"
+#include "render/picture.h"
 #include "platform/codepage.h"
 #include "ui/static_text.h"
 #include "units/unit_test_support.h"
@@ -292,6 +295,35 @@ TEST_F(ResultsScreenTest, SingleBattle)
     Pane* first = battle.reportPanel;
     battle.ShowBattleResults(false, false);
     EXPECT_NE(battle.reportPanel, first);
+}
+
+// The results screen of a single battle on a 1024-pixel screen, as drawn
+// with the game's own pictures: its panel compared with a golden image.
+TEST_F(ResultsScreenTest, AsDrawnAt1024)
+{
+    SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+    subsystems.withPictures = true;
+    Start();
+    controller->playerMode = 1;
+    controller->localSide = 0;
+    Battle& battle = Fought();
+    battle.turn = battle.lastTurn + 1;
+    battle.ShowBattleResults(false, false);
+    ASSERT_NE(battle.reportPanel, nullptr);
+    app->DrawFrame();
+    SetPictureFolder("");
+    const platform::Surface16& frame = backend->FrontSurface();
+    const Rect bounds = battle.reportPanel->GetScreenBounds();
+    ASSERT_GT(bounds.right, bounds.left);
+    ASSERT_GT(bounds.bottom, bounds.top);
+    ASSERT_LE(bounds.right, frame.width);
+    ASSERT_LE(bounds.bottom, frame.height);
+    platform::Surface16 panel;
+    panel.format = frame.format;
+    panel.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    for (int32_t y = 0; y < panel.height; ++y)
+        std::copy_n(frame.Row(bounds.top + y) + bounds.left, panel.width, panel.Row(y));
+    CompareWithGolden(panel, "../battle/results_1024");
 }
 
 TEST_F(ResultsScreenTest, SurrenderNamesTheSideThatGaveUp)
