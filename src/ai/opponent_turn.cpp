@@ -61,15 +61,7 @@ void PlanTurn(Battle& battle, int32_t side)
     gOpponentProgress->Advance();
     BuildCostMaps(*battle.map, side, kAllMovementClasses);
     gOpponentProgress->AdvanceBy(3);
-    if (PlannedSideDefends()) {
-        const float chance = UnhideChance(battle, side);
-        if (RandomFraction() < chance) {
-            for (int32_t i = 0; i < battle.units.Count(); ++i) {
-                if (Unit* unit = UnitOf(battle.units, i))
-                    UnhideForAttack(*unit, side);
-            }
-        }
-    }
+    UnhideDefenders(battle, side);
     for (int32_t g = 0; g < groups->Count(); ++g)
         PlanGroupOrders(battle, *GroupAt(*groups, g));
     CheckInfantryThreats(battle);
@@ -173,12 +165,27 @@ float UnhideChance(Battle& battle, int32_t side)
     return 1.0f - product;
 }
 
+void UnhideDefenders(Battle& battle, int32_t side)
+{
+    if (!PlannedSideDefends())
+        return;
+    const float chance = UnhideChance(battle, side);
+    if (RandomFraction() < chance) {
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            if (Unit* unit = UnitOf(battle.units, i))
+                UnhideForAttack(*unit, side);
+        }
+    }
+}
+
 void OpponentTurn(Battle& battle, int32_t side)
 {
     if (battle.map == nullptr || (side != 0 && side != 1))
         return;
     BattleViewHooks& view = GetBattleViewHooks();
     view.SetSceneState(battle, 0);
+    // Plans are made without the cache, so they never depend on what it held.
+    const bool cacheWasOn = battle.map->LosCacheEnabled();
     battle.map->SetLosCacheEnabled(false);
     gOpponentProgress = new OpponentProgressWindow;
     gOpponentProgress->Open();
@@ -201,7 +208,7 @@ void OpponentTurn(Battle& battle, int32_t side)
         controller->localSide = viewing;
     battle.UpdateObjectiveHolders(true);
     view.SetSceneState(battle, 2);
-    battle.map->SetLosCacheEnabled(true);
+    battle.map->SetLosCacheEnabled(cacheWasOn);
     DeleteAndNull(gOpponentProgress);
     if (gApplication != nullptr) {
         gApplication->DrawFrame();

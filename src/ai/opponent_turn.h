@@ -34,6 +34,9 @@ void AdvanceOpponentProgress();
 void OpponentTurn(Battle& battle, int32_t side);
 // The chance that a defending side's hidden units show themselves this turn.
 float UnhideChance(Battle& battle, int32_t side);
+// The planned side, when it defends, draws once against that chance; on
+// success its hidden units that are steady enough show themselves.
+void UnhideDefenders(Battle& battle, int32_t side);
 
 // Gives the battle the computer opponent and the game files its memory.
 void InstallOpponent();

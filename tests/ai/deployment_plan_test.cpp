@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ai/deployment_plan.h"
+#include "game/game_controller.h"
 #include "map/map_test_support.h"
 #include "opponent_test_support.h"
 
@@ -74,6 +75,41 @@ TEST_F(DeploymentTest, PlacedUnitsStandInTheirZoneAndOthersWhereTheyStood)
         EXPECT_FLOAT_EQ(stranded->x, 150.0f);
         EXPECT_FLOAT_EQ(stranded->y, 150.0f);
     }
+}
+
+// "Conforme au scénario" without purchase points: the defender keeps the
+// scenario's places, yet the units near a flag still garrison it. Purchase
+// points or free deployment let the plan move them.
+TEST_F(DeploymentTest, ScenarioPlacesKeptWithoutPurchasePoints)
+{
+    GameController controller(nullptr, nullptr);
+    SetMachineController(&controller);
+    struct Case {
+        int8_t free;
+        int16_t points;
+        bool kept;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{0, 500, false}, Case{1, 0, false}}) {
+        controller.options[kOptionFreeDeployment] = c.free;
+        Battle& battle = Planned(true);
+        battle.purchasePoints[0] = c.points;
+        AddPoint(battle, 60.0f, 40.0f, 1);
+        std::vector<Infantry*> squads = Squads(battle, 4, 4);
+        std::vector<std::pair<float, float>> places;
+        for (Infantry* unit : squads)
+            places.emplace_back(unit->x, unit->y);
+        AnalyseObjectives(battle);
+        PlanDeployment(battle);
+        int32_t stayed = 0;
+        for (size_t i = 0; i < squads.size(); ++i)
+            stayed += squads[i]->x == places[i].first && squads[i]->y == places[i].second ? 1 : 0;
+        EXPECT_EQ(stayed == 4, c.kept) << c.free << " " << c.points << ": " << stayed << " stayed";
+        EXPECT_EQ(GroupsWithMode(battle, kAiModeHoldArea), 1) << c.free << " " << c.points;
+        AiGroup* garrison = FindGroupWithMode(*battle.aiGroups[0], kAiModeHoldArea);
+        ASSERT_NE(garrison, nullptr);
+        EXPECT_GT(garrison->Count(), 0) << c.free << " " << c.points;
+    }
+    SetMachineController(nullptr);
 }
 
 TEST_F(DeploymentTest, AttackerGroupsFollowTheNumberOfAreas)

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "ai/ai_group.h"
+#include "ai/group_orders.h"
 #include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
 #include "battle/battle_controller_fixture.h"
 #include "battle/battle_hooks.h"
 #include "battle/objective_point.h"
+#include "foundation/random.h"
 #include "render/golden.h"
 
 namespace aitest {
@@ -45,6 +47,7 @@ public:
         int32_t events = -1;
         float progress = -1.0f;
         int32_t windowWidth = 0;
+        int32_t unitsWithOrders = 0;  // of the planned side, after the plan
     };
 
     void OpponentTurn(Battle& battle, int32_t side) override
@@ -56,6 +59,12 @@ public:
         call.events = battle.RecordedEventCount();
         calls.push_back(call);
         ::OpponentTurn(battle, side);
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            const Unit* unit = UnitOf(battle.units, i);
+            if (unit != nullptr && UnitSide(*unit) == side &&
+                (unit->waypointCount > 0 || unit->orderedTarget != nullptr || unit->orderedAreaFire))
+                ++calls.back().unitsWithOrders;
+        }
     }
     void AddAiGroup(Battle& battle, HandleList& units) override { ::AddAiGroup(battle, units); }
     void ResolveAiMemory(Battle& battle) override { ::ResolveAiMemory(battle); }
@@ -195,6 +204,53 @@ TEST_F(OpponentTurnTest, PlannedSideDefendsOnlyAgainstAnAttacker)
     EXPECT_TRUE(battle.map->LosCacheEnabled());
     EXPECT_EQ(watch.scenes, (std::vector<int32_t>{0, 2, 0, 2, 0, 2}));
     EXPECT_EQ(gOpponentProgress, nullptr);
+    controller->localSide = 1;
+    battle.map->SetLosCacheEnabled(false);
+    ::OpponentTurn(battle, 1);
+    EXPECT_EQ(controller->localSide, 1);
+    EXPECT_FALSE(battle.map->LosCacheEnabled());
+}
+
+TEST_F(OpponentTurnTest, OnlyADefenderDrawsToShowItsHiddenUnits)
+{
+    Battle& battle = Scene();
+    battle.setupPhase = false;
+    battle.turn = 1;
+    // A German boat: the American defenders' steady hidden units show
+    // themselves whenever they draw.
+    auto* boat = new Vehicle;
+    boat->InitFromType(46, kForceGermanArmy, 2, 300.0f, 40.0f, 0.0f);
+    battle.units.Append(boat);
+    ASSERT_TRUE(battle.SideHasBoats(0));
+    struct Case {
+        int32_t attacker;
+        bool draws;
+    };
+    for (const Case& c : {Case{2, false}, Case{1, false}, Case{0, true}}) {
+        battle.attacker = c.attacker;
+        SetPlannedSide(1, c.attacker == 0);
+        std::vector<Unit*> american;
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            Unit* unit = UnitOf(battle.units, i);
+            unit->hiding = true;
+            unit->stress = 0.0f;
+            if (unit->side == SideByte::kAllied && unit != boat)
+                american.push_back(unit);
+        }
+        ASSERT_EQ(american.size(), 3u);
+        american[0]->stress = 1e6f;  // routed: stays where it hides
+        const uint64_t before = RandomStepCount();
+        UnhideDefenders(battle, 1);
+        EXPECT_EQ(RandomStepCount() - before, c.draws ? 2u : 0u) << c.attacker;
+        EXPECT_TRUE(american[0]->hiding) << c.attacker;
+        EXPECT_EQ(american[1]->hiding, !c.draws) << c.attacker;
+        EXPECT_EQ(american[2]->hiding, !c.draws) << c.attacker;
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            if (UnitOf(battle.units, i)->side == SideByte::kGerman) {
+                EXPECT_TRUE(UnitOf(battle.units, i)->hiding) << i;
+            }
+        }
+    }
 }
 
 TEST_F(OpponentTurnTest, MemoryOfAPlannedGameSurvivesItsFile)
@@ -222,6 +278,9 @@ TEST_F(OpponentTurnTest, GoLetsTheComputerPlanItsSideFirst)
 {
     WatchedOpponent watch;
     Battle& battle = Scene();
+    // The computer attacks the flag, which stands by the player's units.
+    battle.attacker = 1;
+    battle.objectives.GetAs<ObjectivePoint>(0)->x = 260.0f;
     battle.HandleCommand(9);  // the deployment
     ASSERT_EQ(watch.calls.size(), 1u);
     EXPECT_EQ(watch.calls[0].side, 1);
@@ -242,6 +301,8 @@ TEST_F(OpponentTurnTest, GoLetsTheComputerPlanItsSideFirst)
     EXPECT_EQ(watch.calls[1].turn, 1);
     EXPECT_EQ(watch.calls[1].events, 0);
     EXPECT_NEAR(watch.calls[1].progress, 1.0f, 1e-5f);
+    EXPECT_EQ(watch.calls[1].windowWidth, 350);
+    EXPECT_GT(watch.calls[1].unitsWithOrders, 0);
     EXPECT_GT(battle.RecordedEventCount(), 0);
 }
 
