@@ -154,13 +154,8 @@ TEST_F(OpponentTurnTest, ProgressWindowAtHalfway)
     window->Advance();
     EXPECT_FLOAT_EQ(window->Progress(), 0.5f);
     app->DrawFrame();
-    const platform::Surface16& frame = backend->FrontSurface();
-    const Rect bounds = window->GetScreenBounds();
-    platform::Surface16 shot;
-    shot.format = frame.format;
-    shot.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    for (int32_t y = 0; y < shot.height; ++y)
-        std::copy_n(frame.Row(bounds.top + y) + bounds.left, shot.width, shot.Row(y));
+    const platform::Surface16 shot = PaneShot(*window);
+    ASSERT_GT(shot.width, 0);
     CompareWithGolden(shot, "../ai/opponent_progress");
     // The bar never runs past its end, and a multiple step is one step.
     window->AdvanceBy(5);

@@ -1,6 +1,8 @@
 #pragma once
 // A battle inside a running game on the headless backend: the controller's
 // state (player mode, link, side, screen mode) is the test's to set.
+#include <algorithm>
+
 #include "battle_test_support.h"
 #include "game/controller_fixture.h"
 #include "game/game_database.h"
@@ -43,6 +45,22 @@ protected:
         battle->map = new BattleMap;
         EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
         return *battle;
+    }
+
+    // The pane as the last drawn frame shows it; empty when it lies outside.
+    platform::Surface16 PaneShot(Pane& pane)
+    {
+        const platform::Surface16& frame = backend->FrontSurface();
+        const Rect bounds = pane.GetScreenBounds();
+        platform::Surface16 shot;
+        shot.format = frame.format;
+        if (bounds.left < 0 || bounds.top < 0 || bounds.right > frame.width || bounds.bottom > frame.height ||
+            bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+            return shot;
+        shot.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
+        for (int32_t y = 0; y < shot.height; ++y)
+            std::copy_n(frame.Row(bounds.top + y) + bounds.left, shot.width, shot.Row(y));
+        return shot;
     }
 };
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -312,17 +311,8 @@ TEST_F(ResultsScreenTest, AsDrawnAt1024)
     ASSERT_NE(battle.reportPanel, nullptr);
     app->DrawFrame();
     SetPictureFolder("");
-    const platform::Surface16& frame = backend->FrontSurface();
-    const Rect bounds = battle.reportPanel->GetScreenBounds();
-    ASSERT_GT(bounds.right, bounds.left);
-    ASSERT_GT(bounds.bottom, bounds.top);
-    ASSERT_LE(bounds.right, frame.width);
-    ASSERT_LE(bounds.bottom, frame.height);
-    platform::Surface16 panel;
-    panel.format = frame.format;
-    panel.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    for (int32_t y = 0; y < panel.height; ++y)
-        std::copy_n(frame.Row(bounds.top + y) + bounds.left, panel.width, panel.Row(y));
+    const platform::Surface16 panel = PaneShot(*battle.reportPanel);
+    ASSERT_GT(panel.width, 0);
     CompareWithGolden(panel, "../battle/results_1024");
 }
 
