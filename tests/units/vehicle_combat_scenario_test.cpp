@@ -136,17 +136,17 @@ TEST_F(VehicleCombatScenarioTest, AButtonedUpTanksMachineGunsKeepToTheirArcs)
     scenario.BeginTurn();
     scenario.RunTicks(1200);
     scenario.FinishTurn();
+    // The tank is u0, the section ahead u1 and the one behind u2.
+    const std::string log = scenario.Log();
     int32_t atAhead = 0;
     int32_t atBehind = 0;
-    for (const auto& e : scenario.services.events) {
-        if (e->kind != kBattleEventShot || e->shot.shooter != tank)
-            continue;
-        atAhead += e->shot.target == ahead ? 1 : 0;
-        atBehind += e->shot.target == behind ? 1 : 0;
+    for (size_t at = log.find(" shot u0 > "); at != std::string::npos; at = log.find(" shot u0 > ", at + 1)) {
+        atAhead += log.compare(at + 11, 3, "u1 ") == 0 ? 1 : 0;
+        atBehind += log.compare(at + 11, 3, "u2 ") == 0 ? 1 : 0;
     }
     EXPECT_GT(atAhead, 0);
     EXPECT_EQ(atBehind, 0);
-    ExpectMatchesTextGolden("units", "vehicle_mg_arcs.txt", scenario.Log());
+    ExpectMatchesTextGolden("units", "vehicle_mg_arcs.txt", log);
 }
 
 // Under full fog of war a seen casemate is at once fully identified and a
