@@ -166,6 +166,23 @@ const std::map<std::string, Look>& Looks()
         lorraine.wheels = 6, lorraine.caseFront = 0.055, lorraine.caseRear = -0.09, lorraine.caseHalf = 0.038;
         lorraine.caseRoof = 0.0732, lorraine.deck = 0.04;
         m["BuildVehicleModel78"] = lorraine;
+        // Guns in an offset turret or an open mount on a light chassis.
+        Look hetzer;
+        hetzer.deck = 0.055, hetzer.glacis = 0.35, hetzer.nose = 0.3, hetzer.wheels = 4, hetzer.brake = false, hetzer.lean = 0.7;
+        hetzer.mantletHalf = 0.005;
+        m["BuildVehicleModel59"] = hetzer;
+        Look marder3 = hetzer;
+        marder3.deck = 0.045, marder3.glacis = 0.12, marder3.nose = 0.5, marder3.turret = Turret::kShield, marder3.turretHalf = 0.02;
+        marder3.brake = true, marder3.lean = 0.85, marder3.caseFront = -0.02, marder3.caseRear = -0.084, marder3.caseHalf = 0.034;
+        marder3.caseRoof = 0.07, marder3.caseLean = 0.95, marder3.caseSetback = 0.004, marder3.caseOpen = true;
+        m["BuildVehicleModel57"] = marder3;
+        Look lee;
+        lee.deck = 0.062, lee.glacis = 0.2, lee.nose = 0.5, lee.wheels = 6, lee.brake = false, lee.turret = Turret::kCast;
+        lee.lean = 0.85, lee.mantletHalf = 0.004;
+        m["BuildVehicleModel48"] = lee;
+        Look sdkfz250 = light;
+        sdkfz250.turret = Turret::kShield, sdkfz250.turretHalf = 0.025, sdkfz250.brake = false, sdkfz250.mantletHalf = 0.004;
+        m["BuildVehicleModel85"] = sdkfz250;
         Look carrier;
         carrier.body = Body::kCarrier, carrier.open = true, carrier.deck = 0.042;
         m["BuildVehicleModel90"] = carrier;
@@ -798,6 +815,78 @@ void SkirtPlates(GunShop& shop)
         shop.PlateOf(4, [&](int) { return plate(side, rear); });
 }
 
+// Side plates hung outside the tracks (skirts), each a flat fan of its own
+// size inside its stated ranges, the top edge outboard of the foot as the
+// plates hang from their rail; corners are cut off, front ones first, until
+// the plate has its corners.
+struct Panel {
+    int triangles;
+    double xFoot, xTop, y0, y1, z0, z1;
+};
+
+void SidePanels(GunShop& shop, const std::vector<Panel>& panels)
+{
+    for (const Panel& q : panels) {
+        std::vector<std::pair<double, double>> yz{{q.y0, q.z0}, {q.y1, q.z0}, {q.y1, q.z1}, {q.y0, q.z1}};
+        const double cut = std::min(0.004, 0.2 * std::min(q.y1 - q.y0, q.z1 - q.z0));
+        for (const auto& corner :
+             {std::pair{q.y1, q.z1}, std::pair{q.y1, q.z0}, std::pair{q.y0, q.z1}, std::pair{q.y0, q.z0}}) {
+            if (static_cast<int>(yz.size()) >= q.triangles + 2)
+                break;
+            for (size_t i = 0; i < yz.size(); ++i) {
+                if (yz[i] != corner)
+                    continue;
+                const auto& prev = yz[(i + yz.size() - 1) % yz.size()];
+                const auto& next = yz[(i + 1) % yz.size()];
+                auto toward = [&](const std::pair<double, double>& o) {
+                    const double dy = o.first - corner.first, dz = o.second - corner.second, d = std::hypot(dy, dz);
+                    return std::pair{corner.first + cut * dy / d, corner.second + cut * dz / d};
+                };
+                const auto a = toward(prev), b = toward(next);
+                yz[i] = a;
+                yz.insert(yz.begin() + static_cast<long>(i) + 1, b);
+                break;
+            }
+        }
+        const double side = q.xTop > 0 ? 1 : -1;
+        std::vector<V3> pts;
+        for (const auto& [y, z] : yz)
+            pts.push_back({q.xFoot + (q.xTop - q.xFoot) * (z - q.z0) / (q.z1 - q.z0), y, z});
+        pts = Facing(pts, {side, 0, 0});
+        if (q.triangles == 2)
+            shop.Quad(pts[0], pts[1], pts[2], pts[3]);
+        else
+            shop.PlateOf(q.triangles, [&](int) { return pts; });
+    }
+}
+
+// The side plates of the casemate guns, by builder, in drawing order.
+const std::vector<Panel>* PanelsOf(const std::string& builder)
+{
+    static const std::map<std::string, std::vector<Panel>> panels = {
+        {"BuildVehicleModel66",
+         {{3, 0.0469843, 0.0469843, -0.0789218, 0.080711, 0.00943831, 0.0381312},
+          {3, -0.0468814, -0.0468814, -0.0789218, 0.080711, 0.00943831, 0.0381312}}},
+        {"BuildVehicleModel67",
+         {{3, 0.0475561, 0.0475561, -0.0796749, 0.0816393, 0.00967283, 0.038668},
+          {3, -0.0472983, -0.0472983, -0.0796749, 0.0816393, 0.00967283, 0.038668}}},
+        {"BuildVehicleModel68",
+         {{5, -0.0556, -0.0615, -0.0015, 0.0673, 0.0176, 0.0617},
+          {5, 0.0474, 0.0533, -0.0015, 0.0673, 0.0176, 0.0617},
+          {4, -0.0556, -0.0615, -0.0698, -0.0015, 0.0176, 0.0617},
+          {2, 0.0474, 0.0533, -0.03, -0.0015, 0.0176, 0.0617},
+          {2, 0.0474, 0.0533, -0.0698, -0.03, 0.0176, 0.0617}}},
+        {"BuildVehicleModel70",
+         {{5, -0.0563571, -0.062361, -0.00424766, 0.0682436, 0.0178491, 0.0625218},
+          {5, 0.04806, 0.0540639, -0.00424766, 0.0682436, 0.0178491, 0.0625218},
+          {4, -0.0563571, -0.062361, -0.0707906, -0.00424766, 0.0178491, 0.0625218},
+          {2, 0.04806, 0.0540639, -0.0325, -0.00424766, 0.0178491, 0.0625218},
+          {2, 0.04806, 0.0540204, -0.0707906, -0.0325, 0.0178491, 0.0625218}}},
+    };
+    const auto found = panels.find(builder);
+    return found == panels.end() ? nullptr : &found->second;
+}
+
 // Singles after the fans in every group, as the contracts order them.
 void SinglesAfterFans(Model* m)
 {
@@ -822,6 +911,8 @@ bool Ak2VehicleRecipe(const Contract& c, Model* model, std::string* error)
     else
         plan.SoftBody();
     plan.Turret(look.deck);
+    if (c.turret == TurretKind::kPivotMount || c.turret == TurretKind::kOffset)
+        plan.PivotGun();
     std::vector<size_t> fixedAt, freeAt, mountAt;
     // The largest group of the hull and of the turret.
     const Group* largest[2] = {nullptr, nullptr};
@@ -847,8 +938,13 @@ bool Ak2VehicleRecipe(const Contract& c, Model* model, std::string* error)
                 fixedAt.push_back(at);
                 continue;
             }
-            if (g.variant) {
-                SkirtPlates(shop);
+            // The side plates: a variant, or model 67's that it always draws.
+            const std::vector<Panel>* panels = PanelsOf(c.builder);
+            if (g.variant || (c.builder == "BuildVehicleModel67" && g.entry == 12)) {
+                if (panels)
+                    SidePanels(shop, *panels);
+                else
+                    SkirtPlates(shop);
                 fixedAt.push_back(at);
                 continue;
             }
