@@ -47,7 +47,7 @@ void PrintPlan(std::FILE* out, Battle& battle, int32_t side)
         const AiGroup* group = GroupAt(*battle.aiGroups[side], g);
         line = "  group " + std::to_string(g) + " mode " + std::to_string(group->mode) + " units";
         for (int32_t i = 0; i < group->Count(); ++i)
-            line += " " + std::to_string(battle.units.IndexOf(group->Get(i)));
+            line.append(" ").append(std::to_string(battle.units.IndexOf(group->Get(i))));
         std::fprintf(out, "%s\n", line.c_str());
     }
     for (int32_t i = 0; i < battle.units.Count(); ++i) {
@@ -63,7 +63,7 @@ void PrintPlan(std::FILE* out, Battle& battle, int32_t side)
             line += text;
         }
         if (unit->orderedTarget != nullptr)
-            line += " target " + std::to_string(battle.units.IndexOf(unit->orderedTarget));
+            line.append(" target ").append(std::to_string(battle.units.IndexOf(unit->orderedTarget)));
         if (unit->orderedAreaFire) {
             char text[64];
             std::snprintf(text, sizeof text, " area fire at %.1f %.1f", unit->orderedAreaX, unit->orderedAreaY);
