@@ -306,7 +306,7 @@ std::string Scenario::Label(const Unit* unit) const
     if (unit == nullptr)
         return "-";
     const int32_t index = IndexOf(unit);
-    return index >= 0 ? "u" + std::to_string(index) : "u?";
+    return index >= 0 ? std::string("u").append(std::to_string(index)) : "u?";
 }
 
 void Scenario::Sample(int32_t tick)
