@@ -131,7 +131,9 @@ public:
 
 TEST_F(ObjectiveAnalysisTest, OperationPointsLieInsideTheMap)
 {
-    FrontOperation operation;
+    // Outlives the test body, so the game's pointer never dangles past an
+    // early return; TearDown clears it.
+    static FrontOperation operation;
     // The front near the far side of the window, no man's land wide.
     operation.front = {0, 300.0f, 30, 12, 0, 40, 40};
     gOperation = &operation;
