@@ -248,12 +248,5 @@ TEST_F(InfantryScenarioTest, ATwentyTeamBattleIsTheSameFromOneSeed)
         *draws = scenario.Draws();
         return scenario.EventHash();
     };
-    uint64_t draws1 = 0;
-    uint64_t draws2 = 0;
-    const uint64_t first = run(&draws1);
-    EXPECT_EQ(run(&draws2), first);
-    EXPECT_EQ(draws1, draws2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
-    ExpectMatchesTextGolden("units", "infantry_twenty_hash.txt", text);
+    ExpectSameEventsTwice(run, "infantry_twenty_hash.txt");
 }

@@ -105,15 +105,7 @@ TEST_F(VehicleCombatScenarioTest, ATankDuelOnOpenGround)
 
 TEST_F(VehicleCombatScenarioTest, TheDuelGivesTheSameEventsFromOneSeed)
 {
-    uint64_t draws1 = 0;
-    uint64_t draws2 = 0;
-    const uint64_t first = DuelHash(&draws1);
-    const uint64_t second = DuelHash(&draws2);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(draws1, draws2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
-    ExpectMatchesTextGolden("units", "vehicle_duel_hash.txt", text);
+    ExpectSameEventsTwice(DuelHash, "vehicle_duel_hash.txt");
 }
 
 // A buttoned-up tank's machine guns fire only at infantry inside their

@@ -188,13 +188,5 @@ uint64_t TwentyVehicleHash(uint64_t* draws)
 
 TEST_F(VehicleScenarioTest, TwentyVehiclesGiveTheSameEventsFromOneSeed)
 {
-    uint64_t draws1 = 0;
-    uint64_t draws2 = 0;
-    const uint64_t first = TwentyVehicleHash(&draws1);
-    const uint64_t second = TwentyVehicleHash(&draws2);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(draws1, draws2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
-    ExpectMatchesTextGolden("units", "vehicle_twenty_hash.txt", text);
+    ExpectSameEventsTwice(TwentyVehicleHash, "vehicle_twenty_hash.txt");
 }

@@ -8,6 +8,7 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "map/battle_map.h"
+#include "text_golden.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
@@ -430,4 +431,17 @@ ScenarioEnvironment::~ScenarioEnvironment()
 {
     ResetUnitGlobals();
     FreeGameDatabase();
+}
+
+void ExpectSameEventsTwice(const std::function<uint64_t(uint64_t* draws)>& run, const std::string& golden)
+{
+    uint64_t draws1 = 0;
+    uint64_t draws2 = 0;
+    const uint64_t first = run(&draws1);
+    const uint64_t second = run(&draws2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(draws1, draws2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
+    ExpectMatchesTextGolden("units", golden, text);
 }

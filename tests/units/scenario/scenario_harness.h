@@ -207,3 +207,8 @@ private:
 
 // A line of text describing one vehicle's motion and fire state.
 std::string VehicleSampleText(const Vehicle& v);
+
+// Runs a seeded scenario twice: both runs give the same event hash and the
+// same count of random draws, and the hash matches the golden of that name
+// in tests/fixtures/units.
+void ExpectSameEventsTwice(const std::function<uint64_t(uint64_t* draws)>& run, const std::string& golden);
