@@ -16,6 +16,7 @@ namespace modelgen {
 namespace {
 
 const V3 kUp{0, 0, 1}, kFore{0, 1, 0}, kSide{1, 0, 0};
+constexpr double kPi = 3.14159265358979323846;
 
 VehiclePart BoxAt(V3 lo, V3 hi) { return BoxPart("block", lo, hi); }
 
@@ -80,6 +81,17 @@ struct Look {
     // entries of its body, its coupling, its mudguards and its wheels.
     int trailerEntries[4] = {0, 0, 0, 0};
     double hullFrom = 0;  // with a trailer: where the hull itself ends behind
+    bool sprockets = true;  // false where each short loop is one large road wheel
+    // Road wheels between a side's front and rear loops, under one guard
+    // with them, where the track runs round them all.
+    int wheelsBetween = 0;
+    // The turret taken off: an open ring where it stood, as a fraction of
+    // the hull's length, and its radius.
+    double openRingAt = 0, openRingR = 0;
+    bool aerial = false;  // a radio aerial on the rear deck, the model's highest point
+    // The mantlet as four plates (front, roof, sides) where the gun's groups
+    // pay only for plates.
+    bool plateMantlet = false;
 };
 
 // The corners turned counter-clockwise about `outward`, whichever way they came.
@@ -96,9 +108,11 @@ std::vector<V3> Facing(std::vector<V3> p, V3 outward)
 // A face made to measure for one group, paid from its budget.
 struct OwnFace {
     BlockKind block;
-    int entry;
+    int entry;  // kAnyEntry: the first group of its block that can pay
     std::vector<V3> corners;  // counter-clockwise about the outward side
 };
+
+constexpr int kAnyEntry = -1;
 
 bool PayFor(GunShop& shop, int n)
 {
@@ -159,8 +173,10 @@ struct Layout {
             hull.Push(DiscPart({outer - s * w.inset, g.y0 + w.at * gy, g.z0 + r + 0.0006}, n, r));
         }
         const double front = g.y1 - 0.2 * h, rear = g.y0 + 0.2 * h;
-        hull.Push(DiscPart({outer, look.sprocketFront ? front : rear, g.z0 + 0.62 * h}, n, 0.22 * h));
-        hull.Push(DiscPart({outer, look.sprocketFront ? rear : front, g.z0 + 0.55 * h}, n, 0.2 * h));
+        if (look.sprockets) {
+            hull.Push(DiscPart({outer, look.sprocketFront ? front : rear, g.z0 + 0.62 * h}, n, 0.22 * h));
+            hull.Push(DiscPart({outer, look.sprocketFront ? rear : front, g.z0 + 0.55 * h}, n, 0.2 * h));
+        }
         for (int k = 0; k < look.returnRollers; ++k)
             hull.Push(DiscPart({outer - s * 0.002, g.y0 + gy * (0.25 + 0.5 * k / std::max(1, look.returnRollers - 1)), g.z1 - 0.09 * h},
                             n, 0.07 * h));
@@ -263,14 +279,30 @@ struct Layout {
         for (const Gear* g : {right, left})
             if (g)
                 RunningGear(*g);
+        // Short loops instead of tracks: each dressed as a track of its own.
+        if (!right && !left) {
+            for (const Gear& g : c.gear)
+                RunningGear(g);
+            if (look.wheelsBetween > 0)
+                WheelsBetween();
+        }
         double deck = 0;
         for (const auto& pt : look.profile)
             deck = std::max(deck, pt.second);
+        if (look.openRingR > 0) {
+            VehiclePart ring = Shell("turret ring", Rounded({0, Y(look.openRingAt), deck}, kSide, kFore, look.openRingR, look.openRingR, 10),
+                                     {0, 0, 0.0025});
+            ring.openTop = true;
+            ring.onDeck = true;
+            hull.Push(ring);
+        }
+        if (look.aerial)
+            hull.Push(TubePart({0.7 * sx0, Y(0.12), deck}, {0.7 * sx0, Y(0.12), e.hi[2]}, 0.0005, 3));
         if (look.trackGuards)
             for (const Gear* g : {right, left})
                 if (g) {
                     const double a = std::min(g->x0, g->x1) - 0.001, b = std::max(g->x0, g->x1) + 0.001;
-                    hull.Push(BoxAt({a, g->y0, top + 0.0008}, {b, g->y1 + 0.004, top + 0.0022}));
+                    hull.Push(BoxAt({a, g->y0, top + 0.0008}, {b, std::min(g->y1 + 0.004, sy1), top + 0.0022}));
                 }
         // Engine deck grilles, the driver's hatch, exhausts and stowage.
         hull.Push(BoxAt({-0.5 * inner, Y(0.06), deck}, {0.5 * inner, Y(0.26), deck + 0.0025}));
@@ -291,6 +323,87 @@ struct Layout {
             Trailer();
         if (c.turret == TurretKind::kTurret && !look.turretInHull)
             TurretAndGun();
+        if (c.turret == TurretKind::kNoGun && c.hasMountExtent)
+            MachineGunTurret();
+    }
+
+    // The middle road wheels of each side between its rear and front loops,
+    // as large as theirs, and the guard over them all.
+    void WheelsBetween()
+    {
+        for (int side : {1, -1}) {
+            const Gear* rear = nullptr;
+            const Gear* front = nullptr;
+            for (const Gear& g : c.gear)
+                if (g.side == side) {
+                    if (!rear || g.y0 < rear->y0)
+                        rear = &g;
+                    if (!front || g.y1 > front->y1)
+                        front = &g;
+                }
+            if (!rear || rear == front)
+                continue;
+            const double h = rear->z1 - rear->z0, r = look.wheels[0].radius * h, s = side;
+            const double outer = s > 0 ? rear->x1 + 0.0004 : rear->x0 - 0.0004;
+            const double a = 0.5 * (rear->y0 + rear->y1), b = 0.5 * (front->y0 + front->y1);
+            for (int k = 1; k <= look.wheelsBetween; ++k)
+                hull.Push(DiscPart({outer, a + (b - a) * k / (look.wheelsBetween + 1), rear->z0 + r + 0.0006}, {s, 0, 0}, r));
+            const double x0 = std::min(rear->x0, rear->x1) - 0.001, x1 = std::max(rear->x0, rear->x1) + 0.001;
+            hull.Push(BoxAt({x0, rear->y0 - 0.002, rear->z1 + 0.0004}, {x1, std::min(front->y1 + 0.002, sy1), rear->z1 + 0.0018}));
+        }
+    }
+
+    // A small round machine-gun turret within the mount extent: eight
+    // walls, the roof with its hatch, the ball mount and the gun; its faces
+    // go to whichever group of the turret can still pay for them.
+    void MachineGunTurret()
+    {
+        const Box& m = c.mountExtent;
+        const V3 lo{m.lo[0], m.lo[1], m.lo[2]}, hi{m.hi[0], m.hi[1], m.hi[2]};
+        const double body = lo.y + 0.72 * (hi.y - lo.y);  // the gun reaches the rest
+        const V3 mid{0.5 * (lo.x + hi.x), 0.5 * (lo.y + body), 0};
+        const double rx = 0.5 * (hi.x - lo.x), ry = 0.5 * (body - lo.y), zr = lo.z + 0.8 * (hi.z - lo.z);
+        std::vector<V3> base, roof;
+        for (int k = 0; k < 8; ++k) {
+            const double t = (k + 0.5) * kPi / 4;
+            base.push_back({mid.x + rx * std::cos(t), mid.y + ry * std::sin(t), lo.z});
+            roof.push_back({mid.x + 0.85 * rx * std::cos(t), mid.y + 0.85 * ry * std::sin(t), zr});
+        }
+        auto add = [&](std::vector<V3> corners, V3 outward) { own.push_back({BlockKind::kMount, kAnyEntry, Facing(std::move(corners), outward)}); };
+        // The front walls first: the groups that pay only for plates show them.
+        for (int k : {1, 2, 0, 3, 7, 4, 6, 5}) {
+            const int j = (k + 1) % 8;
+            add({base[k], base[j], roof[j], roof[k]}, (base[k] + base[j]) * 0.5 - V3{mid.x, mid.y, lo.z});
+        }
+        add(roof, kUp);
+        std::vector<V3> hatch, ball, muzzle;
+        const double gz = lo.z + 0.45 * (zr - lo.z), gr = 0.12 * rx;
+        for (int k = 0; k < 8; ++k) {
+            const double t = (k + 0.5) * kPi / 4, c0 = std::cos(t), s0 = std::sin(t);
+            hatch.push_back({mid.x - 0.2 * rx + 0.45 * rx * c0, mid.y - 0.1 * ry + 0.45 * ry * s0, hi.z});
+            ball.push_back({mid.x + 0.28 * rx * c0, mid.y + ry + 0.0004, gz + 0.28 * rx * s0});
+            muzzle.push_back({mid.x + gr * c0, hi.y, gz + gr * s0});
+        }
+        add(hatch, kUp);
+        add(ball, kFore);
+        // The gun: two plates crossed along its barrel.
+        add({{mid.x - gr, mid.y + ry, gz}, {mid.x + gr, mid.y + ry, gz}, {mid.x + gr, hi.y, gz}, {mid.x - gr, hi.y, gz}}, kUp);
+        add({{mid.x, mid.y + ry, gz - gr}, {mid.x, mid.y + ry, gz + gr}, {mid.x, hi.y, gz + gr}, {mid.x, hi.y, gz - gr}}, kSide);
+        add(muzzle, kFore);
+        // Vision blocks on the front quarters and the ring's collar at the back.
+        for (double s : {1.0, -1.0}) {
+            std::vector<V3> port;
+            const double t = s > 0 ? kPi / 4 : 3 * kPi / 4;
+            const V3 at{mid.x + 0.92 * rx * std::cos(t), mid.y + 0.92 * ry * std::sin(t), lo.z + 0.7 * (zr - lo.z)};
+            const V3 out{std::cos(t), std::sin(t), 0}, u{-std::sin(t), std::cos(t), 0};
+            for (int k = 0; k < 8; ++k) {
+                const double a = (k + 0.5) * kPi / 4;
+                port.push_back(at + out * 0.0003 + u * (0.1 * rx * std::cos(a)) + kUp * (0.06 * rx * std::sin(a)));
+            }
+            add(port, out);
+        }
+        add({base[5], base[6], base[6] + V3{0, -0.002, 0}, base[5] + V3{0, -0.002, 0}}, kUp);
+        add({base[4], base[5], base[5] + V3{0, -0.002, 0}, base[4] + V3{0, -0.002, 0}}, kUp);
     }
 
     // The armoured fuel trailer behind the hull: its body on the two short
@@ -407,7 +520,16 @@ struct Layout {
         // A rounded casting where the gun's group has large fans instead of quads.
         mantlet.otherwise.push_back(
             Shell("mantlet", Rounded({p.x, my - look.mantletD, p.z}, kSide, kUp, mw / 2, mh / 2, 8, 3.0), {0, look.mantletD + 0.002, 0}, 0.85));
-        gun.Push(mantlet);
+        if (look.plateMantlet) {
+            const V3 lo{p.x - mw / 2, my - look.mantletD, p.z - mh / 2}, hi{p.x + mw / 2, my + 0.002, p.z + mh / 2};
+            auto plate = [&](std::vector<V3> corners, V3 outward) { own.push_back({BlockKind::kElevating, kAnyEntry, Facing(std::move(corners), outward)}); };
+            plate({{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, kFore);
+            plate({{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, kUp);
+            for (double x : {lo.x, hi.x})
+                plate({{x, lo.y, lo.z}, {x, hi.y, lo.z}, {x, hi.y, hi.z}, {x, lo.y, hi.z}}, {x - p.x, 0, 0});
+        } else {
+            gun.Push(mantlet);
+        }
         gun.Push(TubePart({p.x, my + 0.002, p.z}, {p.x, my + 0.008, p.z}, 1.8 * look.barrelR, 6));
         gun.Push(DiscPart({p.x + 0.35 * mw, my + 0.0025, p.z + 0.2 * mh}, kFore, 0.0012));
         gunRest = Span({p.x - 0.3 * mw, my - 0.004, p.z + mh / 2}, {p.x + 0.3 * mw, my, p.z + mh / 2 + 0.002});
@@ -461,7 +583,7 @@ bool Make(const Contract& c, const Look& look, Model* model, std::string* error)
             if (b.kind == BlockKind::kFixed && lay.byEntry.count(g.entry))
                 lay.byEntry[g.entry].Buy(shop);
             for (auto it = lay.own.begin(); it != lay.own.end();) {
-                const bool mine = it->block == b.kind && it->entry == g.entry;
+                const bool mine = it->block == b.kind && (it->entry == g.entry || it->entry == kAnyEntry);
                 if (mine && PayFor(shop, static_cast<int>(it->corners.size()) - 2)) {
                     shop.Put(Polygon(it->corners));
                     it = lay.own.erase(it);
@@ -586,6 +708,27 @@ const Look kLooks[] = {
      .panniers = true, .turretY = -0.004, .turretHalfL = 0.029, .turretHalfW = 0.028, .squareness = 6.0, .turretBase = 0.052,
      .turretRoof = 0.0775, .turretTaper = 0.92, .mantletW = 0.012, .mantletH = 0.01, .barrelR = 0.002, .trailerEntries = {9, 10, 12, 13},
      .hullFrom = -0.134},
+    // Challenger: the Cromwell's running gear stretched to six wheels, the
+    // tall box turret and the long 17-pdr.
+    {.builder = "BuildVehicleModel42", .profile = {{0.0, 0.0395}, {0.985, 0.0395}, {1.0, 0.05}, {0.95, 0.0545}, {0.03, 0.0545}, {0.0, 0.051}},
+     .wheels = {{0.08, 0.37}, {0.245, 0.37}, {0.41, 0.37}, {0.575, 0.37}, {0.74, 0.37}, {0.905, 0.37}}, .sprocketFront = false,
+     .trackGuards = true, .turretY = -0.006, .turretHalfL = 0.043, .turretHalfW = 0.036, .squareness = 8.0, .turretBase = 0.0545,
+     .turretRoof = 0.0825, .turretTaper = 0.95, .bustle = 0.008, .barrelR = 0.0021, .brake = 0.008, .planCorners = 4},
+    // Churchill AVRE: the Churchill with the short, fat spigot mortar.
+    {.builder = "BuildVehicleModel45", .profile = ChurchillHull(), .wheels = ChurchillWheels(), .sprocketFront = false,
+     .panniers = true, .turretY = -0.004, .turretHalfL = 0.029, .turretHalfW = 0.028, .squareness = 6.0, .turretBase = 0.052,
+     .turretRoof = 0.0775, .turretTaper = 0.92, .mantletW = 0.014, .mantletH = 0.012, .barrelR = 0.0042, .plateMantlet = true},
+    // Ram Kangaroo: the Ram's hull on its volute bogies, the turret gone, the
+    // machine-gun turret left at the front.
+    {.builder = "BuildVehicleModel50", .profile = {{0.02, 0.0355}, {0.96, 0.0355}, {1.0, 0.043}, {0.8, 0.0511}, {0.06, 0.0511}, {0.0, 0.046}},
+     .hullInset = 0.002, .wheels = {{0.14, 0.235}, {0.26, 0.235}, {0.44, 0.235}, {0.56, 0.235}, {0.74, 0.235}, {0.86, 0.235}}, .bogies = true,
+     .openRingAt = 0.5, .openRingR = 0.024, .aerial = true},
+    // Tetrarch and Locust: the small hull on four large wheels a side, the
+    // two-man turret and the 2-pdr.
+    {.builder = "BuildVehicleModel55", .profile = {{0.0, 0.03}, {0.92, 0.03}, {1.0, 0.036}, {0.85, 0.046}, {0.05, 0.046}, {0.0, 0.042}},
+     .wheels = {{0.5, 0.46}}, .turretY = 0.0, .turretHalfL = 0.024, .turretHalfW = 0.026, .squareness = 3.0, .turretBase = 0.046,
+     .turretRoof = 0.0667, .turretTaper = 0.85, .cupolaR = 0.0036, .barrelR = 0.0013, .planCorners = 8, .sprockets = false,
+     .wheelsBetween = 2},
     // T16: the larger carrier on two bogie units a side.
     {.builder = "BuildVehicleModel49", .profile = {}, .wheels = {{0.3, 0.3}, {0.7, 0.3}}, .bogies = true, .carrier = true},
     // Loyd Carrier: four wheels a side in two bogies, the drive at the front.
