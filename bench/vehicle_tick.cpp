@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "foundation/random.h"
+#include "map/sight_trace_count.h"
 #include "scenario/scenario_harness.h"
 #include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
@@ -89,16 +91,25 @@ void BM_VehicleActionPhase(benchmark::State& state)
     }
     uint64_t phases = 0;
     VehicleCounters counted;
+    uint64_t traces = 0;
+    uint64_t outcome = 0;
+    uint64_t draws = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Scenario> scenario = MakeBattle();
         gVehicleCounters = VehicleCounters();
+        const uint64_t tracesBefore = gSightTraceCount;
         state.ResumeTiming();
         scenario->RunTurn();
         state.PauseTiming();
+        // What the phase computed, so that a change of speed that changes
+        // the battle shows.
+        outcome = scenario->EventHash();
+        draws = scenario->Draws();
         counted.speedCalls += gVehicleCounters.speedCalls;
         counted.contactChecks += gVehicleCounters.contactChecks;
         counted.routeSearches += gVehicleCounters.routeSearches;
+        traces += gSightTraceCount - tracesBefore;
         ++phases;
         scenario.reset();
         state.ResumeTiming();
@@ -109,6 +120,11 @@ void BM_VehicleActionPhase(benchmark::State& state)
     state.counters["speed_per_tick"] = static_cast<double>(counted.speedCalls) / ticks;
     state.counters["contacts_per_tick"] = static_cast<double>(counted.contactChecks) / ticks;
     state.counters["searches_per_tick"] = static_cast<double>(counted.routeSearches) / ticks;
+    state.counters["traces_per_tick"] = static_cast<double>(traces) / ticks;
+    char label[64];
+    std::snprintf(label, sizeof label, "events %016llx draws %llu", static_cast<unsigned long long>(outcome),
+                  static_cast<unsigned long long>(draws));
+    state.SetLabel(label);
 }
 BENCHMARK(BM_VehicleActionPhase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
