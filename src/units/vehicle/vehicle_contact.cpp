@@ -112,15 +112,20 @@ Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
     if (units == nullptr)
         return nullptr;
     const int32_t count = units->Count();
+    const float mx = mover.x;
+    const float my = mover.y;
     for (int32_t i = 0; i < count; ++i) {
         auto* unit = static_cast<Unit*>(units->Get(i));
-        if (unit == nullptr || unit == &mover || !unit->IsVehicle())
+        if (unit == nullptr)
+            continue;
+        // The box first: it turns away nearly every unit of the battle.
+        const float dx = unit->x - mx;
+        const float dy = unit->y - my;
+        if (dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox)
+            continue;
+        if (unit == &mover || !unit->IsVehicle())
             continue;
         if (mover.probingPathAhead && IsUnderWay(*unit))
-            continue;
-        const float dx = unit->x - mover.x;
-        const float dy = unit->y - mover.y;
-        if (dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox)
             continue;
         auto* other = static_cast<Vehicle*>(unit);
         const int32_t r = other->CheckVehicleContact(mover);
