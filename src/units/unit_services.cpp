@@ -1,6 +1,7 @@
 #include "units/unit_services.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
@@ -100,7 +101,22 @@ Unit* UnitServices::UnitAt(int32_t index)
 int32_t UnitServices::UnitIndex(const Unit* unit)
 {
     HandleList* list = CurrentUnitList();
-    return list != nullptr && unit != nullptr ? list->IndexOf(unit) : -1;
+    if (list == nullptr || unit == nullptr)
+        return -1;
+    // The sight cache asks for the same units many times a tick; a unit is
+    // held once in the list, so the place it had last time answers when the
+    // list still holds it there.
+    struct Place {
+        const Unit* unit;
+        int32_t index;
+    };
+    static Place places[256] = {};
+    Place& place = places[(reinterpret_cast<uintptr_t>(unit) >> 4) % 256];
+    if (place.unit == unit && list->Get(place.index) == unit)
+        return place.index;
+    const int32_t index = list->IndexOf(unit);
+    place = {unit, index};
+    return index;
 }
 
 MapPoint UnitServices::UnitPosition(const Unit* unit)
