@@ -9,6 +9,7 @@
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
+#include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -450,6 +451,55 @@ TEST_F(VehicleContactTest, RatingsByWeightSideAndState)
     int32_t rating = 0;
     EXPECT_EQ(FindVehicleContact(&operation.units, rating, *mover), friendAhead);
     EXPECT_EQ(rating, 3);
+}
+
+TEST_F(VehicleContactTest, TheRouteSearchIndexAnswersAsTheWalkOfTheList)
+{
+    Weigh(kShermanV, 30);
+    Weigh(kPanzerIvH, 45);
+    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    mover->positionValid = false;
+    // Two wrecks rating 2, the later one lower in x; friends rating 3 on the
+    // box's edges; a far vehicle, a team, and a wreck rating 1 whose place
+    // is not a number.
+    Vehicle* firstWreck = Make(kPanzerIvH, kGermanForce, 99.5f, 99.0f, 0.0f);
+    Make(kPanzerIvH, kGermanForce, 98.5f, 99.0f, 0.0f)->inPlay = false;
+    firstWreck->inPlay = false;
+    Vehicle* edge = Make(kShermanV, kUsForce, 103.0f, 97.0f, 0.0f);
+    Vehicle* above = Make(kShermanV, kUsForce, 93.9f, 110.0f, 0.0f);
+    Make(kShermanV, kGermanForce, 500.0f, 100.0f, 0.0f);
+    Team(kRifleSquad, 2)->x = 101.0f;
+    Vehicle* lost = Make(kShermanV, kUsForce, 0.0f, 300.0f, 0.0f);
+    lost->x = std::nanf("");
+    lost->inPlay = false;
+
+    // Probes as the passability test makes them: the mover stands at each.
+    struct Case {
+        float x;
+        float y;
+        Vehicle* found;
+        int32_t rating;
+    };
+    const Case cases[] = {{100.0f, 100.0f, edge, 3},  {99.0f, 99.0f, firstWreck, 2}, {106.0f, 97.0f, edge, 3},
+                          {93.9f, 107.0f, above, 3},  {300.0f, 300.0f, lost, 1},      {std::nanf(""), 100.0f, edge, 3}};
+    auto check = [&](const char* how) {
+        for (const Case& c : cases) {
+            mover->x = c.x;
+            mover->y = c.y;
+            int32_t rating = 0;
+            EXPECT_EQ(FindVehicleContact(&operation.units, rating, *mover), c.found) << how << " " << c.x << " " << c.y;
+            EXPECT_EQ(rating, c.rating) << how << " " << c.x << " " << c.y;
+        }
+    };
+    check("walk");
+    {
+        mover->x = 100.0f;
+        mover->y = 100.0f;
+        FrozenContactScope frozen(&operation.units);
+        FrozenContactScope inner(&operation.units);
+        check("index");
+    }
+    check("walk after");
 }
 
 TEST_F(VehicleContactTest, AShoveGoesToTheSideOfTheLineOfTravelAndStaysOnTheMap)

@@ -3,6 +3,7 @@
 
 #include "foundation/base_object.h"
 
+class HandleList;
 class Unit;
 class Vehicle;
 struct Waypoint;
@@ -53,4 +54,19 @@ public:
 
 private:
     RouteSearch& search_;
+};
+
+// While it lives, the vehicle contact search of the list walks an index of
+// its vehicles as they stand now: during a route search only the searching
+// vehicle moves, and it is never its own contact. An inner scope leaves the
+// outer one's index in place.
+class FrozenContactScope {
+public:
+    explicit FrozenContactScope(HandleList* units);
+    ~FrozenContactScope();
+    FrozenContactScope(const FrozenContactScope&) = delete;
+    FrozenContactScope& operator=(const FrozenContactScope&) = delete;
+
+private:
+    bool active_ = false;
 };

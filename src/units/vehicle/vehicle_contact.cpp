@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/handle_list.h"
 #include "game/game_helpers.h"
@@ -6,6 +8,7 @@
 #include "units/database_records.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -106,35 +109,120 @@ void Vehicle::PushVehicle(Vehicle& other)
         other.reactionDelay = 1200;
 }
 
+namespace {
+
+// A vehicle of a frozen list: where it stood and its place in the list.
+struct FrozenVehicle {
+    float x;
+    float y;
+    int32_t index;
+    Unit* unit;
+};
+
+// Farther than the contact box by more than any rounding of a map position.
+constexpr float kFrozenReach = kContactBox + 1.0f;
+constexpr float kOrdinaryCoordinate = 1.0e6f;
+
+// False for a position no window can be sure of, a NaN among them.
+bool Ordinary(float v) { return v >= -kOrdinaryCoordinate && v <= kOrdinaryCoordinate; }
+
+struct FrozenContacts {
+    const HandleList* list = nullptr;
+    std::vector<FrozenVehicle> byX;  // by x
+    std::vector<FrozenVehicle> odd;  // looked at by every search
+    std::vector<FrozenVehicle> near;
+};
+FrozenContacts gFrozen;
+
+// One unit of the walk in list order; true once nothing can beat the rating.
+bool ConsiderContact(Unit* unit, Vehicle& mover, float mx, float my, int32_t& rating, Vehicle*& found)
+{
+    if (unit == nullptr)
+        return false;
+    // The box first: it turns away nearly every unit of the battle.
+    const float dx = unit->x - mx;
+    const float dy = unit->y - my;
+    if (dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox)
+        return false;
+    if (unit == &mover || !unit->IsVehicle())
+        return false;
+    if (mover.probingPathAhead && IsUnderWay(*unit))
+        return false;
+    auto* other = static_cast<Vehicle*>(unit);
+    const int32_t r = other->CheckVehicleContact(mover);
+    if (r > rating) {
+        rating = r;
+        found = other;
+        return r == 3;
+    }
+    return false;
+}
+
+// The same walk over the vehicles within reach of the frozen list.
+Vehicle* FindFrozenContact(int32_t& rating, Vehicle& mover, float mx, float my)
+{
+    std::vector<FrozenVehicle>& near = gFrozen.near;
+    near.clear();
+    const std::vector<FrozenVehicle>& byX = gFrozen.byX;
+    auto it = std::lower_bound(byX.begin(), byX.end(), mx - kFrozenReach,
+                               [](const FrozenVehicle& e, float v) { return e.x < v; });
+    for (; it != byX.end() && it->x <= mx + kFrozenReach; ++it)
+        if (it->y >= my - kFrozenReach && it->y <= my + kFrozenReach)
+            near.push_back(*it);
+    near.insert(near.end(), gFrozen.odd.begin(), gFrozen.odd.end());
+    // Back into list order: the first of the highest rating wins.
+    for (size_t i = 1; i < near.size(); ++i)
+        for (size_t j = i; j > 0 && near[j - 1].index > near[j].index; --j)
+            std::swap(near[j - 1], near[j]);
+    Vehicle* found = nullptr;
+    for (const FrozenVehicle& e : near)
+        if (ConsiderContact(e.unit, mover, mx, my, rating, found))
+            break;
+    return found;
+}
+
+}  // namespace
+
+FrozenContactScope::FrozenContactScope(HandleList* units)
+{
+    if (units == nullptr || gFrozen.list != nullptr)
+        return;
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units->Get(i));
+        if (unit == nullptr || !unit->IsVehicle())
+            continue;
+        const FrozenVehicle e{unit->x, unit->y, i, unit};
+        (Ordinary(e.x) && Ordinary(e.y) ? gFrozen.byX : gFrozen.odd).push_back(e);
+    }
+    // The order among equal x is not seen: the candidates are put back into
+    // list order.
+    std::sort(gFrozen.byX.begin(), gFrozen.byX.end(),
+              [](const FrozenVehicle& a, const FrozenVehicle& b) { return a.x < b.x; });
+    gFrozen.list = units;
+    active_ = true;
+}
+
+FrozenContactScope::~FrozenContactScope()
+{
+    if (!active_)
+        return;
+    gFrozen.list = nullptr;
+    gFrozen.byX.clear();
+    gFrozen.odd.clear();
+}
+
 Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
 {
-    Vehicle* found = nullptr;
     if (units == nullptr)
         return nullptr;
-    const int32_t count = units->Count();
     const float mx = mover.x;
     const float my = mover.y;
-    for (int32_t i = 0; i < count; ++i) {
-        auto* unit = static_cast<Unit*>(units->Get(i));
-        if (unit == nullptr)
-            continue;
-        // The box first: it turns away nearly every unit of the battle.
-        const float dx = unit->x - mx;
-        const float dy = unit->y - my;
-        if (dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox)
-            continue;
-        if (unit == &mover || !unit->IsVehicle())
-            continue;
-        if (mover.probingPathAhead && IsUnderWay(*unit))
-            continue;
-        auto* other = static_cast<Vehicle*>(unit);
-        const int32_t r = other->CheckVehicleContact(mover);
-        if (r > rating) {
-            rating = r;
-            found = other;
-            if (r == 3)
-                break;
-        }
-    }
+    if (units == gFrozen.list && Ordinary(mx) && Ordinary(my))
+        return FindFrozenContact(rating, mover, mx, my);
+    Vehicle* found = nullptr;
+    const int32_t count = units->Count();
+    for (int32_t i = 0; i < count; ++i)
+        if (ConsiderContact(static_cast<Unit*>(units->Get(i)), mover, mx, my, rating, found))
+            break;
     return found;
 }

@@ -162,6 +162,7 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
     bool success = false;
     {
         RouteSearchScope scope(*this);
+        FrozenContactScope frozen(GetUnitServices().CurrentUnitList());
         if (preferReversing && DegreesBetween(heading, bearing) <= 60.0f)
             heading = bearing;
 
