@@ -7,6 +7,9 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "map/battle_map.h"
+#include "map/sight_trace_count.h"
+#include "map/terrain_type.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
@@ -370,6 +373,49 @@ TEST_F(VehicleArmourTest, TheThickestPlateSearchUsesTheArmourRule)
     SetInt(kTableVehicles, dblayout::kReferenceVehicle, vl::kArmourQuality, 4, 3);
     ASSERT_TRUE(Reload());
     EXPECT_GT(MaxPenetratedArmour(true, 1000.0f, 30.0f, 75.0f, kAmmoAp, kwk40), p75);
+}
+
+// A vehicle 6 m behind a wall is hull-down to a point across open ground;
+// in the open it is not, unless dug in. Asked from a unit, the answer is
+// traced once and kept for both units: the next questions, either way
+// round, trace nothing.
+TEST_F(VehicleArmourTest, HullDownBehindAWallAndFromTheSightCache)
+{
+    PaintBuilder ground(20, 6);
+    ground.AllLevels(2);
+    BattleMap& map = UseMap(ground);
+    services.tick = 100;
+    // A wall across the map in the fine column 97 (x 194 to 196).
+    for (int32_t j = 0; j < map.FineGrid().SizeY(); ++j)
+        map.SetFineCellType(97, j, kTerrainWall, kTerrainWall * 1024, map.FineGrid().At(97, j) & 0x3ff);
+    ASSERT_EQ(map.TerrainTypeAt(195.0f, 60.0f), kTerrainWall);
+
+    auto* behind = Add(new Vehicle);
+    behind->InitFromType(kPanzerIvH, kForceGermanArmy, 2, 200.0f, 60.0f, 180.0f);
+    auto* open = Add(new Vehicle);
+    open->InitFromType(kShermanV, 0, 2, 20.0f, 60.0f, 0.0f);
+    behind->lastMovingTick = 0;
+    open->lastMovingTick = 0;
+
+    EXPECT_TRUE(behind->IsHullDownToPoint(20.0f, 60.0f));
+    EXPECT_FALSE(open->IsHullDownToPoint(200.0f, 60.0f));
+    EXPECT_FALSE(open->IsHullDownToPoint(20.0f, 110.0f));
+    open->dugIn = true;
+    EXPECT_TRUE(open->IsHullDownToPoint(200.0f, 60.0f));
+    open->dugIn = false;
+
+    const uint64_t before = gSightTraceCount;
+    EXPECT_TRUE(behind->IsHullDownFrom(open));
+    const uint64_t traced = gSightTraceCount;
+    EXPECT_GT(traced, before);
+    EXPECT_TRUE(behind->IsHullDownFrom(open));
+    EXPECT_FALSE(open->IsHullDownFrom(behind));
+    EXPECT_EQ(gSightTraceCount, traced) << "answered again by tracing";
+
+    // Without the cache every question traces.
+    map.SetLosCacheEnabled(false);
+    EXPECT_FALSE(open->IsHullDownFrom(behind));
+    EXPECT_GT(gSightTraceCount, traced);
 }
 
 }  // namespace
