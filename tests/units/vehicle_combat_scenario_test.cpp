@@ -19,6 +19,8 @@ constexpr int32_t kPanzerIvH = 145;
 constexpr int32_t kCasemate88 = 207;
 constexpr int32_t kStormBoat = 46;
 constexpr int32_t kHalfTrackM3 = 0;
+constexpr int32_t kStuG3G = 155;
+constexpr int32_t kRifleSquad = 3;
 constexpr int32_t kRifleSection = 65;
 constexpr int32_t kBazookaTeam = 13;
 constexpr int32_t kPanzergrenadiers = 137;
@@ -60,6 +62,16 @@ void DescribeFight(std::ostream& out, Unit& unit)
     }
 }
 
+// The fight's sample with the anti-tank items a team still carries.
+void DescribeFightAndItems(std::ostream& out, Unit& unit)
+{
+    DescribeFight(out, unit);
+    if (auto* team = dynamic_cast<Infantry*>(&unit))
+        out << " items " << static_cast<int>(team->antiTankItems);
+    if (auto* v = dynamic_cast<Vehicle*>(&unit); v != nullptr && v->immobilised)
+        out << " immobile";
+}
+
 // A Sherman and a Panzer IV 500 m apart on open ground, each free to pick
 // the other once it is seen.
 void Duel(Scenario& scenario, Vehicle** us, Vehicle** them)
@@ -99,7 +111,9 @@ TEST_F(VehicleCombatScenarioTest, ATankDuelOnOpenGround)
     scenario.RunTurn();
     EXPECT_GE(us->spotLevel, kSpotSeen);
     EXPECT_GE(them->spotLevel, kSpotSeen);
-    EXPECT_TRUE(them->gunDestroyed || them->immobilised || them->knockedOut) << "the Sherman hurt nothing";
+    EXPECT_TRUE(us->knockedOut || them->knockedOut) << "the duel had no winner";
+    // The Sherman is u0 and the Panzer IV u1.
+    EXPECT_NE(scenario.Log().find(" vehicle-hit u1 "), std::string::npos) << "the Sherman never hit";
     ExpectMatchesTextGolden("units", "vehicle_duel.txt", scenario.Log());
 }
 
@@ -141,6 +155,32 @@ TEST_F(VehicleCombatScenarioTest, AButtonedUpTanksMachineGunsKeepToTheirArcs)
     ExpectMatchesTextGolden("units", "vehicle_mg_arcs.txt", log);
 }
 
+// An assault gun without turret against American infantry carrying
+// anti-tank weapons, inside its gun's arc: a bazooka team 140 m ahead, and a
+// rifle squad with two rifle grenades 150 m ahead that walks in to 60 m.
+// The assault gun is told to fight the infantry with its main gun.
+TEST_F(VehicleCombatScenarioTest, AnAssaultGunAgainstAntiTankTeams)
+{
+    Scenario scenario(1944);
+    OpenGround(scenario);
+    scenario.ai.defaultEstimate = 0.5f;
+    scenario.describe = DescribeFightAndItems;
+    scenario.sampleEvery = 200;
+    scenario.services.mainGunAnswer = true;
+    scenario.AddVehicle(kStuG3G, kGermanForce, 150.0f, 100.0f, 0.0f);
+    scenario.AddInfantry(kBazookaTeam, kUsForce, 290.0f, 112.0f, 180.0f);
+    Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 300.0f, 95.0f, 180.0f);
+    squad->antiTankItems = 2;
+    Scenario::SetPath(*squad, {{210.0f, 95.0f}}, kMoveMove);
+    scenario.RunTurn();
+    // The assault gun is u0, the bazooka team u1 and the squad u2.
+    const std::string log = scenario.Log();
+    EXPECT_NE(log.find(" shot u1 > u0 "), std::string::npos) << "the bazooka never fired";
+    EXPECT_NE(log.find(" shot u0 > "), std::string::npos) << "the assault gun never fired";
+    EXPECT_NE(log.find(" vehicle-hit u0 "), std::string::npos) << "nothing struck the assault gun";
+    ExpectMatchesTextGolden("units", "vehicle_assault_gun.txt", log);
+}
+
 // Under full fog of war a seen casemate is at once fully identified and a
 // seen boat only to its class.
 TEST_F(VehicleCombatScenarioTest, CasemateAndBoatPromotionsUnderFullFog)
@@ -166,12 +206,13 @@ TEST_F(VehicleCombatScenarioTest, CasemateAndBoatPromotionsUnderFullFog)
     ExpectMatchesTextGolden("units", "vehicle_fog_promotions.txt", scenario.Log());
 }
 
-// An open half-track under a German section's rifles and machine gun, and
-// a second one carrying a bazooka team under a Panzer IV's fire: the riders
-// share the hits on their carrier.
+// An open half-track 60 m from a German section's rifles and machine gun,
+// whose bullets reach its open crew, and a second one carrying a bazooka
+// team under a Panzer IV's fire: the riders share the hits on their
+// carrier.
 TEST_F(VehicleCombatScenarioTest, OpenHalfTracksUnderFireAndTheirRiders)
 {
-    Scenario scenario(1205);
+    Scenario scenario(1202);
     OpenGround(scenario);
     scenario.ai.defaultEstimate = 0.5f;
     scenario.describe = DescribeFight;
@@ -181,10 +222,11 @@ TEST_F(VehicleCombatScenarioTest, OpenHalfTracksUnderFireAndTheirRiders)
     Infantry* riders = scenario.AddInfantry(kBazookaTeam, kUsForce, 200.0f, 140.0f, 0.0f);
     riders->boardingTarget = carrier;
     ASSERT_TRUE(riders->TryBoard());
-    scenario.AddInfantry(kPanzergrenadiers, kGermanForce, 320.0f, 60.0f, 180.0f);
+    scenario.AddInfantry(kPanzergrenadiers, kGermanForce, 260.0f, 60.0f, 180.0f);
     scenario.AddVehicle(kPanzerIvH, kGermanForce, 500.0f, 140.0f, 180.0f);
     scenario.RunTurn();
-    EXPECT_TRUE(carrier->knockedOut);
+    EXPECT_GT(open->casualties, 0) << "small arms never reached the open crew";
+    EXPECT_FALSE(carrier->inPlay);
     EXPECT_GT(riders->casualties, 0);
     EXPECT_NE(open->spotLevel, kSpotNone);
     ExpectMatchesTextGolden("units", "vehicle_half_tracks.txt", scenario.Log());

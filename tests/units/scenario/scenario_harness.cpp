@@ -116,6 +116,20 @@ void ScenarioServices::UpdateCommandLinks() { answers_->UpdateCommandLinks(); }
 
 // --- Opponent stand-in
 
+void ScenarioServices::AskMainGunQuestion(Unit& vehicle)
+{
+    if (mainGunAnswer)
+        mainGunQuestions.push_back(&vehicle);
+}
+
+void ScenarioServices::AnswerMainGunQuestions()
+{
+    for (Unit* unit : mainGunQuestions)
+        if (auto* v = dynamic_cast<Vehicle*>(unit); v != nullptr && v->inPlay)
+            v->SetMainGunFlag(true);
+    mainGunQuestions.clear();
+}
+
 bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
 {
     (void)mode;
@@ -158,6 +172,15 @@ void ScenarioAi::FireDecision(Unit& unit, Unit* candidate, bool flag)
         bestScore = score;
         bestUnit = candidate;
     }
+}
+
+void ScenarioAi::ChooseAmmoForTarget(Unit& unit)
+{
+    if (unit.target == nullptr || !unit.HasWeapon(0))
+        return;
+    const int32_t kind = unit.Unit::ChooseAmmunition(unit.target, false);
+    if (kind != kAmmoNone)
+        unit.ammunitionKind = kind;
 }
 
 float ScenarioAi::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
@@ -275,6 +298,7 @@ void Scenario::RunTicks(int32_t count)
     Battle& battle = CurrentBattle();
     for (int32_t n = 0; n < count && battle.actionRunning && battle.tick <= kScenarioLastTick; ++n) {
         const int32_t tick = battle.tick;
+        services.AnswerMainGunQuestions();
         battle.ComputePhaseTick();
         if (sampleEvery > 0 && tick % sampleEvery == 0)
             Sample(tick);
@@ -383,7 +407,9 @@ void Scenario::DescribeEvents(const BattleEventList& events, std::string& text, 
             break;
         case kBattleEventVehicleHit:
             out << " " << Label(e.vehicleHit.hitUnit) << " location " << e.vehicleHit.hitKind << " facing "
-                << e.vehicleHit.hitFacing;
+                << e.vehicleHit.hitFacing << " crew " << e.vehicleHit.hitCrew << " bytes ";
+            for (int32_t b = 1; b <= 7; ++b)
+                out << static_cast<int>(e.vehicleHit.outcome[b]);
             break;
         default:
             break;

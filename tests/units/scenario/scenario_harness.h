@@ -61,6 +61,13 @@ public:
     int32_t ReplayClock() override;
     void UpdateCommandLinks() override;
 
+    // The player's answer when a vehicle asks whether to fight infantry
+    // with its main gun: yes before the next tick when set, else none.
+    void AskMainGunQuestion(Unit& vehicle) override;
+    void AnswerMainGunQuestions();
+    bool mainGunAnswer = false;
+    std::vector<Unit*> mainGunQuestions;
+
     struct Minefield {
         float left, bottom, right, top;
         bool antiTank;
@@ -94,6 +101,9 @@ public:
     // With rateCandidates set, a candidate rates by its fire estimate over
     // its distance; without, nothing is rated (no machine-gun target found).
     void FireDecision(Unit& unit, Unit* candidate, bool flag) override;
+    // A unit with a main weapon loads what the root's choice gives for its
+    // target: armour-piercing rounds at armour, else high explosive.
+    void ChooseAmmoForTarget(Unit& unit) override;
     float FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
                              int32_t morale, int32_t shooterView, int32_t targetView) override;
     bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) override;
