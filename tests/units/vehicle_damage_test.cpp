@@ -421,4 +421,68 @@ TEST_F(VehicleDamageTest, SmallArmsAndSnipersOnSoftAndOpenVehicles)
     }
 }
 
+// Flames meet a casemate's plates with twice their armour or not at all;
+// neither they nor bullets reach a crew behind closed hatches or in a
+// casemate. A boat keeps a twentieth of a lorry's chance of being lost to
+// small arms, and no sniper sinks it.
+TEST_F(VehicleDamageTest, FlamesOnCasematesClosedCrewsAndBoatsUnderSmallArms)
+{
+    // A weak flame hurts no man; it knocks out half the casemates it gets
+    // through to, and it gets through half the time.
+    int32_t knocked = 0;
+    for (int32_t i = 0; i < 400; ++i) {
+        Vehicle* casemate = Make(kCasemate88);
+        ScheduledEffect e = Shell(0, kAmmoHe, kFireKindFlamethrower, 1100.0f, 1000.0f);
+        casemate->ResolveHit(1.0f, 0, &e);
+        knocked += casemate->knockedOut;
+    }
+    EXPECT_NEAR(knocked / 400.0, 0.25, 0.06);
+
+    for (bool flame : {false, true}) {
+        Vehicle* closed = Make(kPanzerIvH);
+        closed->buttonedUp = true;
+        Vehicle* casemate = Make(kCasemate88);
+        const uint32_t seed = GetRandomSeed();
+        closed->ExposedCrewHit(5000.0f, 35, false, flame);
+        casemate->ExposedCrewHit(5000.0f, 35, false, flame);
+        EXPECT_EQ(GetRandomSeed(), seed) << "a draw for a crew out of reach";
+        EXPECT_EQ(closed->casualties + casemate->casualties, 0);
+    }
+    int32_t burnt = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        Vehicle* open = Make(kPanzerIvH);
+        open->ExposedCrewHit(1.0f, 0, false, true);
+        burnt += open->casualties;
+    }
+    EXPECT_NEAR(burnt / 300.0, 0.6, 0.08);
+
+    // Protected soft vehicles lose no crew to the hit itself, so only the
+    // chance of being lost shows: 0.007 x 2000 x 0.5 = 7 for the lorry,
+    // x 0.2 for a boat, x 0.25 again from small arms.
+    SetInt(kTableVehicles, kOpelBlitz, vl::kVehicleFlags, 2, 0x400);
+    ASSERT_TRUE(Reload());
+    const struct {
+        bool boat;
+        int32_t fireKind;
+        double lost;
+    } cases[] = {
+        {false, kFireKindSmallArms, 1.0},
+        {true, kWeaponClassArtillery, 1.0},
+        {true, kFireKindSmallArms, 0.35},
+        {true, kFireKindSniper, 0.0},
+    };
+    for (const auto& c : cases) {
+        SetInt(kTableVehicles, kOpelBlitz, vl::kTypeClass, 4, c.boat ? 5 : 1);
+        ASSERT_TRUE(Reload());
+        int32_t lost = 0;
+        for (int32_t i = 0; i < 400; ++i) {
+            Vehicle* v = Make(kOpelBlitz);
+            ScheduledEffect e = Shell(0, kAmmoHe, c.fireKind, 1100.0f, 1000.0f);
+            v->ResolveHit(2000.0f, 0, &e);
+            lost += v->knockedOut;
+        }
+        EXPECT_NEAR(lost / 400.0, c.lost, 0.06) << (c.boat ? "boat" : "lorry") << " fire kind " << c.fireKind;
+    }
+}
+
 }  // namespace
