@@ -1,15 +1,19 @@
-// The computer opponent's turn on the fixtures of its battle against itself
-// (opponent_40: 7 units a side on 40 x 40 cells; opponent_80: 20 units a side
-// on 80 x 80 cells; generated maps, flags, one side attacking): the
-// deployment plan of each side, and the orders plan of each side in turn 1
-// and in turn 3, after two turns of fighting. Loading, the turns before and
-// the other side's plans stay outside the timing. The runner has no window,
-// so no progress frame is drawn.
+// The computer opponent's turn on its benchmark battles: 20, 60 and 150
+// units a side (opponent_20, opponent_60, opponent_150) on one generated
+// 150 x 150-cell map of woods, fields, hedges, a village and roads, three
+// flags, the Germans (side 0) defending and the Americans (side 1)
+// attacking. Reported: the deployment plan of each side, and the orders plan
+// of each side in turn 1 with every enemy unit spotted. Loading, the
+// deployment before the orders and the other side's plans stay outside the
+// timing. The runner has no window, so no progress frame is drawn.
 //
 // OrdersPhases runs the steps of the orders plan one by one, as OpponentTurn
-// does, and reports each one's share (ms per plan): the objective analysis,
-// the group objectives, the cost maps, the group orders (unit evaluations,
-// reactions and their path searches), the threat check and the area fire.
+// does, and reports each one's share (ms per plan) with the sight lines it
+// traced: the objective analysis, the group objectives, the cost maps, the
+// group orders, the threat check and the area fire. The group orders are
+// split further: the units' reactions (their path searches included), the
+// path searches alone, and the rest, which is mostly the unit situation
+// evaluations.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,128 +25,223 @@
 #include "ai/group_orders.h"
 #include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
+#include "ai/unit_ai.h"
 #include "ai/unit_path.h"
 #include "battle/battle.h"
 #include "battle_runner.h"
 #include "foundation/random.h"
 #include "map/battle_map.h"
+#include "map/sight_trace_count.h"
+#include "units/unit.h"
+#include "units/unit_enums.h"
+#include "units/unit_services.h"
 
 namespace {
 
 constexpr uint32_t kSeed = 1;
 
-std::string FixturePath(const char* name) { return std::string(GAME_BATTLE_FIXTURES) + "/" + name + ".vhx"; }
+using Clock = std::chrono::steady_clock;
 
-// The fixture loaded and, past its set-up, deployed by the computer and
-// played up to the turn; false when it does not load.
-bool Prepare(BattleRunner& runner, const char* fixture, int32_t turn)
+double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+std::string FixturePath(int64_t units)
 {
-    if (!runner.Load(FixturePath(fixture)))
+    return std::string(GAME_BATTLE_FIXTURES) + "/opponent_" + std::to_string(units) + ".vhx";
+}
+
+// Every unit of the other side shows itself to the planned side, as after a
+// turn of reconnaissance.
+void SpotEnemies(Battle& battle, int32_t side)
+{
+    for (int32_t i = 0; i < battle.units.Count(); ++i) {
+        Unit* unit = UnitOf(battle.units, i);
+        if (unit != nullptr && unit->inPlay && UnitSide(*unit) != side)
+            unit->spotLevel = kSpotIdentified;
+    }
+}
+
+// The fixture loaded and, for an orders plan, deployed by the computer with
+// the enemy spotted; false when it does not load.
+bool Prepare(BattleRunner& runner, int64_t units, bool orders, int32_t side)
+{
+    if (!runner.Load(FixturePath(units)))
         return false;
-    if (turn == 0)
+    if (!orders)
         return runner.CurrentBattle()->setupPhase;
     runner.PlanPlayerSide(kSeed);
     runner.EndSetupTurn();
-    while (runner.CurrentTurn() < turn) {
-        runner.PlanPlayerSide(kSeed);
-        if (runner.RunTurn(kSeed).over)
-            return false;
-    }
+    if (runner.CurrentBattle()->setupPhase)
+        return false;
+    SpotEnemies(*runner.CurrentBattle(), side);
     return true;
 }
 
-// Args: fixture (0: opponent_40, 1: opponent_80), side, turn (0: the
-// deployment).
-const char* FixtureOf(int64_t index) { return index == 0 ? "opponent_40" : "opponent_80"; }
+void Seed(bool orders) { SetRandomSeed(kSeed * 1000u + 500u + (orders ? 1u : 0u)); }
 
+std::string Label(int64_t units, bool orders)
+{
+    return "opponent_" + std::to_string(units) + (orders ? " orders" : " deployment");
+}
+
+// Args: units a side, side, plan (0 deployment, 1 orders).
 void BM_OpponentTurn(benchmark::State& state)
 {
     BattleRunner runner(true);
-    const char* fixture = FixtureOf(state.range(0));
+    const int64_t units = state.range(0);
     const auto side = static_cast<int32_t>(state.range(1));
-    const auto turn = static_cast<int32_t>(state.range(2));
+    const bool orders = state.range(2) != 0;
+    uint64_t traces = 0;
+    int64_t plans = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Prepare(runner, fixture, turn)) {
+        if (!Prepare(runner, units, orders, side)) {
             state.SkipWithError("the fixture does not load or ends early");
             return;
         }
-        SetRandomSeed(kSeed * 1000u + 500u + static_cast<uint32_t>(turn));
+        Seed(orders);
+        const uint64_t tracesBefore = gSightTraceCount;
         state.ResumeTiming();
         OpponentTurn(*runner.CurrentBattle(), side);
+        state.PauseTiming();
+        traces += gSightTraceCount - tracesBefore;
+        ++plans;
+        state.ResumeTiming();
     }
-    state.SetLabel(std::string(fixture) + (turn == 0 ? " deployment" : " orders"));
+    if (plans > 0)
+        state.counters["traces"] = static_cast<double>(traces) / static_cast<double>(plans);
+    state.SetLabel(Label(units, orders));
 }
 BENCHMARK(BM_OpponentTurn)
-    ->ArgNames({"fixture", "side", "turn"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 3}})
+    ->ArgNames({"units", "side", "orders"})
+    ->ArgsProduct({{20, 60, 150}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-using Clock = std::chrono::steady_clock;
+// The opponent's own answers, with the time and sight lines of the units'
+// reactions and path searches noted; plans are the same as without.
+class TimedAnswers : public UnitAiAnswers {
+public:
+    bool React(Unit& unit, bool wide, bool skipCurrent) override
+    {
+        ++depth_;
+        const Clock::time_point start = Clock::now();
+        const uint64_t tracesBefore = gSightTraceCount;
+        const bool moved = UnitAiAnswers::React(unit, wide, skipCurrent);
+        react += Clock::now() - start;
+        reactTraces += gSightTraceCount - tracesBefore;
+        --depth_;
+        return moved;
+    }
+    bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) override
+    {
+        const Clock::time_point start = Clock::now();
+        const bool found = UnitAiAnswers::PathSearch(unit, fromX, fromY, toX, toY, path);
+        const Clock::duration took = Clock::now() - start;
+        search += took;
+        if (depth_ == 0)
+            searchOutsideReact += took;
+        ++searches;
+        return found;
+    }
 
-double Milliseconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+    Clock::duration react{};
+    Clock::duration search{};
+    Clock::duration searchOutsideReact{};
+    uint64_t reactTraces = 0;
+    int64_t searches = 0;
+
+private:
+    int32_t depth_ = 0;
+};
 
 void BM_OrdersPhases(benchmark::State& state)
 {
     BattleRunner runner(true);
-    const char* fixture = FixtureOf(state.range(0));
+    const int64_t units = state.range(0);
     const auto side = static_cast<int32_t>(state.range(1));
-    const auto turn = static_cast<int32_t>(state.range(2));
     enum { kAnalysis, kGroups, kCostMaps, kOrders, kThreats, kAreaFire, kPhases };
     static const char* const kNames[kPhases] = {"analysis", "groups", "cost_maps", "orders", "threats", "area_fire"};
     double sums[kPhases] = {};
+    double traceSums[kPhases] = {};
+    double react = 0.0, search = 0.0, evaluations = 0.0, reactTraces = 0.0, searches = 0.0;
     int64_t plans = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Prepare(runner, fixture, turn)) {
+        if (!Prepare(runner, units, true, side)) {
             state.SkipWithError("the fixture does not load or ends early");
             return;
         }
         Battle& battle = *runner.CurrentBattle();
-        SetRandomSeed(kSeed * 1000u + 500u + static_cast<uint32_t>(turn));
+        Seed(true);
+        UnitAiHooks& installed = GetUnitAiHooks();
+        TimedAnswers timed;
+        SetUnitAiHooks(&timed);
         battle.map->SetLosCacheEnabled(false);
         gOpponentProgress = new OpponentProgressWindow;
         state.ResumeTiming();
         Clock::time_point marks[kPhases + 1];
+        uint64_t traces[kPhases + 1];
         marks[0] = Clock::now();
+        traces[0] = gSightTraceCount;
         SetPlannedSide(side, battle.attacker != side && battle.attacker != 2);
         PruneAiGroups(battle);
         AnalyseObjectives(battle);
         battle.UpdateObjectiveHolders(battle.turn > 1);
         marks[1] = Clock::now();
+        traces[1] = gSightTraceCount;
         GatherUngroupedUnits(battle);
         AssignGroupObjectives(battle);
         marks[2] = Clock::now();
+        traces[2] = gSightTraceCount;
         BuildCostMaps(*battle.map, side, kAllMovementClasses);
         marks[3] = Clock::now();
+        traces[3] = gSightTraceCount;
+        UnhideDefenders(battle, side);
         OrderedHandleList* groups = battle.aiGroups[side];
         for (int32_t g = 0; groups != nullptr && g < groups->Count(); ++g)
             PlanGroupOrders(battle, *GroupAt(*groups, g));
         marks[4] = Clock::now();
+        traces[4] = gSightTraceCount;
         CheckInfantryThreats(battle);
         marks[5] = Clock::now();
+        traces[5] = gSightTraceCount;
         PlanAreaFire(battle);
         marks[6] = Clock::now();
+        traces[6] = gSightTraceCount;
         ReleaseCostMaps(*battle.map);
         state.PauseTiming();
+        SetUnitAiHooks(&installed);
         DeleteAndNull(gOpponentProgress);
         battle.map->SetLosCacheEnabled(true);
-        for (int32_t p = 0; p < kPhases; ++p)
-            sums[p] += Milliseconds(marks[p], marks[p + 1]);
+        for (int32_t p = 0; p < kPhases; ++p) {
+            sums[p] += Milliseconds(marks[p + 1] - marks[p]);
+            traceSums[p] += static_cast<double>(traces[p + 1] - traces[p]);
+        }
+        react += Milliseconds(timed.react);
+        search += Milliseconds(timed.search);
+        evaluations += Milliseconds(marks[4] - marks[3] - timed.react - timed.searchOutsideReact);
+        reactTraces += static_cast<double>(timed.reactTraces);
+        searches += static_cast<double>(timed.searches);
         ++plans;
         state.ResumeTiming();
     }
-    for (int32_t p = 0; p < kPhases && plans > 0; ++p)
-        state.counters[std::string(kNames[p]) + "_ms"] = sums[p] / static_cast<double>(plans);
-    state.SetLabel(fixture);
+    if (plans == 0)
+        return;
+    const auto n = static_cast<double>(plans);
+    for (int32_t p = 0; p < kPhases; ++p) {
+        state.counters[std::string(kNames[p]) + "_ms"] = sums[p] / n;
+        state.counters[std::string(kNames[p]) + "_traces"] = traceSums[p] / n;
+    }
+    state.counters["react_ms"] = react / n;
+    state.counters["react_traces"] = reactTraces / n;
+    state.counters["path_ms"] = search / n;
+    state.counters["path_searches"] = searches / n;
+    state.counters["evaluations_ms"] = evaluations / n;
+    state.SetLabel(Label(units, true));
 }
 BENCHMARK(BM_OrdersPhases)
-    ->ArgNames({"fixture", "side", "turn"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 3}})
+    ->ArgNames({"units", "side"})
+    ->ArgsProduct({{20, 60, 150}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

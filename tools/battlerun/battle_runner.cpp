@@ -19,6 +19,7 @@
 #include "foundation/haval.h"
 #include "foundation/random.h"
 #include "map/battle_map.h"
+#include "map/sight_trace_count.h"
 #include "game/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -33,9 +34,10 @@ namespace {
 constexpr int32_t kGoCommand = 9;
 constexpr int32_t kEndTurnCommand = 10;
 
-void PrintPlan(std::FILE* out, Battle& battle, int32_t side)
+void PrintPlan(std::FILE* out, Battle& battle, int32_t side, uint64_t traces)
 {
     std::fprintf(out, "plan side %d turn %d%s\n", side, battle.turn, battle.setupPhase ? " deployment" : "");
+    std::fprintf(out, "  sight traces %llu\n", static_cast<unsigned long long>(traces));
     for (int32_t i = 0; battle.objectiveAreas != nullptr && i < battle.objectiveAreas->Count(); ++i) {
         const auto* area = battle.objectiveAreas->GetAs<ObjectiveArea>(i);
         std::fprintf(out, "  area %d at %.1f %.1f value %.3f priority %.3f%s%s%s%s\n", i, area->centreX, area->centreY,
@@ -93,9 +95,10 @@ public:
     {
         if (!computerPlays_)
             return;
+        const uint64_t tracesBefore = gSightTraceCount;
         real_.OpponentTurn(battle, side);
         if (plans != nullptr)
-            PrintPlan(plans, battle, side);
+            PrintPlan(plans, battle, side, gSightTraceCount - tracesBefore);
     }
     void AddAiGroup(Battle& battle, HandleList& units) override { real_.AddAiGroup(battle, units); }
     void OpenPurchase(Battle& battle, int32_t side) override { real_.OpenPurchase(battle, side); }

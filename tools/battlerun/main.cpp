@@ -11,7 +11,8 @@
 // GO plans side 1 as in a one-player game (its time counts in the turn's
 // ms); each turn is then checked (units on the map, routes, NaN, cost maps,
 // groups), and a fault ends the run with 1. --plans prints each of the
-// computer's plans as text before the turn's line.
+// computer's plans as text before the turn's line, with the sight lines
+// the plan traced.
 // With --resave the file is read and written again at once: a saved game
 // must come out byte for byte as it went in.
 #include <cstdio>
