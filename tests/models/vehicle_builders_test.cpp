@@ -129,7 +129,7 @@ struct VehicleRun {
 bool IsFace(TraceOp op)
 {
     return op == TraceOp::kStrip || op == TraceOp::kFan || op == TraceOp::kArrayTriangle || op == TraceOp::kTriangle ||
-           op == TraceOp::kQuad;
+           op == TraceOp::kQuad || op == TraceOp::kFlatFan;
 }
 
 // Where the bearing turns the turret frame about: the origin, the turn point
@@ -257,6 +257,9 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
         const bool gunFrame = b.kind == BlockKind::kElevating || b.kind == BlockKind::kRecoiling;
         if (c.HasGun() && gunFrame && !b.groups.empty() && !elevated) {
             elevated = true;
+            if (c.gunPushed) {
+                ASSERT_TRUE(expectOp(TraceOp::kPush, "the gun's own push"));
+            }
             const Event* to = expectMove(c.pivot, "gun pivot");
             expectElevation();
             expectBack(to, "gun pivot negated");
@@ -279,7 +282,12 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
                     skipped += it.kind == modelgen::ItemKind::kFans ? it.total : it.count;
                 continue;
             }
-            if (!g.continued) {
+            if (g.flat) {
+                const Event* colour = expectOp(TraceOp::kColour, "a colour");
+                ASSERT_TRUE(colour);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(colour->call.values[k], static_cast<float>(g.colour[k]));
+            } else if (!g.continued) {
                 const Event* bind = expectOp(TraceOp::kTexture, "a bind");
                 ASSERT_TRUE(bind);
                 EXPECT_EQ(run.pictures.EntryOf(bind->call.picture), g.entry) << "line " << g.line;
@@ -287,7 +295,7 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
             for (const modelgen::Item& it : g.items) {
                 const int faces = it.kind == modelgen::ItemKind::kStrips ? 1 : it.count;
                 const TraceOp op = it.kind == modelgen::ItemKind::kStrips  ? TraceOp::kStrip
-                                   : it.kind == modelgen::ItemKind::kFans  ? TraceOp::kFan
+                                   : it.kind == modelgen::ItemKind::kFans  ? (g.flat ? TraceOp::kFlatFan : TraceOp::kFan)
                                    : it.kind == modelgen::ItemKind::kArrays ? TraceOp::kArrayTriangle
                                    : it.kind == modelgen::ItemKind::kQuads  ? TraceOp::kQuad
                                                                             : TraceOp::kTriangle;
@@ -295,14 +303,14 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
                 for (int k = 0; k < faces; ++k) {
                     const Event* face = expectOp(op, "a face");
                     ASSERT_TRUE(face) << "line " << g.line;
-                    EXPECT_EQ(face->call.flag, (op == TraceOp::kStrip || op == TraceOp::kFan) && clip);
+                    EXPECT_EQ(face->call.flag, (op == TraceOp::kStrip || op == TraceOp::kFan || op == TraceOp::kFlatFan) && clip);
                     if (op == TraceOp::kStrip) {
                         EXPECT_EQ(face->call.n, it.strips[0]);
                     }
                     total += face->call.n;
                     triangles += face->call.n;
                 }
-                if (op == TraceOp::kFan) {
+                if (op == TraceOp::kFan || op == TraceOp::kFlatFan) {
                     EXPECT_EQ(total, it.total) << "line " << g.line;
                 }
             }
@@ -312,6 +320,9 @@ void CheckSequence(const modelgen::Contract& c, const VehicleRun& run, bool clip
         pushed = true;
         expectBlockStart();
         expectBlast();
+    }
+    if (c.gunPushed && elevated) {
+        ASSERT_TRUE(expectOp(TraceOp::kPop, "the gun's own pop"));
     }
     if (pushed) {
         ASSERT_TRUE(expectOp(TraceOp::kPop, "turret pop"));
@@ -874,4 +885,48 @@ TEST(VehicleBuilders, CasemateBoxServesBothIds)
         EXPECT_EQ(quads, 8);
         EXPECT_EQ(blasts, 1);
     }
+}
+
+// Model 98's tracks are single triangles whose v is drawn as the side's
+// travel plus the vertex's constant: the -x loop follows the left travel, the
+// +x loop the right one, and nothing of the table changes.
+TEST(VehicleBuilders, SimplifiedTankTracksFollowTheirSideTravel)
+{
+    auto tracks = [](float right, float left) {
+        Pose pose;
+        pose.right = right;
+        pose.left = left;
+        VehicleRun run(98, true, pose);
+        std::vector<std::array<float, 15>> out;
+        int entry = -1;
+        for (const Event& e : run.log.events) {
+            if (e.who == Event::kRenderer && e.call.op == TraceOp::kTexture)
+                entry = run.pictures.EntryOf(e.call.picture);
+            if (e.who == Event::kRenderer && e.call.op == TraceOp::kTriangle && entry == 0) {
+                std::array<float, 15> v;
+                std::copy(e.call.values, e.call.values + 15, v.begin());
+                out.push_back(v);
+            }
+        }
+        return out;
+    };
+    const auto rest = tracks(0.0f, 0.0f);
+    ASSERT_EQ(rest.size(), 32u);
+    const struct {
+        float right, left;
+    } travels[] = {{3.5f, 0.0f}, {0.0f, -2.25f}, {7.0f, 1.0f}};
+    for (const auto& t : travels) {
+        const auto moved = tracks(t.right, t.left);
+        ASSERT_EQ(moved.size(), rest.size());
+        for (size_t i = 0; i < rest.size(); ++i) {
+            // The first 16 are the -x loop.
+            EXPECT_EQ(rest[i][0] < 0, i < 16) << i;
+            const float travel = rest[i][0] > 0 ? t.right : t.left;
+            for (int k = 0; k < 15; ++k) {
+                const float want = k % 5 == 4 ? travel + rest[i][k] : rest[i][k];
+                EXPECT_EQ(moved[i][k], want) << "triangle " << i << " value " << k;
+            }
+        }
+    }
+    EXPECT_EQ(tracks(0.0f, 0.0f), rest);
 }

@@ -85,6 +85,12 @@ bool ReadItem(const std::vector<std::string>& w, Item* item)
                Integer(w[3], &item->largest) && Integer(w[4], &item->total) && item->count > 0 && item->smallest >= 1 &&
                item->smallest <= item->largest;
     }
+    if (w[0] == "tracks") {
+        // tracks SIDE TRIANGLES, e.g. "tracks -x 16".
+        item->kind = ItemKind::kTracks;
+        item->side = w.size() == 3 && w[1] == "+x" ? 1 : w.size() == 3 && w[1] == "-x" ? -1 : 0;
+        return item->side != 0 && Integer(w[2], &item->count) && item->count > 0;
+    }
     if (w[0] == "arrays" || w[0] == "inline" || w[0] == "quads") {
         item->kind = w[0] == "arrays" ? ItemKind::kArrays : w[0] == "inline" ? ItemKind::kInline : ItemKind::kQuads;
         return w.size() == 2 && Integer(w[1], &item->count) && item->count > 0;
@@ -217,7 +223,7 @@ bool CheckContinued(const Contract& c, std::string* error)
         for (const Group& g : b.groups) {
             const bool afterBlast =
                 c.HasGun() && c.blasts && b.kind == BlockKind::kRecoiling && previousBlock != BlockKind::kRecoiling;
-            if (g.continued && (!previous || previous->variant || previous->entry != g.entry || afterBlast || g.variant)) {
+            if (g.continued && (!previous || previous->variant || previous->flat || previous->entry != g.entry || afterBlast)) {
                 *error = c.file + ":" + std::to_string(g.line) + ": a continued group does not follow a bound group of its entry";
                 return false;
             }
@@ -327,6 +333,10 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
             c->blasts = w[1] != "none";
         } else if (key == "backface" && w.size() == 2 && w[1] == "untouched") {
             c->keepsBackFace = true;
+        } else if (key == "gun_push" && w.size() == 1) {
+            c->gunPushed = true;
+        } else if (key == "interleaved" && w.size() == 1) {
+            c->interleaved = true;
         } else if (key == "recoil" && w.size() == 2) {
             c->recoilText = w[1];
         } else if (key == "total" && w.size() == 7 && w[1] == "vertices" && w[3] == "triangles" && w[5] == "inline") {
@@ -381,18 +391,30 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
                 return fail("group outside a block");
             Group g;
             g.line = number;
-            if (!Integer(w[1], &g.entry) || g.entry > 16)
+            // group flat R G B ITEMS: flat fans in one colour, no bind.
+            g.flat = w[1] == "flat";
+            size_t first = 2;
+            if (g.flat) {
+                g.entry = -1;
+                first = 5;
+                if (w.size() < 7)
+                    return fail("a flat group gives its colour and faces");
+                for (size_t i = 0; i < 3; ++i)
+                    if (!Number(w[2 + i], &g.colour[i]) || g.colour[i] < 0 || g.colour[i] > 1)
+                        return fail("a flat group's colour is three values 0..1");
+            } else if (!Integer(w[1], &g.entry) || g.entry > 16) {
                 return fail("texture entry outside 0..16");
+            }
             // group ENTRY variant ITEMS: faces drawn only with the variant flag set;
             // group ENTRY continued ITEMS: faces drawn with the entry bound last, without a bind.
-            g.variant = w[2] == "variant";
-            g.continued = w[2] == "continued";
+            g.variant = !g.flat && w[2] == "variant";
+            g.continued = !g.flat && w[2] == "continued";
             if (g.variant && (w.size() < 4 || block->kind != BlockKind::kFixed))
                 return fail("a variant group lists its faces and lies in the hull");
             if (g.continued && w.size() < 4)
                 return fail("a continued group lists its faces");
             std::vector<std::string> itemWords;
-            for (size_t i = g.variant || g.continued ? 3 : 2; i <= w.size(); ++i) {
+            for (size_t i = g.variant || g.continued ? 3 : first; i <= w.size(); ++i) {
                 if (i == w.size() || w[i] == ";") {
                     Item item;
                     if (!ReadItem(itemWords, &item))
@@ -449,6 +471,9 @@ bool ReadContract(const std::string& path, Contract* c, std::string* error)
                     triangles += it.total;
                 } else if (it.kind == ItemKind::kArrays) {
                     vertices += 3 * it.count;
+                    triangles += it.count;
+                } else if (it.kind == ItemKind::kTracks) {
+                    inlines += it.count;
                     triangles += it.count;
                 } else if (it.kind == ItemKind::kQuads) {
                     // Two triangles each, from values passed as arguments.

@@ -7,8 +7,9 @@
 namespace modelgen {
 
 // kQuads: quadrilaterals whose 20 values (x, y, z, u, v per corner) go to the
-// renderer as arguments.
-enum class ItemKind { kStrips, kFans, kArrays, kInline, kQuads };
+// renderer as arguments. kTracks: a side's track as single triangles from 15
+// values, each v the side's travel plus the vertex's constant.
+enum class ItemKind { kStrips, kFans, kArrays, kInline, kQuads, kTracks };
 
 struct Item {
     ItemKind kind = ItemKind::kFans;
@@ -32,6 +33,8 @@ struct Group {
     int line = 0;
     bool variant = false;  // bound and drawn only while the builder's variant flag is set
     bool continued = false;  // no bind of its own: goes on with the entry bound last
+    bool flat = false;       // flat-coloured fans after SetColour instead of a bind; entry -1
+    double colour[3] = {0, 0, 0};
 };
 
 struct Block {
@@ -108,6 +111,8 @@ struct Contract {
     double muzzlePoint[3] = {0, 0, 0};
     bool blasts = true;               // "blast none": the recoil without a muzzle blast
     bool keepsBackFace = false;       // leaves the back-face test as the caller set it
+    bool gunPushed = false;           // the gun block under a push of its own inside the turret's
+    bool interleaved = false;         // each face's positions followed by its UVs, in one table
     std::vector<Gear> gear;
 
     // A builder with variant groups takes the variant flag as its second argument.

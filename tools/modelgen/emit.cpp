@@ -44,15 +44,12 @@ void Table(std::ostringstream& out, const char* name, const std::vector<double>&
 
 // The builder's tables in drawing order: positions and UVs of the arrays,
 // the 15 values of each inline triangle.
-void GatherTables(const Model& m, std::vector<double>* positions, std::vector<double>* uvs, std::vector<double>* inlines,
-                  std::vector<double>* quads = nullptr)
+void GatherTables(const Model& m, std::vector<double>* positions, std::vector<double>* uvs, std::vector<double>* inlines)
 {
     for (const ModelGroup& g : m.groups)
         for (const Face& f : g.faces)
             for (size_t i = 0; i < f.p.size(); ++i) {
-                if (f.kind == ItemKind::kQuads && quads) {
-                    quads->insert(quads->end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
-                } else if (f.kind == ItemKind::kInline) {
+                if (f.kind == ItemKind::kInline) {
                     inlines->insert(inlines->end(), {f.p[i].x, f.p[i].y, f.p[i].z, f.uv[i].u, f.uv[i].v});
                 } else {
                     positions->insert(positions->end(), {f.p[i].x, f.p[i].y, f.p[i].z});
@@ -64,25 +61,13 @@ void GatherTables(const Model& m, std::vector<double>* positions, std::vector<do
 // One face's draw call, reading the tables from vertex p and inline
 // triangle q on, which it advances. A vehicle's strips are its tracks and
 // scroll with them.
-void EmitFaceDraw(std::ostringstream& out, const Face& f, bool scrolledStrips, size_t& p, size_t& q, size_t* quad = nullptr)
+void EmitFaceDraw(std::ostringstream& out, const Face& f, size_t& p, size_t& q)
 {
     switch (f.kind) {
     case ItemKind::kQuads:
-        out << "    r.DrawTexturedQuad(";
-        for (size_t k = 0; k < 20; ++k)
-            out << (k ? ", " : "") << "kQuads[" << 20 * *quad + k << "]";
-        out << ");\n";
-        ++*quad;
-        break;
+    case ItemKind::kTracks:
+        break;  // vehicles only
     case ItemKind::kStrips:
-        if (scrolledStrips) {
-            out << "    DrawScrolledStrip(clip, " << f.n << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ", "
-                << (f.side > 0 ? "gModelTrackScrollRight" : "gModelTrackScrollLeft") << ", "
-                << (f.sign > 0 ? "kScrollAdd" : "kScrollSubtract") << ");\n";
-            p += static_cast<size_t>(f.n) + 2;
-            break;
-        }
-        [[fallthrough]];
     case ItemKind::kFans:
         out << "    r.DrawTriangle" << (f.kind == ItemKind::kStrips ? "Strip" : "Fan") << "(clip, " << f.n
             << ", kPositions + " << 3 * p << ", kUvs + " << 2 * p << ");\n";
@@ -152,7 +137,7 @@ std::string EmitBuilder(const Contract& c, const Model& m, const std::string& co
         previous = g.block;
         out << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
         for (const Face& f : g.faces)
-            EmitFaceDraw(out, f, false, p, q);
+            EmitFaceDraw(out, f, p, q);
     }
     if (inMount)
         out << "    r.PopMatrix();\n";
@@ -242,24 +227,177 @@ void EmitBlast(std::ostringstream& out, const Contract& c)
 
 }  // namespace
 
+namespace {
+
+// A vehicle builder's tables, filled in drawing order while its calls are
+// written: positions and UVs as two tables, or (interleaved) one table with
+// each face's positions followed by its UVs; then the values of the single
+// triangles, the quads and the track triangles.
+struct VehicleTables {
+    bool interleaved = false;
+    std::vector<double> positions, uvs, faces, inlines, quads, tracks;
+
+    std::string Append(std::vector<double>& table, const char* name, const Face& f, bool uv)
+    {
+        const std::string at = std::string(name) + " + " + std::to_string(table.size());
+        for (size_t i = 0; i < f.p.size(); ++i) {
+            if (uv)
+                table.insert(table.end(), {f.uv[i].u, f.uv[i].v});
+            else
+                table.insert(table.end(), {f.p[i].x, f.p[i].y, f.p[i].z});
+        }
+        return at;
+    }
+    std::string Positions(const Face& f) { return interleaved ? Append(faces, "kFaces", f, false) : Append(positions, "kPositions", f, false); }
+    std::string Uvs(const Face& f) { return interleaved ? Append(faces, "kFaces", f, true) : Append(uvs, "kUvs", f, true); }
+    // The 15 or 20 values of a single face, as arguments from `name`.
+    std::string Values(std::vector<double>& table, const char* name, const Face& f, const char* travel = nullptr)
+    {
+        std::string args;
+        for (size_t i = 0; i < f.p.size(); ++i)
+            for (int k = 0; k < 5; ++k) {
+                const size_t at = table.size();
+                table.push_back(k == 0 ? f.p[i].x : k == 1 ? f.p[i].y : k == 2 ? f.p[i].z : k == 3 ? f.uv[i].u : f.uv[i].v);
+                args += args.empty() ? "" : ", ";
+                // A track's v is the side's travel plus the vertex's constant, nothing stored back.
+                if (travel && k == 4)
+                    args += std::string(travel) + " + ";
+                args += std::string(name) + "[" + std::to_string(at) + "]";
+            }
+        return args;
+    }
+};
+
+const char* Travel(int side) { return side > 0 ? "gModelTrackScrollRight" : "gModelTrackScrollLeft"; }
+
+void EmitVehicleFace(std::ostringstream& out, const Face& f, bool flat, VehicleTables& t)
+{
+    switch (f.kind) {
+    case ItemKind::kStrips: {
+        const std::string pos = t.Positions(f), uv = t.Uvs(f);
+        out << "    DrawScrolledStrip(clip, " << f.n << ", " << pos << ", " << uv << ", " << Travel(f.side) << ", "
+            << (f.sign > 0 ? "kScrollAdd" : "kScrollSubtract") << ");\n";
+        break;
+    }
+    case ItemKind::kFans: {
+        const std::string pos = t.Positions(f);
+        if (flat) {
+            out << "    r.DrawFlatTriangleFan(clip, " << f.n << ", " << pos << ");\n";
+            break;
+        }
+        const std::string uv = t.Uvs(f);
+        out << "    r.DrawTriangleFan(clip, " << f.n << ", " << pos << ", " << uv << ");\n";
+        break;
+    }
+    case ItemKind::kArrays: {
+        const std::string pos = t.Positions(f), uv = t.Uvs(f);
+        out << "    r.DrawTexturedTriangleFromArrays(" << pos << ", " << uv << ");\n";
+        break;
+    }
+    case ItemKind::kInline:
+        out << "    r.DrawTexturedTriangle(" << t.Values(t.inlines, "kInline", f) << ");\n";
+        break;
+    case ItemKind::kQuads:
+        out << "    r.DrawTexturedQuad(" << t.Values(t.quads, "kQuads", f) << ");\n";
+        break;
+    case ItemKind::kTracks:
+        out << "    r.DrawTexturedTriangle(" << t.Values(t.tracks, "kTracks", f, Travel(f.side)) << ");\n";
+        break;
+    }
+}
+
+}  // namespace
+
 std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::string& contractName)
 {
-    std::vector<double> positions, uvs, inlines, quads;
-    GatherTables(m, &positions, &uvs, &inlines, &quads);
     const bool gun = c.HasGun();
+    VehicleTables tables;
+    tables.interleaved = c.interleaved;
+    std::ostringstream body;
+    bool readsClip = false;
+    if (!c.keepsBackFace)
+        body << "    r.SetBackFaceCulling(false);\n";
+    if (c.hasShadow)
+        for (int i = 0; i < 4; ++i)
+            body << "    gModelShadowRect[" << i << "] = " << FloatLiteral(c.shadow[i]) << ";\n";
+    bool pushed = false, elevated = c.turret == TurretKind::kPivotMount, blasted = false;
+    // The contract's groups, matched one to one with the model's by the validator.
+    std::vector<const Group*> listed;
+    for (const Block& b : c.blocks)
+        for (const Group& g : b.groups)
+            listed.push_back(&g);
+    size_t gi = 0;
+    for (const ModelGroup& g : m.groups) {
+        const Group* from = gi < listed.size() ? listed[gi++] : nullptr;
+        const bool continued = from && from->continued, flat = from && from->flat;
+        if (g.block != BlockKind::kFixed && !pushed) {
+            EmitBlockStart(body, c);
+            pushed = true;
+        }
+        const bool gunFrame = g.block == BlockKind::kElevating || g.block == BlockKind::kRecoiling;
+        if (gun && gunFrame && !elevated) {
+            if (c.gunPushed)
+                body << "    r.PushMatrix();\n";
+            EmitMove(body, c.pivotMove, "kPivot");
+            body << "    r.RotateX(gModelGunElevation);\n";
+            EmitMove(body, c.pivotMove, "kPivotNegated");
+            elevated = true;
+        }
+        if (gun && g.block == BlockKind::kRecoiling && !blasted) {
+            EmitBlast(body, c);
+            body << "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
+            blasted = true;
+        }
+        std::ostringstream faces;
+        if (flat)
+            faces << "    r.SetColour(" << FloatLiteral(from->colour[0]) << ", " << FloatLiteral(from->colour[1]) << ", "
+                  << FloatLiteral(from->colour[2]) << ");\n";
+        else if (!continued)
+            faces << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
+        for (const Face& f : g.faces) {
+            EmitVehicleFace(faces, f, flat, tables);
+            readsClip = readsClip || f.kind == ItemKind::kStrips || f.kind == ItemKind::kFans;
+        }
+        if (!g.variant) {
+            body << faces.str();
+            continue;
+        }
+        // Neither the bind nor the faces without the flag.
+        body << "    if (variant) {\n";
+        std::istringstream lines(faces.str());
+        for (std::string line; std::getline(lines, line);)
+            body << "    " << line << "\n";
+        body << "    }\n";
+    }
+    if (c.turret == TurretKind::kBearingOnly) {
+        EmitBlockStart(body, c);
+        EmitBlast(body, c);
+        pushed = true;
+    }
+    if (c.gunPushed && elevated)
+        body << "    r.PopMatrix();\n";
+    if (pushed)
+        body << "    r.PopMatrix();\n";
+    if (!c.keepsBackFace)
+        body << "    r.SetBackFaceCulling(true);\n";
+
     std::ostringstream out;
     out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")
         << "; do not edit.\n";
     out << "#include \"models/vehicle_models.h\"\n#include \"models/model_state.h\"\n#include \"render/renderer.h\"\n\n";
     out << "namespace {\n\n";
-    if (!positions.empty()) {
-        Table(out, "kPositions", positions, 3);
-        Table(out, "kUvs", uvs, 2);
-    }
-    if (!inlines.empty())
-        Table(out, "kInline", inlines, 5);
-    if (!quads.empty())
-        Table(out, "kQuads", quads, 5);
+    if (!tables.positions.empty())
+        Table(out, "kPositions", tables.positions, 3);
+    if (!tables.uvs.empty())
+        Table(out, "kUvs", tables.uvs, 2);
+    if (!tables.faces.empty())
+        Table(out, "kFaces", tables.faces, 3);
+    if (!tables.inlines.empty())
+        Table(out, "kInline", tables.inlines, 5);
+    if (!tables.quads.empty())
+        Table(out, "kQuads", tables.quads, 5);
+    if (!tables.tracks.empty())
+        Table(out, "kTracks", tables.tracks, 5);
     if (gun) {
         EmitPoint(out, "kPivot", c.pivot);
         out << "constexpr float kRecoil = " << FloatLiteral(std::strtod(c.recoilText.c_str(), nullptr)) << ";\n";
@@ -272,67 +410,15 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
     if (c.hasTurretPoint)
         EmitPoint(out, "kTurn", c.turretPoint);
     out << "\n}  // namespace\n\n";
-    const bool readsClip = !positions.empty();
     out << "void " << c.builder << "(bool" << (readsClip ? " clip" : "") << (c.HasVariant() ? ", bool variant)" : ")")
         << "\n{\n";
-    out << "    Renderer& r = *gRenderer;\n    const TextureSet& set = *gModelTextureSet;\n";
-    if (!c.keepsBackFace)
-        out << "    r.SetBackFaceCulling(false);\n";
-    if (c.hasShadow)
-        for (int i = 0; i < 4; ++i)
-            out << "    gModelShadowRect[" << i << "] = " << FloatLiteral(c.shadow[i]) << ";\n";
-    size_t p = 0, q = 0, quad = 0;  // vertex of the arrays, inline triangle, quad
-    bool pushed = false, elevated = c.turret == TurretKind::kPivotMount, blasted = false;
-    // The contract's groups, matched one to one with the model's by the validator.
-    std::vector<const Group*> listed;
-    for (const Block& b : c.blocks)
-        for (const Group& g : b.groups)
-            listed.push_back(&g);
-    size_t gi = 0;
-    for (const ModelGroup& g : m.groups) {
-        const bool continued = gi < listed.size() && listed[gi++]->continued;
-        if (g.block != BlockKind::kFixed && !pushed) {
-            EmitBlockStart(out, c);
-            pushed = true;
-        }
-        const bool gunFrame = g.block == BlockKind::kElevating || g.block == BlockKind::kRecoiling;
-        if (gun && gunFrame && !elevated) {
-            EmitMove(out, c.pivotMove, "kPivot");
-            out << "    r.RotateX(gModelGunElevation);\n";
-            EmitMove(out, c.pivotMove, "kPivotNegated");
-            elevated = true;
-        }
-        if (gun && g.block == BlockKind::kRecoiling && !blasted) {
-            EmitBlast(out, c);
-            out << "    gModelVehicle->ApplyGunRecoil(kRecoil);\n";
-            blasted = true;
-        }
-        std::ostringstream faces;
-        if (!continued)
-            faces << "    r.SetTexture(set.entries[" << g.entry << "]);\n";
-        for (const Face& f : g.faces)
-            EmitFaceDraw(faces, f, true, p, q, &quad);
-        if (!g.variant) {
-            out << faces.str();
-            continue;
-        }
-        // Neither the bind nor the faces without the flag.
-        out << "    if (variant) {\n";
-        std::istringstream lines(faces.str());
-        for (std::string line; std::getline(lines, line);)
-            out << "    " << line << "\n";
-        out << "    }\n";
-    }
-    if (c.turret == TurretKind::kBearingOnly) {
-        EmitBlockStart(out, c);
-        EmitBlast(out, c);
-        pushed = true;
-    }
-    if (pushed)
-        out << "    r.PopMatrix();\n";
-    if (!c.keepsBackFace)
-        out << "    r.SetBackFaceCulling(true);\n";
-    out << "}\n";
+    out << "    Renderer& r = *gRenderer;\n";
+    bool binds = false;
+    for (const Group* g : listed)
+        binds = binds || (!g->flat && !g->continued);
+    if (binds)
+        out << "    const TextureSet& set = *gModelTextureSet;\n";
+    out << body.str() << "}\n";
     return out.str();
 }
 

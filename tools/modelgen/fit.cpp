@@ -193,8 +193,8 @@ bool FitGroup(const Group& group, ModelGroup* mg, int* filler, std::string* erro
     const Item* fans = nullptr;
     const Item* singles = nullptr;
     for (const Item& it : group.items) {
-        if (it.kind == ItemKind::kStrips || it.kind == ItemKind::kQuads)
-            return true;  // the tread groups and quads are made to measure
+        if (it.kind == ItemKind::kStrips || it.kind == ItemKind::kQuads || it.kind == ItemKind::kTracks)
+            return true;  // the treads, quads and track triangles are made to measure
         (it.kind == ItemKind::kFans ? fans : singles) = &it;
     }
     const int needFans = fans ? fans->count : 0;

@@ -34,6 +34,8 @@ const char* KindName(ItemKind k)
         return "inline triangle";
     case ItemKind::kQuads:
         return "quad";
+    case ItemKind::kTracks:
+        return "track triangle";
     }
     return "?";
 }
@@ -117,10 +119,26 @@ struct Checker {
                     if (Dot(Cross(e0, e1), n) < -1e-9 * size * size)
                         convex = false;
                 }
-                if (!planar)
-                    Fault(where + ": a fan that is not planar");
-                if (!convex)
+                // A fan may wrap round a corner of a convex solid, its
+                // triangles on several faces, as long as none of them turns
+                // away from the side the whole fan faces.
+                if (!planar) {
+                    V3 sum;
+                    std::vector<V3> normals;
+                    for (int t = 0; t < f.n; ++t) {
+                        const V3 m = Cross(f.p[static_cast<size_t>(t) + 1] - f.p[0], f.p[static_cast<size_t>(t) + 2] - f.p[0]);
+                        normals.push_back(m * (1.0 / std::max(Length(m), 1e-30)));
+                        sum = sum + normals.back();
+                    }
+                    const double along = Length(sum);
+                    bool folds = along < 1e-9;
+                    for (const V3& m : normals)
+                        folds = folds || Dot(m, sum) < 0.2 * along;
+                    if (folds)
+                        Fault(where + ": a fan that is not planar and folds back");
+                } else if (!convex) {
                     Fault(where + ": a fan that is not convex");
+                }
             }
         }
     }
@@ -220,7 +238,7 @@ void CheckVehicle(Checker& k, const Contract& c, const Model& m)
                     lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
                     lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
                 }
-            if (f.kind != ItemKind::kStrips)
+            if (f.kind != ItemKind::kStrips && f.kind != ItemKind::kTracks)
                 continue;
             double zmin = 1e30;
             bool sided = f.side != 0;
@@ -230,6 +248,8 @@ void CheckVehicle(Checker& k, const Contract& c, const Model& m)
             }
             if (!sided)
                 k.Fault("a strip crosses x = 0 or lies on the other side");
+            if (f.kind == ItemKind::kTracks)
+                continue;  // a whole loop: its run is by vertex, not by face
             if (f.sign > 0 && std::fabs(zmin) > 0.0015)
                 k.Fault("a low strip does not reach the ground");
             if (f.sign < 0 && zmin < 0.0055)

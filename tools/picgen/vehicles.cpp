@@ -14,9 +14,10 @@ namespace {
 
 using namespace paint;
 
-// --- Paints and markings of the three armies.
+// --- Paints and markings of the three armies, and the plain coat of the
+// generic tank that either side may field.
 
-enum class Army { kUs, kUk, kDe };
+enum class Army { kUs, kUk, kDe, kNone };
 
 struct Look {
     Army army;
@@ -26,6 +27,7 @@ struct Look {
 constexpr Rgb kOliveDrab{86, 84, 56};
 constexpr Rgb kBritishGreen{80, 86, 58};
 constexpr Rgb kDarkYellow{178, 152, 98};
+constexpr Rgb kPlainGrey{92, 96, 86};
 constexpr Rgb kCamoGreen{68, 80, 50};
 constexpr Rgb kCamoBrown{112, 66, 46};
 constexpr Rgb kStarWhite{214, 212, 196};
@@ -50,6 +52,8 @@ struct Job {
     bool white = false;
     std::uint32_t seed = 0;
 };
+
+bool Allied(const Job& j) { return j.look.army == Army::kUs || j.look.army == Army::kUk; }
 
 struct View {
     Image& img;
@@ -285,7 +289,7 @@ void HullSide(Job& j, atlas::View which)
         // A track-guard edge and the stowed tow cable.
         v.Line(0.02, 0.4, 0.98, 0.4, Tone(base, 1.25), 0.6);
         v.Line(S(0.1), 0.3, S(0.5), 0.33, Tone(kSteel, 0.6), 0.8);
-        if (j.kind == "tank" && j.look.army != Army::kDe) {
+        if (j.kind == "tank" && Allied(j)) {
             // A pick and a shovel clipped to the sponson.
             v.Line(S(0.7), 0.2, S(0.86), 0.2, Tone(base, 0.45), 0.9);
             v.Rect(S(0.86) - 0.012, 0.16, S(0.86) + 0.012, 0.25, Tone(kSteel, 0.7), 0.9);
@@ -327,6 +331,89 @@ void HullSide(Job& j, atlas::View which)
     Chips(v, 1.0, j.seed + 20);
 }
 
+// The running gear seen inside the track loop, painted on the lower hull
+// behind it: road wheels as the suspension groups them, return rollers, the
+// sprocket at the front and the idler at the rear. In the view, s runs from
+// the rear and t down; a wheel is drawn as the ellipse the view's stretch
+// makes of it.
+void RunningGear(Job& j, atlas::View which)
+{
+    const View v = ViewOf(j.img, which);
+    const bool right = which == atlas::kHullRight;
+    auto S = [right](double fromRear) { return right ? fromRear : 1 - fromRear; };
+    struct Disc {
+        double s, t, r;  // centre from the rear, centre down, radius in s units
+    };
+    std::vector<Disc> discs;
+    std::vector<std::pair<double, double>> bogies;  // from..to of each bogie frame
+    auto group = [&](double at, int wheels, double r, double gap) {
+        const double from = at - 0.5 * (wheels - 1) * gap;
+        for (int k = 0; k < wheels; ++k)
+            discs.push_back({from + k * gap, 0.85, r});
+        bogies.push_back({from, from + (wheels - 1) * gap});
+    };
+    const int m = j.model;
+    const Rgb base = j.look.base;
+    if (m == 17 || m == 21) {
+        // The six-wheeled cars: the wheels inside their treads, the body's
+        // underside in shadow between them.
+        v.Rect(0, 0.3, 1, 1, Tone(base, 0.45), 0.85);
+        for (double at : {0.142, 0.399, 0.827})
+            discs.push_back({at, 0.63, 0.1});
+    } else if (m == 11) {  // horizontal volute springs: three bogies of paired wheels
+        for (double at : {0.25, 0.5, 0.75})
+            group(at, 2, 0.036, 0.08);
+        for (double at : {0.18, 0.38, 0.62, 0.82})
+            discs.push_back({at, 0.55, 0.018});
+    } else if ((m >= 3 && m <= 13) || m == 19 || m == 26) {
+        // Vertical volute bogies, a return roller on each.
+        for (double at : {0.24, 0.5, 0.76}) {
+            group(at, 2, 0.04, 0.088);
+            discs.push_back({at + 0.02, 0.55, 0.018});
+        }
+    } else if (m == 15 || m == 18) {
+        // The light tanks: two bogies and a trailing idler on the ground.
+        for (double at : {0.38, 0.68})
+            group(at, 2, 0.045, 0.1);
+        discs.push_back({0.1, 0.85, 0.04});
+        for (double at : {0.38, 0.68})
+            discs.push_back({at, 0.55, 0.018});
+    } else if (m == 20) {
+        // Eight small wheels in four leaf-sprung pairs, four return rollers.
+        for (double at : {0.22, 0.41, 0.6, 0.79})
+            group(at, 2, 0.034, 0.072);
+        for (double at : {0.26, 0.44, 0.62, 0.8})
+            discs.push_back({at, 0.55, 0.016});
+    } else {
+        // Torsion bars: large wheels along the run.
+        const int wheels = m == 24 || m == 25 ? 6 : 5;
+        for (int k = 0; k < wheels; ++k)
+            discs.push_back({0.17 + 0.66 * k / (wheels - 1), 0.82, 0.05});
+    }
+    if (j.kind == "tank") {
+        discs.push_back({0.95, 0.6, 0.04});  // the sprocket, high at the front
+        if (m != 15 && m != 18)
+            discs.push_back({0.04, 0.7, 0.04});  // the idler
+    }
+    const double aspect = v.W() / v.H() * 0.72;  // t units per s unit of a round wheel
+    for (const auto& [a, b] : bogies)
+        v.Rect(std::min(S(a), S(b)) - 0.01, 0.76, std::max(S(a), S(b)) + 0.01, 0.88, Tone(base, 0.55), 0.9);
+    for (const Disc& d : discs) {
+        const double cx = v.X(S(d.s)), cy = v.Y(d.t), rx = d.r * v.W(), ry = d.r * aspect * v.H();
+        for (int y = static_cast<int>(cy - ry - 1); y <= static_cast<int>(cy + ry + 1); ++y)
+            for (int x = static_cast<int>(cx - rx - 1); x <= static_cast<int>(cx + rx + 1); ++x) {
+                if (x < v.r.x0 || x >= v.r.x1 || y < v.r.y0 || y >= v.r.y1)
+                    continue;
+                const double dd = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry);
+                if (dd > 1.0)
+                    continue;
+                // Rubber tyre, the dished disc lit from above, the hub.
+                const Rgb c = dd > 0.78 ? kRubber : dd < 0.3 ? Tone(base, 0.8) : Tone(base, 1.05 - 0.25 * (y + 0.5 - cy) / ry);
+                v.img.Set(x, y, c);
+            }
+    }
+}
+
 void HullSideMarks(Job& j, atlas::View which)
 {
     const View v = ViewOf(j.img, which);
@@ -334,7 +421,7 @@ void HullSideMarks(Job& j, atlas::View which)
     auto S = [right](double fromRear) { return right ? fromRear : 1 - fromRear; };
     const Layout lay = SoftLayout(j.kind);
     const double r = 0.26 * v.H();
-    if (j.kind == "boat")
+    if (j.kind == "boat" || j.look.army == Army::kNone)
         return;
     const bool soft = j.kind == "truck" || j.kind == "halftrack" || j.kind == "car";
     const double at = soft ? (j.kind == "truck" ? (lay.cabRear + lay.cabFront) / 2 : j.kind == "car" ? 0.8 : 0.25) : 0.45;
@@ -367,7 +454,7 @@ void HullTop(Job& j)
             v.Rect(0.94, t - 0.05, 0.97, t + 0.05, kGlass, 0.9);  // periscope
         }
         Weld(v, 0.76, 0.05, 0.76, 0.95, base, j.seed + 7);
-        if (j.look.army != Army::kDe)
+        if (Allied(j))
             Star(j.img, v.X(0.5), v.Y(0.5), 0.3 * v.H(), true, 0.85);  // for the aircraft overhead
     } else if (j.kind == "truck") {
         for (int y = static_cast<int>(v.Y(0.04)); y < static_cast<int>(v.Y(0.96)); ++y)
@@ -377,7 +464,7 @@ void HullTop(Job& j)
             }
         for (double s = lay.cabFront + 0.03; s < 0.97; s += 0.02)
             v.Line(s, 0.2, s, 0.35, Tone(base, 0.6), 0.7);
-        if (j.look.army != Army::kDe)
+        if (Allied(j))
             Star(j.img, v.X(0.4), v.Y(0.5), 0.3 * v.H(), true, 0.8);
     } else if (j.kind == "boat") {
         for (double t = 0.1; t < 0.95; t += 0.1)
@@ -390,7 +477,7 @@ void HullTop(Job& j)
         v.Rect(lay.cabRear - 0.12, 0.15, lay.cabRear - 0.02, 0.85, {70, 58, 40}, 0.85);
         Groove(v, lay.cabFront, 0.1, lay.cabFront, 0.9, base);
         Groove(v, lay.cabFront, 0.5, 0.98, 0.5, base);
-        if (j.look.army != Army::kDe)
+        if (Allied(j))
             Star(j.img, v.X((lay.cabFront + 1) / 2), v.Y(0.5), 0.3 * v.H(), j.kind != "car", 0.85);
     }
     Chips(v, 0.8, j.seed + 21);
@@ -424,7 +511,7 @@ void HullEndMarks(Job& j)
     if (j.kind == "boat")
         return;
     const bool small = j.kind == "car";
-    if (j.look.army == Army::kDe)
+    if (j.look.army == Army::kDe || j.look.army == Army::kNone)
         return;  // the cross went on the sides
     // British vehicles carry their formation and unit signs on the ends.
     if (j.look.army == Army::kUk) {
@@ -440,7 +527,7 @@ void TurretSide(Job& j, atlas::View which)
     const View v = ViewOf(j.img, which);
     const Rgb base = j.look.base;
     const bool right = which == atlas::kTurretRight;
-    if (j.look.army != Army::kDe && j.kind == "tank")
+    if (Allied(j) && j.kind == "tank")
         CastTexture(v, j.seed + 30 + right);
     Groove(v, 0.0, 0.85, 1.0, 0.85, base);
     Weld(v, 0.0, 0.12, 1.0, 0.12, base, j.seed + 9);
@@ -455,7 +542,7 @@ void TurretSide(Job& j, atlas::View which)
 void TurretSideMarks(Job& j, atlas::View which)
 {
     const View v = ViewOf(j.img, which);
-    if (j.kind != "tank" && j.kind != "armoured")
+    if ((j.kind != "tank" && j.kind != "armoured") || j.look.army == Army::kNone)
         return;
     const double cell = std::max(1.0, std::floor(v.H() / 9));
     if (j.look.army == Army::kDe) {
@@ -660,11 +747,12 @@ bool DrawVehiclePicture(const std::vector<std::string>& args, std::uint32_t seed
         {"us", {Army::kUs, kOliveDrab}},
         {"uk", {Army::kUk, kBritishGreen}},
         {"de", {Army::kDe, kDarkYellow}},
+        {"none", {Army::kNone, kPlainGrey}},
     };
     const auto look = kLooks.find(args[1]);
     int model = 0;
     if (look == kLooks.end() || !ParseInt(args[2], model)) {
-        error = "vehicle paint needs an army (us, uk, de) and a model number";
+        error = "vehicle paint needs an army (us, uk, de, none) and a model number";
         return false;
     }
     if (args[3] == "casemate")
@@ -703,6 +791,14 @@ bool DrawVehiclePicture(const std::vector<std::string>& args, std::uint32_t seed
     TurretSideMarks(j, atlas::kTurretLeft);
     for (atlas::View side : {atlas::kHullRight, atlas::kHullLeft})
         Dust(ViewOf(img, side), 0.45, j.white ? 0.5 : 1.0, j.seed + 50 + side);
+    // The wheels over the dusty lower hull, so that they stand out from it,
+    // lightly dusted themselves. Models 35-95 draw their running gear in
+    // faces of their own; 98 has no hull side inside its tracks.
+    if ((j.kind == "tank" && model <= 34) || model == 17 || model == 21)
+        for (atlas::View side : {atlas::kHullRight, atlas::kHullLeft}) {
+            RunningGear(j, side);
+            Dust(ViewOf(img, side), 0.6, 0.3, j.seed + 60 + side);
+        }
     Dust(ViewOf(img, atlas::kHullEnd), 0.5, j.white ? 0.5 : 1.0, j.seed + 53);
     for (atlas::View side : {atlas::kTurretRight, atlas::kTurretLeft, atlas::kTurretEnd})
         Dust(ViewOf(img, side), 0.6, 0.35, j.seed + 54 + side);

@@ -568,7 +568,7 @@ void MapToAtlas(Model* model)
             for (const V3& q : f.p) {
                 if (!g.wheels)
                     extents[static_cast<int>(frameOf(g))].Add(q);
-                else if (f.kind == ItemKind::kStrips)
+                else if (f.kind == ItemKind::kStrips || f.kind == ItemKind::kTracks)
                     gearTop = std::max(gearTop, q.z);
             }
     for (ModelGroup& g : model->groups) {

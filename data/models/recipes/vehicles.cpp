@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -29,6 +30,10 @@ struct TankStyle {
     double sideSlope = 0.0;
     bool overTracks = true;
     bool openTurret = false;  // open-topped: walls round the crew, no roof
+    // The turret's half width as a share of the hull's width, its length over
+    // its half width (0: reaching back as far as it is wide, or the gun ahead
+    // of the ring), and how far below the trunnions its ring sits.
+    double turretWidth = 0.35, turretLength = 0.0, ringDrop = 0.015;
 };
 
 TankStyle StyleOf(const std::string& builder)
@@ -53,9 +58,26 @@ TankStyle StyleOf(const std::string& builder)
         return {true, 0.15, 0.0, false};
     case 27:
         return {false, 0.1, 0.0, true};
-    default:  // the Sherman family's cast turrets and long glacis
-        return {true, 0.17, 0.0, true};
+    default:
+        break;
     }
+    // The Sherman family: a big cast turret, 2.0 m wide and 2.4 m long with
+    // its bustle, on a hull whose roof stands 1.65 m up.
+    TankStyle style{true, 0.17, 0.0, true};
+    if (id >= 3 && id <= 13) {
+        style.turretWidth = 0.37;
+        style.turretLength = 2.45;
+        style.ringDrop = 0.018;
+    }
+    return style;
+}
+
+// Whether the hull's sides inside the track loops carry the running gear in
+// their pictures (models 35-95 draw theirs in faces of their own).
+bool PaintsRunningGear(const std::string& builder)
+{
+    const int id = std::atoi(builder.c_str() + std::string("BuildVehicleModel").size());
+    return id <= 34 || (id >= 96 && id <= 98);
 }
 
 struct Layout {
@@ -155,7 +177,9 @@ struct Layout {
             VehiclePart lower;
             lower.kind = VehiclePart::kLoft;
             lower.name = "lower hull";
-            const double x = inner - 0.001, z0 = 0.22 * top;
+            // Down to the ground line where its sides carry the painted road wheels seen inside the track loop.
+            const bool painted = PaintsRunningGear(c.builder);
+            const double x = inner - 0.001, z0 = (painted ? 0.04 : 0.22) * top;
             lower.bottom = {{-x, sy0 + 0.05 * l, z0}, {x, sy0 + 0.05 * l, z0}, {x, sy1 - 0.1 * l, z0}, {-x, sy1 - 0.1 * l, z0}};
             lower.top = {{-x, sy0 + 0.05 * l, zb}, {x, sy0 + 0.05 * l, zb}, {x, sy1 - 0.035 * l, zb}, {-x, sy1 - 0.035 * l, zb}};
             // The same side profile from fans where the group has few quads.
@@ -163,10 +187,11 @@ struct Layout {
                                                                       {sy0 + 0.05 * l, zb}, {sy0 + 0.04 * l, 0.5 * (z0 + zb)}}),
                                             {2 * x, 0, 0}));
             hull.Push(lower);
+            if (!painted)
+                for (int side : {1, -1})
+                    if (const Gear* g = FirstGear(false, side))
+                        Bogies(*g);
         }
-        for (int side : {1, -1})
-            if (const Gear* g = FirstGear(false, side))
-                Bogies(*g);
         if (!style.overTracks)
             for (int side : {1, -1})
                 if (const Gear* g = FirstGear(false, side)) {
@@ -223,7 +248,7 @@ struct Layout {
         if (!c.HasGun())
             return top + 0.2 * (e.hi[2] - top);
         // The ring a little below the trunnions, the turret rising over them.
-        return c.pivot[2] - std::max(0.015, 0.45 * (e.hi[2] - c.pivot[2]));
+        return c.pivot[2] - std::max(StyleOf(c.builder).ringDrop, 0.45 * (e.hi[2] - c.pivot[2]));
     }
 
     // A cast or welded turret about the origin, its cupola, the mantlet on the
@@ -234,17 +259,18 @@ struct Layout {
             return;
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         const double roof = std::min(e.hi[2] - 0.006, p.z + 0.7 * (e.hi[2] - p.z) + 0.006);
-        const double halfW = 0.35 * (sx1 - sx0);
-        const double front = p.y + 0.004, rear = -std::max(halfW * 1.05, 0.9 * front);
-        const double cy = (front + rear) / 2, halfL = (front - rear) / 2;
         const TankStyle style = StyleOf(c.builder);
+        const double halfW = style.turretWidth * (sx1 - sx0);
+        const double front = p.y + 0.004;
+        const double rear = style.turretLength > 0 ? front - style.turretLength * halfW : -std::max(halfW * 1.05, 0.9 * front);
+        const double cy = (front + rear) / 2, halfL = (front - rear) / 2;
         if (style.openTurret) {
             VehiclePart open = Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 3.0), {0, 0, roof - deck}, 0.92);
             open.openTop = true;
             turret.Push(open);
         } else if (style.cast) {
             // Cast: an oval that swells a little and rounds over into its roof.
-            VehiclePart cast = Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 2.2), {0, 0, roof - deck}, 0.78);
+            VehiclePart cast = Shell("turret", Rounded({0, cy, deck}, kX, kY, halfW, halfL, 10, 2.2), {0, 0, roof - deck}, 0.84);
             cast.rings = {{1.03, 0.5}};
             cast.onDeck = true;
             turret.Push(cast);
@@ -278,6 +304,16 @@ struct Layout {
         barrelRest = Span({p.x - rb, p.y + 0.01, p.z + rb}, {p.x + rb, p.y + 0.3 * length, p.z + rb * 1.6});
     }
 
+    // A plate standing from corner a to corner b, one quad seen from both sides.
+    void Sheet(const char* name, V3 a, V3 b)
+    {
+        VehiclePart p;
+        p.kind = VehiclePart::kQuad;
+        p.name = name;
+        p.bottom = {a, {b.x, b.y, a.z}, b, {a.x, a.y, b.z}};
+        hull.Push(p);
+    }
+
     // --- Half-tracks: open rear body over the tracks, cab with windscreen
     // armour, bonnet and radiator armour over the front wheels.
     void HalfTrack()
@@ -286,16 +322,30 @@ struct Layout {
         const Gear* track = FirstGear(false, 1);
         const double wt = wheel ? wheel->z1 : top;
         const double floor = top + 0.003;
-        const double wall = std::min(e.hi[2] - 0.006, floor + 0.032);
+        // The prime mover's low sides show its benches; its windscreen frame stands highest.
+        const bool prime = c.builder == "BuildVehicleModel96";
+        const double wall = std::min(e.hi[2] - 0.006, floor + (prime ? 0.02 : 0.032));
         const double cabRear = track ? track->y1 + 0.004 : sy0 + 0.5 * (sy1 - sy0);
         const double cabFront = cabRear + 0.032;
         const double bonnetFront = sy1 - 0.016;
         const double t = 0.0025;
         // Rear body: floor and walls, open above.
-        hull.Push(BoxPart("floor", {sx0 + t, sy0 + t, floor - 0.003}, {sx1 - t, cabRear, floor}));
-        hull.Push(BoxPart("left wall", {sx0, sy0, floor - 0.006}, {sx0 + t, cabFront, wall}));
-        hull.Push(BoxPart("right wall", {sx1 - t, sy0, floor - 0.006}, {sx1, cabFront, wall}));
-        hull.Push(BoxPart("rear wall", {sx0 + t, sy0, floor - 0.006}, {sx1 - t, sy0 + t, wall}));
+        if (prime) {
+            // The prime mover's body is thin sheet: one plate each, seen from both sides.
+            VehiclePart deck;
+            deck.kind = VehiclePart::kQuad;
+            deck.name = "floor";
+            deck.bottom = {{sx0, sy0, floor}, {sx1, sy0, floor}, {sx1, cabFront, floor}, {sx0, cabFront, floor}};
+            hull.Push(deck);
+            Sheet("left wall", {sx0, sy0, floor - 0.006}, {sx0, cabFront, wall});
+            Sheet("right wall", {sx1, cabFront, floor - 0.006}, {sx1, sy0, wall});
+            Sheet("rear wall", {sx1, sy0, floor - 0.006}, {sx0, sy0, wall});
+        } else {
+            hull.Push(BoxPart("floor", {sx0 + t, sy0 + t, floor - 0.003}, {sx1 - t, cabRear, floor}));
+            hull.Push(BoxPart("left wall", {sx0, sy0, floor - 0.006}, {sx0 + t, cabFront, wall}));
+            hull.Push(BoxPart("right wall", {sx1 - t, sy0, floor - 0.006}, {sx1, cabFront, wall}));
+            hull.Push(BoxPart("rear wall", {sx0 + t, sy0, floor - 0.006}, {sx1 - t, sy0 + t, wall}));
+        }
         // The front wheels' sides before the trimmings, so that no wheel is left hollow.
         for (int side : {1, -1}) {
             if (const Gear* g = FirstGear(true, side))
@@ -310,16 +360,41 @@ struct Layout {
         const double bw = 0.62 * (sx1 - sx0) / 2, bh = wt + 0.018;
         hull.Push(Shell("bonnet", Section(cabFront, {{-bw, floor - 0.01}, {bw, floor - 0.01}, {bw, bh - 0.004}, {0.8 * bw, bh}, {-0.8 * bw, bh}, {-bw, bh - 0.004}}),
                         {0, bonnetFront - cabFront, 0}, 0.97));
-        hull.Push(BoxPart("windscreen", {sx0 + t, cabFront - 0.003, bh}, {sx1 - t, cabFront, wall + 0.004}));
-        VehiclePart radiator = BoxPart("radiator armour", {-bw - 0.001, bonnetFront, floor - 0.012}, {bw + 0.001, bonnetFront + 0.003, bh});
-        VehiclePart grille = radiator;
-        grille.kind = VehiclePart::kSlab;
-        radiator.otherwise.push_back(grille);
-        hull.Push(radiator);
-        hull.Push(BoxPart("seats", {sx0 + t, cabRear - 0.012, floor}, {sx1 - t, cabRear - 0.004, floor + 0.008}));
+        if (prime) {
+            // No armour: a windscreen frame and the radiator's grille.
+            Sheet("windscreen", {sx0 + t, cabFront, bh}, {sx1 - t, cabFront, e.hi[2]});
+            Sheet("grille", {-bw, bonnetFront, floor - 0.012}, {bw, bonnetFront, bh});
+        } else {
+            hull.Push(BoxPart("windscreen", {sx0 + t, cabFront - 0.003, bh}, {sx1 - t, cabFront, wall + 0.004}));
+            VehiclePart radiator = BoxPart("radiator armour", {-bw - 0.001, bonnetFront, floor - 0.012}, {bw + 0.001, bonnetFront + 0.003, bh});
+            VehiclePart grille = radiator;
+            grille.kind = VehiclePart::kSlab;
+            radiator.otherwise.push_back(grille);
+            hull.Push(radiator);
+        }
+        if (prime) {
+            // The prime mover's open body is its crew's benches, three rows
+            // facing forward: each a cushion and a backrest, bought right
+            // after the bonnet so that the budget never drops them.
+            const double depth = 0.011, seat = floor + 0.009;
+            for (int row = 0; row < 3; ++row) {
+                const double back = sy0 + 0.012 + row * (cabFront - sy0 - 0.02) / 3;
+                VehiclePart cushion;
+                cushion.kind = VehiclePart::kQuad;
+                cushion.name = "bench";
+                cushion.bottom = {{sx0 + t, back, seat}, {sx1 - t, back, seat}, {sx1 - t, back + depth, seat}, {sx0 + t, back + depth, seat}};
+                VehiclePart rest = cushion;
+                rest.name = "backrest";
+                rest.bottom = {{sx0 + t, back, seat}, {sx0 + t, back, seat + 0.011}, {sx1 - t, back, seat + 0.011}, {sx1 - t, back, seat}};
+                hull.Push(cushion);
+                hull.Push(rest);
+            }
+        } else {
+            hull.Push(BoxPart("seats", {sx0 + t, cabRear - 0.012, floor}, {sx1 - t, cabRear - 0.004, floor + 0.008}));
+        }
         // The American half-tracks' unditching roller on its two brackets,
         // just ahead of the radiator armour's foot.
-        if (c.builder != "BuildVehicleModel96") {
+        if (!prime) {
             const double rr = 0.0055, ry = bonnetFront + 0.003 + rr, rz = floor - 0.012;
             hull.Push(TubePart({sx0 + 0.006, ry, rz}, {sx1 - 0.006, ry, rz}, rr, 6));
             for (double x : {-0.8 * bw, 0.8 * bw})
@@ -338,7 +413,10 @@ struct Layout {
     {
         const double l = sy1 - sy0;
         const double wt = top > 0 ? top : 0.01;
-        const double zb = 0.45 * wt;
+        // The six-wheeled cars' sides come down inside their treads, where
+        // their pictures paint the wheels.
+        const bool twin = c.builder == "BuildVehicleModel17" || c.builder == "BuildVehicleModel21";
+        const double zb = (twin ? 0.1 : 0.45) * wt;
         const double roof = std::min(e.hi[2], c.turret == TurretKind::kNone ? e.hi[2] : TurretBase());
         const double mid = zb + 0.55 * (roof - zb);
         // The body between the wheels' middles, their outer halves free under the mudguards.
@@ -352,7 +430,6 @@ struct Layout {
         // The armoured car and its scout-car sister share one chassis: each
         // wheel pair's sides and the lights are drawn under entries of their
         // own, from nothing but the shared gear and rectangle.
-        const bool twin = c.builder == "BuildVehicleModel17" || c.builder == "BuildVehicleModel21";
         const double lights = twin ? zb + 0.8 * (wt - zb) : mid - 0.004;
         for (int side : {1, -1})
             for (const Gear& g : c.gear)
@@ -363,7 +440,7 @@ struct Layout {
                     Mudguard(g, twin ? zb + 0.5 * (wt - zb) : mid, own);
                     if (twin) {
                         ownOnly.insert(entry);
-                        restBy[entry] = Span({bx0 + 0.004, g.y0, zb - 0.003}, {bx1 - 0.004, g.y1, zb});
+                        restBy[entry] = Span({bx0 + 0.004, g.y0, zb}, {bx1 - 0.004, g.y1, zb + 0.003});
                     }
                 }
         PartQueue& front = twin ? hullBy[7] : hull;
@@ -373,7 +450,7 @@ struct Layout {
             hullBy[8].Push(BoxPart("tow hook", {-0.003, sy0 - 0.0005, zb}, {0.003, sy0 + 0.001, zb + 0.004}));
             for (int entry : {7, 8}) {
                 ownOnly.insert(entry);
-                restBy[entry] = Span({bx0 + 0.006, sy0 + 0.1 * l, zb - 0.003}, {bx1 - 0.006, sy0 + 0.3 * l, zb});
+                restBy[entry] = Span({bx0 + 0.006, sy0 + 0.1 * l, zb}, {bx1 - 0.006, sy0 + 0.3 * l, zb + 0.003});
             }
         }
         hull.Push(BoxPart("stowage", {sx0 + 0.006, sy0 + 0.05 * l, roof}, {sx0 + 0.016, sy0 + 0.2 * l, roof + 0.004}));
@@ -416,12 +493,14 @@ struct Layout {
         }
     }
 
-    // --- Open cars: a low tub with its bonnet, a windscreen frame, seats and
-    // a spare wheel.
+    // --- Open cars: the body tub with its door cut-outs behind the
+    // windscreen, the narrower bonnet ahead of it standing a little higher,
+    // flat wings over the front wheels, the grille with its lamps, seats and
+    // the spare wheel on the back.
     void Car()
     {
         const double l = sy1 - sy0, wt = top;
-        const double zb = 0.42 * wt, sill = std::min(e.hi[2] - 0.018, wt + 0.012);
+        const double zb = 0.42 * wt, tub = wt + 0.005, bonnet = std::min(e.hi[2] - 0.018, wt + 0.0085);
         const double screen = sy1 - 0.4 * l;
         // The tub's sides stand over the wheels' inner quarters: the wheels
         // show under their arches.
@@ -429,23 +508,51 @@ struct Layout {
         for (const Gear& g : c.gear)
             (g.side > 0 ? tx1 : tx0) = g.side > 0 ? std::min(tx1, g.x0 + 0.25 * (g.x1 - g.x0))
                                                   : std::max(tx0, g.x1 - 0.25 * (g.x1 - g.x0));
-        hull.Push(Shell("tub", Profile(tx0, {{sy0 + 0.03 * l, zb}, {sy1 - 0.03 * l, zb}, {sy1, zb + 0.5 * (sill - zb)},
-                                             {sy1 - 0.05 * l, sill}, {sy0 + 0.02 * l, sill}, {sy0, sill - 0.3 * (sill - zb)}}),
+        const double bw = 0.36 * (tx1 - tx0);  // the bonnet's half width
+        hull.Push(Shell("tub", Profile(tx0, {{sy0 + 0.03 * l, zb}, {screen, zb}, {screen, tub}, {sy0 + 0.02 * l, tub},
+                                             {sy0, tub - 0.3 * (tub - zb)}}),
                         {tx1 - tx0, 0, 0}));
-        hull.Push(BoxPart("windscreen", {tx0 + 0.001, screen, sill}, {tx1 - 0.001, screen + 0.0015, e.hi[2]}));
-        hull.Push(BoxPart("front seats", {tx0 + 0.003, screen - 0.022, sill - 0.008}, {tx1 - 0.003, screen - 0.012, sill + 0.004}));
-        hull.Push(BoxPart("rear seat", {tx0 + 0.003, sy0 + 0.012, sill - 0.008}, {tx1 - 0.003, sy0 + 0.025, sill + 0.004}));
-        hull.Push(DiscPart({0, sy0 - 0.0004, 0.5 * (zb + sill)}, kY, 0.45 * wt));
-        hull.Push(DiscPart({0.3 * tx0, screen - 0.006, sill + 0.006}, {0, -0.4, 1}, 0.004));
+        hull.Push(Shell("bonnet", Section(screen, {{-bw, zb + 0.004}, {bw, zb + 0.004}, {bw, bonnet - 0.0015}, {0.88 * bw, bonnet},
+                                                   {-0.88 * bw, bonnet}, {-bw, bonnet - 0.0015}}),
+                        {0, sy1 - 0.003 - screen, 0}));
+        hull.Push(BoxPart("grille", {-bw, sy1 - 0.003, zb + 0.002}, {bw, sy1, bonnet - 0.002}));
+        for (int side : {1, -1})
+            for (const Gear& g : c.gear)
+                if (g.side == side && g.y0 > 0)
+                    Wing(g, side > 0 ? bw : -bw, zb);
+        hull.Push(BoxPart("windscreen", {tx0 + 0.001, screen, tub}, {tx1 - 0.001, screen + 0.0015, e.hi[2]}));
+        hull.Push(BoxPart("front seats", {tx0 + 0.003, screen - 0.022, tub - 0.009}, {tx1 - 0.003, screen - 0.012, tub + 0.004}));
+        hull.Push(BoxPart("rear seat", {tx0 + 0.003, sy0 + 0.012, tub - 0.009}, {tx1 - 0.003, sy0 + 0.025, tub + 0.004}));
+        hull.Push(DiscPart({0, sy0 - 0.0004, 0.5 * (zb + tub)}, kY, 0.45 * wt));
+        hull.Push(DiscPart({0.3 * tx0, screen - 0.006, tub + 0.006}, {0, -0.4, 1}, 0.004));
         for (const Gear& g : c.gear)
             WheelHub(g);
         for (const Gear& g : c.gear)
-            Mudguard(g, zb + 0.5 * (sill - zb));
-        hull.Push(DiscPart({0.6 * sx0, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
-        hull.Push(DiscPart({0.6 * sx1, sy1 + 0.0003, sill - 0.004}, kY, 0.003));
-        hullRest = Span({sx0 + 0.004, sy0 + 0.03 * l, sill}, {sx0 + 0.008, screen - 0.03, sill + 0.003});
+            if (g.y0 < 0)
+                Mudguard(g, zb + 0.5 * (tub - zb));
+        hull.Push(DiscPart({0.6 * bw, sy1 + 0.0003, bonnet - 0.007}, kY, 0.003));
+        hull.Push(DiscPart({-0.6 * bw, sy1 + 0.0003, bonnet - 0.007}, kY, 0.003));
+        hullRest = Span({sx0 + 0.004, sy0 + 0.03 * l, tub}, {sx0 + 0.008, screen - 0.03, tub + 0.003});
         hullRest.a = {0, screen - 0.03 - sy0 - 0.03 * l, 0};
         hullRest.b = {0.004, 0, 0};
+    }
+
+    // A flat wing over a front wheel, from the bonnet's side out past the
+    // tread, running down ahead of the wheel to the bumper and behind it to
+    // the running board.
+    void Wing(const Gear& g, double bonnetSide, double foot)
+    {
+        const double xo = g.side > 0 ? g.x1 + 0.0015 : g.x0 - 0.0015;
+        const double x0 = std::min(xo, bonnetSide), x1 = std::max(xo, bonnetSide), zt = g.z1 + 0.0012, d = 0.2 * (g.y1 - g.y0);
+        const double ys[4] = {g.y0 - 1.2 * d, g.y0 - 0.2 * d, g.y1 + 0.3 * d, g.y1 + 0.9 * d};
+        const double zs[4] = {foot + 0.004, zt, zt, zt - 0.45 * (zt - foot)};
+        for (int k = 0; k < 3; ++k) {
+            VehiclePart p;
+            p.kind = VehiclePart::kQuad;
+            p.name = "wing";
+            p.bottom = {{x0, ys[k], zs[k]}, {x1, ys[k], zs[k]}, {x1, ys[k + 1], zs[k + 1]}, {x0, ys[k + 1], zs[k + 1]}};
+            hull.Push(p);
+        }
     }
 
     // --- Trucks: bonnet and closed cab in front, the cargo bed behind under
@@ -539,6 +646,95 @@ struct Layout {
     }
 };
 
+// How far the simplified tank's guards stand over its tracks.
+constexpr double kGuardGap = 0.0015;
+
+// The simplified tank's track loop in profile (y, z), going round from the
+// rear idler under the ground run, up the front, back over the top.
+std::vector<std::pair<double, double>> LoopProfile(const Gear& g)
+{
+    const double l = g.y1 - g.y0, h = g.z1 - g.z0, mid = g.z0 + 0.58 * h;
+    return {{g.y0, mid}, {g.y0 + 0.07 * l, g.z0}, {g.y0 + 0.5 * l, g.z0}, {g.y1 - 0.07 * l, g.z0}, {g.y1, mid},
+            {g.y1 - 0.04 * l, g.z1}, {g.y0 + 0.5 * l, g.z1}, {g.y0 + 0.04 * l, g.z1}};
+}
+
+// Its tracks as single triangles, each side's loop in eight quads: u across
+// the track, v the distance round the loop in picture lengths, from -7.29 at
+// the rear idler to 1.24 back at it, 0 on the way; the builder adds the
+// side's travel to v at every draw.
+void LoopTracks(GunShop& shop, const Contract& c)
+{
+    ModelGroup* out = shop.Faces();
+    out->wheels = true;
+    for (const Item& it : shop.current->items) {
+        const Gear* g = c.FindGear("track", it.side);
+        if (it.kind != ItemKind::kTracks || !g)
+            continue;
+        std::vector<std::pair<double, double>> loop = LoopProfile(*g);
+        loop.push_back(loop.front());
+        std::vector<double> along{0};
+        for (size_t i = 1; i < loop.size(); ++i)
+            along.push_back(along.back() + std::hypot(loop[i].first - loop[i - 1].first, loop[i].second - loop[i - 1].second));
+        const double inner = it.side > 0 ? g->x0 : g->x1, outer = it.side > 0 ? g->x1 : g->x0;
+        auto v = [&](size_t i) { return -7.29 + 8.53 * along[i] / along.back(); };
+        for (size_t i = 0; i + 1 < loop.size(); ++i) {
+            // Outward is away from the loop's middle; the pair wound clockwise seen from there.
+            const V3 a{inner, loop[i].first, loop[i].second}, b{outer, loop[i].first, loop[i].second};
+            const V3 cc{outer, loop[i + 1].first, loop[i + 1].second}, d{inner, loop[i + 1].first, loop[i + 1].second};
+            const double ua = it.side > 0 ? 0 : 1, ub = 1 - ua;
+            const V3 q[2][3] = {{a, b, cc}, {a, cc, d}};
+            const V2 t[2][3] = {{{ua, v(i)}, {ub, v(i)}, {ub, v(i + 1)}}, {{ua, v(i)}, {ub, v(i + 1)}, {ua, v(i + 1)}}};
+            for (int k = 0; k < 2; ++k) {
+                Face f;
+                f.kind = ItemKind::kTracks;
+                f.n = 1;
+                f.side = it.side;
+                // The -x side mirrors the winding.
+                const int order[3] = {0, it.side > 0 ? 1 : 2, it.side > 0 ? 2 : 1};
+                for (int j : order) {
+                    f.p.push_back(q[k][j]);
+                    f.uv.push_back(t[k][j]);
+                }
+                shop.Put(f);
+            }
+        }
+    }
+    shop.Spent();
+}
+
+// The black inner walls of its two track loops, and the shadowed undersides
+// of the guards over them.
+void TrackWalls(GunShop& shop, const Contract& c)
+{
+    for (int side : {-1, 1}) {
+        const Gear* g = c.FindGear("track", side);
+        if (!g)
+            continue;
+        const double x = side > 0 ? g->x0 : g->x1;
+        std::vector<V3> wall;
+        const std::vector<std::pair<double, double>> loop = LoopProfile(*g);
+        for (size_t i : {0, 1, 3, 4, 5, 6, 7}) {
+            const auto& [y, z] = loop[i];
+            // The top run's corners up to the guard, so that no light shows between.
+            wall.push_back({x, y, i >= 5 ? z + kGuardGap : z});
+        }
+        // Counter-clockwise about the inward side, still fanned from the rear
+        // idler so that no triangle lies along the straight top run.
+        if (side > 0)
+            std::reverse(wall.begin() + 1, wall.end());
+        shop.Put(Polygon(wall));
+    }
+    for (int side : {-1, 1}) {
+        const Gear* g = c.FindGear("track", side);
+        if (!g)
+            continue;
+        const double z = g->z1 + kGuardGap, l = g->y1 - g->y0;
+        const V3 a{g->x0, g->y0 + 0.04 * l, z}, b{g->x1, g->y0 + 0.04 * l, z};
+        const V3 cc{g->x1, g->y1 - 0.04 * l, z}, d{g->x0, g->y1 - 0.04 * l, z};
+        shop.Put(Polygon({a, d, cc, b}));  // facing down
+    }
+}
+
 // Singles after the fans in every group, as the contracts order them.
 void SinglesLast(Model* m)
 {
@@ -549,6 +745,198 @@ void SinglesLast(Model* m)
 }
 
 enum class Look { kByGear, kCar, kTruck };
+
+// --- The simplified tank: every face placed by hand, since its fans wrap
+// round corners (a box from two fans, a pair of turret sides from one) where
+// the kit would need one fan per plate.
+
+// `ring` (its first corner the fan's centre) turned so that it winds
+// counter-clockwise about the side away from `inside`.
+Face Facing(std::vector<V3> ring, V3 inside, ItemKind kind = ItemKind::kFans)
+{
+    V3 n, mid;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const V3 &a = ring[i], &b = ring[(i + 1) % ring.size()];
+        n = n + V3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+        mid = mid + a * (1.0 / static_cast<double>(ring.size()));
+    }
+    if (Dot(n, mid - inside) < 0)
+        std::reverse(ring.begin() + 1, ring.end());
+    return Polygon(ring, kind);
+}
+
+// The three faces of a box meeting at one corner, as one fan of six round
+// it: `at` picks the corner, 0 for lo and 1 for hi on each axis.
+Face CornerFan(V3 lo, V3 hi, int ax, int ay, int az)
+{
+    auto corner = [&](int x, int y, int z) { return V3{x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z}; };
+    const int bx = 1 - ax, by = 1 - ay, bz = 1 - az;
+    return Facing({corner(ax, ay, az), corner(bx, ay, az), corner(bx, by, az), corner(ax, by, az), corner(ax, by, bz),
+                   corner(ax, ay, bz), corner(bx, ay, bz), corner(bx, ay, az)},
+                  (lo + hi) * 0.5);
+}
+
+bool SimplifiedTank(const Contract& c, Model* model, std::string* error)
+{
+    GunShop shop(c, model);
+    // The hull over the tracks in side view (y, z), a convex outline from the
+    // rear of its underside: nose, glacis, deck, the sloping engine deck, the
+    // rear plate.
+    const double zb = 0.0344 + kGuardGap, deck = 0.0562;
+    const double xl = -0.0580, xr = 0.0574, xi = 0.0336;
+    const std::pair<double, double> outline[] = {{-0.1119, zb},    {0.1080, zb},    {0.1132, 0.0380},
+                                                 {0.1132, 0.0405}, {0.0600, 0.0556}, {0.0520, deck},
+                                                 {-0.0800, deck},  {-0.1060, 0.0520}, {-0.1119, 0.0490}};
+    constexpr size_t kCorners = std::size(outline);
+    const V3 hullIn{0, -0.02, 0.046};
+    auto side = [&](double x) {
+        std::vector<V3> p;
+        for (const auto& [y, z] : outline)
+            p.push_back({x, y, z});
+        return Facing(p, hullIn);
+    };
+    auto across = [&](size_t i) {
+        const auto& [y0, z0] = outline[i];
+        const auto& [y1, z1] = outline[(i + 1) % kCorners];
+        return Facing({{xl, y0, z0}, {xr, y0, z0}, {xr, y1, z1}, {xl, y1, z1}}, hullIn);
+    };
+    // The turret: a six-sided frustum, its sides leaning in to a roof at the
+    // model's top; the front side reaches the gun's pivot.
+    const double tb = 0.0556, tt = 0.0891, lean = 0.8;
+    const double footprint[6][2] = {{0.0200, 0.0440}, {-0.0200, 0.0440}, {-0.0340, 0.0080},
+                                    {-0.0290, -0.0400}, {0.0290, -0.0400}, {0.0340, 0.0080}};
+    const V3 turretIn{0, 0.002, 0.07};
+    V3 B[6], T[6];
+    for (int k = 0; k < 6; ++k) {
+        B[k] = {footprint[k][0], footprint[k][1], tb};
+        T[k] = {turretIn.x + lean * (footprint[k][0] - turretIn.x), turretIn.y + lean * (footprint[k][1] - turretIn.y), tt};
+    }
+    auto turretSide = [&](int k) { return Facing({T[k], B[k], B[(k + 1) % 6], T[(k + 1) % 6]}, turretIn); };
+    // Two neighbouring sides as one fan about their shared top corner.
+    auto sidePair = [&](int k) {
+        const int a = (k + 5) % 6, b = (k + 1) % 6;
+        return Facing({T[k], T[a], B[a], B[k], B[b], T[b]}, turretIn);
+    };
+    // The mantlet: a shield a little proud of the sloping front plate, its cheeks back to it.
+    auto frontY = [&](double z) { return B[0].y - (z - tb) / (tt - tb) * (B[0].y - T[0].y); };
+    const double mx = 0.011, mz0 = 0.065, mz1 = 0.080, proud = 0.0012;
+    auto cheek = [&](double x) {
+        return Facing({{x, frontY(mz0) - 0.0005, mz0}, {x, frontY(mz0) + proud, mz0}, {x, frontY(mz1) + proud, mz1},
+                       {x, frontY(mz1) - 0.0005, mz1}},
+                      {0, frontY(0.5 * (mz0 + mz1)), 0.5 * (mz0 + mz1)});
+    };
+    // The barrel: a five-sided tube from the pivot to the muzzle, a corner on top.
+    const V3 pivot{c.pivot[0], c.pivot[1], c.pivot[2]};
+    const double muzzleY = c.extent.hi[1], bore = 0.0024;
+    V3 R[5], M[5];
+    for (int k = 0; k < 5; ++k) {
+        const double a = M_PI / 2 + 2 * M_PI * k / 5;
+        R[k] = {pivot.x + bore * std::cos(a), pivot.y, pivot.z + bore * std::sin(a)};
+        M[k] = {R[k].x, muzzleY, R[k].z};
+    }
+    const V3 barrelIn{pivot.x, 0.5 * (pivot.y + muzzleY), pivot.z};
+    auto barrelSide = [&](int k, ItemKind kind) {
+        return Facing({R[k], R[(k + 1) % 5], M[(k + 1) % 5], M[k]}, barrelIn, kind);
+    };
+
+    // Each group of the contract in its order.
+    const std::vector<std::function<void()>> groups = {
+        [&] { TrackWalls(shop, c); },
+        [&] { LoopTracks(shop, c); },
+        [&] {
+            // Entry 1: the deck, the lower hull's nose and tail between the
+            // tracks, the engine deck's raised grille box, the driver's hatch
+            // and a periscope.
+            shop.Put(across(5));
+            shop.Put(Facing({{-xi, 0.1000, 0.0060}, {xi, 0.1000, 0.0060}, {xi, outline[1].first, zb}, {-xi, outline[1].first, zb}},
+                            {0, 0, 0.02}));
+            shop.Put(Facing({{-xi, -0.1040, 0.0060}, {xi, -0.1040, 0.0060}, {xi, outline[0].first, zb}, {-xi, outline[0].first, zb}},
+                            {0, 0, 0.02}));
+            const V3 lo{-0.026, -0.078, deck}, hi{0.026, -0.054, deck + 0.003};
+            shop.Put(CornerFan(lo, hi, 1, 0, 1));
+            shop.Put(CornerFan(lo, hi, 0, 1, 0));
+            shop.Put(Disc({-0.030, 0.044, deck + 0.0002}, kX, kY, 0.0065, 11));
+            const V3 b0{0.026, 0.041, deck}, b1{0.034, 0.041, deck}, b2{0.030, 0.049, deck}, apex{0.030, 0.0443, deck + 0.0028};
+            const V3 in = (b0 + b1 + b2) * (1.0 / 3) + V3{0, 0, 0.0005};
+            for (const auto& [a, b] : {std::pair{b0, b1}, std::pair{b1, b2}, std::pair{b2, b0}})
+                shop.Put(Facing({a, b, apex}, in, ItemKind::kInline));
+        },
+        [&] {
+            // Entry 2: the hull's sides and the plates round its outline but the deck.
+            shop.Put(side(xr));
+            shop.Put(side(xl));
+            for (size_t i = 1; i < kCorners; ++i)
+                if (i != 5)
+                    shop.Put(across(i));
+        },
+        [&] {
+            // Entry 6: a stowage bin on the engine deck, its top and back as one fan.
+            const V3 lo{0.036, -0.078, deck}, hi{0.054, -0.060, deck + 0.004};
+            shop.Put(Facing({{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z},
+                             {lo.x, lo.y, lo.z}},
+                            (lo + hi) * 0.5));
+            shop.Put(Facing({{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}}, (lo + hi) * 0.5));
+            shop.Put(Facing({{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}}, (lo + hi) * 0.5));
+            shop.Put(Facing({{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, (lo + hi) * 0.5));
+        },
+        [&] {
+            // Entry 3: the roof, the left sides as one fan, the front and rear plates.
+            shop.Put(Facing({T[0], T[1], T[2], T[3], T[4], T[5]}, turretIn));
+            shop.Put(sidePair(2));
+            shop.Put(turretSide(0));
+            shop.Put(turretSide(3));
+        },
+        [&] {
+            // Entry 4: the right sides as one fan and the mantlet.
+            shop.Put(sidePair(5));
+            std::vector<V3> shield;
+            for (const auto& [x, z] : {std::pair{-mx, mz0}, std::pair{mx, mz0}, std::pair{mx, mz1}, std::pair{0.0, mz1 + 0.0035},
+                                       std::pair{-mx, mz1}})
+                shield.push_back({x, frontY(z) + proud, z});
+            shop.Put(Facing(shield, turretIn));
+            shop.Put(cheek(-mx));
+            shop.Put(cheek(mx));
+        },
+        [&] {
+            // Entry 5: the muzzle's face with the two sides at its top corner as
+            // one fan, the breech face, one side in two singles.
+            shop.Put(Facing({M[0], M[1], M[2], M[3], M[4], R[4], R[0], R[1], M[1]}, barrelIn));
+            shop.Put(Facing({R[0], R[1], R[2], R[3], R[4]}, barrelIn));
+            const Face s = barrelSide(1, ItemKind::kInline);
+            shop.Put(Facing({s.p[0], s.p[1], s.p[2]}, barrelIn, ItemKind::kInline));
+            shop.Put(Facing({s.p[0], s.p[2], s.p[3]}, barrelIn, ItemKind::kInline));
+        },
+        [&] {
+            // Entry 5 bound again: the last two sides.
+            shop.Put(barrelSide(2, ItemKind::kFans));
+            shop.Put(barrelSide(3, ItemKind::kFans));
+        },
+    };
+    size_t next = 0;
+    for (const Block& b : c.blocks)
+        for (const Group& g : b.groups) {
+            if (next == groups.size()) {
+                *error = "the simplified tank's recipe makes " + std::to_string(groups.size()) + " groups";
+                return false;
+            }
+            if (!shop.Next(g.entry, error))
+                return false;
+            groups[next++]();
+            shop.Spent();
+        }
+    if (next != groups.size()) {
+        *error = "the simplified tank's recipe makes " + std::to_string(groups.size()) + " groups";
+        return false;
+    }
+    SinglesLast(model);
+    std::vector<ModelGroup*> all;
+    for (ModelGroup& g : model->groups)
+        all.push_back(&g);
+    if (!FitToBox({}, all, c.extent, error))
+        return false;
+    MapToAtlas(model);
+    return true;
+}
 
 bool Build(const Contract& c, Model* model, std::string* error, Look look)
 {
@@ -580,8 +968,13 @@ bool Build(const Contract& c, Model* model, std::string* error, Look look)
                 return false;
             const size_t at = model->groups.size() - 1;
             const bool treads = !g.items.empty() && g.items[0].kind == ItemKind::kStrips;
-            if (treads) {
-                VehicleTreads(shop, c);
+            if (treads || g.flat || (!g.items.empty() && g.items[0].kind == ItemKind::kTracks)) {
+                if (treads)
+                    VehicleTreads(shop, c);
+                else if (g.flat)
+                    TrackWalls(shop, c);
+                else
+                    LoopTracks(shop, c);
                 fixed.push_back(at);
                 continue;
             }
@@ -680,6 +1073,8 @@ bool RealVehicleRecipe(const Contract& c, Model* model, std::string* error)
 {
     if (c.builder == "BuildVehicleModel94")
         return CasemateBox(c, model, error);
+    if (c.builder == "BuildVehicleModel98")
+        return SimplifiedTank(c, model, error);
     if (Ak1VehicleRecipe(c, model, error) || !error->empty())
         return error->empty();
     if (Ak2VehicleRecipe(c, model, error) || !error->empty())
