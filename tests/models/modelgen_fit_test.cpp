@@ -189,5 +189,44 @@ TEST(ModelgenFit, ClosedPartsShareEveryEdgeAndWindOutward)
     EXPECT_EQ(closedFaults(nudged), 0);
 }
 
+// A fan may run round a corner of a solid, over the three faces that meet
+// there, but a fan one of whose triangles turns away from the rest is refused.
+TEST(ModelgenFit, FansMayWrapACornerButNeverFoldBack)
+{
+    Contract c;
+    c.file = "corner.shape";
+    for (int a = 0; a < 3; ++a) {
+        c.extent.lo[a] = -1, c.extent.hi[a] = 1;
+        c.extent.loText[a] = "-1", c.extent.hiText[a] = "1";
+    }
+    Block b;
+    Group g;
+    g.entry = 1;
+    g.items = {Fans(2, 6, 6, 12)};
+    b.groups = {g};
+    c.blocks = {b};
+    auto fanFaults = [&](std::vector<Face> faces) {
+        Model m;
+        ModelGroup mg;
+        mg.entry = 1;
+        mg.faces = std::move(faces);
+        m.groups = {mg};
+        std::vector<std::string> out;
+        for (const std::string& f : Validate(c, m))
+            if (f.find("a fan that") != std::string::npos)
+                out.push_back(f);
+        return out;
+    };
+    // A unit box as two fans of six, each round one of two opposite corners.
+    const Face corner = Polygon({{1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}});
+    const Face opposite = Polygon({{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}});
+    EXPECT_TRUE(fanFaults({corner, opposite}).empty());
+    // Two triangles facing up, the third turned down under them.
+    const Face folded = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0.5, 0.5}});
+    const std::vector<std::string> faults = fanFaults({folded, opposite});
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("folds back"), std::string::npos) << faults[0];
+}
+
 }  // namespace
 }  // namespace modelgen

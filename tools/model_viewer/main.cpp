@@ -45,6 +45,8 @@ namespace fs = std::filesystem;
 constexpr int kViewWidth = 240;
 constexpr int kViewHeight = 180;
 constexpr double kMetresPerModelUnit = 28.867;
+// A rider figure's hips above its place: 70 figure units at the riders' scale.
+constexpr float kFigureHipHeight = 70.0f * 0.00045f;
 
 struct Options {
     std::string sheetDir, dataDir, programDir;
@@ -135,6 +137,59 @@ std::map<int, int> VehicleModelClasses(const fs::path& data)
         if (model >= 0 && type >= 0 && rows[r].size() > static_cast<size_t>(std::max(model, type)))
             out.emplace(std::atoi(rows[r][static_cast<size_t>(model)].c_str()),
                         std::atoi(rows[r][static_cast<size_t>(type)].c_str()));
+    return out;
+}
+
+// A crew figure of a vehicle model's record: its pose code and its place
+// (x, y, z in units of 0.04, heading, the y of the axis it turns about).
+struct CrewPlace {
+    int code = 0;
+    float x = 0, y = 0, z = 0, heading = 0, pivot = 0;
+};
+
+std::map<int, std::vector<CrewPlace>> VehicleCrews(const fs::path& data)
+{
+    std::map<int, std::vector<CrewPlace>> out;
+    const auto rows = ReadTsv(data / "db" / "vehicle_models.tsv");
+    if (rows.empty())
+        return out;
+    const auto& h = rows[0];
+    const int id = Column(h, "id"), count = Column(h, "crew_figures");
+    const int pose[2] = {Column(h, "pose0"), Column(h, "pose1")}, place[2] = {Column(h, "place0"), Column(h, "place1")};
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto& c = rows[r];
+        if (std::min({id, count, pose[0], pose[1], place[0], place[1]}) < 0 ||
+            c.size() <= static_cast<size_t>(std::max({id, count, pose[0], pose[1], place[0], place[1]})))
+            continue;
+        std::vector<CrewPlace>& crew = out[std::atoi(c[static_cast<size_t>(id)].c_str())];
+        for (int i = 0; i < std::min(2, std::atoi(c[static_cast<size_t>(count)].c_str())); ++i) {
+            CrewPlace p;
+            p.code = std::atoi(c[static_cast<size_t>(pose[i])].c_str());
+            float* v[5] = {&p.x, &p.y, &p.z, &p.heading, &p.pivot};
+            std::stringstream s(c[static_cast<size_t>(place[i])]);
+            int k = 0;
+            for (std::string cell; k < 5 && std::getline(s, cell, ',');)
+                *v[k++] = static_cast<float>(std::atof(cell.c_str()));
+            crew.push_back(p);
+        }
+    }
+    return out;
+}
+
+// The force whose uniform a model's crew wears: that of the first vehicle
+// type drawn with it (rows 0-61 American, 62-131 British, 132-221 German).
+std::map<int, int> VehicleCrewForces(const fs::path& data)
+{
+    std::map<int, int> out;
+    const auto rows = ReadTsv(data / "db" / "vehicles.tsv");
+    if (rows.empty())
+        return out;
+    const int id = Column(rows[0], "id"), model = Column(rows[0], "model");
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (id >= 0 && model >= 0 && rows[r].size() > static_cast<size_t>(std::max(id, model))) {
+            const int type = std::atoi(rows[r][static_cast<size_t>(id)].c_str());
+            out.emplace(std::atoi(rows[r][static_cast<size_t>(model)].c_str()), type < 62 ? 0 : type < 132 ? 3 : type < 222 ? 6 : 0);
+        }
     return out;
 }
 
@@ -246,16 +301,59 @@ struct ShowScene : FigureScene {
     const Picture* WeaponPicture(int32_t n) const override { return pictures->Get(1900 + n); }
     const Picture* FacePicture(int32_t k) const override { return pictures->Get(5100 + k); }
     void BindFigureSpriteTexture() override {}
-    FigureUnit* TemplateInfantry(int32_t) override { return nullptr; }
+    FigureUnit* TemplateInfantry(int32_t force) override
+    {
+        auto& t = riders[force];
+        if (!t) {
+            t = std::make_unique<RiderTemplate>();
+            t->riderTemplate = true;
+            t->nationality = force >= 6 && force <= 11 ? 0 : force == 0 || force == 1 ? 1 : 2;
+            t->side = t->nationality == 0 ? 1 : 0;
+            for (int k = 1; k <= 6; ++k) {
+                const int u = UniformIndex(force, 4406, k - 1);
+                t->sets[0].entries[k] = u >= 0 ? pictures->Get(5000 + u) : nullptr;
+            }
+        }
+        return t.get();
+    }
+
+    // A rider template draws itself as a level-0 figure.
+    struct RiderTemplate : StandInUnit {
+        void Draw(bool clip, float) override { DrawFigure(0, *this, 0, clip); }
+    };
+    std::map<int32_t, std::unique_ptr<RiderTemplate>> riders;
 };
+
+// A model's crew figures as the vehicle's drawing places them, the hatches open.
+void DrawCrew(const std::vector<CrewPlace>& crew, int force, bool turret, float bearing)
+{
+    Renderer& r = *gRenderer;
+    gFigureForce = force;
+    gFigureTextureSet = 0;
+    gFigureFaceIndex = 4;
+    for (const CrewPlace& p : crew) {
+        const bool turns = (turret || p.pivot != 0.0f) && (p.code == 0 || p.code == 1 || p.code == 4 || p.code == 5 || p.code == 8);
+        if (turns) {
+            r.PushMatrix();
+            r.TranslateY(p.pivot);
+            r.RotateZ(bearing);
+            r.TranslateY(-p.pivot);
+        }
+        DrawRiderFigure(p.code, force, p.x, p.y, p.z, p.heading, 0.0f, false, 1.0f);
+        if (turns)
+            r.PopMatrix();
+    }
+}
 
 // Counts the triangles and notes which set entries are bound.
 struct Counter : RendererTrace {
     const TextureSet* set = nullptr;
     int triangles = 0;
+    bool turns = false;  // a turret turned about Z
     std::set<int> entries;
     void Record(const TraceCall& c) override
     {
+        turns = turns || c.op == TraceOp::kRotateZ;
         if (c.op >= TraceOp::kStrip)
             triangles += c.n;
         if (c.op == TraceOp::kTexture && set)
@@ -408,6 +506,8 @@ int RunSheets(const Options& o)
     // Vehicles: four views each, their triangles and bound entries.
     const auto vehicleRecords = VehicleModelTextures(data);
     const auto vehicleClasses = VehicleModelClasses(data);
+    const auto crews = VehicleCrews(data);
+    const auto crewForces = VehicleCrewForces(data);
     Sheet vehicles(4, std::max(1, static_cast<int>(kVehicleModelFactCount)));
     std::set<int> vehiclePictures;
     for (int i = 0; i < kVehicleModelFactCount; ++i) {
@@ -426,6 +526,19 @@ int RunSheets(const Options& o)
         if (facts.placeholder)
             fault(o.allowPlaceholders, "vehicle model " + std::to_string(m) + " is still drawn by the generic recipe");
         const float size = std::max(facts.maxY - facts.minY, facts.maxX - facts.minX);
+        // Each crew figure stands or sits over the hull, its hips between the
+        // ground and the model's top. Models 14, 16 and 35-95 still have the
+        // places set before there were models: warned of until they are placed.
+        const bool placed = (m <= 34 && m != 14 && m != 16) || m >= 96;
+        if (crews.count(m))
+            for (const CrewPlace& p : crews.at(m)) {
+                const float x = 0.04f * p.x, y = 0.04f * p.y, hips = 0.04f * p.z + kFigureHipHeight;
+                if (x < facts.hullMinX || x > facts.hullMaxX || y < facts.hullMinY || y > facts.hullMaxY || hips < facts.minZ ||
+                    hips > facts.maxZ)
+                    fault(!placed, "vehicle model " + std::to_string(m) + " has a crew figure at " + std::to_string(x) + ", " +
+                                     std::to_string(y) + " with its hips at " + std::to_string(hips) + ", off its hull");
+            }
+        bool turret = false;
         for (int v = 0; v < 4; ++v) {
             Counter counter;
             counter.set = &unit.sets[2];
@@ -439,9 +552,13 @@ int RunSheets(const Options& o)
                 gModelVehicle = &unit;
                 // With the variant faces, so that the sheet shows the skirts.
                 BuildVehicleModelById(m, false, 1);
+                stage.R().SetTrace(nullptr);
+                if (crews.count(m))
+                    DrawCrew(crews.at(m), crewForces.count(m) ? crewForces.at(m) : 0, turret, gModelTurretBearing);
             });
             stage.R().SetTrace(nullptr);
             if (v == 0) {
+                turret = counter.turns;
                 if (counter.triangles != facts.triangles)
                     fault(false, "vehicle model " + std::to_string(m) + " draws " + std::to_string(counter.triangles) +
                                      " triangles, its contract " + std::to_string(facts.triangles));

@@ -173,13 +173,32 @@ struct Layout {
                             {hx1 - hx0, 0, 0}));
         }
         // The lower hull's nose slopes down to the ground ahead of the sprockets.
-        {
+        if (PaintsRunningGear(c.builder)) {
+            // Down to the ground line, its sides carrying the painted road
+            // wheels seen inside the track loops: four plates, cheap enough to
+            // be bought in every budget; its top hides under the upper hull.
+            const double x = inner - 0.001, z0 = 0.04 * top;
+            const double yr = sy0 + 0.05 * l, yf = sy1 - 0.1 * l, yt = sy1 - 0.035 * l;
+            const V3 inside{0, 0.5 * (yr + yf), 0.5 * (z0 + zb)};
+            auto plate = [&](const char* name, std::vector<V3> corners) {
+                VehiclePart p;
+                p.kind = VehiclePart::kQuad;
+                p.name = name;
+                const V3 n = Cross(corners[1] - corners[0], corners[2] - corners[0]);
+                if (Dot(n, corners[0] - inside) < 0)
+                    std::reverse(corners.begin(), corners.end());
+                p.bottom = corners;
+                hull.Push(p);
+            };
+            for (double side : {x, -x})
+                plate("lower hull side", {{side, yr, z0}, {side, yf, z0}, {side, yt, zb}, {side, yr, zb}});
+            plate("lower hull nose", {{-x, yf, z0}, {x, yf, z0}, {x, yt, zb}, {-x, yt, zb}});
+            plate("lower hull tail", {{-x, yr, z0}, {x, yr, z0}, {x, yr, zb}, {-x, yr, zb}});
+        } else {
             VehiclePart lower;
             lower.kind = VehiclePart::kLoft;
             lower.name = "lower hull";
-            // Down to the ground line where its sides carry the painted road wheels seen inside the track loop.
-            const bool painted = PaintsRunningGear(c.builder);
-            const double x = inner - 0.001, z0 = (painted ? 0.04 : 0.22) * top;
+            const double x = inner - 0.001, z0 = 0.22 * top;
             lower.bottom = {{-x, sy0 + 0.05 * l, z0}, {x, sy0 + 0.05 * l, z0}, {x, sy1 - 0.1 * l, z0}, {-x, sy1 - 0.1 * l, z0}};
             lower.top = {{-x, sy0 + 0.05 * l, zb}, {x, sy0 + 0.05 * l, zb}, {x, sy1 - 0.035 * l, zb}, {-x, sy1 - 0.035 * l, zb}};
             // The same side profile from fans where the group has few quads.
@@ -187,10 +206,9 @@ struct Layout {
                                                                       {sy0 + 0.05 * l, zb}, {sy0 + 0.04 * l, 0.5 * (z0 + zb)}}),
                                             {2 * x, 0, 0}));
             hull.Push(lower);
-            if (!painted)
-                for (int side : {1, -1})
-                    if (const Gear* g = FirstGear(false, side))
-                        Bogies(*g);
+            for (int side : {1, -1})
+                if (const Gear* g = FirstGear(false, side))
+                    Bogies(*g);
         }
         if (!style.overTracks)
             for (int side : {1, -1})
