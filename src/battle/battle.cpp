@@ -176,6 +176,9 @@ void Battle::LoadOrCreate(FileStream* stream, AiMemoryLists* memory)
                 unit->StampOnMap();
         }
     }
+    // Not stored: the first GO's surrender check and the units' morale read
+    // it before any turn ends.
+    ComputeRemainingStrength();
 }
 
 void Battle::TakeAiMemory(AiMemoryLists* memory)

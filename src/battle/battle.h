@@ -185,6 +185,10 @@ public:
     void HandleOtherKey(uint8_t key, bool alt);
     void StopSounds(bool oneShotsOnly);
     void SettleUnits();
+    // At the end of a turn and of the deployment, what a game file cannot
+    // hold goes, so that the next plan and turn are the same whether the
+    // game stayed in memory or was read back.
+    void DropUnstoredState();
     Pane* reportPanel = nullptr;
     ResultsTallies results;
 
@@ -358,7 +362,8 @@ public:
     uint8_t purchaseSetting2[2] = {};
     // The computer opponent's group lists, taken over from a game file.
     OrderedHandleList* aiGroups[2] = {};
-    // The opponent's objective areas, built at its first plan; never saved.
+    // The opponent's objective areas, built at its first plan of a turn;
+    // never saved.
     OrderedHandleList* objectiveAreas = nullptr;
     // The vehicle model's last hit, copied into a vehicle-hit event.
     int32_t hitReport[4] = {};

@@ -220,6 +220,7 @@ void Battle::DeploymentGo()
             unit->UpdateSpotting();
     }
     setupPhase = false;
+    DropUnstoredState();
     if (map != nullptr)
         UpdateHiddenGroundObjects(*map, false);
     ComputeVictoryBalance(true, nullptr, nullptr);
@@ -316,6 +317,7 @@ void Battle::EndTurn()
     RejoinSplitTeams();
     RemoveStaleAmbushMarkers();
     SettleUnits();
+    DropUnstoredState();
     ShowIf(playbackPane, false);
     ShowIf(goPane, true);
     DeleteEvents();
@@ -342,6 +344,25 @@ void Battle::EndTurn()
     ComputeRemainingStrength();
     if (controller != nullptr && link == kLinkNetwork)
         controller->NetworkPlaybackEnded();
+}
+
+void Battle::DropUnstoredState()
+{
+    // The weapon and move states: those a unit read from a file gets.
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit == nullptr)
+            continue;
+        for (int32_t w = 0; w < kUnitWeapons; ++w) {
+            unit->weaponStates[w] = 2;
+            unit->weaponCounters[w] = 0;
+            unit->weaponTimers[w] = 0;
+        }
+        unit->RefreshMoveState();
+    }
+    // The computer's next plan builds them again from the objective points,
+    // as after loading.
+    DeleteAndNull(objectiveAreas);
 }
 
 // --- Digging in at the end of the deployment

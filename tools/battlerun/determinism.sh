@@ -14,15 +14,11 @@ digests() { sed -n 's/^turn \([0-9]*\) digest \([0-9a-f]*\) .*/\1 \2/p'; }
 "$run" "$fixture" --turns 4 --seed 7 --save-after 2 "$work/saved.vhx" | digests > "$work/saved"
 [ "$(wc -l < "$work/first")" -eq 4 ] || { echo "expected 4 turns"; cat "$work/first"; exit 1; }
 cmp "$work/first" "$work/second" || { echo "two runs differ"; diff "$work/first" "$work/second"; exit 1; }
-# The turns before the save are the straight run's; from the save on, the
-# file holds the whole way: a fresh process reading it plays on exactly as
-# the run that wrote it. (Through GO a run read back does not yet equal the
-# straight run: something of a turn's start is not yet kept at the file's
-# precision.)
-head -n 2 "$work/first" > "$work/first-head"
-head -n 2 "$work/saved" | cmp - "$work/first-head" || { echo "the turns before the save differ"; exit 1; }
+# A game saved after a middle turn and read back plays on as the straight
+# run, and so does a fresh process reading the saved file.
+cmp "$work/first" "$work/saved" || { echo "the run through a save differs"; diff "$work/first" "$work/saved"; exit 1; }
 "$run" "$work/saved.vhx" --turns 2 --seed 7 | digests > "$work/resumed"
-tail -n 2 "$work/saved" | cmp - "$work/resumed" || { echo "the run from the saved file differs"; diff "$work/saved" "$work/resumed"; exit 1; }
+tail -n 2 "$work/first" | cmp - "$work/resumed" || { echo "the run from the saved file differs"; diff "$work/first" "$work/resumed"; exit 1; }
 # Another seed is another battle only when something drew from it; the line
 # format stays.
 "$run" "$fixture" --turns 1 --seed 8 | grep -Eq '^turn 1 digest [0-9a-f]{64} ms [0-9.]+' || { echo "bad line"; exit 1; }
