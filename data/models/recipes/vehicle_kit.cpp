@@ -261,7 +261,7 @@ bool PlaceDisc(GunShop& shop, const VehiclePart& p)
         }
     if (n == 0 && !b.large.empty())
         n = b.large.back();
-    if (n == 0 && b.quads > 0)
+    if (n == 0 && b.quads > 0 && !p.round)
         n = 2;
     if (n == 0)
         return false;
@@ -303,7 +303,7 @@ void VehicleTreads(GunShop& shop, const Contract& c)
     const Group& g = *shop.current;
     // Each gear's runs are shared by its strips in proportion to their triangles.
     struct Share {
-        int total = 0, done = 0, largest = 0;
+        int total = 0, done = 0, largest = 0, pieces = 0, segments = 0;
     };
     std::vector<std::pair<std::string, Share>> shares;
     auto share = [&](const Item& it) -> Share& {
@@ -318,6 +318,8 @@ void VehicleTreads(GunShop& shop, const Contract& c)
         if (it.kind == ItemKind::kStrips) {
             share(it).total += it.strips[0];
             share(it).largest = std::max(share(it).largest, it.strips[0]);
+            share(it).pieces += 1;
+            share(it).segments += (it.strips[0] + 1) / 2;
         }
     }
     for (const Item& it : g.items) {
@@ -330,12 +332,27 @@ void VehicleTreads(GunShop& shop, const Contract& c)
         Face f;
         if (!gear.wheel) {
             const std::vector<P2> run = TrackRun(gear, it.run == "low");
-            // A run split among several strips: each takes its share of the points.
-            std::vector<P2> all = Resample(run, std::max(segments * s.total / n, segments));
-            const size_t from = static_cast<size_t>(all.size() - 1) * static_cast<size_t>(s.done) / static_cast<size_t>(s.total);
-            std::vector<P2> mine(all.begin() + static_cast<long>(from),
-                                 all.begin() + static_cast<long>(std::min(all.size(), from + static_cast<size_t>(segments) + 1)));
-            f = StripAlong(Resample(mine, segments), gear, n, 50.0, 0);
+            if (s.pieces == 2) {
+                // A run split in two: the later piece from the rear, the earlier on to
+                // the front, both on the ground. They share one segment, on the same
+                // points with the same V, so that the doubled faces draw alike.
+                const std::vector<P2> all = Resample(run, s.segments - 1);
+                const size_t from = s.done == 0 ? all.size() - 1 - static_cast<size_t>(segments) : 0;
+                const std::vector<P2> mine(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(from) + segments + 1);
+                f = StripAlong(mine, gear, n, 50.0, 0);
+                double v = 0;
+                for (size_t k = 0; k < from; ++k)
+                    v += 50.0 * Dist(all[k], all[k + 1]);
+                for (V2& t : f.uv)
+                    t.v += v;
+            } else {
+                // A run split among several strips: each takes its share of the points.
+                std::vector<P2> all = Resample(run, std::max(segments * s.total / n, segments));
+                const size_t from = static_cast<size_t>(all.size() - 1) * static_cast<size_t>(s.done) / static_cast<size_t>(s.total);
+                std::vector<P2> mine(all.begin() + static_cast<long>(from),
+                                     all.begin() + static_cast<long>(std::min(all.size(), from + static_cast<size_t>(segments) + 1)));
+                f = StripAlong(Resample(mine, segments), gear, n, 50.0, 0);
+            }
         } else {
             // The low faces run from the lower rear diagonal forward and up
             // the front, leaving out the face on the ground; the top ones from

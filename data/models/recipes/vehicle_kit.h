@@ -40,6 +40,7 @@ struct VehiclePart {
     // Cheaper shapes of the same part, tried in turn where a group cannot pay for this one.
     std::vector<VehiclePart> otherwise;
     V3 centre, normal;          // kDisc
+    bool round = false;         // kDisc: never a single quad; waits for a group with a larger fan
     double radius = 0;          // kDisc, kTube
     V3 from, to;                // kTube
     int sides = 6;              // kTube

@@ -729,6 +729,10 @@ const Look kLooks[] = {
      .wheels = {{0.5, 0.46}}, .turretY = 0.0, .turretHalfL = 0.024, .turretHalfW = 0.026, .squareness = 3.0, .turretBase = 0.046,
      .turretRoof = 0.0667, .turretTaper = 0.85, .cupolaR = 0.0036, .barrelR = 0.0013, .planCorners = 8, .sprockets = false,
      .wheelsBetween = 2},
+    // Universal Carrier Mk II: the same carrier, its wheels on a front and a
+    // rear unit a side.
+    {.builder = "BuildVehicleModel90", .profile = {}, .wheels = {{0.27, 0.42}, {0.73, 0.42}}, .bogies = true, .sprocketFront = false,
+     .carrier = true},
     // T16: the larger carrier on two bogie units a side.
     {.builder = "BuildVehicleModel49", .profile = {}, .wheels = {{0.3, 0.3}, {0.7, 0.3}}, .bogies = true, .carrier = true},
     // Loyd Carrier: four wheels a side in two bogies, the drive at the front.

@@ -49,6 +49,20 @@ struct Look {
     double caseFront = 0, caseRear = 0, caseHalf = 0, caseRoof = 0, caseLean = 0.9, caseSetback = 0;
     bool caseOpen = false;
     double mantletHalf = 0;  // the gun's mantlet on a pivot mount, half its width; 0 for a shield
+    // The machine-gun pulpit on the open compartment's front corner: its
+    // centre (x, y) and radius; the gun on its ring is the model's top.
+    double pulpit[3] = {0, 0, 0};
+    double mantletAt = 0;      // the mantlet this far ahead of the pivot, where the gun leaves the armour
+    bool coneMantlet = false;  // a cast mantlet tapering forward round the barrel
+    // The turning block of an offset mount as a raised plate in the casemate's
+    // roof with the remote machine gun and its shield on it.
+    bool roofMount = false;
+    // A gun in a sponson on the hull's front right: its mount's centre
+    // (x, y, z) and radius; the barrel reaches the model's front.
+    double sponson[4] = {0, 0, 0, 0};
+    bool aerial = false;  // a radio aerial on the rear deck, the model's highest point
+    bool smallTurret = false;  // an offset turret too poor in faces for a shell: laid plate by plate
+    bool hubCaps = true;       // false where the wheels' discs are wanted elsewhere
 };
 
 const std::map<std::string, Look>& Looks()
@@ -153,9 +167,10 @@ const std::map<std::string, Look>& Looks()
         m["BuildVehicleModel73"] = jtiger;
         // Open guns on a pivot mount: walls round the fighting compartment.
         Look priest;
-        priest.deck = 0.06, priest.glacis = 0.2, priest.nose = 0.5, priest.wheels = 6, priest.brake = false;
-        priest.caseFront = 0.07, priest.caseRear = -0.09, priest.caseHalf = 0.045, priest.caseRoof = 0.075, priest.caseLean = 0.96;
-        priest.caseSetback = 0.006, priest.caseOpen = true;
+        priest.deck = 0.055, priest.glacis = 0.12, priest.nose = 0.45, priest.wheels = 6, priest.brake = false;
+        priest.caseFront = 0.08, priest.caseRear = -0.038, priest.caseHalf = 0.0495, priest.caseRoof = 0.079, priest.caseLean = 1.0;
+        priest.caseSetback = 0.014, priest.caseOpen = true, priest.mantletHalf = 0.008;
+        priest.pulpit[0] = 0.034, priest.pulpit[1] = 0.062, priest.pulpit[2] = 0.0115, priest.hubCaps = false;
         m["BuildVehicleModel16"] = priest;
         Look marder2;
         marder2.deck = 0.045, marder2.glacis = 0.12, marder2.nose = 0.5, marder2.wheels = 5, marder2.brake = true;
@@ -168,8 +183,10 @@ const std::map<std::string, Look>& Looks()
         m["BuildVehicleModel78"] = lorraine;
         // Guns in an offset turret or an open mount on a light chassis.
         Look hetzer;
-        hetzer.deck = 0.055, hetzer.glacis = 0.35, hetzer.nose = 0.3, hetzer.wheels = 4, hetzer.brake = false, hetzer.lean = 0.7;
-        hetzer.mantletHalf = 0.005;
+        hetzer.deck = 0.036, hetzer.glacis = 0.05, hetzer.nose = 0.6, hetzer.wheels = 4, hetzer.brake = false, hetzer.lean = 0.7;
+        hetzer.caseFront = 0.0735, hetzer.caseRear = -0.0935, hetzer.caseHalf = 0.0395, hetzer.caseRoof = 0.0715, hetzer.caseLean = 0.62;
+        hetzer.caseSetback = 0.0735, hetzer.mantletHalf = 0.0075, hetzer.mantletAt = 0.043, hetzer.coneMantlet = true;
+        hetzer.roofMount = true;
         m["BuildVehicleModel59"] = hetzer;
         Look marder3 = hetzer;
         marder3.deck = 0.045, marder3.glacis = 0.12, marder3.nose = 0.5, marder3.turret = Turret::kShield, marder3.turretHalf = 0.02;
@@ -177,15 +194,14 @@ const std::map<std::string, Look>& Looks()
         marder3.caseRoof = 0.07, marder3.caseLean = 0.95, marder3.caseSetback = 0.004, marder3.caseOpen = true;
         m["BuildVehicleModel57"] = marder3;
         Look lee;
-        lee.deck = 0.062, lee.glacis = 0.2, lee.nose = 0.5, lee.wheels = 6, lee.brake = false, lee.turret = Turret::kCast;
+        lee.deck = 0.058, lee.glacis = 0.2, lee.nose = 0.5, lee.wheels = 6, lee.brake = false, lee.turret = Turret::kCast;
         lee.lean = 0.85, lee.mantletHalf = 0.004;
+        lee.sponson[0] = 0.026, lee.sponson[1] = 0.07, lee.sponson[2] = 0.052, lee.sponson[3] = 0.0105, lee.aerial = true;
+        lee.smallTurret = true;
         m["BuildVehicleModel48"] = lee;
         Look sdkfz250 = light;
         sdkfz250.turret = Turret::kShield, sdkfz250.turretHalf = 0.025, sdkfz250.brake = false, sdkfz250.mantletHalf = 0.004;
         m["BuildVehicleModel85"] = sdkfz250;
-        Look carrier;
-        carrier.body = Body::kCarrier, carrier.open = true, carrier.deck = 0.042;
-        m["BuildVehicleModel90"] = carrier;
         return m;
     }();
     return looks;
@@ -252,7 +268,7 @@ struct Plan {
     // The main shells, bought only by the largest group of their frame so that
     // they keep their corners.
     PartQueue hullShell, turretShell;
-    Plates plates;
+    Plates plates, turretPlates;
     Region hullRest, turretRest, gunRest, barrelRest;
 
     Plan(const Contract& contract, const Look& look) : c(contract), k(look), e(contract.extent)
@@ -274,24 +290,33 @@ struct Plan {
 
     static V3 Out(int side) { return {static_cast<double>(side), 0, 0}; }
 
+    // A road wheel, sprocket or idler, kept round: it waits for a group with
+    // a larger fan, unless the contract has none to wait for.
+    static VehiclePart WheelPart(V3 centre, V3 normal, double radius, bool round = true)
+    {
+        VehiclePart p = DiscPart(centre, normal, radius);
+        p.round = round;
+        return p;
+    }
+
     // Road wheels along a track's ground run, a raised sprocket in front and
     // the idler behind; an inner row between the outer wheels where they
     // interleave.
-    void RoadWheels(const Gear& g, int count, bool interleaved)
+    void RoadWheels(const Gear& g, int count, bool interleaved, bool round = true)
     {
         const double h = g.z1 - g.z0, x = g.side > 0 ? g.x1 + 0.0004 : g.x0 - 0.0004;
         const double from = g.y0 + 0.3 * h, to = g.y1 - 0.42 * h;
         const double pitch = (to - from) / std::max(1, count - 1);
         const double r = std::min(0.36 * h, 0.58 * pitch * (interleaved ? 1.45 : 1.0));
         for (int i = 0; i < count; ++i)
-            hull.Push(DiscPart({x, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r));
-        hull.Push(DiscPart({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h));
-        hull.Push(DiscPart({x, g.y0 + 0.16 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h));
+            hull.Push(WheelPart({x, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r, round));
+        hull.Push(WheelPart({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h, round));
+        hull.Push(WheelPart({x, g.y0 + 0.16 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h, round));
         if (interleaved)
             for (int i = 0; i + 1 < count; ++i)
-                hull.Push(DiscPart({x - 0.0009 * g.side, from + pitch * (i + 0.5), g.z0 + r + 0.0008}, Out(g.side), r));
+                hull.Push(WheelPart({x - 0.0009 * g.side, from + pitch * (i + 0.5), g.z0 + r + 0.0008}, Out(g.side), r, round));
         // Hub caps, then return rollers under the upper run where the wheels leave room.
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count && k.hubCaps; ++i)
             hull.Push(DiscPart({x + 0.0004 * g.side, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), 0.35 * r));
         if (!interleaved && 2 * r < 0.55 * h)
             for (int i = 0; i < 3; ++i)
@@ -339,6 +364,23 @@ struct Plan {
         }
         if (k.caseRoof > 0)
             Casemate();
+        if (k.sponson[3] > 0) {
+            // The rotor shield's casting, the recoil sleeve and the barrel.
+            const double x = k.sponson[0], y = k.sponson[1], z = k.sponson[2], r = k.sponson[3];
+            hull.Push(Shell("sponson", Rounded({x, y - 0.008, z}, {1, 0, 0}, {0, 0, 1}, r, r, 8), {0, 0.012, 0}, 0.75));
+            hull.Push(TubePart({x, y + 0.003, z}, {x, y + 0.014, z}, 0.0032, 6));
+            hull.Push(TubePart({x, y + 0.004, z}, {x, sy1, z}, 0.0021, 6, 0.0018));
+            hull.Push(DiscPart({x, sy1, z}, kFore, 0.0018));
+        }
+        if (k.smallTurret && c.hasMountExtent) {
+            // The turret's ring on the deck, as wide as the turret should be:
+            // what turns stands on it.
+            const Box& m = c.mountExtent;
+            const double cx = 0.5 * (m.lo[0] + m.hi[0]), cy = 0.5 * (m.lo[1] + m.hi[1]) - 0.006;
+            hull.Push(Shell("turret ring", Rounded({cx, cy, deck}, {1, 0, 0}, kFore, 0.021, 0.021, 10), {0, 0, m.lo[2] - deck}, 0.9));
+        }
+        if (k.aerial)
+            hull.Push(TubePart({0.7 * sx0, sy0 + 0.12 * l, deck}, {0.7 * sx0, sy0 + 0.12 * l, e.hi[2]}, 0.0005, 3));
         // Engine deck grilles, hatches and tools.
         hull.Push(BoxPart("engine deck", {-0.5 * inner, sy0 + 0.06 * l, deck}, {0.5 * inner, sy0 + 0.26 * l, deck + 0.002}));
         hull.Push(DiscPart({0.45 * sx0, sy1 - 0.16 * l, deck + 0.0003}, kUp, 0.006));
@@ -379,6 +421,25 @@ struct Plan {
             const size_t j = (i + 1) % 4;
             plates.Add({foot[i], foot[j], roof[j], roof[i]}, (foot[i] + foot[j]) * 0.5 - V3{mid, 0.5 * (f + r), zb});
         }
+        // Ammunition racks along the side walls, the crew's seats behind the gun.
+        for (double s : {1.0, -1.0}) {
+            const double xo = mid + s * (h - 0.0015), xi = mid + s * (h - 0.008);
+            hull.Push(BoxPart("racks", {std::min(xo, xi), r + 0.006, zb}, {std::max(xo, xi), r + 0.45 * (f - r), zb + 0.55 * (zt - zb)}));
+        }
+        hull.Push(BoxPart("seats", {mid - 0.5 * h, r + 0.004, zb}, {mid + 0.2 * h, r + 0.014, zb + 0.3 * (zt - zb)}));
+        if (k.pulpit[2] > 0) {
+            // The pulpit: a round tub over the front corner, open above, the
+            // heavy machine gun on its ring.
+            const double px = k.pulpit[0], py = k.pulpit[1], pr = k.pulpit[2], z0 = zt - 0.012, z1 = zt + 0.01;
+            VehiclePart tub = Shell("pulpit", Rounded({px, py, z0}, {1, 0, 0}, kFore, pr, pr, 10), {0, 0, z1 - z0});
+            tub.openTop = true;
+            hull.Push(tub);
+            const double top = e.hi[2];
+            hull.Push(BoxPart("ring", {px - pr, py - 0.0015, z1}, {px + pr, py + 0.0015, z1 + 0.0015}));
+            hull.Push(TubePart({px, py + 0.6 * pr, z1}, {px, py + 0.6 * pr, top - 0.003}, 0.0008, 3));
+            hull.Push(BoxPart("machine gun", {px - 0.0016, py + 0.2 * pr, top - 0.004}, {px + 0.0016, py + 1.1 * pr, top}));
+            hull.Push(TubePart({px, py + 1.1 * pr, top - 0.002}, {px, py + 1.1 * pr + 0.02, top - 0.002}, 0.0007, 3));
+        }
     }
 
     // Road wheels in two rows that overlap, outer and inner in turn, the
@@ -388,10 +449,10 @@ struct Plan {
         const double h = g.z1 - g.z0, s = g.side, x = s > 0 ? g.x1 + 0.0004 : g.x0 - 0.0004;
         const double r = radius * h, from = g.y0 + 0.35 * h + r, to = g.y1 - 0.5 * h - r;
         const double pitch = (to - from) / std::max(1, count - 1);
-        hull.Push(DiscPart({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h));
-        hull.Push(DiscPart({x, g.y0 + 0.17 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h));
+        hull.Push(WheelPart({x, g.y1 - 0.2 * h, g.z0 + 0.62 * h}, Out(g.side), 0.24 * h));
+        hull.Push(WheelPart({x, g.y0 + 0.17 * h, g.z0 + 0.52 * h}, Out(g.side), 0.22 * h));
         for (int i = 0; i < count; ++i)
-            hull.Push(DiscPart({x - (i % 2 ? 0.0014 * s : 0.0), from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r));
+            hull.Push(WheelPart({x - (i % 2 ? 0.0014 * s : 0.0), from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), r));
         for (int i = 0; i < count; i += 2)
             hull.Push(DiscPart({x + 0.0004 * s, from + pitch * i, g.z0 + r + 0.0008}, Out(g.side), 0.3 * r));
     }
@@ -606,7 +667,7 @@ struct Plan {
         hull.Push(BoxPart("front plate", {mid - 0.6 * halfW, sy1 - 0.012, rim - 0.004}, {mid + 0.6 * halfW, sy1 - 0.004, e.hi[2]}));
         for (int side : {1, -1})
             if (const Gear* g = Find(false, side))
-                RoadWheels(*g, k.wheels, k.interleaved);
+                RoadWheels(*g, k.wheels, k.interleaved, false);
         const Gear* track = Find(false, 1);
         const double cabRear = track ? track->y1 - 0.008 : sy0 + 0.55 * l;
         hull.Push(BoxPart("seats", {mid - 0.7 * halfW, sy0 + 0.2 * l, floor}, {mid - 0.45 * halfW, cabRear - 0.01, floor + 0.008}));
@@ -736,7 +797,11 @@ struct Plan {
             const Box& m = c.mountExtent;
             const double x0 = m.lo[0], x1 = m.hi[0], y0 = m.lo[1], y1 = m.hi[1], z0 = m.lo[2], z1 = m.hi[2];
             const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1), hx = 0.5 * (x1 - x0), hy = 0.5 * (y1 - y0);
-            if (k.turret == Turret::kShield) {
+            if (k.roofMount) {
+                RoofMount(x0, x1, y0, y1, z0, z1);
+            } else if (k.smallTurret) {
+                SmallTurret(x0, x1, y0, y1, z0, z1);
+            } else if (k.turret == Turret::kShield) {
                 // The gun's shield standing across the front, the ring under it.
                 turret.Push(Shell("ring", Footprint(z0, {{x0, y0}, {x1, y0}, {x1, cy}, {x0, cy}}), {0, 0, 0.003}, 0.95));
                 turret.Push(BoxPart("shield", {x0 + 0.1 * hx, y1 - 0.003, z0}, {x1 - 0.1 * hx, y1, z1}));
@@ -757,17 +822,77 @@ struct Plan {
         Gun(mw, 2.0 * mw, k.turret != Turret::kShield, mw);
     }
 
+    // The roof plate over the gun's breech, raised a little from the roof
+    // and sunk into the casemate below it, the machine gun's shield, the gun
+    // and the periscopes on it.
+    void RoofMount(double x0, double x1, double y0, double y1, double z0, double z1)
+    {
+        const double cx = 0.5 * (x0 + x1), roof = k.caseRoof + 0.002, hx = 0.5 * (x1 - x0);
+        turretShell.Push(Shell("roof plate", Footprint(z0, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}), {0, 0, roof - z0}, 0.88));
+        VehiclePart shield = BoxPart("shield", {cx - 0.4 * hx, y1 - 0.012, roof}, {cx + 0.1 * hx, y1 - 0.01, z1});
+        shield.kind = VehiclePart::kSlab;
+        turret.Push(shield);
+        turret.Push(TubePart({cx - 0.15 * hx, y1 - 0.014, z1 - 0.003}, {cx - 0.15 * hx, y1, z1 - 0.003}, 0.0007, 3));
+        turret.Push(DiscPart({cx + 0.5 * hx, y0 + 0.3 * (y1 - y0), roof + 0.0003}, kUp, 0.2 * hx));
+        turret.Push(DiscPart({cx - 0.55 * hx, y0 + 0.35 * (y1 - y0), roof + 0.0003}, kUp, 0.12 * hx));
+        turretRest = Span({cx + 0.2 * hx, y1 - 0.008, roof}, {cx + 0.7 * hx, y1 - 0.004, roof + 0.003});
+    }
+
+    // A small cast turret of six leaning sides and its roof, the cupola on
+    // top with its front and rear plates and its lid, a pistol port.
+    void SmallTurret(double x0, double x1, double y0, double y1, double z0, double z1)
+    {
+        const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1), hx = 0.5 * (x1 - x0), hy = 0.5 * (y1 - y0);
+        const double roof = z1 - 0.0035, lean = 0.88;
+        const std::vector<std::pair<double, double>> plan = {{-0.55, 1}, {0.55, 1}, {1, 0.1}, {0.6, -1}, {-0.6, -1}, {-1, 0.1}};
+        std::vector<V3> foot, top;
+        for (const auto& [u, v] : plan) {
+            foot.push_back({cx + u * hx, cy + v * hy, z0});
+            top.push_back({cx + lean * u * hx, cy + lean * v * hy, roof});
+        }
+        for (size_t i = 0; i < foot.size(); ++i) {
+            const size_t j = (i + 1) % foot.size();
+            turretPlates.Add({foot[i], foot[j], top[j], top[i]}, (foot[i] + foot[j]) * 0.5 - V3{cx, cy, z0});
+        }
+        // The roof on eight corners: the six, with the long sides' middles
+        // swelling out a hair, as the casting does, so that no three line up.
+        std::vector<V3> lid;
+        for (size_t i = 0; i < top.size(); ++i) {
+            lid.push_back(top[i]);
+            if (i == 1 || i == 4) {
+                const V3 m = (top[i] + top[i + 1]) * 0.5;
+                lid.push_back(m + (m - V3{cx, cy, roof}) * 0.04);
+            }
+        }
+        turretPlates.Add(lid, kUp);
+        const double r = 0.35 * hy, ccy = cy - 0.2 * hy;
+        std::vector<V3> cupola, port;
+        for (int i = 0; i < 8; ++i) {
+            const double a = (i + 0.5) * M_PI / 4;
+            cupola.push_back({cx + r * std::cos(a), ccy + r * std::sin(a), z1});
+            port.push_back({cx - 0.97 * lean * hx - 0.0003, cy + 0.4 * hy + 0.12 * hy * std::cos(a), z0 + 0.5 * (roof - z0) + 0.12 * hy * std::sin(a)});
+        }
+        turretPlates.Add({{cx - r, ccy + r, roof}, {cx + r, ccy + r, roof}, {cx + r, ccy + r, z1}, {cx - r, ccy + r, z1}}, kFore);
+        turretPlates.Add({{cx - r, ccy - r, roof}, {cx + r, ccy - r, roof}, {cx + r, ccy - r, z1}, {cx - r, ccy - r, z1}}, {0, -1, 0});
+        turretPlates.Add(cupola, kUp);
+        turretPlates.Add(port, {-1, 0, 0});
+        turretRest = Span({cx - 0.5 * hx, cy - 0.9 * hy, roof}, {cx + 0.5 * hx, cy - 0.5 * hy, roof + 0.004});
+    }
+
     // The gun on its pivot: the mantlet (rounded, or a plain block), the
     // barrel with its thicker breech end, the muzzle brake and the bore.
     void Gun(double mw, double mh, bool rounded, double half)
     {
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
-        if (rounded)
-            gun.Push(TubePart({p.x - mw, p.y + 0.002, p.z}, {p.x + mw, p.y + 0.002, p.z}, 0.45 * mh, 8));
+        const double my = p.y + k.mantletAt;
+        if (k.coneMantlet)
+            gun.Push(TubePart({p.x, my - 0.004, p.z}, {p.x, my + 0.012, p.z}, mw, 6, 0.45 * mw));
+        else if (rounded)
+            gun.Push(TubePart({p.x - mw, my + 0.002, p.z}, {p.x + mw, my + 0.002, p.z}, 0.45 * mh, 8));
         else
-            gun.Push(BoxPart("mantlet", {p.x - mw, p.y - 0.004, p.z - mh / 2}, {p.x + mw, p.y + 0.006, p.z + mh / 2}));
-        gun.Push(TubePart({p.x, p.y + 0.004, p.z}, {p.x, p.y + 0.016, p.z}, 0.004, 6));
-        gunRest = Span({p.x - 0.5 * mw, p.y - 0.006, p.z + mh / 2}, {p.x + 0.5 * mw, p.y, p.z + mh / 2 + 0.002});
+            gun.Push(BoxPart("mantlet", {p.x - mw, my - 0.004, p.z - mh / 2}, {p.x + mw, my + 0.006, p.z + mh / 2}));
+        gun.Push(TubePart({p.x, my + 0.004, p.z}, {p.x, my + 0.016, p.z}, k.coneMantlet ? 0.0025 : 0.004, k.coneMantlet ? 3 : 6));
+        gunRest = Span({p.x - 0.5 * mw, my - 0.006, p.z + mh / 2}, {p.x + 0.5 * mw, my, p.z + mh / 2 + 0.002});
         const double y0 = c.hasGunExtentY ? c.gunY[0] : p.y;
         const double length = c.muzzle - y0;
         const double rb = std::clamp(0.02 * length, 0.0014, 0.0028);
@@ -960,6 +1085,7 @@ bool Ak2VehicleRecipe(const Contract& c, Model* model, std::string* error)
             case BlockKind::kMount:
                 if (&g == largest[1])
                     plan.turretShell.Buy(shop);
+                plan.turretPlates.Buy(shop);
                 plan.turret.Buy(shop);
                 SpendLeft(shop, plan.turretRest);
                 (c.hasMountExtent ? mountAt : freeAt).push_back(at);
