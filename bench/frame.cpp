@@ -1,8 +1,12 @@
 // Whole frames at 1024 x 768 through the software device, on one thread and
-// on one per core (the argument: threads drawing bands, 0 for one per core).
+// on several (the argument: threads drawing bands, 0 for one per core).
 //
 // BM_MixedFoggedTriangles: a frame of bilinear fogged textured triangles of
 // mixed sizes, straight to the device (overdraw about 3).
+// BM_ParallelCeiling: the same register-only arithmetic on 1, 2, 4 and one
+// thread per core; its rate against one thread is what the machine gives
+// several threads at the moment (other programs, shared cores), the most the
+// banded frames can gain there.
 // BM_BattleFrame: a synthetic battle frame through the renderer: textured
 // ground in perspective with fog, a few thousand small textured triangles,
 // translucent quads, a 2D panel and text.
@@ -11,6 +15,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/rect.h"
@@ -116,6 +121,28 @@ void BM_MixedFoggedTriangles(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
 
+void BM_ParallelCeiling(benchmark::State& state)
+{
+    const int threads = state.range(0) == 0 ? platform::BandPool::MachineThreads() : static_cast<int>(state.range(0));
+    constexpr long kSteps = 20'000'000;
+    auto work = [] {
+        double x = 0;
+        for (long i = 0; i < kSteps; ++i)
+            x += static_cast<double>(i) * 1e-9;
+        benchmark::DoNotOptimize(x);
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back(work);
+        for (std::thread& t : pool)
+            t.join();
+    }
+    state.SetLabel(std::to_string(threads) + " thread(s)");
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(threads) * kSteps, benchmark::Counter::kIsRate);
+}
+
 // Flat square tiles on z = 0, each repeating its texture uvRepeat times.
 void DrawGround(Renderer& r, int tiles, float size, float uvRepeat)
 {
@@ -217,7 +244,10 @@ void BM_BattleFrame(benchmark::State& state)
     SetPictureFolder("");
 }
 
-BENCHMARK(BM_MixedFoggedTriangles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process's: against one thread it shows the work
+// that banding adds, whatever else the machine is doing.
+BENCHMARK(BM_MixedFoggedTriangles)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ParallelCeiling)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BattleFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

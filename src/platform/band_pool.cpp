@@ -27,6 +27,7 @@ BandPool::BandPool(int workers)
 
 BandPool::~BandPool()
 {
+    Finish();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -36,53 +37,85 @@ BandPool::~BandPool()
         t.join();
 }
 
-void BandPool::Pieces(Job& job)
+void BandPool::Pieces(Job& job, uint32_t generation)
 {
-    for (int piece = next_.fetch_add(1, std::memory_order_relaxed); piece < count_; piece = next_.fetch_add(1, std::memory_order_relaxed))
-        job.Do(piece);
+    const uint64_t mine = uint64_t{generation} << 32;
+    uint64_t next = next_.load(std::memory_order_relaxed);
+    while (true) {
+        if ((next & ~uint64_t{0xFFFFFFFF}) != mine || static_cast<int>(next & 0xFFFFFFFF) >= count_.load(std::memory_order_relaxed))
+            return;
+        if (!next_.compare_exchange_weak(next, next + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            continue;
+        job.Do(static_cast<int>(next & 0xFFFFFFFF));
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_one();
+            return;
+        }
+        next = next_.load(std::memory_order_relaxed);
+    }
 }
 
 void BandPool::Run(Job& job, int count, int threads)
 {
-    const int helpers = std::clamp(std::min(threads, count) - 1, 0, Workers());
-    if (helpers == 0) {
-        for (int piece = 0; piece < count; ++piece)
-            job.Do(piece);
+    Start(job, count, threads - 1);
+    Wait(job);
+}
+
+void BandPool::Start(Job& job, int count, int workers)
+{
+    Finish();
+    if (count <= 0)
         return;
-    }
+    const int helpers = std::clamp(std::min(workers, count), 0, Workers());
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        count_ = count;
-        helpers_ = helpers;
-        busy_ = helpers;
-        next_.store(0, std::memory_order_relaxed);
         ++generation_;
+        job_ = &job;
+        count_.store(count, std::memory_order_relaxed);
+        helpers_ = helpers;
+        finished_.store(0, std::memory_order_relaxed);
+        next_.store(uint64_t{generation_} << 32, std::memory_order_release);
     }
-    wake_.notify_all();
-    Pieces(job);
+    running_ = &job;
+    if (helpers > 0)
+        wake_.notify_all();
+}
+
+void BandPool::Wait(const Job& job)
+{
+    if (running_ == &job)
+        Finish();
+}
+
+void BandPool::Finish()
+{
+    if (!running_)
+        return;
+    // The pieces no worker has taken yet are done here rather than waiting
+    // for a worker to be scheduled.
+    Pieces(*running_, generation_);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [this] { return finished_.load(std::memory_order_acquire) == count_.load(std::memory_order_relaxed); });
     job_ = nullptr;
+    running_ = nullptr;
 }
 
 void BandPool::Work(int index)
 {
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
         if (stop_)
             return;
         seen = generation_;
-        if (index >= helpers_)
+        if (index >= helpers_ || !job_)
             continue;
         Job* job = job_;
         lock.unlock();
-        Pieces(*job);
+        Pieces(*job, seen);
         lock.lock();
-        if (--busy_ == 0)
-            done_.notify_one();
     }
 }
 

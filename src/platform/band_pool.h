@@ -33,22 +33,32 @@ public:
     // Does pieces 0 .. count - 1 of the job on the calling thread and at most
     // threads - 1 workers; returns when every piece is done. Main thread only.
     void Run(Job& job, int count, int threads);
+    // Hands pieces 0 .. count - 1 to at most `workers` workers and returns at
+    // once, so that the caller can prepare the next job meanwhile; a job still
+    // running is finished first. Main thread only.
+    void Start(Job& job, int count, int workers);
+    // Joins in the job if it is still running and returns when it is done.
+    void Wait(const Job& job);
 
 private:
     void Work(int index);
-    void Pieces(Job& job);
+    void Pieces(Job& job, uint32_t generation);
+    void Finish();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<std::thread> threads_;
-    uint64_t generation_ = 0;  // under mutex_
+    uint32_t generation_ = 0;  // under mutex_
     bool stop_ = false;        // under mutex_
     Job* job_ = nullptr;       // under mutex_
-    int helpers_ = 0;          // workers taking part in this generation
-    int busy_ = 0;             // helpers not finished yet, under mutex_
-    int count_ = 0;
-    std::atomic<int> next_{0};
+    int helpers_ = 0;          // workers woken for this generation, under mutex_
+    // The generation in the high half and its next piece in the low one: a
+    // worker that wakes late never takes a piece of a later job.
+    std::atomic<uint64_t> next_{0};
+    std::atomic<int> count_{0};     // pieces of this generation
+    std::atomic<int> finished_{0};  // pieces of this generation done
+    Job* running_ = nullptr;        // started and not yet waited for; main thread only
 };
 
 }  // namespace platform

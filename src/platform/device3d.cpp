@@ -140,8 +140,11 @@ std::vector<Device3D*>& PendingDevices()
 constexpr int kMinBandRows = 8;
 // Bands per thread, so that threads finishing early take more.
 constexpr int kBandsPerThread = 4;
-// Queued triangles drawn at once when this many are waiting.
-constexpr size_t kQueueLimit = 1 << 16;
+// Queued triangles handed to the workers when this many are waiting; the
+// main thread queues the next ones while they draw.
+constexpr size_t kBatchTriangles = 4096;
+// How many of a band's triangles ahead are fetched into the cache.
+constexpr size_t kPrefetchAhead = 8;
 
 }  // namespace
 
@@ -182,8 +185,16 @@ struct Device3D::Queue final : BandPool::Job {
         uint32_t colour = 0xFFFFFFFFu;
         const int rowBegin = band * bandRows;
         const int rowEnd = std::min(rowBegin + bandRows, height);
-        for (uint32_t index : bins[static_cast<size_t>(band)]) {
-            const Triangle& t = triangles[index];
+        const std::vector<uint32_t>& bin = bins[static_cast<size_t>(band)];
+        for (size_t i = 0; i < bin.size(); ++i) {
+            // A band's triangles lie far apart in the queue, and were written
+            // by another core.
+            if (i + kPrefetchAhead < bin.size()) {
+                const char* ahead = reinterpret_cast<const char*>(&triangles[bin[i + kPrefetchAhead]]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(Triangle) - 1);
+            }
+            const Triangle& t = triangles[bin[i]];
             if (t.pipeline != current) {
                 current = t.pipeline;
                 p = pipelines[current];
@@ -237,13 +248,33 @@ void Device3D::EndFrame()
 
 void Device3D::Finish()
 {
-    if (!queue_ || queue_->triangles.empty())
+    if (!pending_)
         return;
-    Queue& q = *queue_;
-    BandPool::Shared().Run(q, static_cast<int>(q.bins.size()), BandThreads());
-    q.Clear();
+    BandPool& pool = BandPool::Shared();
+    if (drawing_ && !drawing_->triangles.empty()) {
+        pool.Wait(*drawing_);
+        drawing_->Clear();
+    }
+    if (queue_ && !queue_->triangles.empty()) {
+        pool.Run(*queue_, static_cast<int>(queue_->bins.size()), BandThreads());
+        queue_->Clear();
+    }
+    pending_ = false;
     std::vector<Device3D*>& pending = PendingDevices();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+}
+
+void Device3D::StartDrawing()
+{
+    BandPool& pool = BandPool::Shared();
+    if (!drawing_) {
+        drawing_ = std::make_unique<Queue>();
+    } else if (!drawing_->triangles.empty()) {
+        pool.Wait(*drawing_);
+        drawing_->Clear();
+    }
+    std::swap(queue_, drawing_);
+    pool.Start(*drawing_, static_cast<int>(drawing_->bins.size()), BandThreads() - 1);
 }
 
 void Device3D::SetTarget(Surface16* target)
@@ -331,7 +362,10 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
             q->bandRows = bandRows;
             q->height = height_;
             q->bins.resize(static_cast<size_t>((height_ + bandRows - 1) / bandRows));
-            PendingDevices().push_back(this);
+            if (!pending_) {
+                pending_ = true;
+                PendingDevices().push_back(this);
+            }
         }
         // Draw calls in a row with the same state share one copy of it.
         if (q->pipelines.empty() || !(q->pipelines.back() == p))
@@ -371,8 +405,8 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
             triangle(vertices[i], vertices[0], vertices[i], vertices[i + 1]);
         break;
     }
-    if (q && q->triangles.size() >= kQueueLimit)
-        Finish();
+    if (q && q->triangles.size() >= kBatchTriangles)
+        StartDrawing();
 }
 
 }  // namespace platform

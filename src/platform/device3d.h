@@ -165,6 +165,7 @@ private:
     template <class Vertex>
     void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
     int BandThreads() const;
+    void StartDrawing();
 
     DeviceState state_;
     Surface16* target16_ = nullptr;
@@ -175,7 +176,9 @@ private:
     DrawObserver* observer_ = nullptr;
     int threads_ = 0;
     bool inFrame_ = false;
-    std::unique_ptr<Queue> queue_;
+    bool pending_ = false;          // triangles queued or being drawn
+    std::unique_ptr<Queue> queue_;    // being filled
+    std::unique_ptr<Queue> drawing_;  // handed to the workers
 };
 
 }  // namespace platform

@@ -28,7 +28,7 @@ constexpr TargetCase kTargets[] = {
 
 // threads as Device3D::SetThreads takes it. The scene is drawn as a frame in
 // two halves with a depth clear between them.
-Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::Texture>& textures, int threads = 1)
+Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::Texture>& textures, int threads = 1, int calls = 300)
 {
     platform::Surface16 surface;
     surface.Resize(c.width, c.height);
@@ -38,9 +38,9 @@ Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::
     device.SetTarget(&surface);
     device.ClearColour(0xFF204060);
     device.BeginFrame();
-    scene::Draw(device, seed, 300, textures);
+    scene::Draw(device, seed, calls, textures);
     device.ClearDepth();
-    scene::Draw(device, seed + 1000, 300, textures);
+    scene::Draw(device, seed + 1000, calls, textures);
     device.EndFrame();
     Frame f;
     f.colour = surface.pixels;
@@ -108,6 +108,20 @@ TEST(BandedDrawing, DrawsTheSamePixelsAsOneThread)
     }
 }
 
+// Enough triangles that the workers draw one batch while the next is queued.
+TEST(BandedDrawing, OverlappingBatchesDrawTheSamePixels)
+{
+    const std::vector<platform::Texture> textures = scene::MakeTextures(4);
+    const TargetCase display = {"display", platform::PixelFormat::k565, 640, 480};
+    const Frame single = DrawScene(display, 21, textures, 1, 2500);
+    for (int threads : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads);
+        const Frame banded = DrawScene(display, 21, textures, threads, 2500);
+        EXPECT_TRUE(banded.colour == single.colour);
+        EXPECT_TRUE(banded.depth == single.depth);
+    }
+}
+
 // Presenting, flipping and handing out the back surface finish what a device
 // still holds queued.
 TEST(BandedDrawing, TheBackendSeesFinishedFrames)
@@ -147,4 +161,12 @@ TEST(BandedDrawing, PoolDoesEveryPieceOnce)
         pool.Run(job, 37, threads);
         EXPECT_EQ(job.done, std::vector<int>(37, 1)) << threads << " threads";
     }
+    // A job started while another runs finishes that one first.
+    Count first, second;
+    pool.Start(first, 37, 3);
+    pool.Start(second, 37, 2);
+    pool.Wait(second);
+    pool.Wait(first);
+    EXPECT_EQ(first.done, std::vector<int>(37, 1));
+    EXPECT_EQ(second.done, std::vector<int>(37, 1));
 }
