@@ -87,7 +87,13 @@ bool SdlBackend::OpenWindow(std::string_view title)
                                desktop_.height, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!window_)
         return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // Every picture is drawn by our own rasterizer: SDL only scales the frame
+    // into the window, which its software renderer does as well as a GL one
+    // without loading a GL driver (a software one under Xvfb, compiling its
+    // shaders at every start). Its window surface is then the plain X one,
+    // not a GL texture again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
