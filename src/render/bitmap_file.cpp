@@ -1,6 +1,7 @@
 #include "render/bitmap_file.h"
 
 #include <bit>
+#include <memory>
 
 #include "platform/display.h"
 #include "platform/files.h"
@@ -194,8 +195,10 @@ bool ReadBitmapFile(std::string_view path, Bitmap& out)
     const int64_t size = file.Size();
     if (size <= 0 || static_cast<uint64_t>(size) > kMaxBitmapFileBytes)
         return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (file.Read(bytes.data(), bytes.size()) != size)
+    // Left unfilled: the read overwrites it, and zeroing megabytes first shows
+    // at start-up.
+    const std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size)]);
+    if (file.Read(bytes.get(), static_cast<size_t>(size)) != size)
         return false;
-    return DecodeBitmap(bytes.data(), bytes.size(), out);
+    return DecodeBitmap(bytes.get(), static_cast<size_t>(size), out);
 }
