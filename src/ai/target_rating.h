@@ -28,7 +28,7 @@ void ForEachBattleUnit(F&& visit)
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        if (auto* unit = dynamic_cast<Unit*>(units->Get(i)))
+        if (Unit* unit = ListUnitAt(*units, i))
             visit(*unit);
     }
 }

@@ -88,7 +88,7 @@ template <class F>
 void Battle::ForEachUnit(F&& visit)
 {
     for (int32_t i = 0; i < units.Count(); ++i) {
-        if (Unit* unit = UnitOf(units, i))
+        if (Unit* unit = ListUnitAt(units, i))
             visit(*unit);
     }
 }

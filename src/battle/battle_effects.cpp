@@ -14,6 +14,7 @@
 #include "units/firing_formulas.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
+#include "units/unit_list_queries.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -400,7 +401,7 @@ void BattleEffects::ApplyAreaEffect(ScheduledEffect& effect)
     }
     HandleList& units = battle_.Units();
     for (int32_t i = 0; i < units.Count(); ++i) {
-        if (auto* unit = dynamic_cast<Unit*>(units.Get(i)))
+        if (auto* unit = ListUnitAt(units, i))
             AreaEffectOnUnit(*unit, p);
     }
     if (BattleMap* map = battle_.Map()) {
@@ -469,7 +470,7 @@ void BattleEffects::ApplyBlast(int32_t strength, float x, float y)
     BattleUnitHooks& hooks = GetBattleUnitHooks();
     HandleList& units = battle_.Units();
     for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* unit = dynamic_cast<Unit*>(units.Get(i));
+        auto* unit = ListUnitAt(units, i);
         if (unit == nullptr || !unit->inPlay || (unit->kind != kUnitKindInfantry && unit->kind != kUnitKindVehicle))
             continue;
         const float d = unit->DistanceToPoint(x, y);
@@ -484,7 +485,7 @@ Unit* BattleEffects::FindUnitHit(const ScheduledEffect& effect)
 {
     HandleList& units = battle_.Units();
     for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* unit = dynamic_cast<Unit*>(units.Get(i));
+        auto* unit = ListUnitAt(units, i);
         if (unit == nullptr || !unit->inPlay || !unit->IsArmoured(0))
             continue;
         float reach = 0.0f;

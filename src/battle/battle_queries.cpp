@@ -247,7 +247,7 @@ void BattleUnitServices::CollectBurningVehiclesInBox(float x1, float y1, float x
                                                      std::vector<MapCircle>& out)
 {
     if (HandleList* units = CurrentUnitList())
-        ::CollectBurningVehiclesInBox(*units, out, x1, y1, x2, y2);
+        ::CollectBurningVehiclesInBox(UnitsIndex().Vehicles(*units), out, x1, y1, x2, y2);
 }
 
 int32_t BattleUnitServices::AttackerHomeEdge()

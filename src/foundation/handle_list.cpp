@@ -1,5 +1,6 @@
 #include "foundation/handle_list.h"
 
+#include <atomic>
 #include <utility>
 
 #include "foundation/file_stream.h"
@@ -8,6 +9,9 @@
 namespace {
 constexpr int32_t kInitialCapacity = 8;
 constexpr int32_t kSortSmallRange = 12;  // ranges this short are left to the final insertion pass
+// Shared by all lists, so that a new list at an old one's address never
+// repeats its number.
+std::atomic<uint64_t> gListChanges{0};
 }  // namespace
 
 HandleList::~HandleList()
@@ -15,8 +19,14 @@ HandleList::~HandleList()
     Clear(ownsElements_);
 }
 
+void HandleList::Touch()
+{
+    changes_ = gListChanges.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void HandleList::Init()
 {
+    Touch();
     count_ = 0;
     capacity_ = kInitialCapacity;
     shrinkThreshold_ = -1;
@@ -73,6 +83,7 @@ void HandleList::CopyInto(BaseObject* other)
     if (list == nullptr || list == this)
         return;
     CopyHeaderInto(*list);
+    list->Touch();
     list->slots_ = slots_;
     if (shallowClone_) {
         shallowClone_ = false;
@@ -176,6 +187,7 @@ void HandleList::ShrinkIfSparse()
 
 void HandleList::Append(BaseObject* element)
 {
+    Touch();
     if (count_ >= capacity_)
         Resize();
     slots_[count_++] = element;
@@ -191,6 +203,7 @@ void HandleList::AppendAll(HandleList& other)
 
 void HandleList::InsertAt(BaseObject* element, int32_t index)
 {
+    Touch();
     if (index < 0 || index >= count_) {
         Append(element);
         return;
@@ -205,6 +218,7 @@ void HandleList::InsertAt(BaseObject* element, int32_t index)
 
 void HandleList::SetAt(int32_t index, BaseObject* element, bool deleteIt)
 {
+    Touch();
     if (index < 0 || index >= count_)
         return;
     BaseObject* old = slots_[index];
@@ -215,6 +229,7 @@ void HandleList::SetAt(int32_t index, BaseObject* element, bool deleteIt)
 
 void HandleList::RemoveAt(int32_t index, bool deleteIt)
 {
+    Touch();
     if (index < 0 || index >= count_)
         return;
     BaseObject* old = slots_[index];
@@ -229,6 +244,7 @@ void HandleList::RemoveAt(int32_t index, bool deleteIt)
 
 void HandleList::Remove(BaseObject* element, bool deleteIt)
 {
+    Touch();
     int32_t i = IndexOf(element);
     if (i < 0)
         return;
@@ -269,6 +285,7 @@ BaseObject* HandleList::PopFirst()
 
 void HandleList::Clear(bool deleteIt)
 {
+    Touch();
     if (count_ == 0)
         return;
     // Detached first: a destructor that removes its object from this list
@@ -284,6 +301,7 @@ void HandleList::Clear(bool deleteIt)
 
 void HandleList::Swap(int32_t i, int32_t j)
 {
+    Touch();
     if (i == j || i < 0 || j < 0 || i >= count_ || j >= count_)
         return;
     std::swap(slots_[i], slots_[j]);
@@ -299,6 +317,7 @@ void HandleList::Shuffle()
 
 void HandleList::Sort(Comparator compare, void* userData)
 {
+    Touch();
     struct Range {
         int32_t first, last;
     };
@@ -352,6 +371,7 @@ void HandleList::Sort(Comparator compare, void* userData)
 
 void HandleList::InsertionSort(Comparator compare, void* userData)
 {
+    Touch();
     BaseObject** a = slots_.data();
     for (int32_t i = 1; i < count_; ++i) {
         BaseObject* x = a[i];

@@ -40,6 +40,10 @@ public:
     bool OwnsElements() const { return ownsElements_; }
 
     int32_t Count() const { return count_; }
+    // A number no list has had before, taken whenever the elements or their
+    // order may have changed: what is derived from a list holds while it
+    // stays the same.
+    uint64_t Changes() const { return changes_; }
     int32_t Capacity() const { return capacity_; }
     int32_t ShrinkThreshold() const { return shrinkThreshold_; }
 
@@ -120,11 +124,13 @@ protected:
     std::vector<int32_t> MatchingIndexes(IndexedPredicate predicate, void* userData);
 
 private:
+    void Touch();
     void Resize();
     void CopyHeaderInto(HandleList& other) const;
 
     int32_t count_ = 0;
     int32_t capacity_ = 0;
+    uint64_t changes_ = 0;
     int32_t shrinkThreshold_ = -1;
     bool ownsElements_ = true;
     bool shallowClone_ = false;

@@ -279,7 +279,7 @@ void Aircraft::Behave()
         // target.
         if (HandleList* units = services.CurrentUnitList()) {
             for (int32_t i = 0; i < units->Count(); ++i) {
-                auto* u = dynamic_cast<Unit*>(units->Get(i));
+                auto* u = ListUnitAt(*units, i);
                 if (u == nullptr)
                     continue;
                 const WeaponType* weapon = FindWeaponType(u->MainWeaponId());
@@ -358,7 +358,7 @@ bool Aircraft::ChooseTargetPoint(float& outX, float& outY)
     float best = threshold;
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
         for (int32_t i = 0; i < units->Count(); ++i) {
-            auto* u = dynamic_cast<Unit*>(units->Get(i));
+            auto* u = ListUnitAt(*units, i);
             if (u == nullptr || (u->side == side && !friendlyFire))
                 continue;
             float score = u->AirTargetScore(attackKind);

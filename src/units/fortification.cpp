@@ -82,7 +82,7 @@ void ForEachUnit(Visit visit)
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i)
-        if (auto* unit = dynamic_cast<Unit*>(units->Get(i)))
+        if (auto* unit = ListUnitAt(*units, i))
             if (!visit(*unit))
                 return;
 }

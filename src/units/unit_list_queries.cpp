@@ -6,6 +6,7 @@
 #include "foundation/handle_list.h"
 #include "game/game_helpers.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -38,7 +39,7 @@ constexpr int32_t kDeepSnow = 8;
 bool AnyUnitNear(HandleList& units, float x, float y, int32_t sideFilter, float radius, const Unit* excluded)
 {
     for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* unit = dynamic_cast<Unit*>(units.Get(i));
+        auto* unit = ListUnitAt(units, i);
         if (unit == nullptr || unit == excluded || !unit->inPlay)
             continue;
         if (sideFilter != kEitherSide && static_cast<int32_t>(SideIndexOf(unit->side)) != sideFilter)
@@ -49,16 +50,57 @@ bool AnyUnitNear(HandleList& units, float x, float y, int32_t sideFilter, float 
     return false;
 }
 
+void UnitListIndex::Refresh(const HandleList& units)
+{
+    if (list_ == &units && changes_ == units.Changes())
+        return;
+    units_.clear();
+    vehicles_.clear();
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        BaseObject* element = units.Get(i);
+        units_.push_back(dynamic_cast<Unit*>(element));
+        if (auto* vehicle = dynamic_cast<Vehicle*>(element))
+            vehicles_.push_back(vehicle);
+    }
+    list_ = &units;
+    changes_ = units.Changes();
+}
+
+Unit* UnitListIndex::At(const HandleList& units, int32_t index)
+{
+    Refresh(units);
+    if (index < 0 || index >= static_cast<int32_t>(units_.size()))
+        return nullptr;
+    return units_[static_cast<size_t>(index)];
+}
+
+std::span<Vehicle* const> UnitListIndex::Vehicles(const HandleList& units)
+{
+    Refresh(units);
+    return vehicles_;
+}
+
+Unit* ListUnitAt(const HandleList& units, int32_t index)
+{
+    return GetUnitServices().UnitsIndex().At(units, index);
+}
+
 void CollectBurningVehiclesInBox(HandleList& units, std::vector<MapCircle>& out, float x1, float y1, float x2,
                                  float y2)
+{
+    UnitListIndex index;
+    CollectBurningVehiclesInBox(index.Vehicles(units), out, x1, y1, x2, y2);
+}
+
+void CollectBurningVehiclesInBox(std::span<Vehicle* const> vehicles, std::vector<MapCircle>& out, float x1, float y1,
+                                 float x2, float y2)
 {
     const float left = std::min(x1, x2) - kBurningBoxMargin;
     const float right = std::max(x1, x2) + kBurningBoxMargin;
     const float bottom = std::min(y1, y2) - kBurningBoxMargin;
     const float top = std::max(y1, y2) + kBurningBoxMargin;
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* vehicle = dynamic_cast<Vehicle*>(units.Get(i));
-        if (vehicle == nullptr || !vehicle->knockedOut)
+    for (Vehicle* vehicle : vehicles) {
+        if (!vehicle->knockedOut)
             continue;
         if (vehicle->x < left || vehicle->x > right || vehicle->y < bottom || vehicle->y > top)
             continue;
@@ -73,7 +115,7 @@ void CollectBurningVehiclesInBox(HandleList& units, std::vector<MapCircle>& out,
 void UpdateCommandLinks(HandleList& units)
 {
     for (int32_t i = 0; i < units.Count(); ++i) {
-        if (auto* unit = dynamic_cast<Unit*>(units.Get(i)))
+        if (Unit* unit = ListUnitAt(units, i))
             unit->FindCommander();
     }
 }

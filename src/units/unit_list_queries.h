@@ -2,15 +2,41 @@
 // Plain walks of a unit list that the battle answers the units and the map
 // with; they need nothing but the list.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "map/line_of_sight.h"
 
 class HandleList;
 class Unit;
+class Vehicle;
+
+// The units and the vehicles of one unit list, in list order, found again
+// only when the list has changed: the units walk the list thousands of
+// times a tick, and a cast of every element costs more than the walk.
+class UnitListIndex {
+public:
+    // As a cast of the element would give it: null for an element that is
+    // not a unit or an index outside the list.
+    Unit* At(const HandleList& units, int32_t index);
+    std::span<Vehicle* const> Vehicles(const HandleList& units);
+
+private:
+    void Refresh(const HandleList& units);
+
+    const HandleList* list_ = nullptr;
+    uint64_t changes_ = 0;
+    std::vector<Unit*> units_;
+    std::vector<Vehicle*> vehicles_;
+};
 
 // Side filter of AnyUnitNear: either side.
 inline constexpr int32_t kEitherSide = 2;
+
+// The element at the index of the current unit list cast to a unit, through
+// the services' index of the list: null past its end or for an element that
+// is not a unit.
+Unit* ListUnitAt(const HandleList& units, int32_t index);
 
 // A unit of the list in play, not the excluded one, of the side (a side index,
 // or kEitherSide) closer than the radius to the point.
@@ -20,6 +46,8 @@ bool AnyUnitNear(HandleList& units, float x, float y, int32_t sideFilter, float 
 // bounds included, with their footprint radii.
 void CollectBurningVehiclesInBox(HandleList& units, std::vector<MapCircle>& out, float x1, float y1, float x2,
                                  float y2);
+void CollectBurningVehiclesInBox(std::span<Vehicle* const> vehicles, std::vector<MapCircle>& out, float x1, float y1,
+                                 float x2, float y2);
 
 // Every unit looks for its commander.
 void UpdateCommandLinks(HandleList& units);

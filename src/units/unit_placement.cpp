@@ -39,7 +39,7 @@ bool HasNeighbourWithinSpacing(Unit& unit)
     if (units == nullptr)
         return false;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* other = dynamic_cast<Unit*>(units->Get(i));
+        auto* other = ListUnitAt(*units, i);
         if (other == nullptr || other == &unit)
             continue;
         if (!other->inPlay && !other->RemainsWhenLost())

@@ -292,7 +292,7 @@ bool AnyUnitNear(SideByte side, float px, float py, float radius, const Unit* ex
     if (units == nullptr)
         return false;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        auto* u = ListUnitAt(*units, i);
         if (u == nullptr || u == excluded || !u->inPlay || u->side != side)
             continue;
         const float dx = u->x - px;

@@ -95,7 +95,7 @@ Unit* UnitServices::UnitAt(int32_t index)
     HandleList* list = CurrentUnitList();
     if (list == nullptr || index < 0 || index >= list->Count())
         return nullptr;
-    return dynamic_cast<Unit*>(list->Get(index));
+    return unitsIndex_.At(*list, index);
 }
 
 int32_t UnitServices::UnitIndex(const Unit* unit)
@@ -205,7 +205,7 @@ void SetUnitViewHooks(UnitViewHooks* hooks)
 bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank)
 {
     for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* unit = dynamic_cast<Unit*>(units.Get(i));
+        auto* unit = ListUnitAt(units, i);
         if (unit == nullptr || unit->kind != kUnitKindFortification || !unit->MinesWentOff())
             continue;
         const int32_t subtype = unit->typeIndex;

@@ -3,6 +3,7 @@
 
 #include "map/map_services.h"
 #include "units/unit_enums.h"
+#include "units/unit_list_queries.h"
 
 class BattleDataServices;
 class BattleEvent;
@@ -246,6 +247,13 @@ public:
     void LoadTemplateInfantryTextures(void* unit) override;
     void ReleaseTemplateInfantryTextures(void* unit) override;
     void DeleteTemplateInfantry(void* unit) override;
+
+    // The units and vehicles of a unit list (in practice the current one),
+    // kept between its changes for the walks that run every tick.
+    UnitListIndex& UnitsIndex() { return unitsIndex_; }
+
+private:
+    UnitListIndex unitsIndex_;
 };
 
 // A minefield of the list covers the point: a fortification of subtype 4

@@ -75,7 +75,7 @@ bool Unit::FriendlySoftUnitNear(float px, float py)
     if (units == nullptr)
         return false;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        auto* u = ListUnitAt(*units, i);
         if (u == nullptr || u == this || !u->inPlay || u->side != side)
             continue;
         if (u->kind != kUnitKindInfantry && u->kind != kUnitKindVehicle)

@@ -136,14 +136,14 @@ void Unit::UpdateSpotting()
             if (HandleList* units = services.CurrentUnitList(); units != nullptr) {
                 int32_t eligible = 0;
                 for (int32_t i = 0; i < units->Count(); ++i) {
-                    auto* u = dynamic_cast<Unit*>(units->Get(i));
+                    auto* u = ListUnitAt(*units, i);
                     if (u != nullptr && !IsUnseenByEnemyInfantry(u, this))
                         ++eligible;
                 }
                 if (eligible > 0) {
                     int32_t pick = RandomInt(eligible);
                     for (int32_t i = 0; i < units->Count(); ++i) {
-                        auto* u = dynamic_cast<Unit*>(units->Get(i));
+                        auto* u = ListUnitAt(*units, i);
                         if (u == nullptr || IsUnseenByEnemyInfantry(u, this))
                             continue;
                         if (pick-- == 0) {
@@ -212,7 +212,7 @@ int32_t Unit::SpreadFiringSignature(float hearing, float factor, Unit* observer)
         ObserverSpotLevelCallback(observer, context);
     } else if (HandleList* units = GetUnitServices().CurrentUnitList(); units != nullptr) {
         for (int32_t i = 0; i < units->Count(); ++i) {
-            if (auto* u = dynamic_cast<Unit*>(units->Get(i)); u != nullptr)
+            if (auto* u = ListUnitAt(*units, i); u != nullptr)
                 ObserverSpotLevelCallback(u, context);
         }
     }

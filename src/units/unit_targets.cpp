@@ -144,7 +144,7 @@ void Unit::CycleTarget()
     candidates.Init();
     UnitAiHooks& ai = GetUnitAiHooks();
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* e = dynamic_cast<Unit*>(units->Get(i));
+        auto* e = ListUnitAt(*units, i);
         if (e == nullptr || e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
             continue;
         if (!e->IsSpotted() || e->IsRiding(false) || !IsCandidateTarget(e) || !TraceSightToUnit(e, nullptr))
@@ -226,7 +226,7 @@ void Unit::ReleaseAsTarget(bool callOut, bool includeAircraft, bool reacquire)
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        auto* u = ListUnitAt(*units, i);
         if (u == nullptr)
             continue;
         if (u->target == this && (includeAircraft || u->kind != kUnitKindAircraft)) {
@@ -267,7 +267,7 @@ bool Unit::CheckNearestEnemy()
         HandleList* units = GetUnitServices().CurrentUnitList();
         float best = 1.0e30f;
         for (int32_t i = 0; units != nullptr && i < units->Count(); ++i) {
-            auto* e = dynamic_cast<Unit*>(units->Get(i));
+            auto* e = ListUnitAt(*units, i);
             if (e == nullptr || e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
                 continue;
             const float dx = e->x - x;

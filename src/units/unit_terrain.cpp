@@ -63,7 +63,7 @@ Unit* NearestObstacle(float px, float py)
     Unit* nearest = nullptr;
     float best = kObstacleSearchRadius;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        auto* u = ListUnitAt(*units, i);
         if (u == nullptr || u->kind != kUnitKindFortification ||
             (u->typeIndex != kWireSubtype && u->typeIndex != kRoadblockSubtype))
             continue;

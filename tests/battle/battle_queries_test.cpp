@@ -135,6 +135,23 @@ TEST_F(BattleQueriesTest, UnitWalks)
     german->inPlay = false;
     EXPECT_FALSE(AnyUnitNear(battle.units, 105.0f, 100.0f, kEitherSide, 6.0f, nullptr));
 
+    // The list's units by index, as it is after each change.
+    auto* other = new HandleList;  // an element that is not a unit
+    other->Init();
+    battle.units.InsertAt(other, 1);
+    auto expectUnits = [&](const std::vector<Unit*>& expected) {
+        for (int32_t i = 0; i < static_cast<int32_t>(expected.size()) + 1; ++i) {
+            Unit* unit = i < static_cast<int32_t>(expected.size()) ? expected[i] : nullptr;
+            EXPECT_EQ(ListUnitAt(battle.units, i), unit) << i;
+        }
+        EXPECT_EQ(ListUnitAt(battle.units, -1), nullptr);
+    };
+    expectUnits({german, nullptr, allied});
+    battle.units.RemoveAt(1, true);
+    expectUnits({german, allied});
+    battle.units.Swap(0, 1);
+    expectUnits({allied, german});
+
     EXPECT_EQ(battle.FindUnitById(nullptr), nullptr);
     TestUnit copy;
     allied->linkCopy = &copy;
@@ -153,13 +170,35 @@ TEST_F(BattleQueriesTest, BurningVehiclesInTheWidenedBox)
     place(80.0f, 100.0f, true);    // on the widened west bound
     place(79.9f, 100.0f, true);    // just outside
     place(150.0f, 140.0f, true);   // on the north-east corner
-    place(120.0f, 110.0f, false);  // not knocked out
+    Vehicle* intact = place(120.0f, 110.0f, false);  // not knocked out
+    auto xs = [] {
+        std::vector<MapCircle> found;
+        GetMapServices().CollectBurningVehiclesInBox(130.0f, 120.0f, 100.0f, 100.0f, found);
+        std::vector<float> out;
+        for (const MapCircle& c : found)
+            out.push_back(c.x);
+        return out;
+    };
     std::vector<MapCircle> found;
     GetMapServices().CollectBurningVehiclesInBox(130.0f, 120.0f, 100.0f, 100.0f, found);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].x, 80.0f);
     EXPECT_EQ(found[1].x, 150.0f);
     EXPECT_GT(found[0].radius, 0.0f);
+
+    // Between two traces wrecks burn out, units join and leave the list, and
+    // the list is reordered: the next trace sees the list as it is then.
+    intact->knockedOut = true;
+    EXPECT_EQ(xs(), (std::vector<float>{80.0f, 150.0f, 120.0f}));
+    battle.units.RemoveAt(0, true);
+    EXPECT_EQ(xs(), (std::vector<float>{150.0f, 120.0f}));
+    place(100.0f, 100.0f, true);
+    battle.units.Append(new TestUnit);  // not a vehicle
+    EXPECT_EQ(xs(), (std::vector<float>{150.0f, 120.0f, 100.0f}));
+    battle.units.Swap(1, 2);
+    EXPECT_EQ(xs(), (std::vector<float>{120.0f, 150.0f, 100.0f}));
+    intact->x = 200.0f;
+    EXPECT_EQ(xs(), (std::vector<float>{150.0f, 100.0f}));
 }
 
 TEST_F(BattleQueriesTest, SideNationalityFromTheFirstUnitOrTheDefault)

@@ -385,3 +385,72 @@ TEST(HandleList, SortsEverySizeAndPattern)
         }
     }
 }
+
+TEST(HandleList, EveryChangeTakesANumberNoListHadBefore)
+{
+    // The lists own nothing: the pool does, so that elements may be shared.
+    std::vector<std::unique_ptr<Item>> pool;
+    auto item = [&](const char* name) {
+        pool.push_back(std::make_unique<Item>(name));
+        return pool.back().get();
+    };
+    OrderedHandleList list;
+    list.Init();
+    list.SetNotOwning();
+    HandleList other;
+    other.Init();
+    other.SetNotOwning();
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        list.Append(item(name));
+    other.Append(item("x"));
+    other.Append(item("y"));
+
+    std::vector<uint64_t> seen = {other.Changes()};
+    auto expectNew = [&](const char* what) {
+        for (uint64_t n : seen)
+            EXPECT_NE(list.Changes(), n) << what;
+        seen.push_back(list.Changes());
+    };
+    expectNew("built");
+    list.Append(item("g"));
+    expectNew("append");
+    list.InsertAt(item("h"), 0);
+    expectNew("insert");
+    list.SetAt(0, item("i"), false);
+    expectNew("set");
+    list.Swap(0, 1);
+    expectNew("swap");
+    list.RemoveAt(0, false);
+    expectNew("remove at");
+    list.Remove(list.Get(0), false);
+    expectNew("remove");
+    list.PopFirst();
+    expectNew("pop");
+    list.Sort(ByKey, nullptr);
+    expectNew("sort");
+    list.InsertionSort(ByKey, nullptr);
+    expectNew("insertion sort");
+    list.AppendAll(other);
+    expectNew("append all");
+    other.SetShallowClone();  // pointers only: the pool keeps the elements
+    other.CopyInto(&list);
+    expectNew("copied over");
+    list.Clear(false);
+    expectNew("cleared");
+
+    // Looking changes nothing.
+    const uint64_t before = other.Changes();
+    EXPECT_NE(other.Get(0), nullptr);
+    EXPECT_EQ(other.IndexOf(other.Get(1)), 1);
+    other.ForEach([](BaseObject*) {});
+    EXPECT_EQ(other.Changes(), before);
+
+    // A list made where a deleted one stood does not take its number.
+    auto first = std::make_unique<HandleList>();
+    first->Init();
+    const uint64_t old = first->Changes();
+    first.reset();
+    auto second = std::make_unique<HandleList>();
+    second->Init();
+    EXPECT_NE(second->Changes(), old);
+}

@@ -23,7 +23,7 @@ Unit* FirstUnitWhere(Accept accept)
     if (units == nullptr)
         return nullptr;
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        auto* u = ListUnitAt(*units, i);
         if (u != nullptr && accept(u))
             return u;
     }

@@ -62,7 +62,7 @@ bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, 
         return false;
     const float direction = AngleOfVector(towardX - fromX, towardY - fromY);
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Unit*>(units->Get(i));
+        auto* u = ListUnitAt(*units, i);
         if (u == nullptr || SideIndexOf(u->side) == sideIndex || !u->inPlay)
             continue;
         if (!(u->DistanceToPoint(fromX, fromY) < radius))

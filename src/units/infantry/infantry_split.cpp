@@ -183,7 +183,7 @@ void Infantry::RejoinSplitTeam()
         return;
     if (HandleList* units = GetUnitServices().CurrentUnitList())
         for (int32_t i = 0; i < units->Count(); ++i)
-            ReplaceSplitPartnerReferences(dynamic_cast<Unit*>(units->Get(i)), this);
+            ReplaceSplitPartnerReferences(ListUnitAt(*units, i), this);
     const InfantryType* record = Type();
     const float own = static_cast<float>(MenRemaining());
     const float theirs = static_cast<float>(p->MenRemaining());

@@ -441,7 +441,7 @@ void Infantry::LocalBalance(int32_t level)
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i)
-        AddToLocalBalance(dynamic_cast<Unit*>(units->Get(i)), this);
+        AddToLocalBalance(ListUnitAt(*units, i), this);
 }
 
 void AddToLocalBalance(Unit* candidate, Infantry* unit)
