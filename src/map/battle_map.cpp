@@ -63,6 +63,7 @@ BattleMap::BattleMap()
     for (OrderedHandleList& list : trees_)
         list.InitDerived();
     labels_.InitDerived();
+    FillFineHeights();
     GetMapServices().ResetCameraStep();
 }
 
@@ -136,6 +137,7 @@ bool BattleMap::LoadPaint(MapPaint paint)
     cameras_[0] = paint.cameras[0];
     cameras_[1] = paint.cameras[1];
     elevationScale_ = paint.elevationScale;
+    FillFineHeights();
     fire_.Allocate(width_, height_);
     for (int32_t x = 0; x < width_; ++x) {
         for (int32_t y = 0; y < height_; ++y) {
@@ -238,10 +240,12 @@ void BattleMap::TakeSnapshot()
     smokeSnapshot_ = static_cast<HandleList*>(smoke_->Clone());
 }
 
-float BattleMap::DecodeFineHeight(uint16_t value) const
+void BattleMap::FillFineHeights()
 {
-    const double index = static_cast<double>(value & 0x3ff);
-    return static_cast<float>((index * 19.0 / 1023.0 - 1.0) * 3.0 * elevationScale_);
+    for (int32_t k = 0; k < 1024; ++k) {
+        const double index = static_cast<double>(k);
+        fineHeights_[k] = static_cast<float>((index * 19.0 / 1023.0 - 1.0) * 3.0 * elevationScale_);
+    }
 }
 
 int32_t BattleMap::EncodeFineHeight(float height) const
@@ -266,11 +270,13 @@ float BattleMap::GroundHeightAt(float x, float y) const
         y = 0.01f;
     else if (y >= sizeY_)
         y = sizeY_ - 0.01f;
-    const bool building = TerrainTypeAt(x, y) >= 31;
     const double fx = static_cast<double>(x) * 0.5;
     const double fy = static_cast<double>(y) * 0.5;
     const int32_t i = TruncateToInt32(fx);
     const int32_t j = TruncateToInt32(fy);
+    // The cell's own type decides: a hole in the ground (a ground object)
+    // only ever stands in open types, never in a building.
+    const bool building = fine_.Contains(i, j) && (fine_.At(i, j) >> 10) >= 31;
     struct Sample {
         int32_t i, j;
         double w;

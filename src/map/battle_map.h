@@ -104,7 +104,7 @@ public:
     int32_t CellElevationLevel(int32_t x, int32_t y) const;
     int32_t TerrainTypeAt(float x, float y) const;
     // The ground height a fine-grid value stands for.
-    float DecodeFineHeight(uint16_t value) const;
+    float DecodeFineHeight(uint16_t value) const { return fineHeights_[value & 0x3ff]; }
     // The fine-grid elevation index of a height: 0..1023.
     int32_t EncodeFineHeight(float height) const;
 
@@ -320,8 +320,13 @@ private:
     void FillEffectTables();
     void FindEdgeLows();
 
+    void FillFineHeights();
+
     MapCamera cameras_[2];
     float elevationScale_ = 0.8333333f;
+    // Every fine-grid height index decoded at this scale: traces decode one
+    // at every step.
+    float fineHeights_[1024] = {};
     mutable uint8_t foxholeFlag_ = 0;
     GroundObjectList* terrainObjects_ = nullptr;
     GroundObjectList* terrainObjectsSnapshot_ = nullptr;
@@ -385,4 +390,7 @@ private:
 
     std::unique_ptr<LosCache> losCache_;
     bool losCacheEnabled_ = true;
+    // A trace's blockers near its line; kept to spare an allocation per trace.
+    mutable std::vector<MapCircle> traceBurning_;
+    mutable std::vector<const SmokeSource*> traceSmoke_;
 };

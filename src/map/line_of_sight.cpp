@@ -214,10 +214,14 @@ bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
     if (r1 > r2)
         std::swap(r1, r2);
     for (int32_t col = c1; col <= c2; ++col) {
+        // Or'ed whole rather than left at the first fire: the loop then runs
+        // many cells at a time.
         const uint8_t* column = &fire_.At(col, r1);
+        uint8_t any = 0;
         for (int32_t k = 0; k <= r2 - r1; ++k)
-            if (column[k] != 0)
-                return true;
+            any |= column[k];
+        if (any != 0)
+            return true;
     }
     return false;
 }
@@ -266,9 +270,11 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     }
 
     MapServices& services = GetMapServices();
-    std::vector<MapCircle> burning;
+    std::vector<MapCircle>& burning = traceBurning_;
+    burning.clear();
     services.CollectBurningVehiclesInBox(x1, y1, x2, y2, burning);
-    std::vector<const SmokeSource*> smoke;
+    std::vector<const SmokeSource*>& smoke = traceSmoke_;
+    smoke.clear();
     if (smoke_ != nullptr && smoke_->Count() > 0) {
         const float left = std::fmin(x1, x2) - 30.0f, right = std::fmax(x1, x2) + 30.0f;
         const float bottom = std::fmin(y1, y2) - 30.0f, top = std::fmax(y1, y2) + 30.0f;
