@@ -65,7 +65,11 @@ bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, 
         auto* u = ListUnitAt(*units, i);
         if (u == nullptr || SideIndexOf(u->side) == sideIndex || !u->inPlay)
             continue;
-        if (!(u->DistanceToPoint(fromX, fromY) < radius))
+        // The distance over the ground is never shorter than the one across
+        // the map, so that one rules most units out without their heights.
+        const float dx = fromX - u->x;
+        const float dy = fromY - u->y;
+        if (!(std::sqrt(dx * dx + dy * dy) < radius) || !(u->DistanceToPoint(fromX, fromY) < radius))
             continue;
         if (BearingOffset(direction, fromX, fromY, u->x, u->y, true) <= 45.0f)
             return true;
