@@ -7,6 +7,7 @@
 
 #include "battle/battle.h"
 #include "battle_runner.h"
+#include "map/sight_trace_count.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void BM_ActionPhase200Units(benchmark::State& state)
     const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/village_200.vhx";
     double seconds = 0.0;
     int64_t phases = 0;
+    uint64_t traces = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!runner.Load(path)) {
@@ -26,9 +28,11 @@ void BM_ActionPhase200Units(benchmark::State& state)
             return;
         }
         runner.EndSetupTurn();
+        const uint64_t tracesBefore = gSightTraceCount;
         state.ResumeTiming();
         BattleRunner::TurnResult result = runner.RunTurn(1);
         benchmark::DoNotOptimize(result.events);
+        traces += gSightTraceCount - tracesBefore;
         seconds += result.milliseconds / 1000.0;
         ++phases;
     }
@@ -36,6 +40,7 @@ void BM_ActionPhase200Units(benchmark::State& state)
         const double perPhase = seconds / static_cast<double>(phases);
         state.counters["ticks_per_s"] = kPhaseTicks / perPhase;
         state.counters["x_real_time"] = kPhaseSeconds / perPhase;
+        state.counters["traces_per_tick"] = static_cast<double>(traces) / (kPhaseTicks * static_cast<double>(phases));
     }
 }
 BENCHMARK(BM_ActionPhase200Units)->Unit(benchmark::kMillisecond)->Iterations(3);
