@@ -134,7 +134,7 @@ bool ResolvePath(const PString& folder, std::string_view typed, PString255& out)
     for (std::string_view part : parts)
         path.append("/").append(part);
     if (path.empty())
-        path = "/";
+        path.push_back('/');
     if (path.size() > static_cast<size_t>(out.Capacity()))
         return false;
     out.AssignView(path);

@@ -402,7 +402,8 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
         EmitPoint(out, "kPivot", c.pivot);
         out << "constexpr float kRecoil = " << FloatLiteral(std::strtod(c.recoilText.c_str(), nullptr)) << ";\n";
     }
-    if (gun || c.turret == TurretKind::kBearingOnly) {
+    // Only the blast reads it; a model without one would carry an unused table.
+    if ((gun || c.turret == TurretKind::kBearingOnly) && c.blasts) {
         const double muzzle[3] = {c.MuzzleAxis(0), c.MuzzleAxis(1), c.MuzzleAxis(2)};
         out << "constexpr float kMuzzle[3] = {" << FloatLiteral(muzzle[0]) << ", " << FloatLiteral(muzzle[1]) << ", "
             << FloatLiteral(muzzle[2]) << "};\n";

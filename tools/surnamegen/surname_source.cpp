@@ -49,7 +49,13 @@ bool ToCp1252(std::string_view utf8, std::string& out)
     return platform::Cp1252ToUtf8(out) == utf8;
 }
 
-std::string Quoted(std::string_view utf8) { return "\"" + std::string(utf8) + "\""; }
+std::string Quoted(std::string_view utf8)
+{
+    // Appended: GCC 12's overlap check misreads the concatenation.
+    std::string quoted(1, '"');
+    quoted.append(utf8).push_back('"');
+    return quoted;
+}
 
 // Letters, with an apostrophe, a hyphen or one blank only between letters.
 bool CheckCharacters(const std::string& name, std::string& problem)
