@@ -13,6 +13,7 @@
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
+#include "units/unit_read_state.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -353,12 +354,7 @@ void Battle::DropUnstoredState()
         Unit* unit = UnitOf(units, i);
         if (unit == nullptr)
             continue;
-        for (int32_t w = 0; w < kUnitWeapons; ++w) {
-            unit->weaponStates[w] = 2;
-            unit->weaponCounters[w] = 0;
-            unit->weaponTimers[w] = 0;
-        }
-        unit->RefreshMoveState();
+        ResetStatesAsRead(*unit);
     }
     // The computer's next plan builds them again from the objective points,
     // as after loading.

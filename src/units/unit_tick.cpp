@@ -7,6 +7,7 @@
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
+#include "units/unit_read_state.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -69,14 +70,18 @@ void Unit::BeginTurn()
         event->state.presence = inPlay ? 0 : 2;
     }
 
-    if (GetUnitServices().LinkType() == 2) {
-        for (int32_t i = 0; i < kUnitWeapons; ++i) {
-            weaponStates[i] = 2;
-            weaponCounters[i] = 0;
-            weaponTimers[i] = 0;
-        }
-        RefreshMoveState();
+    if (GetUnitServices().LinkType() == 2)
+        ResetStatesAsRead(*this);
+}
+
+void ResetStatesAsRead(Unit& unit)
+{
+    for (int32_t i = 0; i < kUnitWeapons; ++i) {
+        unit.weaponStates[i] = 2;
+        unit.weaponCounters[i] = 0;
+        unit.weaponTimers[i] = 0;
     }
+    unit.RefreshMoveState();
 }
 
 void Unit::Tick()
