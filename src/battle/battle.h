@@ -221,6 +221,11 @@ public:
     // For a screen of w x h pixels.
     void BuildBattlePanel(int32_t w, int32_t h);
     void ShowBattleView(bool show) override;
+    // The session's turn states: GO for the orders, the playback buttons
+    // for a received result.
+    void ShowOrdersControls() override;
+    void ShowPlaybackControls() override;
+    bool ArePlaybackControlsVisible() override;
     // The strip's idle step without a view: the playback runs in screen mode 5.
     void IdleStep();
 

@@ -1,11 +1,15 @@
 // The battle screen's numbered commands and keys: the camera, the orders
 // menu, GO, the end of a turn, orders for a group and the unit cycle.
+#include <vector>
+
 #include "battle/battle.h"
 #include "battle/battle_controls_view.h"
 #include "battle/battle_hooks.h"
 #include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
+#include "map/map_feature.h"
+#include "foundation/fixed_steps.h"
 #include "media/sound_manager.h"
 #include "game/net_protocol.h"
 #include "shell/application.h"
@@ -80,6 +84,38 @@ void ShowIf(Pane* pane, bool shown)
 {
     if (pane != nullptr)
         pane->SetVisible(shown);
+}
+
+// A value as a file's 16-bit fixed-point field gives it back.
+float AsStoredFixed(float value, float scale)
+{
+    const auto steps = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(FixedSteps(value, scale)) & 0xFFFF));
+    return static_cast<float>(steps) / scale;
+}
+
+// The map's changes as a read gives them: the holes and craters at the
+// file's precision, each fitted to the ground with only the ones before it
+// in place, and the features' damage rounded. A crater's edge decides the
+// ground a unit stands on.
+void SettleMapAsRead(BattleMap& map)
+{
+    GroundObjectList& objects = map.TerrainObjects();
+    std::vector<GroundObject*> kept;
+    for (int32_t i = 0; i < objects.Count(); ++i)
+        kept.push_back(objects.GetAs<GroundObject>(i));
+    objects.Clear(false);
+    for (GroundObject* object : kept) {
+        object->halfSize = AsStoredFixed(object->halfSize, 100.0f);
+        object->angle = AsStoredFixed(object->angle, 50.0f);
+        object->lift = AsStoredFixed(object->lift, 200.0f);
+        object->FitToGround(map);
+        objects.Append(object);
+    }
+    HandleList& features = map.Features();
+    for (int32_t i = 0; i < features.Count(); ++i) {
+        auto* feature = features.GetAs<MapFeature>(i);
+        feature->damage = AsStoredFixed(feature->damage, 20.0f);
+    }
 }
 
 }  // namespace
@@ -347,15 +383,57 @@ void Battle::EndTurn()
         controller->NetworkPlaybackEnded();
 }
 
+void Battle::ShowOrdersControls()
+{
+    ShowIf(playbackPane, false);
+    ShowIf(goPane, true);
+}
+
+void Battle::ShowPlaybackControls()
+{
+    ShowIf(goPane, false);
+    ShowIf(playbackPane, true);
+}
+
+bool Battle::ArePlaybackControlsVisible() { return playbackPane != nullptr && playbackPane->IsVisible(); }
+
 void Battle::DropUnstoredState()
 {
-    // The weapon and move states: those a unit read from a file gets.
+    // What a unit read from a file holds: the weapon and move states, the
+    // fixed-point fields at the file's precision and the turn's counters at
+    // the values a read leaves. The computer plans before the next turn
+    // begins and reads them.
     for (int32_t i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitOf(units, i);
         if (unit == nullptr)
             continue;
         ResetStatesAsRead(*unit);
+        unit->readFromStream = false;
+        auto* vehicle = dynamic_cast<Vehicle*>(unit);
+        if (vehicle != nullptr)
+            vehicle->KeepStoredVehiclePrecision();
+        else
+            unit->KeepStoredPrecision();
+        // The next turn's start must not round the values a second time.
+        unit->readFromStream = true;
+        unit->tickCounter = 0;
+        unit->lastMovingTick = 0;
+        unit->pathFlag = 0;
+        unit->turnStartValue = 0;
+        unit->turnStartHiding = false;
+        unit->recentFire = 0;
+        unit->rating = 0.0f;
+        unit->reloadingShown = false;
+        if (vehicle != nullptr) {
+            vehicle->moveFireState = 0;
+            vehicle->closeDefenceTimer = 0;
+            // The tilt follows from the ground when the next turn begins.
+            vehicle->pitch = 0.0f;
+            vehicle->roll = 0.0f;
+        }
     }
+    if (map != nullptr)
+        SettleMapAsRead(*map);
     // The computer's next plan builds them again from the objective points,
     // as after loading.
     DeleteAndNull(objectiveAreas);

@@ -253,8 +253,11 @@ bool ReadUnitState(FileStream& stream, BattleEvent& event)
     s.areaFireVariant = (exitByte & 0x02) != 0;
     s.areaFire = (exitByte & 0x01) != 0;
     const uint8_t lastByte = stream.ReadByte();
+    // The same bit is a vehicle's stun and an infantry team's broken-once
+    // flag: a received turn must give both back.
+    const bool lastByteFlags = kind == kUnitKindVehicle || kind == kUnitKindInfantry;
     s.classFlags = static_cast<uint8_t>((exitByte & kClassFlagsExitByte) |
-                                        (kind == kUnitKindVehicle ? lastByte & kClassFlagsLastByte : 0));
+                                        (lastByteFlags ? lastByte & kClassFlagsLastByte : 0));
     s.reloading = (lastByte & 0x01) != 0;
     if (s.areaFire) {
         s.areaX = stream.ReadFloat();

@@ -280,6 +280,7 @@ TEST_F(UnitStateStreamTest, InfantryWithOneWeaponRecord)
     e.state.infantryFlags[1] = 0x3C;
     e.state.weapons[0] = {3, 2, 700};
     e.state.weapons[1] = {4, 4, 4};  // a one-weapon team keeps only its first
+    e.state.classFlags = 0x02;       // broken once: the other machine must see it
     const std::vector<uint8_t> bytes = WriteOne(e);
     const size_t ammo = team->HasWeapon(0) ? 10 : 2;
     // links, height, aim time, stress, third link, 2 per-man, 2 flags, 1 weapon
@@ -326,6 +327,7 @@ TEST_F(UnitStateStreamTest, InfantryWithOneWeaponRecord)
     EXPECT_EQ(s.areaY, 700.25f);
     EXPECT_EQ(s.offMapState, 2);
     EXPECT_TRUE(s.reloading);
+    EXPECT_EQ(s.classFlags, 0x02);
 }
 
 TEST_F(UnitStateStreamTest, SquadAndHeadquartersKeepThreeWeaponRecordsLastFirst)

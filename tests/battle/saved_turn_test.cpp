@@ -3,6 +3,7 @@
 // the turn (commands 9 and 10), as a player gives them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@
 #include "battle/battle_hooks.h"
 #include "battle_test_support.h"
 #include "game/game_controller.h"
+#include "map/battle_map.h"
+#include "map/ground_object.h"
+#include "map/map_feature.h"
+#include "units/unit.h"
+#include "units/vehicle/vehicle.h"
 
 namespace battletest {
 namespace {
@@ -81,6 +87,42 @@ protected:
 
     void PlaysOnAfterEverySave();
 
+    // What the next plan and turn read of the units and the map that a file
+    // keeps at lower precision or not at all, as text.
+    std::vector<std::string> TurnInputs()
+    {
+        std::vector<std::string> lines;
+        char text[256];
+        Battle& battle = Current();
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            Unit* u = UnitOf(battle.units, i);
+            if (u == nullptr)
+                continue;
+            std::snprintf(text, sizeof text, "unit %d heading %a speed %a turn %a reload %a fatigue %a ticks %d %d %d %d",
+                          i, u->heading, u->speed, u->turnRate, u->reloadCountdown, u->fatigue, u->tickCounter,
+                          u->lastMovingTick, u->pathFlag, u->turnStartValue);
+            lines.emplace_back(text);
+            if (auto* v = dynamic_cast<Vehicle*>(u)) {
+                std::snprintf(text, sizeof text, "vehicle %d turret %a tilt %a %a state %d %d", i, v->turretBearing,
+                              v->pitch, v->roll, v->moveFireState, v->closeDefenceTimer);
+                lines.emplace_back(text);
+            }
+        }
+        GroundObjectList& objects = battle.map->TerrainObjects();
+        for (int32_t i = 0; i < objects.Count(); ++i) {
+            const GroundObject& o = *objects.GetAs<GroundObject>(i);
+            std::snprintf(text, sizeof text, "hole %d at %a %a size %a angle %a lift %a height %a cover %d", i, o.x,
+                          o.y, o.halfSize, o.angle, o.lift, o.centreHeight, o.onCover);
+            lines.emplace_back(text);
+        }
+        HandleList& features = battle.map->Features();
+        for (int32_t i = 0; i < features.Count(); ++i) {
+            std::snprintf(text, sizeof text, "feature %d damage %a", i, features.GetAs<MapFeature>(i)->damage);
+            lines.emplace_back(text);
+        }
+        return lines;
+    }
+
     std::unique_ptr<GameController> controller;
     int32_t lastEvents = 0;
     // Under this seed a unit's weapon and move states at the end of a turn
@@ -117,6 +159,29 @@ void SavedTurnTest::PlaysOnAfterEverySave()
         for (size_t i = 0; i < straight.size(); ++i)
             EXPECT_EQ(PlayTurn(), straight[i]) << "turn " << savedAfter + 1 + static_cast<int32_t>(i);
     }
+}
+
+// After a turn of firing and moving, the battle in memory holds what the
+// same battle read back from its file holds: units at the file's precision
+// with the turn's counters at rest, and the craters the shells left as the
+// file gives them back (a crater's edge decides the ground a unit walks on).
+TEST_F(SavedTurnTest, TheEndOfATurnLeavesWhatAReadGives)
+{
+    // The computer's side moves and its guns shell the other.
+    InstallOpponent();
+    ASSERT_TRUE(LoadFixture("opponent_40.vhx"));
+    SetRandomSeed(seed * 1000u);
+    if (Current().setupPhase)
+        Current().HandleCommand(kGo);
+    PlayTurn();
+    PlayTurn();
+    ASSERT_GT(Current().map->TerrainObjects().Count(), 0) << "no shell left a crater";
+    const std::vector<std::string> kept = TurnInputs();
+    ASSERT_TRUE(LoadBytes(Save()));
+    const std::vector<std::string> read = TurnInputs();
+    ASSERT_EQ(kept.size(), read.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], read[i]);
 }
 
 TEST_F(SavedTurnTest, AGameReadBackPlaysOnAsTheGameInMemory)

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # Two game programs on one virtual X display, each from a program folder of
-# its own, play one network game over 127.0.0.1: the host starts a scenario
-# and waits, the joiner types the host's address and receives the game; both
-# must reach the players screen and the battle screen, each must receive the
-# other's chat line, and both must end with status 0.
-# Usage: net_game_e2e.sh PEER DATA-FOLDER WORK-FOLDER
+# its own, play one network game of the real battle over 127.0.0.1: the host
+# starts a scenario and waits, the joiner types the host's address and
+# receives the game; both deploy and give GO, give GO to turn 1, the
+# tie-break winner computes and the other plays back what it receives, both
+# skip through the playback, end the turn and reach the orders of turn 2.
+# Their digests of turn 1's events and of their units after it must agree,
+# and both must end with status 0.
+# Usage: net_game_e2e.sh PEER DATA-FOLDER SCENARIO WORK-FOLDER
 set -euo pipefail
 peer=$(realpath "$1")
 data=$(realpath "$2")
-work=$(realpath -m "$3")
-limit=30  # seconds each program has for its part
+scenario=$(realpath "$3")
+work=$(realpath -m "$4")
+limit=120  # seconds each program has for its part
 
-if [ "${4:-}" != inside ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$peer" "$data" "$work" inside
+if [ "${5:-}" != inside ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$peer" "$data" "$scenario" "$work" inside
 fi
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-host_chat="Bonjour de l'hote"
-joiner_chat="Salut, ici l'adversaire"
 pids=()
 
 fail() {
@@ -63,18 +65,23 @@ mkdir -p "$work"
 program_folder host
 program_folder joiner
 
-"$work/host/game" host "$host_chat" "$limit" >"$work/host.out" 2>&1 &
+"$work/host/game" host "$limit" "$scenario" "$work/done" >"$work/host.out" 2>&1 &
 pids+=($!)
 host_pid=$!
 wait_for "$work/host.out" "waiting for the opponent" 20 || fail "the host never waited for its opponent"
 
-"$work/joiner/game" join "$joiner_chat" "$limit" >"$work/joiner.out" 2>&1 &
+"$work/joiner/game" join "$limit" "$scenario" "$work/done" >"$work/joiner.out" 2>&1 &
 pids+=($!)
 joiner_pid=$!
 
 # Each program gives up by itself after its limit; one that hangs is ended.
+# Once both reached the orders of turn 2 they may quit.
 for _ in $(seq $((limit * 10 + 100))); do
   kill -0 "$host_pid" 2>/dev/null || kill -0 "$joiner_pid" 2>/dev/null || break
+  if [ ! -e "$work/done" ] && grep -qxF "orders of turn 2" "$work/host.out" &&
+     grep -qxF "orders of turn 2" "$work/joiner.out"; then
+    touch "$work/done"
+  fi
   sleep 0.1
 done
 kill -0 "$host_pid" 2>/dev/null && fail "the host did not end"
@@ -86,11 +93,20 @@ wait "$joiner_pid" || joiner_status=$?
 pids=()
 
 for role in host joiner; do
-  grep -qxF "players screen" "$work/$role.out" || fail "the $role never reached the players screen"
-  grep -qxF "battle screen" "$work/$role.out" || fail "the $role never reached the battle screen"
+  for line in "players screen" "battle screen" "deployment GO" "orders GO of turn 1" "orders of turn 2"; do
+    grep -qxF "$line" "$work/$role.out" || fail "the $role never reached: $line"
+  done
 done
-grep -qxF "chat: $joiner_chat" "$work/host.out" || fail "the host did not receive the joiner's chat line"
-grep -qxF "chat: $host_chat" "$work/joiner.out" || fail "the joiner did not receive the host's chat line"
+computers=$(cat "$work/host.out" "$work/joiner.out" | grep -cxF "computes the turn" || true)
+watchers=$(cat "$work/host.out" "$work/joiner.out" | grep -cxF "plays back the received turn" || true)
+[ "$computers" -eq 1 ] && [ "$watchers" -eq 1 ] || fail "not one machine computed and the other played back"
+for what in events units; do
+  host_line=$(grep "^$what " "$work/host.out" || true)
+  joiner_line=$(grep "^$what " "$work/joiner.out" || true)
+  [ -n "$host_line" ] || fail "the host printed no $what digest"
+  [ "$host_line" = "$joiner_line" ] || fail "the $what digests differ"
+done
+grep -Eq '^events [0-9a-f]{64} count [1-9][0-9]*$' "$work/host.out" || fail "turn 1 recorded no event"
 [ "$host_status" -eq 0 ] || fail "the host ended with status $host_status"
 [ "$joiner_status" -eq 0 ] || fail "the joiner ended with status $joiner_status"
 for role in host joiner; do

@@ -1,13 +1,16 @@
 // One of the two machines of a network game, for the end-to-end test that
-// runs two of them side by side: the game program on the SDL backend, with a
-// stand-in battle (the game has no battle of its own yet) and a player that
-// works the screens by pushing mouse clicks and key presses into SDL's event
-// queue at the buttons and fields it finds in the pane tree. The host starts
-// a scenario of its "Scenarios" folder and waits; the joiner types the
-// host's address and receives the game. Both reach the players screen and
-// the battle screen, send a chat line, print the one they receive, and quit.
+// runs two of them side by side: the game program on the SDL backend with
+// its real battle, and a player that works the screens by pushing mouse
+// clicks and key presses into SDL's event queue at the buttons and fields
+// it finds in the pane tree. The host starts the scenario of its
+// "Scenarios" folder and waits; the joiner types the host's address and
+// receives the game. Both deploy and give GO, give GO to the orders of
+// turn 1, skip through the playback with its buttons, end the turn and
+// reach the orders of turn 2. Each prints the digest of turn 1's events and
+// of its unit list after the turn, then waits for the done file (both have
+// finished) and quits.
 //
-// Usage: net_game_peer host|join CHAT-LINE SECONDS
+// Usage: net_game_peer host|join SECONDS SCENARIO-FILE DONE-FILE
 // Prints progress lines on stdout; the status is 0 when the whole road was
 // walked in time.
 #include <SDL.h>
@@ -15,16 +18,23 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ai/opponent_turn.h"
+#include "ai/unit_ai.h"
+#include "battle/battle.h"
+#include "battle/battle_services.h"
+#include "battle/battle_strip.h"
 #include "foundation/clock.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
+#include "foundation/haval.h"
 #include "game/controller_services.h"
 #include "game/front_end_screens.h"
 #include "game/game_controller.h"
-#include "game/game_file_fakes.h"
 #include "game/game_file_header.h"
 #include "game/game_subsystems.h"
 #include "game/net_protocol.h"
@@ -36,15 +46,19 @@
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
 #include "ui/text_field.h"
+#include "units/unit_factory.h"
 #include "remembered_display.h"
 
 namespace {
 
-constexpr char kScenarioName[] = "Duel";
+constexpr char kScenarioName[] = "Meeting";
 constexpr int32_t kScreenWidth = 1024;
 constexpr int32_t kScreenHeight = 768;
 // Time for a screen to be drawn before the player acts on it.
 constexpr uint32_t kActionPauseMs = 150;
+constexpr int32_t kGoCommand = 9;
+constexpr int32_t kStepForwardCommand = 15;
+constexpr int32_t kEndTurnCommand = 10;
 
 void Say(const std::string& line)
 {
@@ -52,62 +66,56 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-// --- The stand-in battle
-
-// The streaming battle of the game-file tests; its screen is a blank one
-// whose chat takes the lines of both players.
-class PeerBattle final : public gametest::StreamingBattle {
-public:
-    PeerBattle() { title.AssignView(kScenarioName); }
-
-    void OpenBattleScreen(bool, bool) override
-    {
-        if (screenOpen_)
-            return;
-        screenOpen_ = true;
-        gApplication->BlankScreen(true);
-        GameController* controller = CurrentGameController();
-        controller->chatLog.SetLayout(kScreenWidth, kScreenHeight);
-        Say("battle screen");
-        controller->NetworkBattleScreenOpened();
-    }
-    // A fresh scenario: the sides choose their passwords.
-    bool IsInSetupPhase() override { return true; }
-    bool HasBattleView() override { return screenOpen_; }
-    bool IsBattleViewVisible() override { return screenOpen_; }
-
-private:
-    bool screenOpen_ = false;
-};
-
-BattleServices* MakePeerBattle()
+std::string Hex(const std::vector<uint8_t>& bytes)
 {
-    return new PeerBattle;
+    uint8_t digest[32];
+    HavalDigest(bytes.data(), bytes.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
 }
 
 // --- The program folder
 
-bool WriteScenario(const std::string& folder)
+// The fixture scenario in "Scenarios", under the name the game gives a
+// battle file there.
+bool WriteScenario(const std::string& folder, const std::string& scenario)
 {
     std::filesystem::create_directories(std::filesystem::path(folder) / "Scenarios");
     GameController writer(nullptr, nullptr);
     writer.Files().SetProgramFolder(PString255(folder));
-    writer.scenarioName.AssignView(kScenarioName);
-    gBattle = new PeerBattle;
-    // Present only while the scenario is written, so that it is written as
-    // the editor writes scenarios.
-    gScenarioEditor = new gametest::StreamingEditor;
     PString255 name{std::string_view(kScenarioName)};
-    FileStream* file = writer.Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePackedHeader);
-    bool written = file != nullptr;
-    if (file != nullptr) {
-        writer.SaveGame(*file);
-        written = file->Close() && !file->Failed();
-        delete file;
+    FileStream* file = writer.Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePlain);
+    if (file == nullptr)
+        return false;
+    const std::string path(file->Name().View());
+    const bool closed = file->Close();
+    delete file;
+    std::error_code error;
+    return closed && std::filesystem::copy_file(scenario, path, std::filesystem::copy_options::overwrite_existing,
+                                                error);
+}
+
+// The units as a game file holds them, written where the program's files go.
+std::string UnitsDigest(Battle& battle)
+{
+    const std::string path = platform::ProgramFolder() + "units.bin";
+    {
+        FileStream stream;
+        if (!stream.Open(platform::File::Create(path), path.c_str(), kFileModeWritePlain))
+            return "unwritable";
+        for (int32_t i = 0; i < battle.units.Count(); ++i)
+            battle.units.Get(i)->Write(stream);
+        stream.Close();
     }
-    DeleteAndNull(gScenarioEditor);
-    DeleteAndNull(gBattle);
-    return written;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    return Hex(bytes);
 }
 
 // --- The player
@@ -214,9 +222,29 @@ T* FindPane(Pane* pane)
     return nullptr;
 }
 
+// The battle screen of the current game, once its strip is up.
+Battle* BattleOnScreen()
+{
+    Battle* battle = Battle::Current();
+    return battle != nullptr && battle->screenStrip != nullptr ? battle : nullptr;
+}
+
+// Shown on screen: the pane and every pane above it.
+bool OnScreen(const Pane* pane)
+{
+    for (const Pane* p = pane; p != nullptr; p = p->Parent()) {
+        if (!p->IsVisible())
+            return false;
+    }
+    return pane != nullptr;
+}
+
 class Player {
 public:
-    Player(bool host, std::string chat, uint32_t limitMs) : host_(host), chat_(std::move(chat)), limitMs_(limitMs) {}
+    Player(bool host, uint32_t limitMs, std::string doneFile)
+        : host_(host), limitMs_(limitMs), doneFile_(std::move(doneFile))
+    {
+    }
 
     bool Failed() const { return failed_; }
 
@@ -232,14 +260,15 @@ public:
             SDL_SetEventFilter(KeepFocus, nullptr);
         }
         if (!failed_ && now - start_ > limitMs_) {
-            Fail("timed out at the step " + std::to_string(step_));
+            Fail("timed out at the step " + std::to_string(step_) + Where(*controller));
             return;
         }
         if (now - lastAction_ < kActionPauseMs)
             return;
         auto& screens = static_cast<PeerScreens&>(controller->Screens());
         if (step_ != kQuit && screens.IsMessageBoxOpen()) {
-            Fail("message box " + std::to_string(controller->lastMessageBoxKind));
+            Fail("message box " + std::to_string(controller->lastMessageBoxKind) + " at the step " +
+                 std::to_string(step_) + Where(*controller));
             return;
         }
         if (Act(*controller, screens))
@@ -255,9 +284,26 @@ private:
         kAddress,
         kSetupScreens,
         kWaitForBattle,
-        kChat,
+        kDeploy,
+        kOrders,
+        kPlayback,
+        kNextTurn,
+        kWaitForTheOther,
         kQuit,
     };
+
+    // Where the game stands, for a failure's line.
+    static std::string Where(GameController& controller)
+    {
+        std::string where = " (session state " + std::to_string(controller.sessionState) + ", screen mode " +
+                            std::to_string(controller.screenMode);
+        if (Battle* battle = BattleOnScreen()) {
+            where += ", turn " + std::to_string(battle->turn) + (battle->setupPhase ? " set-up" : "") +
+                     (OnScreen(battle->goPane) ? ", GO shown" : "") +
+                     (OnScreen(battle->playbackPane) ? ", playback shown" : "");
+        }
+        return where + ")";
+    }
 
     void Fail(const std::string& why)
     {
@@ -268,6 +314,13 @@ private:
     void Next(int step) { step_ = step; }
 
     BitmapButton* Button(int32_t command) const { return gametest::ButtonFor(gApplication->RootPane(), command); }
+
+    // The battle's GO when the player can press it.
+    static BitmapButton* GoButton(Battle& battle)
+    {
+        BitmapButton* go = gametest::ButtonFor(battle.goPane, kGoCommand);
+        return OnScreen(go) ? go : nullptr;
+    }
 
     // True when it did something that the screen must take in first.
     bool Act(GameController& controller, PeerScreens& screens)
@@ -336,23 +389,80 @@ private:
             return WorkSetupScreens(screens);
 
         case kWaitForBattle:
-            if (controller.sessionState == kNetStateOrders && gBattle != nullptr && gBattle->HasBattleView()) {
-                PString255 line{std::string_view(chat_)};
-                controller.SendChatText(line);
-                Next(kChat);
+            if (controller.sessionState == kNetStateOrders && BattleOnScreen() != nullptr) {
+                Say("battle screen");
+                Next(kDeploy);
                 return true;
             }
             return false;
 
-        case kChat:
-            for (int32_t i = 0; i < controller.chatLog.Count(); ++i) {
-                if (controller.chatLog.Side(i) == 1 - controller.localSide) {
-                    Say("chat: " + std::string(controller.chatLog.Text(i).View()));
-                    Next(kQuit);
-                    return true;
-                }
+        case kDeploy: {
+            // The host's GO shows once the joiner's battle screen is open.
+            Battle* battle = BattleOnScreen();
+            BitmapButton* go = battle != nullptr ? GoButton(*battle) : nullptr;
+            if (go == nullptr || !battle->setupPhase)
+                return false;
+            Say("deployment GO");
+            Input::Click(go);
+            Next(kOrders);
+            return true;
+        }
+
+        case kOrders: {
+            // Both deployments crossed: the orders of turn 1.
+            Battle* battle = BattleOnScreen();
+            BitmapButton* go = battle != nullptr ? GoButton(*battle) : nullptr;
+            if (go == nullptr || battle->setupPhase || controller.sessionState != kNetStateOrders)
+                return false;
+            Say("orders GO of turn " + std::to_string(battle->turn));
+            Input::Click(go);
+            Next(kPlayback);
+            return true;
+        }
+
+        case kPlayback: {
+            // The computed turn, here or received: skipped to its end with the
+            // step button, then ended with the end-of-turn button.
+            Battle* battle = BattleOnScreen();
+            if (battle == nullptr || controller.sessionState != kNetStatePlayback || !OnScreen(battle->playbackPane))
+                return false;
+            if (tieBreakReported_ == false) {
+                Say(controller.tieBreakWon ? "computes the turn" : "plays back the received turn");
+                tieBreakReported_ = true;
             }
-            return false;
+            if (battle->endTurnPane != nullptr && battle->endTurnPane->IsEnabled()) {
+                BitmapButton* end = gametest::ButtonFor(battle->playbackPane, kEndTurnCommand);
+                if (!OnScreen(end))
+                    return false;
+                Say("events " + battle->EventDigest() + " count " + std::to_string(battle->events.Count()));
+                Input::Click(end);
+                Next(kNextTurn);
+                return true;
+            }
+            BitmapButton* step = gametest::ButtonFor(battle->playbackPane, kStepForwardCommand);
+            if (!OnScreen(step))
+                return false;
+            Input::Click(step);
+            return true;
+        }
+
+        case kNextTurn: {
+            Battle* battle = BattleOnScreen();
+            if (battle == nullptr || battle->turn != 2 || controller.sessionState != kNetStateOrders ||
+                GoButton(*battle) == nullptr)
+                return false;
+            Say("units " + UnitsDigest(*battle));
+            Say("orders of turn 2");
+            Next(kWaitForTheOther);
+            return true;
+        }
+
+        case kWaitForTheOther:
+            // Quitting first would end the other's game before it got here.
+            if (!std::filesystem::exists(doneFile_))
+                return false;
+            Next(kQuit);
+            return true;
 
         case kQuit:
             // A box left by the opponent's going is answered first.
@@ -388,7 +498,7 @@ private:
             Next(kWaitForBattle);
             return true;
         }
-        if (!host_ && gBattle != nullptr && gBattle->HasBattleView()) {
+        if (!host_ && BattleOnScreen() != nullptr) {
             Next(kWaitForBattle);
             return false;
         }
@@ -427,14 +537,15 @@ private:
 
 private:
     bool host_;
-    std::string chat_;
     uint32_t limitMs_;
+    std::string doneFile_;
     uint32_t start_ = 0;
     uint32_t lastAction_ = 0;
     int step_ = kMainMenu;
     int32_t chosenRow_ = -1;
     Screen worked_ = Screen::kNone;
     bool pendingOk_ = false;
+    bool tieBreakReported_ = false;
     bool failed_ = false;
 };
 
@@ -467,27 +578,31 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "join") != 0)) {
-        std::fprintf(stderr, "usage: net_game_peer host|join CHAT-LINE SECONDS\n");
+    if (argc != 5 || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "join") != 0)) {
+        std::fprintf(stderr, "usage: net_game_peer host|join SECONDS SCENARIO-FILE DONE-FILE\n");
         return 2;
     }
     bool host = std::strcmp(argv[1], "host") == 0;
-    Player player(host, argv[2], static_cast<uint32_t>(std::stoul(argv[3])) * 1000u);
+    Player player(host, static_cast<uint32_t>(std::stoul(argv[2])) * 1000u, argv[4]);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     platform::InstallBackend(platform::CreateSdlBackend());
-    SetBattleMakers(MakePeerBattle, nullptr);
+    // As the game binary installs them.
+    InstallUnitMaker();
+    InstallUnitAiHooks();
+    InstallBattle();
+    InstallOpponent();
     int status = 0;
     {
         PeerSubsystems subsystems(player);
         std::string folder = platform::ProgramFolder();
-        if ((host && !WriteScenario(folder)) || !e2e::WriteRememberedDisplay(folder, kScreenWidth, kScreenHeight)) {
+        if ((host && !WriteScenario(folder, argv[3])) ||
+            !e2e::WriteRememberedDisplay(folder, kScreenWidth, kScreenHeight)) {
             Say("the program folder cannot be prepared");
             status = 1;
         } else {
             status = RunProgram(subsystems);
         }
     }
-    SetBattleMakers(nullptr, nullptr);
     platform::InstallBackend(nullptr);
     if (status == 0 && player.Failed())
         status = 1;
