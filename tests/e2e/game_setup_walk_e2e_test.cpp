@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_services.h"
+#include "battle/battle_strip.h"
 #include "game/briefing_screen.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -154,6 +155,78 @@ protected:
         Click(ButtonFor(Root(), kCommandSideBriefingDone));
         ASSERT_NE(Flow().PasswordField(), nullptr);
     }
+
+    // A fixture scenario of the battle fixture builder in "Scenarios", under
+    // the title, as the only scenario.
+    void PutFixtureScenario(const std::string& fixture, const char* title)
+    {
+        PString255 name(title);
+        FileStream* file =
+            controller->Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePlain);
+        ASSERT_NE(file, nullptr);
+        const std::string path(file->Name().View());
+        ASSERT_TRUE(file->Close());
+        delete file;
+        std::filesystem::copy_file(std::string(GAME_BATTLE_FIXTURES) + "/" + fixture, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        controller->BuildMainMenu(true);
+        Drain();
+        log.clear();
+    }
+
+    // The player's part of an e-mail game is over: the instructions, then
+    // the save panel's proposed name "PBEM".
+    void SendMail()
+    {
+        ASSERT_NE(Front().MailInstructions(), nullptr);
+        Click(Front().MailInstructions());
+        ASSERT_NE(Front().SaveNameField(), nullptr);
+        PString255 proposed;
+        Front().SaveNameField()->GetText(proposed);
+        EXPECT_EQ(proposed.View(), "PBEM");
+        Click(ButtonFor(Front().SavePanel(), kCommandSaveAsked));
+        EXPECT_EQ(gBattle, nullptr);
+    }
+    // The program started afresh from a folder, the mail file of the other
+    // player in its "PBEM" folder, and opened through the main menu: the
+    // briefing while the sides deploy, then the password of the side whose
+    // turn it is.
+    void OpenMailIn(const std::filesystem::path& programFolder, const std::filesystem::path& mail,
+                    const std::string& password)
+    {
+        Start();
+        controller->Files().SetProgramFolder(PString255(programFolder.string() + "/"));
+        std::filesystem::create_directories(programFolder / "PBEM");
+        std::filesystem::copy_file(mail, programFolder / "PBEM" / "PBEM.txt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        FileChooser::SetPassHook([](FileChooser& chooser) {
+            for (int32_t i = 0; i < chooser.EntryCount(); ++i)
+                if (chooser.EntryAt(i)->name.View() == "PBEM.txt")
+                    chooser.ClickEntry(i, true);
+        });
+        Click(MenuButton(kCommandMultiplayerScreen));
+        Click(MenuButton(kCommandLoadMailGame));
+        ASSERT_NE(Battle::Current(), nullptr);
+        if (Battle::Current()->setupPhase) {
+            ASSERT_NE(Briefing(), nullptr);
+            Click(ButtonFor(Root(), kCommandMailBriefingDone));
+        }
+        ASSERT_NE(Flow().PasswordField(), nullptr);
+        // A player's first key comes passes after the panel opens, when the
+        // field has the focus.
+        MoveAway();
+        Type(password + "\r");
+        ASSERT_EQ(Root(), nullptr);
+        ASSERT_NE(Battle::Current()->screenStrip, nullptr);
+    }
+    // GO on the battle strip, as the player clicks it.
+    void ClickGo()
+    {
+        Battle* battle = Battle::Current();
+        ASSERT_NE(battle, nullptr);
+        ASSERT_TRUE(battle->goPane->IsVisible());
+        Click(ButtonFor(battle->goPane, kBattleCommandGo));
+    }
 };
 
 TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
@@ -178,34 +251,31 @@ TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
 
 // The game's own battle, from a scenario the fixture builder wrote: the walk
 // ends on the real battle screen, its strip at the bottom.
+namespace {
+
+// The game's own battle and units instead of the walk's stand-in.
+struct RealBattle {
+    RealBattle()
+    {
+        LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
+        InstallUnitMaker();
+        InstallBattle();
+    }
+    ~RealBattle()
+    {
+        SetUnitServices(nullptr);
+        SetUnitMaker(nullptr);
+        FreeGameDatabase();
+    }
+};
+
+}  // namespace
+
 TEST_F(GameSetupWalk, AFixtureScenarioOpensTheRealBattleScreen)
 {
-    struct RealBattle {
-        RealBattle()
-        {
-            LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-            InstallUnitMaker();
-            InstallBattle();
-        }
-        ~RealBattle()
-        {
-            SetUnitServices(nullptr);
-            SetUnitMaker(nullptr);
-            FreeGameDatabase();
-        }
-    } real;
+    RealBattle real;
     Start();
-    PString255 name("Pont de Vire");
-    FileStream* file = controller->Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePlain);
-    ASSERT_NE(file, nullptr);
-    const std::string path(file->Name().View());
-    ASSERT_TRUE(file->Close());
-    delete file;
-    std::filesystem::copy_file(std::string(GAME_BATTLE_FIXTURES) + "/pont.vhx", path,
-                               std::filesystem::copy_options::overwrite_existing);
-    controller->BuildMainMenu(true);
-    Drain();
-    log.clear();
+    PutFixtureScenario("pont.vhx", "Pont de Vire");
 
     ChooseTheScenario();
     ASSERT_NE(Battle::Current(), nullptr);
@@ -356,4 +426,66 @@ TEST_F(GameSetupWalk, DamagedEmailFilesAreRefused)
     EXPECT_EQ(controller->lastMessageBoxKind, 9);
     EXPECT_EQ(Texts(Front().MessageBoxPane()).at(0), std::string(expected.line1.View()));
     EXPECT_TRUE(Steps().empty());
+}
+
+// An e-mail turn of the real battle between two program folders, through
+// the game's own screens. Each GO or end of turn that hands the game over
+// sends it as "PBEM" to the other folder: A deploys, B deploys, A gives its
+// orders, B's GO computes the turn, and A plays back exactly the events B
+// computed and ends the turn.
+TEST_F(GameSetupWalk, AnEmailTurnOfTheRealBattleGoesThereAndBack)
+{
+    RealBattle real;
+    const std::filesystem::path folderA = folder;
+    const std::filesystem::path folderB = folder / "other machine";
+    const std::filesystem::path fromA = folderA / "PBEM" / "PBEM.txt";
+    const std::filesystem::path fromB = folderB / "PBEM" / "PBEM.txt";
+    Start();
+    PutFixtureScenario("mail_duel.vhx", "Duel");
+    ChooseTheScenario();
+    SetUpTheGame(kCommandPlayGerman, 2);
+    ASSERT_EQ(controller->linkType, kLinkMail);
+    Type("Rommel\r");
+    ASSERT_NE(Battle::Current(), nullptr);
+    ASSERT_TRUE(Battle::Current()->setupPhase);
+
+    ClickGo();
+    SendMail();
+    OpenMailIn(folderB, fromA, "Monty");
+    EXPECT_EQ(controller->localSide, 1);
+    EXPECT_TRUE(Battle::Current()->setupPhase);
+    ClickGo();
+    SendMail();
+
+    // The deployment is over: A's orders go over without a computed turn.
+    OpenMailIn(folderA, fromB, "Rommel");
+    EXPECT_FALSE(Battle::Current()->setupPhase);
+    EXPECT_EQ(Battle::Current()->turn, 1);
+    ClickGo();
+    EXPECT_EQ(Battle::Current()->RecordedEventCount(), 0);
+    SendMail();
+
+    // B's GO computes the turn.
+    OpenMailIn(folderB, fromA, "Monty");
+    ClickGo();
+    Battle* computing = Battle::Current();
+    ASSERT_NE(computing, nullptr);
+    ASSERT_GT(computing->RecordedEventCount(), 0);
+    const std::string computed = computing->EventDigest();
+    SendMail();
+
+    // A watches exactly B's events, skips to their end with the step
+    // button and ends the turn, which hands it over again.
+    OpenMailIn(folderA, fromB, "Rommel");
+    Battle* watching = Battle::Current();
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_EQ(watching->EventDigest(), computed);
+    ASSERT_TRUE(watching->playbackPane->IsVisible());
+    for (int32_t i = 0; i < 20 && !watching->endTurnPane->IsEnabled(); ++i)
+        Click(ButtonFor(watching->playbackPane, 15));
+    ASSERT_TRUE(watching->endTurnPane->IsEnabled());
+    EXPECT_EQ(watching->EventDigest(), computed);
+    Click(ButtonFor(watching->playbackPane, 10));
+    EXPECT_NE(Front().MailInstructions(), nullptr);
+    FileChooser::SetPassHook(nullptr);
 }
