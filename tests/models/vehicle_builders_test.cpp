@@ -957,3 +957,233 @@ TEST(VehicleBuilders, SimplifiedTankTracksFollowTheirSideTravel)
     }
     EXPECT_EQ(tracks(0.0f, 0.0f), rest);
 }
+
+namespace {
+
+// A point drawn with a traced matrix, back in the model's own frame (the
+// fixture turns the frame by 20 degrees first).
+std::array<double, 3> InModelFrame(const Matrix4& m, double x, double y, double z)
+{
+    const auto w = Apply(m, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    const double a = -20.0 * M_PI / 180;
+    return {w[0] * std::cos(a) - w[1] * std::sin(a), w[0] * std::sin(a) + w[1] * std::cos(a), w[2]};
+}
+
+// Where the gun's pivot lands: through the matrix of the first face drawn
+// after the elevation.
+std::array<double, 3> PivotImage(const modelgen::Contract& c, const VehicleRun& run)
+{
+    bool elevated = false;
+    for (const Event& e : run.log.events) {
+        if (e.who != Event::kRenderer)
+            continue;
+        elevated = elevated || e.call.op == TraceOp::kRotateX;
+        if (elevated && IsFace(e.call.op))
+            return InModelFrame(e.matrix, c.pivot[0], c.pivot[1], c.pivot[2]);
+    }
+    ADD_FAILURE() << c.builder << ": no face after the elevation";
+    return {0, 0, 0};
+}
+
+const Event* FindBlast(const VehicleRun& run)
+{
+    for (const Event& e : run.log.events)
+        if (e.who == Event::kBlast)
+            return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+// The pose cases the models' descriptions name, each for the model it names.
+TEST(VehicleBuilders, NamedPoseCases)
+{
+    auto contract = [](int id) {
+        modelgen::Contract c;
+        std::string error;
+        EXPECT_TRUE(modelgen::ReadContract(ContractPath(id), &c, &error)) << error;
+        return c;
+    };
+    // The pivot stays put however the gun is laid; on a pivot mount the
+    // bearing turns about it too, on a turret it turns with the turret.
+    const struct {
+        int id;
+        double x, y, z;  // the pivot at bearing 180
+    } pivots[] = {{16, 0.00512112, 0.015359, 0.0717688},  {58, 0, 0.02904, 0.072333},
+                  {68, -0.000001496, 0.0287966, 0.052333}, {66, 0.00823805, 0.0642975, 0.0425995},
+                  {60, -0.00272585, -0.0192047, 0.0593953}};
+    for (const auto& k : pivots) {
+        const modelgen::Contract c = contract(k.id);
+        for (float elevation : {-10.0f, 0.0f, 20.0f}) {
+            Pose pose;
+            pose.bearing = 180.0f;
+            pose.elevation = elevation;
+            VehicleRun run(k.id, true, pose);
+            const auto p = PivotImage(c, run);
+            EXPECT_NEAR(p[0], k.x, 1e-6) << k.id << " at " << elevation;
+            EXPECT_NEAR(p[1], k.y, 1e-6) << k.id << " at " << elevation;
+            EXPECT_NEAR(p[2], k.z, 1e-6) << k.id << " at " << elevation;
+        }
+    }
+    // Model 66's bearing turns about the vertical line through its pivot.
+    {
+        Pose pose;
+        pose.bearing = 90.0f;
+        VehicleRun run(66, true, pose);
+        const Event* blast = FindBlast(run);
+        ASSERT_NE(blast, nullptr);
+        const auto m = InModelFrame(blast->matrix, blast->args[1], blast->args[2], blast->args[3]);
+        EXPECT_NEAR(m[1], 0.0642975, 1e-6) << "a quarter turn leaves the muzzle level with the pivot";
+        EXPECT_LT(m[0], 0.00823805);
+    }
+    // Model 48's small turret turns about the vertical line through its pivot.
+    {
+        const modelgen::Contract c = contract(48);
+        for (float bearing : {37.0f, 180.0f, 301.0f}) {
+            Pose pose;
+            pose.bearing = bearing;
+            VehicleRun run(48, true, pose);
+            const auto p = PivotImage(c, run);
+            EXPECT_NEAR(p[0], -0.00567, 1e-6) << bearing;
+            EXPECT_NEAR(p[1], 0.05429, 1e-6) << bearing;
+        }
+    }
+    // Model 78's muzzle blast at bearing 180, and model 35's muzzle at its
+    // barrel's length from the pivot however the gun is laid.
+    {
+        Pose pose;
+        pose.bearing = 180.0f;
+        VehicleRun run(78, true, pose);
+        const Event* blast = FindBlast(run);
+        ASSERT_NE(blast, nullptr);
+        const auto m = InModelFrame(blast->matrix, blast->args[1], blast->args[2], blast->args[3]);
+        EXPECT_NEAR(m[0], 0.00821793, 1e-6);
+        EXPECT_NEAR(m[1], -0.0360292, 1e-6);
+        EXPECT_NEAR(m[2], 0.0496105, 1e-6);
+    }
+    {
+        const modelgen::Contract c = contract(35);
+        for (float bearing : {0.0f, 123.0f})
+            for (float elevation : {-10.0f, 15.0f}) {
+                Pose pose;
+                pose.bearing = bearing;
+                pose.elevation = elevation;
+                VehicleRun run(35, true, pose);
+                const Event* blast = FindBlast(run);
+                ASSERT_NE(blast, nullptr);
+                const auto m = InModelFrame(blast->matrix, blast->args[1], blast->args[2], blast->args[3]);
+                const auto p = PivotImage(c, run);
+                EXPECT_NEAR(std::hypot(m[0] - p[0], m[1] - p[1], m[2] - p[2]), 0.158692, 1e-6) << bearing << " " << elevation;
+            }
+    }
+    // Turned half round, the turning parts cover these lengths: the quad
+    // mount over the half-track's rear, the mortar carriers' mounts, the
+    // Hetzer's roof mount and the mortar of the light half-track.
+    const struct {
+        int id;
+        double lo, hi, tolerance;
+    } spans[] = {{59, -0.0754, -0.0432, 0.00006},  // the printed -0.0754 rounds -0.07535 up
+                 {83, 0.00913, 0.0406, 0.000005}};
+    for (const auto& k : spans) {
+        Pose pose;
+        pose.bearing = 180.0f;
+        VehicleRun run(k.id, false, pose);
+        const modelgen::Contract c = contract(k.id);
+        std::vector<modelgen::BlockKind> blockOfFace;
+        for (const modelgen::Block& b : c.blocks)
+            for (const modelgen::Group& g : b.groups)
+                for (const modelgen::Item& it : g.items)
+                    if (!g.variant)
+                        blockOfFace.insert(blockOfFace.end(),
+                                           static_cast<size_t>(it.kind == modelgen::ItemKind::kStrips ? 1 : it.count), b.kind);
+        double lo = 1e9, hi = -1e9;
+        size_t face = 0;
+        for (const Event& e : run.log.events) {
+            if (e.who != Event::kRenderer || !IsFace(e.call.op))
+                continue;
+            if (blockOfFace.at(face++) != modelgen::BlockKind::kMount)
+                continue;
+            const bool inlined = e.call.op == TraceOp::kTriangle || e.call.op == TraceOp::kQuad;
+            const int n = e.call.op == TraceOp::kTriangle || e.call.op == TraceOp::kArrayTriangle ? 3 : e.call.n + 2;
+            for (int v = 0; v < n; ++v) {
+                const float* q = inlined ? e.call.values + 5 * v : e.call.positions + 3 * v;
+                const double y = InModelFrame(e.matrix, q[0], q[1], q[2])[1];
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+        }
+        EXPECT_NEAR(lo, k.lo, k.tolerance) << k.id;
+        EXPECT_NEAR(hi, k.hi, k.tolerance) << k.id;
+    }
+    // Model 71's barrel recoils -0.02 where the others recoil -0.012: five
+    // thirds as far back at the same moment of the firing.
+    auto recoilMove = [](int id) {
+        Pose pose;
+        pose.timer = 2.25f;
+        VehicleRun run(id, true, pose);
+        for (size_t i = 0; i + 1 < run.log.events.size(); ++i)
+            if (run.log.events[i].who == Event::kRecoil && run.log.events[i + 1].call.op == TraceOp::kTranslate)
+                return static_cast<double>(run.log.events[i + 1].call.values[1]);
+        ADD_FAILURE() << id << ": no recoil move";
+        return 0.0;
+    };
+    const double tiger = recoilMove(71), panzer = recoilMove(63);
+    ASSERT_LT(panzer, 0.0);
+    EXPECT_NEAR(tiger / panzer, 5.0 / 3.0, 1e-5);
+    // The 251 with its assault bridges stands out wider than its three twins.
+    const VehicleModelFacts* bridges = FindVehicleModelFacts(89);
+    ASSERT_NE(bridges, nullptr);
+    EXPECT_NEAR(bridges->maxX, 0.037, 0.0005);
+    for (int twin : {86, 87, 88}) {
+        const VehicleModelFacts* f = FindVehicleModelFacts(twin);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NEAR(f->maxX, 0.0365, 0.00005) << twin;
+        EXPECT_LT(f->maxX, bridges->maxX) << twin;
+    }
+}
+
+// The T26E4's long gun raised by 10 degrees lifts its muzzle about 0.032
+// (its barrel reaches about 0.18 ahead of the pivot).
+TEST(VehicleBuilders, LongGunTipRisesWithElevation)
+{
+    auto muzzleZ = [](float elevation) {
+        Pose pose;
+        pose.elevation = elevation;
+        VehicleRun run(25, true, pose);
+        const Event* blast = FindBlast(run);
+        EXPECT_NE(blast, nullptr);
+        return blast ? InModelFrame(blast->matrix, blast->args[1], blast->args[2], blast->args[3])[2] : 0.0;
+    };
+    EXPECT_NEAR(muzzleZ(10.0f) - muzzleZ(0.0f), 0.032, 0.001);
+}
+
+// The Crocodile drawn without clipping while its trailer crosses the near
+// plane and the screen's edge: the sanitizers see every write, and the
+// tank still fills the view.
+TEST(VehicleBuilders, TrailerAcrossTheNearPlane)
+{
+    RenderFixture f(160, 120);
+    gRenderer = f.renderer.get();
+    const uint16_t clear = 0xB5F9;
+    std::fill(f.target.pixels.begin(), f.target.pixels.end(), clear);
+    f.device.ClearDepth();
+    FakeUnit unit;
+    EntryPictures pictures;
+    gModelTextureSet = &pictures.set;
+    gModelVehicle = &unit;
+    gModelTurretBearing = gModelGunElevation = gModelTurretTilt = 0.0f;
+    gModelTrackScrollRight = gModelTrackScrollLeft = 0.0f;
+    // The eye among the trailer's wheels, looking forward along the tank a
+    // little to the side.
+    f.renderer->SetPerspective(0, 0, f.target.width, f.target.height, 60.0f, 0.002f, 2.0f);
+    f.renderer->LoadIdentity();
+    f.renderer->LookAt(0.02f, -0.2f, 0.03f, -0.01f, 0.1f, 0.03f, 0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(BuildVehicleModelById(6, false, 0));
+    int drawn = 0;
+    for (uint16_t p : f.target.pixels)
+        drawn += p != clear;
+    EXPECT_GT(drawn, static_cast<int>(f.target.pixels.size()) / 4) << "the tank fills much of the view";
+    gModelTextureSet = nullptr;
+    gModelVehicle = nullptr;
+    gRenderer = nullptr;
+}

@@ -47,6 +47,13 @@ constexpr int kViewHeight = 180;
 constexpr double kMetresPerModelUnit = 28.867;
 // A rider figure's hips above its place: 70 figure units at the riders' scale.
 constexpr float kFigureHipHeight = 70.0f * 0.00045f;
+// How far a crew figure's hips may stand above what is under it (a standing
+// man's hips over the floor), and how deep they may sink into a roof (a man
+// in a hatch).
+constexpr float kFigureFloats = 0.035f;
+constexpr float kFigureSinks = 0.02f;
+// How far a rider's soles may stand off the deck under them (0.2 m).
+constexpr float kRiderStep = 0.007f;
 
 struct Options {
     std::string sheetDir, dataDir, programDir;
@@ -174,6 +181,54 @@ std::map<int, std::vector<CrewPlace>> VehicleCrews(const fs::path& data)
         }
     }
     return out;
+}
+
+// Where a model's record seats its riders: the rider_y and rider_z values.
+std::map<int, std::pair<float, float>> VehicleRiders(const fs::path& data)
+{
+    std::map<int, std::pair<float, float>> out;
+    const auto rows = ReadTsv(data / "db" / "vehicle_models.tsv");
+    if (rows.empty())
+        return out;
+    const int id = Column(rows[0], "id"), y = Column(rows[0], "rider_y"), z = Column(rows[0], "rider_z");
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (std::min({id, y, z}) >= 0 && rows[r].size() > static_cast<size_t>(std::max({id, y, z})))
+            out[std::atoi(rows[r][static_cast<size_t>(id)].c_str())] = {
+                static_cast<float>(std::atof(rows[r][static_cast<size_t>(y)].c_str())),
+                static_cast<float>(std::atof(rows[r][static_cast<size_t>(z)].c_str()))};
+    return out;
+}
+
+// A riding team's figure as the infantry drawing places it on its carrier:
+// side slot s (-1, +1 for two teams), moved (0.48 s, -2.08 y, 1.76 z) metres
+// in a frame 0.09 m below the vehicle's, at 0.9 of a figure's size.
+struct RiderSpot {
+    float x, y, z;
+};
+RiderSpot RiderPlace(float riderY, float riderZ, int slot)
+{
+    return {0.48f * static_cast<float>(slot) / static_cast<float>(kMetresPerModelUnit),
+            -2.08f * riderY / static_cast<float>(kMetresPerModelUnit),
+            (1.76f * riderZ - 0.09f) / static_cast<float>(kMetresPerModelUnit)};
+}
+constexpr float kRiderScale = 0.0129901f * 0.9f / static_cast<float>(kMetresPerModelUnit);
+
+void DrawRiders(const std::pair<float, float>& place, int force)
+{
+    Renderer& r = *gRenderer;
+    gFigureForce = force;
+    gFigureTextureSet = 0;
+    gFigureFaceIndex = 2;
+    for (int slot : {-1, 1}) {
+        const RiderSpot at = RiderPlace(place.first, place.second, slot);
+        r.PushMatrix();
+        r.Translate(at.x, at.y, at.z);
+        const float k = kRiderScale / 0.00045f;
+        r.Scale(k, k, k);
+        // Standing, legs straight: the riding team's own figure.
+        DrawRiderFigure(1, force, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, 1.0f);
+        r.PopMatrix();
+    }
 }
 
 // The force whose uniform a model's crew wears: that of the first vehicle
@@ -363,6 +418,83 @@ struct Counter : RendererTrace {
     }
 };
 
+// Every triangle a model draws, in the frame current when the trace was
+// installed (the model's own when that was the identity).
+struct Surfaces : RendererTrace {
+    struct Tri {
+        float p[3][3];
+    };
+    std::vector<Tri> tris;
+    void Record(const TraceCall& c) override
+    {
+        const Matrix4& m = gRenderer->CurrentMatrix();
+        auto put = [&](const float* a, const float* b, const float* d) {
+            Tri t;
+            const float* in[3] = {a, b, d};
+            for (int v = 0; v < 3; ++v)
+                for (int k = 0; k < 3; ++k)
+                    t.p[v][k] = in[v][0] * m.m[0][k] + in[v][1] * m.m[1][k] + in[v][2] * m.m[2][k] + m.m[3][k];
+            tris.push_back(t);
+        };
+        switch (c.op) {
+        case TraceOp::kStrip:
+        case TraceOp::kFlatStrip:
+            for (int i = 0; i < c.n; ++i)
+                put(c.positions + 3 * i, c.positions + 3 * (i + 1), c.positions + 3 * (i + 2));
+            break;
+        case TraceOp::kFan:
+        case TraceOp::kFlatFan:
+            for (int i = 0; i < c.n; ++i)
+                put(c.positions, c.positions + 3 * (i + 1), c.positions + 3 * (i + 2));
+            break;
+        case TraceOp::kArrayTriangle:
+            put(c.positions, c.positions + 3, c.positions + 6);
+            break;
+        case TraceOp::kArrayQuad:
+            put(c.positions, c.positions + 3, c.positions + 6);
+            put(c.positions, c.positions + 6, c.positions + 9);
+            break;
+        case TraceOp::kTriangle:
+            put(c.values, c.values + 5, c.values + 10);
+            break;
+        case TraceOp::kQuad:
+            put(c.values, c.values + 5, c.values + 10);
+            put(c.values, c.values + 10, c.values + 15);
+            break;
+        case TraceOp::kFlatTriangle:
+            put(c.values, c.values + 3, c.values + 6);
+            break;
+        case TraceOp::kFlatQuad:
+            put(c.values, c.values + 3, c.values + 6);
+            put(c.values, c.values + 6, c.values + 9);
+            break;
+        default:
+            break;
+        }
+    }
+    // The highest surface over (x, y) no higher than zMax; -1 where none is.
+    float TopBelow(float x, float y, float zMax) const
+    {
+        float best = -1.0f;
+        for (const Tri& t : tris) {
+            const float* a = t.p[0];
+            const float* b = t.p[1];
+            const float* d = t.p[2];
+            const float det = (b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1]);
+            if (std::fabs(det) < 1e-12f)
+                continue;
+            const float u = ((x - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (y - a[1])) / det;
+            const float v = ((b[0] - a[0]) * (y - a[1]) - (x - a[0]) * (b[1] - a[1])) / det;
+            if (u < 0 || v < 0 || u + v > 1)
+                continue;
+            const float z = a[2] + u * (b[2] - a[2]) + v * (d[2] - a[2]);
+            if (z <= zMax && z > best)
+                best = z;
+        }
+        return best;
+    }
+};
+
 // --- Drawing one view.
 
 struct View {
@@ -508,6 +640,7 @@ int RunSheets(const Options& o)
     const auto vehicleClasses = VehicleModelClasses(data);
     const auto crews = VehicleCrews(data);
     const auto crewForces = VehicleCrewForces(data);
+    const auto riders = VehicleRiders(data);
     Sheet vehicles(4, std::max(1, static_cast<int>(kVehicleModelFactCount)));
     std::set<int> vehiclePictures;
     for (int i = 0; i < kVehicleModelFactCount; ++i) {
@@ -526,17 +659,44 @@ int RunSheets(const Options& o)
         if (facts.placeholder)
             fault(o.allowPlaceholders, "vehicle model " + std::to_string(m) + " is still drawn by the generic recipe");
         const float size = std::max(facts.maxY - facts.minY, facts.maxX - facts.minX);
+        // The model's faces at rest in its own frame, to find what each figure stands on.
+        Surfaces surfaces;
+        stage.Shoot(kViews[0], size, 0.03f, [&] {
+            stage.R().LoadIdentity();
+            gModelTextureSet = &unit.sets[2];
+            gModelGunElevation = 0.0f;
+            gModelTurretBearing = gModelTurretTilt = 0.0f;
+            gModelTrackScrollRight = gModelTrackScrollLeft = 0.0f;
+            gModelVehicle = &unit;
+            stage.R().SetTrace(&surfaces);
+            BuildVehicleModelById(m, true, 1);
+            stage.R().SetTrace(nullptr);
+        });
         // Each crew figure stands or sits over the hull, its hips between the
-        // ground and the model's top. Models 14, 16 and 35-95 still have the
-        // places set before there were models: warned of until they are placed.
-        const bool placed = (m <= 34 && m != 14 && m != 16) || m >= 96;
+        // ground and the model's top, and in the model: no more than a metre
+        // above the seat, floor or roof under it.
         if (crews.count(m))
             for (const CrewPlace& p : crews.at(m)) {
                 const float x = 0.04f * p.x, y = 0.04f * p.y, hips = 0.04f * p.z + kFigureHipHeight;
+                const std::string where = "vehicle model " + std::to_string(m) + " has a crew figure at " +
+                                          std::to_string(x) + ", " + std::to_string(y) + " with its hips at " +
+                                          std::to_string(hips);
                 if (x < facts.hullMinX || x > facts.hullMaxX || y < facts.hullMinY || y > facts.hullMaxY || hips < facts.minZ ||
                     hips > facts.maxZ)
-                    fault(!placed, "vehicle model " + std::to_string(m) + " has a crew figure at " + std::to_string(x) + ", " +
-                                     std::to_string(y) + " with its hips at " + std::to_string(hips) + ", off its hull");
+                    fault(false, where + ", off its hull");
+                else if (surfaces.TopBelow(x, y, hips + kFigureSinks) < hips - kFigureFloats)
+                    fault(false, where + ", floating over the model");
+            }
+        // Two riding teams stand on the deck or the floor of an open body,
+        // over the hull: their soles on what is under them.
+        if (riders.count(m) && m != 94)
+            for (int slot : {-1, 1}) {
+                const RiderSpot at = RiderPlace(riders.at(m).first, riders.at(m).second, slot);
+                const float under = surfaces.TopBelow(at.x, at.y, at.z + kRiderStep);
+                if (at.x < facts.hullMinX || at.x > facts.hullMaxX || at.y < facts.hullMinY || at.y > facts.hullMaxY ||
+                    under < at.z - kRiderStep)
+                    fault(false, "vehicle model " + std::to_string(m) + " has a rider at " + std::to_string(at.x) + ", " +
+                                     std::to_string(at.y) + ", " + std::to_string(at.z) + ", not on its deck");
             }
         bool turret = false;
         for (int v = 0; v < 4; ++v) {
@@ -555,6 +715,8 @@ int RunSheets(const Options& o)
                 stage.R().SetTrace(nullptr);
                 if (crews.count(m))
                     DrawCrew(crews.at(m), crewForces.count(m) ? crewForces.at(m) : 0, turret, gModelTurretBearing);
+                if (v == 3 && riders.count(m) && m != 94)
+                    DrawRiders(riders.at(m), crewForces.count(m) ? crewForces.at(m) : 0);
             });
             stage.R().SetTrace(nullptr);
             if (v == 0) {

@@ -63,6 +63,9 @@ struct Look {
     bool aerial = false;  // a radio aerial on the rear deck, the model's highest point
     bool smallTurret = false;  // an offset turret too poor in faces for a shell: laid plate by plate
     bool hubCaps = true;       // false where the wheels' discs are wanted elsewhere
+    // An open mount filling its turning block's extent as the real one does:
+    // its walls or shield plates standing on the extent's faces.
+    bool fillsMount = false;
 };
 
 const std::map<std::string, Look>& Looks()
@@ -128,13 +131,14 @@ const std::map<std::string, Look>& Looks()
         m["BuildVehicleModel82"] = light;
         light.centrePiece = false;
         m["BuildVehicleModel83"] = light;
-        light.turret = Turret::kOpenMount, light.turretHalf = 0.025;
+        light.turret = Turret::kOpenMount, light.turretHalf = 0.025, light.fillsMount = true;
         m["BuildVehicleModel84"] = light;
+        light.fillsMount = false;
         Look prime;
         prime.body = Body::kPrimeMover, prime.open = true, prime.deck = 0.05, prime.wheels = 6, prime.interleaved = true;
         prime.brake = false;
         m["BuildVehicleModel91"] = prime;
-        prime.turret = Turret::kFlak, prime.turretHalf = 0.042;
+        prime.turret = Turret::kFlak, prime.turretHalf = 0.042, prime.fillsMount = true;
         m["BuildVehicleModel92"] = prime;
         prime.turretHalf = 0.026;
         m["BuildVehicleModel93"] = prime;
@@ -192,6 +196,7 @@ const std::map<std::string, Look>& Looks()
         marder3.deck = 0.045, marder3.glacis = 0.12, marder3.nose = 0.5, marder3.turret = Turret::kShield, marder3.turretHalf = 0.02;
         marder3.brake = true, marder3.lean = 0.85, marder3.caseFront = -0.02, marder3.caseRear = -0.084, marder3.caseHalf = 0.034;
         marder3.caseRoof = 0.07, marder3.caseLean = 0.95, marder3.caseSetback = 0.004, marder3.caseOpen = true;
+        marder3.fillsMount = true;
         m["BuildVehicleModel57"] = marder3;
         Look lee;
         lee.deck = 0.058, lee.glacis = 0.2, lee.nose = 0.5, lee.wheels = 6, lee.brake = false, lee.turret = Turret::kCast;
@@ -201,6 +206,7 @@ const std::map<std::string, Look>& Looks()
         m["BuildVehicleModel48"] = lee;
         Look sdkfz250 = light;
         sdkfz250.turret = Turret::kShield, sdkfz250.turretHalf = 0.025, sdkfz250.brake = false, sdkfz250.mantletHalf = 0.004;
+        sdkfz250.fillsMount = true;
         m["BuildVehicleModel85"] = sdkfz250;
         return m;
     }();
@@ -704,17 +710,37 @@ struct Plan {
     {
         const V3 p{c.pivot[0], c.pivot[1], c.pivot[2]};
         if (c.turret == TurretKind::kNoGun) {
-            // A thin upright plate (a mortar's base and tube) within its extent.
+            // The 8 cm mortar on its turntable: the tube (1.14 m, 0.1 m thick)
+            // standing steeply up from its base plate at the rear, its bipod
+            // reaching forward to the turntable's front edge.
             const Box& m = c.mountExtent;
             const V3 lo{m.lo[0], m.lo[1], m.lo[2]}, hi{m.hi[0], m.hi[1], m.hi[2]};
-            turretShell.Push(Shell("mortar", Profile(lo.x, {{lo.y, lo.z}, {lo.y + 0.3 * (hi.y - lo.y), lo.z}, {hi.y, hi.z},
-                                                    {hi.y - 0.15 * (hi.y - lo.y), hi.z}}),
-                              {hi.x - lo.x, 0, 0}));
-            turretRest = Span({lo.x, lo.y, lo.z}, {hi.x, lo.y + 0.2 * (hi.y - lo.y), lo.z + 0.2 * (hi.z - lo.z)});
+            const double cx = 0.5 * (lo.x + hi.x), r = 0.5 * (hi.x - lo.x), tube = 0.0395;
+            const double rise = hi.z - lo.z - r, run = std::sqrt(std::max(0.0, tube * tube - rise * rise));
+            const V3 base{cx, lo.y + r, lo.z + r}, muzzle{cx, lo.y + r + run, hi.z - r};
+            VehiclePart plate;
+            plate.kind = VehiclePart::kQuad;
+            plate.name = "base plate";
+            plate.bottom = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y + 4 * r, lo.z}, {lo.x, lo.y + 4 * r, lo.z}};
+            turret.Push(plate);
+            turret.Push(TubePart(base, muzzle, r, 4));
+            const V3 collar = base + (muzzle - base) * 0.62, top = base + (muzzle - base) * 0.7;
+            VehiclePart bipod;
+            bipod.kind = VehiclePart::kQuad;
+            bipod.name = "bipod";
+            bipod.bottom = Facing({collar, {cx, hi.y - 3 * r, lo.z}, {cx, hi.y, lo.z}, top}, {1, 0, 0});
+            turret.Push(bipod);
+            turretRest = Span({lo.x, lo.y, lo.z}, {hi.x, lo.y + 4 * r, lo.z + 0.002});
             return;
         }
         if (c.turret != TurretKind::kTurret)
             return;
+        if (k.fillsMount && c.hasMountExtent) {
+            MountInExtent();
+            const double mw = k.mantletHalf > 0 ? k.mantletHalf : 0.006;
+            Gun(mw, 2.0 * mw, false, mw);
+            return;
+        }
         // The cupola's top is the model's highest point.
         const bool cupola = k.body == Body::kTank && k.turret != Turret::kCasemate;
         const double base = std::min(deck, p.z - 0.012);
@@ -787,6 +813,49 @@ struct Plan {
         Gun(mw, mh, k.turret == Turret::kPanther || k.turret == Turret::kPuma, half);
     }
 
+    // An open mount as large as its turning block: the 2 cm turret's six
+    // open walls, or a gun's housing of four plates, the front one full
+    // height and the others stepping down to the rear, on a turntable.
+    void MountInExtent()
+    {
+        const Box& m = c.mountExtent;
+        const double x0 = m.lo[0], x1 = m.hi[0], y0 = m.lo[1], y1 = m.hi[1], z0 = m.lo[2], z1 = m.hi[2];
+        const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1), hx = 0.5 * (x1 - x0), hy = 0.5 * (y1 - y0);
+        auto plate = [&](std::vector<V3> corners, V3 out) {
+            VehiclePart p;
+            p.kind = VehiclePart::kQuad;
+            p.name = "wall";
+            p.bottom = Facing(std::move(corners), out);
+            turret.Push(p);
+        };
+        if (k.turret == Turret::kOpenMount) {
+            // Six walls round a hexagon whose points face the sides.
+            const V3 h[6] = {{x0 + 0.5 * hx, y1, 0}, {x1 - 0.5 * hx, y1, 0}, {x1, cy, 0},
+                             {x1 - 0.5 * hx, y0, 0}, {x0 + 0.5 * hx, y0, 0}, {x0, cy, 0}};
+            for (int i = 0; i < 6; ++i) {
+                const V3 a = h[i], b = h[(i + 1) % 6];
+                plate({{a.x, a.y, z0}, {b.x, b.y, z0}, {b.x, b.y, z1}, {a.x, a.y, z1}},
+                      {0.5 * (a.x + b.x) - cx, 0.5 * (a.y + b.y) - cy, 0});
+            }
+        } else if (k.turret == Turret::kFlak) {
+            // The gun's platform, and its shield across the front with the
+            // wings bent back, the guns' breeches showing over it.
+            const double zs = z0 + 0.3 * (z1 - z0), xs = 0.7 * hx;
+            plate({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, 1});
+            plate({{cx - xs, y1, zs}, {cx + xs, y1, zs}, {cx + xs, y1, z1}, {cx - xs, y1, z1}}, {0, 1, 0});
+            plate({{cx - xs, y1, zs}, {cx - xs, y1, z1}, {x0, y1 - 0.4 * hy, z1 - 0.1 * (z1 - z0)}, {x0, y1 - 0.4 * hy, zs}}, {-1, 1, 0});
+            plate({{cx + xs, y1, zs}, {x1, y1 - 0.4 * hy, zs}, {x1, y1 - 0.4 * hy, z1 - 0.1 * (z1 - z0)}, {cx + xs, y1, z1}}, {1, 1, 0});
+        } else {
+            const double low = z1 - 0.35 * (z1 - z0);
+            plate({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0});
+            plate({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, low}}, {-1, 0, 0});
+            plate({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, low}}, {1, 0, 0});
+            plate({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, low}, {x0, y0, low}}, {0, -1, 0});
+        }
+        turret.Push(DiscPart({cx, cy, z0 + 0.0003}, kUp, 0.45 * std::min(hx, hy)));
+        turretRest = Span({cx - 0.3 * hx, y0 + 0.1 * hy, z0}, {cx + 0.3 * hx, y0 + 0.3 * hy, z0 + 0.002});
+    }
+
     // A gun that turns without a turret of its own (a pivot mount), or in
     // an offset turret whose faces stand within the mount's extent: a small
     // cast turret, an open shield, or a low roof plate with the mount.
@@ -797,7 +866,9 @@ struct Plan {
             const Box& m = c.mountExtent;
             const double x0 = m.lo[0], x1 = m.hi[0], y0 = m.lo[1], y1 = m.hi[1], z0 = m.lo[2], z1 = m.hi[2];
             const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1), hx = 0.5 * (x1 - x0), hy = 0.5 * (y1 - y0);
-            if (k.roofMount) {
+            if (k.fillsMount) {
+                MountInExtent();
+            } else if (k.roofMount) {
                 RoofMount(x0, x1, y0, y1, z0, z1);
             } else if (k.smallTurret) {
                 SmallTurret(x0, x1, y0, y1, z0, z1);
