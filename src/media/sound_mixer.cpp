@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -80,12 +81,21 @@ SoundMixer::~SoundMixer()
     device_.SetMixer({});
 }
 
+void ZeroedSamples::Allocate(size_t count)
+{
+    // calloc takes large blocks straight from the system as zero pages.
+    samples_.reset(static_cast<int16_t*>(std::calloc(count, sizeof(int16_t))));
+    if (!samples_ && count > 0)
+        throw std::bad_alloc();
+    count_ = count;
+}
+
 VoiceBuffer* SoundMixer::AddVoice(int channels, uint32_t bytes)
 {
     auto voice = std::make_unique<VoiceBuffer>();
     voice->channels = channels;
     voice->frames = bytes / voice->FrameBytes();
-    voice->samples.assign(static_cast<size_t>(voice->frames) * static_cast<size_t>(channels), 0);
+    voice->samples.Allocate(static_cast<size_t>(voice->frames) * static_cast<size_t>(channels));
     voice->loopEnd = voice->frames;
     VoiceBuffer* result = voice.get();
     platform::AudioLock lock(device_);

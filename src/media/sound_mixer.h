@@ -1,17 +1,37 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/audio_device.h"
 #include "platform/stream_notification.h"
 
+// Zeroed samples whose pages are touched only when written or played: a
+// voice's megabyte zero-filled up front costs start-up more than anything
+// else it does, and most voices never play a long sound.
+class ZeroedSamples {
+public:
+    void Allocate(size_t count);
+    int16_t* data() { return samples_.get(); }
+    const int16_t* data() const { return samples_.get(); }
+    size_t size() const { return count_; }
+
+private:
+    struct Free {
+        void operator()(int16_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<int16_t[], Free> samples_;
+    size_t count_ = 0;
+};
+
 // The voices' buffers as the audio thread plays them. The main thread
 // changes a buffer only while it holds the device lock.
 struct VoiceBuffer {
     int channels = 1;
     uint32_t frames = 0;
-    std::vector<int16_t> samples;  // frames x channels, interleaved
+    ZeroedSamples samples;  // frames x channels, interleaved
     uint32_t cursor = 0;           // the next frame to play
     // A looping buffer wraps here; the end of the last whole copy of its sound.
     uint32_t loopEnd = 0;

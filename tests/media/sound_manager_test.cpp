@@ -42,7 +42,8 @@ protected:
     std::vector<int16_t> BufferSamples(SoundVoice* v)
     {
         platform::AudioLock lock(backend_.Audio());
-        return v->Buffer()->samples;
+        const ZeroedSamples& samples = v->Buffer()->samples;
+        return {samples.data(), samples.data() + samples.size()};
     }
 
     // Plays on, serving stream notifications as the run loop does and the
