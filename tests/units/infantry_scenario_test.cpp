@@ -2,6 +2,8 @@
 // against a text golden of the units every 40 ticks and the events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 
@@ -222,6 +224,23 @@ TEST_F(InfantryScenarioTest, BoardingRidingAndGettingOff)
     EXPECT_EQ(team->carrier, nullptr);
     EXPECT_EQ(carrier->passenger, nullptr);
     EXPECT_GT(team->x, 150.0f);
+}
+
+// Two squads sent to one point in the open: the first to arrive holds it,
+// the second is crowded off to a spot clear of both squads' room.
+TEST_F(InfantryScenarioTest, TwoSquadsCrowdEachOtherApart)
+{
+    Scenario scenario(4407);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Infantry* first = scenario.AddInfantry(kRifleSquad, kUsForce, 20.0f, 35.0f, 0.0f);
+    Scenario::SetPath(*first, {{60.0f, 40.0f}}, kMoveFast);
+    Infantry* second = scenario.AddInfantry(kRifleSquad, kUsForce, 20.0f, 45.0f, 0.0f);
+    Scenario::SetPath(*second, {{60.0f, 40.0f}}, kMoveFast);
+    scenario.RunTurn();
+    ExpectMatchesTextGolden("units", "infantry_crowding.txt", scenario.Log());
+    const float apart = std::hypot(first->x - second->x, first->y - second->y);
+    EXPECT_GE(apart, std::max(first->CrowdRadius(), second->CrowdRadius()));
 }
 
 // Twenty teams on the village map, run twice from one seed: the same
