@@ -12,11 +12,17 @@
 // traced: the objective analysis, the group objectives, the cost maps, the
 // group orders, the threat check and the area fire. The group orders are
 // split further: the units' reactions (their path searches included), the
-// path searches alone, and the rest, which is mostly the unit situation
-// evaluations.
+// path searches alone (count, cells expanded and time, the reactions' ones
+// included), and the rest: the unit situation evaluations and the choice of
+// move targets.
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "ai/ai_group.h"
@@ -43,6 +49,44 @@ constexpr uint32_t kSeed = 1;
 using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+// The instructions this thread retires, which a shared machine's load does
+// not change as it changes time; not reported where the machine has no
+// such counter (a virtual machine often has none).
+class InstructionCounter {
+public:
+    InstructionCounter()
+    {
+        perf_event_attr attr;
+        std::memset(&attr, 0, sizeof attr);
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (fd_ >= 0)
+            ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    ~InstructionCounter()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+    bool Available() const { return fd_ >= 0; }
+    uint64_t Read() const
+    {
+        uint64_t n = 0;
+        if (fd_ < 0 || read(fd_, &n, sizeof n) != static_cast<ssize_t>(sizeof n))
+            return 0;
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 std::string FixturePath(int64_t units)
 {
@@ -91,7 +135,9 @@ void BM_OpponentTurn(benchmark::State& state)
     const auto side = static_cast<int32_t>(state.range(1));
     const bool orders = state.range(2) != 0;
     uint64_t traces = 0;
+    uint64_t instructions = 0;
     int64_t plans = 0;
+    const InstructionCounter counter;
     for (auto _ : state) {
         state.PauseTiming();
         if (!Prepare(runner, units, orders, side)) {
@@ -100,15 +146,20 @@ void BM_OpponentTurn(benchmark::State& state)
         }
         Seed(orders);
         const uint64_t tracesBefore = gSightTraceCount;
+        const uint64_t instructionsBefore = counter.Read();
         state.ResumeTiming();
         OpponentTurn(*runner.CurrentBattle(), side);
         state.PauseTiming();
+        instructions += counter.Read() - instructionsBefore;
         traces += gSightTraceCount - tracesBefore;
         ++plans;
         state.ResumeTiming();
     }
-    if (plans > 0)
+    if (plans > 0) {
         state.counters["traces"] = static_cast<double>(traces) / static_cast<double>(plans);
+        if (counter.Available())
+            state.counters["instructions"] = static_cast<double>(instructions) / static_cast<double>(plans);
+    }
     state.SetLabel(Label(units, orders));
 }
 BENCHMARK(BM_OpponentTurn)
@@ -118,40 +169,52 @@ BENCHMARK(BM_OpponentTurn)
     ->Iterations(3);
 
 // The opponent's own answers, with the time and sight lines of the units'
-// reactions and path searches noted; plans are the same as without.
+// reactions noted; plans are the same as without.
 class TimedAnswers : public UnitAiAnswers {
 public:
     bool React(Unit& unit, bool wide, bool skipCurrent) override
     {
-        ++depth_;
+        ++depth;
         const Clock::time_point start = Clock::now();
         const uint64_t tracesBefore = gSightTraceCount;
         const bool moved = UnitAiAnswers::React(unit, wide, skipCurrent);
         react += Clock::now() - start;
         reactTraces += gSightTraceCount - tracesBefore;
-        --depth_;
+        --depth;
         return moved;
-    }
-    bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) override
-    {
-        const Clock::time_point start = Clock::now();
-        const bool found = UnitAiAnswers::PathSearch(unit, fromX, fromY, toX, toY, path);
-        const Clock::duration took = Clock::now() - start;
-        search += took;
-        if (depth_ == 0)
-            searchOutsideReact += took;
-        ++searches;
-        return found;
     }
 
     Clock::duration react{};
-    Clock::duration search{};
-    Clock::duration searchOutsideReact{};
     uint64_t reactTraces = 0;
-    int64_t searches = 0;
+    static inline int32_t depth = 0;
+};
 
-private:
-    int32_t depth_ = 0;
+// Every path search of the opponent, the units' reactions' own included.
+struct SearchTimes {
+    static inline Clock::time_point start{};
+    static inline Clock::duration all{};
+    static inline Clock::duration outsideReact{};
+    static inline int64_t searches = 0;
+    static inline int64_t expansions = 0;
+
+    static void Observe(bool starting)
+    {
+        if (starting) {
+            start = Clock::now();
+            return;
+        }
+        const Clock::duration took = Clock::now() - start;
+        all += took;
+        if (TimedAnswers::depth == 0)
+            outsideReact += took;
+        ++searches;
+        expansions += SharedPathSearcher().Expansions();
+    }
+    static void Reset()
+    {
+        all = outsideReact = Clock::duration{};
+        searches = expansions = 0;
+    }
 };
 
 void BM_OrdersPhases(benchmark::State& state)
@@ -163,7 +226,9 @@ void BM_OrdersPhases(benchmark::State& state)
     static const char* const kNames[kPhases] = {"analysis", "groups", "cost_maps", "orders", "threats", "area_fire"};
     double sums[kPhases] = {};
     double traceSums[kPhases] = {};
-    double react = 0.0, search = 0.0, evaluations = 0.0, reactTraces = 0.0, searches = 0.0;
+    double instructionSums[kPhases] = {};
+    const InstructionCounter counter;
+    double react = 0.0, search = 0.0, evaluations = 0.0, reactTraces = 0.0, searches = 0.0, expansions = 0.0;
     int64_t plans = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -176,52 +241,67 @@ void BM_OrdersPhases(benchmark::State& state)
         UnitAiHooks& installed = GetUnitAiHooks();
         TimedAnswers timed;
         SetUnitAiHooks(&timed);
+        SetPathSearchObserver(&SearchTimes::Observe);
         battle.map->SetLosCacheEnabled(false);
         gOpponentProgress = new OpponentProgressWindow;
         state.ResumeTiming();
         Clock::time_point marks[kPhases + 1];
         uint64_t traces[kPhases + 1];
+        uint64_t instructions[kPhases + 1];
         marks[0] = Clock::now();
         traces[0] = gSightTraceCount;
+        instructions[0] = counter.Read();
         SetPlannedSide(side, battle.attacker != side && battle.attacker != 2);
         PruneAiGroups(battle);
         AnalyseObjectives(battle);
         battle.UpdateObjectiveHolders(battle.turn > 1);
         marks[1] = Clock::now();
         traces[1] = gSightTraceCount;
+        instructions[1] = counter.Read();
         GatherUngroupedUnits(battle);
         AssignGroupObjectives(battle);
         marks[2] = Clock::now();
         traces[2] = gSightTraceCount;
+        instructions[2] = counter.Read();
         BuildCostMaps(*battle.map, side, kAllMovementClasses);
         marks[3] = Clock::now();
         traces[3] = gSightTraceCount;
+        instructions[3] = counter.Read();
+        SearchTimes::Reset();
         UnhideDefenders(battle, side);
         OrderedHandleList* groups = battle.aiGroups[side];
         for (int32_t g = 0; groups != nullptr && g < groups->Count(); ++g)
             PlanGroupOrders(battle, *GroupAt(*groups, g));
         marks[4] = Clock::now();
+        const Clock::duration orderSearches = SearchTimes::all, orderSearchesOutsideReact = SearchTimes::outsideReact;
+        const int64_t orderSearchCount = SearchTimes::searches, orderExpansions = SearchTimes::expansions;
         traces[4] = gSightTraceCount;
+        instructions[4] = counter.Read();
         CheckInfantryThreats(battle);
         marks[5] = Clock::now();
         traces[5] = gSightTraceCount;
+        instructions[5] = counter.Read();
         PlanAreaFire(battle);
         marks[6] = Clock::now();
         traces[6] = gSightTraceCount;
+        instructions[6] = counter.Read();
         ReleaseCostMaps(*battle.map);
         state.PauseTiming();
         SetUnitAiHooks(&installed);
+        SetPathSearchObserver(nullptr);
         DeleteAndNull(gOpponentProgress);
         battle.map->SetLosCacheEnabled(true);
         for (int32_t p = 0; p < kPhases; ++p) {
             sums[p] += Milliseconds(marks[p + 1] - marks[p]);
             traceSums[p] += static_cast<double>(traces[p + 1] - traces[p]);
+            instructionSums[p] += static_cast<double>(instructions[p + 1] - instructions[p]);
         }
         react += Milliseconds(timed.react);
-        search += Milliseconds(timed.search);
-        evaluations += Milliseconds(marks[4] - marks[3] - timed.react - timed.searchOutsideReact);
+        search += Milliseconds(orderSearches);
+        evaluations += Milliseconds(marks[4] - marks[3] - timed.react - orderSearchesOutsideReact);
         reactTraces += static_cast<double>(timed.reactTraces);
-        searches += static_cast<double>(timed.searches);
+        searches += static_cast<double>(orderSearchCount);
+        expansions += static_cast<double>(orderExpansions);
         ++plans;
         state.ResumeTiming();
     }
@@ -231,11 +311,14 @@ void BM_OrdersPhases(benchmark::State& state)
     for (int32_t p = 0; p < kPhases; ++p) {
         state.counters[std::string(kNames[p]) + "_ms"] = sums[p] / n;
         state.counters[std::string(kNames[p]) + "_traces"] = traceSums[p] / n;
+        if (counter.Available())
+            state.counters[std::string(kNames[p]) + "_instructions"] = instructionSums[p] / n;
     }
     state.counters["react_ms"] = react / n;
     state.counters["react_traces"] = reactTraces / n;
     state.counters["path_ms"] = search / n;
     state.counters["path_searches"] = searches / n;
+    state.counters["path_expansions"] = expansions / n;
     state.counters["evaluations_ms"] = evaluations / n;
     state.SetLabel(Label(units, true));
 }

@@ -1,7 +1,9 @@
 #include "ai/deployment_plan.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -290,6 +292,109 @@ float CentreFactor(const BattleMap& map, float x, float y)
     return 1.0f - 0.5f * std::sqrt((dx * dx + dy * dy) / (hw * hw + hh * hh));
 }
 
+// What a spot scores apart from the unit's exposure there, the one term that
+// needs sight traces.
+struct SpotTerms {
+    int32_t mode = 0;
+    float near = 0.0f, far = 0.0f;
+    float crowding = 0.0f;
+    bool marsh = false;
+};
+
+SpotTerms TermsAt(Battle& battle, const Unit& unit, const ViewGrid& grid, int32_t mode, float x, float y)
+{
+    SpotTerms terms;
+    terms.mode = mode;
+    const int32_t cx = TruncateToInt32(x * 0.05f), cy = TruncateToInt32(y * 0.05f);
+    const uint16_t view = grid.Contains(cx, cy) ? grid.At(cx, cy) : 0;
+    terms.near = static_cast<float>(view & 0xFF);
+    terms.far = static_cast<float>(view >> 8);
+    terms.crowding = gCrowdFor == &unit ? CrowdSumFromGathered(x, y) : CrowdingSum(battle, unit, x, y);
+    const int32_t t = battle.map->TerrainTypeAt(x, y);
+    terms.marsh = t == 12 || t == 26;
+    return terms;
+}
+
+// Every factor but k is at least 0, so the score never falls as k grows.
+float ScoreOf(const SpotTerms& terms, float k)
+{
+    const float near = terms.near, far = terms.far;
+    float base = 0.0f;
+    switch (terms.mode) {
+    case 0: base = near; break;
+    case 1: base = 0.667f * far + 0.333f * near; break;
+    case 2: base = std::max(near - 0.333f * far, 0.0f); break;
+    case 4: base = 100.0f - (0.667f * far + 0.333f * near); break;
+    default: base = 0.0f; break;
+    }
+    float score = (base + 10.0f) * k;
+    score = score * (16000.0f - terms.crowding) * 0.0000625f;
+    if (terms.marsh)
+        score *= 0.1f;
+    return score;
+}
+
+float ExposureFactor(float exposure) { return 7.569f * exposure * exposure - 15.95f * exposure + 9.189f; }
+
+// The exposures a unit can show near a spot: a team in a hole behind a wall
+// shows nothing, anything else at least the open ground's 0.72. The upper
+// ends are far above what a view of at most 1 gives.
+struct ExposureRange {
+    float low, high;
+};
+
+ExposureRange ExposureRangeOf(Unit& unit)
+{
+    return dynamic_cast<Infantry*>(&unit) != nullptr ? ExposureRange{0.0f, 2.1f} : ExposureRange{0.72f, 1.38f};
+}
+
+// RatingMode bends the exposure of what is not infantry.
+bool ModeBendsExposure(Unit& unit, int32_t mode)
+{
+    return mode == 4 && unit.CanMove() && dynamic_cast<Infantry*>(&unit) == nullptr;
+}
+
+float BentExposure(float exposure) { return std::pow(std::max(exposure, 0.25f), 0.3f); }
+
+// The largest k over the unit's exposure range; k is a parabola opening
+// upwards, so its largest value lies at an end. A margin covers rounding.
+float LargestExposureFactor(Unit& unit, int32_t mode)
+{
+    ExposureRange range = ExposureRangeOf(unit);
+    if (ModeBendsExposure(unit, mode))
+        range = {BentExposure(range.low), BentExposure(range.high)};
+    auto k = [](double e) { return 7.569 * e * e - 15.95 * e + 9.189; };
+    const double largest = std::max(k(range.low), k(range.high));
+    return static_cast<float>(largest * 1.001 + 0.001);
+}
+
+// The score of a spot, with the unit standing on it when it is valid; the
+// exposure behind k goes to *exposureOut for a valid spot.
+float RateSpot(Battle& battle, Unit& unit, const ViewGrid& grid, float x, float y, const UnitFlags& flags,
+               float* exposureOut)
+{
+    BattleMap& map = *battle.map;
+    if (!InsideMap(map, x, y) || !unit.IsPassableAt(x, y, true))
+        return -999.0f;
+    unit.SetPosition(x, y);
+    if (!unit.CanFireMainWeapon())
+        return -1.0f;
+    float exposure = unit.ExposureNear(x, y, false, PlannedSideDefends() && !unit.IsVehicle());
+    if (exposureOut != nullptr)
+        *exposureOut = exposure;
+    const int32_t mode = static_cast<int32_t>(RatingMode(unit, flags, exposure));
+    return ScoreOf(TermsAt(battle, unit, grid, mode, x, y), ExposureFactor(exposure));
+}
+
+// A zone cell's two spots with their draws.
+struct ZoneCandidate {
+    int32_t cx = 0, cy = 0;
+    float p1x = 0.0f, p1y = 0.0f, p2x = 0.0f, p2y = 0.0f;
+    float r1 = 1.0f, r2 = 1.0f;
+    bool scaled = false;
+    float f = 1.0f;
+};
+
 // The planned side's placement of one unit at its best spot near the
 // objective, or in its zone; the unit stands where it stood otherwise.
 class Placement {
@@ -297,12 +402,31 @@ public:
     Placement(Battle& battle, Unit& unit) : battle_(battle), unit_(unit), x_(unit.x), y_(unit.y), flags_(FlagsOf(unit))
     {
         GatherCrowd(battle, unit);
+        float unused = 1.0f;
+        mode_ = static_cast<int32_t>(RatingMode(unit, flags_, unused));
+        largestK_ = LargestExposureFactor(unit, mode_);
     }
     ~Placement() { gCrowdFor = nullptr; }
 
     float Rate(const ViewGrid& grid, float x, float y)
     {
-        return RateDeploymentSpot(battle_, unit_, grid, x, y, flags_.hasGun, flags_.observer, flags_.standardWeapon);
+        float exposure = 0.0f;
+        const float score = RateSpot(battle_, unit_, grid, x, y, flags_, &exposure);
+#ifndef NDEBUG
+        if (score > -1.0f) {
+            const ExposureRange range = ExposureRangeOf(unit_);
+            assert(exposure >= range.low - 0.001f && exposure <= range.high && "a ceiling below the score it bounds");
+        }
+#endif
+        return score;
+    }
+    // At least what Rate gives at the spot, without moving the unit or
+    // tracing a sight line.
+    float Ceiling(const ViewGrid& grid, float x, float y) const
+    {
+        if (!InsideMap(*battle_.map, x, y))
+            return -999.0f;
+        return ScoreOf(TermsAt(battle_, unit_, grid, mode_, x, y), largestK_);
     }
     void Keep(float x, float y) { unit_.SetPosition(x, y); }
     void GiveUp()
@@ -316,6 +440,8 @@ private:
     Unit& unit_;
     float x_, y_;
     UnitFlags flags_;
+    int32_t mode_ = 0;
+    float largestK_ = 0.0f;
 };
 
 float ArmouredGunCover(Battle& battle, Unit& unit, const ViewGrid& grid, int32_t cx, int32_t cy)
@@ -945,34 +1071,7 @@ void BuildViewGrid(Battle& battle, ViewGrid& grid)
 float RateDeploymentSpot(Battle& battle, Unit& unit, const ViewGrid& grid, float x, float y, bool hasGun,
                          bool observer, bool standardWeapon)
 {
-    BattleMap& map = *battle.map;
-    if (!InsideMap(map, x, y) || !unit.IsPassableAt(x, y, true))
-        return -999.0f;
-    unit.SetPosition(x, y);
-    if (!unit.CanFireMainWeapon())
-        return -1.0f;
-    float exposure = unit.ExposureNear(x, y, false, PlannedSideDefends() && !unit.IsVehicle());
-    const UnitFlags flags{hasGun, observer, standardWeapon};
-    const int32_t mode = static_cast<int32_t>(RatingMode(unit, flags, exposure));
-    const float k = 7.569f * exposure * exposure - 15.95f * exposure + 9.189f;
-    const int32_t cx = TruncateToInt32(x * 0.05f), cy = TruncateToInt32(y * 0.05f);
-    const uint16_t view = grid.Contains(cx, cy) ? grid.At(cx, cy) : 0;
-    const float near = static_cast<float>(view & 0xFF), far = static_cast<float>(view >> 8);
-    float base = 0.0f;
-    switch (mode) {
-    case 0: base = near; break;
-    case 1: base = 0.667f * far + 0.333f * near; break;
-    case 2: base = std::max(near - 0.333f * far, 0.0f); break;
-    case 4: base = 100.0f - (0.667f * far + 0.333f * near); break;
-    default: base = 0.0f; break;
-    }
-    float score = (base + 10.0f) * k;
-    const float sum = gCrowdFor == &unit ? CrowdSumFromGathered(x, y) : CrowdingSum(battle, unit, x, y);
-    score = score * (16000.0f - sum) * 0.0000625f;
-    const int32_t t = map.TerrainTypeAt(x, y);
-    if (t == 12 || t == 26)
-        score *= 0.1f;
-    return score;
+    return RateSpot(battle, unit, grid, x, y, {hasGun, observer, standardWeapon}, nullptr);
 }
 
 void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noCentre)
@@ -984,35 +1083,77 @@ void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noC
     const bool mobileArmouredGun = armouredGun && unit.CanMove();
     const bool edgeBound = unit.IsVehicle() || unit.HasGun(true);
     const bool observer = unit.IsArtilleryObserver();
-    float best = kNoScore, bx = 0.0f, by = 0.0f;
+
+    // Every cell's draws come first, in the order the cells are visited;
+    // rating a spot draws nothing.
+    std::vector<ZoneCandidate> cells;
     for (int32_t cx = map.Width() - 1; cx >= 0; --cx) {
         for (int32_t cy = map.Height() - 1; cy >= 0; --cy) {
             if (map.Cell(cx, cy).setupZone != unit.setupZone)
                 continue;
+            ZoneCandidate c;
+            c.cx = cx;
+            c.cy = cy;
             const float mx = CellCentre(cx), my = CellCentre(cy);
-            const float p2x = mx + (RandomFloat(6.0f) - 3.0f);
-            const float p2y = my + (RandomFloat(6.0f) - 3.0f);
-            const float p1x = mx + (RandomFloat(18.0f) - 9.0f);
-            const float p1y = my + (RandomFloat(18.0f) - 9.0f);
-            float s1 = placement.Rate(grid, p1x, p1y);
-            float s2 = defends ? placement.Rate(grid, p2x, p2y) : -900000.0f;
+            c.p2x = mx + (RandomFloat(6.0f) - 3.0f);
+            c.p2y = my + (RandomFloat(6.0f) - 3.0f);
+            c.p1x = mx + (RandomFloat(18.0f) - 9.0f);
+            c.p1y = my + (RandomFloat(18.0f) - 9.0f);
+            c.r1 = RandomFloat(0.4f) + 0.8f;
+            c.r2 = RandomFloat(0.4f) + 0.8f;
             if (defends) {
                 float f = 1.0f;
                 if (!noCentre)
-                    f *= CentreFactor(map, p1x, p1y);
+                    f *= CentreFactor(map, c.p1x, c.p1y);
                 if (edgeBound)
-                    f *= EdgeFactor(battle, p1x, p1y, PlannedSide(), true);
-                s1 *= f;
-                s2 *= f;
+                    f *= EdgeFactor(battle, c.p1x, c.p1y, PlannedSide(), true);
+                c.scaled = true;
+                c.f = f;
             } else if (!observer) {
-                const float f = EdgeFactor(battle, p1x, p1y, 1 - PlannedSide(), false);
-                s1 *= f;
-                s2 *= f;
+                c.scaled = true;
+                c.f = EdgeFactor(battle, c.p1x, c.p1y, 1 - PlannedSide(), false);
             }
-            s1 *= RandomFloat(0.4f) + 0.8f;
-            s2 *= RandomFloat(0.4f) + 0.8f;
-            if (mobileArmouredGun && (s1 > 0.0f || s2 > 0.0f) && std::max(s1, s2) >= best) {
-                const float m = ArmouredGunCover(battle, unit, grid, cx, cy);
+            cells.push_back(c);
+        }
+    }
+
+    auto finish = [&](ZoneCandidate& c, float& s1, float& s2) {
+        if (c.scaled) {
+            s1 *= c.f;
+            s2 *= c.f;
+        }
+        s1 *= c.r1;
+        s2 *= c.r2;
+    };
+    // The most the cell's better spot can score.
+    auto ceiling = [&](ZoneCandidate& c) {
+        if (!(c.f >= 0.0f && c.f <= 3e38f))
+            return std::numeric_limits<float>::infinity();
+        float u1 = placement.Ceiling(grid, c.p1x, c.p1y);
+        float u2 = defends ? placement.Ceiling(grid, c.p2x, c.p2y) : -900000.0f;
+        finish(c, u1, u2);
+        const float u = std::max(u1, u2);
+        return u == u ? u : std::numeric_limits<float>::infinity();
+    };
+    auto rate = [&](ZoneCandidate& c, float& s1, float& s2) {
+        [[maybe_unused]] const uint64_t draws = RandomStepCount();
+        s1 = placement.Rate(grid, c.p1x, c.p1y);
+        s2 = defends ? placement.Rate(grid, c.p2x, c.p2y) : -900000.0f;
+        assert(RandomStepCount() == draws && "rating a spot drew a random number");
+        finish(c, s1, s2);
+    };
+
+    float best = kNoScore, bx = 0.0f, by = 0.0f;
+    if (mobileArmouredGun) {
+        // The cover factor depends on the best score so far, so the cells
+        // are taken in order; one that cannot reach the best is left out.
+        for (ZoneCandidate& c : cells) {
+            if (ceiling(c) < best)
+                continue;
+            float s1 = 0.0f, s2 = 0.0f;
+            rate(c, s1, s2);
+            if ((s1 > 0.0f || s2 > 0.0f) && std::max(s1, s2) >= best) {
+                const float m = ArmouredGunCover(battle, unit, grid, c.cx, c.cy);
                 if (s1 > 0.0f)
                     s1 *= m;
                 if (s2 > 0.0f)
@@ -1021,13 +1162,40 @@ void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noC
             if (s1 > s2) {
                 if (s1 > best) {
                     best = s1;
-                    bx = p1x;
-                    by = p1y;
+                    bx = c.p1x;
+                    by = c.p1y;
                 }
             } else if (s2 > best) {
                 best = s2;
-                bx = p2x;
-                by = p2y;
+                bx = c.p2x;
+                by = c.p2y;
+            }
+        }
+    } else {
+        // The first cell in visiting order with the highest score wins. The
+        // cells are rated from the highest ceiling down until no ceiling
+        // reaches the best score found.
+        std::vector<std::pair<float, int32_t>> order;
+        order.reserve(cells.size());
+        for (size_t i = 0; i < cells.size(); ++i)
+            order.emplace_back(ceiling(cells[i]), static_cast<int32_t>(i));
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
+        int32_t chosen = -1;
+        for (const auto& [ceil, i] : order) {
+            if (ceil < best)
+                break;
+            ZoneCandidate& c = cells[static_cast<size_t>(i)];
+            float s1 = 0.0f, s2 = 0.0f;
+            rate(c, s1, s2);
+            const bool first = s1 > s2;
+            const float s = first ? s1 : s2;
+            if (s > best || (s == best && chosen >= 0 && i < chosen)) {
+                best = s;
+                chosen = i;
+                bx = first ? c.p1x : c.p2x;
+                by = first ? c.p1y : c.p2y;
             }
         }
     }

@@ -74,6 +74,12 @@ void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass)
     BuildCostMaps(map, ownSide, movementClass, GetUnitServices().Date(), minefields);
 }
 
+namespace {
+PathSearchObserver gPathSearchObserver = nullptr;
+}  // namespace
+
+void SetPathSearchObserver(PathSearchObserver observer) { gPathSearchObserver = observer; }
+
 PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float startY, float goalX, float goalY,
                             bool leaveMap, PathPoints& out)
 {
@@ -92,7 +98,12 @@ PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float star
     request.goalX = goalX;
     request.goalY = goalY;
     request.leaveMap = leaveMap;
-    return SharedPathSearcher().Search(*costMap, request, out);
+    if (gPathSearchObserver == nullptr)
+        return SharedPathSearcher().Search(*costMap, request, out);
+    gPathSearchObserver(true);
+    const PathSearchResult result = SharedPathSearcher().Search(*costMap, request, out);
+    gPathSearchObserver(false);
+    return result;
 }
 
 void StoreWaypoints(Unit& unit, const PathPoints& path, int32_t moveKind)

@@ -24,6 +24,11 @@ void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass);
 PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float startY, float goalX, float goalY,
                             bool leaveMap, PathPoints& out);
 
+// Called before (true) and after (false) every search of PathSearch; null
+// unless a measurement times the searches.
+using PathSearchObserver = void (*)(bool starting);
+void SetPathSearchObserver(PathSearchObserver observer);
+
 // Replaces the unit's waypoints by the route's points, each on the ground
 // of the current map, the last one marked as the route's end.
 void StoreWaypoints(Unit& unit, const PathPoints& path, int32_t moveKind);
