@@ -369,9 +369,10 @@ float LargestExposureFactor(Unit& unit, int32_t mode)
 }
 
 // The score of a spot, with the unit standing on it when it is valid; the
-// exposure behind k goes to *exposureOut for a valid spot.
+// exposure behind k goes to *exposureOut for a valid spot. Terms found at
+// the spot before may be passed in.
 float RateSpot(Battle& battle, Unit& unit, const ViewGrid& grid, float x, float y, const UnitFlags& flags,
-               float* exposureOut)
+               float* exposureOut, const SpotTerms* known = nullptr)
 {
     BattleMap& map = *battle.map;
     if (!InsideMap(map, x, y) || !unit.IsPassableAt(x, y, true))
@@ -383,7 +384,9 @@ float RateSpot(Battle& battle, Unit& unit, const ViewGrid& grid, float x, float 
     if (exposureOut != nullptr)
         *exposureOut = exposure;
     const int32_t mode = static_cast<int32_t>(RatingMode(unit, flags, exposure));
-    return ScoreOf(TermsAt(battle, unit, grid, mode, x, y), ExposureFactor(exposure));
+    SpotTerms terms = known != nullptr ? *known : TermsAt(battle, unit, grid, mode, x, y);
+    terms.mode = mode;
+    return ScoreOf(terms, ExposureFactor(exposure));
 }
 
 // A zone cell's two spots with their draws.
@@ -393,6 +396,16 @@ struct ZoneCandidate {
     float r1 = 1.0f, r2 = 1.0f;
     bool scaled = false;
     float f = 1.0f;
+    float ceiling = 0.0f;
+    // The most the cell can score once the armoured gun's cover is applied;
+    // the ceiling for every other unit.
+    float bound = 0.0f;
+    SpotTerms terms1, terms2;
+    // Rated already: the two scores, and the armoured gun's cover factor
+    // when it was needed (negative until then).
+    bool rated = false;
+    float s1 = 0.0f, s2 = 0.0f;
+    float cover = -1.0f;
 };
 
 // The planned side's placement of one unit at its best spot near the
@@ -408,10 +421,10 @@ public:
     }
     ~Placement() { gCrowdFor = nullptr; }
 
-    float Rate(const ViewGrid& grid, float x, float y)
+    float Rate(const ViewGrid& grid, float x, float y, const SpotTerms* known = nullptr)
     {
         float exposure = 0.0f;
-        const float score = RateSpot(battle_, unit_, grid, x, y, flags_, &exposure);
+        const float score = RateSpot(battle_, unit_, grid, x, y, flags_, &exposure, known);
 #ifndef NDEBUG
         if (score > -1.0f) {
             const ExposureRange range = ExposureRangeOf(unit_);
@@ -421,12 +434,13 @@ public:
         return score;
     }
     // At least what Rate gives at the spot, without moving the unit or
-    // tracing a sight line.
-    float Ceiling(const ViewGrid& grid, float x, float y) const
+    // tracing a sight line; the terms found go to *terms.
+    float Ceiling(const ViewGrid& grid, float x, float y, SpotTerms* terms) const
     {
         if (!InsideMap(*battle_.map, x, y))
             return -999.0f;
-        return ScoreOf(TermsAt(battle_, unit_, grid, mode_, x, y), largestK_);
+        *terms = TermsAt(battle_, unit_, grid, mode_, x, y);
+        return ScoreOf(*terms, largestK_);
     }
     void Keep(float x, float y) { unit_.SetPosition(x, y); }
     void GiveUp()
@@ -465,6 +479,24 @@ float ArmouredGunCover(Battle& battle, Unit& unit, const ViewGrid& grid, int32_t
         }
     }
     unit.SetPosition(sx, sy);
+    return std::max(m, 0.05f);
+}
+
+// At least ArmouredGunCover, from the view grid alone: the same best over
+// every neighbour, passable or not.
+float ArmouredGunCoverCeiling(Battle& battle, const ViewGrid& grid, int32_t cx, int32_t cy)
+{
+    const BattleMap& map = *battle.map;
+    const int32_t reach = PlannedSideDefends() ? 3 : 2;
+    float m = 0.0f;
+    for (int32_t x = cx - reach; x <= cx + reach; ++x) {
+        for (int32_t y = cy - reach; y <= cy + reach; ++y) {
+            if ((x == cx && y == cy) || !grid.Contains(x, y) || !InsideMap(map, CellCentre(x), CellCentre(y)))
+                continue;
+            const uint16_t view = grid.At(x, y);
+            m = std::max(m, 0.01f * (0.667f * static_cast<float>(view >> 8) + 0.333f * static_cast<float>(view & 0xFF)));
+        }
+    }
     return std::max(m, 0.05f);
 }
 
@@ -1087,11 +1119,12 @@ void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noC
     // Every cell's draws come first, in the order the cells are visited;
     // rating a spot draws nothing.
     std::vector<ZoneCandidate> cells;
+    cells.reserve(static_cast<size_t>(map.Width()) * static_cast<size_t>(map.Height()));
     for (int32_t cx = map.Width() - 1; cx >= 0; --cx) {
         for (int32_t cy = map.Height() - 1; cy >= 0; --cy) {
             if (map.Cell(cx, cy).setupZone != unit.setupZone)
                 continue;
-            ZoneCandidate c;
+            ZoneCandidate& c = cells.emplace_back();
             c.cx = cx;
             c.cy = cy;
             const float mx = CellCentre(cx), my = CellCentre(cy);
@@ -1113,11 +1146,10 @@ void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noC
                 c.scaled = true;
                 c.f = EdgeFactor(battle, c.p1x, c.p1y, 1 - PlannedSide(), false);
             }
-            cells.push_back(c);
         }
     }
 
-    auto finish = [&](ZoneCandidate& c, float& s1, float& s2) {
+    auto finish = [&](const ZoneCandidate& c, float& s1, float& s2) {
         if (c.scaled) {
             s1 *= c.f;
             s2 *= c.f;
@@ -1126,38 +1158,93 @@ void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noC
         s2 *= c.r2;
     };
     // The most the cell's better spot can score.
-    auto ceiling = [&](ZoneCandidate& c) {
-        if (!(c.f >= 0.0f && c.f <= 3e38f))
-            return std::numeric_limits<float>::infinity();
-        float u1 = placement.Ceiling(grid, c.p1x, c.p1y);
-        float u2 = defends ? placement.Ceiling(grid, c.p2x, c.p2y) : -900000.0f;
+    for (ZoneCandidate& c : cells) {
+        if (!(c.f >= 0.0f && c.f <= 3e38f)) {
+            c.ceiling = std::numeric_limits<float>::infinity();
+            continue;
+        }
+        float u1 = placement.Ceiling(grid, c.p1x, c.p1y, &c.terms1);
+        float u2 = defends ? placement.Ceiling(grid, c.p2x, c.p2y, &c.terms2) : -900000.0f;
         finish(c, u1, u2);
         const float u = std::max(u1, u2);
-        return u == u ? u : std::numeric_limits<float>::infinity();
-    };
-    auto rate = [&](ZoneCandidate& c, float& s1, float& s2) {
+        c.ceiling = u == u ? u : std::numeric_limits<float>::infinity();
+    }
+    for (ZoneCandidate& c : cells)
+        c.bound = mobileArmouredGun && c.ceiling > 0.0f ? c.ceiling * ArmouredGunCoverCeiling(battle, grid, c.cx, c.cy)
+                                                        : c.ceiling;
+    auto rate = [&](ZoneCandidate& c) {
+        if (c.rated)
+            return;
         [[maybe_unused]] const uint64_t draws = RandomStepCount();
-        s1 = placement.Rate(grid, c.p1x, c.p1y);
-        s2 = defends ? placement.Rate(grid, c.p2x, c.p2y) : -900000.0f;
+        const bool known = std::isfinite(c.ceiling);
+        c.s1 = placement.Rate(grid, c.p1x, c.p1y, known ? &c.terms1 : nullptr);
+        c.s2 = defends ? placement.Rate(grid, c.p2x, c.p2y, known ? &c.terms2 : nullptr) : -900000.0f;
         assert(RandomStepCount() == draws && "rating a spot drew a random number");
-        finish(c, s1, s2);
+        finish(c, c.s1, c.s2);
+        c.rated = true;
+    };
+    auto cover = [&](ZoneCandidate& c) {
+        if (c.cover < 0.0f)
+            c.cover = ArmouredGunCover(battle, unit, grid, c.cx, c.cy);
+        return c.cover;
+    };
+    auto covered = [](float s, float m) { return s > 0.0f ? s * m : s; };
+
+    // The cells from the highest ceiling down, the first visited first among
+    // equals.
+    std::vector<int32_t> heap(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        heap[i] = static_cast<int32_t>(i);
+    auto lower = [&](int32_t a, int32_t b) {
+        const float ca = cells[static_cast<size_t>(a)].bound, cb = cells[static_cast<size_t>(b)].bound;
+        return ca < cb || (ca == cb && a > b);
+    };
+    std::make_heap(heap.begin(), heap.end(), lower);
+    auto nextHighest = [&]() {
+        std::pop_heap(heap.begin(), heap.end(), lower);
+        const int32_t i = heap.back();
+        heap.pop_back();
+        return i;
     };
 
     float best = kNoScore, bx = 0.0f, by = 0.0f;
     if (mobileArmouredGun) {
         // The cover factor depends on the best score so far, so the cells
-        // are taken in order; one that cannot reach the best is left out.
-        for (ZoneCandidate& c : cells) {
-            if (ceiling(c) < best)
+        // are taken in visiting order. A cell can only become the best with
+        // the factor applied, and with it scores no more than without, so
+        // the best so far is at least any earlier cell's score with the
+        // factor: the cells of the highest bounds rated first let most of
+        // the others be left out.
+        std::vector<float> floorBefore(cells.size() + 1, kNoScore);
+        float found = kNoScore;
+        while (!heap.empty()) {
+            ZoneCandidate& c = cells[static_cast<size_t>(heap.front())];
+            if (c.bound < found)
+                break;
+            const int32_t i = nextHighest();
+            rate(c);
+            float s1 = c.s1, s2 = c.s2;
+            if (s1 > 0.0f || s2 > 0.0f) {
+                s1 = covered(s1, cover(c));
+                s2 = covered(s2, cover(c));
+            }
+            const float s = s1 > s2 ? s1 : s2;
+            if (s > floorBefore[static_cast<size_t>(i) + 1])
+                floorBefore[static_cast<size_t>(i) + 1] = s;
+            found = std::max(found, s);
+        }
+        for (size_t i = 1; i <= cells.size(); ++i)
+            floorBefore[i] = std::max(floorBefore[i], floorBefore[i - 1]);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ZoneCandidate& c = cells[i];
+            if (c.bound < best || c.bound < floorBefore[i])
                 continue;
-            float s1 = 0.0f, s2 = 0.0f;
-            rate(c, s1, s2);
+            rate(c);
+            float s1 = c.s1, s2 = c.s2;
             if ((s1 > 0.0f || s2 > 0.0f) && std::max(s1, s2) >= best) {
-                const float m = ArmouredGunCover(battle, unit, grid, c.cx, c.cy);
-                if (s1 > 0.0f)
-                    s1 *= m;
-                if (s2 > 0.0f)
-                    s2 *= m;
+                const float m = cover(c);
+                s1 = covered(s1, m);
+                s2 = covered(s2, m);
             }
             if (s1 > s2) {
                 if (s1 > best) {
@@ -1172,25 +1259,17 @@ void DeployUnitInZone(Battle& battle, Unit& unit, const ViewGrid& grid, bool noC
             }
         }
     } else {
-        // The first cell in visiting order with the highest score wins. The
-        // cells are rated from the highest ceiling down until no ceiling
-        // reaches the best score found.
-        std::vector<std::pair<float, int32_t>> order;
-        order.reserve(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i)
-            order.emplace_back(ceiling(cells[i]), static_cast<int32_t>(i));
-        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-            return a.first > b.first || (a.first == b.first && a.second < b.second);
-        });
+        // The first cell in visiting order with the highest score wins; no
+        // cell left once the highest ceiling is below the best can beat it.
         int32_t chosen = -1;
-        for (const auto& [ceil, i] : order) {
-            if (ceil < best)
+        while (!heap.empty()) {
+            if (cells[static_cast<size_t>(heap.front())].bound < best)
                 break;
+            const int32_t i = nextHighest();
             ZoneCandidate& c = cells[static_cast<size_t>(i)];
-            float s1 = 0.0f, s2 = 0.0f;
-            rate(c, s1, s2);
-            const bool first = s1 > s2;
-            const float s = first ? s1 : s2;
+            rate(c);
+            const bool first = c.s1 > c.s2;
+            const float s = first ? c.s1 : c.s2;
             if (s > best || (s == best && chosen >= 0 && i < chosen)) {
                 best = s;
                 chosen = i;
