@@ -297,11 +297,19 @@ float CentreFactor(const BattleMap& map, float x, float y)
 struct SpotTerms {
     int32_t mode = 0;
     float near = 0.0f, far = 0.0f;
+    // Left at 0 (no one near) until looked up.
     float crowding = 0.0f;
+    bool crowdingKnown = false;
     bool marsh = false;
 };
 
-SpotTerms TermsAt(Battle& battle, const Unit& unit, const ViewGrid& grid, int32_t mode, float x, float y)
+float CrowdingAt(Battle& battle, const Unit& unit, float x, float y)
+{
+    return gCrowdFor == &unit ? CrowdSumFromGathered(x, y) : CrowdingSum(battle, unit, x, y);
+}
+
+SpotTerms TermsAt(Battle& battle, const Unit& unit, const ViewGrid& grid, int32_t mode, float x, float y,
+                  bool withCrowding)
 {
     SpotTerms terms;
     terms.mode = mode;
@@ -309,7 +317,10 @@ SpotTerms TermsAt(Battle& battle, const Unit& unit, const ViewGrid& grid, int32_
     const uint16_t view = grid.Contains(cx, cy) ? grid.At(cx, cy) : 0;
     terms.near = static_cast<float>(view & 0xFF);
     terms.far = static_cast<float>(view >> 8);
-    terms.crowding = gCrowdFor == &unit ? CrowdSumFromGathered(x, y) : CrowdingSum(battle, unit, x, y);
+    if (withCrowding) {
+        terms.crowding = CrowdingAt(battle, unit, x, y);
+        terms.crowdingKnown = true;
+    }
     const int32_t t = battle.map->TerrainTypeAt(x, y);
     terms.marsh = t == 12 || t == 26;
     return terms;
@@ -384,8 +395,12 @@ float RateSpot(Battle& battle, Unit& unit, const ViewGrid& grid, float x, float 
     if (exposureOut != nullptr)
         *exposureOut = exposure;
     const int32_t mode = static_cast<int32_t>(RatingMode(unit, flags, exposure));
-    SpotTerms terms = known != nullptr ? *known : TermsAt(battle, unit, grid, mode, x, y);
+    SpotTerms terms = known != nullptr ? *known : TermsAt(battle, unit, grid, mode, x, y, true);
     terms.mode = mode;
+    if (!terms.crowdingKnown) {
+        terms.crowding = CrowdingAt(battle, unit, x, y);
+        terms.crowdingKnown = true;
+    }
     return ScoreOf(terms, ExposureFactor(exposure));
 }
 
@@ -434,12 +449,13 @@ public:
         return score;
     }
     // At least what Rate gives at the spot, without moving the unit or
-    // tracing a sight line; the terms found go to *terms.
+    // tracing a sight line: the largest k, and no one crowding it. The terms
+    // found go to *terms.
     float Ceiling(const ViewGrid& grid, float x, float y, SpotTerms* terms) const
     {
         if (!InsideMap(*battle_.map, x, y))
             return -999.0f;
-        *terms = TermsAt(battle_, unit_, grid, mode_, x, y);
+        *terms = TermsAt(battle_, unit_, grid, mode_, x, y, false);
         return ScoreOf(*terms, largestK_);
     }
     void Keep(float x, float y) { unit_.SetPosition(x, y); }
