@@ -250,8 +250,10 @@ struct CrowdPoint {
 };
 
 // The units of the side's groups that may crowd a spot, gathered once per
-// placement.
+// placement, with their indexes in order of x.
 std::vector<CrowdPoint> gCrowd;
+std::vector<std::pair<float, int32_t>> gCrowdByX;
+std::vector<int32_t> gCrowdNear;
 const Unit* gCrowdFor = nullptr;
 
 void GatherCrowd(Battle& battle, const Unit& unit)
@@ -267,12 +269,27 @@ void GatherCrowd(Battle& battle, const Unit& unit)
                 gCrowd.push_back({other->x, other->y});
         }
     }
+    gCrowdByX.clear();
+    for (size_t i = 0; i < gCrowd.size(); ++i)
+        gCrowdByX.emplace_back(gCrowd[i].x, static_cast<int32_t>(i));
+    std::sort(gCrowdByX.begin(), gCrowdByX.end());
 }
 
 float CrowdSumFromGathered(float x, float y)
 {
+    // Only points within a unit more than the reach in x are looked at; the
+    // sum runs in the gathered order, so that it rounds as one loop over all.
+    gCrowdNear.clear();
+    auto it = std::lower_bound(gCrowdByX.begin(), gCrowdByX.end(), std::pair<float, int32_t>{x - 31.0f, -1});
+    for (; it != gCrowdByX.end() && it->first <= x + 31.0f; ++it) {
+        const float dy = gCrowd[static_cast<size_t>(it->second)].y - y;
+        if (dy >= -30.0f && dy <= 30.0f)
+            gCrowdNear.push_back(it->second);
+    }
+    std::sort(gCrowdNear.begin(), gCrowdNear.end());
     float sum = 0.0f;
-    for (const CrowdPoint& p : gCrowd) {
+    for (int32_t i : gCrowdNear) {
+        const CrowdPoint& p = gCrowd[static_cast<size_t>(i)];
         const float dx = p.x - x, dy = p.y - y;
         if (dx < -30.0f || dx > 30.0f || dy < -30.0f || dy > 30.0f)
             continue;
@@ -297,17 +314,25 @@ float CentreFactor(const BattleMap& map, float x, float y)
 struct SpotTerms {
     int32_t mode = 0;
     float near = 0.0f, far = 0.0f;
-    // Left at 0 (no one near) until looked up.
+    // Left at 0 (no one near) and dry ground until looked up.
     float crowding = 0.0f;
     bool crowdingKnown = false;
     bool marsh = false;
+    bool marshKnown = false;
 };
+
+bool IsMarshAt(const BattleMap& map, float x, float y)
+{
+    const int32_t t = map.TerrainTypeAt(x, y);
+    return t == 12 || t == 26;
+}
 
 float CrowdingAt(Battle& battle, const Unit& unit, float x, float y)
 {
     return gCrowdFor == &unit ? CrowdSumFromGathered(x, y) : CrowdingSum(battle, unit, x, y);
 }
 
+// Without the crowding and the ground, only what the view grid holds.
 SpotTerms TermsAt(Battle& battle, const Unit& unit, const ViewGrid& grid, int32_t mode, float x, float y,
                   bool withCrowding)
 {
@@ -321,8 +346,10 @@ SpotTerms TermsAt(Battle& battle, const Unit& unit, const ViewGrid& grid, int32_
         terms.crowding = CrowdingAt(battle, unit, x, y);
         terms.crowdingKnown = true;
     }
-    const int32_t t = battle.map->TerrainTypeAt(x, y);
-    terms.marsh = t == 12 || t == 26;
+    if (withCrowding) {
+        terms.marsh = IsMarshAt(*battle.map, x, y);
+        terms.marshKnown = true;
+    }
     return terms;
 }
 
@@ -401,6 +428,10 @@ float RateSpot(Battle& battle, Unit& unit, const ViewGrid& grid, float x, float 
         terms.crowding = CrowdingAt(battle, unit, x, y);
         terms.crowdingKnown = true;
     }
+    if (!terms.marshKnown) {
+        terms.marsh = IsMarshAt(map, x, y);
+        terms.marshKnown = true;
+    }
     return ScoreOf(terms, ExposureFactor(exposure));
 }
 
@@ -449,8 +480,8 @@ public:
         return score;
     }
     // At least what Rate gives at the spot, without moving the unit or
-    // tracing a sight line: the largest k, and no one crowding it. The terms
-    // found go to *terms.
+    // tracing a sight line: the largest k, no one crowding it, dry ground.
+    // The terms found go to *terms.
     float Ceiling(const ViewGrid& grid, float x, float y, SpotTerms* terms) const
     {
         if (!InsideMap(*battle_.map, x, y))
