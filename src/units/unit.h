@@ -617,6 +617,11 @@ public:
     // --- Sight (unit_sight.cpp)
     bool TraceSightToPoint(float px, float py);
     bool TraceSightToUnit(Unit* other, float* visibilityOut);
+    // Whether an answer about this pair that the map's sight cache stored now
+    // could ever be read back. It cannot once either unit has moved since the
+    // current tick: a unit's last moving tick only grows within a phase and
+    // the cache is dropped between phases.
+    bool SightEntryLasts(const Unit& other) const;
     // Degrees from the heading (or a vehicle's turret) to the point, 0..360,
     // or 0..180 folded.
     float BearingToPoint(float px, float py, bool useTurret, bool fold);

@@ -288,6 +288,16 @@ public:
     }
     // Rates a candidate target; the best so far goes into the shared values.
     virtual void FireDecision(Unit& unit, Unit* candidate, bool flag) { (void)unit, (void)candidate, (void)flag; }
+    // False only when FireDecision on the candidate, asked now, would change
+    // nothing: not the shared values, not a unit, not the map's sight cache,
+    // no draw; it cannot know whether the unit sees the candidate. A scan
+    // then leaves out its sight questions about the candidate where their
+    // answers would not be kept. Changes nothing itself; true when unsure.
+    virtual bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag)
+    {
+        (void)unit, (void)candidate, (void)flag;
+        return true;
+    }
     // The shared best-candidate values of the fire decision.
     float bestScore = -1.0f;
     float secondValue = 0.0f;

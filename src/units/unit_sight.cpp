@@ -4,6 +4,8 @@
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "map/map_changes.h"
+#include "map/map_services.h"
+#include "map/sight_cache.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
@@ -120,6 +122,19 @@ bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
     if (visibilityOut != nullptr)
         *visibilityOut = visibility;
     return clear;
+}
+
+bool Unit::SightEntryLasts(const Unit& other) const
+{
+    BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr || !map->LosCacheEnabled())
+        return false;
+    MapServices& services = GetMapServices();
+    const int32_t tick = services.CurrentTick();
+    const auto stamp = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
+    if (stamp == static_cast<int32_t>(LosCache::kEmpty))
+        return false;
+    return services.UnitLastMovingTick(this) < stamp && services.UnitLastMovingTick(&other) < stamp;
 }
 
 float Unit::BearingToPoint(float px, float py, bool useTurret, bool fold)

@@ -8,6 +8,8 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "map/battle_map.h"
+#include "map/sight_trace_count.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
@@ -271,6 +273,64 @@ TEST_F(VehicleWeaponsTest, OneBurstLeftForTwoGuns)
     // with no burst left it has no machine gun to prefer.
     EXPECT_NE(v->target, nullptr);
     EXPECT_TRUE(v->useMainGun);
+}
+
+// A fire decision that takes nothing and says so beforehand, or not.
+class TakesNothing : public FakeAiHooks {
+public:
+    bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag) override
+    {
+        (void)unit, (void)candidate, (void)flag;
+        return !saysSo;
+    }
+    bool saysSo = true;
+};
+
+// A scan leaves out the sight questions about a candidate the decision
+// cannot take only where the cache would forget their answers anyway.
+TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
+{
+    struct Case {
+        const char* what;
+        bool saysSo;
+        bool freshCache;
+        int32_t enemyLastMoved;
+        bool asked;
+    } const cases[] = {
+        {"moving: forgotten", true, false, 10, false},
+        {"moving, decision unsure", false, false, 10, true},
+        {"still since the old answer: kept", true, false, 7, true},
+        {"the first answer makes the cache", true, true, 10, true},
+    };
+    TakesNothing ai;
+    Vehicle* v = Make(kPanzerIvH, 100.0f, 100.0f, 0.0f);
+    TestUnit* enemy = Enemy(*v, 5.0f, 50.0f);
+    BattleMap& map = *services.map;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ai.saysSo = c.saysSo;
+        ai.asked.clear();
+        map.FreeLosCache();
+        v->lastMovingTick = 0;
+        enemy->lastMovingTick = 0;
+        services.tick = 5;
+        if (!c.freshCache)
+            ASSERT_TRUE(v->CanSeeUnit(enemy));  // an answer of tick 5
+        services.tick = 10;
+        enemy->lastMovingTick = c.enemyLastMoved;
+        for (float& timer : v->mgTimer)
+            timer = 0.0f;
+        const uint64_t traces = gSightTraceCount;
+        v->FireMachineGuns();
+        EXPECT_EQ(gSightTraceCount > traces, c.asked);
+        EXPECT_EQ(!ai.asked.empty(), c.asked);
+        EXPECT_EQ(v->mgTimer[0], 1.0f);  // nothing taken either way
+        bool clear = false;
+        if (c.asked && c.enemyLastMoved < 10)
+            EXPECT_TRUE(map.LookupLos(v, enemy, clear)) << "the answer of tick 10 is there for later";
+        if (c.freshCache)
+            EXPECT_NE(map.GetLosCache(), nullptr);
+    }
 }
 
 }  // namespace

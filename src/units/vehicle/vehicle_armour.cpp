@@ -5,8 +5,6 @@
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
-#include "map/map_services.h"
-#include "map/sight_cache.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
 #include "units/force_codes.h"
@@ -439,26 +437,6 @@ float Vehicle::EffectiveArmourAtHit(float px, float py, float pz, bool useElevat
 
 // --- Hull-down
 
-namespace {
-
-// Whether a pair's sight entry stored now can ever be read back. It cannot
-// once either vehicle has moved since the entry's tick: a vehicle's last
-// moving tick only grows within a phase and the cache is dropped between
-// phases.
-bool LosEntryReadable(const BattleMap& map, const Vehicle& a, const Vehicle& b)
-{
-    if (!map.LosCacheEnabled())
-        return false;
-    MapServices& services = GetMapServices();
-    const int32_t tick = services.CurrentTick();
-    const auto stamp = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
-    if (stamp == static_cast<int32_t>(LosCache::kEmpty))
-        return false;
-    return services.UnitLastMovingTick(&a) < stamp && services.UnitLastMovingTick(&b) < stamp;
-}
-
-}  // namespace
-
 bool Vehicle::IsHullDownToPoint(float px, float py)
 {
     if (dugIn)
@@ -507,7 +485,7 @@ bool Vehicle::IsHullDownFrom(Unit* observer)
     if (open) {
         mine = IsHullDownToPoint(observer->x, observer->y);
         // Their half only serves later reads of the entry.
-        if (auto* other = dynamic_cast<Vehicle*>(observer); other != nullptr && LosEntryReadable(*map, *this, *other))
+        if (auto* other = dynamic_cast<Vehicle*>(observer); other != nullptr && SightEntryLasts(*other))
             theirs = other->IsHullDownToPoint(x, y);
     }
     map->StoreLos(this, observer, open, visibility, open, mine, theirs);

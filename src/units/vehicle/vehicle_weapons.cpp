@@ -4,6 +4,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
 #include "units/unit_globals.h"
@@ -45,6 +46,16 @@ uint8_t& MgAmmoOf(Vehicle& v, int32_t id)
 {
     const int32_t c = std::clamp<int32_t>(MachineGunClass(id), 0, kVehicleMgClasses - 1);
     return v.mgAmmo[c];
+}
+
+// Whether the sight questions about the pair leave their answers in the
+// map's cache; the first one makes the cache.
+bool SightAnswerKept(Unit& unit, const Unit& other)
+{
+    BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr || !map->LosCacheEnabled())
+        return false;
+    return map->GetLosCache() == nullptr || unit.SightEntryLasts(other);
 }
 
 }  // namespace
@@ -284,6 +295,10 @@ bool Vehicle::ConsiderMachineGunTarget(Unit* u, float arcCentre, float halfWidth
     if (u->kind == kUnitKindFortification || u->HasSurrendered() || u->IsRiding(true))
         return false;
     if (!(DistanceToUnit(u) < maxRange) || !IsPointInArc(arcCentre, halfWidth, u->x, u->y))
+        return false;
+    // Most candidates of a scan are never taken. Their sight questions cost
+    // traces, yet leave nothing behind when the cache forgets the answers.
+    if (!SightAnswerKept(*this, *u) && !GetUnitAiHooks().MayTakeCandidate(*this, *u, true))
         return false;
     if (!CanSeeUnit(u))
         return false;

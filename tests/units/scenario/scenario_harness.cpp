@@ -164,14 +164,28 @@ bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
 void ScenarioAi::FireDecision(Unit& unit, Unit* candidate, bool flag)
 {
     (void)flag;
-    if (!rateCandidates || candidate == nullptr)
+    if (candidate == nullptr)
         return;
-    const float estimate = FireEffectEstimate(unit, candidate, kAmmoHe, 0, 0, 0, 0, 0);
-    const float score = estimate / (1.0f + unit.DistanceToUnit(candidate));
-    if (estimate > 0.0f && score > bestScore) {
+    if (const float score = Score(unit, *candidate); score > bestScore) {
         bestScore = score;
         bestUnit = candidate;
     }
+}
+
+bool ScenarioAi::MayTakeCandidate(Unit& unit, Unit& candidate, bool flag)
+{
+    (void)flag;
+    return Score(unit, candidate) > bestScore;
+}
+
+float ScenarioAi::Score(Unit& unit, Unit& candidate)
+{
+    if (!rateCandidates)
+        return kNoScore;
+    const float estimate = FireEffectEstimate(unit, &candidate, kAmmoHe, 0, 0, 0, 0, 0);
+    if (!(estimate > 0.0f))
+        return kNoScore;
+    return estimate / (1.0f + unit.DistanceToUnit(&candidate));
 }
 
 void ScenarioAi::ChooseAmmoForTarget(Unit& unit)

@@ -101,6 +101,7 @@ public:
     // With rateCandidates set, a candidate rates by its fire estimate over
     // its distance; without, nothing is rated (no machine-gun target found).
     void FireDecision(Unit& unit, Unit* candidate, bool flag) override;
+    bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag) override;
     // A unit with a main weapon loads what the root's choice gives for its
     // target: armour-piercing rounds at armour, else high explosive.
     void ChooseAmmoForTarget(Unit& unit) override;
@@ -128,6 +129,12 @@ public:
     // A path search finds a straight route in this many legs, or none at 0.
     int32_t pathLegs = 0;
     int32_t pathSearches = 0;
+
+private:
+    // Below every best score: a candidate that rates this is never taken.
+    static constexpr float kNoScore = -3.0e38f;
+    // The candidate's rating; the estimates are looked up, never drawn.
+    float Score(Unit& unit, Unit& candidate);
 };
 
 // One scenario: the database must be loaded and the unit globals reset
