@@ -21,6 +21,7 @@ void BM_ActionPhase200Units(benchmark::State& state)
     double seconds = 0.0;
     int64_t phases = 0;
     uint64_t traces = 0;
+    std::string digest;
     for (auto _ : state) {
         state.PauseTiming();
         if (!runner.Load(path)) {
@@ -33,6 +34,9 @@ void BM_ActionPhase200Units(benchmark::State& state)
         BattleRunner::TurnResult result = runner.RunTurn(1);
         benchmark::DoNotOptimize(result.events);
         traces += gSightTraceCount - tracesBefore;
+        // What the phase computed, so that a change of speed that changes
+        // the battle shows.
+        digest = result.digest.substr(0, 16);
         seconds += result.milliseconds / 1000.0;
         ++phases;
     }
@@ -42,6 +46,7 @@ void BM_ActionPhase200Units(benchmark::State& state)
         state.counters["x_real_time"] = kPhaseSeconds / perPhase;
         state.counters["traces_per_tick"] = static_cast<double>(traces) / (kPhaseTicks * static_cast<double>(phases));
     }
+    state.SetLabel("digest " + digest);
 }
 BENCHMARK(BM_ActionPhase200Units)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "map/battle_map.h"
@@ -96,6 +97,8 @@ void BM_InfantryActionPhase(benchmark::State& state)
         return;
     uint64_t traces = 0;
     uint64_t phases = 0;
+    uint64_t outcome = 0;
+    uint64_t draws = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto battle = std::make_unique<Battle>(1944);
@@ -103,6 +106,10 @@ void BM_InfantryActionPhase(benchmark::State& state)
         state.ResumeTiming();
         battle->scenario.RunTurn();
         state.PauseTiming();
+        // What the phase computed, so that a change of speed that changes
+        // the battle shows.
+        outcome = battle->scenario.EventHash();
+        draws = battle->scenario.Draws();
         traces += gSightTraceCount - tracesBefore;
         ++phases;
         battle.reset();
@@ -112,6 +119,10 @@ void BM_InfantryActionPhase(benchmark::State& state)
     state.counters["unit_ticks"] =
         benchmark::Counter(ticks * 2.0 * kTeamsASide, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["traces_per_tick"] = static_cast<double>(traces) / ticks;
+    char label[64];
+    std::snprintf(label, sizeof label, "events %016llx draws %llu", static_cast<unsigned long long>(outcome),
+                  static_cast<unsigned long long>(draws));
+    state.SetLabel(label);
 }
 BENCHMARK(BM_InfantryActionPhase)->Unit(benchmark::kMillisecond)->Iterations(3);
 

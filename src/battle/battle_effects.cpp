@@ -422,6 +422,10 @@ void BattleEffects::AreaEffectOnUnit(Unit& unit, const AreaParams& p)
         return;
     const float* impact = effect.impactPoint;
     float d = Distance3(unit.x, unit.y, unit.Elevation(), impact[0], impact[1], impact[2]);
+    // Nothing reaches a unit beyond twice the radius. Where cover cannot
+    // bring it nearer, its exposure is not worth the sight trace.
+    if (!p.exposureShortensDistance && !(d <= 2.0f * p.radius))
+        return;
     float v = p.strength;
     if (effect.effectKind == kEffectSniper) {
         if (unit.kind == kUnitKindInfantry) {

@@ -336,20 +336,22 @@ bool Infantry::CanBearOnPoint(float px, float py)
 
 bool Infantry::CanFireAtPoint(float px, float py, int32_t mode)
 {
-    if (!TraceSightToPoint(px, py))
-        return false;
-    const float d = DistanceToPoint(px, py);
-    if (IsSquad()) {
-        if (d <= 50.0f)
-            return true;
-        const WeaponType* item = FindWeaponType(antiTankItemKind);
-        return antiTankItems > 0 && item != nullptr && d <= item->maxRange;
-    }
-    const InfantryType* record = ApparentType(mode);
-    if (record == nullptr || record->weapon == kWeaponNone)
-        return false;
-    const WeaponType* weapon = FindWeaponType(record->weapon);
-    return weapon != nullptr && d <= weapon->maxRange;
+    // The reach before the sight: it costs no trace.
+    const auto reaches = [&] {
+        const float d = DistanceToPoint(px, py);
+        if (IsSquad()) {
+            if (d <= 50.0f)
+                return true;
+            const WeaponType* item = FindWeaponType(antiTankItemKind);
+            return antiTankItems > 0 && item != nullptr && d <= item->maxRange;
+        }
+        const InfantryType* record = ApparentType(mode);
+        if (record == nullptr || record->weapon == kWeaponNone)
+            return false;
+        const WeaponType* weapon = FindWeaponType(record->weapon);
+        return weapon != nullptr && d <= weapon->maxRange;
+    };
+    return reaches() && TraceSightToPoint(px, py);
 }
 
 bool Infantry::CanSeePoint(float px, float py)

@@ -219,10 +219,11 @@ Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
     const float my = mover.y;
     if (units == gFrozen.list && Ordinary(mx) && Ordinary(my))
         return FindFrozenContact(rating, mover, mx, my);
+    // Only vehicles can be met: the walk goes over the list's vehicles alone,
+    // still in list order.
     Vehicle* found = nullptr;
-    const int32_t count = units->Count();
-    for (int32_t i = 0; i < count; ++i)
-        if (ConsiderContact(static_cast<Unit*>(units->Get(i)), mover, mx, my, rating, found))
+    for (Vehicle* vehicle : GetUnitServices().UnitsIndex().Vehicles(*units))
+        if (ConsiderContact(vehicle, mover, mx, my, rating, found))
             break;
     return found;
 }

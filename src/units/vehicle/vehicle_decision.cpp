@@ -387,12 +387,13 @@ void Vehicle::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, b
 
 bool Vehicle::CanFireAtPoint(float px, float py, int32_t mode)
 {
-    if (!TraceSightToPoint(px, py))
-        return false;
+    // The reach before the sight: it costs no trace.
     const float d = DistanceToPoint(px, py);
-    if (d <= 50.0f)
-        return true;
-    const VehicleType& type = EffectiveVehicleType(mode);
-    const WeaponType* weapon = type.mainWeapon != kWeaponNone ? FindWeaponType(type.mainWeapon) : nullptr;
-    return weapon != nullptr && weapon->maxRange >= d;
+    if (!(d <= 50.0f)) {
+        const VehicleType& type = EffectiveVehicleType(mode);
+        const WeaponType* weapon = type.mainWeapon != kWeaponNone ? FindWeaponType(type.mainWeapon) : nullptr;
+        if (!(weapon != nullptr && weapon->maxRange >= d))
+            return false;
+    }
+    return TraceSightToPoint(px, py);
 }
