@@ -73,17 +73,8 @@ public:
 
     const std::vector<Record>& Records()
     {
-        if (generation_ != gGameDatabaseGeneration || !decoded_) {
-            const DatabaseChunk& chunk = GameDatabaseTable(table_);
-            int32_t size = dblayout::kRecordSize[table_];
-            int32_t count = chunk.RecordCount(size);
-            records_.clear();
-            records_.reserve(static_cast<size_t>(count));
-            for (int32_t n = 0; n < count; ++n)
-                records_.push_back(Decode(chunk.bytes.data() + static_cast<size_t>(n) * static_cast<size_t>(size)));
-            generation_ = gGameDatabaseGeneration;
-            decoded_ = true;
-        }
+        if (generation_ != gGameDatabaseGeneration || !decoded_)
+            DecodeAll();
         return records_;
     }
 
@@ -98,6 +89,21 @@ public:
     int32_t Count() { return static_cast<int32_t>(Records().size()); }
 
 private:
+    // Out of line: the lookups run thousands of times a tick and should not
+    // pay for the decoding they almost never do.
+    [[gnu::noinline]] void DecodeAll()
+    {
+        const DatabaseChunk& chunk = GameDatabaseTable(table_);
+        int32_t size = dblayout::kRecordSize[table_];
+        int32_t count = chunk.RecordCount(size);
+        records_.clear();
+        records_.reserve(static_cast<size_t>(count));
+        for (int32_t n = 0; n < count; ++n)
+            records_.push_back(Decode(chunk.bytes.data() + static_cast<size_t>(n) * static_cast<size_t>(size)));
+        generation_ = gGameDatabaseGeneration;
+        decoded_ = true;
+    }
+
     Table table_;
     uint32_t generation_ = 0;
     bool decoded_ = false;

@@ -50,10 +50,8 @@ bool AnyUnitNear(HandleList& units, float x, float y, int32_t sideFilter, float 
     return false;
 }
 
-void UnitListIndex::Refresh(const HandleList& units)
+void UnitListIndex::Rebuild(const HandleList& units)
 {
-    if (list_ == &units && changes_ == units.Changes())
-        return;
     units_.clear();
     vehicles_.clear();
     for (int32_t i = 0; i < units.Count(); ++i) {
@@ -64,20 +62,6 @@ void UnitListIndex::Refresh(const HandleList& units)
     }
     list_ = &units;
     changes_ = units.Changes();
-}
-
-Unit* UnitListIndex::At(const HandleList& units, int32_t index)
-{
-    Refresh(units);
-    if (index < 0 || index >= static_cast<int32_t>(units_.size()))
-        return nullptr;
-    return units_[static_cast<size_t>(index)];
-}
-
-std::span<Vehicle* const> UnitListIndex::Vehicles(const HandleList& units)
-{
-    Refresh(units);
-    return vehicles_;
 }
 
 Unit* ListUnitAt(const HandleList& units, int32_t index)

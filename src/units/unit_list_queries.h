@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "foundation/handle_list.h"
 #include "map/line_of_sight.h"
 
-class HandleList;
 class Unit;
 class Vehicle;
 
@@ -18,11 +18,27 @@ class UnitListIndex {
 public:
     // As a cast of the element would give it: null for an element that is
     // not a unit or an index outside the list.
-    Unit* At(const HandleList& units, int32_t index);
-    std::span<Vehicle* const> Vehicles(const HandleList& units);
+    Unit* At(const HandleList& units, int32_t index)
+    {
+        Refresh(units);
+        if (index < 0 || index >= static_cast<int32_t>(units_.size()))
+            return nullptr;
+        return units_[static_cast<size_t>(index)];
+    }
+    std::span<Vehicle* const> Vehicles(const HandleList& units)
+    {
+        Refresh(units);
+        return vehicles_;
+    }
 
 private:
-    void Refresh(const HandleList& units);
+    // Inline: the walks ask for every element; the list seldom changes.
+    void Refresh(const HandleList& units)
+    {
+        if (list_ != &units || changes_ != units.Changes())
+            Rebuild(units);
+    }
+    void Rebuild(const HandleList& units);
 
     const HandleList* list_ = nullptr;
     uint64_t changes_ = 0;

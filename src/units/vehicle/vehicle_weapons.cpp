@@ -8,6 +8,7 @@
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
 #include "units/unit_globals.h"
+#include "units/unit_list_queries.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -327,7 +328,7 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     const bool savedSmoke = areaFireVariant;
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
         for (int32_t i = 0; i < units->Count(); ++i) {
-            auto* u = dynamic_cast<Unit*>(units->Get(i));
+            Unit* u = ListUnitAt(*units, i);
             if (ConsiderMachineGunTarget(u, arcCentre, halfWidth, maxRange, limitToTarget, hullGroup,
                                          aircraftAllowed))
                 FireDecision(u, true);
