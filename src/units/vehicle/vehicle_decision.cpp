@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
@@ -63,6 +64,60 @@ private:
     bool perception_;
 };
 
+// The sight answers of a decision's threat scans by place in the unit list,
+// for the scans as if facing the threat that follow in the same tick: nothing
+// moves between them and the map stays as it was. Only answers the sight
+// cache forgets are kept here; the others the cache gives back itself, as it
+// would have.
+struct ThreatSightMemo {
+    struct Answer {
+        const Unit* unit = nullptr;
+        int8_t seen = -1;  // -1: not asked yet
+    };
+    const Vehicle* vehicle = nullptr;
+    int32_t place = -1;  // of the unit being rated
+    std::vector<Answer> answers;
+};
+ThreatSightMemo gThreatSight;
+
+class ThreatSightScope {
+public:
+    ThreatSightScope(const Vehicle& v, HandleList* units)
+    {
+        if (gThreatSight.vehicle != nullptr || units == nullptr)
+            return;
+        gThreatSight.vehicle = &v;
+        gThreatSight.answers.assign(static_cast<size_t>(units->Count()), {});
+        active_ = true;
+    }
+    ~ThreatSightScope()
+    {
+        if (!active_)
+            return;
+        gThreatSight.vehicle = nullptr;
+        gThreatSight.place = -1;
+    }
+    ThreatSightScope(const ThreatSightScope&) = delete;
+    ThreatSightScope& operator=(const ThreatSightScope&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+bool SeesVehicle(Unit& u, Vehicle& v)
+{
+    ThreatSightMemo& memo = gThreatSight;
+    if (memo.vehicle != &v || memo.place < 0 || memo.place >= static_cast<int32_t>(memo.answers.size()))
+        return u.TraceSightToUnit(&v, nullptr);
+    ThreatSightMemo::Answer& answer = memo.answers[static_cast<size_t>(memo.place)];
+    if (answer.unit == &u && answer.seen >= 0)
+        return answer.seen != 0;
+    const bool seen = u.TraceSightToUnit(&v, nullptr);
+    if (!u.SightEntryLasts(v))
+        answer = {&u, static_cast<int8_t>(seen ? 1 : 0)};
+    return seen;
+}
+
 // A point a short way off, to one side of the heading; false off the map.
 bool ShortDriveAway(Vehicle& v, float distance)
 {
@@ -94,7 +149,7 @@ void RateThreatToVehicle(Unit* u, Vehicle& v)
     if (!indirect) {
         if (u->spotLevel < (targetsMe ? kSpotSeen : kSpotClassKnown) || !u->IsSpotted() ||
             u->kind == kUnitKindFortification || u->kind == kUnitKindAircraft ||
-            u->MoraleLevel() >= kMoralePanicked || u->HasSurrendered() || !u->TraceSightToUnit(&v, nullptr))
+            u->MoraleLevel() >= kMoralePanicked || u->HasSurrendered() || !SeesVehicle(*u, v))
             return;
     }
     float value = 0.0f;
@@ -167,8 +222,11 @@ void Vehicle::ScanThreats()
     HandleList* units = GetUnitServices().CurrentUnitList();
     if (units == nullptr)
         return;
-    for (int32_t i = 0; i < units->Count(); ++i)
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        gThreatSight.place = i;
         RateThreatToVehicle(static_cast<Unit*>(units->Get(i)), *this);
+    }
+    gThreatSight.place = -1;
 }
 
 VehicleThreatScan Vehicle::ScanFacing(Unit& threat)
@@ -214,6 +272,7 @@ void Vehicle::ReactToThreats()
 {
     const float g = Type().mainWeapon != kWeaponNone ? RandomFloat(0.4f) + 0.2f : RandomFloat(0.3f) + 0.1f;
     ButtonedUpForDecision closed(*this);
+    ThreatSightScope sight(*this, GetUnitServices().CurrentUnitList());
     ScanThreats();
     const VehicleThreatScan scan = gThreatScan;
     if (scan.unit == nullptr)
