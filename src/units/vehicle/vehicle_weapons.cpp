@@ -295,7 +295,9 @@ bool Vehicle::ConsiderMachineGunTarget(Unit* u, float arcCentre, float halfWidth
         return false;
     if (u->kind == kUnitKindFortification || u->HasSurrendered() || u->IsRiding(true))
         return false;
-    if (!(DistanceToUnit(u) < maxRange) || !IsPointInArc(arcCentre, halfWidth, u->x, u->y))
+    // The arc before the reach: it turns away most candidates of the narrow
+    // arcs without looking up two heights.
+    if (!IsPointInArc(arcCentre, halfWidth, u->x, u->y) || !(DistanceToUnit(u) < maxRange))
         return false;
     // Most candidates of a scan are never taken. Their sight questions cost
     // traces, yet leave nothing behind when the cache forgets the answers.
