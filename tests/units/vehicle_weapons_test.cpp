@@ -314,8 +314,9 @@ TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
         v->lastMovingTick = 0;
         enemy->lastMovingTick = 0;
         services.tick = 5;
-        if (!c.freshCache)
+        if (!c.freshCache) {
             ASSERT_TRUE(v->CanSeeUnit(enemy));  // an answer of tick 5
+        }
         services.tick = 10;
         enemy->lastMovingTick = c.enemyLastMoved;
         for (float& timer : v->mgTimer)
@@ -326,10 +327,12 @@ TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
         EXPECT_EQ(!ai.asked.empty(), c.asked);
         EXPECT_EQ(v->mgTimer[0], 1.0f);  // nothing taken either way
         bool clear = false;
-        if (c.asked && c.enemyLastMoved < 10)
+        if (c.asked && c.enemyLastMoved < 10) {
             EXPECT_TRUE(map.LookupLos(v, enemy, clear)) << "the answer of tick 10 is there for later";
-        if (c.freshCache)
+        }
+        if (c.freshCache) {
             EXPECT_NE(map.GetLosCache(), nullptr);
+        }
     }
 }
 
