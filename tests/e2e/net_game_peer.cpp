@@ -292,6 +292,14 @@ private:
         kQuit,
     };
 
+    // GO counts only in these session states: before them it is dropped, as
+    // a player's would be; the other side's orders may be in already.
+    static bool TakesOrders(const GameController& controller)
+    {
+        return controller.sessionState == kNetStateOrders || controller.sessionState == kNetStateOrdersArriving ||
+               controller.sessionState == kNetStateOrdersReceived;
+    }
+
     // Where the game stands, for a failure's line.
     static std::string Where(GameController& controller)
     {
@@ -402,6 +410,8 @@ private:
             BitmapButton* go = battle != nullptr ? GoButton(*battle) : nullptr;
             if (go == nullptr || !battle->setupPhase)
                 return false;
+            if (!TakesOrders(controller))
+                return false;
             Say("deployment GO");
             Input::Click(go);
             Next(kOrders);
@@ -412,7 +422,7 @@ private:
             // Both deployments crossed: the orders of turn 1.
             Battle* battle = BattleOnScreen();
             BitmapButton* go = battle != nullptr ? GoButton(*battle) : nullptr;
-            if (go == nullptr || battle->setupPhase || controller.sessionState != kNetStateOrders)
+            if (go == nullptr || battle->setupPhase || !TakesOrders(controller))
                 return false;
             Say("orders GO of turn " + std::to_string(battle->turn));
             Input::Click(go);
