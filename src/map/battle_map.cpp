@@ -246,6 +246,7 @@ void BattleMap::FillFineHeights()
         const double index = static_cast<double>(k);
         fineHeights_[k] = static_cast<float>((index * 19.0 / 1023.0 - 1.0) * 3.0 * elevationScale_);
     }
+    fine_.InvalidateClearHeights();
 }
 
 int32_t BattleMap::EncodeFineHeight(float height) const

@@ -9,6 +9,7 @@
 #include "foundation/pstring.h"
 #include "map/line_of_sight.h"
 #include "map/cost_maps.h"
+#include "map/fine_terrain_grid.h"
 #include "map/map_cell.h"
 #include "map/map_feature.h"
 #include "map/map_geometry.h"
@@ -148,7 +149,7 @@ public:
     const MapGrid<uint8_t>& BlockViewGrid() const { return blockView_; }
     MapGrid<uint8_t>& BlockVisible() { return blockVisible_; }
     const uint8_t (&RandomTable() const)[8][8] { return randomTable_; }
-    const MapGrid<uint16_t>& FineGrid() const { return fine_; }
+    const MapGrid<uint16_t>& FineGrid() const { return fine_.Cells(); }
     int32_t FineWidth() const { return fine_.SizeX(); }
     int32_t FineHeight() const { return fine_.SizeY(); }
     MapGrid<uint8_t>& FireGrid() { return fire_; }
@@ -358,7 +359,7 @@ private:
     bool writeSnapshotNext_ = false;
     uint8_t randomTable_[8][8] = {};
     MapGrid<uint8_t> fireSnapshot_;
-    MapGrid<uint16_t> fine_;
+    FineTerrainGrid fine_;
     int32_t smokePhase_[13] = {};
     float flames_[kFlameRecords][6] = {};
     uint8_t flameWalls_[kFlameRecords] = {};

@@ -359,18 +359,11 @@ void BattleMap::BuildFineGrid()
                 const bool set = pattern != nullptr && pattern->set[dx][dy];
                 return FineWord(set ? t : 0, index);
             };
-            if (fine_.Contains(10 * x + 9, 10 * y + 9)) {
-                for (int32_t dx = 0; dx < 10; ++dx) {
-                    uint16_t* row = &fine_.At(10 * x + dx, 10 * y);
-                    for (int32_t dy = 0; dy < 10; ++dy)
-                        row[dy] = word(dx, dy);
-                }
-                continue;
-            }
+            const bool whole = fine_.Contains(10 * x + 9, 10 * y + 9);
             for (int32_t dx = 0; dx < 10; ++dx)
                 for (int32_t dy = 0; dy < 10; ++dy)
-                    if (fine_.Contains(10 * x + dx, 10 * y + dy))
-                        fine_.At(10 * x + dx, 10 * y + dy) = word(dx, dy);
+                    if (whole || fine_.Contains(10 * x + dx, 10 * y + dy))
+                        fine_.Set(10 * x + dx, 10 * y + dy, word(dx, dy));
         }
     }
     StampRoads(kTerrainDirtRoad);
@@ -393,8 +386,8 @@ void BattleMap::StampRoads(int32_t roadType)
                     TransformPatternIndex(cell.roadRotation, cell.roadMirror, dx, dy, row, column);
                     if (!RoadPatternSet(cell.roadShape, row, column) || !fine_.Contains(10 * x + dx, 10 * y + dy))
                         continue;
-                    uint16_t& value = fine_.At(10 * x + dx, 10 * y + dy);
-                    value = FineWord(roadType, value & 0x3ff);
+                    const int32_t i = 10 * x + dx, j = 10 * y + dy;
+                    fine_.Set(i, j, FineWord(roadType, fine_.At(i, j) & 0x3ff));
                 }
             }
         }
@@ -473,12 +466,12 @@ void BattleMap::FillFineCell(int32_t x, int32_t y, int32_t type, float height)
 
 void BattleMap::SetFineCellType(int32_t i, int32_t j, int32_t type, int32_t typeWord, int32_t bridgeIndex)
 {
-    uint16_t& value = fine_.At(i, j);
+    const uint16_t value = fine_.At(i, j);
     const int32_t present = value >> 10;
     const int32_t index = value & 0x3ff;
     int32_t result = present;
     if (IsBridgeType(type)) {
-        value = static_cast<uint16_t>((typeWord & 0xfc00) | (bridgeIndex & 0x3ff));
+        fine_.Set(i, j, static_cast<uint16_t>((typeWord & 0xfc00) | (bridgeIndex & 0x3ff)));
         return;
     }
     switch (type) {
@@ -510,7 +503,7 @@ void BattleMap::SetFineCellType(int32_t i, int32_t j, int32_t type, int32_t type
         result = type;
         break;
     }
-    value = FineWord(result, index);
+    fine_.Set(i, j, FineWord(result, index));
 }
 
 void BattleMap::StampFeaturesAndBarriers()
@@ -597,8 +590,8 @@ void BattleMap::StampRoadCorners()
                             TransformPatternIndex(q, 0, dx, dy, row, column);
                             if (!RoadPatternSet(kCornerTriangle, row, column) || !fine_.Contains(10 * x + dx, 10 * y + dy))
                                 continue;
-                            uint16_t& value = fine_.At(10 * x + dx, 10 * y + dy);
-                            value = FineWord(type, value & 0x3ff);
+                            const int32_t i = 10 * x + dx, j = 10 * y + dy;
+                            fine_.Set(i, j, FineWord(type, fine_.At(i, j) & 0x3ff));
                         }
                     }
                 }

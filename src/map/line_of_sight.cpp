@@ -302,6 +302,9 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
     const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
 
+    const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
+    constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
+
     TraceState state;
     float v = 1.0f;
     float t = 2.0f;
@@ -313,10 +316,17 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
         const int32_t i = FineIndex(px);
         const int32_t j = FineIndex(py);
         if ((bothInside || onMap(px, py)) && fine_.Contains(i, j)) {
-            const uint16_t value = fine_.At(i, j);
             bool buildingStep = false;
-            float factor = TerrainStepFactor(rules, state, value >> 10, DecodeFineHeight(value), pz, first, nearEnd,
-                                             stepFactor, buildingStep);
+            float factor = stepFactor;
+            // Above all terrain of its block and away from buildings a step
+            // meets nothing but the air, and the cell need not be read.
+            if (!state.inBuilding && !state.beenInBuilding && pz > clearHeights.At(i >> kShift, j >> kShift)) {
+                state.bocage = false;
+            } else {
+                const uint16_t value = fine_.At(i, j);
+                factor = TerrainStepFactor(rules, state, value >> 10, DecodeFineHeight(value), pz, first, nearEnd,
+                                           stepFactor, buildingStep);
+            }
             if (blockers && atmosphere && !buildingStep && factor > 0.0f) {
                 for (int32_t n = CountBlockersAt(px, py, burning, smoke, firePresent); n > 0; --n)
                     factor *= 0.83f;

@@ -1,0 +1,94 @@
+#include "map/fine_terrain_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "map/line_of_sight.h"
+#include "map/terrain_type.h"
+
+namespace {
+
+constexpr float kNeverClear = std::numeric_limits<float>::infinity();
+
+int32_t BlockCount(int32_t cells)
+{
+    constexpr int32_t kBlock = 1 << FineTerrainGrid::kBlockShift;
+    return (cells + kBlock - 1) / kBlock;
+}
+
+}  // namespace
+
+void FineTerrainGrid::Allocate(int32_t sizeX, int32_t sizeY)
+{
+    cells_.Allocate(sizeX, sizeY);
+    clear_.Free();
+    staleFlags_.Free();
+    staleBlocks_.clear();
+    allStale_ = true;
+}
+
+void FineTerrainGrid::Free()
+{
+    cells_.Free();
+    clear_.Free();
+    staleFlags_.Free();
+    staleBlocks_.clear();
+    allStale_ = true;
+}
+
+void FineTerrainGrid::MarkStale(int32_t bi, int32_t bj)
+{
+    uint8_t& flag = staleFlags_.At(bi, bj);
+    if (flag != 0)
+        return;
+    flag = 1;
+    staleBlocks_.push_back(bi * staleFlags_.SizeY() + bj);
+}
+
+float FineTerrainGrid::BlockClearHeight(int32_t bi, int32_t bj, const float (&heights)[1024]) const
+{
+    const int32_t i0 = bi << kBlockShift, j0 = bj << kBlockShift;
+    const int32_t i1 = std::min(i0 + (1 << kBlockShift), cells_.SizeX());
+    const int32_t j1 = std::min(j0 + (1 << kBlockShift), cells_.SizeY());
+    float clear = -kNeverClear;
+    for (int32_t i = i0; i < i1; ++i) {
+        for (int32_t j = j0; j < j1; ++j) {
+            const uint16_t value = cells_.At(i, j);
+            const int32_t type = value >> 10;
+            // Buildings and bridges keep state from step to step.
+            if (IsBuildingType(type) || IsBridgeType(type))
+                return kNeverClear;
+            // The sum the trace compares with, rounded as it rounds it.
+            const float top = heights[value & 0x3ff] + ObstacleHeight(type);
+            if (std::isnan(top))
+                return kNeverClear;
+            if (top > clear)
+                clear = top;
+        }
+    }
+    return clear;
+}
+
+const MapGrid<float>& FineTerrainGrid::ClearHeights(const float (&heights)[1024]) const
+{
+    if (allStale_) {
+        const int32_t bx = BlockCount(cells_.SizeX()), by = BlockCount(cells_.SizeY());
+        clear_.Allocate(bx, by);
+        staleFlags_.Allocate(bx, by);
+        staleBlocks_.clear();
+        for (int32_t bi = 0; bi < bx; ++bi)
+            for (int32_t bj = 0; bj < by; ++bj)
+                clear_.At(bi, bj) = BlockClearHeight(bi, bj, heights);
+        allStale_ = false;
+    } else if (!staleBlocks_.empty()) {
+        const int32_t by = clear_.SizeY();
+        for (int32_t block : staleBlocks_) {
+            const int32_t bi = block / by, bj = block % by;
+            clear_.At(bi, bj) = BlockClearHeight(bi, bj, heights);
+            staleFlags_.At(bi, bj) = 0;
+        }
+        staleBlocks_.clear();
+    }
+    return clear_;
+}

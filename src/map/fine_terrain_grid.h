@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "map/map_grid.h"
+
+// The fine terrain grid (type in the top 6 bits of a cell, height index in
+// the low 10) and, beside it, per block of 4 x 4 cells, the height above
+// which a sight step over any cell of the block meets neither ground nor an
+// obstacle. Most steps of a trace clear that height: they then need neither
+// the cell nor its terrain rules. Every write goes through Set, so that the
+// blocks it touches are worked out again before the next trace reads them.
+class FineTerrainGrid {
+public:
+    static constexpr int32_t kBlockShift = 2;
+
+    const MapGrid<uint16_t>& Cells() const { return cells_; }
+    int32_t SizeX() const { return cells_.SizeX(); }
+    int32_t SizeY() const { return cells_.SizeY(); }
+    bool Empty() const { return cells_.Empty(); }
+    bool Contains(int32_t i, int32_t j) const { return cells_.Contains(i, j); }
+    uint16_t At(int32_t i, int32_t j) const { return cells_.At(i, j); }
+
+    void Allocate(int32_t sizeX, int32_t sizeY);
+    void Free();
+    void Set(int32_t i, int32_t j, uint16_t value)
+    {
+        cells_.At(i, j) = value;
+        if (!allStale_)
+            MarkStale(i >> kBlockShift, j >> kBlockShift);
+    }
+    // The decoding of the height bits changed.
+    void InvalidateClearHeights() { allStale_ = true; }
+
+    // The blocks' clear heights, brought up to date. heights decodes the 10
+    // height bits. A step at z over fine cell (i, j) meets no terrain rule
+    // when z > ClearHeights().At(i >> kBlockShift, j >> kBlockShift).
+    const MapGrid<float>& ClearHeights(const float (&heights)[1024]) const;
+
+private:
+    void MarkStale(int32_t bi, int32_t bj);
+    float BlockClearHeight(int32_t bi, int32_t bj, const float (&heights)[1024]) const;
+
+    MapGrid<uint16_t> cells_;
+    // A cache: traces are const.
+    mutable MapGrid<float> clear_;
+    mutable MapGrid<uint8_t> staleFlags_;
+    mutable std::vector<int32_t> staleBlocks_;  // bi * blocks in y + bj
+    mutable bool allStale_ = true;
+};

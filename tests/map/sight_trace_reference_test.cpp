@@ -1,0 +1,437 @@
+// The sight trace against a plain step-by-step walk kept here: every step
+// reads its fine cell and applies the terrain rules one by one, with none of
+// the trace's shortcuts. Both must agree to the bit on maps of every kind of
+// terrain, with smoke, fire and burning vehicles, and after the terrain
+// changes under them.
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixture_maps.h"
+#include "foundation/random.h"
+#include "foundation/truncate.h"
+#include "map/line_of_sight.h"
+#include "map/sight_trace_count.h"
+#include "map/smoke_source.h"
+#include "sight_test_support.h"
+
+namespace {
+
+struct TraceResult {
+    bool traced = false;
+    float visibility = -1.0f, distance = -1.0f;
+    float stopX = -1.0f, stopY = -1.0f, stopZ = -1.0f;
+};
+
+struct TraceQuery {
+    bool lowerTarget, stopEarly, ignoreAtmosphere;
+    float x1, y1, z1, x2, y2, z2;
+};
+
+class ReferenceTrace {
+public:
+    ReferenceTrace(BattleMap& map, SightServices& services) : map_(map), services_(services) {}
+
+    TraceResult Run(const TraceQuery& q)
+    {
+        TraceResult r;
+        r.traced = Pass(false, q.lowerTarget, q.stopEarly, q.ignoreAtmosphere, q.x1, q.y1, q.z1, q.x2, q.y2, q.z2,
+                        r.visibility, r.distance, &r.stopX, &r.stopY, &r.stopZ);
+        return r;
+    }
+
+private:
+    struct State {
+        bool inBuilding = false, beenInBuilding = false, bocage = false, latched = false;
+        bool Mild(bool nearEnd)
+        {
+            if (!nearEnd || latched)
+                return false;
+            latched = true;
+            return true;
+        }
+    };
+
+    static int32_t Fine(float v) { return TruncateToInt32(static_cast<double>(v) * 0.5); }
+
+    bool FireInRect(float x1, float y1, float x2, float y2) const
+    {
+        const MapGrid<uint8_t>& fire = map_.FireGrid();
+        if (fire.Empty())
+            return false;
+        auto cell = [](float v, int32_t cells) {
+            const int32_t i = TruncateToInt32(static_cast<double>(v) * 0.05);
+            return i < 0 ? 0 : (i > cells - 1 ? cells - 1 : i);
+        };
+        int32_t c1 = cell(x1, fire.SizeX()), c2 = cell(x2, fire.SizeX());
+        int32_t r1 = cell(y1, fire.SizeY()), r2 = cell(y2, fire.SizeY());
+        if (c1 > c2)
+            std::swap(c1, c2);
+        if (r1 > r2)
+            std::swap(r1, r2);
+        for (int32_t c = c1; c <= c2; ++c)
+            for (int32_t r = r1; r <= r2; ++r)
+                if (fire.At(c, r) != 0)
+                    return true;
+        return false;
+    }
+
+    float Step(State& s, int32_t type, float ground, float z, bool first, bool nearEnd, float f, int32_t season,
+               bool& buildingStep) const
+    {
+        buildingStep = false;
+        const bool afterBocage = s.bocage;
+        s.bocage = false;
+        const bool wasInBuilding = s.inBuilding;
+        s.inBuilding = false;
+        const bool bridge = type >= 36 && type <= 44;
+        if (z <= ground && !bridge)
+            return 0.0f;
+        if (type >= 31 && type <= 35) {
+            if (z <= ground + (type <= 32 ? 6.0f : 12.0f)) {
+                if (type == 35)
+                    return 0.0f;
+                s.inBuilding = true;
+                buildingStep = true;
+                if (wasInBuilding || first)
+                    return 0.88f;
+                s.beenInBuilding = true;
+                return s.Mild(nearEnd) ? 0.95f : 0.45f;
+            }
+        } else if (!bridge) {
+            if (s.beenInBuilding)
+                return 0.0f;
+            if (type <= 30 && z <= ground + ObstacleHeight(type)) {
+                const float factor = SightFactor(type);
+                if (type == kTerrainBocage) {
+                    s.bocage = true;
+                    if (!afterBocage) {
+                        if (!s.Mild(nearEnd))
+                            return 0.0f;
+                        f *= factor;
+                    }
+                } else {
+                    const bool thinned = (type == kTerrainField && season != 1) ||
+                                         (season == 3 && (type == 13 || type == 14 || type == 21 || type == 22));
+                    f *= thinned ? factor * 0.4f + 0.6f : factor;
+                }
+            }
+        }
+        if (wasInBuilding) {
+            if (s.Mild(nearEnd))
+                f *= 0.95f;
+            else
+                f *= 0.45f;
+        }
+        return f;
+    }
+
+    bool Pass(bool reverse, bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1, float z1,
+              float x2, float y2, float z2, float& visibility, float& distance, float* stopX, float* stopY, float* stopZ)
+    {
+        const float cx1 = x1, cy1 = y1, cz1 = z1, cx2 = x2, cy2 = y2, cz2 = z2;
+        if (lowerTarget)
+            z2 -= 1.36f;
+        const float targetZ = z2;
+        bool swapped = false;
+        if (!reverse && (x1 > x2 || (x1 == x2 && y1 > y2))) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            std::swap(z1, z2);
+            swapped = true;
+        }
+        const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        distance = d;
+        if (!(d < 5000.0f)) {
+            visibility = 0.0f;
+            return false;
+        }
+        std::vector<MapCircle> burning;
+        services_.CollectBurningVehiclesInBox(x1, y1, x2, y2, burning);
+        std::vector<const SmokeSource*> smoke;
+        HandleList& sources = map_.SmokeSources();
+        for (int32_t k = 0; k < sources.Count(); ++k) {
+            const auto* source = sources.GetAs<SmokeSource>(k);
+            if (source->x < std::fmin(x1, x2) - 30.0f || source->x > std::fmax(x1, x2) + 30.0f ||
+                source->y < std::fmin(y1, y2) - 30.0f || source->y > std::fmax(y1, y2) + 30.0f)
+                continue;
+            if (services_.actionPhase && !services_.lookAhead && source->startTick > services_.tick)
+                continue;
+            smoke.push_back(source);
+        }
+        const bool fire = FireInRect(x1, y1, x2, y2);
+        const bool blockers = fire || !burning.empty() || !smoke.empty();
+        const float stepFactor = ignoreAtmosphere ? 1.0f : services_.stepFactor;
+        const float sx = dx * 2.0f / d, sy = dy * 2.0f / d, sz = dz * 2.0f / d;
+        float px = x1, py = y1, pz = z1 + 1.7f;
+        const MapGrid<uint16_t>& grid = map_.FineGrid();
+        auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < map_.SizeX() && y < map_.SizeY(); };
+        const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
+        State state;
+        float v = 1.0f;
+        bool first = true;
+        for (float t = 2.0f; t < d; t += 2.0f) {
+            const bool nearEnd = t < 8.1f || d - t < 8.1f;
+            if (!nearEnd)
+                state.latched = false;
+            const int32_t i = Fine(px), j = Fine(py);
+            // With both ends on the map a step drifting just past its edge
+            // still reads the cell it lands in.
+            if ((bothInside || onMap(px, py)) && grid.Contains(i, j)) {
+                const uint16_t value = grid.At(i, j);
+                bool buildingStep = false;
+                float factor = Step(state, value >> 10, map_.DecodeFineHeight(value), pz, first, nearEnd, stepFactor,
+                                    services_.season, buildingStep);
+                if (blockers && !ignoreAtmosphere && !buildingStep && factor > 0.0f) {
+                    for (int32_t n = map_.CountBlockersAt(px, py, burning, smoke, fire); n > 0; --n)
+                        factor *= 0.83f;
+                }
+                v *= factor;
+                if (stopEarly && v < 0.3f) {
+                    v = 0.0f;
+                    *stopX = px;
+                    *stopY = py;
+                    *stopZ = std::fmax(pz - 1.7f, map_.GroundHeightAt(px, py));
+                    break;
+                }
+                if (v == 0.0f)
+                    break;
+            }
+            first = false;
+            px += sx;
+            py += sy;
+            pz += sz;
+        }
+        visibility = v;
+        if (blockers && v == 0.0f && swapped) {
+            Pass(true, lowerTarget, stopEarly, ignoreAtmosphere, cx1, cy1, cz1, cx2, cy2, cz2, visibility, distance,
+                 stopX, stopY, stopZ);
+            if (visibility > 0.0f) {
+                visibility = 0.0f;
+                *stopX = (cx1 + 999.0f * cx2) / 1000.0f;
+                *stopY = (cy1 + 999.0f * cy2) / 1000.0f;
+                *stopZ = (cz1 + 999.0f * targetZ) / 1000.0f;
+            }
+        }
+        return true;
+    }
+
+    BattleMap& map_;
+    SightServices& services_;
+};
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// 30 x 30 cells of every cell code the bench maps use, over hills and
+// hollows, with a river and its bridge.
+MapPaint MixedPaint()
+{
+    PaintBuilder b(30, 30);
+    for (int x = 0; x < 30; ++x) {
+        for (int y = 0; y < 30; ++y) {
+            b.Level(x, y, (x / 4 + y / 5) % 6 - 1);
+            const int r = RandomInt(100);
+            int code = 0;
+            if (r < 15)
+                code = 13 + r % 3;  // trees, woods, forest
+            else if (r < 22)
+                code = 16 + r % 3;  // fields, brush, rough
+            else if (r < 25)
+                code = 131 + r % 10;  // hedges
+            else if (r < 27)
+                code = 162 + r % 10;  // bocage
+            else if (r < 29)
+                code = 100 + r % 10;  // walls
+            else if (r < 33)
+                code = 59 + RandomInt(30);  // buildings
+            b.Code(x, y, code);
+        }
+    }
+    for (int y = 0; y < 30; ++y)
+        b.Code(12, y, 25);  // a river
+    b.Code(12, 14, 91);  // and its bridge
+    b.Fire(20, 20, 2).Fire(5, 25, 1);
+    return b.Take();
+}
+
+class SightTraceReference : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRandomSeed(20);
+        map_ = LoadMap(MixedPaint());
+    }
+
+    // Points anywhere on the map and up to 60 units beyond its edges, at
+    // heights from below the ground to well above the roofs.
+    TraceQuery RandomQuery()
+    {
+        const float margin = 60.0f;
+        TraceQuery q{};
+        q.x1 = RandomFloat(map_->SizeX() + 2.0f * margin) - margin;
+        q.y1 = RandomFloat(map_->SizeY() + 2.0f * margin) - margin;
+        const int32_t shape = RandomInt(6);
+        if (shape == 0) {  // along x
+            q.x2 = RandomFloat(map_->SizeX() + 2.0f * margin) - margin;
+            q.y2 = q.y1;
+        } else if (shape == 1) {  // along y
+            q.x2 = q.x1;
+            q.y2 = RandomFloat(map_->SizeY() + 2.0f * margin) - margin;
+        } else if (shape == 2) {  // short
+            q.x2 = q.x1 + RandomFloat(30.0f) - 15.0f;
+            q.y2 = q.y1 + RandomFloat(30.0f) - 15.0f;
+        } else {
+            q.x2 = RandomFloat(map_->SizeX() + 2.0f * margin) - margin;
+            q.y2 = RandomFloat(map_->SizeY() + 2.0f * margin) - margin;
+        }
+        q.z1 = map_->GroundHeightAt(q.x1, q.y1) + RandomFloat(16.0f) - 2.0f;
+        q.z2 = map_->GroundHeightAt(q.x2, q.y2) + RandomFloat(16.0f) - 2.0f;
+        q.lowerTarget = RandomInt(4) == 0;
+        q.stopEarly = RandomInt(2) == 0;
+        q.ignoreAtmosphere = RandomInt(5) == 0;
+        return q;
+    }
+
+    void ExpectSame(const TraceQuery& q, const char* what)
+    {
+        ReferenceTrace reference(*map_, services_);
+        const TraceResult want = reference.Run(q);
+        TraceResult got;
+        const uint64_t before = gSightTraceCount;
+        got.traced = map_->TraceLineOfSight(q.lowerTarget, q.stopEarly, q.ignoreAtmosphere, q.x1, q.y1, q.z1, q.x2,
+                                            q.y2, q.z2, &got.visibility, &got.distance, &got.stopX, &got.stopY,
+                                            &got.stopZ);
+        ASSERT_EQ(gSightTraceCount, before + 1);
+        const bool same = got.traced == want.traced && SameBits(got.visibility, want.visibility) &&
+                          SameBits(got.distance, want.distance) && SameBits(got.stopX, want.stopX) &&
+                          SameBits(got.stopY, want.stopY) && SameBits(got.stopZ, want.stopZ);
+        ASSERT_TRUE(same) << what << ": (" << q.x1 << ", " << q.y1 << ", " << q.z1 << ") to (" << q.x2 << ", " << q.y2
+                          << ", " << q.z2 << ") lower " << q.lowerTarget << " stop " << q.stopEarly << " ignore "
+                          << q.ignoreAtmosphere << "\n  visibility " << got.visibility << " want " << want.visibility
+                          << ", distance " << got.distance << " want " << want.distance << ", stop (" << got.stopX
+                          << ", " << got.stopY << ", " << got.stopZ << ") want (" << want.stopX << ", " << want.stopY
+                          << ", " << want.stopZ << ")";
+    }
+
+    void ExpectRandomTracesSame(int count, const char* what)
+    {
+        for (int k = 0; k < count; ++k) {
+            const TraceQuery q = RandomQuery();
+            ExpectSame(q, what);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+
+    SightServices services_;
+    std::unique_ptr<BattleMap> map_;
+};
+
+}  // namespace
+
+TEST_F(SightTraceReference, RandomTracesInEveryWeather)
+{
+    const struct {
+        const char* what;
+        float stepFactor;
+        int32_t season;
+    } cases[] = {
+        {"clear summer", 1.0f, 1},
+        {"haze", 0.9976f, 1},
+        {"autumn fields", 0.999f, 0},
+        {"thin winter woods", 0.995f, 3},
+    };
+    for (const auto& c : cases) {
+        services_.stepFactor = c.stepFactor;
+        services_.season = c.season;
+        ExpectRandomTracesSame(1500, c.what);
+    }
+}
+
+TEST_F(SightTraceReference, SmokeFireAndBurningVehicles)
+{
+    services_.stepFactor = 0.998f;
+    for (int k = 0; k < 12; ++k) {
+        auto* source = new SmokeSource;
+        source->x = RandomFloat(map_->SizeX());
+        source->y = RandomFloat(map_->SizeY());
+        source->smokeSize = 5.0f + RandomFloat(20.0f);
+        source->startTick = RandomInt(3) == 0 ? 50 : 0;
+        map_->SmokeSources().Append(source);
+    }
+    for (int k = 0; k < 6; ++k) {
+        const float x = RandomFloat(map_->SizeX()), y = RandomFloat(map_->SizeY());
+        services_.burning.push_back({x, y, 1.0f + RandomFloat(3.0f)});
+    }
+    services_.tick = 10;
+    for (bool actionPhase : {false, true}) {
+        services_.actionPhase = actionPhase;
+        ExpectRandomTracesSame(2000, actionPhase ? "blockers, action phase" : "blockers");
+    }
+}
+
+TEST_F(SightTraceReference, LinesOfEveryShape)
+{
+    services_.stepFactor = 0.997f;
+    const float w = map_->SizeX(), h = map_->SizeY();
+    const TraceQuery cases[] = {
+        {false, false, false, 100.0f, 100.0f, 5.0f, 100.0f, 100.0f, 5.0f},  // zero length
+        {false, true, false, 100.0f, 100.0f, 5.0f, 100.0f, 100.0f, 1.0f},  // straight down
+        {false, false, false, 0.0f, 0.0f, 5.0f, w, h, 5.0f},  // corner to corner, the far one just off
+        {false, true, false, 0.0f, 1.0f, 3.0f, w - 0.001f, 1.0f, 3.0f},  // along the bottom edge
+        {false, true, false, w - 0.5f, 0.0f, 3.0f, w - 0.5f, h - 0.001f, 3.0f},  // along the right edge
+        {false, true, false, -40.0f, 150.0f, 4.0f, w + 40.0f, 150.0f, 4.0f},  // across and out both sides
+        {true, true, false, 150.0f, -40.0f, 4.0f, 150.0f, h + 40.0f, 2.0f},
+        {false, false, false, -4000.0f, 10.0f, 0.0f, 900.0f, 10.0f, 0.0f},  // mostly off the map
+        {false, false, false, 10.0f, 10.0f, 0.0f, 5010.0f, 10.0f, 0.0f},  // too far
+        {false, true, false, 20.0f, 20.0f, 400.0f, 580.0f, 580.0f, 400.0f},  // high above everything
+        {false, true, true, 20.0f, 20.0f, -50.0f, 580.0f, 580.0f, -50.0f},  // under the ground
+    };
+    for (const TraceQuery& q : cases) {
+        ExpectSame(q, "a line of a given shape");
+        // And the other way round.
+        ExpectSame({q.lowerTarget, q.stopEarly, q.ignoreAtmosphere, q.x2, q.y2, q.z2, q.x1, q.y1, q.z1},
+                   "a line of a given shape, reversed");
+    }
+}
+
+TEST_F(SightTraceReference, AfterTheTerrainChanges)
+{
+    services_.stepFactor = 0.998f;
+    ExpectRandomTracesSame(300, "before the change");
+    // Buildings, woods and bridges painted over whatever stood there, as
+    // features collapsing and burning down repaint them.
+    const int32_t types[] = {kTerrainOpen, kTerrainWoods, kTerrainLightBuilding, kTerrainHeavyBuildingUpper,
+                             kTerrainBocage, kTerrainBridge, kTerrainRubble, kTerrainForest};
+    for (int round = 0; round < 6; ++round) {
+        for (int k = 0; k < 40; ++k) {
+            const int32_t type = types[RandomInt(8)];
+            const int32_t x = RandomInt(30), y = RandomInt(30);
+            map_->FillFineCell(x, y, type, map_->GroundHeightAt(20.0f * x + 10.0f, 20.0f * y + 10.0f) + 1.0f);
+        }
+        for (int k = 0; k < 200; ++k) {
+            const int32_t type = types[RandomInt(8)];
+            const int32_t i = RandomInt(map_->FineWidth()), j = RandomInt(map_->FineHeight());
+            map_->SetFineCellType(i, j, type, type * 1024, map_->FineGrid().At(i, j) & 0x3ff);
+        }
+        ExpectRandomTracesSame(300, "after a change");
+    }
+}
+
+TEST_F(SightTraceReference, VillageAndCliffs)
+{
+    services_.stepFactor = 0.998f;
+    map_ = LoadMap(VillagePaint());
+    ExpectRandomTracesSame(1000, "the village");
+    MapPaint relief = ReliefPaint();
+    relief.elevationScale = 1.5f;  // another decoding of the heights
+    map_ = LoadMap(std::move(relief));
+    ExpectRandomTracesSame(1000, "cliffs");
+}
