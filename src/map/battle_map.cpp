@@ -275,28 +275,43 @@ float BattleMap::GroundHeightAt(float x, float y) const
     const double fy = static_cast<double>(y) * 0.5;
     const int32_t i = TruncateToInt32(fx);
     const int32_t j = TruncateToInt32(fy);
+    // The corners (i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j); those off
+    // the grid count for nothing. Nearly everywhere all four are on it.
+    uint16_t values[4] = {};
+    bool present[4] = {true, true, true, true};
+    const MapGrid<uint16_t>& cells = fine_.Cells();
+    if (i >= 0 && j >= 0 && i + 1 < cells.SizeX() && j + 1 < cells.SizeY()) {
+        const uint16_t* near = &cells.At(i, j);
+        const uint16_t* far = &cells.At(i + 1, j);
+        values[0] = near[0];
+        values[1] = near[1];
+        values[2] = far[1];
+        values[3] = far[0];
+    } else {
+        const int32_t ci[4] = {i, i, i + 1, i + 1};
+        const int32_t cj[4] = {j, j + 1, j + 1, j};
+        for (int k = 0; k < 4; ++k) {
+            present[k] = cells.Contains(ci[k], cj[k]);
+            if (present[k])
+                values[k] = cells.At(ci[k], cj[k]);
+        }
+    }
+    const double weights[4] = {
+        (i + 1 - fx) * (j + 1 - fy),
+        (i + 1 - fx) * (fy - j),
+        (fx - i) * (fy - j),
+        (fx - i) * (j + 1 - fy),
+    };
     // The cell's own type decides: a hole in the ground (a ground object)
     // only ever stands in open types, never in a building.
-    const bool building = fine_.Contains(i, j) && (fine_.At(i, j) >> 10) >= 31;
-    struct Sample {
-        int32_t i, j;
-        double w;
-    } samples[4] = {
-        {i, j, (i + 1 - fx) * (j + 1 - fy)},
-        {i, j + 1, (i + 1 - fx) * (fy - j)},
-        {i + 1, j + 1, (fx - i) * (fy - j)},
-        {i + 1, j, (fx - i) * (j + 1 - fy)},
-    };
+    const bool building = present[0] && (values[0] >> 10) >= 31;
     double weightSum = 0.0;
     double heightSum = 0.0;
-    for (const Sample& s : samples) {
-        if (!fine_.Contains(s.i, s.j))
+    for (int k = 0; k < 4; ++k) {
+        if (!present[k] || ((values[k] >> 10) >= 31) != building)
             continue;
-        const uint16_t value = fine_.At(s.i, s.j);
-        if (((value >> 10) >= 31) != building)
-            continue;
-        weightSum += s.w;
-        heightSum += s.w * DecodeFineHeight(value);
+        weightSum += weights[k];
+        heightSum += weights[k] * DecodeFineHeight(values[k]);
     }
     return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
 }

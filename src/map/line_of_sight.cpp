@@ -1,5 +1,6 @@
 #include "map/line_of_sight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -74,8 +75,10 @@ float SeasonalSightFactor(int32_t type, int32_t season, float factor)
 // The factor of one step at height z over a fine cell of the given type and
 // ground. s is the factor the step has without terrain; a step inside a
 // building replaces it (buildingStep is then set).
-float TerrainStepFactor(const TraceRules& rules, TraceState& state, int32_t type, float ground, float z, bool first,
-                        bool nearEnd, float s, bool& buildingStep)
+// Inlined: the trace calls it at most steps.
+[[gnu::always_inline]] inline float TerrainStepFactor(const TraceRules& rules, TraceState& state, int32_t type,
+                                                     float ground, float z, bool first, bool nearEnd, float s,
+                                                     bool& buildingStep)
 {
     buildingStep = false;
     const bool afterBocage = state.bocage;
@@ -124,6 +127,95 @@ float TerrainStepFactor(const TraceRules& rules, TraceState& state, int32_t type
     }
     return s;
 }
+
+const std::vector<MapCircle> kNoVehicles;
+const std::vector<const SmokeSource*> kNoSmoke;
+
+// The runs of a trace's steps that may pass through smoke or a burning
+// vehicle: elsewhere CountBlockersAt finds nothing and is not asked. Step n
+// lies near (x1, y1) + n (stepX, stepY); the margin covers the rounding of
+// the sums that carry the trace from step to step, and a step either side.
+class BlockerSteps {
+public:
+    BlockerSteps(float x1, float y1, float x2, float y2, float stepX, float stepY)
+        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY)
+    {
+        const double reach =
+            std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
+        margin_ = 2.0 + (reach + 10.0) * 4e-4;
+    }
+
+    // A square of half size half around (x, y).
+    void Add(float x, float y, float half)
+    {
+        if (all_)
+            return;
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(half) || count_ == kMaxRuns) {
+            all_ = true;
+            return;
+        }
+        double lo = 0.0, hi = kMaxSteps;
+        auto clip = [&](double origin, double step, double centre) {
+            const double a = centre - half - margin_, b = centre + half + margin_;
+            if (step == 0.0) {
+                if (origin < a || origin > b)
+                    hi = -1.0;
+                return;
+            }
+            const double n0 = (a - origin) / step, n1 = (b - origin) / step;
+            lo = std::fmax(lo, std::fmin(n0, n1));
+            hi = std::fmin(hi, std::fmax(n0, n1));
+        };
+        clip(x1_, stepX_, x);
+        clip(y1_, stepY_, y);
+        if (!(lo <= hi))
+            return;
+        from_[count_] = static_cast<int32_t>(std::floor(lo)) - 1;
+        to_[count_] = static_cast<int32_t>(std::ceil(hi)) + 1;
+        ++count_;
+    }
+
+    // Orders and joins the runs; Add no more after it.
+    void Finish()
+    {
+        for (int k = 1; k < count_; ++k)
+            for (int m = k; m > 0 && from_[m] < from_[m - 1]; --m) {
+                std::swap(from_[m], from_[m - 1]);
+                std::swap(to_[m], to_[m - 1]);
+            }
+        int joined = 0;
+        for (int k = 0; k < count_; ++k) {
+            if (joined > 0 && from_[k] <= to_[joined - 1]) {
+                to_[joined - 1] = std::max(to_[joined - 1], to_[k]);
+                continue;
+            }
+            from_[joined] = from_[k];
+            to_[joined] = to_[k];
+            ++joined;
+        }
+        count_ = joined;
+    }
+
+    // Steps asked in increasing order.
+    bool Contains(int32_t n)
+    {
+        if (all_)
+            return true;
+        while (next_ < count_ && n > to_[next_])
+            ++next_;
+        return next_ < count_ && n >= from_[next_];
+    }
+
+private:
+    static constexpr int kMaxRuns = 32;
+    static constexpr double kMaxSteps = 2600.0;  // past the longest trace
+
+    double x1_, y1_, stepX_, stepY_;
+    double margin_ = 0.0;
+    bool all_ = false;
+    int count_ = 0, next_ = 0;
+    int32_t from_[kMaxRuns] = {}, to_[kMaxRuns] = {};
+};
 
 int32_t FineIndex(float v)
 {
@@ -292,6 +384,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     const bool firePresent = FireInCellRect(x1, y1, x2, y2);
     const bool blockers = firePresent || !burning.empty() || !smoke.empty();
     const bool atmosphere = !ignoreAtmosphere;
+    const bool countBlockers = blockers && atmosphere;
     const float stepFactor = atmosphere ? services.VisibilityStepFactor() : 1.0f;
     const TraceRules rules{kSightFactors, 0.45f, false, services.Season()};
 
@@ -302,19 +395,31 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
     const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
 
+    BlockerSteps blockerSteps(x1, y1, x2, y2, stepX, stepY);
+    if (countBlockers) {
+        for (const SmokeSource* source : smoke)
+            blockerSteps.Add(source->x, source->y, source->smokeSize);
+        for (const MapCircle& vehicle : burning)
+            blockerSteps.Add(vehicle.x, vehicle.y, vehicle.radius);
+        blockerSteps.Finish();
+    }
+
     const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
     constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
 
     TraceState state;
     float v = 1.0f;
     float t = 2.0f;
+    int32_t n = 0;  // steps taken
     bool first = true;
     while (t < d) {
         const bool nearEnd = t < 8.1f || d - t < 8.1f;
         if (!nearEnd)
             state.latched = false;
-        const int32_t i = FineIndex(px);
-        const int32_t j = FineIndex(py);
+        // Between two points on the map every step stays near it, where
+        // halving in float and truncating gives what the double path gives.
+        const int32_t i = bothInside ? static_cast<int32_t>(px * 0.5f) : FineIndex(px);
+        const int32_t j = bothInside ? static_cast<int32_t>(py * 0.5f) : FineIndex(py);
         if ((bothInside || onMap(px, py)) && fine_.Contains(i, j)) {
             bool buildingStep = false;
             float factor = stepFactor;
@@ -327,8 +432,15 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
                 factor = TerrainStepFactor(rules, state, value >> 10, DecodeFineHeight(value), pz, first, nearEnd,
                                            stepFactor, buildingStep);
             }
-            if (blockers && atmosphere && !buildingStep && factor > 0.0f) {
-                for (int32_t n = CountBlockersAt(px, py, burning, smoke, firePresent); n > 0; --n)
+            if (countBlockers && !buildingStep && factor > 0.0f) {
+                // Fire is looked up at every step, smoke and vehicles only
+                // where they may be.
+                int32_t count = 0;
+                if (blockerSteps.Contains(n))
+                    count = CountBlockersAt(px, py, burning, smoke, firePresent);
+                else if (firePresent)
+                    count = CountBlockersAt(px, py, kNoVehicles, kNoSmoke, true);
+                for (; count > 0; --count)
                     factor *= 0.83f;
             }
             v *= factor;
@@ -347,6 +459,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
                 break;
         }
         t += 2.0f;
+        ++n;
         first = false;
         px += stepX;
         py += stepY;

@@ -130,7 +130,8 @@ private:
     }
 
     bool Pass(bool reverse, bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1, float z1,
-              float x2, float y2, float z2, float& visibility, float& distance, float* stopX, float* stopY, float* stopZ)
+              float x2, float y2, float z2, float& visibility, float& distance, float* stopX, float* stopY,
+              float* stopZ)
     {
         const float cx1 = x1, cy1 = y1, cz1 = z1, cx2 = x2, cy2 = y2, cz2 = z2;
         if (lowerTarget)
@@ -169,7 +170,9 @@ private:
         const float sx = dx * 2.0f / d, sy = dy * 2.0f / d, sz = dz * 2.0f / d;
         float px = x1, py = y1, pz = z1 + 1.7f;
         const MapGrid<uint16_t>& grid = map_.FineGrid();
-        auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < map_.SizeX() && y < map_.SizeY(); };
+        auto onMap = [this](float x, float y) {
+            return x >= 0.0f && y >= 0.0f && x < map_.SizeX() && y < map_.SizeY();
+        };
         const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
         State state;
         float v = 1.0f;
@@ -223,6 +226,36 @@ private:
     BattleMap& map_;
     SightServices& services_;
 };
+
+// The ground under a point: the fine cells at the four corners around it,
+// weighted by nearness, those of another kind than the point's own cell
+// (building or not) left out.
+float ReferenceGroundHeight(const BattleMap& map, float x, float y)
+{
+    if (x <= 0.0f)
+        x = 0.01f;
+    else if (x >= map.SizeX())
+        x = map.SizeX() - 0.01f;
+    if (y <= 0.0f)
+        y = 0.01f;
+    else if (y >= map.SizeY())
+        y = map.SizeY() - 0.01f;
+    const MapGrid<uint16_t>& grid = map.FineGrid();
+    const double fx = static_cast<double>(x) * 0.5, fy = static_cast<double>(y) * 0.5;
+    const int32_t i = TruncateToInt32(fx), j = TruncateToInt32(fy);
+    const bool building = grid.Contains(i, j) && (grid.At(i, j) >> 10) >= 31;
+    const int32_t ci[4] = {i, i, i + 1, i + 1}, cj[4] = {j, j + 1, j + 1, j};
+    const double w[4] = {(i + 1 - fx) * (j + 1 - fy), (i + 1 - fx) * (fy - j), (fx - i) * (fy - j),
+                         (fx - i) * (j + 1 - fy)};
+    double weightSum = 0.0, heightSum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        if (!grid.Contains(ci[k], cj[k]) || ((grid.At(ci[k], cj[k]) >> 10) >= 31) != building)
+            continue;
+        weightSum += w[k];
+        heightSum += w[k] * map.DecodeFineHeight(grid.At(ci[k], cj[k]));
+    }
+    return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
+}
 
 bool SameBits(float a, float b)
 {
@@ -434,4 +467,23 @@ TEST_F(SightTraceReference, VillageAndCliffs)
     relief.elevationScale = 1.5f;  // another decoding of the heights
     map_ = LoadMap(std::move(relief));
     ExpectRandomTracesSame(1000, "cliffs");
+}
+
+TEST_F(SightTraceReference, GroundHeightFromTheFourCorners)
+{
+    // Anywhere, at the edges and corners, on whole fine cells and off the map.
+    const float w = map_->SizeX(), h = map_->SizeY();
+    std::vector<std::pair<float, float>> points = {
+        {0.0f, 0.0f}, {w, h}, {w - 0.001f, h - 0.001f}, {w - 1.0f, 3.0f}, {3.0f, h - 1.0f}, {-5.0f, 100.0f},
+        {100.0f, h + 7.0f}, {w - 2.0f, h - 2.0f}, {NAN, 10.0f}, {10.0f, NAN},
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const float x = RandomFloat(w + 20.0f) - 10.0f, y = RandomFloat(h + 20.0f) - 10.0f;
+        points.push_back({x, y});
+        points.push_back({std::floor(x), std::floor(y)});
+    }
+    for (const auto& [x, y] : points) {
+        const float got = map_->GroundHeightAt(x, y), want = ReferenceGroundHeight(*map_, x, y);
+        ASSERT_TRUE(SameBits(got, want)) << "(" << x << ", " << y << "): " << got << " want " << want;
+    }
 }
