@@ -694,13 +694,5 @@ std::string Battle::EventDigest()
             platform::RemoveFile(name.View());
         }
     }
-    uint8_t digest[32];
-    HavalDigest(bytes.data(), bytes.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
+    return HavalDigestHex(bytes.data(), bytes.size());
 }

@@ -172,3 +172,16 @@ std::string PasswordDigestBytes(std::string_view text)
     HavalDigest(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
     return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
+
+std::string HavalDigestHex(const uint8_t* bytes, size_t count)
+{
+    uint8_t digest[32];
+    HavalDigest(bytes, count, digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}

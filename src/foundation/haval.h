@@ -19,6 +19,8 @@ void HavalFinal(HavalState& state, uint8_t out[32]);
 void HavalTransform(HavalState& state);
 
 void HavalDigest(const uint8_t* bytes, size_t count, uint8_t out[32]);
+// The digest as 64 lowercase hexadecimal digits.
+std::string HavalDigestHex(const uint8_t* bytes, size_t count);
 
 // The string stored for a side's password: all 32 digest bytes, zeros
 // included, so that a digest with an early zero byte cannot stand for

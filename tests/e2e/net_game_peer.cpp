@@ -68,15 +68,7 @@ void Say(const std::string& line)
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
-    uint8_t digest[32];
-    HavalDigest(bytes.data(), bytes.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
+    return HavalDigestHex(bytes.data(), bytes.size());
 }
 
 // --- The program folder

@@ -22,7 +22,9 @@ std::string DigestHex(const std::string& text)
 {
     uint8_t digest[32];
     HavalDigest(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
-    return Hex(digest, sizeof digest);
+    const std::string hex = Hex(digest, sizeof digest);
+    EXPECT_EQ(HavalDigestHex(reinterpret_cast<const uint8_t*>(text.data()), text.size()), hex);
+    return hex;
 }
 
 // The empty message is the published vector; the lengths around 118 and 128

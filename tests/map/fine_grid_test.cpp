@@ -63,14 +63,8 @@ TEST(FineGrid, GoldenDigestOfACountryside)
         bytes.push_back(static_cast<uint8_t>(fine.Data()[k] >> 8));
         bytes.push_back(static_cast<uint8_t>(fine.Data()[k] & 0xff));
     }
-    uint8_t digest[32];
-    HavalDigest(bytes.data(), bytes.size(), digest);
-    std::string text = "fine " + std::to_string(fine.SizeX()) + " x " + std::to_string(fine.SizeY()) + " ";
-    for (uint8_t d : digest) {
-        static const char kHex[] = "0123456789abcdef";
-        text += kHex[d >> 4];
-        text += kHex[d & 15];
-    }
+    const std::string text = "fine " + std::to_string(fine.SizeX()) + " x " + std::to_string(fine.SizeY()) + " " +
+                             HavalDigestHex(bytes.data(), bytes.size());
     ExpectMatchesGolden("countryside_fine_digest.txt", text + "\n");
 }
 

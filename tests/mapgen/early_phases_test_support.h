@@ -42,15 +42,7 @@ struct EarlyPhasesRun {
 
 inline std::string HexDigest(const std::vector<uint8_t>& bytes)
 {
-    uint8_t digest[32];
-    HavalDigest(bytes.data(), bytes.size(), digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : digest) {
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-    }
-    return text;
+    return HavalDigestHex(bytes.data(), bytes.size());
 }
 
 // Compares with tests/fixtures/mapgen/NAME.
