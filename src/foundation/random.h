@@ -14,3 +14,18 @@ int32_t RandomInt(int32_t n);  // [0, n); 0 and no draw when n <= 0
 int32_t RandomOneToN(int32_t n);
 float RandomFraction();
 float RandomFloat(float x);
+
+// A generator apart from the game's one, for what only the view uses (the
+// figures' animation frames): its draws never move the battle's. Same
+// formula as the game's generator.
+class RandomSequence {
+public:
+    explicit RandomSequence(uint32_t seed) : seed_(seed) {}
+    void Seed(uint32_t n) { seed_ = n; }
+    uint32_t State() const { return seed_; }
+    int32_t Raw();      // 0..32767
+    int32_t Int(int32_t n);  // [0, n); 0 and no draw when n <= 0
+
+private:
+    uint32_t seed_;
+};

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "foundation/random.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -417,4 +418,40 @@ TEST_F(InfantryFireTest, WeaponAnimationDraws)
     EXPECT_EQ(count, 2);
     EXPECT_GE(duration, 22);
     EXPECT_LT(duration, 102);
+}
+
+// The frames the view draws at moments of the wall clock come from the
+// figures' own generator: however many there are, the battle's draws do not
+// move. Placement, at a fixed point of a battle, still draws from the game's.
+TEST_F(InfantryFireTest, FiguresAnimatedByTheViewLeaveTheBattlesDrawsAlone)
+{
+    FigureAnimationRandom().Seed(5);
+    Infantry* squad = Make(kRifleSquad);
+    EXPECT_EQ(FigureAnimationRandom().State(), 5u);
+    EXPECT_NE(squad->weaponCounters[0], 0);  // placement started the one figure shown
+
+    SetRandomSeed(77);
+    const uint64_t steps = RandomStepCount();
+    for (int32_t n = 0; n < 50; ++n) {
+        // A figure with no frame running, as after a read, restarts at once.
+        for (int32_t& end : squad->weaponCounters)
+            end = 0;
+        squad->UpdateAnimation();
+        EXPECT_NE(squad->weaponCounters[0], 0);
+    }
+    // Figures left more than two seconds behind restart too.
+    uint32_t now = 0xFFFFF000u;  // across the clock's wrap
+    for (int32_t n = 0; n < 50; ++n) {
+        now += 2500;
+        squad->AnimateFigures(now, 16, &FigureAnimationRandom());
+    }
+    EXPECT_EQ(RandomStepCount(), steps);
+    EXPECT_EQ(GetRandomSeed(), 77u);
+    EXPECT_NE(FigureAnimationRandom().State(), 5u);
+
+    // Without a generator of its own a restart draws from the game's.
+    for (int32_t& end : squad->weaponCounters)
+        end = 0;
+    squad->AnimateFigures(now, 16, nullptr);
+    EXPECT_EQ(RandomStepCount() - steps, 4u);
 }

@@ -102,7 +102,9 @@ void Infantry::InitFromType(int32_t type, int32_t force, int32_t newExperience, 
     parentHeadquarters = nullptr;
     surrendered = false;
     released = false;
+    placing_ = true;
     PlaceUnit(px, py, newHeading, force, newExperience);
+    placing_ = false;
     if (noSetup)
         return;
     const InfantryType* record = Type();

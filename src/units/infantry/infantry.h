@@ -5,6 +5,7 @@
 
 struct InfantryType;
 class BattleMap;
+class RandomSequence;
 
 inline constexpr int32_t kInfantryFigures = 3;
 inline constexpr int32_t kPerManEntries = 4;
@@ -121,8 +122,9 @@ public:
     // --- Figure animation and the view's building marks (infantry_animation.cpp)
     // Once per drawn frame; nothing the battle computes reads it.
     void MarkBuildingsForView();
-    // The animation at a moment of the millisecond clock, dt after the last.
-    void AnimateFigures(uint32_t now, int32_t dt);
+    // The animation at a moment of the millisecond clock, dt after the last;
+    // new frames are drawn from the generator given, else from the game's.
+    void AnimateFigures(uint32_t now, int32_t dt, RandomSequence* random);
 
     // --- Split and rejoin (infantry_split.cpp)
     // This squad becomes the first half; the second half, made here, stands
@@ -238,6 +240,9 @@ public:
     bool IsCrowdedBy(bool tryOtherFirst, Unit* other) override;
     float FightingWeight() override { return static_cast<float>(MenRemaining()); }
     void WeaponAnimation(int32_t figure, int32_t& variant, int32_t& duration, int32_t& count) override;
+    // The same choice drawn from the generator given, else from the game's.
+    void PickWeaponAnimation(int32_t figure, int32_t& variant, int32_t& duration, int32_t& count,
+                             RandomSequence* random);
     bool IsNearFirePoint(float px, float py) override;
     bool HasGun(bool includeMortars) override;
     bool IsHiding() override { return moveMode == kMoveStayHidden; }
@@ -276,7 +281,16 @@ public:
 
     // The six links as stored numbers, between reading and resolving.
     int32_t storedLinks[6] = {};
+
+private:
+    // Set while the team is being placed: its first frame is part of making
+    // it and comes from the game's generator, as its paces do.
+    bool placing_ = false;
 };
+
+// The generator of the figures' animation frames outside placement, so that
+// the frames the view draws never move the battle's draws.
+RandomSequence& FigureAnimationRandom();
 
 // Every field of the class after the unit's own (a split half, the
 // computer's trial copy); the links as they are.

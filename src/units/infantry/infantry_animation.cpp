@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "map/battle_map.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@ constexpr int32_t kPlaybackScreen = 5;
 // A figure this far behind the clock starts its frame afresh rather than
 // walking every frame it missed.
 constexpr int32_t kMaxCatchUp = 2000;
+constexpr uint32_t kFigureAnimationSeed = 1944;
 
 // Pose values of a figure: entry j of figure i is manPoses[j][i].
 void MoveToward(float (&poses)[kAnimPoseValues][kInfantryFigures], int32_t figure, const float* key, float share)
@@ -42,17 +44,27 @@ bool MarksBuilding(int32_t type, bool rubbleToo)
 
 }  // namespace
 
+RandomSequence& FigureAnimationRandom()
+{
+    static RandomSequence random(kFigureAnimationSeed);
+    return random;
+}
+
 void Infantry::UpdateAnimation()
 {
     if (GetUnitServices().ActionPhaseRunning())
         return;
+    // The view calls this at moments of the wall clock, which no two runs
+    // share; only placement, at a fixed point of a battle, may draw from the
+    // game's generator.
+    RandomSequence* random = placing_ ? nullptr : &FigureAnimationRandom();
     if (gApplication != nullptr)
-        AnimateFigures(gApplication->LastFrameTick(), gApplication->LastFrameTime());
+        AnimateFigures(gApplication->LastFrameTick(), gApplication->LastFrameTime(), random);
     else
-        AnimateFigures(platform::TickCount(), 0);
+        AnimateFigures(platform::TickCount(), 0, random);
 }
 
-void Infantry::AnimateFigures(uint32_t now, int32_t dt)
+void Infantry::AnimateFigures(uint32_t now, int32_t dt, RandomSequence* random)
 {
     for (int32_t i = VisibleFigureCount() - 1; i >= 0; --i) {
         int32_t k;
@@ -79,7 +91,7 @@ void Infantry::AnimateFigures(uint32_t now, int32_t dt)
             int32_t variant = 0;
             int32_t duration = 0;
             int32_t count = 0;
-            WeaponAnimation(i, variant, duration, count);
+            PickWeaponAnimation(i, variant, duration, count, random);
             TakePose(manPoses, i, AnimationKeyPose(row, variant));
             frameEnd = static_cast<int32_t>(now + static_cast<uint32_t>(duration));
             // Zero is the mark of a figure with no frame running.

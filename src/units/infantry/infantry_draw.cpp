@@ -160,6 +160,13 @@ bool Infantry::FacesRearWhenCarried()
 
 void Infantry::WeaponAnimation(int32_t figure, int32_t& variant, int32_t& duration, int32_t& count)
 {
+    PickWeaponAnimation(figure, variant, duration, count, nullptr);
+}
+
+void Infantry::PickWeaponAnimation(int32_t figure, int32_t& variant, int32_t& duration, int32_t& count,
+                                   RandomSequence* random)
+{
+    auto draw = [random](int32_t n) { return random != nullptr ? random->Int(n) : RandomInt(n); };
     const InfantryType* record = Type();
     const bool validFigure = figure >= 0 && figure < kInfantryFigures;
     int32_t kind = kOutOfPlayKind;
@@ -168,8 +175,8 @@ void Infantry::WeaponAnimation(int32_t figure, int32_t& variant, int32_t& durati
     const int32_t activity = validFigure ? weaponStates[figure] : 0;
     const AnimationCell& cell = AnimationCellFor(kind, activity);
     count = cell.count;
-    variant = RandomInt(count);
+    variant = draw(count);
     const int32_t t = BaseDuration(cell, variant);
-    duration = RandomInt(4 * t / 5);
+    duration = draw(4 * t / 5);
     duration += t / 5 + 2;
 }
