@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "battle/battle.h"
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
 #include "units/infantry/infantry.h"
@@ -22,7 +26,9 @@ constexpr int32_t kMachineGunTeam = 11;
 constexpr int32_t kMortarTeam = 15;
 constexpr int32_t kGermanMachineGun = 179;
 constexpr int32_t kGermanSquad = 185;
+constexpr int32_t kHeavyAntiTankGun = 19;  // 3-inch M5, speed class 1
 constexpr int32_t kPanzerIvH = 145;
+constexpr int32_t kShermanV = 73;
 constexpr int32_t kHalfTrack = 0;  // carries five men
 
 // Edges by side index: the Germans hold the east, the Americans the west.
@@ -268,4 +274,194 @@ TEST_F(InfantryScenarioTest, ATwentyTeamBattleIsTheSameFromOneSeed)
         return scenario.EventHash();
     };
     ExpectSameEventsTwice(run, "infantry_twenty_hash.txt");
+}
+
+namespace {
+
+// Open ground with a wood just south of the lane the tank drives along.
+void PaintOverrun(PaintBuilder& b)
+{
+    b.AllLevels(2);
+    b.Code(2, 3, 14).Code(3, 3, 14);  // a wood south of the squad
+}
+
+// The turn run tick by tick: for each pair of a team and a vehicle, the
+// decisions the team made while the vehicle was about to run it over (the
+// teams stand before the vehicles in the list, so they see the vehicles
+// where the tick before left them).
+std::vector<int32_t> RunTurnCountingDecisions(Scenario& scenario,
+                                              const std::vector<std::pair<Infantry*, Unit*>>& pairs)
+{
+    std::vector<int32_t> counts(pairs.size(), 0);
+    scenario.BeginTurn();
+    while (scenario.Tick() <= kScenarioLastTick) {
+        std::vector<bool> inPath;
+        std::vector<int32_t> countdowns;
+        for (const auto& [team, vehicle] : pairs) {
+            inPath.push_back(team->inPlay && IsVehicleInPath(vehicle, team));
+            countdowns.push_back(team->decisionCountdown);
+        }
+        scenario.RunTicks(1);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (inPath[i] && pairs[i].first->decisionCountdown > countdowns[i])
+                ++counts[i];
+    }
+    scenario.FinishTurn();
+    return counts;
+}
+
+}  // namespace
+
+// German tanks drive over American infantry with nobody firing: the rifle
+// squad about to be run over runs 12 m aside into the wood; the gun team in
+// the other tank's way cannot move its gun and loses it, its crew leaving
+// on foot.
+TEST_F(InfantryScenarioTest, AnEnemyTankAboutToRunTeamsOver)
+{
+    Scenario scenario(4408);
+    scenario.sampleEvery = 40;
+    scenario.describe = DescribeInfantry;
+    scenario.ai.acquireTargets = false;
+    PaintBuilder map(14, 6);
+    PaintOverrun(map);
+    scenario.UseMap(map);
+    Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 50.0f, 86.0f, 0.0f);
+    Infantry* gun = scenario.AddInfantry(kHeavyAntiTankGun, kUsForce, 40.0f, 30.0f, 0.0f);
+    Vehicle* first = scenario.AddVehicle(kPanzerIvH, kGermanForce, 200.0f, 86.0f, 180.0f);
+    Scenario::SetPath(*first, {{10.0f, 86.0f}}, kMoveFast);
+    Vehicle* second = scenario.AddVehicle(kPanzerIvH, kGermanForce, 200.0f, 30.0f, 180.0f);
+    Scenario::SetPath(*second, {{10.0f, 30.0f}}, kMoveFast);
+    ASSERT_EQ(gun->MobilityClass(), 1);
+    const std::vector<int32_t> decisions = RunTurnCountingDecisions(scenario, {{squad, first}, {gun, second}});
+    ExpectMatchesTextGolden("units", "infantry_overrun.txt", scenario.Log());
+    EXPECT_EQ(decisions, (std::vector<int32_t>{1, 1}));
+    EXPECT_GE(std::hypot(squad->x - 50.0f, squad->y - 86.0f), 8.0f);
+    EXPECT_TRUE(scenario.Map()->IsConcealingAt(squad->x, squad->y, false));
+    EXPECT_TRUE(gun->knockedOut);
+    EXPECT_EQ(second->tally.guns, 1);
+    EXPECT_EQ(first->tally.guns, 0);
+}
+
+// A friendly tank about to run over a gun team changes nothing: the team
+// keeps its gun, where an enemy's would take it.
+TEST_F(InfantryScenarioTest, AFriendlyTankAboutToRunAGunTeamOver)
+{
+    Scenario scenario(4409);
+    scenario.sampleEvery = 40;
+    scenario.describe = DescribeInfantry;
+    scenario.ai.acquireTargets = false;
+    PaintBuilder map(14, 6);
+    PaintOverrun(map);
+    scenario.UseMap(map);
+    Infantry* gun = scenario.AddInfantry(kHeavyAntiTankGun, kUsForce, 40.0f, 30.0f, 0.0f);
+    Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 200.0f, 30.0f, 180.0f);
+    Scenario::SetPath(*tank, {{10.0f, 30.0f}}, kMoveFast);
+    const std::vector<int32_t> decisions = RunTurnCountingDecisions(scenario, {{gun, tank}});
+    ExpectMatchesTextGolden("units", "infantry_overrun_friend.txt", scenario.Log());
+    EXPECT_GE(decisions[0], 1);
+    EXPECT_FALSE(gun->knockedOut);
+    EXPECT_TRUE(gun->inPlay);
+    EXPECT_TRUE(gun->HasGun(true));
+    EXPECT_EQ(tank->tally.guns, 0);
+}
+
+// A squad of nine, in entries of five and four men, splits into halves of
+// five (3 + 2) and four (2 + 2) that walk apart for a turn and back
+// together in the next; the battle's pass at the turn's end joins them
+// again, keeping at most three anti-tank items of the four they hold.
+TEST_F(InfantryScenarioTest, ANineManSquadSplitsAndRejoins)
+{
+    SetInt(dblayout::kTableInfantry, kRifleSquad, dblayout::infantry::kMen, 2, 9);
+    SetInt(dblayout::kTableInfantry, kRifleSquad, dblayout::infantry::kSmallArmsCount, 2, 2);
+    SetInt(dblayout::kTableInfantry, kRifleSquad, dblayout::infantry::kSmallArmsMen, 2, 5);
+    SetInt(dblayout::kTableInfantry, kRifleSquad, dblayout::infantry::kSmallArmsMen + 2, 2, 4);
+    ASSERT_TRUE(Reload());
+    Scenario scenario(4410);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 30.0f, 100.0f, 0.0f);
+    squad->antiTankItems = 3;
+    ASSERT_TRUE(squad->CanSplit());
+    Infantry* half = squad->SplitSquad();
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(scenario.IndexOf(half), 1);
+    Scenario::SetPath(*squad, {{70.0f, 110.0f}}, kMoveFast);
+    Scenario::SetPath(*half, {{60.0f, 30.0f}}, kMoveFast);
+    scenario.RunTurn();
+    EXPECT_GT(squad->DistanceToUnit(half), 40.0f);
+    // Each half has found another item on the way.
+    squad->antiTankItems = 2;
+    half->antiTankItems = 2;
+    Scenario::SetPath(*squad, {{45.0f, 70.0f}}, kMoveFast);
+    Scenario::SetPath(*half, {{45.0f, 74.0f}}, kMoveFast);
+    scenario.RunTurn();
+    std::string log = scenario.Log();
+    const int32_t men = squad->MenRemaining() + half->MenRemaining();
+    scenario.CurrentBattle().RejoinSplitTeams();
+    ASSERT_EQ(scenario.services.units.Count(), 1);
+    char text[200];
+    std::snprintf(text, sizeof text, "rejoined at %.2f %.2f left %d men %d %d %d %d anti-tank items %d stress %.1f\n",
+                  static_cast<double>(squad->x), static_cast<double>(squad->y), squad->MenRemaining(),
+                  squad->menByWeapon[0], squad->menByWeapon[1], squad->menByWeapon[2], squad->menByWeapon[3],
+                  squad->antiTankItems, static_cast<double>(squad->stress));
+    log += text;
+    ExpectMatchesTextGolden("units", "infantry_split.txt", log);
+    EXPECT_EQ(squad->MenRemaining(), men);
+    EXPECT_EQ(squad->antiTankItems, 3);
+    EXPECT_EQ(squad->splitPartner, nullptr);
+}
+
+namespace {
+
+// Open ground, a burning building, a wood, a wall, a river with a bridge,
+// a building with an upper floor, rubble and a field.
+void PaintWalk(PaintBuilder& b)
+{
+    b.AllLevels(2);
+    b.Code(2, 4, 59).Fire(2, 4, 1);  // a burning light building
+    b.Code(2, 2, 14).Code(2, 1, 14);  // a wood
+    b.Code(3, 2, 100);                // a wall, the road to the bridge through it
+    for (int32_t y = 0; y < 6; ++y)
+        b.Code(4, y, 25);  // a river
+    b.Code(4, 2, 91);      // a wooden bridge
+    b.Code(6, 2, 83);      // a building with an upper floor
+    b.Code(7, 2, 19);      // rubble
+    b.Code(8, 1, 16);      // a field
+}
+
+}  // namespace
+
+// A squad runs a path: the point just inside the burning building is given
+// up once the fire stops the squad at its edge (a point deeper inside would
+// have the path ahead found blocked first); then on through the wood, over
+// the wall beside the road, across the bridge, through the building and the
+// rubble; the point in the known minefield is dropped as the squad looks
+// ahead, and it ends on its last point exactly. A sneaking squad never
+// looks ahead and walks into the minefield.
+TEST_F(InfantryScenarioTest, ASquadWalksThroughEveryTerrain)
+{
+    Scenario scenario(4411);
+    scenario.sampleEvery = 40;
+    scenario.describe = DescribeInfantry;
+    PaintBuilder map(12, 6);
+    PaintWalk(map);
+    scenario.UseMap(map);
+    scenario.services.minefields.push_back({190.0f, 40.0f, 215.0f, 60.0f, false});
+    // Stopped short of the minefield, the squad asks for a way on to its
+    // next point: a straight one.
+    scenario.ai.pathLegs = 1;
+    Infantry* walker = scenario.AddInfantry(kRifleSquad, kUsForce, 10.0f, 70.0f, 0.0f);
+    Scenario::SetPath(*walker,
+                      {{40.05f, 85.0f}, {30.0f, 60.0f}, {50.0f, 50.0f}, {76.0f, 42.0f}, {78.0f, 50.0f},
+                       {90.0f, 50.0f}, {130.0f, 50.0f}, {150.0f, 50.0f}, {205.0f, 50.0f}, {200.0f, 100.0f}},
+                      kMoveRun);
+    Infantry* sneaker = scenario.AddInfantry(kRifleSquad, kUsForce, 200.0f, 28.0f, 90.0f);
+    Scenario::SetPath(*sneaker, {{200.0f, 50.0f}}, kMoveSneak);
+    scenario.RunTurn();
+    scenario.RunTurn();
+    ExpectMatchesTextGolden("units", "infantry_walk.txt", scenario.Log());
+    EXPECT_EQ(walker->waypointCount, 0);
+    EXPECT_EQ(walker->x, 200.0f);
+    EXPECT_EQ(walker->y, 100.0f);
+    EXPECT_TRUE(scenario.services.IsMinefieldAt(sneaker->x, sneaker->y, false));
 }
