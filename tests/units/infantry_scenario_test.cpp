@@ -249,6 +249,41 @@ TEST_F(InfantryScenarioTest, TwoSquadsCrowdEachOtherApart)
     EXPECT_GE(apart, std::max(first->CrowdRadius(), second->CrowdRadius()));
 }
 
+// The view draws frames between the turns, at moments of the wall clock
+// that no two runs share: the next turn's events and draws are those of a
+// battle nobody watched.
+TEST_F(InfantryScenarioTest, FramesDrawnBetweenTurnsChangeNothing)
+{
+    auto run = [](int32_t frames, uint64_t* draws) {
+        Scenario scenario(4412);
+        PaintBuilder map(12, 6);
+        Prepare(scenario, map);
+        scenario.sampleEvery = 0;
+        scenario.AddInfantry(kGermanMachineGun, kGermanForce, 130.0f, 70.0f, 180.0f);
+        Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 15.0f, 90.0f, 0.0f);
+        Scenario::SetPath(*squad, {{100.0f, 90.0f}}, kMoveFast);
+        MarkAllSeen(scenario);
+        scenario.RunTurn();
+        for (int32_t n = 0; n < frames; ++n) {
+            for (int32_t i = 0; i < scenario.services.units.Count(); ++i) {
+                auto* unit = scenario.services.units.GetAs<Unit>(i);
+                // Figures left far behind the clock start their frames again.
+                for (int32_t& end : unit->weaponCounters)
+                    end = 0;
+                unit->UpdateAnimation();
+            }
+        }
+        scenario.RunTurn();
+        *draws = scenario.Draws();
+        return scenario.EventHash();
+    };
+    uint64_t unwatched = 0;
+    uint64_t watched = 0;
+    const uint64_t events = run(0, &unwatched);
+    EXPECT_EQ(run(30, &watched), events);
+    EXPECT_EQ(watched, unwatched);
+}
+
 // Twenty teams on the village map, run twice from one seed: the same
 // events and draws, whose hash is kept.
 TEST_F(InfantryScenarioTest, ATwentyTeamBattleIsTheSameFromOneSeed)
