@@ -3,10 +3,12 @@
 // corners.
 #include "map/fine_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "foundation/truncate.h"
 #include "game/plain_ground.h"
@@ -153,6 +155,61 @@ private:
     float scale_;
     bool ordered_;
     float lowest_[kIndexes] = {};
+};
+
+// The fine height indexes of a cell whose fine points all lie in it depend
+// on its centre and corner heights alone: its four planes sit at the same
+// offsets in every cell. A map repeats few such cells, so each is worked out
+// once; the indexes are kept for at most kCapacity of them.
+class CellHeightMemo {
+public:
+    struct Key {
+        uint32_t bits[5];
+        bool operator==(const Key& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
+    };
+    static constexpr int32_t kPoints = 100;
+
+    CellHeightMemo() : slots_(2 * kCapacity, 0) {}
+
+    // The indexes [dx][dy] of the cell, or nullptr when unknown.
+    const uint16_t* Find(const Key& key) const
+    {
+        for (size_t s = Slot(key);; s = (s + 1) & (slots_.size() - 1)) {
+            const int32_t entry = slots_[s];
+            if (entry == 0)
+                return nullptr;
+            if (keys_[entry - 1] == key)
+                return &indexes_[static_cast<size_t>(entry - 1) * kPoints];
+        }
+    }
+
+    // Keeps the indexes of a key not yet known, while there is room.
+    void Add(const Key& key, const uint16_t (&indexes)[kPoints])
+    {
+        if (keys_.size() >= kCapacity)
+            return;
+        size_t s = Slot(key);
+        while (slots_[s] != 0)
+            s = (s + 1) & (slots_.size() - 1);
+        keys_.push_back(key);
+        indexes_.insert(indexes_.end(), indexes, indexes + kPoints);
+        slots_[s] = static_cast<int32_t>(keys_.size());
+    }
+
+private:
+    static constexpr size_t kCapacity = 8192;
+
+    size_t Slot(const Key& key) const
+    {
+        uint64_t h = 0;
+        for (uint32_t b : key.bits)
+            h = (h ^ b) * 0x9e3779b97f4a7c15ull;
+        return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+    }
+
+    std::vector<int32_t> slots_;  // an entry's number, 0 when free
+    std::vector<Key> keys_;
+    std::vector<uint16_t> indexes_;
 };
 
 }  // namespace
@@ -340,8 +397,25 @@ void BattleMap::BuildFineGrid()
     const int32_t fineH = TruncateToInt32(static_cast<double>(sizeY_) * 0.5 + 0.1);
     fine_.Allocate(fineW, fineH);
     const FineHeightEncoder encoder(*this);
+    // Whether the fine points of a row or column of cells land inside it, at
+    // exact even offsets, as CoarseHeightAt places them: then the cell's
+    // heights are its own.
+    auto placed = [](int32_t cell, int32_t cells) {
+        for (int32_t d = 0; d < 10; ++d) {
+            const double p = static_cast<double>(static_cast<float>(20 * cell + 1 + 2 * d)) - 1.0;
+            if (std::min(TruncateToInt32(p * 0.05), cells - 1) != cell || p - 20.0 * cell != 2.0 * d)
+                return false;
+        }
+        return true;
+    };
+    std::vector<uint8_t> rowPlaced(static_cast<size_t>(height_));
+    for (int32_t y = 0; y < height_; ++y)
+        rowPlaced[static_cast<size_t>(y)] = placed(y, height_) ? 1 : 0;
+    CellHeightMemo memo;
     float heights[10][10];
+    uint16_t indexes[CellHeightMemo::kPoints];
     for (int32_t x = width_ - 1; x >= 0; --x) {
+        const bool columnPlaced = placed(x, width_);
         for (int32_t y = height_ - 1; y >= 0; --y) {
             const MapCell& cell = cells_.At(x, y);
             const int32_t t = cell.areaType;
@@ -350,14 +424,27 @@ void BattleMap::BuildFineGrid()
                 shape = 0;
             else if (t == kTerrainRough)
                 shape = 6;
-            const bool level = CoarseHeightsOfCell(x, y, heights);
-            const int32_t levelIndex = level ? encoder.Encode(heights[0][0]) : 0;
+            const bool own = columnPlaced && rowPlaced[static_cast<size_t>(y)] != 0;
+            CellHeightMemo::Key key;
+            const float keyHeights[5] = {elevation_.At(x, y), corners_.At(x, y), corners_.At(x + 1, y), corners_.At(x, y + 1),
+                                         corners_.At(x + 1, y + 1)};
+            std::memcpy(key.bits, keyHeights, sizeof key.bits);
+            const uint16_t* known = own ? memo.Find(key) : nullptr;
+            if (known == nullptr) {
+                const bool level = CoarseHeightsOfCell(x, y, heights);
+                const int32_t levelIndex = level ? encoder.Encode(heights[0][0]) : 0;
+                for (int32_t dx = 0; dx < 10; ++dx)
+                    for (int32_t dy = 0; dy < 10; ++dy)
+                        indexes[10 * dx + dy] = static_cast<uint16_t>(level ? levelIndex : encoder.Encode(heights[dx][dy]));
+                if (own)
+                    memo.Add(key, indexes);
+                known = indexes;
+            }
             // Without type bits the pattern changes nothing.
             const CellPattern* pattern = (t & 0x3f) != 0 ? &AreaPatternOfCell(shape, cell.areaRotation, cell.areaMirror) : nullptr;
             auto word = [&](int32_t dx, int32_t dy) {
-                const int32_t index = level ? levelIndex : encoder.Encode(heights[dx][dy]);
                 const bool set = pattern != nullptr && pattern->set[dx][dy];
-                return FineWord(set ? t : 0, index);
+                return FineWord(set ? t : 0, known[10 * dx + dy]);
             };
             const bool whole = fine_.Contains(10 * x + 9, 10 * y + 9);
             for (int32_t dx = 0; dx < 10; ++dx)
