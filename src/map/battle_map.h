@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/base_object.h"
@@ -23,6 +24,7 @@ class GroundObject;
 class GroundObjectList;
 class MapLabel;
 class SmokeSource;
+class TriangleCoverMemo;
 struct MapEvent;
 
 // One side's camera of the battle view.
@@ -312,6 +314,10 @@ private:
     void MarkSlopes();
     void StampFeaturesAndBarriers();
     void StampRoadCorners();
+    // The walk of RasteriseTriangle from its first row and column: (di, dj)
+    // for every covered cell, on the grid or not.
+    void CoverOfTriangle(const MapTriangle& triangle, double x0, double y0, double minX, double maxX, double minY,
+                         double maxY, std::vector<std::pair<int32_t, int32_t>>& cover) const;
     void SetRoadCornerFlags(int32_t y, int32_t x, MapCell& cell, int32_t kind);
 
     void DeleteLists();
@@ -371,6 +377,8 @@ private:
     MapGrid<uint8_t> codes_;
     MapGrid<uint8_t> paintedCodes_;
     MapGrid<uint8_t> overlays_;
+    // While the load stamps many alike triangles: their covers, worked out once.
+    TriangleCoverMemo* coverMemo_ = nullptr;
     bool levelCells_ = true;
     bool snow_ = false;
     bool loaded_ = false;

@@ -4,9 +4,11 @@
 #include "map/fine_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -210,6 +212,75 @@ private:
     std::vector<int32_t> slots_;  // an entry's number, 0 when free
     std::vector<Key> keys_;
     std::vector<uint16_t> indexes_;
+};
+
+}  // namespace
+
+// The cells a triangle covers, from its corners' offsets to where its walk
+// starts. Every sum and test of the walk works on differences of the
+// corners and the points, and those are exact for corners of moderate size
+// and precision on even whole points: a triangle moved by whole cells then
+// covers the same cells moved alike, and the offsets tell all.
+class TriangleCoverMemo {
+public:
+    using Cover = std::vector<std::pair<int32_t, int32_t>>;
+
+    // The cover stored for the triangle, or nullptr; key receives its key.
+    const Cover* Find(const MapTriangle& triangle, double x0, double y0, std::array<uint64_t, 6>& key) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            const double offsets[2] = {triangle.p[k].x - x0, triangle.p[k].y - y0};
+            std::memcpy(&key[2 * k], &offsets[0], sizeof(double));
+            std::memcpy(&key[2 * k + 1], &offsets[1], sizeof(double));
+        }
+        const auto it = covers_.find(key);
+        return it == covers_.end() ? nullptr : &it->second;
+    }
+
+    const Cover& Add(const std::array<uint64_t, 6>& key, Cover cover) { return covers_.emplace(key, std::move(cover)).first->second; }
+
+    // Whether the walk's sums are exact for the triangle (see above), and the
+    // triangle small enough to keep.
+    static bool Fits(const MapTriangle& triangle, double minX, double maxX, double minY, double maxY)
+    {
+        for (const MapPoint& p : triangle.p)
+            for (float v : {p.x, p.y})
+                if (!(std::fabs(v) <= kLargest) || (v != 0.0f && std::fabs(v) < kSmallest))
+                    return false;
+        return maxX - minX <= kSpan && maxY - minY <= kSpan;
+    }
+
+private:
+    static constexpr float kLargest = 65536.0f;
+    static constexpr float kSmallest = 1.0f / 4096.0f;
+    static constexpr double kSpan = 256.0;
+
+    struct KeyHash {
+        size_t operator()(const std::array<uint64_t, 6>& key) const
+        {
+            uint64_t h = 0;
+            for (uint64_t b : key)
+                h = (h ^ b ^ (b >> 29)) * 0x9e3779b97f4a7c15ull;
+            return static_cast<size_t>(h ^ (h >> 32));
+        }
+    };
+
+    std::unordered_map<std::array<uint64_t, 6>, Cover, KeyHash> covers_;
+};
+
+namespace {
+
+// Lends the map a memo of triangle covers for one step of the load.
+class CoverMemoScope {
+public:
+    explicit CoverMemoScope(TriangleCoverMemo*& slot) : slot_(slot) { slot_ = &memo_; }
+    ~CoverMemoScope() { slot_ = nullptr; }
+    CoverMemoScope(const CoverMemoScope&) = delete;
+    CoverMemoScope& operator=(const CoverMemoScope&) = delete;
+
+private:
+    TriangleCoverMemo memo_;
+    TriangleCoverMemo*& slot_;
 };
 
 }  // namespace
@@ -483,6 +554,7 @@ void BattleMap::StampRoads(int32_t roadType)
 
 void BattleMap::MarkSlopes()
 {
+    const CoverMemoScope memo(coverMemo_);
     for (int32_t x = width_ - 1; x >= 0; --x) {
         for (int32_t y = height_ - 1; y >= 0; --y) {
             const float c = elevation_.At(x, y);
@@ -521,11 +593,25 @@ void BattleMap::RasteriseTriangle(const MapTriangle& tri, int32_t type, float he
     const double x0 = TruncateToInt32(minX * 0.5 + 0.5) * 2.0;
     const double y0 = TruncateToInt32(minY * 0.5 + 0.5) * 2.0;
     const int32_t bridgeIndex = IsBridgeType(type) ? EncodeFineHeight(height) : 0;
-    const TriangleInsideTest inside(tri);
     // The walk starts at the first row and column on the grid; x and y stay
     // the even coordinates of (i, j).
     const int32_t i0 = TruncateToInt32(x0 * 0.5);
     const int32_t j0 = TruncateToInt32(y0 * 0.5);
+    if (coverMemo_ != nullptr && TriangleCoverMemo::Fits(tri, minX, maxX, minY, maxY)) {
+        std::array<uint64_t, 6> key;
+        const TriangleCoverMemo::Cover* cover = coverMemo_->Find(tri, x0, y0, key);
+        if (cover == nullptr) {
+            TriangleCoverMemo::Cover fresh;
+            CoverOfTriangle(tri, x0, y0, minX, maxX, minY, maxY, fresh);
+            cover = &coverMemo_->Add(key, std::move(fresh));
+        }
+        // Each cell's change depends on that cell alone: any order will do.
+        for (const auto& [di, dj] : *cover)
+            if (fine_.Contains(i0 + di, j0 + dj))
+                SetFineCellType(i0 + di, j0 + dj, type, type * 1024, bridgeIndex);
+        return;
+    }
+    const TriangleInsideTest inside(tri);
     for (int32_t j = j0 < 0 ? 0 : j0; j < fine_.SizeY(); ++j) {
         const double y = y0 + 2.0 * (static_cast<double>(j) - j0);
         if (y > maxY)
@@ -538,6 +624,26 @@ void BattleMap::RasteriseTriangle(const MapTriangle& tri, int32_t type, float he
                 break;
             if (x >= minX && inside.Contains(x, y))
                 SetFineCellType(i, j, type, type * 1024, bridgeIndex);
+        }
+    }
+}
+
+void BattleMap::CoverOfTriangle(const MapTriangle& tri, double x0, double y0, double minX, double maxX, double minY,
+                                double maxY, std::vector<std::pair<int32_t, int32_t>>& cover) const
+{
+    const TriangleInsideTest inside(tri);
+    for (int32_t dj = 0;; ++dj) {
+        const double y = y0 + 2.0 * dj;
+        if (y > maxY)
+            break;
+        if (y < minY)
+            continue;
+        for (int32_t di = 0;; ++di) {
+            const double x = x0 + 2.0 * di;
+            if (x > maxX)
+                break;
+            if (x >= minX && inside.Contains(x, y))
+                cover.emplace_back(di, dj);
         }
     }
 }
@@ -595,6 +701,7 @@ void BattleMap::SetFineCellType(int32_t i, int32_t j, int32_t type, int32_t type
 
 void BattleMap::StampFeaturesAndBarriers()
 {
+    const CoverMemoScope memo(coverMemo_);
     for (int32_t k = 0; k < barriers_->Count(); ++k)
         barriers_->GetAs<BarrierPiece>(k)->StampTerrain(*this);
     for (int32_t k = 0; k < features_->Count(); ++k)
