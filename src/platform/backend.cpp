@@ -1,6 +1,9 @@
 #include "platform/backend.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -9,6 +12,27 @@ Backend* gBackend = nullptr;
 
 namespace {
 std::unique_ptr<Backend> gOwnedBackend;
+
+// Room for a display buffer, its pages mapped in one call: the buffer is
+// written whole at once, and taking the faults a page at a time cost a
+// virtual machine more than the writing.
+void ReserveMapped(std::vector<uint16_t>& pixels, size_t count)
+{
+    if (pixels.capacity() >= count)
+        return;
+    std::vector<uint16_t> fresh;
+    fresh.reserve(count);
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(fresh.data()) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(fresh.data() + count)) & ~(kPage - 1);
+    // A kernel without it leaves the pages to be faulted in as before.
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+    pixels.swap(fresh);
+}
+
 }  // namespace
 
 void InstallBackend(std::unique_ptr<Backend> backend)
@@ -52,6 +76,9 @@ bool Backend::SetDisplayMode(Size size, PixelFormat format)
     ReleaseDisplay();
     if (!OpenScreen(size))
         return false;
+    const size_t count = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
+    ReserveMapped(back_.pixels, count);
+    ReserveMapped(front_.pixels, count);
     back_.Resize(size.width, size.height);
     front_.Resize(size.width, size.height);
     back_.format = front_.format = format;
