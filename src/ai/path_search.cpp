@@ -1,7 +1,10 @@
 #include "ai/path_search.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 
 #include "ai/cost_map.h"
 #include "foundation/truncate.h"
@@ -48,7 +51,7 @@ uint64_t OpenOrder(int32_t key, int32_t x, int32_t y)
 constexpr int32_t kMaxStep = 5;
 constexpr int32_t kStepSpan = 2 * kMaxStep + 1;
 
-uint8_t ParentStep(int32_t dx, int32_t dy)
+constexpr uint8_t ParentStep(int32_t dx, int32_t dy)
 {
     return static_cast<uint8_t>((dx + kMaxStep) * kStepSpan + dy + kMaxStep);
 }
@@ -144,7 +147,6 @@ int32_t CompressPath(std::span<const PathCell> chain, const MapGrid<uint8_t>& co
 
 PathSearcher::PathSearcher(int32_t poolCapacity) : poolCapacity_(std::clamp(poolCapacity, 0, kPoolCapacity))
 {
-    moves_.reserve(24);
 }
 
 PathSearcher& SharedPathSearcher()
@@ -180,20 +182,7 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
     saved_[1].saved = false;
 }
 
-PathSearcher::CellNode* PathSearcher::NodeAt(int32_t x, int32_t y)
-{
-    CellNode& cell = cells_[Slot(x, y)];
-    return cell.stamp == stamp_ ? &cell : nullptr;
-}
-
-PathSearcher::CellNode& PathSearcher::NewNode(int32_t x, int32_t y, int32_t g, CellState state)
-{
-    CellNode& cell = cells_[Slot(x, y)];
-    cell = CellNode{g, stamp_, state, kNoParent};
-    return cell;
-}
-
-int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
+inline int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
 {
     const int32_t dx = std::abs(goalX_ - x);
     const int32_t dy = std::abs(goalY_ - y);
@@ -202,7 +191,7 @@ int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
 
 // The pool hands out freed nodes first, then fresh ones; the very last
 // fresh node is never handed out.
-bool PathSearcher::TakePoolNode()
+inline bool PathSearcher::TakePoolNode()
 {
     if (freedStack_ > 0) {
         --freedStack_;
@@ -216,24 +205,23 @@ bool PathSearcher::TakePoolNode()
 
 // The ordered tree the pool was sized for spends one inner node per entry
 // beyond the first, and gets one back with every removal from two or more.
-void PathSearcher::OpenInsert(int32_t x, int32_t y, int32_t g, bool& outOfNodes)
+inline bool PathSearcher::OpenInsert(int32_t x, int32_t y, int32_t g)
 {
-    if (openCount_ > 0 && !TakePoolNode()) {
-        outOfNodes = true;
-        return;
-    }
+    if (openCount_ > 0 && !TakePoolNode())
+        return false;
     open_.Push(OpenOrder(g + Estimate(x, y), x, y));
     ++openCount_;
+    return true;
 }
 
-void PathSearcher::OpenRemoved()
+inline void PathSearcher::OpenRemoved()
 {
     if (openCount_ >= 2 && freedStack_ < kFreedNodeStackSize)
         ++freedStack_;
     --openCount_;
 }
 
-PathCell PathSearcher::OpenPopSmallest()
+inline PathCell PathSearcher::OpenPopSmallest()
 {
     for (;;) {
         const uint64_t top = open_.Pop();
@@ -241,7 +229,7 @@ PathCell PathSearcher::OpenPopSmallest()
         const auto y = static_cast<int32_t>(top & 0xFFFF);
         const CellNode& n = cells_[Slot(x, y)];
         // An entry left behind when its cell was improved or closed.
-        if (n.state == kCellOpen && OpenOrder(n.g + Estimate(x, y), x, y) == top)
+        if (n.state == kCellOpen && static_cast<uint32_t>(n.g + Estimate(x, y)) == static_cast<uint32_t>(top >> 32))
             return {x, y};
     }
 }
@@ -249,17 +237,135 @@ PathCell PathSearcher::OpenPopSmallest()
 // The cell popped next, if no neighbour of this one goes before it, is
 // fetched while this one is expanded: its node and its neighbours' nodes
 // and costs are seldom still in the cache.
-void PathSearcher::PrefetchNext(const MapGrid<uint8_t>& costMap)
+inline void PathSearcher::PrefetchNext()
 {
     const uint64_t next = open_.Peek();
     if (next == 0)
         return;
     const auto x = static_cast<int32_t>(next >> 16 & 0xFFFF);
     const auto y = static_cast<int32_t>(next & 0xFFFF);
-    for (int32_t cx = std::max(x - 1, 0); cx <= std::min(x + 1, fineW_ - 1); ++cx) {
-        __builtin_prefetch(&cells_[Slot(cx, y)]);
-        __builtin_prefetch(&costMap.At(cx, y));
+    const size_t slot = Slot(x, y);
+    const size_t h = static_cast<size_t>(fineH_);
+    __builtin_prefetch(&cells_[slot]);
+    __builtin_prefetch(cost_ + slot);
+    if (x > 0) {
+        __builtin_prefetch(&cells_[slot - h]);
+        __builtin_prefetch(cost_ + slot - h);
     }
+    if (x + 1 < fineW_) {
+        __builtin_prefetch(&cells_[slot + h]);
+        __builtin_prefetch(cost_ + slot + h);
+    }
+}
+
+// One move's price, as the cost map has it; a route's cost stays below
+// twice the unreachable one, so it fits 32 bits.
+constexpr int32_t StepCost(uint8_t k, int32_t weight)
+{
+    if (k == kCostImpassable)
+        return kUnreachable;
+    if (k == kCostAvoid)
+        return weight * kAvoidFactor;
+    return weight * k;
+}
+
+// The eight neighbours in the order the search tries them: dx, then dy,
+// from -1 to 1.
+constexpr int32_t kNeighbourDx[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+constexpr int32_t kNeighbourDy[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+
+struct StepCostTable {
+    int32_t cost[8][256];
+};
+
+// Every cost byte's price for each neighbour, looked up once a move.
+constexpr StepCostTable MakeStepCosts()
+{
+    StepCostTable t{};
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t weight = kNeighbourDx[i] != 0 && kNeighbourDy[i] != 0 ? kDiagonalWeight : kStraightWeight;
+        for (int32_t k = 0; k < 256; ++k)
+            t.cost[i][k] = StepCost(static_cast<uint8_t>(k), weight);
+    }
+    return t;
+}
+constexpr StepCostTable kStepCosts = MakeStepCosts();
+
+// A cell reached at newG from the expanded cell, which is a step back from
+// it; false when the pool ran out.
+inline bool PathSearcher::Reach(size_t slot, int32_t cx, int32_t cy, int32_t newG, uint8_t back)
+{
+    CellNode& node = cells_[slot];
+    if (node.stamp != stamp_) {
+        if (!TakePoolNode())
+            return false;
+        if (newG >= kUnreachable) {
+            node = CellNode{kUnreachable, stamp_, kCellClosed, kNoParent};
+            return true;
+        }
+        node = CellNode{newG, stamp_, kCellOpen, back};
+        return OpenInsert(cx, cy, newG);
+    }
+    if (newG >= node.g)
+        return true;
+    const bool wasOpen = node.state == kCellOpen;
+    node.g = newG;
+    node.parent = back;
+    node.state = kCellOpen;
+    if (wasOpen)
+        OpenRemoved();
+    return OpenInsert(cx, cy, newG);
+}
+
+// A move of any length and weight from (x, y), reached at g.
+inline bool PathSearcher::Relax(int32_t x, int32_t y, int32_t g, int32_t cx, int32_t cy, int32_t weight)
+{
+    const size_t slot = Slot(cx, cy);
+    return Reach(slot, cx, cy, g + StepCost(cost_[slot], weight), ParentStep(x - cx, y - cy));
+}
+
+// The eight neighbours; one inside a collapsed block stands for that
+// block's nearest kept cell, priced by its distance. False when the pool
+// ran out.
+inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, int32_t g)
+{
+    if (x > 0 && y > 0 && x + 1 < fineW_ && y + 1 < fineH_) {
+        // Away from the edges: every neighbour is a fixed offset away.
+        const auto h = static_cast<ptrdiff_t>(fineH_);
+        const size_t slot = Slot(x, y);
+        const uint8_t* cost = cost_ + slot;
+        auto neighbour = [&]<int32_t I>(std::integral_constant<int32_t, I>) {
+            constexpr int32_t dx = kNeighbourDx[I];
+            constexpr int32_t dy = kNeighbourDy[I];
+            const ptrdiff_t offset = dx * h + dy;
+            const uint8_t k = cost[offset];
+            if (k == kCostCollapsed) {
+                const int32_t cx = SnapToKept(x + dx);
+                const int32_t cy = SnapToKept(y + dy);
+                return Relax(x, y, g, cx, cy, SnapWeight(x - cx, y - cy));
+            }
+            return Reach(slot + static_cast<size_t>(offset), x + dx, y + dy, g + kStepCosts.cost[I][k],
+                         ParentStep(-dx, -dy));
+        };
+        return [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
+            return (neighbour(std::integral_constant<int32_t, I>{}) && ...);
+        }(std::make_integer_sequence<int32_t, 8>{});
+    }
+    for (int32_t i = 0; i < 8; ++i) {
+        int32_t cx = x + kNeighbourDx[i];
+        int32_t cy = y + kNeighbourDy[i];
+        if (cx < 0 || cy < 0 || cx >= fineW_ || cy >= fineH_)
+            continue;
+        int32_t weight = kNeighbourDx[i] != 0 && kNeighbourDy[i] != 0 ? kDiagonalWeight : kStraightWeight;
+        if (cost_[Slot(cx, cy)] == kCostCollapsed) {
+            cx = SnapToKept(cx);
+            cy = SnapToKept(cy);
+            weight = SnapWeight(x - cx, y - cy);
+        }
+        if (!Relax(x, y, g, cx, cy, weight))
+            return false;
+    }
+    return true;
 }
 
 void PathSearcher::ExpandBlock(MapGrid<uint8_t>& costMap, int32_t x, int32_t y, SavedBlock& save)
@@ -291,35 +397,13 @@ void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
     }
 }
 
-// The eight neighbours; one inside a collapsed block stands for that block's
-// nearest kept cell, priced by its distance.
-void PathSearcher::OrdinaryMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y)
-{
-    for (int32_t dx = -1; dx <= 1; ++dx) {
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-            if (dx == 0 && dy == 0)
-                continue;
-            int32_t cx = x + dx;
-            int32_t cy = y + dy;
-            if (cx < 0 || cy < 0 || cx >= fineW_ || cy >= fineH_)
-                continue;
-            int32_t weight = dx != 0 && dy != 0 ? kDiagonalWeight : kStraightWeight;
-            if (costMap.At(cx, cy) == kCostCollapsed) {
-                cx = SnapToKept(cx);
-                cy = SnapToKept(cy);
-                weight = SnapWeight(x - cx, y - cy);
-            }
-            moves_.push_back({cx, cy, weight});
-        }
-    }
-}
-
 // From a kept cell: a jump of five cells into collapsed country, else a fan
 // of three-cell steps into the first row of the block ahead; diagonal jumps
 // only where the diagonal block is collapsed too, so that no corner of an
 // open block is cut unseen.
-void PathSearcher::BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y)
+int32_t PathSearcher::BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y, Move* moves)
 {
+    int32_t count = 0;
     struct Direction {
         int32_t ax;
         int32_t ay;
@@ -335,14 +419,14 @@ void PathSearcher::BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_
             continue;
         if (costMap.At(x + 3 * dir.ax, y + 3 * dir.ay) == kCostCollapsed) {
             open[d] = true;
-            moves_.push_back({fx, fy, kJumpWeight});
+            moves[count++] = {fx, fy, kJumpWeight};
             continue;
         }
         for (const auto& fan : kFan) {
             // The fan spreads across the direction of travel.
             const int32_t lateral = fan[0];
-            moves_.push_back({x + 3 * dir.ax + lateral * dir.ay * dir.ay, y + 3 * dir.ay + lateral * dir.ax * dir.ax,
-                              fan[1]});
+            moves[count++] = {x + 3 * dir.ax + lateral * dir.ay * dir.ay, y + 3 * dir.ay + lateral * dir.ax * dir.ax,
+                              fan[1]};
         }
     }
     for (int d = 0; d < 4; ++d) {
@@ -352,8 +436,9 @@ void PathSearcher::BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_
         const int32_t ax = kDirections[d].ax + kDirections[e].ax;
         const int32_t ay = kDirections[d].ay + kDirections[e].ay;
         if (costMap.At(x + 3 * ax, y + 3 * ay) == kCostCollapsed)
-            moves_.push_back({x + 5 * ax, y + 5 * ay, kDiagonalJumpWeight});
+            moves[count++] = {x + 5 * ax, y + 5 * ay, kDiagonalJumpWeight};
     }
+    return count;
 }
 
 PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
@@ -394,6 +479,7 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     }
 
     Prepare(fineW, fineH);
+    cost_ = costMap.Data();
     auto toCell = [](float v, int32_t size) {
         return std::clamp(TruncateToInt32(static_cast<double>(v) * 0.5 + 0.5), 1, size - 2);
     };
@@ -412,14 +498,13 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
 
     if (!TakePoolNode())
         return finish(kPathOutOfNodes);
-    bool outOfNodes = false;
-    NewNode(startX, startY, 0, kCellOpen);
-    OpenInsert(startX, startY, 0, outOfNodes);
+    cells_[Slot(startX, startY)] = CellNode{0, stamp_, kCellOpen, kNoParent};
+    OpenInsert(startX, startY, 0);
 
     while (openCount_ > 0) {
         const PathCell at = OpenPopSmallest();
         OpenRemoved();
-        PrefetchNext(costMap);
+        PrefetchNext();
         const int32_t x = at.x;
         const int32_t y = at.y;
         CellNode& current = cells_[Slot(x, y)];
@@ -452,48 +537,16 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         if (trace_ != nullptr)
             trace_->push_back({x, y});
 
-        moves_.clear();
-        const int32_t bx = kCostBlock * (x / kCostBlock);
-        const int32_t by = kCostBlock * (y / kCostBlock);
-        if (costMap.At(bx, by) == kCostCollapsed)
-            BlockMoves(costMap, x, y);
-        else
-            OrdinaryMoves(costMap, x, y);
-
-        for (const Move& move : moves_) {
-            const uint8_t k = costMap.At(move.x, move.y);
-            int64_t step = static_cast<int64_t>(move.weight) * k;
-            if (k == kCostImpassable)
-                step = kUnreachable;
-            else if (k == kCostAvoid)
-                step = static_cast<int64_t>(move.weight) * kAvoidFactor;
-            const int64_t newG = g + step;
-            const uint8_t back = ParentStep(x - move.x, y - move.y);
-            CellNode* node = NodeAt(move.x, move.y);
-            if (node == nullptr) {
-                if (!TakePoolNode())
+        const int32_t bx = x - x % kCostBlock;
+        const int32_t by = y - y % kCostBlock;
+        if (cost_[Slot(bx, by)] == kCostCollapsed) {
+            Move moves[kMaxBlockMoves];
+            const int32_t count = BlockMoves(costMap, x, y, moves);
+            for (int32_t i = 0; i < count; ++i)
+                if (!Relax(x, y, g, moves[i].x, moves[i].y, moves[i].weight))
                     return finish(kPathOutOfNodes);
-                if (newG >= kUnreachable) {
-                    NewNode(move.x, move.y, kUnreachable, kCellClosed);
-                    continue;
-                }
-                NewNode(move.x, move.y, static_cast<int32_t>(newG), kCellOpen).parent = back;
-                OpenInsert(move.x, move.y, static_cast<int32_t>(newG), outOfNodes);
-                if (outOfNodes)
-                    return finish(kPathOutOfNodes);
-                continue;
-            }
-            if (newG >= node->g)
-                continue;
-            const bool wasOpen = node->state == kCellOpen;
-            node->g = static_cast<int32_t>(newG);
-            node->parent = back;
-            node->state = kCellOpen;
-            if (wasOpen)
-                OpenRemoved();
-            OpenInsert(move.x, move.y, static_cast<int32_t>(newG), outOfNodes);
-            if (outOfNodes)
-                return finish(kPathOutOfNodes);
+        } else if (!OrdinaryMoves(x, y, g)) {
+            return finish(kPathOutOfNodes);
         }
         current.state = kCellClosed;
     }

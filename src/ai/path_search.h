@@ -105,21 +105,23 @@ private:
 
     void Prepare(int32_t fineW, int32_t fineH);
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
-    // Null when the cell has no node this search.
-    CellNode* NodeAt(int32_t x, int32_t y);
-    CellNode& NewNode(int32_t x, int32_t y, int32_t g, CellState state);
     int32_t Estimate(int32_t x, int32_t y) const;
     // The pool model: false when it has no node left.
     bool TakePoolNode();
-    void OpenInsert(int32_t x, int32_t y, int32_t g, bool& outOfNodes);
+    // False when the pool ran out.
+    bool OpenInsert(int32_t x, int32_t y, int32_t g);
     void OpenRemoved();
     // The open cell of the smallest key, x and y.
     PathCell OpenPopSmallest();
-    void PrefetchNext(const MapGrid<uint8_t>& costMap);
+    void PrefetchNext();
     void ExpandBlock(MapGrid<uint8_t>& costMap, int32_t x, int32_t y, SavedBlock& save);
     void RestoreBlocks(MapGrid<uint8_t>& costMap);
-    void OrdinaryMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y);
-    void BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y);
+    // The moves out of an expanded cell; each is false when the pool ran out.
+    bool Reach(size_t slot, int32_t cx, int32_t cy, int32_t newG, uint8_t back);
+    bool Relax(int32_t x, int32_t y, int32_t g, int32_t cx, int32_t cy, int32_t weight);
+    bool OrdinaryMoves(int32_t x, int32_t y, int32_t g);
+    static constexpr int32_t kMaxBlockMoves = 24;
+    int32_t BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y, Move* moves);
 
     int32_t poolCapacity_;
     int32_t freshUsed_ = 0;
@@ -133,9 +135,9 @@ private:
     int32_t goalY_ = 0;
     uint16_t stamp_ = 0;
     std::vector<CellNode> cells_;  // cleared only when the stamps wrap
+    const uint8_t* cost_ = nullptr;  // the searched cost map, laid out as cells_
     // (key, x, y) orders; an entry whose cell has moved on since is skipped.
     PathSearchQueue open_;
-    std::vector<Move> moves_;
     std::vector<PathCell> chain_;
     SavedBlock saved_[2];
     std::vector<PathCell>* trace_ = nullptr;

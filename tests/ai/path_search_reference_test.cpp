@@ -1,0 +1,393 @@
+// The searcher against a plain reference search: the same moves, prices,
+// estimate, order of the open set and node pool model, written with
+// ordered containers and nothing cached. Small random maps full of ties,
+// collapsed blocks, avoided and impassable cells, and pools that run out;
+// every expanded cell, the result, the points, the cost and the nodes used
+// must agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "ai/cost_map.h"
+#include "ai/path_search.h"
+#include "foundation/random.h"
+#include "foundation/truncate.h"
+
+namespace {
+
+struct RefNode {
+    int64_t g = 0;
+    bool open = false;
+    bool hasParent = false;
+    PathCell parent;
+};
+
+struct RefOutcome {
+    PathSearchResult result = kPathNoPath;
+    std::vector<PathCell> trace;
+    PathPoints points;
+    int32_t goalCost = -1;
+    int32_t nodesUsed = 0;
+};
+
+struct RefMove {
+    int32_t x;
+    int32_t y;
+    int64_t weight;
+};
+
+int32_t Snap(int32_t v)
+{
+    const int32_t r = v % 10;
+    return v - r + (r < 5 ? 2 : 7);
+}
+
+int64_t SnapWeight(int32_t dx, int32_t dy)
+{
+    static const int64_t kWeights[4][4] = {{0, 20, 40, 60}, {20, 28, 45, 63}, {40, 45, 57, 72}, {60, 63, 72, 85}};
+    return kWeights[std::min(std::abs(dx), 3)][std::min(std::abs(dy), 3)];
+}
+
+std::vector<RefMove> Moves(const MapGrid<uint8_t>& map, int32_t x, int32_t y)
+{
+    const int32_t w = map.SizeX();
+    const int32_t h = map.SizeY();
+    std::vector<RefMove> moves;
+    auto in = [&](int32_t cx, int32_t cy) { return cx >= 0 && cy >= 0 && cx < w && cy < h; };
+    if (map.At(x / 10 * 10, y / 10 * 10) != kCostCollapsed) {
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                int32_t cx = x + dx;
+                int32_t cy = y + dy;
+                if ((dx == 0 && dy == 0) || !in(cx, cy))
+                    continue;
+                int64_t weight = dx != 0 && dy != 0 ? 28 : 20;
+                if (map.At(cx, cy) == kCostCollapsed) {
+                    cx = Snap(cx);
+                    cy = Snap(cy);
+                    weight = SnapWeight(x - cx, y - cy);
+                }
+                moves.push_back({cx, cy, weight});
+            }
+        return moves;
+    }
+    const int32_t dirs[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    const int64_t fan[5][2] = {{-2, 72}, {-1, 63}, {0, 60}, {1, 63}, {2, 72}};
+    bool jumped[4] = {};
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t ax = dirs[d][0];
+        const int32_t ay = dirs[d][1];
+        if (!in(x + 5 * ax, y + 5 * ay))
+            continue;
+        if (map.At(x + 3 * ax, y + 3 * ay) == kCostCollapsed) {
+            jumped[d] = true;
+            moves.push_back({x + 5 * ax, y + 5 * ay, 100});
+            continue;
+        }
+        for (const auto& f : fan) {
+            const auto side = static_cast<int32_t>(f[0]);
+            moves.push_back({x + 3 * ax + (ay != 0 ? side : 0), y + 3 * ay + (ax != 0 ? side : 0), f[1]});
+        }
+    }
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t e = (d + 1) % 4;
+        const int32_t ax = dirs[d][0] + dirs[e][0];
+        const int32_t ay = dirs[d][1] + dirs[e][1];
+        if (jumped[d] && jumped[e] && map.At(x + 3 * ax, y + 3 * ay) == kCostCollapsed)
+            moves.push_back({x + 5 * ax, y + 5 * ay, 141});
+    }
+    return moves;
+}
+
+// The collapsed block holding a cell is filled with its kept cost.
+void OpenBlockAround(MapGrid<uint8_t>& map, int32_t x, int32_t y)
+{
+    const int32_t bx = x / 10 * 10;
+    const int32_t by = y / 10 * 10;
+    if (bx + 10 > map.SizeX() || by + 10 > map.SizeY() || map.At(bx + 1, by + 1) != kCostCollapsed)
+        return;
+    const uint8_t v = map.At(bx + 2, by + 2);
+    for (int32_t i = 0; i < 10; ++i)
+        for (int32_t j = 0; j < 10; ++j)
+            map.At(bx + i, by + j) = v;
+}
+
+RefOutcome ReferenceSearch(MapGrid<uint8_t> map, const PathRequest& r, int32_t capacity, PathPoints points)
+{
+    RefOutcome out;
+    out.points = points;
+    const int32_t w = map.SizeX();
+    const int32_t h = map.SizeY();
+    const float sx = std::clamp(r.startX, 0.0f, r.sizeX);
+    const float sy = std::clamp(r.startY, 0.0f, r.sizeY);
+    const int32_t clampX = r.goalX < 0.0f ? -1 : r.goalX > r.sizeX ? 1 : 0;
+    const int32_t clampY = r.goalY < 0.0f ? -1 : r.goalY >= r.sizeY ? 1 : 0;
+    const float gxw = std::clamp(r.goalX, 0.0f, r.sizeX);
+    const float gyw = std::clamp(r.goalY, 0.0f, r.sizeY);
+    auto toCell = [](float v, int32_t size) {
+        return std::clamp(TruncateToInt32(static_cast<double>(v) * 0.5 + 0.5), 1, size - 2);
+    };
+    const PathCell start{toCell(sx, w), toCell(sy, h)};
+    const PathCell goal{toCell(gxw, w), toCell(gyw, h)};
+    OpenBlockAround(map, start.x, start.y);
+    OpenBlockAround(map, goal.x, goal.y);
+
+    // The pool: freed nodes first, then fresh ones but the last.
+    int32_t fresh = 0;
+    int32_t freed = 0;
+    int32_t openCount = 0;
+    auto take = [&] {
+        if (freed > 0) {
+            --freed;
+            return true;
+        }
+        if (fresh >= capacity - 1)
+            return false;
+        ++fresh;
+        return true;
+    };
+    auto estimate = [&](PathCell c) {
+        const int64_t dx = std::abs(goal.x - c.x);
+        const int64_t dy = std::abs(goal.y - c.y);
+        return 10 * (20 * std::max(dx, dy) + 8 * std::min(dx, dy));
+    };
+    std::map<std::pair<int32_t, int32_t>, RefNode> nodes;
+    std::set<std::tuple<int64_t, int32_t, int32_t>> open;
+    auto push = [&](PathCell c, int64_t g) {
+        if (openCount > 0 && !take())
+            return false;
+        open.insert({g + estimate(c), c.x, c.y});
+        ++openCount;
+        return true;
+    };
+    auto removed = [&] {
+        if (openCount >= 2 && freed < 2000)
+            ++freed;
+        --openCount;
+    };
+    auto finish = [&](PathSearchResult result) {
+        out.result = result;
+        out.nodesUsed = fresh;
+        return out;
+    };
+
+    if (!take())
+        return finish(kPathOutOfNodes);
+    nodes[{start.x, start.y}] = RefNode{0, true, false, {}};
+    push(start, 0);
+    while (openCount > 0) {
+        const auto [f, x, y] = *open.begin();
+        open.erase(open.begin());
+        removed();
+        RefNode& current = nodes[{x, y}];
+        if (x == goal.x && y == goal.y) {
+            std::vector<PathCell> chain;
+            PathCell c{x, y};
+            for (;;) {
+                chain.push_back(c);
+                const RefNode& n = nodes[{c.x, c.y}];
+                if (!n.hasParent)
+                    break;
+                c = n.parent;
+            }
+            CompressPath(chain, map, r.sizeX, r.sizeY, out.points);
+            if (r.leaveMap && out.points.count > 0) {
+                const int32_t last = out.points.count - 1;
+                if (clampX != 0)
+                    out.points.x[last] = clampX < 0 ? -2.0f : static_cast<float>(r.sizeX + 2.0);
+                if (clampY != 0)
+                    out.points.y[last] = clampY < 0 ? -2.0f : static_cast<float>(r.sizeY + 2.0);
+            }
+            out.goalCost = static_cast<int32_t>(current.g);
+            return finish(kPathFound);
+        }
+        out.trace.push_back({x, y});
+        const int64_t g = current.g;
+        for (const RefMove& m : Moves(map, x, y)) {
+            const uint8_t k = map.At(m.x, m.y);
+            const int64_t step = k == kCostImpassable ? 100000000 : k == kCostAvoid ? m.weight * 100000 : m.weight * k;
+            const int64_t ng = g + step;
+            const auto key = std::make_pair(m.x, m.y);
+            auto it = nodes.find(key);
+            if (it == nodes.end()) {
+                if (!take())
+                    return finish(kPathOutOfNodes);
+                if (ng >= 100000000) {
+                    nodes[key] = RefNode{100000000, false, false, {}};
+                    continue;
+                }
+                nodes[key] = RefNode{ng, true, true, {x, y}};
+                if (!push({m.x, m.y}, ng))
+                    return finish(kPathOutOfNodes);
+                continue;
+            }
+            RefNode& n = it->second;
+            if (ng >= n.g)
+                continue;
+            if (n.open) {
+                open.erase({n.g + estimate({m.x, m.y}), m.x, m.y});
+                removed();
+            }
+            n.g = ng;
+            n.open = true;
+            n.hasParent = true;
+            n.parent = {x, y};
+            if (!push({m.x, m.y}, ng))
+                return finish(kPathOutOfNodes);
+        }
+        nodes[{x, y}].open = false;
+    }
+    return finish(kPathNoPath);
+}
+
+// Uniform blocks below 128 collapse as the cost map build collapses them.
+void CollapseUniformBlocks(MapGrid<uint8_t>& map)
+{
+    for (int32_t bx = 0; bx + 10 <= map.SizeX(); bx += 10)
+        for (int32_t by = 0; by + 10 <= map.SizeY(); by += 10) {
+            const uint8_t v = map.At(bx, by);
+            bool uniform = v < 128;
+            for (int32_t i = 0; i < 10 && uniform; ++i)
+                for (int32_t j = 0; j < 10 && uniform; ++j)
+                    uniform = map.At(bx + i, by + j) == v;
+            if (!uniform)
+                continue;
+            for (int32_t i = 0; i < 10; ++i)
+                for (int32_t j = 0; j < 10; ++j)
+                    map.At(bx + i, by + j) = (i == 2 || i == 7) && (j == 2 || j == 7) ? v : kCostCollapsed;
+        }
+}
+
+// Patches of a few costs, so that uniform blocks and equal keys abound.
+MapGrid<uint8_t> RandomCostMap(int32_t w, int32_t h)
+{
+    static const uint8_t kCosts[] = {10, 10, 10, 18, 28, 80, 220, 254, 255};
+    MapGrid<uint8_t> map;
+    map.Allocate(w, h);
+    const uint8_t ground = kCosts[RandomInt(4)];
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y)
+            map.At(x, y) = ground;
+    const int32_t patches = RandomInt(12);
+    for (int32_t p = 0; p < patches; ++p) {
+        const uint8_t cost = kCosts[RandomInt(static_cast<int32_t>(sizeof kCosts))];
+        const int32_t x0 = RandomInt(w);
+        const int32_t y0 = RandomInt(h);
+        const int32_t pw = 1 + RandomInt(12);
+        const int32_t ph = 1 + RandomInt(12);
+        for (int32_t x = x0; x < std::min(w, x0 + pw); ++x)
+            for (int32_t y = y0; y < std::min(h, y0 + ph); ++y)
+                map.At(x, y) = cost;
+    }
+    CollapseUniformBlocks(map);
+    return map;
+}
+
+void ExpectSame(PathSearcher& searcher, MapGrid<uint8_t>& map, const PathRequest& r, int32_t capacity,
+                const char* what, uint32_t seed)
+{
+    PathPoints seeded;
+    seeded.count = 77;
+    seeded.x[0] = 3.0f;
+    const RefOutcome expected = ReferenceSearch(map, r, capacity, seeded);
+    const MapGrid<uint8_t> before = map;
+    std::vector<PathCell> trace;
+    searcher.SetExpansionTrace(&trace);
+    PathPoints out = seeded;
+    const PathSearchResult result = searcher.Search(map, r, out);
+    searcher.SetExpansionTrace(nullptr);
+    ASSERT_EQ(result, expected.result) << what << " seed " << seed;
+    ASSERT_EQ(trace, expected.trace) << what << " seed " << seed;
+    ASSERT_EQ(searcher.GoalCost(), expected.goalCost) << what << " seed " << seed;
+    ASSERT_EQ(searcher.NodesUsed(), expected.nodesUsed) << what << " seed " << seed;
+    ASSERT_EQ(searcher.Expansions(), static_cast<int64_t>(expected.trace.size())) << what << " seed " << seed;
+    ASSERT_EQ(out.count, expected.points.count) << what << " seed " << seed;
+    for (int32_t i = 0; i < kMaxPathPoints; ++i) {
+        ASSERT_EQ(out.x[i], expected.points.x[i]) << what << " seed " << seed << " point " << i;
+        ASSERT_EQ(out.y[i], expected.points.y[i]) << what << " seed " << seed << " point " << i;
+    }
+    ASSERT_TRUE(std::equal(map.Data(), map.Data() + map.Count(), before.Data())) << what << " seed " << seed;
+}
+
+PathRequest RandomRequest(const MapGrid<uint8_t>& map)
+{
+    PathRequest r;
+    r.sizeX = 2.0f * static_cast<float>(map.SizeX());
+    r.sizeY = 2.0f * static_cast<float>(map.SizeY());
+    // Now and then a point off the map, clamped onto it.
+    r.startX = static_cast<float>(RandomInt(static_cast<int32_t>(r.sizeX) + 8) - 4);
+    r.startY = static_cast<float>(RandomInt(static_cast<int32_t>(r.sizeY) + 8) - 4);
+    r.goalX = static_cast<float>(RandomInt(static_cast<int32_t>(r.sizeX) + 8) - 4);
+    r.goalY = static_cast<float>(RandomInt(static_cast<int32_t>(r.sizeY) + 8) - 4);
+    r.leaveMap = RandomInt(2) == 0;
+    return r;
+}
+
+// One searcher for every case, so that its grids are reused across searches
+// and map sizes as in play.
+TEST(PathSearchReference, RandomMapsAgreeCellByCell)
+{
+    PathSearcher searcher;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        SetRandomSeed(seed);
+        const int32_t w = 3 + RandomInt(58);
+        const int32_t h = 3 + RandomInt(58);
+        MapGrid<uint8_t> map = RandomCostMap(w, h);
+        for (int32_t n = 0; n < 3; ++n) {
+            const PathRequest r = RandomRequest(map);
+            ExpectSame(searcher, map, r, PathSearcher::kPoolCapacity, "full pool", seed);
+        }
+    }
+}
+
+// Pools from a handful of nodes up to about what a search needs, so that
+// searches stop at every point of their course.
+TEST(PathSearchReference, SmallPoolsRunOutAtTheSameStep)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SetRandomSeed(seed);
+        const int32_t w = 10 + RandomInt(40);
+        const int32_t h = 10 + RandomInt(40);
+        MapGrid<uint8_t> map = RandomCostMap(w, h);
+        const PathRequest r = RandomRequest(map);
+        const int32_t capacity = 1 + RandomInt(w * h);
+        PathSearcher searcher(capacity);
+        ExpectSame(searcher, map, r, capacity, "small pool", seed);
+    }
+}
+
+// Uniform country: every cell on the diagonal band ties with its mirror.
+TEST(PathSearchReference, UniformCountryTiesAgree)
+{
+    PathSearcher searcher;
+    for (uint8_t cost : {uint8_t{10}, uint8_t{28}, uint8_t{80}}) {
+        for (bool collapsed : {false, true}) {
+            MapGrid<uint8_t> map;
+            map.Allocate(40, 30);
+            for (int32_t x = 0; x < 40; ++x)
+                for (int32_t y = 0; y < 30; ++y)
+                    map.At(x, y) = cost;
+            if (collapsed)
+                CollapseUniformBlocks(map);
+            PathRequest r;
+            r.sizeX = 80.0f;
+            r.sizeY = 60.0f;
+            const float points[][4] = {{4, 4, 70, 50}, {70, 50, 4, 4}, {4, 50, 70, 4}, {40, 30, 41, 31}};
+            for (const auto& p : points) {
+                r.startX = p[0];
+                r.startY = p[1];
+                r.goalX = p[2];
+                r.goalY = p[3];
+                ExpectSame(searcher, map, r, PathSearcher::kPoolCapacity, collapsed ? "collapsed" : "open", cost);
+            }
+        }
+    }
+}
+
+}  // namespace
