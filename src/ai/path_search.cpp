@@ -32,10 +32,10 @@ int32_t SnapWeight(int32_t dx, int32_t dy)
     return kSnapWeights[std::min(std::abs(dx), 3)][std::min(std::abs(dy), 3)];
 }
 
-// The kept cell of a collapsed block nearest to an index.
+// The kept cell of a collapsed block nearest to an index (never negative).
 int32_t SnapToKept(int32_t index)
 {
-    const int32_t r = index % kCostBlock;
+    const auto r = static_cast<int32_t>(static_cast<uint32_t>(index) % kCostBlock);
     return index - r + (r < 5 ? 2 : 7);
 }
 
@@ -186,7 +186,9 @@ inline int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
 {
     const int32_t dx = std::abs(goalX_ - x);
     const int32_t dy = std::abs(goalY_ - y);
-    return kCheapestCost * (kStraightWeight * std::max(dx, dy) + (kDiagonalWeight - kStraightWeight) * std::min(dx, dy));
+    // The larger is the sum less the smaller: one comparison, no branch.
+    const int32_t lo = dy < dx ? dy : dx;
+    return kCheapestCost * (kStraightWeight * (dx + dy - lo) + (kDiagonalWeight - kStraightWeight) * lo);
 }
 
 // The pool hands out freed nodes first, then fresh ones; the very last
@@ -537,8 +539,8 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         if (trace_ != nullptr)
             trace_->push_back({x, y});
 
-        const int32_t bx = x - x % kCostBlock;
-        const int32_t by = y - y % kCostBlock;
+        const auto bx = static_cast<int32_t>(static_cast<uint32_t>(x) / kCostBlock * kCostBlock);
+        const auto by = static_cast<int32_t>(static_cast<uint32_t>(y) / kCostBlock * kCostBlock);
         if (cost_[Slot(bx, by)] == kCostCollapsed) {
             Move moves[kMaxBlockMoves];
             const int32_t count = BlockMoves(costMap, x, y, moves);
