@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "game/game_database.h"
 #include "units/database_records.h"
@@ -107,9 +106,10 @@ float Vehicle::EstimateValue(bool useTemporary, Unit* unused)
         float time;
         if (useTemporary) {
             // Its own losses and timers must not price the type.
-            std::unique_ptr<Vehicle> fresh(new Vehicle);
-            fresh->InitFromType(typeIndex, forceCode, experience, 0.0f, 0.0f, 0.0f);
-            time = fresh->AimTime(false, true) + fresh->ReloadTime(false, false);
+            // On the stack: the estimate runs every few ticks for every vehicle.
+            Vehicle fresh;
+            fresh.InitFromType(typeIndex, forceCode, experience, 0.0f, 0.0f, 0.0f);
+            time = fresh.AimTime(false, true) + fresh.ReloadTime(false, false);
         } else {
             time = AimTime(false, true) + ReloadTime(false, false);
         }
