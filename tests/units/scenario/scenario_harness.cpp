@@ -1,7 +1,10 @@
 #include "scenario/scenario_harness.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "battle/battle.h"
 #include "battle/battle_services.h"
@@ -14,13 +17,31 @@
 
 namespace {
 
+// printf's "%.*f", which to_chars gives without the locale and parsing.
+void AppendReal(std::string& text, float f, int32_t decimals)
+{
+    char digits[64];
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(f), std::chars_format::fixed, decimals);
+    if (error != std::errc()) {
+        std::snprintf(digits, sizeof digits, "%.*f", decimals, static_cast<double>(f));
+        text += digits;
+        return;
+    }
+    // A negative zero reads as zero.
+    if (std::string_view(digits, static_cast<size_t>(end - digits)).find_first_not_of("-0.") ==
+        std::string_view::npos) {
+        const auto zero = std::to_chars(digits, digits + sizeof digits, 0.0, std::chars_format::fixed, decimals);
+        text.append(digits, zero.ptr);
+        return;
+    }
+    text.append(digits, end);
+}
+
 std::string Real(float f, int32_t decimals)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(f));
-    // A negative zero reads as zero.
-    if (std::string(text).find_first_not_of("-0.") == std::string::npos)
-        std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
+    std::string text;
+    AppendReal(text, f, decimals);
     return text;
 }
 
@@ -386,6 +407,16 @@ void Scenario::DescribeEvents(const BattleEventList& events, std::string& text, 
 {
     std::ostringstream out;
     stateCounts.resize(static_cast<size_t>(services.units.Count()) + 1, 0);
+    // A phase records hundreds of thousands of events: the units' places
+    // are looked up once, and each event's hashed line is built in place.
+    std::unordered_map<const Unit*, int32_t> places;
+    for (int32_t i = services.units.Count() - 1; i >= 0; --i)
+        places[services.units.GetAs<Unit>(i)] = i;
+    auto indexOf = [&places](const Unit* unit) {
+        const auto found = places.find(unit);
+        return found != places.end() ? found->second : -1;
+    };
+    std::string line;
     for (int32_t i = 0; i < events.Count(); ++i) {
         const BattleEvent& e = *events.At(i);
         const Unit* unit = e.kind == kBattleEventUnitState ? e.state.unit
@@ -393,15 +424,34 @@ void Scenario::DescribeEvents(const BattleEventList& events, std::string& text, 
                            : e.kind == kBattleEventSound   ? e.sound.soundUnit
                            : e.kind == kBattleEventVehicleHit ? e.vehicleHit.hitUnit
                                                               : nullptr;
-        std::ostringstream line;
-        line << static_cast<int>(e.kind) << " " << e.tick << " " << Real(e.x, 3) << " " << Real(e.y, 3) << " "
-             << Label(unit);
-        if (e.kind == kBattleEventUnitState)
-            line << " " << Real(e.state.heading, 3) << " " << Real(e.state.speed, 5);
-        hash = Fnv(hash, line.str() + "\n");
+        line.clear();
+        line += std::to_string(static_cast<int>(e.kind));
+        line += ' ';
+        line += std::to_string(e.tick);
+        line += ' ';
+        AppendReal(line, e.x, 3);
+        line += ' ';
+        AppendReal(line, e.y, 3);
+        line += ' ';
+        if (unit == nullptr) {
+            line += '-';
+        } else if (const int32_t index = indexOf(unit); index >= 0) {
+            line += 'u';
+            line += std::to_string(index);
+        } else {
+            line += "u?";
+        }
+        if (e.kind == kBattleEventUnitState) {
+            line += ' ';
+            AppendReal(line, e.state.heading, 3);
+            line += ' ';
+            AppendReal(line, e.state.speed, 5);
+        }
+        line += '\n';
+        hash = Fnv(hash, line);
 
         if (e.kind == kBattleEventUnitState && condenseStateEvents) {
-            const int32_t index = IndexOf(e.state.unit);
+            const int32_t index = indexOf(e.state.unit);
             ++stateCounts[index >= 0 ? static_cast<size_t>(index) : stateCounts.size() - 1];
             continue;
         }
