@@ -295,8 +295,14 @@ bool Vehicle::ConsiderMachineGunTarget(Unit* u, float arcCentre, float halfWidth
         return false;
     if (u->kind == kUnitKindFortification || u->HasSurrendered() || u->IsRiding(true))
         return false;
-    // The arc before the reach: it turns away most candidates of the narrow
-    // arcs without looking up two heights.
+    // The distance on the map is never more than the distance in space: a
+    // candidate beyond reach on the map is turned away without an angle or
+    // two heights. Then the arc before the reach: it turns away most
+    // candidates of the narrow arcs without looking up two heights.
+    const float dx = u->x - x;
+    const float dy = u->y - y;
+    if (!(std::sqrt(dx * dx + dy * dy) < maxRange))
+        return false;
     if (!IsPointInArc(arcCentre, halfWidth, u->x, u->y) || !(DistanceToUnit(u) < maxRange))
         return false;
     // Most candidates of a scan are never taken. Their sight questions cost
