@@ -394,6 +394,9 @@ private:
                         float z1, float x2, float y2, float z2, float& visibility, float& distance, float* stopX,
                         float* stopY, float* stopZ) const;
     bool FireInCellRect(float x1, float y1, float x2, float y2) const;
+    // Every step of a trace between the points, at eye height above them,
+    // clears every block it passes over.
+    bool SegmentClearsTerrain(float x1, float y1, float z1, float x2, float y2, float z2, float d) const;
     // Whether a cache entry holds a result still valid for the pair.
     bool IsLosEntryLive(uint32_t entry, const Unit* a, const Unit* b) const;
 

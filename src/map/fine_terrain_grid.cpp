@@ -26,6 +26,7 @@ void FineTerrainGrid::Allocate(int32_t sizeX, int32_t sizeY)
     staleFlags_.Free();
     staleBlocks_.clear();
     allStale_ = true;
+    allRegionsStale_ = true;
 }
 
 void FineTerrainGrid::Free()
@@ -35,6 +36,10 @@ void FineTerrainGrid::Free()
     staleFlags_.Free();
     staleBlocks_.clear();
     allStale_ = true;
+    regionClear_.Free();
+    staleRegionFlags_.Free();
+    staleRegions_.clear();
+    allRegionsStale_ = true;
 }
 
 void FineTerrainGrid::MarkStale(int32_t bi, int32_t bj)
@@ -81,14 +86,59 @@ const MapGrid<float>& FineTerrainGrid::ClearHeights(const float (&heights)[1024]
             for (int32_t bj = 0; bj < by; ++bj)
                 clear_.At(bi, bj) = BlockClearHeight(bi, bj, heights);
         allStale_ = false;
+        allRegionsStale_ = true;
     } else if (!staleBlocks_.empty()) {
         const int32_t by = clear_.SizeY();
         for (int32_t block : staleBlocks_) {
             const int32_t bi = block / by, bj = block % by;
             clear_.At(bi, bj) = BlockClearHeight(bi, bj, heights);
             staleFlags_.At(bi, bj) = 0;
+            if (!allRegionsStale_) {
+                const int32_t ri = bi >> kRegionShift, rj = bj >> kRegionShift;
+                uint8_t& flag = staleRegionFlags_.At(ri, rj);
+                if (flag == 0) {
+                    flag = 1;
+                    staleRegions_.push_back(ri * staleRegionFlags_.SizeY() + rj);
+                }
+            }
         }
         staleBlocks_.clear();
     }
     return clear_;
+}
+
+const MapGrid<float>& FineTerrainGrid::RegionClearHeights(const float (&heights)[1024]) const
+{
+    const MapGrid<float>& blocks = ClearHeights(heights);
+    auto regionHeight = [&blocks](int32_t ri, int32_t rj) {
+        const int32_t b0 = ri << kRegionShift, c0 = rj << kRegionShift;
+        const int32_t b1 = std::min(b0 + (1 << kRegionShift), blocks.SizeX());
+        const int32_t c1 = std::min(c0 + (1 << kRegionShift), blocks.SizeY());
+        float top = -kNeverClear;
+        for (int32_t bi = b0; bi < b1; ++bi)
+            for (int32_t bj = c0; bj < c1; ++bj)
+                top = std::max(top, blocks.At(bi, bj));
+        return top;
+    };
+    if (allRegionsStale_) {
+        const int32_t regionBlocks = 1 << kRegionShift;
+        const int32_t rx = (blocks.SizeX() + regionBlocks - 1) / regionBlocks;
+        const int32_t ry = (blocks.SizeY() + regionBlocks - 1) / regionBlocks;
+        regionClear_.Allocate(rx, ry);
+        staleRegionFlags_.Allocate(rx, ry);
+        staleRegions_.clear();
+        for (int32_t ri = 0; ri < rx; ++ri)
+            for (int32_t rj = 0; rj < ry; ++rj)
+                regionClear_.At(ri, rj) = regionHeight(ri, rj);
+        allRegionsStale_ = false;
+    } else if (!staleRegions_.empty()) {
+        const int32_t ry = regionClear_.SizeY();
+        for (int32_t region : staleRegions_) {
+            const int32_t ri = region / ry, rj = region % ry;
+            regionClear_.At(ri, rj) = regionHeight(ri, rj);
+            staleRegionFlags_.At(ri, rj) = 0;
+        }
+        staleRegions_.clear();
+    }
+    return regionClear_;
 }

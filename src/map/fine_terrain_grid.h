@@ -36,6 +36,10 @@ public:
     // height bits. A step at z over fine cell (i, j) meets no terrain rule
     // when z > ClearHeights().At(i >> kBlockShift, j >> kBlockShift).
     const MapGrid<float>& ClearHeights(const float (&heights)[1024]) const;
+    // Per region of 8 x 8 blocks, the highest clear height of its blocks:
+    // a trace that stays above it over every region it passes meets nothing.
+    static constexpr int32_t kRegionShift = 3;
+    const MapGrid<float>& RegionClearHeights(const float (&heights)[1024]) const;
 
 private:
     void MarkStale(int32_t bi, int32_t bj);
@@ -47,4 +51,8 @@ private:
     mutable MapGrid<uint8_t> staleFlags_;
     mutable std::vector<int32_t> staleBlocks_;  // bi * blocks in y + bj
     mutable bool allStale_ = true;
+    mutable MapGrid<float> regionClear_;
+    mutable MapGrid<uint8_t> staleRegionFlags_;
+    mutable std::vector<int32_t> staleRegions_;  // ri * regions in y + rj
+    mutable bool allRegionsStale_ = true;
 };

@@ -318,6 +318,47 @@ bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
     return false;
 }
 
+bool BattleMap::SegmentClearsTerrain(float x1, float y1, float z1, float x2, float y2, float z2, float d) const
+{
+    // The steps' sums wander from the straight line by far less than these
+    // margins: a step lies within reach of the line, its height no lower
+    // than the lower end less the height margin.
+    const double far = std::fmax(std::fmax(std::fabs(static_cast<double>(x1)), std::fabs(static_cast<double>(x2))),
+                                 std::fmax(std::fabs(static_cast<double>(y1)), std::fabs(static_cast<double>(y2))));
+    const double reach = 2.0 + (far + 10.0) * 4e-4;
+    const double steps = static_cast<double>(d) * 0.5 + 2.0;
+    const double zTop = std::fmax(std::fabs(static_cast<double>(z1)), std::fabs(static_cast<double>(z2))) + 2.0;
+    const double zLow = std::fmin(static_cast<double>(z1), static_cast<double>(z2)) + 1.7 - 0.5 - steps * zTop * 2.5e-7;
+    const MapGrid<float>& regions = fine_.RegionClearHeights(fineHeights_);
+    if (regions.Empty())
+        return true;
+    // A region covers 2 << (block shift + region shift) units of the map.
+    const double size = static_cast<double>(2 << (FineTerrainGrid::kBlockShift + FineTerrainGrid::kRegionShift));
+    const double ax = x1, ay = y1, bx = x2, by = y2;
+    const double left = std::fmin(ax, bx) - reach, right = std::fmax(ax, bx) + reach;
+    auto regionOf = [size](double v, int32_t count) {
+        const double r = std::floor(v / size);
+        return static_cast<int32_t>(std::clamp(r, 0.0, static_cast<double>(count - 1)));
+    };
+    const int32_t r0 = regionOf(left, regions.SizeX()), r1 = regionOf(right, regions.SizeX());
+    for (int32_t ri = r0; ri <= r1; ++ri) {
+        // The part of the line over this column of regions, widened.
+        double lo = std::fmin(ay, by), hi = std::fmax(ay, by);
+        if (bx != ax) {
+            const double xa = std::fmax(left, ri * size) - reach, xb = std::fmin(right, (ri + 1) * size) + reach;
+            const double ya = ay + (by - ay) * (xa - ax) / (bx - ax);
+            const double yb = ay + (by - ay) * (xb - ax) / (bx - ax);
+            lo = std::fmax(lo, std::fmin(ya, yb));
+            hi = std::fmin(hi, std::fmax(ya, yb));
+        }
+        const int32_t c0 = regionOf(lo - reach, regions.SizeY()), c1 = regionOf(hi + reach, regions.SizeY());
+        for (int32_t rj = c0; rj <= c1; ++rj)
+            if (!(static_cast<double>(regions.At(ri, rj)) < zLow))
+                return false;
+    }
+    return true;
+}
+
 bool BattleMap::TraceLineOfSight(bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1,
                                  float z1, float x2, float y2, float z2, float* visibility, float* distance,
                                  float* stopX, float* stopY, float* stopZ) const
@@ -387,6 +428,13 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     const bool countBlockers = blockers && atmosphere;
     const float stepFactor = atmosphere ? services.VisibilityStepFactor() : 1.0f;
     const TraceRules rules{kSightFactors, 0.45f, false, services.Season()};
+
+    // With no blockers and a clear sky, a trace above all terrain on its way
+    // keeps its whole view: no step of it need be taken.
+    if (stepFactor == 1.0f && !countBlockers && SegmentClearsTerrain(x1, y1, z1, x2, y2, z2, d)) {
+        visibility = 1.0f;
+        return true;
+    }
 
     const float stepX = dx * 2.0f / d;
     const float stepY = dy * 2.0f / d;

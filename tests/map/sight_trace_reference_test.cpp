@@ -487,3 +487,36 @@ TEST_F(SightTraceReference, GroundHeightFromTheFourCorners)
         ASSERT_TRUE(SameBits(got, want)) << "(" << x << ", " << y << "): " << got << " want " << want;
     }
 }
+
+// Rolling open ground under a clear sky with a few things standing on it:
+// many lines pass above everything on their way, and the terrain painted
+// under them later must still stop them.
+TEST_F(SightTraceReference, OpenGroundUnderAClearSky)
+{
+    services_.stepFactor = 1.0f;
+    PaintBuilder b(40, 30);
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 30; ++y)
+            b.Level(x, y, (x / 8 + y / 10) % 3);
+    b.Code(12, 7, 14).Code(25, 20, 28).Code(33, 3, 15);  // woods, a building, forest
+    map_ = LoadMap(b.Take());
+    ExpectRandomTracesSame(1500, "open ground");
+    ExpectSame({false, false, false, 30.0f, 300.0f, 0.5f, 770.0f, 300.0f, 0.5f}, "low across the map");
+    ExpectSame({false, false, false, 30.0f, 300.0f, 12.0f, 770.0f, 310.0f, 12.0f}, "high across the map");
+
+    const int32_t types[] = {kTerrainWoods, kTerrainLightBuilding, kTerrainField, kTerrainOpen};
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 60; ++k) {
+            const int32_t type = types[RandomInt(4)];
+            const int32_t i = RandomInt(map_->FineWidth()), j = RandomInt(map_->FineHeight());
+            map_->SetFineCellType(i, j, type, type * 1024, map_->FineGrid().At(i, j) & 0x3ff);
+        }
+        // A wood grown right across the line above.
+        for (int32_t j = 145; j < 160; ++j)
+            map_->SetFineCellType(200, j, round % 2 == 0 ? kTerrainWoods : kTerrainOpen,
+                                  (round % 2 == 0 ? kTerrainWoods : kTerrainOpen) * 1024,
+                                  map_->FineGrid().At(200, j) & 0x3ff);
+        ExpectSame({false, false, false, 30.0f, 300.0f, 0.5f, 770.0f, 300.0f, 0.5f}, "low, after a change");
+        ExpectRandomTracesSame(400, "open ground, after a change");
+    }
+}
