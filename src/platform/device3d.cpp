@@ -169,13 +169,29 @@ struct Device3D::Queue final : BandPool::Job {
     int bandRows = 0;
     int height = 0;
 
+    // The band of every row, so that binning divides nothing.
+    std::vector<uint16_t> bandOfRow;
+
     void Bin(uint32_t index, float top, float bottom)
     {
         // Rows a triangle may cover, widened against rounding.
         const int first = static_cast<int>(std::clamp(std::floor(top) - 1.0f, 0.0f, static_cast<float>(height - 1)));
         const int last = static_cast<int>(std::clamp(std::ceil(bottom) + 1.0f, 0.0f, static_cast<float>(height - 1)));
-        for (int b = first / bandRows; b <= last / bandRows; ++b)
+        const int lastBand = bandOfRow[static_cast<size_t>(last)];
+        for (int b = bandOfRow[static_cast<size_t>(first)]; b <= lastBand; ++b)
             bins[static_cast<size_t>(b)].push_back(index);
+    }
+
+    void SetBands(int rows, int targetHeight)
+    {
+        if (bandRows == rows && height == targetHeight)
+            return;
+        bandRows = rows;
+        height = targetHeight;
+        bins.resize(static_cast<size_t>((height + bandRows - 1) / bandRows));
+        bandOfRow.resize(static_cast<size_t>(height));
+        for (int row = 0; row < height; ++row)
+            bandOfRow[static_cast<size_t>(row)] = static_cast<uint16_t>(row / bandRows);
     }
 
     void Do(int band) override
@@ -186,6 +202,7 @@ struct Device3D::Queue final : BandPool::Job {
         const int rowBegin = band * bandRows;
         const int rowEnd = std::min(rowBegin + bandRows, height);
         const std::vector<uint32_t>& bin = bins[static_cast<size_t>(band)];
+        auto draw = [&p](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) { raster::DrawTriangle(p, a, b, c); };
         for (size_t i = 0; i < bin.size(); ++i) {
             // A band's triangles lie far apart in the queue, and were written
             // by another core.
@@ -206,7 +223,7 @@ struct Device3D::Queue final : BandPool::Job {
                 colour = t.colour;
                 raster::SetFlatColour(p, colour);
             }
-            raster::DrawTriangle(p, t.v[0], t.v[1], t.v[2]);
+            DrawOne(p, t.v[0], t.v[1], t.v[2], draw);
         }
     }
 
@@ -216,6 +233,44 @@ struct Device3D::Queue final : BandPool::Job {
         triangles.clear();
         for (std::vector<uint32_t>& bin : bins)
             bin.clear();
+    }
+};
+
+struct Device3D::Prepared {
+    bool valid = false;
+    bool textured = false;
+    DeviceState state;
+    raster::Target target;
+    // The texture as Prepare read it.
+    int texWidth = 0, texHeight = 0;
+    const uint16_t* texels = nullptr;
+    size_t texelCount = 0;
+    bool drawable = false;  // what Prepare answered
+    raster::Pipeline pipeline;
+    // The queue being filled ends with this pipeline.
+    bool lastQueued = false;
+
+    bool Matches(const DeviceState& s, const raster::Target& t, bool isTextured) const
+    {
+        if (!valid || isTextured != textured || !(t == target) || !(s == state))
+            return false;
+        const Texture* tex = s.texture;
+        return !tex || (tex->width == texWidth && tex->height == texHeight && tex->texels.data() == texels && tex->texels.size() == texelCount);
+    }
+
+    void Set(const DeviceState& s, const raster::Target& t, bool isTextured)
+    {
+        valid = true;
+        textured = isTextured;
+        state = s;
+        target = t;
+        const Texture* tex = s.texture;
+        texWidth = tex ? tex->width : 0;
+        texHeight = tex ? tex->height : 0;
+        texels = tex ? tex->texels.data() : nullptr;
+        texelCount = tex ? tex->texels.size() : 0;
+        drawable = raster::Prepare(pipeline, t, s, isTextured);
+        lastQueued = false;
     }
 };
 
@@ -345,67 +400,83 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
         target.pitch = target16_->pitch;
         target.format = target16_->format == PixelFormat::k565 ? raster::TargetFormat::k565 : raster::TargetFormat::k555;
     }
-    raster::Pipeline p;
-    if (!raster::Prepare(p, target, state_, kTextured))
+    if (!prepared_)
+        prepared_ = std::make_unique<Prepared>();
+    Prepared& prepared = *prepared_;
+    if (!prepared.Matches(state_, target, kTextured))
+        prepared.Set(state_, target, kTextured);
+    if (!prepared.drawable)
         return;
-    uint32_t flat = 0xFFFFFFFFu;
-    const int threads = inFrame_ ? BandThreads() : 1;
-    Queue* q = nullptr;
-    uint32_t pipeline = 0;
-    if (threads > 1) {
-        if (!queue_)
-            queue_ = std::make_unique<Queue>();
-        q = queue_.get();
-        const int bands = std::min(threads * kBandsPerThread, height_ / kMinBandRows);
-        const int bandRows = (height_ + bands - 1) / bands;
-        if (q->triangles.empty()) {
-            q->bandRows = bandRows;
-            q->height = height_;
-            q->bins.resize(static_cast<size_t>((height_ + bandRows - 1) / bandRows));
-            if (!pending_) {
-                pending_ = true;
-                PendingDevices().push_back(this);
-            }
-        }
-        // Draw calls in a row with the same state share one copy of it.
-        if (q->pipelines.empty() || !(q->pipelines.back() == p))
-            q->pipelines.push_back(p);
-        pipeline = static_cast<uint32_t>(q->pipelines.size() - 1);
-    }
-    auto emit = [&](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
-        if (!q) {
-            raster::DrawTriangle(p, a, b, c);
-            return;
-        }
-        const uint32_t index = static_cast<uint32_t>(q->triangles.size());
-        q->triangles.push_back({{a, b, c}, pipeline, flat});
-        q->Bin(index, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}));
-    };
     // Flat shading takes the colour of each triangle's first vertex.
-    auto triangle = [&](const Vertex& lead, const Vertex& a, const Vertex& b, const Vertex& c) {
-        if constexpr (!kTextured) {
-            if (lead.colour != flat) {
-                flat = lead.colour;
-                raster::SetFlatColour(p, flat);
-            }
+    auto each = [&](auto&& triangle) {
+        switch (type) {
+        case PrimitiveType::kTriangleList:
+            for (int i = 0; i + 2 < count; i += 3)
+                triangle(vertices[i], vertices[i], vertices[i + 1], vertices[i + 2]);
+            break;
+        case PrimitiveType::kTriangleStrip:
+            for (int i = 0; i + 2 < count; ++i)
+                triangle(vertices[i], vertices[i], vertices[i + 1], vertices[i + 2]);
+            break;
+        case PrimitiveType::kTriangleFan:
+            for (int i = 1; i + 1 < count; ++i)
+                triangle(vertices[i], vertices[0], vertices[i], vertices[i + 1]);
+            break;
         }
-        DrawOne(p, Convert(a), Convert(b), Convert(c), emit);
     };
-    switch (type) {
-    case PrimitiveType::kTriangleList:
-        for (int i = 0; i + 2 < count; i += 3)
-            triangle(vertices[i], vertices[i], vertices[i + 1], vertices[i + 2]);
-        break;
-    case PrimitiveType::kTriangleStrip:
-        for (int i = 0; i + 2 < count; ++i)
-            triangle(vertices[i], vertices[i], vertices[i + 1], vertices[i + 2]);
-        break;
-    case PrimitiveType::kTriangleFan:
-        for (int i = 1; i + 1 < count; ++i)
-            triangle(vertices[i], vertices[0], vertices[i], vertices[i + 1]);
-        break;
+    const int threads = inFrame_ ? BandThreads() : 1;
+    if (threads <= 1) {
+        raster::Pipeline p = prepared.pipeline;
+        uint32_t flat = 0xFFFFFFFFu;
+        auto draw = [&](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) { raster::DrawTriangle(p, a, b, c); };
+        each([&](const Vertex& lead, const Vertex& a, const Vertex& b, const Vertex& c) {
+            if constexpr (!kTextured) {
+                if (lead.colour != flat) {
+                    flat = lead.colour;
+                    raster::SetFlatColour(p, flat);
+                }
+            }
+            DrawOne(p, Convert(a), Convert(b), Convert(c), draw);
+        });
+        return;
     }
-    if (q && q->triangles.size() >= kBatchTriangles)
+
+    // Queued, the submitting thread only bins: clipping and set-up are left
+    // to the band workers, so that they share the work.
+    if (!queue_)
+        queue_ = std::make_unique<Queue>();
+    Queue& q = *queue_;
+    if (q.triangles.empty()) {
+        const int bands = std::min(threads * kBandsPerThread, height_ / kMinBandRows);
+        q.SetBands((height_ + bands - 1) / bands, height_);
+        if (!pending_) {
+            pending_ = true;
+            PendingDevices().push_back(this);
+        }
+    }
+    // Draw calls in a row with the same state share one copy of it.
+    if (q.pipelines.empty() || !prepared.lastQueued) {
+        if (q.pipelines.empty() || !(q.pipelines.back() == prepared.pipeline))
+            q.pipelines.push_back(prepared.pipeline);
+        prepared.lastQueued = true;
+    }
+    const uint32_t pipeline = static_cast<uint32_t>(q.pipelines.size() - 1);
+    const float h = static_cast<float>(height_);
+    each([&](const Vertex& lead, const Vertex& a, const Vertex& b, const Vertex& c) {
+        const float top = std::min({a.y, b.y, c.y});
+        const float bottom = std::max({a.y, b.y, c.y});
+        // Wholly above or below the target (or not a number): DrawOne would
+        // drop it too.
+        if (!(bottom >= -1.0f) || !(top <= h))
+            return;
+        uint32_t colour = 0xFFFFFFFFu;
+        if constexpr (!kTextured)
+            colour = lead.colour;
+        const uint32_t index = static_cast<uint32_t>(q.triangles.size());
+        q.triangles.push_back({{Convert(a), Convert(b), Convert(c)}, pipeline, colour});
+        q.Bin(index, top, bottom);
+    });
+    if (q.triangles.size() >= kBatchTriangles)
         StartDrawing();
 }
 

@@ -90,6 +90,8 @@ struct DeviceState {
     uint32_t fogColour = 0;  // 0xRRGGBB
     float fogStart = 0.0f;
     float fogEnd = 1.0f;
+
+    bool operator==(const DeviceState&) const = default;
 };
 
 // Sees every draw call before it is rasterised; tests use it.
@@ -161,6 +163,9 @@ public:
 
 private:
     struct Queue;
+    // The pipeline of the last draw call and what it was prepared from: draw
+    // calls in a row with the same state skip preparing it again.
+    struct Prepared;
     void ResizeDepth(int width, int height);
     template <class Vertex>
     void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
@@ -179,6 +184,7 @@ private:
     bool pending_ = false;          // triangles queued or being drawn
     std::unique_ptr<Queue> queue_;    // being filled
     std::unique_ptr<Queue> drawing_;  // handed to the workers
+    std::unique_ptr<Prepared> prepared_;
 };
 
 }  // namespace platform
