@@ -1,8 +1,45 @@
 #include "platform/band_pool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace platform {
+
+namespace {
+
+// Jobs of one frame follow each other within a fraction of a millisecond;
+// waking a sleeping thread can take longer than that on a loaded or virtual
+// machine. So threads watch for the next job this long before they sleep.
+constexpr auto kWatch = std::chrono::microseconds(400);
+
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Calls done() until it is true or kWatch has passed; true when it came true.
+template <class Done>
+bool Watch(Done&& done)
+{
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    while (true) {
+        for (int i = 0; i < 64; ++i) {
+            if (done())
+                return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
+
+}  // namespace
 
 BandPool& BandPool::Shared()
 {
@@ -49,7 +86,8 @@ void BandPool::Pieces(Job& job, uint32_t generation)
         job.Do(static_cast<int>(next & 0xFFFFFFFF));
         if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_.load(std::memory_order_relaxed)) {
             std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_one();
+            if (waiting_)
+                done_.notify_one();
             return;
         }
         next = next_.load(std::memory_order_relaxed);
@@ -68,17 +106,21 @@ void BandPool::Start(Job& job, int count, int workers)
     if (count <= 0)
         return;
     const int helpers = std::clamp(std::min(workers, count), 0, Workers());
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++generation_;
-        job_ = &job;
+        const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+        job_.store(&job, std::memory_order_relaxed);
         count_.store(count, std::memory_order_relaxed);
-        helpers_ = helpers;
+        helpers_.store(helpers, std::memory_order_relaxed);
         finished_.store(0, std::memory_order_relaxed);
-        next_.store(uint64_t{generation_} << 32, std::memory_order_release);
+        next_.store(uint64_t{generation} << 32, std::memory_order_relaxed);
+        // Publishes the fields above to the workers watching it.
+        generation_.store(generation, std::memory_order_release);
+        wake = helpers > 0 && sleeping_ > 0;
     }
     running_ = &job;
-    if (helpers > 0)
+    if (wake)
         wake_.notify_all();
 }
 
@@ -94,28 +136,36 @@ void BandPool::Finish()
         return;
     // The pieces no worker has taken yet are done here rather than waiting
     // for a worker to be scheduled.
-    Pieces(*running_, generation_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return finished_.load(std::memory_order_acquire) == count_.load(std::memory_order_relaxed); });
-    job_ = nullptr;
+    Pieces(*running_, generation_.load(std::memory_order_relaxed));
+    // The pieces still being drawn end soon.
+    auto done = [this] { return finished_.load(std::memory_order_acquire) == count_.load(std::memory_order_relaxed); };
+    if (!Watch(done)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiting_ = true;
+        done_.wait(lock, done);
+        waiting_ = false;
+    }
     running_ = nullptr;
 }
 
 void BandPool::Work(int index)
 {
     uint32_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_)
-            return;
-        seen = generation_;
-        if (index >= helpers_ || !job_)
+        const auto fresh = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+        if (!Watch(fresh)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++sleeping_;
+            wake_.wait(lock, [&] { return stop_ || fresh(); });
+            --sleeping_;
+            if (stop_)
+                return;
+        }
+        seen = generation_.load(std::memory_order_acquire);
+        if (index >= helpers_.load(std::memory_order_relaxed))
             continue;
-        Job* job = job_;
-        lock.unlock();
-        Pieces(*job, seen);
-        lock.lock();
+        if (Job* job = job_.load(std::memory_order_relaxed))
+            Pieces(*job, seen);
     }
 }
 

@@ -49,10 +49,15 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<std::thread> threads_;
-    uint32_t generation_ = 0;  // under mutex_
-    bool stop_ = false;        // under mutex_
-    Job* job_ = nullptr;       // under mutex_
-    int helpers_ = 0;          // workers woken for this generation, under mutex_
+    // Written under mutex_; workers watching for the next job read them
+    // without it. A worker that reads a job of a later generation takes no
+    // piece of it, as next_ tells.
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<Job*> job_{nullptr};
+    std::atomic<int> helpers_{0};  // workers taking part in this generation
+    bool stop_ = false;            // under mutex_
+    int sleeping_ = 0;             // workers waiting on wake_, under mutex_
+    bool waiting_ = false;         // the main thread waits on done_, under mutex_
     // The generation in the high half and its next piece in the low one: a
     // worker that wakes late never takes a piece of a later job.
     std::atomic<uint64_t> next_{0};

@@ -141,7 +141,9 @@ constexpr int kMinBandRows = 8;
 // Bands per thread, so that threads finishing early take more.
 constexpr int kBandsPerThread = 4;
 // Queued triangles handed to the workers when this many are waiting; the
-// main thread queues the next ones while they draw.
+// main thread queues the next ones while they draw. The first batches of a
+// frame are smaller, so that the workers start early.
+constexpr size_t kFirstBatchTriangles = 512;
 constexpr size_t kBatchTriangles = 4096;
 // How many of a band's triangles ahead are fetched into the cache.
 constexpr size_t kPrefetchAhead = 8;
@@ -315,6 +317,7 @@ void Device3D::Finish()
         queue_->Clear();
     }
     pending_ = false;
+    batchTriangles_ = kFirstBatchTriangles;
     std::vector<Device3D*>& pending = PendingDevices();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
 }
@@ -330,6 +333,7 @@ void Device3D::StartDrawing()
     }
     std::swap(queue_, drawing_);
     pool.Start(*drawing_, static_cast<int>(drawing_->bins.size()), BandThreads() - 1);
+    batchTriangles_ = std::min(2 * batchTriangles_, kBatchTriangles);
 }
 
 void Device3D::SetTarget(Surface16* target)
@@ -476,7 +480,7 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
         q.triangles.push_back({{Convert(a), Convert(b), Convert(c)}, pipeline, colour});
         q.Bin(index, top, bottom);
     });
-    if (q.triangles.size() >= kBatchTriangles)
+    if (q.triangles.size() >= batchTriangles_)
         StartDrawing();
 }
 

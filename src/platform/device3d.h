@@ -182,6 +182,7 @@ private:
     int threads_ = 0;
     bool inFrame_ = false;
     bool pending_ = false;          // triangles queued or being drawn
+    size_t batchTriangles_ = 512;   // queued triangles that start a batch
     std::unique_ptr<Queue> queue_;    // being filled
     std::unique_ptr<Queue> drawing_;  // handed to the workers
     std::unique_ptr<Prepared> prepared_;
