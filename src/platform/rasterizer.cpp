@@ -472,7 +472,10 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
         }
         if (_mm256_testz_si256(keep, keep))
             continue;
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        __m128i* const out = reinterpret_cast<__m128i*>(dst + x);
+        __m128i old{};
+        if constexpr (Blend)
+            old = _mm_loadu_si128(out);
         if constexpr (T == Tex::kBilinear || !kStraight) {
             if constexpr (Fog) {
                 const Wide f = _mm256_srai_epi32(Add(SplatU(static_cast<uint32_t>(fog)), stepFog), 16);
@@ -489,12 +492,20 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
             }
             colour = PackWide<F>(r, g, b);
         }
-        const __m128i mask = NarrowMask(keep);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_blendv_epi8(old, NarrowValues(colour), mask));
-        if constexpr (ZWrite) {
-            __m128i* zp = reinterpret_cast<__m128i*>(zrow + x);
-            _mm_storeu_si128(zp, _mm_blendv_epi8(_mm_loadu_si128(zp), NarrowValues(zv), mask));
+        __m128i* const zp = reinterpret_cast<__m128i*>(zrow + x);
+        // Every pixel kept, as mostly: nothing of the old row to merge.
+        if (_mm256_testc_si256(keep, allOnes)) {
+            _mm_storeu_si128(out, NarrowValues(colour));
+            if constexpr (ZWrite)
+                _mm_storeu_si128(zp, NarrowValues(zv));
+            continue;
         }
+        if constexpr (!Blend)
+            old = _mm_loadu_si128(out);
+        const __m128i mask = NarrowMask(keep);
+        _mm_storeu_si128(out, _mm_blendv_epi8(old, NarrowValues(colour), mask));
+        if constexpr (ZWrite)
+            _mm_storeu_si128(zp, _mm_blendv_epi8(_mm_loadu_si128(zp), NarrowValues(zv), mask));
     }
     Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, fog, dfog);
     zInOut = z;

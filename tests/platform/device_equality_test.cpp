@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/band_pool.h"
@@ -119,6 +122,113 @@ TEST(BandedDrawing, OverlappingBatchesDrawTheSamePixels)
         const Frame banded = DrawScene(display, 21, textures, threads, 2500);
         EXPECT_TRUE(banded.colour == single.colour);
         EXPECT_TRUE(banded.depth == single.depth);
+    }
+}
+
+// Queued triangles are only binned by their rows; the workers clip them and
+// drop the unusable ones. Vertices not numbers, at infinity, behind the eye,
+// wholly above, below or beside the target, or far enough out to be clipped,
+// between ordinary triangles, must leave the same pixels as drawn at once.
+TEST(BandedDrawing, UnusualVerticesDrawTheSamePixels)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const TargetCase display = {"display", platform::PixelFormat::k565, 320, 240};
+    const std::vector<platform::Texture> textures = scene::MakeTextures(8);
+    // One odd vertex each, put in the place of vertex `slot` of a triangle.
+    const platform::TexturedVertex odd[] = {
+        {nan, 50, 0.5f, 0.5f, 0, 0},       {50, nan, 0.5f, 0.5f, 0, 0},    {50, 50, nan, 0.5f, 0, 0},
+        {50, 50, 0.5f, nan, 0, 0},         {50, 50, 0.5f, 0.5f, nan, 0},   {inf, 50, 0.5f, 0.5f, 0, 0},
+        {50, -inf, 0.5f, 0.5f, 0, 0},      {50, inf, 0.5f, 0.5f, 0, 0},    {50, 50, 0.5f, 0.0f, 0, 0},
+        {50, 50, 0.5f, -0.5f, 0, 0},       {50, -40, 0.5f, 0.5f, 0, 0},    {50, 300, 0.5f, 0.5f, 0, 0},
+        {-9000, 120, 0.2f, 0.9f, -30, 4},  {160, 9000, 0.8f, 0.1f, 7, 50}, {1e7f, -1e7f, 0.5f, 0.5f, 3, 3},
+        {160, -1.5f, 0.3f, 0.5f, 1, 0},    {160, 240.5f, 0.3f, 0.5f, 1, 1},
+    };
+    auto draw = [&](int threads) {
+        platform::Surface16 surface;
+        surface.Resize(display.width, display.height);
+        platform::Device3D device;
+        device.SetThreads(threads);
+        device.SetTarget(&surface);
+        device.ClearColour(0xFF102030);
+        platform::DeviceState& s = device.State();
+        s.texture = &textures[0];
+        s.magFilter = platform::TextureFilter::kBilinear;
+        s.fog = true;
+        s.fogEnd = 6.0f;
+        std::mt19937 rng(17);
+        device.BeginFrame();
+        for (int round = 0; round < 4; ++round) {
+            for (const platform::TexturedVertex& v : odd) {
+                for (int slot = 0; slot < 3; ++slot) {
+                    platform::TexturedVertex tri[3];
+                    for (platform::TexturedVertex& t : tri) {
+                        t = {scene::Uniform(rng, -20, 340), scene::Uniform(rng, -20, 260), scene::Uniform(rng, 0, 1),
+                             scene::Uniform(rng, 0.1f, 1), scene::Uniform(rng, -2, 2), scene::Uniform(rng, -2, 2)};
+                    }
+                    tri[slot] = v;
+                    device.Draw(platform::PrimitiveType::kTriangleList, tri, 3);
+                    // An ordinary one between, so that the odd ones sit inside batches.
+                    device.Draw(platform::PrimitiveType::kTriangleFan, tri, 3);
+                }
+            }
+        }
+        device.EndFrame();
+        return surface.pixels;
+    };
+    const std::vector<uint16_t> single = draw(1);
+    for (int threads : {3, 8})
+        EXPECT_TRUE(draw(threads) == single) << threads << " threads";
+}
+
+// Draw calls in a row with an unchanged state share what was prepared from
+// it; a texture resized in place, or a new target, must still be seen.
+TEST(BandedDrawing, SameStateSeesTextureAndTargetChanges)
+{
+    const platform::TexturedVertex quad[4] = {
+        {-0.5f, -0.5f, 0.5f, 1.0f, 0, 0},    {199.5f, -0.5f, 0.5f, 1.0f, 3, 0},
+        {199.5f, 99.5f, 0.5f, 1.0f, 3, 2}, {-0.5f, 99.5f, 0.5f, 1.0f, 0, 2},
+    };
+    const std::vector<platform::Texture> textures = scene::MakeTextures(5);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads);
+        // Expected: each draw with a texture object of its own.
+        platform::Surface16 expectedFirst, expectedSecond;
+        {
+            platform::Device3D device;
+            device.SetThreads(threads);
+            expectedFirst.Resize(200, 100);
+            device.SetTarget(&expectedFirst);
+            device.State().texture = &textures[0];
+            device.BeginFrame();
+            device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
+            device.EndFrame();
+            expectedSecond.Resize(200, 100);
+            device.SetTarget(&expectedSecond);
+            device.State().texture = &textures[1];
+            device.BeginFrame();
+            device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
+            device.EndFrame();
+        }
+        // The same texture object resized and refilled, the state untouched.
+        platform::Texture changing = textures[0];
+        platform::Surface16 first, second;
+        first.Resize(200, 100);
+        second.Resize(200, 100);
+        platform::Device3D device;
+        device.SetThreads(threads);
+        device.SetTarget(&first);
+        device.State().texture = &changing;
+        device.BeginFrame();
+        device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
+        device.EndFrame();
+        changing = textures[1];
+        device.SetTarget(&second);
+        device.BeginFrame();
+        device.Draw(platform::PrimitiveType::kTriangleFan, quad, 4);
+        device.EndFrame();
+        EXPECT_TRUE(first.pixels == expectedFirst.pixels);
+        EXPECT_TRUE(second.pixels == expectedSecond.pixels);
     }
 }
 
