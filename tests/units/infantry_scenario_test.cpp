@@ -56,6 +56,8 @@ void DescribeInfantry(std::ostream& out, Unit& unit)
     }
     if (team->surrendered)
         out << " surrendered";
+    if (team->released)
+        out << " released";
     if (team->carrier != nullptr)
         out << " riding";
     if (team->target != nullptr)
@@ -247,6 +249,41 @@ TEST_F(InfantryScenarioTest, TwoSquadsCrowdEachOtherApart)
     ExpectMatchesTextGolden("units", "infantry_crowding.txt", scenario.Log());
     const float apart = std::hypot(first->x - second->x, first->y - second->y);
     EXPECT_GE(apart, std::max(first->CrowdRadius(), second->CrowdRadius()));
+}
+
+// The last man of a shaken squad, out of ammunition and unable to run,
+// gives himself up to the German squad 25 m off that has him in its sights;
+// the Germans walk on, and an American squad coming up within 30 m sets him
+// free.
+TEST_F(InfantryScenarioTest, ASurrenderAndARelease)
+{
+    Scenario scenario(4413);
+    PaintBuilder map(12, 6);
+    Prepare(scenario, map);
+    scenario.ai.acquireTargets = false;
+    Infantry* last = scenario.AddInfantry(kRifleSquad, kUsForce, 130.0f, 30.0f, 0.0f);
+    last->casualties = 11;
+    last->menByWeapon[0] = 1;
+    last->menByWeapon[1] = 0;
+    last->menByWeapon[2] = 0;
+    last->stress = 140.0f;
+    last->immobilised = true;
+    for (int16_t& rounds : last->ammunition)
+        rounds = 0;
+    Infantry* germans = scenario.AddInfantry(kGermanSquad, kGermanForce, 155.0f, 30.0f, 180.0f);
+    germans->target = last;
+    Scenario::SetPath(*germans, {{230.0f, 10.0f}}, kMoveFast);
+    Infantry* friends = scenario.AddInfantry(kRifleSquad, kUsForce, 10.0f, 36.0f, 0.0f);
+    Scenario::SetPath(*friends, {{115.0f, 36.0f}}, kMoveFast);
+    MarkAllSeen(scenario);
+    last->spotLevel = kSpotIdentified;
+    scenario.RunTurn();
+    EXPECT_EQ(germans->tally.menCaptured, 1);
+    scenario.RunTurn();
+    ExpectMatchesTextGolden("units", "infantry_surrender.txt", scenario.Log());
+    EXPECT_FALSE(last->surrendered);
+    EXPECT_TRUE(last->released);
+    EXPECT_EQ(last->MenRemaining(), 1);
 }
 
 // The view draws frames between the turns, at moments of the wall clock
