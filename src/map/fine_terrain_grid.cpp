@@ -21,7 +21,8 @@ int32_t BlockCount(int32_t cells)
 
 void FineTerrainGrid::Allocate(int32_t sizeX, int32_t sizeY)
 {
-    cells_.Allocate(sizeX, sizeY);
+    // Every cell is written as the grid is built.
+    cells_.AllocateMapped(sizeX, sizeY);
     clear_.Free();
     staleFlags_.Free();
     staleBlocks_.clear();

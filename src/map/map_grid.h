@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory.h"
+
 // A grid of the battle map: element (x, y) lies at x x rows + y, so x picks
 // the row and y the column, as in every grid of the map and its stream.
 template <class T>
@@ -13,6 +15,19 @@ public:
         sizeX_ = sizeX > 0 ? sizeX : 0;
         sizeY_ = sizeY > 0 ? sizeY : 0;
         data_.assign(static_cast<size_t>(sizeX_) * static_cast<size_t>(sizeY_), T{});
+    }
+    // Allocate for a large grid written whole soon after: its pages are
+    // mapped at once.
+    void AllocateMapped(int32_t sizeX, int32_t sizeY)
+    {
+        const size_t count = static_cast<size_t>(sizeX > 0 ? sizeX : 0) * static_cast<size_t>(sizeY > 0 ? sizeY : 0);
+        if (data_.capacity() < count) {
+            std::vector<T> fresh;
+            fresh.reserve(count);
+            platform::MapPagesForWriting(fresh.data(), count * sizeof(T));
+            data_.swap(fresh);
+        }
+        Allocate(sizeX, sizeY);
     }
     void Free()
     {

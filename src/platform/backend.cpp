@@ -1,10 +1,9 @@
 #include "platform/backend.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+
+#include "platform/memory.h"
 
 namespace platform {
 
@@ -13,23 +12,14 @@ Backend* gBackend = nullptr;
 namespace {
 std::unique_ptr<Backend> gOwnedBackend;
 
-// Room for a display buffer, its pages mapped in one call: the buffer is
-// written whole at once, and taking the faults a page at a time cost a
-// virtual machine more than the writing.
+// Room for a display buffer, its pages mapped at once: it is written whole.
 void ReserveMapped(std::vector<uint16_t>& pixels, size_t count)
 {
     if (pixels.capacity() >= count)
         return;
     std::vector<uint16_t> fresh;
     fresh.reserve(count);
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t kPage = 4096;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(fresh.data()) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(fresh.data() + count)) & ~(kPage - 1);
-    // A kernel without it leaves the pages to be faulted in as before.
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#endif
+    MapPagesForWriting(fresh.data(), count * sizeof(uint16_t));
     pixels.swap(fresh);
 }
 
