@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 #include "foundation/base_object.h"
@@ -134,12 +133,6 @@ struct VehicleHitRecord {
 // The record holds every body so that no kind needs a cast.
 class BattleEvent : public BaseObject {
 public:
-    // A phase records hundreds of thousands of events and the list frees
-    // them together: their blocks are kept for the next phase rather than
-    // returned to the heap one by one.
-    static void* operator new(size_t size);
-    static void operator delete(void* block, size_t size);
-
     BattleEventKind kind = kBattleEventUnitState;
     int16_t tick = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f;
