@@ -31,7 +31,9 @@ bool AnyBattleUnit(bool (*test)(Unit& x, Unit& other), Unit& other)
     return found;
 }
 
-bool IsFiringNearby(Unit& x, Unit& unit)
+// Whether x may be firing near the unit: never when this is false, and
+// surely when x is closer than 50.
+bool MayBeFiringNearby(Unit& x, Unit& unit, float& d)
 {
     if (&x == &unit || x.target == nullptr)
         return false;
@@ -39,8 +41,16 @@ bool IsFiringNearby(Unit& x, Unit& unit)
         return false;
     if (x.IsArmoured(0) != unit.IsArmoured(0))
         return false;
-    const float d = x.DistanceToUnit(&unit);
-    return d < 50.0f || (d <= 100.0f && unit.TraceSightToUnit(&x, nullptr));
+    d = x.DistanceToUnit(&unit);
+    return d <= 100.0f;
+}
+
+bool IsFiringNearby(Unit& x, Unit& unit)
+{
+    float d = 0.0f;
+    if (!MayBeFiringNearby(x, unit, d))
+        return false;
+    return d < 50.0f || unit.TraceSightToUnit(&x, nullptr);
 }
 
 bool IsFriendNearCandidate(Unit& x, Unit& candidate)
@@ -152,32 +162,80 @@ bool HasAntiAircraftMount(int32_t weaponId)
 
 bool IsShownAtFalsePosition(const Unit& unit) { return unit.shownElsewhere && !unit.hiddenFlag; }
 
+namespace {
+
+// The questions a decision asks before it rates the candidate, all of them
+// without a trace, a draw or a change.
+struct DecisionOpening {
+    float d = 0.0f;
+    bool scanning = false;
+    bool aircraft = false;
+    bool mainGun = false;
+    bool hidingFlag = false;
+    // Hidden and unseen, the unit holds its fire at the candidate unless a
+    // friend fires nearby.
+    bool holdsFire = false;
+};
+
+// False where the decision ends before anything else is asked.
+bool OpenDecision(Unit& unit, Unit& candidate, bool scanning, DecisionOpening& out)
+{
+    out.d = unit.DistanceToUnit(&candidate);
+    if (unit.MoraleLevel() == kMoralePinned && !unit.IsCloseThreat(&candidate))
+        return false;
+    out.aircraft = candidate.kind == kUnitKindAircraft;
+    if (out.aircraft) {
+        const bool mg = FiresMachineGun(unit);
+        if (!(!mg && HasAntiAircraftMount(unit.MainWeaponId())) && !mg)
+            return false;
+        scanning = false;
+    }
+    out.scanning = scanning;
+    const float r = out.aircraft ? std::max(out.d - 900.0f, 1.0f) : out.d;
+    if (!unit.IsInWeaponRange(r, true, 1.0f))
+        return false;
+    out.mainGun = !FiresMachineGun(unit) && unit.HasWeapon(0);
+    out.hidingFlag = scanning && unit.IsHiding() && unit.hiding;
+    out.holdsFire = out.hidingFlag && unit.orderedTarget == nullptr && !unit.IsSpotted() &&
+                    out.d > (out.mainGun ? 120.0f : 40.0f);
+    return true;
+}
+
+}  // namespace
+
+bool MayTakeCandidate(Unit& unit, Unit& candidate, bool scanning)
+{
+    DecisionOpening opening;
+    if (!OpenDecision(unit, candidate, scanning, opening))
+        return false;
+    if (!opening.holdsFire)
+        return true;
+    // The decision would look for a friend firing nearby, tracing to those
+    // between 50 and 100 away: with none within 100 it holds its fire and
+    // has traced nothing.
+    bool any = false;
+    ForEachBattleUnit([&](Unit& x) {
+        float d = 0.0f;
+        any = any || MayBeFiringNearby(x, unit, d);
+    });
+    return any;
+}
+
 void FireDecision(Unit& unit, Unit& candidate, bool scanning)
 {
-    const float d = unit.DistanceToUnit(&candidate);
+    DecisionOpening opening;
+    if (!OpenDecision(unit, candidate, scanning, opening))
+        return;
+    const float d = opening.d;
+    const bool aircraft = opening.aircraft;
+    const bool mainGun = opening.mainGun;
+    const bool hidingFlag = opening.hidingFlag;
+    scanning = opening.scanning;
     float best = 0.0f;
     int32_t kind = kAmmoHe;
 
-    if (unit.MoraleLevel() == kMoralePinned && !unit.IsCloseThreat(&candidate))
-        return;
-    const bool aircraft = candidate.kind == kUnitKindAircraft;
-    if (aircraft) {
-        const bool mg = FiresMachineGun(unit);
-        if (!(!mg && HasAntiAircraftMount(unit.MainWeaponId())) && !mg)
-            return;
-        scanning = false;
-    }
-    const float r = aircraft ? std::max(d - 900.0f, 1.0f) : d;
-    if (!unit.IsInWeaponRange(r, true, 1.0f))
-        return;
-
-    const bool mainGun = !FiresMachineGun(unit) && unit.HasWeapon(0);
-    const bool hiding = scanning && unit.IsHiding();
-    const bool hidingFlag = hiding && unit.hiding;
     const bool nearbyFire = hidingFlag && AnyBattleUnit(IsFiringNearby, unit);
-    // Hidden and unseen, a unit holds its fire but for the closest targets.
-    if (hidingFlag && unit.orderedTarget == nullptr && !nearbyFire && !unit.IsSpotted() &&
-        d > (mainGun ? 120.0f : 40.0f))
+    if (opening.holdsFire && !nearbyFire)
         return;
 
     if (mainGun)

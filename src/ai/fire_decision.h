@@ -9,6 +9,10 @@ bool HasAntiAircraftMount(int32_t weaponId);
 // Rates the candidate for the unit and records it as the best of the running
 // scan when it beats the best so far and the unit's threshold.
 void FireDecision(Unit& unit, Unit& candidate, bool scanning);
+// False only where FireDecision, asked now, would end without a trace, a
+// draw or a change: a pinned unit's distant candidate, one out of reach, a
+// hidden unit holding its fire with no friend near enough to fire beside it.
+bool MayTakeCandidate(Unit& unit, Unit& candidate, bool scanning);
 // The filters of a scan, then the fire decision.
 void ScoreTargetCandidate(Unit& candidate, Unit& unit);
 // Chooses, keeps or drops the unit's target, or turns to area fire; true

@@ -15,6 +15,11 @@ void UnitAiAnswers::FireDecision(Unit& unit, Unit* candidate, bool flag)
         ::FireDecision(unit, *candidate, flag);
 }
 
+bool UnitAiAnswers::MayTakeCandidate(Unit& unit, Unit& candidate, bool flag)
+{
+    return ::MayTakeCandidate(unit, candidate, flag);
+}
+
 void UnitAiAnswers::ChooseAmmoForTarget(Unit& unit) { ::ChooseAmmoForTarget(unit); }
 
 float UnitAiAnswers::FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach,

@@ -9,6 +9,7 @@ class UnitAiAnswers : public PathSearchHooks {
 public:
     bool AcquireTarget(Unit& unit, int32_t mode) override;
     void FireDecision(Unit& unit, Unit* candidate, bool flag) override;
+    bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag) override;
     void ChooseAmmoForTarget(Unit& unit) override;
     float FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
                              int32_t morale, int32_t shooterView, int32_t targetView) override;

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ai/fire_decision.h"
 #include "ai/target_rating.h"
 #include "ai_test_support.h"
+#include "foundation/random.h"
+#include "map/sight_trace_count.h"
 
 using namespace aitest;
 
@@ -166,6 +169,114 @@ TEST_F(FireDecisionTest, AircraftAreRatedAtTheirDistanceLess900)
     EXPECT_EQ(Decide(*flak, *squad, false), -1.0f);  // 2500 is out of its range
     plane->y = 200.0f;
     EXPECT_EQ(Decide(*pak, *plane, false), -1.0f);
+}
+
+// A scan leaves out a candidate only where asking the decision would have
+// changed nothing: no unit, no best value, no trace (so no sight-cache
+// entry), no draw. Where the decision would trace, the answer is yes.
+TEST_F(FireDecisionTest, CandidatesLeftOutOfAScanChangeNothing)
+{
+    enum Setup { kPinned, kOutOfReach, kAircraftWithoutMount, kHiddenAlone, kHiddenMachineGun, kHiddenFriendNear,
+                 kHiddenFriendClose, kInTheOpen };
+    struct Case {
+        const char* name;
+        Setup setup;
+        bool mayTake;
+        bool traces;  // the decision traces: never where the scan leaves it out
+    };
+    const Case cases[] = {
+        {"pinned, a tank candidate", kPinned, false, false},
+        {"2,500 m off", kOutOfReach, false, false},
+        {"aircraft, no pedestal mount", kAircraftWithoutMount, false, false},
+        {"hidden, unseen, nobody near", kHiddenAlone, false, false},
+        {"hidden tank's machine gun", kHiddenMachineGun, false, false},
+        {"hidden, a friend firing 70 m off", kHiddenFriendNear, true, true},
+        {"hidden, a friend firing 30 m off", kHiddenFriendClose, true, true},
+        {"in the open", kInTheOpen, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unit* unit = nullptr;
+        Unit* candidate = nullptr;
+        Unit* helper = nullptr;
+        switch (c.setup) {
+        case kPinned:
+            unit = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 100.0f, 0.0f);
+            unit->stress = 150.0f;
+            candidate = Tank(kPanzerIvH, kForceGermanArmy, 160.0f, 100.0f, 180.0f);
+            break;
+        case kOutOfReach:
+            unit = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 100.0f, 0.0f);
+            candidate = Team(kGermanRifleSquad, kForceGermanArmy, 100.0f + 2500.0f, 100.0f, 180.0f);
+            break;
+        case kAircraftWithoutMount: {
+            unit = Team(kPak40Crew, kForceGermanArmy, 100.0f, 200.0f, 0.0f);
+            auto* plane = Add(new TestUnit(kUnitKindAircraft));
+            plane->x = 1100.0f;
+            plane->y = 200.0f;
+            plane->inPlay = true;
+            plane->side = SideByte::kAllied;
+            candidate = plane;
+            break;
+        }
+        case kHiddenMachineGun: {
+            auto* sherman = Tank(kShermanM4, kForceUsArmy, 100.0f, 200.0f, 0.0f);
+            sherman->secondaryWeapon = true;
+            sherman->activeMgId = sherman->Type().coaxMgId;
+            unit = sherman;
+            candidate = Team(kGermanRifleSquad, kForceGermanArmy, 160.0f, 200.0f, 180.0f);
+            break;
+        }
+        default: {
+            unit = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 200.0f, 0.0f);
+            const float distance = c.setup == kInTheOpen ? 150.0f : 45.0f;
+            candidate = Team(kGermanRifleSquad, kForceGermanArmy, 100.0f + distance, 200.0f, 180.0f);
+            if (c.setup == kHiddenFriendNear || c.setup == kHiddenFriendClose) {
+                helper = Team(kUsRifleSquad, kForceUsArmy, 100.0f, c.setup == kHiddenFriendNear ? 270.0f : 230.0f,
+                              0.0f);
+                helper->target = candidate;
+            }
+            break;
+        }
+        }
+        if (c.setup == kHiddenAlone || c.setup == kHiddenMachineGun || c.setup == kHiddenFriendNear ||
+            c.setup == kHiddenFriendClose) {
+            if (auto* team = dynamic_cast<Infantry*>(unit))
+                team->moveMode = kMoveStayHidden;
+            unit->hiding = true;
+            unit->spotLevel = kSpotNone;
+        }
+
+        UnitAiHooks& shared = GetUnitAiHooks();
+        shared.bestUnit = nullptr;
+        shared.bestScore = -1.0f;
+        gFireScan.decidingUnit = nullptr;
+        const std::vector<std::vector<uint8_t>> units = Digest();
+        const uint64_t draws = RandomStepCount();
+        const uint64_t traces = gSightTraceCount;
+        EXPECT_EQ(MayTakeCandidate(*unit, *candidate, true), c.mayTake);
+        EXPECT_EQ(GetUnitAiHooks().MayTakeCandidate(*unit, *candidate, true), c.mayTake);
+        // The question itself changes nothing.
+        EXPECT_EQ(RandomStepCount(), draws);
+        EXPECT_EQ(gSightTraceCount, traces);
+        EXPECT_TRUE(Digest() == units);
+
+        FireDecision(*unit, *candidate, true);
+        EXPECT_EQ(gSightTraceCount != traces, c.traces);
+        if (!c.mayTake) {
+            EXPECT_TRUE(Digest() == units);
+            EXPECT_EQ(RandomStepCount(), draws);
+            EXPECT_EQ(shared.bestUnit, nullptr);
+            EXPECT_EQ(shared.bestScore, -1.0f);
+            EXPECT_EQ(gFireScan.decidingUnit, nullptr);
+        }
+        for (Unit* u : {unit, candidate, helper}) {
+            if (u != nullptr) {
+                u->inPlay = false;
+                u->target = nullptr;
+            }
+        }
+    }
 }
 
 class TargetScanTest : public AiFixture {
