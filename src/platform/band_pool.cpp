@@ -56,7 +56,7 @@ int BandPool::MachineThreads()
     return threads;
 }
 
-BandPool::BandPool(int workers)
+BandPool::BandPool(int workers) : runs_(static_cast<size_t>(std::max(workers, 1)))
 {
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back([this, i] { Work(i); });
@@ -74,23 +74,27 @@ BandPool::~BandPool()
         t.join();
 }
 
-void BandPool::Pieces(Job& job, uint32_t generation)
+void BandPool::Pieces(Job& job, uint32_t generation, int first)
 {
     const uint64_t mine = uint64_t{generation} << 32;
-    uint64_t next = next_.load(std::memory_order_relaxed);
-    while (true) {
-        if ((next & ~uint64_t{0xFFFFFFFF}) != mine || static_cast<int>(next & 0xFFFFFFFF) >= count_.load(std::memory_order_relaxed))
-            return;
-        if (!next_.compare_exchange_weak(next, next + 1, std::memory_order_acquire, std::memory_order_relaxed))
-            continue;
-        job.Do(static_cast<int>(next & 0xFFFFFFFF));
-        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_.load(std::memory_order_relaxed)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (waiting_)
-                done_.notify_one();
-            return;
+    const int runs = runCount_.load(std::memory_order_relaxed);
+    for (int i = 0; i < runs; ++i) {
+        std::atomic<uint64_t>& run = runs_[static_cast<size_t>((first + i) % runs)].next;
+        uint64_t next = run.load(std::memory_order_relaxed);
+        while (true) {
+            if ((next & ~uint64_t{0xFFFFFFFF}) != mine || (next & kPieceMask) >= ((next >> 16) & kPieceMask))
+                break;
+            if (!run.compare_exchange_weak(next, next + 1, std::memory_order_acquire, std::memory_order_relaxed))
+                continue;
+            job.Do(static_cast<int>(next & kPieceMask));
+            if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_.load(std::memory_order_relaxed)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (waiting_)
+                    done_.notify_one();
+                return;
+            }
+            next = run.load(std::memory_order_relaxed);
         }
-        next = next_.load(std::memory_order_relaxed);
     }
 }
 
@@ -114,7 +118,12 @@ void BandPool::Start(Job& job, int count, int workers)
         count_.store(count, std::memory_order_relaxed);
         helpers_.store(helpers, std::memory_order_relaxed);
         finished_.store(0, std::memory_order_relaxed);
-        next_.store(uint64_t{generation} << 32, std::memory_order_relaxed);
+        const int runs = std::max(helpers, 1);
+        runCount_.store(runs, std::memory_order_relaxed);
+        for (int r = 0; r < runs; ++r) {
+            const uint64_t begin = static_cast<uint64_t>(r * count / runs), end = static_cast<uint64_t>((r + 1) * count / runs);
+            runs_[static_cast<size_t>(r)].next.store(uint64_t{generation} << 32 | end << 16 | begin, std::memory_order_relaxed);
+        }
         // Publishes the fields above to the workers watching it.
         generation_.store(generation, std::memory_order_release);
         wake = helpers > 0 && sleeping_ > 0;
@@ -136,7 +145,7 @@ void BandPool::Finish()
         return;
     // The pieces no worker has taken yet are done here rather than waiting
     // for a worker to be scheduled.
-    Pieces(*running_, generation_.load(std::memory_order_relaxed));
+    Pieces(*running_, generation_.load(std::memory_order_relaxed), 0);
     // The pieces still being drawn end soon.
     auto done = [this] { return finished_.load(std::memory_order_acquire) == count_.load(std::memory_order_relaxed); };
     if (!Watch(done)) {
@@ -165,7 +174,7 @@ void BandPool::Work(int index)
         if (index >= helpers_.load(std::memory_order_relaxed))
             continue;
         if (Job* job = job_.load(std::memory_order_relaxed))
-            Pieces(*job, seen);
+            Pieces(*job, seen, index);
     }
 }
 

@@ -30,8 +30,9 @@ public:
     BandPool& operator=(const BandPool&) = delete;
 
     int Workers() const { return static_cast<int>(threads_.size()); }
-    // Does pieces 0 .. count - 1 of the job on the calling thread and at most
-    // threads - 1 workers; returns when every piece is done. Main thread only.
+    // Does pieces 0 .. count - 1 (count below 65536) of the job on the calling
+    // thread and at most threads - 1 workers; returns when every piece is
+    // done. Main thread only.
     void Run(Job& job, int count, int threads);
     // Hands pieces 0 .. count - 1 to at most `workers` workers and returns at
     // once, so that the caller can prepare the next job meanwhile; a job still
@@ -42,7 +43,7 @@ public:
 
 private:
     void Work(int index);
-    void Pieces(Job& job, uint32_t generation);
+    void Pieces(Job& job, uint32_t generation, int first);
     void Finish();
 
     std::mutex mutex_;
@@ -58,9 +59,17 @@ private:
     bool stop_ = false;            // under mutex_
     int sleeping_ = 0;             // workers waiting on wake_, under mutex_
     bool waiting_ = false;         // the main thread waits on done_, under mutex_
-    // The generation in the high half and its next piece in the low one: a
-    // worker that wakes late never takes a piece of a later job.
-    std::atomic<uint64_t> next_{0};
+    // The pieces are split into one run per worker, which that worker takes
+    // first, so that it draws the same bands job after job (their rows stay
+    // in its cache); then it helps with the others. A run is one word: the
+    // generation in the high half, then the run's end and its next piece,
+    // so that a worker that wakes late never takes a piece of a later job.
+    struct alignas(64) PieceRun {
+        std::atomic<uint64_t> next{0};
+    };
+    static constexpr uint64_t kPieceMask = 0xFFFF;
+    std::vector<PieceRun> runs_;
+    std::atomic<int> runCount_{1};  // runs of this generation
     std::atomic<int> count_{0};     // pieces of this generation
     std::atomic<int> finished_{0};  // pieces of this generation done
     Job* running_ = nullptr;        // started and not yet waited for; main thread only
