@@ -13,8 +13,10 @@ namespace {
 
 // Jobs of one frame follow each other within a fraction of a millisecond;
 // waking a sleeping thread can take longer than that on a loaded or virtual
-// machine. So threads watch for the next job this long before they sleep.
-constexpr auto kWatch = std::chrono::microseconds(400);
+// machine. So threads watch for the next job this long before they sleep:
+// busily at first, then yielding to whatever else wants the core.
+constexpr auto kBusyWatch = std::chrono::microseconds(30);
+constexpr auto kWatch = std::chrono::microseconds(300);
 
 void Pause()
 {
@@ -27,15 +29,18 @@ void Pause()
 template <class Done>
 bool Watch(Done&& done)
 {
-    const auto until = std::chrono::steady_clock::now() + kWatch;
+    const auto start = std::chrono::steady_clock::now();
     while (true) {
         for (int i = 0; i < 64; ++i) {
             if (done())
                 return true;
             Pause();
         }
-        if (std::chrono::steady_clock::now() >= until)
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= kWatch)
             return done();
+        if (waited >= kBusyWatch)
+            std::this_thread::yield();
     }
 }
 
