@@ -412,6 +412,12 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
     const Wide texH = SplatU(static_cast<uint32_t>(k.texH));
     const Wide lastColumn = SplatU(static_cast<uint32_t>(k.texW - 1));
     const Wide allOnes = _mm256_set1_epi32(-1);
+    // Point sampling without blending needs only whether each alpha passes.
+    const Wide alphaPasses[2] = {Splat(k.alphaForBit[0] > k.alphaRef ? -1 : 0), Splat(k.alphaForBit[1] > k.alphaRef ? -1 : 0)};
+    // Power-of-two sides: the shifts that give texel columns, rows and row starts.
+    const __m128i columnShift = _mm_cvtsi32_si128(32 - k.log2W);
+    const __m128i rowShift = _mm_cvtsi32_si128(32 - k.log2H);
+    const __m128i rowStartShift = _mm_cvtsi32_si128(k.log2W);
     uint32_t z = zInOut;
     for (; end - x >= 8; x += 8, z += 8 * dz, uf += 8 * du, vf += 8 * dv, fog += 8 * dfog) {
         const Wide zv = And(_mm256_srli_epi32(Add(SplatU(z), stepZ), 15), Splat(0xFFFF));
@@ -434,12 +440,25 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
                 a = Splat(k.alpha);
             }
         } else if constexpr (T == Tex::kPoint) {
-            Wide ui, vi, unused;
-            TexelOf(Add(SplatU(uf), stepU), texW, k.powerOfTwo, k.log2W, ui, unused);
-            TexelOf(Add(SplatU(vf), stepV), texH, k.powerOfTwo, k.log2H, vi, unused);
-            const Wide texel = LoadEach(k.texels, Add(RowStart(vi, texW, k), ui));
-            a = Select(Splat(k.alphaForBit[0]), Splat(k.alphaForBit[1]), _mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31));
-            keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
+            Wide index;
+            if (k.powerOfTwo) {
+                const Wide ui = _mm256_srl_epi32(Add(SplatU(uf), stepU), columnShift);
+                const Wide vi = _mm256_srl_epi32(Add(SplatU(vf), stepV), rowShift);
+                index = Add(_mm256_sll_epi32(vi, rowStartShift), ui);
+            } else {
+                Wide ui, vi, unused;
+                TexelOf(Add(SplatU(uf), stepU), texW, false, 0, ui, unused);
+                TexelOf(Add(SplatU(vf), stepV), texH, false, 0, vi, unused);
+                index = Add(Mul(vi, texW), ui);
+            }
+            const Wide texel = LoadEach(k.texels, index);
+            const Wide alphaBit = _mm256_srai_epi32(_mm256_slli_epi32(texel, 16), 31);
+            if constexpr (Blend) {
+                a = Select(Splat(k.alphaForBit[0]), Splat(k.alphaForBit[1]), alphaBit);
+                keep = And(keep, _mm256_cmpgt_epi32(a, Splat(k.alphaRef)));
+            } else {
+                keep = And(keep, Select(alphaPasses[0], alphaPasses[1], alphaBit));
+            }
             if constexpr (kStraight) {
                 colour = FromTexelWide<F>(texel);
             } else {
