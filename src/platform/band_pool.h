@@ -34,9 +34,9 @@ public:
     // thread and at most threads - 1 workers; returns when every piece is
     // done. Main thread only.
     void Run(Job& job, int count, int threads);
-    // Hands pieces 0 .. count - 1 to at most `workers` workers and returns at
-    // once, so that the caller can prepare the next job meanwhile; a job still
-    // running is finished first. Main thread only.
+    // Hands pieces 0 .. count - 1 (count below 65536) to at most `workers`
+    // workers and returns at once, so that the caller can prepare the next
+    // job meanwhile; a job still running is finished first. Main thread only.
     void Start(Job& job, int count, int workers);
     // Joins in the job if it is still running and returns when it is done.
     void Wait(const Job& job);
@@ -52,7 +52,7 @@ private:
     std::vector<std::thread> threads_;
     // Written under mutex_; workers watching for the next job read them
     // without it. A worker that reads a job of a later generation takes no
-    // piece of it, as next_ tells.
+    // piece of it, as the runs below tell.
     std::atomic<uint32_t> generation_{0};
     std::atomic<Job*> job_{nullptr};
     std::atomic<int> helpers_{0};  // workers taking part in this generation
