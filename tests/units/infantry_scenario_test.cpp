@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "battle/battle.h"
 #include "scenario/scenario_harness.h"
+#include "map/battle_map.h"
 #include "text_golden.h"
+#include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
@@ -30,6 +33,7 @@ constexpr int32_t kHeavyAntiTankGun = 19;  // 3-inch M5, speed class 1
 constexpr int32_t kPanzerIvH = 145;
 constexpr int32_t kShermanV = 73;
 constexpr int32_t kHalfTrack = 0;  // carries five men
+constexpr int32_t kGermanNationality = 0;
 
 // Edges by side index: the Germans hold the east, the Americans the west.
 constexpr int32_t kWestEdge = 0;
@@ -90,10 +94,16 @@ protected:
     // A scenario on the village map with the edges owned.
     static void Prepare(Scenario& scenario, PaintBuilder& map)
     {
+        PaintVillage(map);
+        PrepareOn(scenario, map);
+    }
+
+    // A scenario on the map painted, with the edges owned.
+    static void PrepareOn(Scenario& scenario, PaintBuilder& map)
+    {
         scenario.sampleEvery = 40;
         scenario.areaEffects = true;
         scenario.describe = DescribeInfantry;
-        PaintVillage(map);
         scenario.UseMap(map);
         scenario.services.edgeOwners[kWestEdge] = static_cast<int32_t>(SideIndex::kAllied);
         scenario.services.edgeOwners[kEastEdge] = static_cast<int32_t>(SideIndex::kGerman);
@@ -536,4 +546,281 @@ TEST_F(InfantryScenarioTest, ASquadWalksThroughEveryTerrain)
     EXPECT_EQ(walker->x, 200.0f);
     EXPECT_EQ(walker->y, 100.0f);
     EXPECT_TRUE(scenario.services.IsMinefieldAt(sneaker->x, sneaker->y, false));
+}
+
+namespace {
+
+// Open ground with two buildings that have upper floors, a wide gap
+// between them.
+void PaintTwoHouses(PaintBuilder& b)
+{
+    b.AllLevels(2);
+    b.Code(6, 0, 83);  // the house whose floors part a pair
+    b.Code(6, 4, 83);  // the house whose wall parts a pair
+}
+
+// No wall and no floor between the two: both in a building or both
+// outside, at one height.
+bool OnOneSide(Unit& a, Unit& b)
+{
+    auto inside = [](Unit& u) {
+        const int32_t terrain = u.TerrainTypeHere();
+        return terrain >= 31 && terrain <= 35;
+    };
+    return inside(a) == inside(b) && a.heightAboveGround == b.heightAboveGround;
+}
+
+}  // namespace
+
+// Three American squads, out of ammunition for their weapons, each aim at
+// a German squad a few metres off that has no target of its own: in the
+// open the Americans fight hand to hand, and the Germans turn on them; a
+// squad outside a house never fights the one inside, nor a squad
+// downstairs the one upstairs, though each sees its enemy, fires and
+// throws grenades at it, so those Germans never turn on them.
+TEST_F(InfantryScenarioTest, HandToHandNeverAcrossAWallOrAFloor)
+{
+    Scenario scenario(4414);
+    PaintBuilder map(12, 6);
+    PaintTwoHouses(map);
+    PrepareOn(scenario, map);
+    scenario.ai.acquireTargets = false;
+    Infantry* openUs = scenario.AddInfantry(kRifleSquad, kUsForce, 30.0f, 60.0f, 0.0f);
+    Infantry* openGerman = scenario.AddInfantry(kGermanSquad, kGermanForce, 38.0f, 60.0f, 180.0f);
+    Infantry* outside = scenario.AddInfantry(kRifleSquad, kUsForce, 117.0f, 90.0f, 0.0f);
+    Infantry* inside = scenario.AddInfantry(kGermanSquad, kGermanForce, 128.0f, 90.0f, 180.0f);
+    Infantry* downstairs = scenario.AddInfantry(kRifleSquad, kUsForce, 126.0f, 10.0f, 0.0f);
+    Infantry* upstairs = scenario.AddInfantry(kGermanSquad, kGermanForce, 134.0f, 10.0f, 180.0f);
+    upstairs->heightAboveGround = 1.0f;
+    const std::pair<Infantry*, Infantry*> pairs[] = {{openUs, openGerman}, {outside, inside}, {downstairs, upstairs}};
+    for (const auto& [a, b] : pairs) {
+        a->target = b;
+        for (Infantry* team : {a, b})
+            for (int16_t& rounds : team->ammunition)
+                rounds = 0;
+        ASSERT_TRUE(a->TraceSightToUnit(b, nullptr));
+        ASSERT_TRUE(b->TraceSightToUnit(a, nullptr));
+    }
+    ASSERT_FALSE(OnOneSide(*outside, *inside));
+    ASSERT_FALSE(OnOneSide(*downstairs, *upstairs));
+    MarkAllSeen(scenario);
+
+    // Per pair: the ticks the American squad spent aiming at the German
+    // one within reach of a fight but with a wall or a floor between; the
+    // pair's fights; those of them across a wall or a floor. A fight shows
+    // as its sound at the attacker.
+    int32_t parted[3] = {}, fights[3] = {}, fightsAcross[3] = {};
+    scenario.BeginTurn();
+    while (scenario.Tick() <= kScenarioLastTick) {
+        const int32_t seen = scenario.Events().Count();
+        scenario.RunTicks(1);
+        for (int32_t i = 0; i < 3; ++i) {
+            auto [a, b] = pairs[i];
+            if (a->inPlay && b->inPlay && a->target == b && a->DistanceToUnit(b) <= 15.0f &&
+                !OnOneSide(*a, *b))
+                ++parted[i];
+        }
+        for (int32_t e = seen; e < scenario.Events().Count(); ++e) {
+            const BattleEvent& event = *scenario.Events().At(e);
+            if (event.kind != kBattleEventSound || event.sound.soundKind != 14)
+                continue;
+            for (int32_t i = 0; i < 3; ++i) {
+                auto [a, b] = pairs[i];
+                for (auto [attacker, defender] : {std::pair{a, b}, std::pair{b, a}}) {
+                    if (attacker->x != event.x || attacker->y != event.y)
+                        continue;
+                    ++fights[i];
+                    fightsAcross[i] += OnOneSide(*attacker, *defender) ? 0 : 1;
+                }
+            }
+        }
+    }
+    const bool turned[3] = {openGerman->target == openUs, inside->target == outside, upstairs->target == downstairs};
+    scenario.FinishTurn();
+    ExpectMatchesTextGolden("units", "infantry_hand_to_hand.txt", scenario.Log());
+    EXPECT_GT(fights[0], 0);
+    EXPECT_TRUE(turned[0]);
+    for (int32_t i = 1; i < 3; ++i) {
+        EXPECT_GT(parted[i], 2000) << i;
+        EXPECT_EQ(fightsAcross[i], 0) << i;
+        EXPECT_FALSE(turned[i]) << i;
+    }
+}
+
+// Engineers carrying charges are sent onto a known daisy chain of
+// anti-tank mines in the open and, within 25 m of it, clear it without
+// spending one: the chain leaves play, its state recorded 40 ticks after
+// the clearing, and no charge is thrown.
+TEST_F(InfantryScenarioTest, EngineersClearADaisyChainWithoutCharges)
+{
+    Scenario scenario(4415);
+    PaintBuilder map(12, 6);
+    map.AllLevels(2);
+    PrepareOn(scenario, map);
+    // The stand-in opponent would have the engineers aim at the mines.
+    scenario.ai.acquireTargets = false;
+    auto* chain = new Fortification;
+    chain->InitFromType(kFortDaisyChain, kGermanNationality, 150.0f, 60.0f, 90.0f);
+    chain->inPlay = true;
+    scenario.Add(chain);
+    Infantry* engineers = scenario.AddInfantry(kEngineerSquad, kUsForce, 90.0f, 60.0f, 0.0f);
+    Scenario::SetPath(*engineers, {{150.0f, 60.0f}}, kMoveFast);
+    const int32_t charges = engineers->charges;
+    ASSERT_GT(charges, 0);
+    MarkAllSeen(scenario);
+
+    int32_t clearings = 0;
+    int32_t clearedAt = -1;
+    float reach = 0.0f;
+    std::string record;
+    for (int32_t turn = 0; turn < 2 && clearings == 0; ++turn) {
+        scenario.BeginTurn();
+        int32_t seen = 0;
+        while (scenario.Tick() <= kScenarioLastTick) {
+            const bool before = chain->inPlay;
+            const int32_t tick = scenario.Tick();
+            seen = scenario.Events().Count();
+            scenario.RunTicks(1);
+            if (!before || chain->inPlay)
+                continue;
+            ++clearings;
+            clearedAt = tick;
+            reach = engineers->DistanceToUnit(chain);
+            for (int32_t e = seen; e < scenario.Events().Count(); ++e) {
+                const BattleEvent& event = *scenario.Events().At(e);
+                if (event.kind == kBattleEventUnitState && event.state.unit == chain)
+                    record += "chain state at " + std::to_string(event.tick) + " presence " +
+                              std::to_string(event.state.presence) + "\n";
+            }
+        }
+        scenario.FinishTurn();
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "cleared at %d from %.2f m, charges %d of %d\n", clearedAt,
+                  static_cast<double>(reach), engineers->charges, charges);
+    ExpectMatchesTextGolden("units", "infantry_daisy_chain.txt", scenario.Log() + text + record);
+    ASSERT_EQ(clearings, 1);
+    EXPECT_FALSE(chain->inPlay);
+    EXPECT_LE(reach, 25.0f);
+    EXPECT_EQ(engineers->charges, charges);
+    EXPECT_EQ(record, "chain state at " + std::to_string(clearedAt + 40) + " presence 2\n");
+}
+
+// Two shaken squads come under fire: one aiming at a tank 130 m off, fired
+// on by a machine gun, and one aiming at the German squad 60 m off that
+// fires on it. Pinned, the first drops the tank at once, the second keeps
+// its target, a close threat since it aims back; the samples name each
+// target.
+TEST_F(InfantryScenarioTest, APinnedSquadDropsAVehicleTarget)
+{
+    Scenario scenario(4416);
+    PaintBuilder map(12, 10);
+    map.AllLevels(2);
+    PrepareOn(scenario, map);
+    scenario.describe = [&scenario](std::ostream& out, Unit& unit) {
+        DescribeInfantry(out, unit);
+        if (unit.IsInfantry() && unit.target != nullptr)
+            out << " u" << scenario.IndexOf(unit.target);
+    };
+    scenario.ai.acquireTargets = false;
+    Infantry* mg = scenario.AddInfantry(kGermanMachineGun, kGermanForce, 200.0f, 100.0f, 180.0f);
+    Infantry* facingTank = scenario.AddInfantry(kRifleSquad, kUsForce, 110.0f, 100.0f, 0.0f);
+    Vehicle* tank = scenario.AddVehicle(kPanzerIvH, kGermanForce, 230.0f, 150.0f, 180.0f);
+    Infantry* facingSquad = scenario.AddInfantry(kRifleSquad, kUsForce, 110.0f, 40.0f, 0.0f);
+    Infantry* germans = scenario.AddInfantry(kGermanSquad, kGermanForce, 170.0f, 40.0f, 180.0f);
+    mg->target = facingTank;
+    facingTank->target = tank;
+    facingTank->stress = 90.0f;
+    facingSquad->target = germans;
+    facingSquad->stress = 90.0f;
+    germans->target = facingSquad;
+    MarkAllSeen(scenario);
+    int32_t vehicleDrops = 0, closeDrops = 0, pinnedTicksWithTank = 0, pinnedTicksWithSquad = 0;
+    scenario.BeginTurn();
+    while (scenario.Tick() <= kScenarioLastTick) {
+        const Unit* tankBefore = facingTank->target;
+        const Unit* squadBefore = facingSquad->target;
+        scenario.RunTicks(1);
+        if (facingTank->MoraleLevel() == kMoralePinned) {
+            pinnedTicksWithTank += tankBefore == tank;
+            vehicleDrops += tankBefore == tank && facingTank->target == nullptr;
+        }
+        if (facingSquad->MoraleLevel() == kMoralePinned) {
+            pinnedTicksWithSquad += squadBefore == germans;
+            closeDrops += squadBefore == germans && facingSquad->target != germans;
+        }
+    }
+    scenario.FinishTurn();
+    ExpectMatchesTextGolden("units", "infantry_pinned_vehicle_target.txt", scenario.Log());
+    EXPECT_EQ(pinnedTicksWithTank, 1);
+    EXPECT_EQ(vehicleDrops, 1);
+    EXPECT_GT(pinnedTicksWithSquad, 1000);
+    EXPECT_EQ(closeDrops, 0);
+}
+
+namespace {
+
+// Open ground with a wood on the way to the enemy and one off to the side.
+void PaintTwoWoods(PaintBuilder& b)
+{
+    b.AllLevels(2);
+    b.Code(7, 3, 14);  // toward the enemy: 40 to 60 m east of the squad
+    b.Code(4, 0, 14);  // 40 to 60 m south, out of the line of fire
+}
+
+}  // namespace
+
+// A squad without orders, uneasy in the open under a machine gun 120 m
+// east, looks for cover on the 5 m grid around it once a burst makes it
+// (with the chance stress / 50) and takes the best point, which must score
+// below 20: not in the wood on the way to the gun, whose points lie farther
+// than 20 m and within 70 degrees of it, but in the wood to the south.
+// Hit again on its way, it keeps its path, which reaches the wood within
+// 50 m; there it is concealed and stays.
+TEST_F(InfantryScenarioTest, CoverOnTheFiveMetreGrid)
+{
+    Scenario scenario(4417);
+    PaintBuilder map(12, 6);
+    PaintTwoWoods(map);
+    PrepareOn(scenario, map);
+    scenario.ai.acquireTargets = false;
+    BattleMap& ground = *scenario.Map();
+    Infantry* mg = scenario.AddInfantry(kGermanMachineGun, kGermanForce, 220.0f, 60.0f, 180.0f);
+    Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 100.0f, 60.0f, 0.0f);
+    squad->stress = 50.0f;
+    mg->target = squad;
+    MarkAllSeen(scenario);
+    struct Order {
+        int32_t tick;
+        float fromX, fromY, toX, toY;
+    };
+    std::vector<Order> orders;
+    scenario.BeginTurn();
+    while (scenario.Tick() <= kScenarioLastTick) {
+        const int32_t tick = scenario.Tick();
+        const float fromX = squad->x, fromY = squad->y;
+        const bool had = squad->waypointCount > 0 && squad->waypoints[0].moveKind != kMoveFace;
+        const float oldX = had ? squad->waypoints[0].x : 0.0f, oldY = had ? squad->waypoints[0].y : 0.0f;
+        scenario.RunTicks(1);
+        if (squad->waypointCount > 0 && squad->waypoints[0].moveKind != kMoveFace &&
+            (!had || squad->waypoints[0].x != oldX || squad->waypoints[0].y != oldY))
+            orders.push_back({tick, fromX, fromY, squad->waypoints[0].x, squad->waypoints[0].y});
+    }
+    scenario.FinishTurn();
+    ExpectMatchesTextGolden("units", "infantry_cover.txt", scenario.Log());
+    ASSERT_EQ(orders.size(), 1u);
+    const Order& o = orders[0];
+    // A point of the grid around where the squad stood.
+    const float stepsX = (o.toX - o.fromX) / 5.0f, stepsY = (o.toY - o.fromY) / 5.0f;
+    EXPECT_NEAR(stepsX, std::round(stepsX), 1e-3f);
+    EXPECT_NEAR(stepsY, std::round(stepsY), 1e-3f);
+    EXPECT_LE(std::fabs(stepsX), 12.0f);
+    EXPECT_LE(std::fabs(stepsY), 12.0f);
+    EXPECT_TRUE(ground.IsConcealingAt(o.toX, o.toY, false));
+    // Off the line to the gun by 70 degrees or more.
+    const double toCover = std::atan2(o.toY - o.fromY, o.toX - o.fromX);
+    const double toGun = std::atan2(mg->y - o.fromY, mg->x - o.fromX);
+    EXPECT_GE(std::fabs(std::remainder(toCover - toGun, 2.0 * M_PI)) * 180.0 / M_PI, 70.0);
+    EXPECT_EQ(squad->x, o.toX);
+    EXPECT_EQ(squad->y, o.toY);
 }
