@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "foundation/truncate.h"
 #include "scenario/scenario_harness.h"
 #include "map/battle_map.h"
 #include "text_golden.h"
@@ -27,6 +28,7 @@ constexpr int32_t kRifleSquad = 3;
 constexpr int32_t kEngineerSquad = 9;
 constexpr int32_t kMachineGunTeam = 11;
 constexpr int32_t kMortarTeam = 15;
+constexpr int32_t kObserver105 = 24;
 constexpr int32_t kGermanMachineGun = 179;
 constexpr int32_t kGermanSquad = 185;
 constexpr int32_t kHeavyAntiTankGun = 19;  // 3-inch M5, speed class 1
@@ -823,4 +825,70 @@ TEST_F(InfantryScenarioTest, CoverOnTheFiveMetreGrid)
     EXPECT_GE(std::fabs(std::remainder(toCover - toGun, 2.0 * M_PI)) * 180.0 / M_PI, 70.0);
     EXPECT_EQ(squad->x, o.toX);
     EXPECT_EQ(squad->y, o.toY);
+}
+
+// An observer calls a barrage on a German squad 150 m off and waits out
+// its aim time, which stands still while it reloads: a ranging shot as the
+// count crosses 60 s and another as it crosses 30 s, then, at 0, the fire
+// for effect, four rounds at a time until the rounds are spent. The squad,
+// broken by the first round, runs off by its own edge.
+TEST_F(InfantryScenarioTest, AnObserverRangesAtHalfMinuteBoundaries)
+{
+    Scenario scenario(4418);
+    PaintBuilder map(12, 6);
+    map.AllLevels(2);
+    PrepareOn(scenario, map);
+    scenario.ai.acquireTargets = false;
+    Infantry* observer = scenario.AddInfantry(kObserver105, kUsForce, 40.0f, 60.0f, 0.0f);
+    Infantry* germans = scenario.AddInfantry(kGermanSquad, kGermanForce, 190.0f, 60.0f, 180.0f);
+    ASSERT_TRUE(observer->IsArtilleryObserver());
+    observer->SetTarget(nullptr, germans->x, germans->y, false, false);
+    ASSERT_GT(observer->aimTime, 90.0f);
+    const int32_t rounds = observer->ammunition[0];
+    MarkAllSeen(scenario);
+
+    // The observer's shots with its aim time before and after the tick.
+    struct Shot {
+        int32_t turn, tick;
+        float aimBefore, aimAfter;
+    };
+    std::vector<Shot> shots;
+    for (int32_t turn = 0; turn < 3; ++turn) {
+        scenario.BeginTurn();
+        while (scenario.Tick() <= kScenarioLastTick) {
+            const int32_t seen = scenario.Events().Count();
+            const int32_t tick = scenario.Tick();
+            const float aim = observer->aimTime;
+            scenario.RunTicks(1);
+            for (int32_t e = seen; e < scenario.Events().Count(); ++e) {
+                const BattleEvent& event = *scenario.Events().At(e);
+                if (event.kind == kBattleEventShot && event.shot.shooter == observer)
+                    shots.push_back({turn, tick, aim, observer->aimTime});
+            }
+        }
+        scenario.FinishTurn();
+    }
+    std::string log = scenario.Log();
+    int32_t ranging = 0, forEffect = 0;
+    for (const Shot& shot : shots) {
+        char text[120];
+        std::snprintf(text, sizeof text, "shot in turn %d at %d, aim time %.4f to %.4f\n", shot.turn, shot.tick,
+                      static_cast<double>(shot.aimBefore), static_cast<double>(shot.aimAfter));
+        log += text;
+        if (shot.aimAfter > 0.0f) {
+            // A half-minute boundary crossed in this tick: 60 s, then 30 s.
+            ++ranging;
+            EXPECT_EQ(TruncateToInt32(shot.aimBefore) / 30, 3 - ranging) << text;
+            EXPECT_EQ(TruncateToInt32(shot.aimAfter) / 30, 2 - ranging) << text;
+        } else {
+            ++forEffect;
+        }
+    }
+    ExpectMatchesTextGolden("units", "infantry_observer.txt", log);
+    EXPECT_EQ(ranging, 2);
+    EXPECT_EQ(forEffect, rounds - 2);
+    EXPECT_EQ(observer->ammunition[0], 0);
+    // No more than four rounds in a tick.
+    for (size_t i = 4; i < shots.size(); ++i)
+        EXPECT_FALSE(shots[i].turn == shots[i - 4].turn && shots[i].tick == shots[i - 4].tick);
 }
