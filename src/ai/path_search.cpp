@@ -157,7 +157,7 @@ PathSearcher& SharedPathSearcher()
 
 size_t PathSearcher::MemoryBytes() const
 {
-    return cells_.capacity() * sizeof(CellNode) + open_.MemoryBytes() +
+    return cells_.capacity() * sizeof(CellWord) + open_.MemoryBytes() +
            chain_.capacity() * sizeof(PathCell) + sizeof(*this);
 }
 
@@ -168,10 +168,11 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
     if (fineW != fineW_ || fineH != fineH_ || stamp_ == kLastStamp) {
         fineW_ = fineW;
         fineH_ = fineH;
-        cells_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), CellNode{0, 0, kCellUnseen, kNoParent});
+        cells_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), kNeverSeen);
         stamp_ = 0;
     }
     ++stamp_;
+    stampField_ = static_cast<CellWord>(kLastStamp - stamp_) << kStampShift;
     open_.Clear();
     freshUsed_ = 0;
     freedStack_ = 0;
@@ -206,16 +207,8 @@ inline bool PathSearcher::TakePoolNode()
 }
 
 // The ordered tree the pool was sized for spends one inner node per entry
-// beyond the first, and gets one back with every removal from two or more.
-inline bool PathSearcher::OpenInsert(int32_t x, int32_t y, int32_t g)
-{
-    if (openCount_ > 0 && !TakePoolNode())
-        return false;
-    open_.Push(OpenOrder(g + Estimate(x, y), x, y));
-    ++openCount_;
-    return true;
-}
-
+// beyond the first (OpenInsert), and gets one back with every removal from
+// two or more.
 inline void PathSearcher::OpenRemoved()
 {
     if (openCount_ >= 2 && freedStack_ < kFreedNodeStackSize)
@@ -223,16 +216,18 @@ inline void PathSearcher::OpenRemoved()
     --openCount_;
 }
 
-inline PathCell PathSearcher::OpenPopSmallest()
+inline PathSearcher::Popped PathSearcher::OpenPopSmallest()
 {
+    const CellWord* const cells = cells_.data();
     for (;;) {
         const uint64_t top = open_.Pop();
         const auto x = static_cast<int32_t>(top >> 16 & 0xFFFF);
         const auto y = static_cast<int32_t>(top & 0xFFFF);
-        const CellNode& n = cells_[Slot(x, y)];
+        const size_t slot = Slot(x, y);
+        const CellWord n = cells[slot];
         // An entry left behind when its cell was improved or closed.
-        if (n.state == kCellOpen && static_cast<uint32_t>(n.g + Estimate(x, y)) == static_cast<uint32_t>(top >> 32))
-            return {x, y};
+        if ((n & kOpenFlag) != 0 && static_cast<uint32_t>(WordG(n) + Estimate(x, y)) == static_cast<uint32_t>(top >> 32))
+            return {x, y, slot, WordG(n)};
     }
 }
 
@@ -248,14 +243,15 @@ inline void PathSearcher::PrefetchNext()
     const auto y = static_cast<int32_t>(next & 0xFFFF);
     const size_t slot = Slot(x, y);
     const size_t h = static_cast<size_t>(fineH_);
-    __builtin_prefetch(&cells_[slot]);
+    const CellWord* const cells = cells_.data();
+    __builtin_prefetch(cells + slot);
     __builtin_prefetch(cost_ + slot);
     if (x > 0) {
-        __builtin_prefetch(&cells_[slot - h]);
+        __builtin_prefetch(cells + slot - h);
         __builtin_prefetch(cost_ + slot - h);
     }
     if (x + 1 < fineW_) {
-        __builtin_prefetch(&cells_[slot + h]);
+        __builtin_prefetch(cells + slot + h);
         __builtin_prefetch(cost_ + slot + h);
     }
 }
@@ -276,6 +272,10 @@ constexpr int32_t StepCost(uint8_t k, int32_t weight)
 constexpr int32_t kNeighbourDx[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 constexpr int32_t kNeighbourDy[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
+// The step back from each neighbour to the expanded cell.
+constexpr uint8_t kBackSteps[8] = {ParentStep(1, 1), ParentStep(1, 0), ParentStep(1, -1), ParentStep(0, 1),
+                                   ParentStep(0, -1), ParentStep(-1, 1), ParentStep(-1, 0), ParentStep(-1, -1)};
+
 struct StepCostTable {
     int32_t cost[8][256];
 };
@@ -294,60 +294,76 @@ constexpr StepCostTable MakeStepCosts()
 constexpr StepCostTable kStepCosts = MakeStepCosts();
 
 // A cell reached at newG from the expanded cell, which is a step back from
-// it; false when the pool ran out.
-inline bool PathSearcher::Reach(size_t slot, int32_t cx, int32_t cy, int32_t newG, uint8_t back)
+// it; false when the pool ran out. Most steps find the cell reached as
+// cheaply before: that test stays inline, the rest does not.
+inline bool PathSearcher::Reach(CellWord& node, int32_t cx, int32_t cy, int32_t newG, uint8_t back)
 {
-    CellNode& node = cells_[slot];
-    if (node.stamp != stamp_) {
+    // The step's g with every low bit set is above a node of this search
+    // reached as cheaply, and below a node of an older one.
+    const CellWord reached = stampField_ | static_cast<CellWord>(static_cast<uint32_t>(newG)) << kGShift | kLowBits;
+    if (__builtin_expect(reached >= node, 1))
+        return true;
+    return Improve(node, cx, cy, newG, back);
+}
+
+bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG, uint8_t back)
+{
+    // A step's g stays below twice the unreachable cost, inside its field.
+    static_assert(2 * int64_t{kUnreachable} < int64_t{1} << kGBits);
+    if ((node ^ stampField_) >> kStampShift != 0) {
         if (!TakePoolNode())
             return false;
         if (newG >= kUnreachable) {
-            node = CellNode{kUnreachable, stamp_, kCellClosed, kNoParent};
+            node = Word(kUnreachable, kNoParent, false);
             return true;
         }
-        node = CellNode{newG, stamp_, kCellOpen, back};
+        node = Word(newG, back, true);
         return OpenInsert(cx, cy, newG);
     }
-    if (newG >= node.g)
-        return true;
-    const bool wasOpen = node.state == kCellOpen;
-    node.g = newG;
-    node.parent = back;
-    node.state = kCellOpen;
+    const bool wasOpen = (node & kOpenFlag) != 0;
+    node = Word(newG, back, true);
     if (wasOpen)
         OpenRemoved();
     return OpenInsert(cx, cy, newG);
+}
+
+inline bool PathSearcher::OpenInsert(int32_t x, int32_t y, int32_t g)
+{
+    if (openCount_ > 0 && !TakePoolNode())
+        return false;
+    open_.Push(OpenOrder(g + Estimate(x, y), x, y));
+    ++openCount_;
+    return true;
 }
 
 // A move of any length and weight from (x, y), reached at g.
 inline bool PathSearcher::Relax(int32_t x, int32_t y, int32_t g, int32_t cx, int32_t cy, int32_t weight)
 {
     const size_t slot = Slot(cx, cy);
-    return Reach(slot, cx, cy, g + StepCost(cost_[slot], weight), ParentStep(x - cx, y - cy));
+    return Reach(cells_[slot], cx, cy, g + StepCost(cost_[slot], weight), ParentStep(x - cx, y - cy));
 }
 
 // The eight neighbours; one inside a collapsed block stands for that
 // block's nearest kept cell, priced by its distance. False when the pool
 // ran out.
-inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, int32_t g)
+inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32_t g)
 {
     if (x > 0 && y > 0 && x + 1 < fineW_ && y + 1 < fineH_) {
         // Away from the edges: every neighbour is a fixed offset away.
         const auto h = static_cast<ptrdiff_t>(fineH_);
-        const size_t slot = Slot(x, y);
-        const uint8_t* cost = cost_ + slot;
+        const uint8_t* const cost = cost_ + slot;
+        CellWord* const node = cells_.data() + slot;
         auto neighbour = [&]<int32_t I>(std::integral_constant<int32_t, I>) {
             constexpr int32_t dx = kNeighbourDx[I];
             constexpr int32_t dy = kNeighbourDy[I];
             const ptrdiff_t offset = dx * h + dy;
             const uint8_t k = cost[offset];
-            if (k == kCostCollapsed) {
+            if (__builtin_expect(k == kCostCollapsed, 0)) {
                 const int32_t cx = SnapToKept(x + dx);
                 const int32_t cy = SnapToKept(y + dy);
                 return Relax(x, y, g, cx, cy, SnapWeight(x - cx, y - cy));
             }
-            return Reach(slot + static_cast<size_t>(offset), x + dx, y + dy, g + kStepCosts.cost[I][k],
-                         ParentStep(-dx, -dy));
+            return Reach(node[offset], x + dx, y + dy, g + kStepCosts.cost[I][k], kBackSteps[I]);
         };
         return [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
             return (neighbour(std::integral_constant<int32_t, I>{}) && ...);
@@ -500,23 +516,22 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
 
     if (!TakePoolNode())
         return finish(kPathOutOfNodes);
-    cells_[Slot(startX, startY)] = CellNode{0, stamp_, kCellOpen, kNoParent};
+    cells_[Slot(startX, startY)] = Word(0, kNoParent, true);
     OpenInsert(startX, startY, 0);
 
     while (openCount_ > 0) {
-        const PathCell at = OpenPopSmallest();
+        const Popped at = OpenPopSmallest();
         OpenRemoved();
         PrefetchNext();
         const int32_t x = at.x;
         const int32_t y = at.y;
-        CellNode& current = cells_[Slot(x, y)];
-        const int32_t g = current.g;
+        const int32_t g = at.g;
         if (x == goalX_ && y == goalY_) {
             chain_.clear();
-            PathCell cell = at;
+            PathCell cell{x, y};
             for (;;) {
                 chain_.push_back(cell);
-                const uint8_t step = cells_[Slot(cell.x, cell.y)].parent;
+                const uint8_t step = WordParent(cells_[Slot(cell.x, cell.y)]);
                 if (step == kNoParent)
                     break;
                 cell.x += step / kStepSpan - kMaxStep;
@@ -539,18 +554,21 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         if (trace_ != nullptr)
             trace_->push_back({x, y});
 
-        const auto bx = static_cast<int32_t>(static_cast<uint32_t>(x) / kCostBlock * kCostBlock);
-        const auto by = static_cast<int32_t>(static_cast<uint32_t>(y) / kCostBlock * kCostBlock);
-        if (cost_[Slot(bx, by)] == kCostCollapsed) {
+        // The origin of the cell's block.
+        const auto rx = static_cast<int32_t>(static_cast<uint32_t>(x) % kCostBlock);
+        const auto ry = static_cast<int32_t>(static_cast<uint32_t>(y) % kCostBlock);
+        if (cost_[at.slot - static_cast<size_t>(rx) * static_cast<size_t>(fineH_) - static_cast<size_t>(ry)] == kCostCollapsed) {
             Move moves[kMaxBlockMoves];
             const int32_t count = BlockMoves(costMap, x, y, moves);
             for (int32_t i = 0; i < count; ++i)
                 if (!Relax(x, y, g, moves[i].x, moves[i].y, moves[i].weight))
                     return finish(kPathOutOfNodes);
-        } else if (!OrdinaryMoves(x, y, g)) {
+        } else if (!OrdinaryMoves(x, y, at.slot, g)) {
             return finish(kPathOutOfNodes);
         }
-        current.state = kCellClosed;
+        // A cell's own moves never improve it: a step back costs 0 at the
+        // least.
+        cells_[at.slot] &= ~kOpenFlag;
     }
     return finish(kPathNoPath);
 }

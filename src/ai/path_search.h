@@ -78,19 +78,31 @@ public:
     void SetExpansionTrace(std::vector<PathCell>* trace) { trace_ = trace; }
 
 private:
-    enum CellState : uint8_t { kCellUnseen = 0, kCellOpen = 1, kCellClosed = 2 };
-
     // A cell's node, kept in the cell's own slot so that a cell and its
-    // neighbours share cache lines; it counts only under the search's stamp.
-    struct CellNode {
-        int32_t g;
-        uint16_t stamp;
-        CellState state;
-        uint8_t parent;  // the step back to the parent, or kNoParent
-    };
-    static_assert(sizeof(CellNode) == 8);
+    // neighbours share cache lines, as one word: the search's stamp
+    // inverted, g, the step back to the parent and whether it is open. A
+    // slot of an older search holds a larger stamp field than any node of
+    // this one, so "better than what the slot holds" is one comparison.
+    using CellWord = uint64_t;
+    static constexpr int32_t kOpenBits = 1;
+    static constexpr int32_t kParentShift = kOpenBits;
+    static constexpr int32_t kParentBits = 8;
+    static constexpr int32_t kGShift = kParentShift + kParentBits;
+    static constexpr int32_t kGBits = 28;
+    static constexpr int32_t kStampShift = kGShift + kGBits;
+    static constexpr CellWord kOpenFlag = 1;
+    static constexpr CellWord kLowBits = (CellWord{1} << kGShift) - 1;
+    static constexpr CellWord kGMask = (CellWord{1} << kGBits) - 1;
+    static constexpr uint32_t kLastStamp = (uint32_t{1} << (64 - kStampShift)) - 1;
+    static constexpr CellWord kNeverSeen = ~CellWord{0};
     static constexpr uint8_t kNoParent = 255;
-    static constexpr uint16_t kLastStamp = UINT16_MAX;
+    static int32_t WordG(CellWord w) { return static_cast<int32_t>(w >> kGShift & kGMask); }
+    static uint8_t WordParent(CellWord w) { return static_cast<uint8_t>(w >> kParentShift); }
+    CellWord Word(int32_t g, uint8_t parent, bool open) const
+    {
+        return stampField_ | static_cast<CellWord>(static_cast<uint32_t>(g)) << kGShift |
+               static_cast<CellWord>(parent) << kParentShift | (open ? kOpenFlag : 0);
+    }
     struct Move {
         int32_t x;
         int32_t y;
@@ -109,17 +121,24 @@ private:
     // The pool model: false when it has no node left.
     bool TakePoolNode();
     // False when the pool ran out.
-    bool OpenInsert(int32_t x, int32_t y, int32_t g);
+    [[gnu::always_inline]] bool OpenInsert(int32_t x, int32_t y, int32_t g);
     void OpenRemoved();
-    // The open cell of the smallest key, x and y.
-    PathCell OpenPopSmallest();
+    // The open cell of the smallest key, x and y, with its slot and g.
+    struct Popped {
+        int32_t x;
+        int32_t y;
+        size_t slot;
+        int32_t g;
+    };
+    Popped OpenPopSmallest();
     void PrefetchNext();
     void ExpandBlock(MapGrid<uint8_t>& costMap, int32_t x, int32_t y, SavedBlock& save);
     void RestoreBlocks(MapGrid<uint8_t>& costMap);
     // The moves out of an expanded cell; each is false when the pool ran out.
-    bool Reach(size_t slot, int32_t cx, int32_t cy, int32_t newG, uint8_t back);
+    bool Reach(CellWord& node, int32_t cx, int32_t cy, int32_t newG, uint8_t back);
+    [[gnu::noinline]] bool Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG, uint8_t back);
     bool Relax(int32_t x, int32_t y, int32_t g, int32_t cx, int32_t cy, int32_t weight);
-    bool OrdinaryMoves(int32_t x, int32_t y, int32_t g);
+    bool OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32_t g);
     static constexpr int32_t kMaxBlockMoves = 24;
     int32_t BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y, Move* moves);
 
@@ -133,8 +152,9 @@ private:
     int32_t fineH_ = 0;
     int32_t goalX_ = 0;
     int32_t goalY_ = 0;
-    uint16_t stamp_ = 0;
-    std::vector<CellNode> cells_;  // cleared only when the stamps wrap
+    uint32_t stamp_ = 0;
+    CellWord stampField_ = 0;  // this search's stamp, inverted, in place
+    std::vector<CellWord> cells_;  // cleared only when the stamps wrap
     const uint8_t* cost_ = nullptr;  // the searched cost map, laid out as cells_
     // (key, x, y) orders; an entry whose cell has moved on since is skipped.
     PathSearchQueue open_;

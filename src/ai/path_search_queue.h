@@ -4,14 +4,18 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The search's open set: 64-bit orders (key above the cell), smallest first.
-// Keys near the smallest one fall into buckets of a few keys each, a small
-// heap per bucket; keys far above (avoided cells) or below (the estimate is
-// not consistent across collapsed blocks) wait in one overflow heap. A pop
-// compares the two candidates, so the order is the same total order as one
-// heap's, whatever the keys.
+// Keys near the smallest one fall into buckets of a few keys each; keys far
+// above (avoided cells) or below (the estimate is not consistent across
+// collapsed blocks) wait in one overflow heap. Only the lowest bucket is
+// kept in order, smallest last, and only from when it becomes the lowest:
+// the others are plain lists until then, so most entries are appended and
+// never moved, and a pop takes the last entry. A pop compares the lowest
+// bucket's smallest with the overflow's, so the order is the same total
+// order as one heap's, whatever the keys.
 class PathSearchQueue {
 public:
     PathSearchQueue() : buckets_(kBuckets) {}
@@ -27,41 +31,50 @@ public:
             used_[w] = 0;
         }
         overflow_.clear();
+        overflowTop_ = kNone;
         inBuckets_ = 0;
         started_ = false;
+        low_ = kNotStarted;
+        ordered_ = false;
     }
 
-    bool Empty() const { return inBuckets_ == 0 && overflow_.empty(); }
+    bool Empty() const { return inBuckets_ == 0 && overflowTop_ == kNone; }
 
     void Push(uint64_t order)
     {
         const int64_t band = Band(order);
-        if (!started_) {
-            started_ = true;
-            low_ = band;
+        const auto ahead = static_cast<uint64_t>(band - low_);
+        if (__builtin_expect(ahead >= kBuckets, 0)) {
+            PushOutside(order);
+            return;
         }
-        if (band >= low_ && band < low_ + static_cast<int64_t>(kBuckets)) {
-            const size_t b = static_cast<size_t>(band) & (kBuckets - 1);
-            HeapPush(buckets_[b], order);
-            used_[b / 64] |= uint64_t{1} << (b % 64);
-            ++inBuckets_;
-        } else {
-            HeapPush(overflow_, order);
-        }
+        const size_t b = static_cast<size_t>(band) & (kBuckets - 1);
+        std::vector<uint64_t>& bucket = buckets_[b];
+        bucket.push_back(order);
+        // Into the lowest bucket (seldom): it is put in order again before
+        // the next pop, which moves the one new entry only.
+        if (ahead == 0)
+            ordered_ = false;
+        used_[b / 64] |= uint64_t{1} << (b % 64);
+        high_ = std::max(high_, band);
+        ++inBuckets_;
     }
 
     // The queue must not be empty.
     uint64_t Pop()
     {
         if (inBuckets_ == 0)
-            return HeapPop(overflow_);
-        const size_t b = LowestBucket();
-        std::vector<uint64_t>& bucket = buckets_[b];
-        if (!overflow_.empty() && overflow_[0] < bucket[0])
-            return HeapPop(overflow_);
-        const uint64_t top = HeapPop(bucket);
-        if (bucket.empty())
+            return PopOverflow();
+        std::vector<uint64_t>& bucket = buckets_[LowestBucket()];
+        const uint64_t top = bucket.back();
+        if (overflowTop_ < top)
+            return PopOverflow();
+        bucket.pop_back();
+        if (bucket.empty()) {
+            const size_t b = static_cast<size_t>(low_) & (kBuckets - 1);
             used_[b / 64] &= ~(uint64_t{1} << (b % 64));
+            ordered_ = false;
+        }
         --inBuckets_;
         return top;
     }
@@ -71,9 +84,9 @@ public:
     uint64_t Peek()
     {
         if (inBuckets_ == 0)
-            return overflow_.empty() ? 0 : overflow_[0];
-        const uint64_t top = buckets_[LowestBucket()][0];
-        return !overflow_.empty() && overflow_[0] < top ? overflow_[0] : top;
+            return overflowTop_ == kNone ? 0 : overflowTop_;
+        const uint64_t top = buckets_[LowestBucket()].back();
+        return std::min(top, overflowTop_);
     }
 
     size_t MemoryBytes() const
@@ -88,14 +101,46 @@ private:
     static constexpr int32_t kBandShift = 2;  // keys per bucket: 4
     static constexpr size_t kBuckets = 4096;
     static constexpr size_t kWords = kBuckets / 64;
+    static constexpr uint64_t kNone = ~uint64_t{0};  // above every order
 
     static int64_t Band(uint64_t order) { return static_cast<int64_t>(order >> 32 >> kBandShift); }
 
-    // The bucket of the smallest band in use; the window's low end follows
-    // it up, so that no two bands in use share a bucket.
+    // The first entry, one below every bucket, or one far above.
+    [[gnu::noinline]] void PushOutside(uint64_t order)
+    {
+        const int64_t band = Band(order);
+        if (!started_) {
+            started_ = true;
+            low_ = band;
+            high_ = band;
+        } else if (band < low_ && band > high_ - static_cast<int64_t>(kBuckets)) {
+            // Below every bucket in use but near enough: the window moves
+            // down to it rather than send a run of ties to the overflow.
+            low_ = band;
+            ordered_ = false;
+        }
+        if (band >= low_ && band < low_ + static_cast<int64_t>(kBuckets)) {
+            Push(order);
+            return;
+        }
+        HeapPush(overflow_, order);
+        overflowTop_ = overflow_[0];
+    }
+
+    uint64_t PopOverflow()
+    {
+        const uint64_t top = HeapPop(overflow_);
+        overflowTop_ = overflow_.empty() ? kNone : overflow_[0];
+        return top;
+    }
+
+    // The bucket of the smallest band in use, in order; the window's
+    // low end follows it up, so that no two bands in use share a bucket.
     size_t LowestBucket()
     {
         const size_t start = static_cast<size_t>(low_) & (kBuckets - 1);
+        if (ordered_)
+            return start;
         size_t w = start / 64;
         uint64_t bits = used_[w] & (~uint64_t{0} << (start % 64));
         while (bits == 0) {
@@ -106,6 +151,8 @@ private:
         // Wrapped round past the start: the distance is taken modulo.
         const size_t ahead = (b - start) & (kBuckets - 1);
         low_ += static_cast<int64_t>(ahead);
+        SortDescending(buckets_[b]);
+        ordered_ = true;
         return b;
     }
 
@@ -124,15 +171,9 @@ private:
         heap[i] = v;
     }
 
-    static uint64_t HeapPop(std::vector<uint64_t>& heap)
+    // v goes down from slot i of a heap of n entries.
+    static void SiftDown(uint64_t* heap, size_t n, size_t i, uint64_t v)
     {
-        const uint64_t top = heap[0];
-        const uint64_t last = heap.back();
-        heap.pop_back();
-        const size_t n = heap.size();
-        if (n == 0)
-            return top;
-        size_t i = 0;
         for (;;) {
             const size_t first = 4 * i + 1;
             if (first >= n)
@@ -142,19 +183,52 @@ private:
             for (size_t c = first + 1; c < end; ++c)
                 if (heap[c] < heap[best])
                     best = c;
-            if (heap[best] >= last)
+            if (heap[best] >= v)
                 break;
             heap[i] = heap[best];
             i = best;
         }
-        heap[i] = last;
+        heap[i] = v;
+    }
+
+    static uint64_t HeapPop(std::vector<uint64_t>& heap)
+    {
+        const uint64_t top = heap[0];
+        const uint64_t last = heap.back();
+        heap.pop_back();
+        if (!heap.empty())
+            SiftDown(heap.data(), heap.size(), 0, last);
         return top;
+    }
+
+    // Orders are distinct, so any sort gives the one order. Buckets seldom
+    // hold more than a few.
+    static void SortDescending(std::vector<uint64_t>& list)
+    {
+        const size_t n = list.size();
+        if (n > 24) {
+            std::sort(list.begin(), list.end(), std::greater<>());
+            return;
+        }
+        uint64_t* const v = list.data();
+        for (size_t i = 1; i < n; ++i) {
+            const uint64_t x = v[i];
+            size_t j = i;
+            for (; j > 0 && v[j - 1] < x; --j)
+                v[j] = v[j - 1];
+            v[j] = x;
+        }
     }
 
     std::vector<std::vector<uint64_t>> buckets_;
     std::array<uint64_t, kWords> used_ = {};
     std::vector<uint64_t> overflow_;
+    uint64_t overflowTop_ = kNone;
     size_t inBuckets_ = 0;
-    int64_t low_ = 0;
+    // Far below any band, so that the first entry takes the outside way.
+    static constexpr int64_t kNotStarted = INT64_MIN / 2;
+    int64_t low_ = kNotStarted;  // no band in use lies below
+    int64_t high_ = 0;  // nor above
     bool started_ = false;
+    bool ordered_ = false;  // the bucket of band low_ is in use and in order, smallest last
 };
