@@ -16,6 +16,7 @@
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle_contact.h"
 
 namespace {
 
@@ -164,7 +165,11 @@ void Battle::ComputePhaseTick()
     effects.ResolveDue(tick);
     effects.JoinScheduled();
     JoinPendingUnits();
-    ForEachUnit([](Unit& unit) { unit.Tick(); });
+    {
+        // The vehicles' contact grid follows them through the unit ticks.
+        ContactIndexScope contacts(&units);
+        ForEachUnit([](Unit& unit) { unit.Tick(); });
+    }
     if (tick % kCommandLinkPeriod == kPeriodPhase)
         GetUnitServices().UpdateCommandLinks();
     if (tick % kMapHookPeriod == kPeriodPhase && map != nullptr)

@@ -102,6 +102,9 @@ public:
 
     // Heights and terrain at a point.
     float GroundHeightAt(float x, float y) const;
+    // Changes whenever GroundHeightAt may answer differently for a point,
+    // but for a change of the map's size.
+    uint64_t HeightsStamp() const { return fine_.Stamp(); }
     float SurfaceHeightAt(float x, float y) const;
     float CoarseHeightAt(float x, float y) const;
     int32_t CellElevationLevel(int32_t x, int32_t y) const;

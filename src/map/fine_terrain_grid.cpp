@@ -23,6 +23,7 @@ void FineTerrainGrid::Allocate(int32_t sizeX, int32_t sizeY)
 {
     // Every cell is written as the grid is built.
     cells_.AllocateMapped(sizeX, sizeY);
+    stamp_ = NextStamp();
     clear_.Free();
     staleFlags_.Free();
     staleBlocks_.clear();
@@ -33,6 +34,7 @@ void FineTerrainGrid::Allocate(int32_t sizeX, int32_t sizeY)
 void FineTerrainGrid::Free()
 {
     cells_.Free();
+    stamp_ = NextStamp();
     clear_.Free();
     staleFlags_.Free();
     staleBlocks_.clear();

@@ -26,11 +26,20 @@ public:
     void Set(int32_t i, int32_t j, uint16_t value)
     {
         cells_.At(i, j) = value;
+        stamp_ = NextStamp();
         if (!allStale_)
             MarkStale(i >> kBlockShift, j >> kBlockShift);
     }
     // The decoding of the height bits changed.
-    void InvalidateClearHeights() { allStale_ = true; }
+    void InvalidateClearHeights()
+    {
+        allStale_ = true;
+        stamp_ = NextStamp();
+    }
+    // Changes with every write of the grid and of the height decoding, never
+    // the same for two grids: what is worked out from the cells holds while
+    // it stays the same.
+    uint64_t Stamp() const { return stamp_; }
 
     // The blocks' clear heights, brought up to date. heights decodes the 10
     // height bits. A step at z over fine cell (i, j) meets no terrain rule
@@ -42,6 +51,11 @@ public:
     const MapGrid<float>& RegionClearHeights(const float (&heights)[1024]) const;
 
 private:
+    static uint64_t NextStamp()
+    {
+        static uint64_t last = 0;
+        return ++last;
+    }
     void MarkStale(int32_t bi, int32_t bj);
     float BlockClearHeight(int32_t bi, int32_t bj, const float (&heights)[1024]) const;
 
@@ -55,4 +69,5 @@ private:
     mutable MapGrid<uint8_t> staleRegionFlags_;
     mutable std::vector<int32_t> staleRegions_;  // ri * regions in y + rj
     mutable bool allRegionsStale_ = true;
+    uint64_t stamp_ = NextStamp();
 };

@@ -9,6 +9,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle_contact.h"
 
 namespace {
 
@@ -284,6 +285,7 @@ void Unit::SetPosition(float newX, float newY)
 {
     x = newX;
     y = newY;
+    NoteUnitMoved(*this);
 }
 
 int32_t Unit::GetWeapon(int32_t index, int32_t* weaponId, int32_t* weaponClass)

@@ -8,6 +8,7 @@
 
 class BattleDataServices;
 class BattleEvent;
+class BattleMap;
 class FileStream;
 class HandleList;
 class ScheduledEffect;
@@ -729,6 +730,21 @@ public:
 protected:
     // A vehicle's three machine-gun ammunition counts, filled with the rest.
     uint8_t* extraAmmunition_ = nullptr;
+
+private:
+    // The ground height under the unit, asked many times a tick between
+    // its moves, and the map and place it was worked out for.
+    struct GroundMemo {
+        const BattleMap* map = nullptr;
+        uint64_t stamp = 0;
+        float sizeX = 0.0f;
+        float sizeY = 0.0f;
+        float x = 0.0f;
+        float y = 0.0f;
+        float height = 0.0f;
+    };
+    float GroundHeightHere(const BattleMap& map);
+    GroundMemo groundMemo_;
 };
 
 // 1.0 for tungsten, 1.2 for a hollow charge, 1.4 for other rounds: how long

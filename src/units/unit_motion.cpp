@@ -350,9 +350,11 @@ void Unit::SetActivity(int32_t code)
 {
     // A team that has just thrown or fired at close range keeps that pose
     // while its cooldown runs.
-    const auto* team = dynamic_cast<const Infantry*>(this);
-    const bool keepPose = team != nullptr && team->assaultCooldown > 0.0f &&
-                          (weaponStates[0] == 8 || weaponStates[0] == 9);
+    bool keepPose = false;
+    if (weaponStates[0] == 8 || weaponStates[0] == 9) {
+        const auto* team = dynamic_cast<const Infantry*>(this);
+        keepPose = team != nullptr && team->assaultCooldown > 0.0f;
+    }
     for (int32_t i = keepPose ? 1 : 0; i < kUnitWeapons; ++i) {
         if (weaponStates[i] != code) {
             weaponStates[i] = code;

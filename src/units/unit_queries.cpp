@@ -65,12 +65,23 @@ bool Unit::AcceptsOrders()
     return inPlay && MoraleLevel() < kMoralePanicked;
 }
 
+float Unit::GroundHeightHere(const BattleMap& map)
+{
+    GroundMemo& m = groundMemo_;
+    const uint64_t stamp = map.HeightsStamp();
+    if (m.map != &map || m.stamp != stamp || m.sizeX != map.SizeX() || m.sizeY != map.SizeY() || !(m.x == x) ||
+        !(m.y == y)) {
+        m = GroundMemo{&map, stamp, map.SizeX(), map.SizeY(), x, y, map.GroundHeightAt(x, y)};
+    }
+    return m.height;
+}
+
 float Unit::Elevation()
 {
     BattleMap* map = GetUnitServices().CurrentMap();
     if (map == nullptr)
         return 0.0f;
-    const float h = map->GroundHeightAt(x, y);
+    const float h = GroundHeightHere(*map);
     if (heightAboveGround >= 0.0f)
         return h;
     switch (map->TerrainTypeAt(x, y)) {

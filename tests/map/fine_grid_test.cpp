@@ -6,6 +6,7 @@
 #include "fixture_maps.h"
 #include "foundation/haval.h"
 #include "foundation/random.h"
+#include "map/fine_terrain_grid.h"
 
 TEST(FineGrid, Goldens)
 {
@@ -142,6 +143,42 @@ TEST(FineGrid, WriteRules)
     // A bridge takes its deck's elevation index.
     map->SetFineCellType(3, 4, 37, 37 * 1024, 700);
     EXPECT_EQ(map->FineGrid().At(3, 4), (37 << 10) | 700);
+}
+
+// What is worked out from the ground heights holds while the stamp stays:
+// it moves with every write of a cell and of the height decoding, with a
+// new size, and two grids never share one.
+TEST(FineGrid, TheHeightsStampMovesWithEveryChangeOfTheGround)
+{
+    FakeMapServices services;
+    PaintBuilder b(2, 2);
+    auto map = LoadMap(b.Take());
+    auto other = LoadMap(PaintBuilder(2, 2).Take());
+    EXPECT_NE(map->HeightsStamp(), other->HeightsStamp());
+    uint64_t last = map->HeightsStamp();
+    auto moved = [&]() {
+        const uint64_t now = map->HeightsStamp();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+    EXPECT_FALSE(moved());
+    EXPECT_EQ(map->GroundHeightAt(11.0f, 11.0f), map->GroundHeightAt(11.0f, 11.0f));
+    EXPECT_FALSE(moved());
+    map->SetFineCellType(3, 4, 37, 37 * 1024, 700);
+    EXPECT_TRUE(moved());
+    map->FillFineCell(1, 1, 0, 0.0f);
+    EXPECT_TRUE(moved());
+    FineTerrainGrid grid;
+    const uint64_t fresh = grid.Stamp();
+    grid.Allocate(4, 4);
+    EXPECT_NE(grid.Stamp(), fresh);
+    const uint64_t allocated = grid.Stamp();
+    grid.InvalidateClearHeights();
+    EXPECT_NE(grid.Stamp(), allocated);
+    const uint64_t invalidated = grid.Stamp();
+    grid.Free();
+    EXPECT_NE(grid.Stamp(), invalidated);
 }
 
 TEST(FineGrid, RasteriserPaintsPointsOnTheEdges)

@@ -8,7 +8,9 @@
 
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
+#include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
+#include "units/vehicle/vehicle_contact.h"
 
 namespace {
 
@@ -158,6 +160,43 @@ TEST_F(VehicleScenarioTest, AHeavyWreckIsDrivenRound)
     EXPECT_EQ(wreck->x, 120.0f);
     EXPECT_EQ(wreck->y, 100.0f);
     ExpectMatchesTextGolden("units", "vehicle_wreck_detour.txt", scenario.Log());
+}
+
+// The contact grid of the action phase answers every search of a crowded
+// turn as the walk of the whole list would, with every vehicle but the
+// mover standing where the grid has it: columns meeting head on in a
+// street, friends queueing and making room, a lighter enemy shoved, a heavy
+// wreck driven round.
+TEST_F(VehicleScenarioTest, TheContactGridAnswersEverySearchAsTheWalk)
+{
+    Scenario scenario(55);
+    FlatMap(scenario);
+    scenario.ai.acquireTargets = false;
+    scenario.services.terrainAt = [](float, float py) { return py > 80.0f && py < 120.0f ? kPavedRoad : kField; };
+    Vehicle* wreck = scenario.AddVehicle(kTigerII, kGermanForce, 200.0f, 100.0f, 90.0f);
+    wreck->inPlay = false;
+    wreck->wrecked = true;
+    for (int32_t i = 0; i < 6; ++i) {
+        const float lag = 9.0f * static_cast<float>(i);
+        const float lane = i % 2 == 0 ? 98.0f : 102.0f;
+        Vehicle* us = scenario.AddVehicle(kShermanV, kUsForce, 60.0f - lag, lane, 0.0f);
+        Scenario::SetPath(*us, {{340.0f, lane}}, i % 3 == 0 ? kMoveMove : kMoveFast);
+        Vehicle* them =
+            scenario.AddVehicle(i % 2 == 0 ? kHalfTrack : kPanzerIvH, kGermanForce, 340.0f + lag, lane + 1.0f, 180.0f);
+        Scenario::SetPath(*them, {{60.0f, lane + 1.0f}}, kMoveFast);
+    }
+    scenario.AddVehicle(kShermanV, kUsForce, 150.0f, 100.0f, 0.0f);
+    scenario.AddVehicle(kPanzerIvH, kGermanForce, 250.0f, 99.0f, 180.0f);
+    ContactIndexCheck saved = gContactIndexCheck;
+    gContactIndexCheck = ContactIndexCheck{true, 0, 0};
+    const uint64_t contactsBefore = gVehicleCounters.contactChecks;
+    scenario.sampleEvery = 0;
+    scenario.RunTurn();
+    const ContactIndexCheck checked = gContactIndexCheck;
+    gContactIndexCheck = saved;
+    EXPECT_GT(checked.searches, 10000u);
+    EXPECT_GT(gVehicleCounters.contactChecks - contactsBefore, 100u);
+    EXPECT_EQ(checked.mismatches, 0u);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "game/database_layout.h"
 #include "unit_test_support.h"
@@ -11,6 +13,7 @@
 #include "units/infantry/infantry.h"
 #include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
+#include "units/vehicle/vehicle_contact.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ constexpr int32_t kWater = 25;
 constexpr int32_t kFord = 26;
 constexpr int32_t kBocage = 28;
 constexpr int32_t kLightBuilding = 31;
+constexpr int32_t kRoadOverpass = 39;  // a bridge deck over a road
 constexpr int32_t kTrees = 13;
 
 }  // namespace
@@ -255,6 +259,30 @@ TEST_F(VehicleSpeedTest, GroundFactorByConditionAdjustmentAndBase)
             << "condition " << c.condition << " value " << c.value << " adjustment " << c.adjustment;
 }
 
+// Asked again in another order, with questions that differ in one part
+// only, every answer stays the same.
+TEST_F(VehicleSpeedTest, TheGroundFactorIsTheSameAskedAgainInAnyOrder)
+{
+    struct Question {
+        int32_t condition;
+        float value;
+        int32_t adjustment;
+    };
+    std::vector<Question> questions;
+    for (int32_t condition = 0; condition <= 9; ++condition)
+        for (float value : {0.0f, 11.0f, 11.000001f, 20.0f, 40.0f})
+            for (int32_t adjustment : {-99, -2, -1, 0, 1})
+                questions.push_back({condition, value, adjustment});
+    std::vector<float> first;
+    for (const Question& q : questions)
+        first.push_back(GroundSpeedFactor(q.condition, q.value, q.adjustment));
+    for (size_t k = questions.size(); k-- > 0;) {
+        const Question& q = questions[k];
+        EXPECT_EQ(GroundSpeedFactor(q.condition, q.value, q.adjustment), first[k])
+            << "condition " << q.condition << " value " << q.value << " adjustment " << q.adjustment;
+    }
+}
+
 TEST_F(VehicleSpeedTest, ClassSpeedBaseAndCarriedLoad)
 {
     Vehicle* tank = Make(kShermanV);
@@ -373,6 +401,37 @@ TEST_F(VehicleSpeedTest, TiltFollowsTheGroundAndIsLevelOnBuildingsAndBridges)
     tank->ApplyGroundTilt(false);
     EXPECT_EQ(tank->pitch, 0.0f);
     EXPECT_EQ(tank->roll, 0.0f);
+}
+
+// The ground height under a vehicle is kept between its moves: a move,
+// written directly or not, a change of the ground under it and another map
+// in the same place each give the height of the ground as it is.
+TEST_F(VehicleSpeedTest, ElevationFollowsMovesTheGroundAndTheMap)
+{
+    PaintBuilder builder(10, 10);
+    for (int32_t x = 0; x < 10; ++x)
+        for (int32_t y = 0; y < 10; ++y)
+            builder.Level(x, y, x);
+    BattleMap& map = UseMap(builder);
+    Vehicle* tank = Make(kShermanV, kUsForce, 101.0f, 101.0f, 0.0f);
+    EXPECT_EQ(tank->Elevation(), map.GroundHeightAt(101.0f, 101.0f));
+    tank->x = 151.0f;
+    const float ground = map.GroundHeightAt(151.0f, 101.0f);
+    ASSERT_NE(ground, map.GroundHeightAt(101.0f, 101.0f));
+    EXPECT_EQ(tank->Elevation(), ground);
+    // An overpass over the coarse cell raises the ground under the tank.
+    map.FillFineCell(7, 5, kRoadOverpass, ground + 12.0f);
+    const float raised = map.GroundHeightAt(151.0f, 101.0f);
+    ASSERT_GT(raised, ground + 11.0f);
+    EXPECT_EQ(tank->Elevation(), raised);
+    tank->SetPosition(151.0f, 101.0f);
+    EXPECT_EQ(tank->Elevation(), raised);
+    // A map loaded in the old one's place, maybe at its address.
+    PaintBuilder flat(10, 10);
+    flat.AllLevels(5);
+    BattleMap& other = UseMap(flat);
+    ASSERT_NE(other.GroundHeightAt(151.0f, 101.0f), raised);
+    EXPECT_EQ(tank->Elevation(), other.GroundHeightAt(151.0f, 101.0f));
 }
 
 // --- Contact and the shove
@@ -500,6 +559,92 @@ TEST_F(VehicleContactTest, TheRouteSearchIndexAnswersAsTheWalkOfTheList)
         check("index");
     }
     check("walk after");
+}
+
+// Checks every search of the live grid against the walk while it lives.
+class CheckedContacts {
+public:
+    CheckedContacts() : saved_(gContactIndexCheck) { gContactIndexCheck = ContactIndexCheck{true, 0, 0}; }
+    ~CheckedContacts() { gContactIndexCheck = saved_; }
+    CheckedContacts(const CheckedContacts&) = delete;
+    CheckedContacts& operator=(const CheckedContacts&) = delete;
+
+private:
+    ContactIndexCheck saved_;
+};
+
+TEST_F(VehicleContactTest, TheLiveGridAnswersAsTheWalkAndFollowsSetPosition)
+{
+    Weigh(kShermanV, 30);
+    Weigh(kPanzerIvH, 45);
+    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    mover->positionValid = false;
+    // As for the route search's index: wrecks rating 2 in list order but
+    // not in x, friends on the box's edges, a far one, a team, one whose
+    // place is not a number, and one far off the grid's first extent.
+    Vehicle* firstWreck = Make(kPanzerIvH, kGermanForce, 99.5f, 99.0f, 0.0f);
+    Make(kPanzerIvH, kGermanForce, 98.5f, 99.0f, 0.0f)->inPlay = false;
+    firstWreck->inPlay = false;
+    Vehicle* edge = Make(kShermanV, kUsForce, 103.0f, 97.0f, 0.0f);
+    Vehicle* above = Make(kShermanV, kUsForce, 93.9f, 110.0f, 0.0f);
+    Make(kShermanV, kGermanForce, 500.0f, 100.0f, 0.0f);
+    Team(kRifleSquad, 2)->x = 101.0f;
+    Vehicle* lost = Make(kShermanV, kUsForce, 0.0f, 300.0f, 0.0f);
+    lost->x = std::nanf("");
+    lost->inPlay = false;
+    Vehicle* far = Make(kShermanV, kUsForce, 5000.0f, 5000.0f, 0.0f);
+    struct Case {
+        float x;
+        float y;
+        Vehicle* found;
+        int32_t rating;
+    };
+    const Case cases[] = {{100.0f, 100.0f, edge, 3}, {99.0f, 99.0f, firstWreck, 2}, {106.0f, 97.0f, edge, 3},
+                          {93.9f, 107.0f, above, 3}, {300.0f, 300.0f, lost, 1},      {std::nanf(""), 100.0f, edge, 3},
+                          {5001.0f, 4998.0f, far, 3}};
+    CheckedContacts checked;
+    ContactIndexScope live(&operation.units);
+    ContactIndexScope inner(&operation.units);
+    auto search = [&](float px, float py) {
+        // The mover tries each place out by itself, as the passability
+        // test does.
+        mover->x = px;
+        mover->y = py;
+        int32_t rating = 0;
+        Vehicle* found = FindVehicleContact(&operation.units, rating, *mover);
+        return std::make_pair(found, rating);
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search(c.x, c.y), std::make_pair(c.found, c.rating)) << c.x << " " << c.y;
+    EXPECT_EQ(gContactIndexCheck.mismatches, 0u);
+
+    // Moved through SetPosition, across cells, off the grid and back, a
+    // vehicle is found where it went and no longer where it was.
+    struct Move {
+        float x;
+        float y;
+        Vehicle* found;
+    };
+    const Move moves[] = {{301.0f, 101.0f, edge}, {-4000.0f, 100.0f, nullptr}, {299.0f, 98.0f, edge}};
+    for (const Move& m : moves) {
+        edge->SetPosition(m.x, m.y);
+        EXPECT_EQ(search(300.0f, 100.0f).first, m.found) << m.x;
+    }
+    EXPECT_EQ(gContactIndexCheck.mismatches, 0u);
+
+    // A place written past SetPosition leaves the grid behind: the check
+    // sees the stale place, and the answer the walk would not give.
+    edge->SetPosition(700.0f, 700.0f);
+    above->x = 300.5f;
+    above->y = 100.5f;
+    EXPECT_EQ(search(300.0f, 100.0f).first, nullptr);
+    EXPECT_EQ(gContactIndexCheck.mismatches, 2u);
+    // A list changed meanwhile is taken as it stands.
+    Make(kShermanV, kUsForce, 20.0f, 20.0f, 0.0f);
+    gContactIndexCheck.mismatches = 0;
+    EXPECT_EQ(search(300.0f, 100.0f).first, above);
+    EXPECT_EQ(gContactIndexCheck.mismatches, 0u);
+    EXPECT_GT(gContactIndexCheck.searches, 0u);
 }
 
 TEST_F(VehicleContactTest, AShoveGoesToTheSideOfTheLineOfTravelAndStaysOnTheMap)

@@ -102,13 +102,18 @@ void Vehicle::AdjustCullBox()
 
 // --- Type queries
 
-const VehicleType& Vehicle::Type() const
+const VehicleType& Vehicle::LookUpType() const
 {
     static const VehicleType kNoType;
     if (typeOverride != nullptr)
         return *typeOverride;
     const VehicleType* type = FindVehicleType(typeIndex);
-    return type != nullptr ? *type : kNoType;
+    if (type == nullptr)
+        return kNoType;
+    typeMemo_ = type;
+    typeMemoIndex_ = typeIndex;
+    typeMemoGeneration_ = gGameDatabaseGeneration;
+    return *type;
 }
 
 const VehicleType& Vehicle::EffectiveVehicleType(int32_t mode)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game_database.h"
 #include "units/unit.h"
 
 struct VehicleType;
@@ -89,7 +90,13 @@ public:
     // the enemy knows it, 2 as the viewing side knows it.
     // The own record; an empty one for a type index outside the table, which
     // no set-up or read leaves behind.
-    const VehicleType& Type() const;
+    const VehicleType& Type() const
+    {
+        if (typeOverride == nullptr && typeMemo_ != nullptr && typeMemoIndex_ == typeIndex &&
+            typeMemoGeneration_ == gGameDatabaseGeneration)
+            return *typeMemo_;
+        return LookUpType();
+    }
     const VehicleType& EffectiveVehicleType(int32_t mode);
     bool IsCasemate() const;
     bool IsBoat() const;
@@ -404,6 +411,14 @@ public:
     // A vehicle made only to be asked (the thickest-plate search) reads this
     // copy of its record, which its maker owns and may change.
     VehicleType* typeOverride = nullptr;
+
+private:
+    const VehicleType& LookUpType() const;
+    // The record Type() found last, for this type index in this database:
+    // the lookup runs thousands of times a tick.
+    mutable const VehicleType* typeMemo_ = nullptr;
+    mutable int32_t typeMemoIndex_ = 0;
+    mutable uint32_t typeMemoGeneration_ = 0;
 };
 
 extern VehicleThreatScan gThreatScan;

@@ -1,5 +1,11 @@
+#include "units/vehicle/vehicle_contact.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/handle_list.h"
@@ -211,6 +217,289 @@ FrozenContactScope::~FrozenContactScope()
     gFrozen.odd.clear();
 }
 
+ContactIndexCheck gContactIndexCheck;
+
+namespace {
+
+// The live grid: square cells of at least 8 m over the map and a margin
+// round it; a vehicle off the grid, or at a place that is not an ordinary
+// coordinate, is looked at by every search. It is kept from one scope to
+// the next while the list holds the same vehicles.
+constexpr double kMinCell = 8.0;
+constexpr int32_t kMaxCellsPerAxis = 128;
+constexpr double kGridMargin = 32.0;
+constexpr int32_t kNone = -1;
+
+struct LiveContacts {
+    HandleList* list = nullptr;  // while a scope is open
+    uint64_t changes = 0;
+    bool built = false;
+    std::vector<Vehicle*> vehicles;                      // list order: the slots
+    std::vector<std::pair<const Unit*, int32_t>> slots;  // by address
+    std::vector<float> xs;                               // where the grid has each
+    std::vector<float> ys;
+    std::vector<int32_t> cellOf;  // kNone: in odd
+    std::vector<int32_t> next;
+    std::vector<int32_t> prev;
+    std::vector<int32_t> heads;
+    std::vector<int32_t> odd;
+    std::vector<int32_t> near;
+    double originX = 0.0;
+    double originY = 0.0;
+    double perCell = 1.0 / kMinCell;
+    int32_t cellsX = 0;
+    int32_t cellsY = 0;
+};
+LiveContacts gLive;
+
+// Monotonic in v, so that the cells of a search's box hold every vehicle
+// inside it.
+double CellCoordinate(double v, double origin, double perCell) { return (v - origin) * perCell; }
+
+int32_t CellOf(float px, float py)
+{
+    if (!Ordinary(px) || !Ordinary(py))
+        return kNone;
+    const double cx = CellCoordinate(px, gLive.originX, gLive.perCell);
+    const double cy = CellCoordinate(py, gLive.originY, gLive.perCell);
+    if (!(cx >= 0.0 && cx < gLive.cellsX && cy >= 0.0 && cy < gLive.cellsY))
+        return kNone;
+    return static_cast<int32_t>(cx) * gLive.cellsY + static_cast<int32_t>(cy);
+}
+
+void Unlink(int32_t slot)
+{
+    const int32_t cell = gLive.cellOf[static_cast<size_t>(slot)];
+    if (cell == kNone) {
+        auto it = std::find(gLive.odd.begin(), gLive.odd.end(), slot);
+        if (it != gLive.odd.end()) {
+            *it = gLive.odd.back();
+            gLive.odd.pop_back();
+        }
+        return;
+    }
+    const int32_t p = gLive.prev[static_cast<size_t>(slot)];
+    const int32_t n = gLive.next[static_cast<size_t>(slot)];
+    if (p != kNone)
+        gLive.next[static_cast<size_t>(p)] = n;
+    else
+        gLive.heads[static_cast<size_t>(cell)] = n;
+    if (n != kNone)
+        gLive.prev[static_cast<size_t>(n)] = p;
+}
+
+void Link(int32_t slot, int32_t cell)
+{
+    const auto s = static_cast<size_t>(slot);
+    gLive.cellOf[s] = cell;
+    gLive.prev[s] = kNone;
+    gLive.next[s] = kNone;
+    if (cell == kNone) {
+        gLive.odd.push_back(slot);
+        return;
+    }
+    const int32_t head = gLive.heads[static_cast<size_t>(cell)];
+    gLive.next[s] = head;
+    if (head != kNone)
+        gLive.prev[static_cast<size_t>(head)] = slot;
+    gLive.heads[static_cast<size_t>(cell)] = slot;
+}
+
+void Place(int32_t slot)
+{
+    const auto s = static_cast<size_t>(slot);
+    const Vehicle* v = gLive.vehicles[s];
+    gLive.xs[s] = v->x;
+    gLive.ys[s] = v->y;
+    const int32_t cell = CellOf(v->x, v->y);
+    if (cell == gLive.cellOf[s] && cell != kNone)
+        return;
+    Unlink(slot);
+    Link(slot, cell);
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The grid over the map and a margin round it, else over where the
+// vehicles stand.
+void LayOutGrid(float minX, float minY, float maxX, float maxY)
+{
+    gLive.originX = static_cast<double>(minX) - kGridMargin;
+    gLive.originY = static_cast<double>(minY) - kGridMargin;
+    const double extent = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY) +
+                          2.0 * kGridMargin;
+    const double cell = std::max(kMinCell, extent / kMaxCellsPerAxis);
+    gLive.perCell = 1.0 / cell;
+    auto cells = [cell](float low, float high) {
+        const double span = static_cast<double>(high) - low + 2.0 * kGridMargin;
+        return std::min(kMaxCellsPerAxis, static_cast<int32_t>(span / cell) + 1);
+    };
+    gLive.cellsX = cells(minX, maxX);
+    gLive.cellsY = cells(minY, maxY);
+}
+
+void BuildLive(HandleList& units)
+{
+    const std::span<Vehicle* const> vehicles = GetUnitServices().UnitsIndex().Vehicles(units);
+    const size_t count = vehicles.size();
+    gLive.changes = units.Changes();
+    // The same vehicles in the same order (all of them alive, since the
+    // list holds them): only those that moved meanwhile are placed again.
+    if (gLive.built && count == gLive.vehicles.size() && std::equal(vehicles.begin(), vehicles.end(), gLive.vehicles.begin()) &&
+        gLive.odd.size() <= count / 16 + 4) {
+        for (size_t s = 0; s < count; ++s) {
+            const Vehicle* v = gLive.vehicles[s];
+            if (!SameBits(gLive.xs[s], v->x) || !SameBits(gLive.ys[s], v->y))
+                Place(static_cast<int32_t>(s));
+        }
+        return;
+    }
+    gLive.vehicles.assign(vehicles.begin(), vehicles.end());
+    gLive.slots.clear();
+    for (size_t s = 0; s < count; ++s)
+        gLive.slots.emplace_back(gLive.vehicles[s], static_cast<int32_t>(s));
+    // Only looked up by address; the order is never seen.
+    std::sort(gLive.slots.begin(), gLive.slots.end(),
+              [](const auto& a, const auto& b) { return std::less<const Unit*>()(a.first, b.first); });
+    if (const BattleMap* map = GetUnitServices().CurrentMap()) {
+        LayOutGrid(0.0f, 0.0f, map->SizeX(), map->SizeY());
+    } else {
+        float minX = 0.0f;
+        float minY = 0.0f;
+        float maxX = 0.0f;
+        float maxY = 0.0f;
+        bool any = false;
+        for (const Vehicle* v : gLive.vehicles) {
+            if (!Ordinary(v->x) || !Ordinary(v->y))
+                continue;
+            minX = any ? std::min(minX, v->x) : v->x;
+            maxX = any ? std::max(maxX, v->x) : v->x;
+            minY = any ? std::min(minY, v->y) : v->y;
+            maxY = any ? std::max(maxY, v->y) : v->y;
+            any = true;
+        }
+        LayOutGrid(minX, minY, maxX, maxY);
+    }
+    gLive.heads.assign(static_cast<size_t>(gLive.cellsX) * static_cast<size_t>(gLive.cellsY), kNone);
+    gLive.odd.clear();
+    gLive.xs.assign(count, 0.0f);
+    gLive.ys.assign(count, 0.0f);
+    gLive.cellOf.assign(count, kNone);
+    gLive.next.assign(count, kNone);
+    gLive.prev.assign(count, kNone);
+    for (size_t s = 0; s < count; ++s) {
+        const Vehicle* v = gLive.vehicles[s];
+        gLive.xs[s] = v->x;
+        gLive.ys[s] = v->y;
+        Link(static_cast<int32_t>(s), CellOf(v->x, v->y));
+    }
+    gLive.built = true;
+}
+
+// The plain walk of the list's vehicles.
+Vehicle* WalkContacts(HandleList& units, int32_t& rating, Vehicle& mover, float mx, float my)
+{
+    Vehicle* found = nullptr;
+    for (Vehicle* vehicle : GetUnitServices().UnitsIndex().Vehicles(units))
+        if (ConsiderContact(vehicle, mover, mx, my, rating, found))
+            break;
+    return found;
+}
+
+Vehicle* FindLiveContact(int32_t& rating, Vehicle& mover, float mx, float my)
+{
+    std::vector<int32_t>& near = gLive.near;
+    near.clear();
+    // Every vehicle but the mover stands where the grid has it, so the box
+    // on the grid's places is the walk's own box.
+    auto consider = [&](int32_t slot) {
+        const auto s = static_cast<size_t>(slot);
+        const float dx = gLive.xs[s] - mx;
+        const float dy = gLive.ys[s] - my;
+        if (!(dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox))
+            near.push_back(slot);
+    };
+    if (gLive.cellsX > 0) {
+        const double reach = kFrozenReach;
+        const double lowX = std::max(0.0, CellCoordinate(static_cast<double>(mx) - reach, gLive.originX, gLive.perCell));
+        const double highX = CellCoordinate(static_cast<double>(mx) + reach, gLive.originX, gLive.perCell);
+        const double lowY = std::max(0.0, CellCoordinate(static_cast<double>(my) - reach, gLive.originY, gLive.perCell));
+        const double highY = CellCoordinate(static_cast<double>(my) + reach, gLive.originY, gLive.perCell);
+        if (highX >= 0.0 && highY >= 0.0 && lowX < gLive.cellsX && lowY < gLive.cellsY) {
+            const auto x0 = static_cast<int32_t>(lowX);
+            const int32_t x1 = std::min(gLive.cellsX - 1, static_cast<int32_t>(std::min(highX, 1.0e9)));
+            const auto y0 = static_cast<int32_t>(lowY);
+            const int32_t y1 = std::min(gLive.cellsY - 1, static_cast<int32_t>(std::min(highY, 1.0e9)));
+            for (int32_t cx = x0; cx <= x1; ++cx)
+                for (int32_t cy = y0; cy <= y1; ++cy)
+                    for (int32_t slot = gLive.heads[static_cast<size_t>(cx * gLive.cellsY + cy)]; slot != kNone;
+                         slot = gLive.next[static_cast<size_t>(slot)])
+                        consider(slot);
+        }
+    }
+    for (int32_t slot : gLive.odd)
+        consider(slot);
+    // Back into list order: the first of the highest rating wins.
+    for (size_t i = 1; i < near.size(); ++i)
+        for (size_t j = i; j > 0 && near[j - 1] > near[j]; --j)
+            std::swap(near[j - 1], near[j]);
+    Vehicle* found = nullptr;
+    for (int32_t slot : near)
+        if (ConsiderContact(gLive.vehicles[static_cast<size_t>(slot)], mover, mx, my, rating, found))
+            break;
+    return found;
+}
+
+// The checking mode's comparison with the walk; changes nothing the battle
+// sees.
+void CheckLiveContact(HandleList& units, int32_t ratingBefore, int32_t rating, Vehicle* found, Vehicle& mover,
+                      float mx, float my)
+{
+    ++gContactIndexCheck.searches;
+    for (size_t s = 0; s < gLive.vehicles.size(); ++s) {
+        const Vehicle* v = gLive.vehicles[s];
+        if (v != &mover && !(SameBits(gLive.xs[s], v->x) && SameBits(gLive.ys[s], v->y)))
+            ++gContactIndexCheck.mismatches;
+    }
+    const VehicleCounters counted = gVehicleCounters;
+    int32_t walkRating = ratingBefore;
+    Vehicle* walked = WalkContacts(units, walkRating, mover, mx, my);
+    gVehicleCounters = counted;
+    if (walked != found || walkRating != rating)
+        ++gContactIndexCheck.mismatches;
+}
+
+}  // namespace
+
+ContactIndexScope::ContactIndexScope(HandleList* units)
+{
+    if (units == nullptr || gLive.list != nullptr)
+        return;
+    gLive.list = units;
+    BuildLive(*units);
+    active_ = true;
+}
+
+ContactIndexScope::~ContactIndexScope()
+{
+    if (!active_)
+        return;
+    // The grid stays for the next scope, which finds out whether it still
+    // has the list's vehicles.
+    gLive.list = nullptr;
+}
+
+void NoteUnitMoved(const Unit& unit)
+{
+    if (gLive.list == nullptr || gLive.list->Changes() != gLive.changes)
+        return;
+    auto it = std::lower_bound(
+        gLive.slots.begin(), gLive.slots.end(), &unit,
+        [](const std::pair<const Unit*, int32_t>& e, const Unit* u) { return std::less<const Unit*>()(e.first, u); });
+    if (it != gLive.slots.end() && it->first == &unit)
+        Place(it->second);
+}
+
 Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
 {
     if (units == nullptr)
@@ -219,11 +508,17 @@ Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
     const float my = mover.y;
     if (units == gFrozen.list && Ordinary(mx) && Ordinary(my))
         return FindFrozenContact(rating, mover, mx, my);
+    if (units == gLive.list && Ordinary(mx) && Ordinary(my)) {
+        // A changed list is taken as it stands now.
+        if (units->Changes() != gLive.changes)
+            BuildLive(*units);
+        const int32_t ratingBefore = rating;
+        Vehicle* found = FindLiveContact(rating, mover, mx, my);
+        if (gContactIndexCheck.enabled)
+            CheckLiveContact(*units, ratingBefore, rating, found, mover, mx, my);
+        return found;
+    }
     // Only vehicles can be met: the walk goes over the list's vehicles alone,
     // still in list order.
-    Vehicle* found = nullptr;
-    for (Vehicle* vehicle : GetUnitServices().UnitsIndex().Vehicles(*units))
-        if (ConsiderContact(vehicle, mover, mx, my, rating, found))
-            break;
-    return found;
+    return WalkContacts(*units, rating, mover, mx, my);
 }

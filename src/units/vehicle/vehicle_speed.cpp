@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/handle_list.h"
 #include "map/battle_map.h"
@@ -172,7 +173,9 @@ float CarriedLoad(Unit* carried)
     }
 }
 
-float GroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
+namespace {
+
+float ComputeGroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
 {
     int32_t base = groundCondition;
     if (groundCondition <= 1)
@@ -194,6 +197,28 @@ float GroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment
     const float r = (value + kOffset[level]) / kScale[level];
     const auto g = static_cast<float>(std::exp(-static_cast<double>(r) * r));
     return std::clamp(g, 0.01f, 1.0f);
+}
+
+}  // namespace
+
+float GroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
+{
+    // A battle asks again and again for its few vehicle types on its few
+    // kinds of ground: the answers are kept by their exact question.
+    struct Memo {
+        int32_t groundCondition;
+        uint32_t valueBits;
+        int32_t adjustment;
+        float factor;
+        bool filled;
+    };
+    static Memo memo[16] = {};
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Memo& m = memo[(bits ^ (bits >> 13) ^ static_cast<uint32_t>(groundCondition * 7 + adjustment * 131)) % 16];
+    if (!m.filled || m.groundCondition != groundCondition || m.valueBits != bits || m.adjustment != adjustment)
+        m = Memo{groundCondition, bits, adjustment, ComputeGroundSpeedFactor(groundCondition, value, adjustment), true};
+    return m.factor;
 }
 
 float Vehicle::ClassSpeedBase() const
