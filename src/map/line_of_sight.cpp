@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,35 @@ int32_t FineIndex(float v)
     return TruncateToInt32(static_cast<double>(v) * 0.5);
 }
 
+// The cells at p read as one word.
+template <class Word>
+Word LoadWord(const uint8_t* p)
+{
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// std::fmax and std::fmin as the library gives them, NaNs and the order of
+// equal arguments included, inlined: a trace asks for dozens.
+inline double Fmax(double a, double b)
+{
+    if (std::isnan(a))
+        return b;
+    if (std::isnan(b))
+        return a;
+    return a > b ? a : b;
+}
+
+inline double Fmin(double a, double b)
+{
+    if (std::isnan(a))
+        return b;
+    if (std::isnan(b))
+        return a;
+    return a < b ? a : b;
+}
+
 }  // namespace
 
 uint64_t gSightTraceCount = 0;
@@ -305,13 +335,21 @@ bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
         std::swap(c1, c2);
     if (r1 > r2)
         std::swap(r1, r2);
+    // Eight cells a read; a column's last read overlaps the one before it.
+    const int32_t span = r2 - r1 + 1;
     for (int32_t col = c1; col <= c2; ++col) {
-        // Or'ed whole rather than left at the first fire: the loop then runs
-        // many cells at a time.
         const uint8_t* column = &fire_.At(col, r1);
-        uint8_t any = 0;
-        for (int32_t k = 0; k <= r2 - r1; ++k)
-            any |= column[k];
+        uint64_t any = 0;
+        if (span >= 8) {
+            for (int32_t k = 0; k + 8 <= span; k += 8)
+                any |= LoadWord<uint64_t>(column + k);
+            any |= LoadWord<uint64_t>(column + span - 8);
+        } else if (span >= 4) {
+            any = LoadWord<uint32_t>(column) | LoadWord<uint32_t>(column + span - 4);
+        } else {
+            for (int32_t k = 0; k < span; ++k)
+                any |= column[k];
+        }
         if (any != 0)
             return true;
     }
@@ -323,19 +361,19 @@ bool BattleMap::SegmentClearsTerrain(float x1, float y1, float z1, float x2, flo
     // The steps' sums wander from the straight line by far less than these
     // margins: a step lies within reach of the line, its height no lower
     // than the lower end less the height margin.
-    const double far = std::fmax(std::fmax(std::fabs(static_cast<double>(x1)), std::fabs(static_cast<double>(x2))),
-                                 std::fmax(std::fabs(static_cast<double>(y1)), std::fabs(static_cast<double>(y2))));
+    const double far = Fmax(Fmax(std::fabs(static_cast<double>(x1)), std::fabs(static_cast<double>(x2))),
+                            Fmax(std::fabs(static_cast<double>(y1)), std::fabs(static_cast<double>(y2))));
     const double reach = 2.0 + (far + 10.0) * 4e-4;
     const double steps = static_cast<double>(d) * 0.5 + 2.0;
-    const double zTop = std::fmax(std::fabs(static_cast<double>(z1)), std::fabs(static_cast<double>(z2))) + 2.0;
-    const double zLow = std::fmin(static_cast<double>(z1), static_cast<double>(z2)) + 1.7 - 0.5 - steps * zTop * 2.5e-7;
+    const double zTop = Fmax(std::fabs(static_cast<double>(z1)), std::fabs(static_cast<double>(z2))) + 2.0;
+    const double zLow = Fmin(static_cast<double>(z1), static_cast<double>(z2)) + 1.7 - 0.5 - steps * zTop * 2.5e-7;
     const MapGrid<float>& regions = fine_.RegionClearHeights(fineHeights_);
     if (regions.Empty())
         return true;
     // A region covers 2 << (block shift + region shift) units of the map.
     const double size = static_cast<double>(2 << (FineTerrainGrid::kBlockShift + FineTerrainGrid::kRegionShift));
     const double ax = x1, ay = y1, bx = x2, by = y2;
-    const double left = std::fmin(ax, bx) - reach, right = std::fmax(ax, bx) + reach;
+    const double left = Fmin(ax, bx) - reach, right = Fmax(ax, bx) + reach;
     auto regionOf = [size](double v, int32_t count) {
         const double r = std::floor(v / size);
         return static_cast<int32_t>(std::clamp(r, 0.0, static_cast<double>(count - 1)));
@@ -343,13 +381,13 @@ bool BattleMap::SegmentClearsTerrain(float x1, float y1, float z1, float x2, flo
     const int32_t r0 = regionOf(left, regions.SizeX()), r1 = regionOf(right, regions.SizeX());
     for (int32_t ri = r0; ri <= r1; ++ri) {
         // The part of the line over this column of regions, widened.
-        double lo = std::fmin(ay, by), hi = std::fmax(ay, by);
+        double lo = Fmin(ay, by), hi = Fmax(ay, by);
         if (bx != ax) {
-            const double xa = std::fmax(left, ri * size) - reach, xb = std::fmin(right, (ri + 1) * size) + reach;
+            const double xa = Fmax(left, ri * size) - reach, xb = Fmin(right, (ri + 1) * size) + reach;
             const double ya = ay + (by - ay) * (xa - ax) / (bx - ax);
             const double yb = ay + (by - ay) * (xb - ax) / (bx - ax);
-            lo = std::fmax(lo, std::fmin(ya, yb));
-            hi = std::fmin(hi, std::fmax(ya, yb));
+            lo = Fmax(lo, Fmin(ya, yb));
+            hi = Fmin(hi, Fmax(ya, yb));
         }
         const int32_t c0 = regionOf(lo - reach, regions.SizeY()), c1 = regionOf(hi + reach, regions.SizeY());
         for (int32_t rj = c0; rj <= c1; ++rj)

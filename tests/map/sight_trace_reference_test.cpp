@@ -410,6 +410,51 @@ TEST_F(SightTraceReference, SmokeFireAndBurningVehicles)
     }
 }
 
+// Fires a cell or two beside the way, or just inside it, or in a corner of
+// the box the two points span: only a step standing in a burning cell meets
+// the fire, yet a fire anywhere in the box still sends a blocked view back
+// from the other end.
+TEST_F(SightTraceReference, FiresBesideAndAlongTheWay)
+{
+    MapGrid<uint8_t>& fire = map_->FireGrid();
+    const float w = map_->SizeX(), h = map_->SizeY();
+    for (const float stepFactor : {1.0f, 0.998f}) {
+        services_.stepFactor = stepFactor;
+        // Lines along and a hair beside the edges of burning cells, in both
+        // directions, low and high, with and without stopping early.
+        for (int32_t round = 0; round < 3; ++round) {
+            for (int32_t x = 0; x < 30; ++x)
+                for (int32_t y = 0; y < 30; ++y)
+                    fire.At(x, y) = 0;
+            const int32_t col = 3 + 11 * round, row = 4 + 9 * round;
+            fire.At(col, row) = static_cast<uint8_t>(1 + round);
+            fire.At(0, 29 - round) = 2;  // at the low edge, reached from below 0
+            const float left = 20.0f * static_cast<float>(col), bottom = 20.0f * static_cast<float>(row);
+            for (const float x : {left - 21.0f, left - 0.001f, left, left + 10.0f, left + 19.999f, left + 20.0f}) {
+                for (const float z : {0.5f, 14.0f}) {
+                    ExpectSame({false, true, false, x, -30.0f, z, x, h + 30.0f, z}, "up beside a fire");
+                    ExpectSame({true, true, false, x, h - 1.0f, z, x, 1.0f, z}, "down beside a fire");
+                    ExpectSame({false, false, false, x - 300.0f, bottom + 10.0f, z, x + 300.0f, bottom + 10.0f, z},
+                               "across a fire's row");
+                    ExpectSame({false, true, false, x - 200.0f, bottom - 200.0f, z, x + 200.0f, bottom + 200.0f, z},
+                               "a diagonal past a fire");
+                    ExpectSame({false, true, false, x, -19.0f, z, -19.0f, x, z}, "along the low edges");
+                }
+            }
+            if (testing::Test::HasFatalFailure())
+                return;
+            // A fire in the box's corner and none on the way.
+            ExpectSame({false, true, false, w - 5.0f, 2.0f, 1.0f, 5.0f, h - 2.0f, 1.0f}, "a fire in the box");
+            ExpectRandomTracesSame(500, "one fire");
+        }
+        // Fires scattered over a tenth of the cells.
+        for (int32_t x = 0; x < 30; ++x)
+            for (int32_t y = 0; y < 30; ++y)
+                fire.At(x, y) = (x * 7 + y * 3) % 11 == 0 ? static_cast<uint8_t>(1 + (x + y) % 3) : 0;
+        ExpectRandomTracesSame(1500, "scattered fires");
+    }
+}
+
 TEST_F(SightTraceReference, LinesOfEveryShape)
 {
     services_.stepFactor = 0.997f;
