@@ -110,8 +110,12 @@ int32_t UnitServices::UnitIndex(const Unit* unit)
         const Unit* unit;
         int32_t index;
     };
-    static Place places[256] = {};
-    Place& place = places[(reinterpret_cast<uintptr_t>(unit) >> 4) % 256];
+    // Units are allocated alike, their addresses a fixed stride apart: the
+    // address is mixed before it picks a place, or a few places would take
+    // them all.
+    static Place places[1024] = {};
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(unit)) * 0x9e3779b97f4a7c15ull;
+    Place& place = places[mixed >> 54];
     if (place.unit == unit && list->Get(place.index) == unit)
         return place.index;
     const int32_t index = list->IndexOf(unit);
