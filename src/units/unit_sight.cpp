@@ -9,6 +9,7 @@
 #include "units/unit.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/unit_sight.h"
 #include "units/vehicle/vehicle.h"
 
 bool Unit::CanSeePoint(float px, float py)
@@ -124,17 +125,25 @@ bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
     return clear;
 }
 
-bool Unit::SightEntryLasts(const Unit& other) const
+LastingSightEntries::LastingSightEntries(const Unit& unit)
 {
     BattleMap* map = GetUnitServices().CurrentMap();
     if (map == nullptr || !map->LosCacheEnabled())
-        return false;
+        return;
     MapServices& services = GetMapServices();
     const int32_t tick = services.CurrentTick();
-    const auto stamp = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
-    if (stamp == static_cast<int32_t>(LosCache::kEmpty))
-        return false;
-    return services.UnitLastMovingTick(this) < stamp && services.UnitLastMovingTick(&other) < stamp;
+    stamp_ = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
+    unitStill_ = stamp_ != static_cast<int32_t>(LosCache::kEmpty) && services.UnitLastMovingTick(&unit) < stamp_;
+}
+
+bool LastingSightEntries::With(const Unit& other) const
+{
+    return unitStill_ && GetMapServices().UnitLastMovingTick(&other) < stamp_;
+}
+
+bool Unit::SightEntryLasts(const Unit& other) const
+{
+    return LastingSightEntries(*this).With(other);
 }
 
 float Unit::BearingToPoint(float px, float py, bool useTurret, bool fold)
@@ -161,4 +170,38 @@ float Unit::AngleOffHeading(float fromHeading, float px, float py, bool absolute
 bool Unit::IsPointInArc(float fromHeading, float halfArc, float px, float py)
 {
     return AngleOffHeading(fromHeading, px, py, true) <= halfArc;
+}
+
+namespace {
+
+constexpr double kScanRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr double kScanEdge = 0.05;  // degrees either side of the edge left to the rule
+
+}  // namespace
+
+ScanArc::ScanArc(float centre, float halfWidth) : centre_(centre), halfWidth_(halfWidth)
+{
+    all_ = halfWidth >= 180.0f && !std::isnan(centre);
+    quick_ = !all_ && std::fabs(centre) <= 3600.0f && halfWidth >= 1.0f && halfWidth <= 179.0f;
+    if (!quick_)
+        return;
+    const double c = static_cast<double>(centre) * kScanRadiansPerDegree;
+    cx_ = std::cos(c);
+    cy_ = std::sin(c);
+    inside_ = std::cos((static_cast<double>(halfWidth) - kScanEdge) * kScanRadiansPerDegree);
+    outside_ = std::cos((static_cast<double>(halfWidth) + kScanEdge) * kScanRadiansPerDegree);
+}
+
+bool ScanArc::Covers(Unit& unit, float px, float py, float dx, float dy, float flat) const
+{
+    if (all_)
+        return true;
+    if (quick_ && flat > 0.01f) {
+        const double c = (static_cast<double>(dx) * cx_ + static_cast<double>(dy) * cy_) / flat;
+        if (c >= inside_)
+            return true;
+        if (c <= outside_)
+            return false;
+    }
+    return unit.IsPointInArc(centre_, halfWidth_, px, py);
 }

@@ -1,6 +1,9 @@
 #include <cmath>
+#include <limits>
 
+#include "foundation/random.h"
 #include "unit_test_support.h"
+#include "units/unit_sight.h"
 
 namespace {
 
@@ -284,4 +287,42 @@ TEST_F(SightTest, TargetPositionIsTheUnitOrTheAreaPoint)
     ASSERT_TRUE(gun->TargetPosition(&px, nullptr, &pz));
     EXPECT_EQ(px, 60.0f);
     EXPECT_EQ(pz, enemy->Elevation());
+}
+
+// A scan's arc answers as the rule does for every point: well inside, well
+// outside, a hair either side of the edges, on the unit itself, for centres
+// far outside 0..360 and arcs of every width.
+TEST_F(SightTest, ScanArcAnswersAsTheRule)
+{
+    Ground(false);
+    ArmedUnit* unit = Piece(100.0f, 40.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float centres[] = {0.0f, 37.5f, 359.99f, -90.0f, 725.0f, -3599.0f, 3600.0f, 5000.0f, nan};
+    const float widths[] = {0.0f, 0.5f, 5.0f, 22.5f, 40.0f, 90.0f, 179.5f, 180.0f, 181.0f};
+    SetRandomSeed(7);
+    for (const float centre : centres) {
+        for (const float width : widths) {
+            const ScanArc arc(centre, width);
+            auto expectSame = [&](float px, float py) {
+                const float dx = px - unit->x, dy = py - unit->y;
+                const float flat = std::sqrt(dx * dx + dy * dy);
+                ASSERT_EQ(arc.Covers(*unit, px, py, dx, dy, flat), unit->IsPointInArc(centre, width, px, py))
+                    << "centre " << centre << " half width " << width << " point (" << px << ", " << py << ")";
+            };
+            for (int k = 0; k < 400; ++k)
+                expectSame(RandomFloat(240.0f), RandomFloat(80.0f));
+            // Along both edges, a few thousandths of a degree either side.
+            for (const float side : {-1.0f, 1.0f}) {
+                for (const double off : {-0.06, -0.01, -0.0005, 0.0, 0.0005, 0.01, 0.06}) {
+                    const double a = (static_cast<double>(centre) + side * (width + off)) * 3.14159265358979 / 180.0;
+                    for (const double r : {0.02, 1.0, 30.0, 90.0})
+                        expectSame(unit->x + static_cast<float>(r * std::cos(a)),
+                                   unit->y + static_cast<float>(r * std::sin(a)));
+                }
+            }
+            expectSame(unit->x, unit->y);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
 }

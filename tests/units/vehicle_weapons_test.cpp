@@ -253,6 +253,23 @@ TEST_F(VehicleWeaponsTest, MachineGunsPickTargetsInTheirArcs)
     v->target = nullptr;
 }
 
+// An open hatch and no front shield: the external gun's arc is all round,
+// right behind the hull included; the hull gun's is not.
+TEST_F(VehicleWeaponsTest, ExternalGunSweepsAllRound)
+{
+    FirstCandidate ai;
+    Vehicle* v = Make(kPanzerIvH, 100.0f, 100.0f, 90.0f);
+    v->buttonedUp = false;
+    for (float& timer : v->mgTimer)
+        timer = 0.0f;
+    Enemy(*v, 270.0f, 60.0f);
+    const uint8_t before = v->mgAmmo[MachineGunClass(v->Type().externalMgId)];
+    v->FireMachineGuns();
+    EXPECT_EQ(v->mgTimer[0], 1.0f);
+    EXPECT_NE(v->mgTimer[2], 1.0f);
+    EXPECT_EQ(v->mgAmmo[MachineGunClass(v->Type().externalMgId)], before - 1);
+}
+
 TEST_F(VehicleWeaponsTest, OneBurstLeftForTwoGuns)
 {
     FirstCandidate ai;
@@ -295,12 +312,14 @@ TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
         bool saysSo;
         bool freshCache;
         int32_t enemyLastMoved;
+        int32_t scannerLastMoved;
         bool asked;
     } const cases[] = {
-        {"moving: forgotten", true, false, 10, false},
-        {"moving, decision unsure", false, false, 10, true},
-        {"still since the old answer: kept", true, false, 7, true},
-        {"the first answer makes the cache", true, true, 10, true},
+        {"moving: forgotten", true, false, 10, 0, false},
+        {"moving, decision unsure", false, false, 10, 0, true},
+        {"still since the old answer: kept", true, false, 7, 0, true},
+        {"the scanner moved: forgotten", true, false, 7, 10, false},
+        {"the first answer makes the cache", true, true, 10, 0, true},
     };
     TakesNothing ai;
     Vehicle* v = Make(kPanzerIvH, 100.0f, 100.0f, 0.0f);
@@ -319,6 +338,7 @@ TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
         }
         services.tick = 10;
         enemy->lastMovingTick = c.enemyLastMoved;
+        v->lastMovingTick = c.scannerLastMoved;
         for (float& timer : v->mgTimer)
             timer = 0.0f;
         const uint64_t traces = gSightTraceCount;

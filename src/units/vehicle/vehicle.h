@@ -286,8 +286,6 @@ public:
     // point.
     bool CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRange, bool limitToTarget, Unit** outTarget,
                              bool hullGroup, bool aircraftAllowed);
-    bool ConsiderMachineGunTarget(Unit* candidate, float arcCentre, float halfWidth, float maxRange,
-                                  bool limitToTarget, bool hullGroup, bool aircraftAllowed);
 
     // --- Spotting (vehicle_spotting.cpp)
     // How far the vehicle is heard, by how it moves.

@@ -10,6 +10,7 @@
 #include "units/unit_globals.h"
 #include "units/unit_list_queries.h"
 #include "units/unit_services.h"
+#include "units/unit_sight.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -49,14 +50,70 @@ uint8_t& MgAmmoOf(Vehicle& v, int32_t id)
     return v.mgAmmo[c];
 }
 
-// Whether the sight questions about the pair leave their answers in the
-// map's cache; the first one makes the cache.
-bool SightAnswerKept(Unit& unit, const Unit& other)
+// Whether the sight questions about the unit and each candidate of a scan
+// leave their answers in the map's cache; the first one makes the cache.
+class KeptSightAnswers {
+public:
+    explicit KeptSightAnswers(const Unit& unit) : map_(GetUnitServices().CurrentMap()), lasting_(unit) {}
+
+    bool For(const Unit& other) const
+    {
+        if (map_ == nullptr || !map_->LosCacheEnabled())
+            return false;
+        return map_->GetLosCache() == nullptr || lasting_.With(other);
+    }
+
+private:
+    BattleMap* map_;
+    LastingSightEntries lasting_;
+};
+
+struct MachineGunScan {
+    ScanArc arc;
+    float maxRange;
+    bool limitToTarget;
+    bool hullGroup;
+    bool aircraftAllowed;
+};
+
+bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, const KeptSightAnswers& kept)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
-    if (map == nullptr || !map->LosCacheEnabled())
+    if (u == nullptr || u == &v)
         return false;
-    return map->GetLosCache() == nullptr || unit.SightEntryLasts(other);
+    if (scan.limitToTarget && v.target != nullptr && u != v.target)
+        return false;
+    if (u->side == v.side || !u->inPlay || !u->IsSpotted())
+        return false;
+    if (u->kind == kUnitKindAircraft && !scan.aircraftAllowed)
+        return false;
+    if (u->kind == kUnitKindFortification || u->HasSurrendered() || u->IsRiding(true))
+        return false;
+    // The distance on the map is never more than the distance in space: a
+    // candidate beyond reach on the map is turned away without an angle or
+    // two heights. Then the arc: it turns away most candidates of the narrow
+    // arcs.
+    const float dx = u->x - v.x;
+    const float dy = u->y - v.y;
+    const float flat = std::sqrt(dx * dx + dy * dy);
+    if (!(flat < scan.maxRange))
+        return false;
+    if (!scan.arc.Covers(v, u->x, u->y, dx, dy, flat))
+        return false;
+    // Most candidates of a scan are never taken. Their sight questions cost
+    // traces, yet leave nothing behind when the cache forgets the answers.
+    // Asked before the reach in space, which needs two heights and seldom
+    // turns one away.
+    if (!kept.For(*u) && !GetUnitAiHooks().MayTakeCandidate(v, *u, true))
+        return false;
+    if (!(v.DistanceToUnit(u) < scan.maxRange))
+        return false;
+    if (!v.CanSeeUnit(u))
+        return false;
+    if (scan.hullGroup && v.IsHullDownFrom(u))
+        return false;
+    if (IsFlameId(v.activeMgId) && AnyUnitNear(v.side, u->x, u->y, kFriendlyFlameRadius, &v))
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -282,42 +339,6 @@ int32_t Vehicle::UsableExternalMachineGuns(bool forCurrentTarget)
     return std::max(t.externalMgCount - losses, 0);
 }
 
-bool Vehicle::ConsiderMachineGunTarget(Unit* u, float arcCentre, float halfWidth, float maxRange,
-                                       bool limitToTarget, bool hullGroup, bool aircraftAllowed)
-{
-    if (u == nullptr || u == this)
-        return false;
-    if (limitToTarget && target != nullptr && u != target)
-        return false;
-    if (u->side == side || !u->inPlay || !u->IsSpotted())
-        return false;
-    if (u->kind == kUnitKindAircraft && !aircraftAllowed)
-        return false;
-    if (u->kind == kUnitKindFortification || u->HasSurrendered() || u->IsRiding(true))
-        return false;
-    // The distance on the map is never more than the distance in space: a
-    // candidate beyond reach on the map is turned away without an angle or
-    // two heights. Then the arc before the reach: it turns away most
-    // candidates of the narrow arcs without looking up two heights.
-    const float dx = u->x - x;
-    const float dy = u->y - y;
-    if (!(std::sqrt(dx * dx + dy * dy) < maxRange))
-        return false;
-    if (!IsPointInArc(arcCentre, halfWidth, u->x, u->y) || !(DistanceToUnit(u) < maxRange))
-        return false;
-    // Most candidates of a scan are never taken. Their sight questions cost
-    // traces, yet leave nothing behind when the cache forgets the answers.
-    if (!SightAnswerKept(*this, *u) && !GetUnitAiHooks().MayTakeCandidate(*this, *u, true))
-        return false;
-    if (!CanSeeUnit(u))
-        return false;
-    if (hullGroup && IsHullDownFrom(u))
-        return false;
-    if (IsFlameId(activeMgId) && AnyUnitNear(side, u->x, u->y, kFriendlyFlameRadius, this))
-        return false;
-    return true;
-}
-
 bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRange, bool limitToTarget,
                                   Unit** outTarget, bool hullGroup, bool aircraftAllowed)
 {
@@ -335,10 +356,11 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     const bool savedKeep = keepTarget;
     const bool savedSmoke = areaFireVariant;
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+        const MachineGunScan scan{ScanArc(arcCentre, halfWidth), maxRange, limitToTarget, hullGroup, aircraftAllowed};
+        const KeptSightAnswers kept(*this);
         for (int32_t i = 0; i < units->Count(); ++i) {
             Unit* u = ListUnitAt(*units, i);
-            if (ConsiderMachineGunTarget(u, arcCentre, halfWidth, maxRange, limitToTarget, hullGroup,
-                                         aircraftAllowed))
+            if (ConsiderMachineGunTarget(*this, u, scan, kept))
                 FireDecision(u, true);
         }
     }

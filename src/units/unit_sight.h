@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+class Unit;
+
+// Unit::SightEntryLasts of one unit with many others: what concerns the unit
+// alone is asked once. Good while no unit moves and the tick stays.
+class LastingSightEntries {
+public:
+    explicit LastingSightEntries(const Unit& unit);
+    // As unit.SightEntryLasts(other).
+    bool With(const Unit& other) const;
+
+private:
+    bool unitStill_ = false;  // the cache is on and the unit has not moved since the stamp
+    int32_t stamp_ = 0;
+};
+
+// Unit::IsPointInArc for the many points of a scan. The angle off the
+// centre is judged first from its cosine, which needs no arc tangent: the
+// rule's angle lies within a thousandth of a degree of the true one, so
+// well inside or well outside the edge both say the same, and near the edge
+// the rule itself decides. A half width of 180 or more takes every
+// direction from a centre that is a number.
+class ScanArc {
+public:
+    ScanArc(float centre, float halfWidth);
+    // As unit.IsPointInArc(centre, halfWidth, px, py), given the point's
+    // offsets from the unit as the rule takes them (px - x, py - y) and
+    // their length in float.
+    bool Covers(Unit& unit, float px, float py, float dx, float dy, float flat) const;
+
+private:
+    float centre_, halfWidth_;
+    bool all_ = false, quick_ = false;
+    double cx_ = 0.0, cy_ = 0.0, inside_ = 0.0, outside_ = 0.0;
+};
