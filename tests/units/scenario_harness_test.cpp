@@ -1,6 +1,13 @@
 // The scenario harness itself: its tick loop through the battle's action
 // phase, the battle's resolution of effects, its draw count and its log; the
 // scenarios of the unit kinds sit in their own tests.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
@@ -131,4 +138,71 @@ TEST_F(ScenarioHarnessTest, TheSameSeedGivesTheSameLogHashAndDraws)
     EXPECT_EQ(hash1, hash2);
     EXPECT_EQ(draws1, draws2);
     EXPECT_GT(draws1, 0u);
+}
+
+namespace {
+
+// The log's numbers as printf writes them, a negative zero as zero.
+std::string PrintfReal(float f, int32_t decimals)
+{
+    char digits[96];
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, static_cast<double>(f));
+    std::string text = digits;
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
+        text.erase(0, 1);
+    return text;
+}
+
+float FloatOfBits(uint32_t bits)
+{
+    float f = 0.0f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+// The log prints numbers in integers where it can; printf must not tell.
+TEST(ScenarioLogNumbers, ReadAsPrintfWritesThem)
+{
+    const float cases[] = {
+        0.0f, -0.0f, 1.0f, -1.0f, 0.0625f, 0.1875f, -0.0625f,  // ties at 3 decimals: to even
+        0.0005f, -0.0004f, -0.0005f, 0.00049999997f,  // about half a thousandth
+        0.000005f, 2.5e-6f, 1e-30f, -1e-38f,  // rounding to zero
+        FloatOfBits(1), FloatOfBits(0x807fffffu),  // subnormal
+        999.9995f, 1199.99951171875f, 123456.789f,  // carries into the whole part
+        1048575.9f, 1048576.0f, -1048576.5f, 3.0e9f, std::numeric_limits<float>::max(),  // 2^20 and past it
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(),
+    };
+    for (const float f : cases) {
+        for (int32_t decimals = 0; decimals <= 7; ++decimals) {
+            std::string text;
+            AppendReal(text, f, decimals);
+            EXPECT_EQ(text, PrintfReal(f, decimals)) << "float bits " << std::hex << [&] {
+                uint32_t b = 0;
+                std::memcpy(&b, &f, sizeof b);
+                return b;
+            }() << std::dec << ", " << decimals << " decimals";
+        }
+    }
+    // A sweep through every kind of float, ties k / 2^n among them.
+    for (uint64_t bits = 0; bits < (uint64_t{1} << 32); bits += 65537) {
+        const float f = FloatOfBits(static_cast<uint32_t>(bits));
+        for (const int32_t decimals : {1, 3, 5}) {
+            std::string text;
+            AppendReal(text, f, decimals);
+            ASSERT_EQ(text, PrintfReal(f, decimals)) << "float bits " << std::hex << bits;
+        }
+    }
+    for (int32_t n = 1; n <= 16; ++n) {
+        for (int32_t k = -3000; k <= 3000; ++k) {
+            const auto f = static_cast<float>(std::ldexp(static_cast<double>(k), -n));
+            for (const int32_t decimals : {2, 3, 4}) {
+                std::string text;
+                AppendReal(text, f, decimals);
+                ASSERT_EQ(text, PrintfReal(f, decimals)) << k << " / 2^" << n;
+            }
+        }
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,13 +15,64 @@
 #include "map/battle_map.h"
 #include "text_golden.h"
 #include "units/infantry/infantry.h"
+#include "units/unit_list_queries.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-// printf's "%.*f", which to_chars gives without the locale and parsing.
+constexpr uint64_t kTens[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// What AppendReal gives for a float below 2^20 with 1 to 6 decimals, worked
+// out in integers: the float times a power of ten rounded half to even, as
+// printf rounds the exact value. A whole phase's events print tens of
+// thousands of numbers. False for anything else.
+bool AppendSmallReal(std::string& text, float f, int32_t decimals)
+{
+    if (decimals < 1 || decimals > 6 || !(std::fabs(f) < 1048576.0f))
+        return false;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    const uint32_t biased = (bits >> 23) & 0xffu;
+    const uint64_t mantissa = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+    // f = mantissa / 2^shift, and shift > 3 below 2^20.
+    const int32_t shift = 150 - static_cast<int32_t>(biased == 0 ? 1 : biased);
+    const uint64_t scaled = mantissa * kTens[decimals];
+    uint64_t q = 0;
+    if (shift < 64) {
+        q = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0))
+            ++q;
+    }
+    char digits[32];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    uint64_t whole = q / kTens[decimals];
+    uint64_t part = q % kTens[decimals];
+    for (int32_t k = 0; k < decimals; ++k) {
+        *--p = static_cast<char>('0' + part % 10);
+        part /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    // A negative number that rounds to zero reads as zero.
+    if (q != 0 && (bits >> 31) != 0)
+        *--p = '-';
+    text.append(p, end);
+    return true;
+}
+
+}  // namespace
+
+// to_chars gives printf's "%.*f" without the locale and parsing.
 void AppendReal(std::string& text, float f, int32_t decimals)
 {
+    if (AppendSmallReal(text, f, decimals))
+        return;
     char digits[64];
     const auto [end, error] =
         std::to_chars(digits, digits + sizeof digits, static_cast<double>(f), std::chars_format::fixed, decimals);
@@ -37,6 +90,8 @@ void AppendReal(std::string& text, float f, int32_t decimals)
     }
     text.append(digits, end);
 }
+
+namespace {
 
 std::string Real(float f, int32_t decimals)
 {
@@ -162,7 +217,7 @@ bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
     Unit* best = nullptr;
     float bestDistance = 0.0f;
     for (int32_t i = 0; i < list->Count(); ++i) {
-        auto* other = dynamic_cast<Unit*>(list->Get(i));
+        Unit* other = ListUnitAt(*list, i);
         if (other == nullptr || other == &unit || !other->inPlay || other->side == unit.side || other->spotLevel <= 0)
             continue;
         const float d = unit.DistanceToUnit(other);

@@ -22,6 +22,10 @@ class Vehicle;
 
 inline constexpr int32_t kScenarioLastTick = 2400;
 
+// printf's "%.*f" of the float, as the logs print numbers; a negative number
+// that rounds to zero reads as zero.
+void AppendReal(std::string& text, float f, int32_t decimals);
+
 // The units' questions answered as the test sets them (terrain, light,
 // minefields as rectangles); what the battle owns (its unit list, the tick,
 // events, effects, blasts, map changes, units joining) goes to the
