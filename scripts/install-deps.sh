@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the game and its tests need, where missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev fonts-liberation libespeak-ng-dev espeak-ng-data
   xvfb xauth x11-apps imagemagick

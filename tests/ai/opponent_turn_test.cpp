@@ -20,8 +20,6 @@
 namespace aitest {
 namespace {
 
-using battletest::kForceGermanArmy;
-using battletest::kForceUsArmy;
 constexpr int32_t kGermanSquad = 135;
 constexpr int32_t kUsSquad = 3;
 
@@ -109,9 +107,10 @@ protected:
         flag->kind = 1;
         battle.objectives.Append(flag);
         for (int32_t i = 0; i < 3; ++i) {
-            for (const auto& [force, x, zone] : {std::tuple{kForceGermanArmy, 290.0f, 4}, std::tuple{kForceUsArmy, 30.0f, 1}}) {
-                ::Unit* squad = CreateUnitOfKind(kUnitKindInfantry, force == kForceUsArmy ? kUsSquad : kGermanSquad,
-                                                 force, 2);
+            for (const auto& [force, x, zone] :
+                 {std::tuple{battletest::kForceGermanArmy, 290.0f, 4}, std::tuple{battletest::kForceUsArmy, 30.0f, 1}}) {
+                ::Unit* squad = CreateUnitOfKind(kUnitKindInfantry,
+                                                 force == battletest::kForceUsArmy ? kUsSquad : kGermanSquad, force, 2);
                 squad->x = x;
                 squad->y = 100.0f + 50.0f * static_cast<float>(i);
                 squad->setupZone = zone;
@@ -179,7 +178,7 @@ TEST_F(OpponentTurnTest, UnhideChanceGrowsTurnByTurn)
     }
     // A boat on the other side: the defenders show themselves at once.
     auto* boat = new Vehicle;
-    boat->InitFromType(46, kForceUsArmy, 2, 40.0f, 40.0f, 0.0f);
+    boat->InitFromType(46, battletest::kForceUsArmy, 2, 40.0f, 40.0f, 0.0f);
     battle.units.Append(boat);
     EXPECT_FLOAT_EQ(UnhideChance(battle, 0), 1.0f);
 }
@@ -214,7 +213,7 @@ TEST_F(OpponentTurnTest, OnlyADefenderDrawsToShowItsHiddenUnits)
     // A German boat: the American defenders' steady hidden units show
     // themselves whenever they draw.
     auto* boat = new Vehicle;
-    boat->InitFromType(46, kForceGermanArmy, 2, 300.0f, 40.0f, 0.0f);
+    boat->InitFromType(46, battletest::kForceGermanArmy, 2, 300.0f, 40.0f, 0.0f);
     battle.units.Append(boat);
     ASSERT_TRUE(battle.SideHasBoats(0));
     struct Case {

@@ -19,7 +19,7 @@ namespace {
 
 using BattleEndTest = BattleFixture;
 
-TestUnit* Unit(Battle& battle, SideByte side, int32_t kind, float estimate, int32_t men, int32_t casualties)
+TestUnit* ResultUnit(Battle& battle, SideByte side, int32_t kind, float estimate, int32_t men, int32_t casualties)
 {
     auto* unit = new TestUnit(kind);
     unit->side = side;
@@ -61,13 +61,13 @@ TEST_F(BattleEndTest, KilledInActionShownForABattle)
 TEST_F(BattleEndTest, RemainingStrengthByValueAndMenLeft)
 {
     Battle& battle = NewBattle();
-    Unit(battle, SideByte::kGerman, kUnitKindInfantry, 100.0f, 10, 5);  // half its men
-    Unit(battle, SideByte::kGerman, kUnitKindInfantry, 50.0f, 0, 0);     // no men at all: adds nothing left
-    TestUnit* unarmed = Unit(battle, SideByte::kGerman, kUnitKindInfantry, 10.0f, 4, 0);
+    ResultUnit(battle, SideByte::kGerman, kUnitKindInfantry, 100.0f, 10, 5);  // half its men
+    ResultUnit(battle, SideByte::kGerman, kUnitKindInfantry, 50.0f, 0, 0);     // no men at all: adds nothing left
+    TestUnit* unarmed = ResultUnit(battle, SideByte::kGerman, kUnitKindInfantry, 10.0f, 4, 0);
     unarmed->armed = false;  // counts three times
     unarmed->inPlay = false;
-    Unit(battle, SideByte::kAllied, kUnitKindVehicle, 100.0f, 4, 0);    // 40
-    TestUnit* left = Unit(battle, SideByte::kAllied, kUnitKindVehicle, 100.0f, 4, 0);
+    ResultUnit(battle, SideByte::kAllied, kUnitKindVehicle, 100.0f, 4, 0);    // 40
+    TestUnit* left = ResultUnit(battle, SideByte::kAllied, kUnitKindVehicle, 100.0f, 4, 0);
     left->offMapState = 2;  // left by its exit edge: half, still counted as left
     battle.ComputeRemainingStrength();
     EXPECT_FLOAT_EQ(battle.remainingStrength[0], (50.0f + 0.01f) / (100.0f + 50.0f + 30.0f));
@@ -82,7 +82,7 @@ TEST_F(BattleEndTest, RemainingStrengthByValueAndMenLeft)
 TEST_F(BattleEndTest, VictoryBalanceFromObjectivesAndBonus)
 {
     Battle& battle = NewBattle();
-    Unit(battle, SideByte::kGerman, kUnitKindInfantry, 40.0f, 10, 0);
+    ResultUnit(battle, SideByte::kGerman, kUnitKindInfantry, 40.0f, 10, 0);
     auto* flag = new ObjectivePoint;
     flag->x = flag->y = 100.0f;
     flag->kind = 1;

@@ -43,14 +43,14 @@ TEST(ChatLog, TheLayoutComesFromTheBattleView)
     EXPECT_EQ(log.LinesShown(), 0);
 }
 
-struct WrapCase {
+struct ChatWrapCase {
     const char* name;
     int32_t width;
     const char* text;
     std::vector<std::string> lines;
 };
 
-class ChatWrap : public ::testing::TestWithParam<WrapCase> {};
+class ChatWrap : public ::testing::TestWithParam<ChatWrapCase> {};
 
 // A line breaks after the last blank or mark that fits and keeps the mark;
 // the rest follows indented; a word wider than the line is cut.
@@ -71,19 +71,19 @@ TEST_P(ChatWrap, LinesBreakAfterTheLastBlankOrMarkThatFits)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ChatWrap,
-    ::testing::Values(WrapCase{"Fits", 10, "abc def gh", {"abc def gh"}},
-                      WrapCase{"Blanks", 10, "abc def ghi jkl", {"abc def ", "      ghi ", "      jkl"}},
-                      WrapCase{"LongWord", 10, "abcdefghijklmno", {"abcdefghij", "      klmn", "      o"}},
-                      WrapCase{"Marks", 10, "one,two;three", {"one,two;", "      thre", "      e"}},
+    ::testing::Values(ChatWrapCase{"Fits", 10, "abc def gh", {"abc def gh"}},
+                      ChatWrapCase{"Blanks", 10, "abc def ghi jkl", {"abc def ", "      ghi ", "      jkl"}},
+                      ChatWrapCase{"LongWord", 10, "abcdefghijklmno", {"abcdefghij", "      klmn", "      o"}},
+                      ChatWrapCase{"Marks", 10, "one,two;three", {"one,two;", "      thre", "      e"}},
                       // A blank that overflows is the break and stays on the
                       // line; the blanks after it go.
-                      WrapCase{"BlanksAfterTheBreakGo", 8, "abcdef     gh", {"abcdef   ", "      gh"}},
+                      ChatWrapCase{"BlanksAfterTheBreakGo", 8, "abcdef     gh", {"abcdef   ", "      gh"}},
                       // The first character is never taken for a word.
-                      WrapCase{"FirstCharacter", 10, "a bcdefghijkl", {"a bcdefghi", "      jkl"}},
+                      ChatWrapCase{"FirstCharacter", 10, "a bcdefghijkl", {"a bcdefghi", "      jkl"}},
                       // Too narrow for the indent: the wrap still ends.
-                      WrapCase{"NoRoom", 0, "abc", {"a", "b"}},
-                      WrapCase{"OneCharacter", 0, "x", {}}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+                      ChatWrapCase{"NoRoom", 0, "abc", {"a", "b"}},
+                      ChatWrapCase{"OneCharacter", 0, "x", {}}),
+    [](const ::testing::TestParamInfo<ChatWrapCase>& info) { return std::string(info.param.name); });
 
 TEST(ChatLog, AFifteenthLinePushesOutTheOldest)
 {

@@ -13,7 +13,7 @@ using namespace gametest;
 
 namespace {
 
-std::string Text(const char* utf8)
+std::string MessageText(const char* utf8)
 {
     return platform::Utf8ToCp1252(utf8);
 }
@@ -64,8 +64,8 @@ TEST_F(ControllerKeys, ToggleKeysFlipTheirByteAndSayWhatTheyDid)
         controller->options[c.option] = 5;
         Key(c.key);
         EXPECT_EQ(controller->options[c.option], 0);
-        std::vector<std::string> expected = {Text(c.text) + " " + Text("activé(es)"),
-                                             Text(c.text) + " " + Text("désactivé(es)")};
+        std::vector<std::string> expected = {MessageText(c.text) + " " + MessageText("activé(es)"),
+                                             MessageText(c.text) + " " + MessageText("désactivé(es)")};
         EXPECT_EQ(battle->messages, expected);
     }
     EXPECT_TRUE(log.empty()) << log.front();   // nothing went to the battle's keyboard
@@ -108,7 +108,7 @@ TEST_F(ControllerKeys, CyclingKeysStepThroughTheirValues)
         for (size_t i = 0; i < c.values.size(); ++i) {
             Key(c.key);
             EXPECT_EQ(controller->options[c.option], c.values[i]) << "press " << i + 1;
-            expected.push_back(Text(c.texts[i]));
+            expected.push_back(MessageText(c.texts[i]));
         }
         EXPECT_EQ(battle->messages, expected);
     }
@@ -126,7 +126,7 @@ TEST_F(ControllerKeys, CameraAngleStopsAtItsLimits)
     for (int i = 0; i < 12; ++i)
         Key('Z');
     EXPECT_EQ(controller->options[kOptionCameraAngle], -10);
-    EXPECT_EQ(battle->messages.back(), Text("Angle de caméra = -10"));
+    EXPECT_EQ(battle->messages.back(), MessageText("Angle de caméra = -10"));
     controller->options[kOptionCameraAngle] = 2;
     Key('A');
     EXPECT_EQ(controller->options[kOptionCameraAngle], 2);
@@ -164,7 +164,7 @@ TEST_F(ControllerKeys, AltGStepsTheGammaAndAppliesIt)
         int8_t gamma = controller->options[kOptionGamma];
         EXPECT_EQ(gamma, (3 + i) % 5);
         EXPECT_FLOAT_EQ(app->Gamma(), 1.0f + 0.1f * static_cast<float>(gamma));
-        EXPECT_EQ(battle->messages.back(), Text("Gamma (clarté) = ") + Text(levels[i]));
+        EXPECT_EQ(battle->messages.back(), MessageText("Gamma (clarté) = ") + MessageText(levels[i]));
     }
     // Status labels (plain G) are another key.
     EXPECT_EQ(controller->options[kOptionStatusLabels], 0);

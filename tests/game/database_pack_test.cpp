@@ -31,14 +31,14 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-struct Texts {
+struct PackTexts {
     std::string table[kTableCount];
     std::string sounds;
 };
 
-Texts ShippedTexts()
+PackTexts ShippedTexts()
 {
-    Texts texts;
+    PackTexts texts;
     for (int32_t t = 0; t < kTableCount; ++t)
         texts.table[t] = ReadText(kTables / dbpack::TableFileName(static_cast<Table>(t)));
     texts.sounds = ReadText(kSoundList);
@@ -127,7 +127,7 @@ std::string Edit(const std::string& text, int32_t row, const char* column, const
     return out;
 }
 
-dbpack::Diagnostics Check(const Texts& texts)
+dbpack::Diagnostics Check(const PackTexts& texts)
 {
     dbpack::Database db;
     dbpack::SoundList sounds;
@@ -220,9 +220,9 @@ const BrokenRule kBrokenRules[] = {
 
 TEST(DatabasePack, EachBrokenRuleIsRefused)
 {
-    const Texts shipped = ShippedTexts();
+    const PackTexts shipped = ShippedTexts();
     for (const BrokenRule& b : kBrokenRules) {
-        Texts texts = shipped;
+        PackTexts texts = shipped;
         texts.table[b.table] = Edit(texts.table[b.table], b.row, b.column, b.value ? b.value : "");
         dbpack::Diagnostics diag = Check(texts);
         std::string errors = AllErrors(diag);
@@ -235,7 +235,7 @@ TEST(DatabasePack, EachBrokenRuleIsRefused)
 // while a table still names its number.
 TEST(DatabasePack, ASoundLeavingTheListRefusesTheTablesNamingIt)
 {
-    Texts texts = ShippedTexts();
+    PackTexts texts = ShippedTexts();
     texts.sounds = WithoutSound(texts.sounds, 604);
     std::string errors = AllErrors(Check(texts));
     EXPECT_NE(errors.find("weapons.tsv"), std::string::npos) << errors;

@@ -18,7 +18,7 @@ using namespace gametest;
 namespace {
 
 // The front-end picture the list sits in; it keeps the commands that reach it.
-class FrontEnd : public Pane {
+class ListFrontEnd : public Pane {
 public:
     void Command(int32_t command) override { commands.push_back(command); }
     std::vector<int32_t> commands;
@@ -94,7 +94,7 @@ protected:
     ScenarioList* MakeList(int32_t layoutClass = 2)
     {
         static constexpr int32_t kSizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
-        frontEnd = new FrontEnd;
+        frontEnd = new ListFrontEnd;
         frontEnd->Init(nullptr, 0, 0, kSizes[layoutClass][0], kSizes[layoutClass][1]);
         list = new ScenarioList;
         list->Init(frontEnd, controller->Files(), layoutClass);
@@ -125,7 +125,7 @@ protected:
     uint16_t Shown(int32_t x, int32_t y) const { return backend->FrontSurface().Row(y)[x]; }
 
     std::unique_ptr<TextureCache> textures;
-    FrontEnd* frontEnd = nullptr;
+    ListFrontEnd* frontEnd = nullptr;
     ScenarioList* list = nullptr;
     static constexpr int32_t kBattles = ScenarioList::kBattles;
     static constexpr int32_t kOperations = ScenarioList::kOperations;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kSeed = 9001;
+constexpr uint32_t kTreeSeed = 9001;
 
 }  // namespace
 
@@ -60,7 +60,7 @@ TEST(Trees, WalksCrossRoadsButNeverReplaceAnotherCode)
     map.Cell(25, 25).cellCode = 60;
     RandomMapContext context = ContextFor(map, 0, 1);
     context.n = 2000;
-    SetRandomSeed(kSeed);
+    SetRandomSeed(kTreeSeed);
     PlaceTrees(map, context);
     for (int32_t x = 0; x < 40; ++x) {
         for (int32_t y = 0; y < 40; ++y) {
@@ -95,7 +95,7 @@ TEST(Trees, NoOpenCellNoChange)
     const auto before = Snapshot(map);
     RandomMapContext context = ContextFor(map, 2, 3);
     context.n = 2000;
-    SetRandomSeed(kSeed);
+    SetRandomSeed(kTreeSeed);
     PlaceTrees(map, context);
     EXPECT_TRUE(Snapshot(map) == before);
 }
@@ -106,7 +106,7 @@ TEST(Trees, DensityAndMapTypeScaleTheWoods)
         BattleMap map;
         MakeBlankMap(map, 80, 80);
         RandomMapContext context = ContextFor(map, mapType, density);
-        SetRandomSeed(kSeed);
+        SetRandomSeed(kTreeSeed);
         PlaceTrees(map, context);
         return CountCells(map, [](uint8_t c) { return c >= kTerrainTrees && c <= kTerrainForest; });
     };

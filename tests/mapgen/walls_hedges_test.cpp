@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kSeed = 77031;
+constexpr uint32_t kWallSeed = 77031;
 
 // The pieces a template stamps on a blank map, by offset from its lowest
 // corner.
@@ -133,7 +133,7 @@ TEST(WallsAndHedges, OnlyOneWideTemplatesFitBetweenFilledColumns)
             map.Cell(x, y).overlayCode = 1;
     RandomMapContext context = ContextFor(map, 2);
     context.n = 4000;
-    SetRandomSeed(kSeed);
+    SetRandomSeed(kWallSeed);
     PlaceWallsAndHedges(map, context);
     int32_t pieces = 0;
     for (int32_t x = 0; x < 40; ++x) {
@@ -176,11 +176,11 @@ TEST(WallsAndHedges, ItemCountsAndAttempts)
                 map.Cell(x, y).overlayCode = 5;
         RandomMapContext context = ContextFor(map, c.mapType);
         context.n = c.n;
-        SetRandomSeed(kSeed);
+        SetRandomSeed(kWallSeed);
         const int32_t count = TruncateToInt32((RandomFloat(0.5f) + 0.5) * c.base);
-        SetRandomSeed(kSeed);
+        SetRandomSeed(kWallSeed);
         PlaceWallsAndHedges(map, context);
-        EXPECT_EQ(DrawsSince(kSeed), 1 + count * 300 * c.drawsPerAttempt);
+        EXPECT_EQ(DrawsSince(kWallSeed), 1 + count * 300 * c.drawsPerAttempt);
         EXPECT_EQ(CountCells(map, [](uint8_t code) { return code != 0; }), 0);
     }
 }

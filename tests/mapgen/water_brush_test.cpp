@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kSeed = 4242;
+constexpr uint32_t kWaterSeed = 4242;
 
 // Rows from y = 0 up: W water, M marsh, # building, . open.
 void Paint(BattleMap& map, const std::vector<std::string>& rows)
@@ -104,7 +104,7 @@ TEST(WaterAndMarsh, EveryStretchEndsAtItsLowestElevationAndNoGroundRises)
         const auto before = Snapshot(map);
         RandomMapContext context = ContextFor(map, mapType);
         context.n = 3000;
-        SetRandomSeed(kSeed);
+        SetRandomSeed(kWaterSeed);
         PlaceWaterAndMarsh(map, context);
         int32_t levelled = 0;
         for (uint8_t code : {uint8_t{kTerrainWater}, uint8_t{kTerrainMarsh}}) {
@@ -135,7 +135,7 @@ TEST(WaterAndMarsh, BlobsOnTakenCellsWriteNothingAndAnEdgeWalkerStays)
     RandomMapContext context;
     context.mapType = 0;
     context.n = 2000;
-    SetRandomSeed(kSeed);
+    SetRandomSeed(kWaterSeed);
     const float p = RandomFraction();
     const int32_t count = TruncateToInt32(static_cast<double>(p) * p * 35);
     ASSERT_GT(count, 1);
@@ -147,9 +147,9 @@ TEST(WaterAndMarsh, BlobsOnTakenCellsWriteNothingAndAnEdgeWalkerStays)
         for (int32_t y = 0; y < 20; ++y)
             full.Cell(x, y).cellCode = static_cast<uint8_t>(x % 2 == 0 ? kTerrainField : 100 + y);
     const auto before = Snapshot(full);
-    SetRandomSeed(kSeed);
+    SetRandomSeed(kWaterSeed);
     PlaceWaterAndMarsh(full, context);
-    EXPECT_EQ(DrawsSince(kSeed), 1 + 3 * count);
+    EXPECT_EQ(DrawsSince(kWaterSeed), 1 + 3 * count);
     EXPECT_TRUE(Snapshot(full) == before);
 
     // One cell: the first blob fills it, cannot move off it and meets it
@@ -157,9 +157,9 @@ TEST(WaterAndMarsh, BlobsOnTakenCellsWriteNothingAndAnEdgeWalkerStays)
     // taken.
     BattleMap single;
     MakeBlankMap(single, 1, 1);
-    SetRandomSeed(kSeed);
+    SetRandomSeed(kWaterSeed);
     PlaceWaterAndMarsh(single, context);
-    EXPECT_EQ(DrawsSince(kSeed), 1 + 3 * count + 2);
+    EXPECT_EQ(DrawsSince(kWaterSeed), 1 + 3 * count + 2);
     const uint8_t code = single.Cell(0, 0).cellCode;
     EXPECT_TRUE(code == kTerrainWater || code == kTerrainMarsh) << int{code};
 }
@@ -174,7 +174,7 @@ TEST(BrushAndRough, PatchesFillOnlyFreeCellsOfTheirTwoKinds)
         const auto before = Snapshot(map);
         RandomMapContext context = ContextFor(map, mapType);
         context.n = 4000;
-        SetRandomSeed(kSeed + static_cast<uint32_t>(mapType));
+        SetRandomSeed(kWaterSeed + static_cast<uint32_t>(mapType));
         PlaceBrushAndRough(map, context);
         const int32_t brush = CountCode(map, kTerrainBrush);
         const int32_t rough = CountCode(map, kTerrainRough);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string ContractPath(int i)
+std::string WeaponContractPath(int i)
 {
     char name[32];
     std::snprintf(name, sizeof name, "weapon%02d.shape", i);
@@ -59,7 +59,7 @@ TEST(WeaponBuilders, DrawTheirContractInOrder)
     for (int i = 0; i < kWeaponBuilderCount; ++i) {
         modelgen::Contract c;
         std::string error;
-        ASSERT_TRUE(modelgen::ReadContract(ContractPath(i), &c, &error)) << error;
+        ASSERT_TRUE(modelgen::ReadContract(WeaponContractPath(i), &c, &error)) << error;
         for (bool clip : {true, false}) {
             SCOPED_TRACE(c.builder + (clip ? " clip" : " no clip"));
             BuilderRun run(i, clip, 33.0f, 7.5f, 2.0f);
@@ -199,7 +199,7 @@ TEST(WeaponBuilders, MountsStayPivotsHoldAndOnlyTheBarrelRecoils)
     for (int i = 0; i < kWeaponBuilderCount; ++i) {
         modelgen::Contract c;
         std::string error;
-        ASSERT_TRUE(modelgen::ReadContract(ContractPath(i), &c, &error)) << error;
+        ASSERT_TRUE(modelgen::ReadContract(WeaponContractPath(i), &c, &error)) << error;
         SCOPED_TRACE(c.builder);
         // The first vertex of every face, through the matrix it was drawn with,
         // with the block each face belongs to.

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kPickWidth = 160;
+constexpr int kPickHeight = 120;
 
 // A flat quad in world space and the pick group it is drawn in.
 struct Object {
@@ -34,7 +34,7 @@ struct PickResult {
 // nothing and the camera goes onto the aimed pick view.
 void DrawScene(Renderer& r, const Camera& c, const std::vector<Object>& objects, bool endGroups, int* picked)
 {
-    r.SetPerspective(0, 0, kWidth, kHeight, 90.0f, 1.0f, 100.0f);
+    r.SetPerspective(0, 0, kPickWidth, kPickHeight, 90.0f, 1.0f, 100.0f);
     r.LookAt(c.eye[0], c.eye[1], c.eye[2], c.target[0], c.target[1], c.target[2], 0, 0, 1);
     r.SetBackFaceCulling(false);
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -53,13 +53,13 @@ PickResult Pick(Renderer& r, int mouseX, int mouseY, const Camera& c, const std:
 {
     PickResult result;
     r.PushMatrix();
-    r.BeginPicking(mouseX, mouseY, kWidth, kHeight, 90.0f, 1.0f, 100.0f);
+    r.BeginPicking(mouseX, mouseY, kPickWidth, kPickHeight, 90.0f, 1.0f, 100.0f);
     DrawScene(r, c, objects, endGroups, nullptr);
     r.ReadPickResult();
     result.found = r.FoundIdentifier();
     DrawScene(r, c, objects, endGroups, &result.picked);
     r.EndPicking();
-    r.SetPerspective(0, 0, kWidth, kHeight, 90.0f, 1.0f, 100.0f);
+    r.SetPerspective(0, 0, kPickWidth, kPickHeight, 90.0f, 1.0f, 100.0f);
     r.PopMatrix();
     result.hasPoint = r.GetPickPoint(result.point[0], result.point[1], result.point[2]);
     return result;
@@ -77,9 +77,9 @@ const Camera kAlongY{{0, -10, 0}, {0, 0, 0}};
 
 TEST(Picking, PickAtTheCentreIsNotAimed)
 {
-    RenderFixture f(kWidth, kHeight);
+    RenderFixture f(kPickWidth, kPickHeight);
     Renderer& r = *f.renderer;
-    r.BeginPicking(kWidth / 2, kHeight / 2, kWidth, kHeight, 90.0f, 1.0f, 100.0f);
+    r.BeginPicking(kPickWidth / 2, kPickHeight / 2, kPickWidth, kPickHeight, 90.0f, 1.0f, 100.0f);
     EXPECT_EQ(r.PickAimX(), 0.0f);
     EXPECT_EQ(r.PickAimY(), 0.0f);
     EXPECT_EQ(r.PickMode(), 1);
@@ -91,7 +91,7 @@ TEST(Picking, PickAtTheCentreIsNotAimed)
 // where the ground is nearer; within one group the nearest pixel wins.
 TEST(Picking, EarlierGroupsWinOverNearerLaterOnes)
 {
-    RenderFixture f(kWidth, kHeight);
+    RenderFixture f(kPickWidth, kPickHeight);
     Renderer& r = *f.renderer;
     // Both cover part of the 7 by 7 pixels round the centre: the unit far and
     // left of it, the ground near and right of it.
@@ -112,7 +112,7 @@ TEST(Picking, EarlierGroupsWinOverNearerLaterOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<Object>& objects = c.objects;
-        const PickResult p = Pick(r, kWidth / 2, kHeight / 2, kAlongY, objects, c.endGroups);
+        const PickResult p = Pick(r, kPickWidth / 2, kPickHeight / 2, kAlongY, objects, c.endGroups);
         EXPECT_EQ(p.found, static_cast<uint32_t>(c.expected) + 1);  // each quad is one polygon
         EXPECT_EQ(p.picked, c.expected);
         ASSERT_TRUE(p.hasPoint);
@@ -124,7 +124,7 @@ TEST(Picking, EarlierGroupsWinOverNearerLaterOnes)
 // the picked polygon and projects back onto the mouse in the normal view.
 TEST(Picking, HitPointLiesUnderTheMouse)
 {
-    RenderFixture f(kWidth, kHeight);
+    RenderFixture f(kPickWidth, kPickHeight);
     Renderer& r = *f.renderer;
     const Camera slanted{{3, -20, 12}, {0, 0, 0}};
     const std::vector<Object> ground{{0, {{-60, -60, 0}, {60, -60, 0}, {60, 60, 0}, {-60, 60, 0}}}};
@@ -147,7 +147,7 @@ TEST(Picking, HitPointLiesUnderTheMouse)
 
 TEST(Picking, NothingUnderTheMouse)
 {
-    RenderFixture f(kWidth, kHeight);
+    RenderFixture f(kPickWidth, kPickHeight);
     Renderer& r = *f.renderer;
     const std::vector<Object> wall{Wall(0, 0.0f, -2.0f, 2.0f, -2.0f, 2.0f)};
     ASSERT_TRUE(Pick(r, 80, 60, kAlongY, wall).hasPoint);
@@ -161,13 +161,13 @@ TEST(Picking, NothingUnderTheMouse)
 // The pick passes leave the screen and the drawing state alone.
 TEST(Picking, PassesDrawNothingOnTheScreen)
 {
-    RenderFixture f(kWidth, kHeight);
+    RenderFixture f(kPickWidth, kPickHeight);
     Renderer& r = *f.renderer;
     r.SetColour(0.2f, 0.4f, 0.6f);
     const uint32_t colour = r.Colour();
     const platform::Surface16 before = f.target;
     r.PushMatrix();
-    r.BeginPicking(80, 60, kWidth, kHeight, 90.0f, 1.0f, 100.0f);
+    r.BeginPicking(80, 60, kPickWidth, kPickHeight, 90.0f, 1.0f, 100.0f);
     r.SetColour(1, 0, 0);
     r.SetAlpha(0.5f);
     platform::Texture texels;
@@ -234,9 +234,9 @@ TEST(Picking, LocatingSurvivesDegeneratePolygons)
 
 TEST(Picking, GroupTableDoesNotOverflow)
 {
-    RenderFixture f(kWidth, kHeight);
+    RenderFixture f(kPickWidth, kPickHeight);
     Renderer& r = *f.renderer;
-    r.BeginPicking(80, 60, kWidth, kHeight, 90.0f, 1.0f, 100.0f);
+    r.BeginPicking(80, 60, kPickWidth, kPickHeight, 90.0f, 1.0f, 100.0f);
     for (int i = 0; i < 150; ++i)
         r.EndPickGroup();
     EXPECT_EQ(r.PickGroupCount(), Renderer::kMaxPickGroups);

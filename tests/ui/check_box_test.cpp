@@ -16,10 +16,10 @@ using namespace uitest;
 
 namespace {
 
-std::vector<int16_t> gSounds;
-void RecordSound(int16_t sound)
+std::vector<int16_t> gCheckBoxSounds;
+void RecordCheckBoxSound(int16_t sound)
 {
-    gSounds.push_back(sound);
+    gCheckBoxSounds.push_back(sound);
 }
 
 class CheckBoxes : public UiTest {
@@ -32,7 +32,7 @@ protected:
         screen = Probe("screen", nullptr, 0, 0, 0, 0);
         screen->SetBackgroundColour(Colour(40, 40, 40));
         screen->swallowCommands = true;
-        gSounds.clear();
+        gCheckBoxSounds.clear();
     }
     void TearDown() override
     {
@@ -96,7 +96,7 @@ TEST_F(CheckBoxes, TheFirstBoxJoinedIsChosenAndEachIsAsLargeAsItsPicture)
 
 TEST_F(CheckBoxes, AClickChoosesTheBoxThenSoundsAndSendsItsCommand)
 {
-    SetClickSoundPlayer(RecordSound);
+    SetClickSoundPlayer(RecordCheckBoxSound);
     CheckBox* a = Add(100, 362, 93);
     CheckBox* b = Add(200, 365, 95);
     a->SetClickSound(150);
@@ -109,13 +109,13 @@ TEST_F(CheckBoxes, AClickChoosesTheBoxThenSoundsAndSendsItsCommand)
     EXPECT_EQ(Values({a, b}), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(chosenWhenSent, 1);
     EXPECT_EQ(LogOf("Command"), (std::vector<std::string>{"Command 95"}));
-    EXPECT_EQ(gSounds, (std::vector<int16_t>{150}));
+    EXPECT_EQ(gCheckBoxSounds, (std::vector<int16_t>{150}));
 
     // The chosen box stays chosen and still speaks.
     Click(b);
     EXPECT_EQ(Values({a, b}), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(LogOf("Command"), (std::vector<std::string>{"Command 95", "Command 95"}));
-    EXPECT_EQ(gSounds.size(), 2u);
+    EXPECT_EQ(gCheckBoxSounds.size(), 2u);
 
     // Released outside: nothing changes and nothing is sent.
     PostAt(MessageKind::kLeftDown, Centre(a));
