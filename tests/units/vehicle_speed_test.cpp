@@ -453,6 +453,37 @@ protected:
         SetInt(kTableVehicles, type, vl::kWeight, 2, tons);
         ASSERT_TRUE(Reload());
     }
+
+    struct ContactField {
+        Vehicle* mover;
+        Vehicle* firstWreck;
+        Vehicle* edge;
+        Vehicle* above;
+        Vehicle* lost;
+    };
+
+    // A mover free to meet others any way round; two wrecks rating 2, the
+    // later one lower in x; friends rating 3 on the box's edges; a far
+    // vehicle, a team, and a wreck rating 1 whose place is not a number.
+    ContactField PlaceContactField()
+    {
+        Weigh(kShermanV, 30);
+        Weigh(kPanzerIvH, 45);
+        ContactField f{};
+        f.mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+        f.mover->positionValid = false;
+        f.firstWreck = Make(kPanzerIvH, kGermanForce, 99.5f, 99.0f, 0.0f);
+        Make(kPanzerIvH, kGermanForce, 98.5f, 99.0f, 0.0f)->inPlay = false;
+        f.firstWreck->inPlay = false;
+        f.edge = Make(kShermanV, kUsForce, 103.0f, 97.0f, 0.0f);
+        f.above = Make(kShermanV, kUsForce, 93.9f, 110.0f, 0.0f);
+        Make(kShermanV, kGermanForce, 500.0f, 100.0f, 0.0f);
+        Team(kRifleSquad, 2)->x = 101.0f;
+        f.lost = Make(kShermanV, kUsForce, 0.0f, 300.0f, 0.0f);
+        f.lost->x = std::nanf("");
+        f.lost->inPlay = false;
+        return f;
+    }
 };
 
 TEST_F(VehicleContactTest, AFriendAheadBlocksAndOneAsideOnlyAProbe)
@@ -514,23 +545,7 @@ TEST_F(VehicleContactTest, RatingsByWeightSideAndState)
 
 TEST_F(VehicleContactTest, TheRouteSearchIndexAnswersAsTheWalkOfTheList)
 {
-    Weigh(kShermanV, 30);
-    Weigh(kPanzerIvH, 45);
-    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
-    mover->positionValid = false;
-    // Two wrecks rating 2, the later one lower in x; friends rating 3 on the
-    // box's edges; a far vehicle, a team, and a wreck rating 1 whose place
-    // is not a number.
-    Vehicle* firstWreck = Make(kPanzerIvH, kGermanForce, 99.5f, 99.0f, 0.0f);
-    Make(kPanzerIvH, kGermanForce, 98.5f, 99.0f, 0.0f)->inPlay = false;
-    firstWreck->inPlay = false;
-    Vehicle* edge = Make(kShermanV, kUsForce, 103.0f, 97.0f, 0.0f);
-    Vehicle* above = Make(kShermanV, kUsForce, 93.9f, 110.0f, 0.0f);
-    Make(kShermanV, kGermanForce, 500.0f, 100.0f, 0.0f);
-    Team(kRifleSquad, 2)->x = 101.0f;
-    Vehicle* lost = Make(kShermanV, kUsForce, 0.0f, 300.0f, 0.0f);
-    lost->x = std::nanf("");
-    lost->inPlay = false;
+    const auto [mover, firstWreck, edge, above, lost] = PlaceContactField();
 
     // Probes as the passability test makes them: the mover stands at each.
     struct Case {
@@ -575,23 +590,9 @@ private:
 
 TEST_F(VehicleContactTest, TheLiveGridAnswersAsTheWalkAndFollowsSetPosition)
 {
-    Weigh(kShermanV, 30);
-    Weigh(kPanzerIvH, 45);
-    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
-    mover->positionValid = false;
-    // As for the route search's index: wrecks rating 2 in list order but
-    // not in x, friends on the box's edges, a far one, a team, one whose
-    // place is not a number, and one far off the grid's first extent.
-    Vehicle* firstWreck = Make(kPanzerIvH, kGermanForce, 99.5f, 99.0f, 0.0f);
-    Make(kPanzerIvH, kGermanForce, 98.5f, 99.0f, 0.0f)->inPlay = false;
-    firstWreck->inPlay = false;
-    Vehicle* edge = Make(kShermanV, kUsForce, 103.0f, 97.0f, 0.0f);
-    Vehicle* above = Make(kShermanV, kUsForce, 93.9f, 110.0f, 0.0f);
-    Make(kShermanV, kGermanForce, 500.0f, 100.0f, 0.0f);
-    Team(kRifleSquad, 2)->x = 101.0f;
-    Vehicle* lost = Make(kShermanV, kUsForce, 0.0f, 300.0f, 0.0f);
-    lost->x = std::nanf("");
-    lost->inPlay = false;
+    // The route search index's field, and one far off the grid's first
+    // extent.
+    const auto [mover, firstWreck, edge, above, lost] = PlaceContactField();
     Vehicle* far = Make(kShermanV, kUsForce, 5000.0f, 5000.0f, 0.0f);
     struct Case {
         float x;
