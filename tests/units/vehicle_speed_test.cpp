@@ -59,6 +59,16 @@ protected:
         return v;
     }
 
+    // Ground rising one level per cell eastward.
+    BattleMap& UseEastwardSlope()
+    {
+        PaintBuilder builder(10, 10);
+        for (int32_t x = 0; x < 10; ++x)
+            for (int32_t y = 0; y < 10; ++y)
+                builder.Level(x, y, x);
+        return UseMap(builder);
+    }
+
     Infantry* Team(int32_t type, int32_t transportClass)
     {
         SetInt(kTableInfantry, type, il::kTransportClass, 4, transportClass);
@@ -380,11 +390,7 @@ TEST_F(VehicleSpeedTest, TheTurningRateLeavesTheMovementStepsReadingsAlone)
 
 TEST_F(VehicleSpeedTest, TiltFollowsTheGroundAndIsLevelOnBuildingsAndBridges)
 {
-    PaintBuilder builder(10, 10);
-    for (int32_t x = 0; x < 10; ++x)
-        for (int32_t y = 0; y < 10; ++y)
-            builder.Level(x, y, x);
-    BattleMap& map = UseMap(builder);
+    BattleMap& map = UseEastwardSlope();
     services.terrainAt = [](float, float) { return kOpen; };
     Vehicle* tank = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
     tank->ApplyGroundTilt(false);
@@ -408,11 +414,7 @@ TEST_F(VehicleSpeedTest, TiltFollowsTheGroundAndIsLevelOnBuildingsAndBridges)
 // in the same place each give the height of the ground as it is.
 TEST_F(VehicleSpeedTest, ElevationFollowsMovesTheGroundAndTheMap)
 {
-    PaintBuilder builder(10, 10);
-    for (int32_t x = 0; x < 10; ++x)
-        for (int32_t y = 0; y < 10; ++y)
-            builder.Level(x, y, x);
-    BattleMap& map = UseMap(builder);
+    BattleMap& map = UseEastwardSlope();
     Vehicle* tank = Make(kShermanV, kUsForce, 101.0f, 101.0f, 0.0f);
     EXPECT_EQ(tank->Elevation(), map.GroundHeightAt(101.0f, 101.0f));
     tank->x = 151.0f;
