@@ -110,6 +110,16 @@ protected:
         scenario.services.edgeOwners[kWestEdge] = static_cast<int32_t>(SideIndex::kAllied);
         scenario.services.edgeOwners[kEastEdge] = static_cast<int32_t>(SideIndex::kGerman);
     }
+
+    // Open ground of the size given, the edges owned, and no target picked
+    // by the stand-in opponent: the scene sets each unit's own.
+    static void PrepareOpen(Scenario& scenario, int32_t cellsX, int32_t cellsY)
+    {
+        PaintBuilder map(cellsX, cellsY);
+        map.AllLevels(2);
+        PrepareOn(scenario, map);
+        scenario.ai.acquireTargets = false;
+    }
 };
 
 // A rifle squad advances across the open on a machine gun: hit, it runs on,
@@ -656,11 +666,8 @@ TEST_F(InfantryScenarioTest, HandToHandNeverAcrossAWallOrAFloor)
 TEST_F(InfantryScenarioTest, EngineersClearADaisyChainWithoutCharges)
 {
     Scenario scenario(4415);
-    PaintBuilder map(12, 6);
-    map.AllLevels(2);
-    PrepareOn(scenario, map);
     // The stand-in opponent would have the engineers aim at the mines.
-    scenario.ai.acquireTargets = false;
+    PrepareOpen(scenario, 12, 6);
     auto* chain = new Fortification;
     chain->InitFromType(kFortDaisyChain, kGermanNationality, 150.0f, 60.0f, 90.0f);
     chain->inPlay = true;
@@ -716,15 +723,12 @@ TEST_F(InfantryScenarioTest, EngineersClearADaisyChainWithoutCharges)
 TEST_F(InfantryScenarioTest, APinnedSquadDropsAVehicleTarget)
 {
     Scenario scenario(4416);
-    PaintBuilder map(12, 10);
-    map.AllLevels(2);
-    PrepareOn(scenario, map);
+    PrepareOpen(scenario, 12, 10);
     scenario.describe = [&scenario](std::ostream& out, Unit& unit) {
         DescribeInfantry(out, unit);
         if (unit.IsInfantry() && unit.target != nullptr)
             out << " u" << scenario.IndexOf(unit.target);
     };
-    scenario.ai.acquireTargets = false;
     Infantry* mg = scenario.AddInfantry(kGermanMachineGun, kGermanForce, 200.0f, 100.0f, 180.0f);
     Infantry* facingTank = scenario.AddInfantry(kRifleSquad, kUsForce, 110.0f, 100.0f, 0.0f);
     Vehicle* tank = scenario.AddVehicle(kPanzerIvH, kGermanForce, 230.0f, 150.0f, 180.0f);
@@ -835,10 +839,7 @@ TEST_F(InfantryScenarioTest, CoverOnTheFiveMetreGrid)
 TEST_F(InfantryScenarioTest, AnObserverRangesAtHalfMinuteBoundaries)
 {
     Scenario scenario(4418);
-    PaintBuilder map(12, 6);
-    map.AllLevels(2);
-    PrepareOn(scenario, map);
-    scenario.ai.acquireTargets = false;
+    PrepareOpen(scenario, 12, 6);
     Infantry* observer = scenario.AddInfantry(kObserver105, kUsForce, 40.0f, 60.0f, 0.0f);
     Infantry* germans = scenario.AddInfantry(kGermanSquad, kGermanForce, 190.0f, 60.0f, 180.0f);
     ASSERT_TRUE(observer->IsArtilleryObserver());
