@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 
 namespace {
 
-constexpr int32_t kPak40 = 9;
-constexpr int32_t kForceGermanArmy = 6;
 
 // A unit that mans a gun.
 class GunUnit : public TestUnit {

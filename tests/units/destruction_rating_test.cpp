@@ -5,18 +5,14 @@
 #include <string>
 
 #include "game/string_table.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/firing_formulas.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kShermanM4 = 10;
-constexpr int32_t kCasematePak40 = 208;
 constexpr int32_t kPantherD = 168;  // vehicle flag bit 1
-constexpr int32_t kForceUsArmy = 0;
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kPak40 = 9;
 
 // A vehicle whose armour profile the test sets.
 class ProfiledVehicle : public Vehicle {

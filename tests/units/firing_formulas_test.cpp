@@ -8,6 +8,7 @@
 #include "condition_services.h"
 #include "database_fixture.h"
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ constexpr int32_t kKwK40 = 8;       // 7.5 cm KwK 40 L/48
 constexpr int32_t kPaK40 = 9;
 constexpr int32_t kKwK36 = 13;      // 8.8 cm KwK 36 L/56
 constexpr int32_t kSIG33 = 20;      // slow reload
-constexpr int32_t kPanzerschreck = 27;
-constexpr int32_t kFlamethrower = 29;
+constexpr int32_t kFlameSmallArms = 29;
 constexpr int32_t kGrW34 = 30;      // 8 cm mortar
 constexpr int32_t kLeFHBattery = 37;
 constexpr int32_t kM3Gun = 49;      // 75 mm M3 of the Sherman
@@ -199,10 +199,10 @@ TEST_F(Formulas, ReloadTime)
         float expected;
     } const cases[] = {
         // A flamethrower takes 5 s before the experience factor.
-        {kFlamethrower, 6, 0, 2, 5.0f},
-        {kFlamethrower, 6, 0, 1, 5.75f},
-        {kFlamethrower, 6, 0, 0, 6.5f},
-        {kFlamethrower, 6, 0, 5, 3.125f},
+        {kFlameSmallArms, 6, 0, 2, 5.0f},
+        {kFlameSmallArms, 6, 0, 1, 5.75f},
+        {kFlameSmallArms, 6, 0, 0, 6.5f},
+        {kFlameSmallArms, 6, 0, 5, 3.125f},
         // 2.831 + 0.3116 w - 0.0005464 w^2, each step in single precision.
         {kPaK40, 2, 10, 2, 5.892360210418701f},
         {kPaK40, 2, 10, 5, 3.682725191116333f},
@@ -345,7 +345,7 @@ TEST_F(Formulas, PenetrationSpecialCases)
     EXPECT_EQ(ResolvePenetration(false, 100, dblayout::kWeaponGrenadeBundle, kAmmoHe, 0, 260, 1, nullptr), 9999.0f);
     EXPECT_EQ(ResolvePenetration(false, 100, dblayout::kWeaponShapedCharge, kAmmoAp, 0, 260, 1, nullptr), 9999.0f);
     EXPECT_EQ(ResolvePenetration(false, 100, 95, kAmmoHe, 0, 260, 1, nullptr), 0.0f);             // sniper rifle
-    EXPECT_EQ(ResolvePenetration(false, 100, kFlamethrower, kAmmoHe, 0, 260, 1, nullptr), 0.0f);
+    EXPECT_EQ(ResolvePenetration(false, 100, kFlameSmallArms, kAmmoHe, 0, 260, 1, nullptr), 0.0f);
     EXPECT_EQ(ResolvePenetration(false, 100, 500, kAmmoAp, 0, 260, 1, nullptr), 0.0f);
 
     // Hollow charge: the weapon's figure, spread 0.85 .. 1.15.
@@ -559,7 +559,7 @@ TEST_F(Formulas, WeaponFirepowerRating)
         bool artillery;
         int32_t expected;
     } const cases[] = {
-        {95, false, 0},  {kFlamethrower, false, 300}, {kKwK36, false, 48}, {kKwK40, false, 34},
+        {95, false, 0},  {kFlameSmallArms, false, 300}, {kKwK36, false, 48}, {kKwK40, false, 34},
         {kM3Gun, false, 39}, {kGrW34, false, 20}, {kPanzerschreck, false, 10},  // mix all hollow charge
         {kKwK38, false, 6}, {kFlakvierling, false, 25}, {k17Pdr, false, 39},
         {kLeFHBattery, false, 246}, {kLeFHBattery, true, 304}, {500, false, 0},
@@ -570,7 +570,7 @@ TEST_F(Formulas, WeaponFirepowerRating)
 
 TEST_F(Formulas, WeaponEffectivenessAtRange)
 {
-    EXPECT_FLOAT_EQ(WeaponEffectivenessAtRange(kFlamethrower, 1, 6, 0, true, 0), 33.0f);
+    EXPECT_FLOAT_EQ(WeaponEffectivenessAtRange(kFlameSmallArms, 1, 6, 0, true, 0), 33.0f);
     EXPECT_FLOAT_EQ(WeaponEffectivenessAtRange(95, 3, 30, 0, true, 0), 16.5f);
     // Artillery: load x rating / 3225, x0.875 for aiming class 1.
     EXPECT_FLOAT_EQ(WeaponEffectivenessAtRange(kLeFHBattery, 1, 10, 0, true, 0), 73.4186019897461f);

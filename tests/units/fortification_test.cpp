@@ -4,6 +4,7 @@
 #include "map/battle_map.h"
 #include "map/terrain_type.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/force_codes.h"
 #include "units/fortification.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kPanzerIvH = 145;
 constexpr int32_t kTacticalUncertainty = 10;
 
 // The battle's answers with the tactical-uncertainty option the test sets.

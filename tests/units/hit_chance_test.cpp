@@ -6,24 +6,16 @@
 #include <string>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/firing_formulas.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kShermanM4 = 10;        // silhouette 0.88, stabiliser bit 2
 constexpr int32_t kTigerB = 167;          // no stabiliser
-constexpr int32_t kCasematePak40 = 208;   // silhouette 0.58
-constexpr int32_t kForceUsArmy = 0;
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kPak40 = 9;             // gun, 0..3000 m
-constexpr int32_t kBazooka = 75;          // rocket launcher, 0..150 m
 constexpr int32_t kPiat = 77;             // rocket launcher, weapon flag bit 2 only
-constexpr int32_t kPanzerschreck = 27;    // rocket launcher, 0..150 m
 constexpr int32_t kAircraftCannon = 105;  // rapid-fire gun, 0..1000 m
-constexpr int32_t kMortar81 = 79;
-constexpr int32_t kFlamethrower = 84;
 constexpr int32_t kSilhouetteOffset = 208;
 
 }  // namespace

@@ -1,20 +1,15 @@
 #include <cmath>
 
 #include "map/battle_map.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
 constexpr int32_t kPlatoonHq = 0;
 constexpr int32_t kCompanyHq = 1;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kAntiTankGun = 18;
-constexpr int32_t kHeavyGun = 19;  // speed class 1
-constexpr int32_t kMortarTeam = 15;
 
 // An armoured vehicle that drives anywhere.
 class TestTank : public TestUnit {

@@ -2,19 +2,13 @@
 
 #include "foundation/random.h"
 #include "map/battle_map.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kEngineerSquad = 9;
-constexpr int32_t kAntiTankGun = 18;
-constexpr int32_t kObserver105 = 24;
-constexpr int32_t kSherman = 10;
 
 constexpr int32_t kApMines = 4;
 constexpr int32_t kDaisyChain = 6;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -9,17 +10,7 @@ namespace dbw = dblayout::weapon;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;       // 12 men: 10 rifles, a BAR, a carbine
-constexpr int32_t kEngineerSquad = 9;    // two charges
-constexpr int32_t kMachineGunTeam = 11;  // .30 M1919A4, speed class 3
 constexpr int32_t kHeavyMgTeam = 12;     // .50 M2, fire kind 2, speed class 2
-constexpr int32_t kBazookaTeam = 13;
-constexpr int32_t kMortarTeam = 15;      // 60 mm M2
-constexpr int32_t kAntiTankGun = 18;     // 57 mm M1
-constexpr int32_t kHeavyAntiTankGun = 19;  // 3-inch M5
-constexpr int32_t kObserver105 = 24;     // weapon 87
 constexpr int32_t kObserverWeapon = 87;
 
 }  // namespace

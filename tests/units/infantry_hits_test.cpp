@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -7,12 +8,6 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kPlatoonHeadquarters = 0;  // 6 men, no heavy weapon, tracked
-constexpr int32_t kRifleSquad = 3;           // 12 men: 10 rifles, a BAR (heavy), a carbine
-constexpr int32_t kEngineerSquad = 9;        // two charges
-constexpr int32_t kMortarTeam = 15;          // 4 men
-constexpr int32_t kAntiTankGun = 18;
 constexpr int32_t kRifle = 1;
 constexpr int32_t kBar = 9;
 

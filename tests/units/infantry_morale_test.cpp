@@ -1,16 +1,11 @@
 #include <cmath>
 
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;   // speed class 4
-constexpr int32_t kBazookaTeam = 13;
-constexpr int32_t kHeavyGun = 19;    // 3-inch M5, 7 men, speed class 1
-constexpr int32_t kGermanSquad = 185;
 constexpr int32_t kWoods = 14;
 constexpr int32_t kHeavyBuilding = 83;
 

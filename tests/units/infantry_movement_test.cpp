@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -7,10 +8,6 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kRifleSquad = 3;        // speed class 4
-constexpr int32_t kMachineGunTeam = 11;   // speed class 3, a crewed weapon by hand
-constexpr int32_t kHeavyGun = 19;         // speed class 1, transport class 6
 constexpr int32_t kHeavyHowitzer = 23;    // transport class 7
 constexpr float kMetresPerTick = 0.4473f * 0.025f;
 

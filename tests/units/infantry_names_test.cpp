@@ -1,4 +1,5 @@
 #include "game/string_table.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -6,17 +7,8 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kCompanyHeadquarters = 1;
-constexpr int32_t kEngineerSquad = 9;
-constexpr int32_t kMachineGunTeam = 11;
-constexpr int32_t kBazookaTeam = 13;
-constexpr int32_t kMortarTeam = 15;      // 60 mm
 constexpr int32_t kGun57 = 18;
 constexpr int32_t kGun76 = 19;           // 3 in
-constexpr int32_t kObserver105 = 24;
 constexpr int32_t kFlamethrowerTeam = 175;
 
 std::string Text(int32_t id)

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "map/battle_map.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
@@ -9,13 +10,7 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kRifleSquad = 3;      // 12 men
-constexpr int32_t kMachineGunTeam = 11;  // 5 men, a crewed weapon
-constexpr int32_t kMortarTeam = 15;      // 4 men, a crewed weapon
 constexpr int32_t kObserver = 24;        // 2 men, the smallest load
-constexpr int32_t kHalfTrack = 0;        // carries 5, two places
-constexpr int32_t kStormBoat = 46;
 
 }  // namespace
 

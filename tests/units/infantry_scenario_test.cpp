@@ -16,25 +16,14 @@
 #include "scenario/scenario_harness.h"
 #include "map/battle_map.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kEngineerSquad = 9;
-constexpr int32_t kMachineGunTeam = 11;
-constexpr int32_t kMortarTeam = 15;
-constexpr int32_t kObserver105 = 24;
 constexpr int32_t kGermanMachineGun = 179;
-constexpr int32_t kGermanSquad = 185;
-constexpr int32_t kHeavyAntiTankGun = 19;  // 3-inch M5, speed class 1
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kHalfTrack = 0;  // carries five men
 constexpr int32_t kGermanNationality = 0;
 
 // Edges by side index: the Germans hold the east, the Americans the west.

@@ -1,3 +1,4 @@
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -5,8 +6,6 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kRifleSquad = 3;  // 12 men: 10 rifles, a BAR, a carbine
 
 }  // namespace
 

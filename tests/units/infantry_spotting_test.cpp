@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "map/battle_map.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
@@ -10,11 +11,7 @@ namespace dbw = dblayout::weapon;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kAntiTankGun = 18;  // 57 mm M1, weapon 45
 constexpr int32_t kAntiTankGunWeapon = 45;
-constexpr int32_t kMortarTeam = 15;
 constexpr int32_t kSniperTeam = 29;
 
 // The fine row the traces run along, as in the map's own sight tests.

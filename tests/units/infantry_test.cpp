@@ -1,3 +1,4 @@
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -5,21 +6,7 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kUsAirborne = 1;
-constexpr int32_t kBritishForce = 3;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kVolkssturm = 10;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kAirborneSquad = 6;
-constexpr int32_t kEngineerSquad = 9;       // carries charges
-constexpr int32_t kPlatoonHeadquarters = 0;
-constexpr int32_t kCompanyHeadquarters = 1;
-constexpr int32_t kMachineGunTeam = 11;
-constexpr int32_t kObserver105 = 24;
-constexpr int32_t kMortarTeam = 150;        // 8 cm GrW 34
-constexpr int32_t kAntiTankGun = 167;       // 3.7 cm PaK 36
-constexpr int32_t kGermanSquad = 185;
+constexpr int32_t kGrW34Team = 150;        // 8 cm GrW 34
 
 }  // namespace
 
@@ -67,8 +54,8 @@ TEST_F(InfantryTest, TypeQueries)
         {kRifleSquad, 0, true, false, false, false, false, true},
         {kCompanyHeadquarters, 1, false, true, false, false, false, true},
         {kObserver105, 3, false, false, false, false, true, true},
-        {kMortarTeam, 2, false, false, false, true, false, true},
-        {kAntiTankGun, 2, false, false, true, true, false, false},
+        {kGrW34Team, 2, false, false, false, true, false, true},
+        {kPak36Team, 2, false, false, true, true, false, false},
         {kMachineGunTeam, 10, false, false, false, false, false, true},
     };
     for (const auto& c : cases) {
@@ -111,7 +98,7 @@ TEST_F(InfantryTest, AntiTankItemsByDateAndSide)
         {"US squad", kRifleSquad, kUsForce, 4406, 0, 2, 52},
         {"US airborne squad", kAirborneSquad, kUsAirborne, 4406, 0, 3, 52},
         {"British squad", kRifleSquad, kBritishForce, 4406, 0, 0, 52},
-        {"German team", kAntiTankGun, kGermanForce, 4409, 0, 0, 56},
+        {"German team", kPak36Team, kGermanForce, 4409, 0, 0, 56},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,9 +166,9 @@ TEST_F(InfantryTest, ApparentTypes)
         {kRifleSquad, kUsForce, 1, 1, 4},                 // US: generic team
         {kRifleSquad, kBritishForce, 2, 1, 81},
         {kRifleSquad, kUsForce, 3, 1, kRifleSquad},
-        {kAntiTankGun, kGermanForce, 2, 1, 183},          // a gun team seen
-        {kAntiTankGun, kGermanForce, 1, 1, 146},          // heard only
-        {kMortarTeam, kGermanForce, 2, 1, 177},
+        {kPak36Team, kGermanForce, 2, 1, 183},          // a gun team seen
+        {kPak36Team, kGermanForce, 1, 1, 146},          // heard only
+        {kGrW34Team, kGermanForce, 2, 1, 177},
     };
     for (const auto& c : cases) {
         Infantry* unit = Make(c.type, c.force);

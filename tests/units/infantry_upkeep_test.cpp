@@ -1,3 +1,4 @@
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -5,13 +6,6 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kUsAirborne = 1;
-constexpr int32_t kRifleSquad = 3;       // 12 men, tracked entries
-constexpr int32_t kAirborneSquad = 6;
-constexpr int32_t kEngineerSquad = 9;
-constexpr int32_t kMachineGunTeam = 11;  // 5 men, portable crewed weapon
-constexpr int32_t kBazookaTeam = 13;     // 2 men, a launcher
 
 }  // namespace
 

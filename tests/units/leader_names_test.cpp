@@ -1,5 +1,6 @@
 #include <set>
 
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/force_codes.h"
 #include "units/infantry/infantry.h"
@@ -9,14 +10,7 @@ namespace dbi = dblayout::infantry;
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kBritishForce = 3;
-constexpr int32_t kGermanForce = 6;
 constexpr int32_t kWaffenSs = 8;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kPlatoonHeadquarters = 0;  // level 1
-constexpr int32_t kMachineGunTeam = 11;
-constexpr int32_t kObserver105 = 24;
 
 uint32_t StateAfter(uint32_t seed, int32_t rawDraws)
 {

@@ -13,14 +13,11 @@
 #include "battle/battle.h"
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kUsForce = 0;
 
 // A unit that counts what the action phase calls on it.
 class CountingUnit : public TestUnit {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
@@ -9,13 +10,7 @@
 
 namespace {
 
-constexpr int32_t kPanzerIvH = 145;  // crew 5, roof closed
-constexpr int32_t kShermanV = 73;    // crew 5
 constexpr int32_t kCasemate = 207;   // crew 6
-constexpr int32_t kStormBoat = 206;
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kForceUsArmy = 0;
-constexpr int32_t kForceBritish = 4;
 constexpr int32_t kTick = 300;
 
 }  // namespace
@@ -172,7 +167,7 @@ TEST_F(UnitCrewTest, ARollingVehicleDelaysItsCrewByItsSpeed)
 
 TEST_F(UnitCrewTest, NoCrewFromABoatOrAnEmptyUnitButBothLeavePlay)
 {
-    Vehicle* boat = MakeVehicle(kStormBoat, kForceGermanArmy);
+    Vehicle* boat = MakeVehicle(kGermanStormBoat, kForceGermanArmy);
     EXPECT_EQ(Dismount(*boat, true), nullptr);
     EXPECT_FALSE(boat->inPlay);
 

@@ -9,6 +9,7 @@
 
 #include "foundation/random.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
@@ -16,19 +17,10 @@
 
 namespace {
 
-constexpr int32_t kShermanM4 = 10;
-constexpr int32_t kForceUsArmy = 0;
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kPak40 = 9;             // 75 mm gun
 constexpr int32_t kKwk40 = 8;             // 75 mm tank gun
-constexpr int32_t kBazooka = 75;
-constexpr int32_t kMortar81 = 79;
 constexpr int32_t kLeFH18Battery = 37;    // artillery, 105 mm
-constexpr int32_t kFlamethrower = 84;
 constexpr int32_t kSniperRifle = 95;
-constexpr int32_t kGermanRifleSquad = 0;
 constexpr int32_t kGermanMachineGunTeam = 146;  // sMG 42: fire kind 1
-constexpr int32_t kPanzerIvH = 145;
 
 std::string Real(float f)
 {

@@ -4,16 +4,13 @@
 #include <tuple>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;  // 12 men
-constexpr int32_t kPanzerIvH = 145;  // crew of 5
 
 // A seed whose next RandomFraction lies in [lo, hi).
 uint32_t SeedWithDraw(float lo, float hi)

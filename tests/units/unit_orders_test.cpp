@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_orders.h"
@@ -14,16 +15,11 @@
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kStormBoat = 206;
 constexpr int32_t kArcher = 91;              // its gun faces the rear
 constexpr int32_t kMortarCarriage = 5;       // faces the rear too, but a mortar
 constexpr int32_t kBattery105 = 37;          // directed fire, smoke in mix 0
 constexpr int32_t kNebelwerferBattery = 40;  // fire class 3
 constexpr int32_t kMediumRegiment = 90;      // no smoke in any mix
-constexpr int32_t kSherman = 10;
 constexpr int32_t kPanzerIv = 145;
 constexpr int32_t kPakCasemate = 208;
 
@@ -453,10 +449,10 @@ TEST_F(OrdersTest, AvailabilityOfRealTeamsAndVehicles)
 
     // An empty boat only shows the line of sight; with a passenger it moves
     // like other boats.
-    Vehicle* emptyBoat = MakeVehicle(kStormBoat);
-    Vehicle* loadedBoat = MakeVehicle(kStormBoat);
+    Vehicle* emptyBoat = MakeVehicle(kGermanStormBoat);
+    Vehicle* loadedBoat = MakeVehicle(kGermanStormBoat);
     loadedBoat->passenger = Squad();
-    Vehicle* towingBoat = MakeVehicle(kStormBoat);
+    Vehicle* towingBoat = MakeVehicle(kGermanStormBoat);
     towingBoat->towedUnit = Squad();
 
     Vehicle* archer = MakeVehicle(kArcher);

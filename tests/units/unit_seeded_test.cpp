@@ -1,11 +1,9 @@
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
 namespace {
 
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kVolkssturm = 10;
-constexpr int32_t kGermanSquad = 185;
 
 // The generator's state after n raw draws from the seed.
 uint32_t StateAfter(uint32_t seed, int32_t n)

@@ -10,6 +10,7 @@
 #include "media/sound_data.h"
 #include "media/sound_voice.h"
 #include "media/wave_file.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_sounds.h"
@@ -17,13 +18,8 @@
 
 namespace {
 
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kForceUsArmy = 0;
-constexpr int32_t kForceBritish = 4;
 constexpr int32_t kForceCanadian = 12;
-constexpr int32_t kPak40 = 9;
 constexpr int32_t kLeFH18 = 19;
-constexpr int32_t kMortar81 = 79;
 constexpr int32_t kSmokeLauncher = 42;
 
 }  // namespace

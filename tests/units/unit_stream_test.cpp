@@ -1,18 +1,12 @@
 #include <cstring>
 
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
 namespace {
 
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kRifleSquad = 3;        // 12 men, three per-man entries
-constexpr int32_t kCompanyHeadquarters = 1;
-constexpr int32_t kObserver105 = 24;
-constexpr int32_t kMachineGunTeam = 11;   // neither squad, observer nor headquarters
-constexpr int32_t kAntiTankGun = 167;     // 3.7 cm PaK 36
 
 // Offsets in the stream of a unit seen (no jitter), not shown elsewhere,
 // without area fire, custom name or gun.
@@ -137,7 +131,7 @@ TEST_F(UnitStreamTest, EdgeCasesOfTheStream)
     EXPECT_EQ(copy->ammunition[kAmmoHe], 30);
 
     // A gun whose weapon fires no smoke reads a stored smoke count as 0.
-    Infantry* gun = Team(kAntiTankGun, kGermanForce, 50.0f, 50.0f);
+    Infantry* gun = Team(kPak36Team, kGermanForce, 50.0f, 50.0f);
     gun->ammunition[kAmmoSmoke] = 9;
     copy = file.Read(file.Written(*gun));
     ASSERT_NE(copy, nullptr);

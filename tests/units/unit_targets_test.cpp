@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/random.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/force_codes.h"
 #include "units/fortification.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kForceUsArmy = 0;
 constexpr int32_t kHetzer = 151;          // flag 0x800: slow to change targets
-constexpr int32_t kPanzerIvH = 145;
 constexpr int32_t kGermanCrewOfThree = 206;  // no weapon
 constexpr int32_t kUsMortarTeam = 16;
 constexpr int32_t kPanzerschreckTeam = 177;

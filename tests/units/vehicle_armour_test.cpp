@@ -10,6 +10,7 @@
 #include "map/battle_map.h"
 #include "map/sight_trace_count.h"
 #include "map/terrain_type.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
@@ -21,11 +22,6 @@ namespace {
 namespace vl = dblayout::vehicle;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kCasemate88 = 207;
-constexpr int32_t kHalfTrack = 0;
-constexpr int32_t kForceGermanArmy = 6;
 constexpr float kRange = 300.0f;
 constexpr double kRadians = 3.14159265358979 / 180.0;
 

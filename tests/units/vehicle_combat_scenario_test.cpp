@@ -9,23 +9,16 @@
 
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
 
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kCasemate88 = 207;
-constexpr int32_t kStormBoat = 46;
 constexpr int32_t kHalfTrackM3 = 0;
 constexpr int32_t kStuG3G = 155;
-constexpr int32_t kRifleSquad = 3;
 constexpr int32_t kRifleSection = 65;
-constexpr int32_t kBazookaTeam = 13;
 constexpr int32_t kPanzergrenadiers = 137;
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
 
 // Open ground of 600 x 200 m at one level.
 void OpenGround(Scenario& scenario)

@@ -8,6 +8,7 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/battle_records.h"
 #include "units/database_records.h"
@@ -21,10 +22,6 @@ namespace wl = dblayout::weapon;
 using dblayout::kTableVehicles;
 using dblayout::kTableWeapons;
 
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kCasemate88 = 207;
-constexpr int32_t kOpelBlitz = 203;
-constexpr int32_t kForceGermanArmy = 6;
 
 // The battle's answers with the outcome bytes and ricochet marks kept.
 class HitServices : public FakeUnitServices {

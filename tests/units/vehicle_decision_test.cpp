@@ -9,6 +9,7 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
@@ -21,14 +22,7 @@ namespace il = dblayout::infantry;
 using dblayout::kTableInfantry;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kHalfTrack = 172;  // Sd.Kfz. 251/1: open-topped, carries a squad
-constexpr int32_t kPak40 = 159;      // 8.8 cm PaK 43, transport class 9
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kPavedRoad = 9;
+constexpr int32_t kPak43Team = 159;      // 8.8 cm PaK 43, transport class 9
 
 // The battle's answers with the sounds, questions and smoke recorded.
 class RecordingServices : public FakeUnitServices {
@@ -160,7 +154,7 @@ TEST_F(VehicleDecisionTest, ARotateOrderEndsOnceTheGunBears)
 TEST_F(VehicleDecisionTest, TheHullTurnsTowardADangerousTargetOutsideItsFrontArc)
 {
     Vehicle* tank = Make(kShermanV);
-    Infantry* gun = Team(kPak40, kGermanForce, 0.0f, 0.0f);
+    Infantry* gun = Team(kPak43Team, kGermanForce, 0.0f, 0.0f);
     gun->spotLevel = kSpotIdentified;
     tank->target = gun;
     tank->useMainGun = false;
@@ -217,7 +211,7 @@ TEST_F(VehicleDecisionTest, TheDecisionGateOpensThreeTimesInEightWhenSeenAndButt
         open += tank->PassesDecisionGate() ? 1 : 0;
     EXPECT_NEAR(open / static_cast<double>(kTrials), 3.0 / 8.0, 0.02);
     // A boat never reconsiders.
-    Vehicle* halfTrack = Make(kHalfTrack, kGermanForce);
+    Vehicle* halfTrack = Make(kSdKfz251, kGermanForce);
     halfTrack->spotLevel = kSpotNone;
     int32_t openTop = 0;
     for (int32_t i = 0; i < 800; ++i)
@@ -291,8 +285,8 @@ TEST_F(VehicleDecisionTest, PathsAreReMarkedToKeepTheFrontToTheThreat)
     plot(*tank);
     tank->InsertWaypoint(enemy, kMoveFast, false, 0.0f, 0.0f);
     EXPECT_EQ(tank->waypoints[0].moveKind, kMoveReverse);
-    Vehicle* truck = Make(kHalfTrack, kUsForce, 200.0f, 300.0f, 0.0f);
-    SetInt(kTableVehicles, kHalfTrack, vl::kPlates + 4 * 2, 2, 0);
+    Vehicle* truck = Make(kSdKfz251, kUsForce, 200.0f, 300.0f, 0.0f);
+    SetInt(kTableVehicles, kSdKfz251, vl::kPlates + 4 * 2, 2, 0);
     ASSERT_TRUE(Reload());
     ASSERT_FALSE(truck->IsArmoured(0));
     plot(*truck);
@@ -309,9 +303,9 @@ TEST_F(VehicleDecisionTest, PathsAreReMarkedToKeepTheFrontToTheThreat)
 
 TEST_F(VehicleDecisionTest, WhoMayBoard)
 {
-    Vehicle* carrier = Make(kHalfTrack, kGermanForce);
-    SetInt(kTableVehicles, kHalfTrack, vl::kPassengerPlaces, 1, 2);
-    SetInt(kTableVehicles, kHalfTrack, vl::kCarryCapacity, 4, 9);
+    Vehicle* carrier = Make(kSdKfz251, kGermanForce);
+    SetInt(kTableVehicles, kSdKfz251, vl::kPassengerPlaces, 1, 2);
+    SetInt(kTableVehicles, kSdKfz251, vl::kCarryCapacity, 4, 9);
     ASSERT_TRUE(Reload());
     Infantry* squad = Team(kRifleSquad, kGermanForce, 204.0f, 200.0f);
     Infantry* small = Team(kRifleSquad, kGermanForce, 204.0f, 200.0f);
@@ -363,9 +357,9 @@ TEST_F(VehicleDecisionTest, WhoMayBoard)
     EXPECT_FALSE(carrier->CanCarry(squad, true, false));
 
     // Heavy teams load only in set-up.
-    Infantry* gun = Team(kPak40, kGermanForce, 203.0f, 200.0f);
+    Infantry* gun = Team(kPak43Team, kGermanForce, 203.0f, 200.0f);
     carrier->passenger = nullptr;
-    SetInt(kTableInfantry, kPak40, il::kTransportClass, 4, 9);
+    SetInt(kTableInfantry, kPak43Team, il::kTransportClass, 4, 9);
     ASSERT_TRUE(Reload());
     EXPECT_FALSE(carrier->CanCarry(gun, true, false));
     EXPECT_TRUE(carrier->CanCarry(gun, true, true));
@@ -373,15 +367,15 @@ TEST_F(VehicleDecisionTest, WhoMayBoard)
 
 TEST_F(VehicleDecisionTest, TwoBulkyTeamsDoNotShareAVehicle)
 {
-    Vehicle* carrier = Make(kHalfTrack, kGermanForce);
-    SetInt(kTableVehicles, kHalfTrack, vl::kPassengerPlaces, 1, 2);
-    SetInt(kTableVehicles, kHalfTrack, vl::kCarryCapacity, 4, 9);
+    Vehicle* carrier = Make(kSdKfz251, kGermanForce);
+    SetInt(kTableVehicles, kSdKfz251, vl::kPassengerPlaces, 1, 2);
+    SetInt(kTableVehicles, kSdKfz251, vl::kCarryCapacity, 4, 9);
     SetInt(kTableInfantry, kRifleSquad, il::kTransportClass, 4, 4);
-    SetInt(kTableInfantry, kPak40, il::kTransportClass, 4, 5);
+    SetInt(kTableInfantry, kPak43Team, il::kTransportClass, 4, 5);
     ASSERT_TRUE(Reload());
     Infantry* four = Team(kRifleSquad, kGermanForce, 203.0f, 200.0f);
     four->casualties = four->MenRemaining() - 4;
-    Infantry* bulky = Team(kPak40, kGermanForce, 203.0f, 200.0f);
+    Infantry* bulky = Team(kPak43Team, kGermanForce, 203.0f, 200.0f);
     bulky->casualties = bulky->MenRemaining() - 2;
     carrier->passenger = bulky;
     EXPECT_FALSE(carrier->CanCarry(four, true, false));
@@ -404,7 +398,7 @@ TEST_F(VehicleDecisionTest, ABoardingRefusedForWantOfAPlaceLeavesTheTeamOnFoot)
         bool CanCarry(Unit*, bool, bool) override { return true; }
     };
     auto* carrier = Add(new Roomy);
-    carrier->InitFromType(kHalfTrack, kGermanForce, 2, 200.0f, 200.0f, 0.0f);
+    carrier->InitFromType(kSdKfz251, kGermanForce, 2, 200.0f, 200.0f, 0.0f);
     Infantry* a = Team(kRifleSquad, kGermanForce, 200.0f, 200.0f);
     Infantry* b = Team(kRifleSquad, kGermanForce, 200.0f, 200.0f);
     Infantry* late = Team(kRifleSquad, kGermanForce, 204.0f, 201.0f);
@@ -545,7 +539,7 @@ TEST_F(VehicleDecisionTest, PlaybackTurnsTheTurretAndScrollsTheTracks)
     EXPECT_EQ(tank->trackScroll[0], 0.0f);
     EXPECT_GT(tank->trackScroll[1], 0.0f);
     // Another class runs neither.
-    Vehicle* halfTrack = Make(kHalfTrack, kGermanForce);
+    Vehicle* halfTrack = Make(kSdKfz251, kGermanForce);
     halfTrack->inPlay = true;
     halfTrack->turnRate = 1.0f;
     halfTrack->AdvanceTo(20, 20, 20);

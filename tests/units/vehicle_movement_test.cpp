@@ -7,6 +7,7 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
@@ -17,12 +18,6 @@ namespace {
 namespace vl = dblayout::vehicle;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kPavedRoad = 9;
 
 }  // namespace
 

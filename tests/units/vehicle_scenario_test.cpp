@@ -8,23 +8,15 @@
 
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
 #include "units/vehicle/vehicle_contact.h"
 
 namespace {
 
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kHalfTrack = 172;
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
 
-constexpr int32_t kOpen = 0;
-constexpr int32_t kPavedRoad = 9;
 constexpr int32_t kField = 16;
-constexpr int32_t kTrees = 13;
-constexpr int32_t kRoadOverpass = 39;  // a bridge deck over a road
 constexpr int32_t kBridgeEnd = 40;
 constexpr int32_t kTigerII = 167;
 
@@ -125,7 +117,7 @@ TEST_F(VehicleScenarioTest, ALighterEnemyIsShovedAndAnImmobilisedTankCoasts)
     scenario.ai.acquireTargets = false;
     scenario.services.terrainAt = [](float, float) { return kPavedRoad; };
     Vehicle* tank = scenario.AddVehicle(kShermanV, kUsForce, 40.0f, 100.0f, 0.0f);
-    Vehicle* light = scenario.AddVehicle(kHalfTrack, kGermanForce, 120.0f, 101.0f, 90.0f);
+    Vehicle* light = scenario.AddVehicle(kSdKfz251, kGermanForce, 120.0f, 101.0f, 90.0f);
     Vehicle* coaster = scenario.AddVehicle(kPanzerIvH, kGermanForce, 40.0f, 160.0f, 0.0f);
     Scenario::SetPath(*tank, {{300.0f, 100.0f}}, kMoveFast);
     Scenario::SetPath(*coaster, {{300.0f, 160.0f}}, kMoveFast);
@@ -182,7 +174,7 @@ TEST_F(VehicleScenarioTest, TheContactGridAnswersEverySearchAsTheWalk)
         Vehicle* us = scenario.AddVehicle(kShermanV, kUsForce, 60.0f - lag, lane, 0.0f);
         Scenario::SetPath(*us, {{340.0f, lane}}, i % 3 == 0 ? kMoveMove : kMoveFast);
         Vehicle* them =
-            scenario.AddVehicle(i % 2 == 0 ? kHalfTrack : kPanzerIvH, kGermanForce, 340.0f + lag, lane + 1.0f, 180.0f);
+            scenario.AddVehicle(i % 2 == 0 ? kSdKfz251 : kPanzerIvH, kGermanForce, 340.0f + lag, lane + 1.0f, 180.0f);
         Scenario::SetPath(*them, {{60.0f, lane + 1.0f}}, kMoveFast);
     }
     scenario.AddVehicle(kShermanV, kUsForce, 150.0f, 100.0f, 0.0f);

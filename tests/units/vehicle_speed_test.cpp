@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/database_layout.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
@@ -22,25 +23,14 @@ namespace il = dblayout::infantry;
 using dblayout::kTableInfantry;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kShermanV = 73;   // 35 t, 25 mph, tracked (4), 425 hp, 14.3 psi
-constexpr int32_t kPanzerIvH = 145;  // 28 t, 24 mph, tracked (4), 300 hp
-constexpr int32_t kStormBoat = 46;   // 1 t, 20 mph, boat
-constexpr int32_t kCasemate88 = 207;
-constexpr int32_t kRifleSquad = 3;
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
 constexpr float kMph = 0.4473f * 0.025f;
 
-constexpr int32_t kOpen = 0;
 constexpr int32_t kCrater = 1;
 constexpr int32_t kCraterTrees = 2;
-constexpr int32_t kPavedRoad = 9;
 constexpr int32_t kWater = 25;
 constexpr int32_t kFord = 26;
 constexpr int32_t kBocage = 28;
 constexpr int32_t kLightBuilding = 31;
-constexpr int32_t kRoadOverpass = 39;  // a bridge deck over a road
-constexpr int32_t kTrees = 13;
 
 }  // namespace
 

@@ -9,16 +9,14 @@
 
 #include "foundation/handle_list.h"
 #include "text_golden.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 #include "vehicle_test_support.h"
 
 namespace {
 
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kCasemate88 = 207;
 constexpr int32_t kSchwimmwagen = 202;
-constexpr int32_t kRifleSquad = 0;
 constexpr size_t kBlockSize = 39;  // the vehicle block after the root part
 // Offsets inside the block.
 constexpr size_t kApparentKindAt = 9;
@@ -52,7 +50,7 @@ protected:
     Infantry* MakeSquad()
     {
         auto* squad = Add(new Infantry);
-        squad->InitFromType(kRifleSquad, 6, 2, 400.0f, 90.0f, 0.0f);
+        squad->InitFromType(kGermanRifleSquad, 6, 2, 400.0f, 90.0f, 0.0f);
         return squad;
     }
 

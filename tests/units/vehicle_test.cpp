@@ -7,6 +7,7 @@
 
 #include "foundation/random.h"
 #include "game/string_table.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/force_codes.h"
@@ -16,13 +17,8 @@ static_assert(!std::is_abstract_v<Vehicle>);
 
 namespace {
 
-constexpr int32_t kPanzerIvH = 145;     // look-alike kind 0
-constexpr int32_t kCasemate88 = 207;    // kind 39
-constexpr int32_t kOpelBlitz = 203;     // kind 9: never mistaken
 constexpr int32_t kTetrarch = 62;       // keeps the force it was made with
 constexpr int32_t kCromwellIv = 78;
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kForceGermanArmy = 6;
 constexpr int32_t kForceBritishAirborne = 4;
 constexpr int32_t kForcePolish = 14;
 // Raw draws of making the Panzer IV below: construction 18, smoke radius 2,

@@ -10,6 +10,7 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/unit_globals.h"
@@ -20,12 +21,6 @@ namespace {
 namespace vl = dblayout::vehicle;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kHalfTrack = 172;  // open-topped
-constexpr int32_t kUsForce = 0;
-constexpr int32_t kGermanForce = 6;
-constexpr int32_t kPavedRoad = 9;
 constexpr int32_t kBuilding = 33;
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
@@ -387,7 +382,7 @@ TEST_F(VehicleThreatDecisionTest, AnOutgunnedTankFacesTheThreatInsteadOfSearchin
 TEST_F(VehicleThreatDecisionTest, AnObserverNearByMovesAHaltedOpenVehicleOn)
 {
     auto* carrier = Add(new Vehicle);
-    carrier->InitFromType(kHalfTrack, kUsForce, 2, 300.0f, 300.0f, 0.0f);
+    carrier->InitFromType(kSdKfz251, kUsForce, 2, 300.0f, 300.0f, 0.0f);
     ASSERT_NE(carrier->RoofOpenness(0), 0);
     enemy->inPlay = false;
     ScriptedEnemy* observer = Enemy(390.0f, 390.0f);

@@ -6,6 +6,7 @@
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/vehicle/vehicle.h"
@@ -15,12 +16,6 @@ namespace {
 namespace vl = dblayout::vehicle;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kCasemate88 = 207;
-constexpr int32_t kOpelBlitz = 203;
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kForceUsArmy = 0;
 
 class FogServices : public FakeUnitServices {
 public:

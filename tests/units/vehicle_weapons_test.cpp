@@ -10,6 +10,7 @@
 #include "game/database_layout.h"
 #include "map/battle_map.h"
 #include "map/sight_trace_count.h"
+#include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
@@ -20,11 +21,6 @@ namespace {
 namespace vl = dblayout::vehicle;
 using dblayout::kTableVehicles;
 
-constexpr int32_t kPanzerIvH = 145;
-constexpr int32_t kShermanV = 73;
-constexpr int32_t kOpelBlitz = 203;
-constexpr int32_t kForceGermanArmy = 6;
-constexpr int32_t kForceUsArmy = 2;
 constexpr double kRadians = 3.14159265358979 / 180.0;
 
 // The fire decision takes the first candidate it is offered.
