@@ -225,8 +225,10 @@ inline PathSearcher::Popped PathSearcher::OpenPopSmallest()
         const auto y = static_cast<int32_t>(top & 0xFFFF);
         const size_t slot = Slot(x, y);
         const CellWord n = cells[slot];
-        // An entry left behind when its cell was improved or closed.
-        if ((n & kOpenFlag) != 0 && static_cast<uint32_t>(WordG(n) + Estimate(x, y)) == static_cast<uint32_t>(top >> 32))
+        // An improved cell leaves its older entries behind, of larger keys
+        // as g only falls: the first entry of an open cell to come out is
+        // its latest, and the others find it closed.
+        if ((n & kOpenFlag) != 0)
             return {x, y, slot, WordG(n)};
     }
 }
