@@ -8,6 +8,7 @@
 
 #include "ai/cost_map.h"
 #include "foundation/truncate.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -168,7 +169,16 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
     if (fineW != fineW_ || fineH != fineH_ || stamp_ == kLastStamp) {
         fineW_ = fineW;
         fineH_ = fineH;
-        cells_.assign(static_cast<size_t>(fineW) * static_cast<size_t>(fineH), kNeverSeen);
+        // A larger grid is written whole at once: its pages are mapped in
+        // one call rather than faulted in one at a time (a tenth of a
+        // second for the largest maps in a virtual machine).
+        const size_t count = static_cast<size_t>(fineW) * static_cast<size_t>(fineH);
+        if (cells_.capacity() < count) {
+            std::vector<CellWord>().swap(cells_);
+            cells_.reserve(count);
+            platform::MapPagesForWriting(cells_.data(), count * sizeof(CellWord));
+        }
+        cells_.assign(count, kNeverSeen);
         stamp_ = 0;
     }
     ++stamp_;
