@@ -139,6 +139,7 @@ bool BattleMap::LoadPaint(MapPaint paint)
     elevationScale_ = paint.elevationScale;
     FillFineHeights();
     fire_.Allocate(width_, height_);
+    FireChanged();
     for (int32_t x = 0; x < width_; ++x) {
         for (int32_t y = 0; y < height_; ++y) {
             const size_t k = paint.Index(x, y);

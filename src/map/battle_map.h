@@ -157,7 +157,13 @@ public:
     const MapGrid<uint16_t>& FineGrid() const { return fine_.Cells(); }
     int32_t FineWidth() const { return fine_.SizeX(); }
     int32_t FineHeight() const { return fine_.SizeY(); }
-    MapGrid<uint8_t>& FireGrid() { return fire_; }
+    // The counts of burning cells are taken again before the next trace:
+    // write through the grid given here before tracing, never after.
+    MapGrid<uint8_t>& FireGrid()
+    {
+        FireChanged();
+        return fire_;
+    }
     const MapGrid<uint8_t>& FireGrid() const { return fire_; }
     const MapCamera& Camera(int side) const { return cameras_[side]; }
     MapCamera& Camera(int side) { return cameras_[side]; }
@@ -368,6 +374,14 @@ private:
     bool writeSnapshotNext_ = false;
     uint8_t randomTable_[8][8] = {};
     MapGrid<uint8_t> fireSnapshot_;
+    // Burning cells per column of the fire grid and in all: most traces
+    // cross no fire, and most columns have none. Taken again after the
+    // grid changes.
+    void FireChanged() { fireCountsStale_ = true; }
+    void CountFireCells() const;
+    mutable std::vector<int32_t> fireColumnCells_;
+    mutable int32_t fireCells_ = 0;
+    mutable bool fireCountsStale_ = true;
     FineTerrainGrid fine_;
     int32_t smokePhase_[13] = {};
     float flames_[kFlameRecords][6] = {};

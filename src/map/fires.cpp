@@ -29,6 +29,21 @@ bool BattleMap::FireLevelAt(float x, float y, uint8_t* level) const
     return value != 0;
 }
 
+void BattleMap::CountFireCells() const
+{
+    fireColumnCells_.assign(static_cast<size_t>(fire_.SizeX()), 0);
+    fireCells_ = 0;
+    const uint8_t* cell = fire_.Data();
+    for (int32_t col = 0; col < fire_.SizeX(); ++col) {
+        int32_t burning = 0;
+        for (int32_t row = 0; row < fire_.SizeY(); ++row, ++cell)
+            burning += *cell != 0 ? 1 : 0;
+        fireColumnCells_[static_cast<size_t>(col)] = burning;
+        fireCells_ += burning;
+    }
+    fireCountsStale_ = false;
+}
+
 MapEvent BattleMap::RecordFireSound(int32_t col, int32_t row)
 {
     // Heard a little before the current tick, so a playback starting now

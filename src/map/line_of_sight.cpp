@@ -325,6 +325,10 @@ bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
 {
     if (fire_.Empty())
         return false;
+    if (fireCountsStale_)
+        CountFireCells();
+    if (fireCells_ == 0)
+        return false;
     auto cellIndex = [](float v, int32_t cells) {
         const int32_t i = TruncateToInt32(static_cast<double>(v) * 0.05);
         return i < 0 ? 0 : (i > cells - 1 ? cells - 1 : i);
@@ -338,6 +342,8 @@ bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
     // Eight cells a read; a column's last read overlaps the one before it.
     const int32_t span = r2 - r1 + 1;
     for (int32_t col = c1; col <= c2; ++col) {
+        if (fireColumnCells_[static_cast<size_t>(col)] == 0)
+            continue;
         const uint8_t* column = &fire_.At(col, r1);
         uint64_t any = 0;
         if (span >= 8) {

@@ -115,6 +115,7 @@ void BattleMap::RestoreSnapshot(std::span<const MapEvent> events)
     if (featuresSnapshot_ == nullptr)
         return;
     fire_ = fireSnapshot_;
+    FireChanged();
     DeleteAndNull(features_);
     features_ = static_cast<HandleList*>(featuresSnapshot_->Clone());
     DeleteAndNull(terrainObjects_);
@@ -264,6 +265,7 @@ void BattleMap::StartFire(float x, float y, bool record)
     const float centreX = (static_cast<float>(col) + 0.5f) * 20.0f;
     const float centreY = (static_cast<float>(row) + 0.5f) * 20.0f;
     fire_.At(col, row) = FireLevelForTerrain(TerrainTypeAt(centreX, centreY));
+    FireChanged();
     // The flames now stand between units that saw each other across the cell.
     InvalidateLosNear(centreX, centreY, 14.142f);
     if (record) {

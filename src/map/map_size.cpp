@@ -35,6 +35,7 @@ bool BattleMap::Resize(float w, float h, const MapBuildBuffer* buffer)
     cells_.Allocate(cols, rows);
     elevation_.Allocate(cols, rows);
     fire_.Allocate(cols, rows);
+    FireChanged();
 
     const double step = static_cast<double>(elevationScale_) * 3.0;
     for (int32_t y = 0; y < rows; ++y) {

@@ -156,6 +156,7 @@ void BattleMap::LevelCell(int32_t x, int32_t y, bool clearBuilding, int32_t road
         codes_.At(x, y) = 0;
         paintedCodes_.At(x, y) = 0;
         fire_.At(x, y) = 0;
+        FireChanged();
     }
 }
 

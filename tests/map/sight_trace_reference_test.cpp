@@ -416,7 +416,10 @@ TEST_F(SightTraceReference, SmokeFireAndBurningVehicles)
 // from the other end.
 TEST_F(SightTraceReference, FiresBesideAndAlongTheWay)
 {
-    MapGrid<uint8_t>& fire = map_->FireGrid();
+    // Through the map each time: it counts the burning cells again after a write.
+    auto setFire = [this](int32_t x, int32_t y, int32_t level) {
+        map_->FireGrid().At(x, y) = static_cast<uint8_t>(level);
+    };
     const float w = map_->SizeX(), h = map_->SizeY();
     for (const float stepFactor : {1.0f, 0.998f}) {
         services_.stepFactor = stepFactor;
@@ -425,10 +428,10 @@ TEST_F(SightTraceReference, FiresBesideAndAlongTheWay)
         for (int32_t round = 0; round < 3; ++round) {
             for (int32_t x = 0; x < 30; ++x)
                 for (int32_t y = 0; y < 30; ++y)
-                    fire.At(x, y) = 0;
+                    setFire(x, y, 0);
             const int32_t col = 3 + 11 * round, row = 4 + 9 * round;
-            fire.At(col, row) = static_cast<uint8_t>(1 + round);
-            fire.At(0, 29 - round) = 2;  // at the low edge, reached from below 0
+            setFire(col, row, 1 + round);
+            setFire(0, 29 - round, 2);  // at the low edge, reached from below 0
             const float left = 20.0f * static_cast<float>(col), bottom = 20.0f * static_cast<float>(row);
             for (const float x : {left - 21.0f, left - 0.001f, left, left + 10.0f, left + 19.999f, left + 20.0f}) {
                 for (const float z : {0.5f, 14.0f}) {
@@ -450,8 +453,37 @@ TEST_F(SightTraceReference, FiresBesideAndAlongTheWay)
         // Fires scattered over a tenth of the cells.
         for (int32_t x = 0; x < 30; ++x)
             for (int32_t y = 0; y < 30; ++y)
-                fire.At(x, y) = (x * 7 + y * 3) % 11 == 0 ? static_cast<uint8_t>(1 + (x + y) % 3) : 0;
+                setFire(x, y, (x * 7 + y * 3) % 11 == 0 ? 1 + (x + y) % 3 : 0);
         ExpectRandomTracesSame(1500, "scattered fires");
+    }
+}
+
+// Fires the battle starts, and the start of the turn coming back without
+// them: each trace sees the fires standing when it is made, on a map that
+// began with none and on one that began with some.
+TEST_F(SightTraceReference, FiresStartedAndPutOut)
+{
+    for (const bool burningAtStart : {false, true}) {
+        SCOPED_TRACE(burningAtStart);
+        map_ = LoadMap(MixedPaint());
+        if (!burningAtStart)
+            for (int32_t x = 0; x < 30; ++x)
+                for (int32_t y = 0; y < 30; ++y)
+                    map_->FireGrid().At(x, y) = 0;
+        map_->TakeSnapshot();
+        for (const float stepFactor : {1.0f, 0.998f}) {
+            services_.stepFactor = stepFactor;
+            ExpectRandomTracesSame(150, "at the start of the turn");
+            for (int32_t round = 0; round < 3; ++round) {
+                for (int32_t k = 0; k < 4; ++k)
+                    map_->StartFire(RandomFloat(map_->SizeX()), RandomFloat(map_->SizeY()), false);
+                ExpectRandomTracesSame(150, "fires started");
+            }
+            map_->RestoreSnapshot({});
+            ExpectRandomTracesSame(150, "the start of the turn again");
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
     }
 }
 
