@@ -232,26 +232,6 @@ Word LoadWord(const uint8_t* p)
     return w;
 }
 
-// std::fmax and std::fmin as the library gives them, NaNs and the order of
-// equal arguments included, inlined: a trace asks for dozens.
-inline double Fmax(double a, double b)
-{
-    if (std::isnan(a))
-        return b;
-    if (std::isnan(b))
-        return a;
-    return a > b ? a : b;
-}
-
-inline double Fmin(double a, double b)
-{
-    if (std::isnan(a))
-        return b;
-    if (std::isnan(b))
-        return a;
-    return a < b ? a : b;
-}
-
 }  // namespace
 
 uint64_t gSightTraceCount = 0;
@@ -364,40 +344,61 @@ bool BattleMap::FireInCellRect(float x1, float y1, float x2, float y2) const
 
 bool BattleMap::SegmentClearsTerrain(float x1, float y1, float z1, float x2, float y2, float z2, float d) const
 {
+    // Only a trace of finite ends comes here (its length is below 5,000), so
+    // no sum below is NaN and plain comparisons give what fmin and fmax give.
+    auto larger = [](double a, double b) { return a > b ? a : b; };
+    auto smaller = [](double a, double b) { return a < b ? a : b; };
     // The steps' sums wander from the straight line by far less than these
-    // margins: a step lies within reach of the line, its height no lower
-    // than the lower end less the height margin.
-    const double far = Fmax(Fmax(std::fabs(static_cast<double>(x1)), std::fabs(static_cast<double>(x2))),
-                            Fmax(std::fabs(static_cast<double>(y1)), std::fabs(static_cast<double>(y2))));
+    // margins: a step lies within reach of the line, its eye no lower than
+    // the lower end's less the height margin. Each sum of a height rounds
+    // by 6e-8 of it at most, which the steps x zTop term covers four times
+    // over; what the rounded step length and eye height add, a thousandth
+    // at most over 5,000 units, the 0.05 beside it covers. So a line from
+    // an eye 0.34 above open ground, a lowered target's, passes.
+    const double far = larger(larger(std::fabs(static_cast<double>(x1)), std::fabs(static_cast<double>(x2))),
+                              larger(std::fabs(static_cast<double>(y1)), std::fabs(static_cast<double>(y2))));
     const double reach = 2.0 + (far + 10.0) * 4e-4;
     const double steps = static_cast<double>(d) * 0.5 + 2.0;
-    const double zTop = Fmax(std::fabs(static_cast<double>(z1)), std::fabs(static_cast<double>(z2))) + 2.0;
-    const double zLow = Fmin(static_cast<double>(z1), static_cast<double>(z2)) + 1.7 - 0.5 - steps * zTop * 2.5e-7;
+    const double zTop = larger(std::fabs(static_cast<double>(z1)), std::fabs(static_cast<double>(z2))) + 2.0;
+    const double zLow = smaller(static_cast<double>(z1), static_cast<double>(z2)) + 1.7 - 0.05 - steps * zTop * 2.5e-7;
     const MapGrid<float>& regions = fine_.RegionClearHeights(fineHeights_);
     if (regions.Empty())
         return true;
-    // A region covers 2 << (block shift + region shift) units of the map.
+    // A region covers 2 << (block shift + region shift) units of the map: a
+    // power of two, so multiplying by its inverse is dividing by it.
     const double size = static_cast<double>(2 << (FineTerrainGrid::kBlockShift + FineTerrainGrid::kRegionShift));
+    const double perUnit = 1.0 / size;
     const double ax = x1, ay = y1, bx = x2, by = y2;
-    const double left = Fmin(ax, bx) - reach, right = Fmax(ax, bx) + reach;
-    auto regionOf = [size](double v, int32_t count) {
-        const double r = std::floor(v / size);
-        return static_cast<int32_t>(std::clamp(r, 0.0, static_cast<double>(count - 1)));
+    const double left = smaller(ax, bx) - reach, right = larger(ax, bx) + reach;
+    // The region of v, held inside the grid: the floor of a finite v.
+    auto regionOf = [perUnit](double v, int32_t count) {
+        const double r = v * perUnit;
+        return r < 0.0 ? 0 : (r >= static_cast<double>(count) ? count - 1 : static_cast<int32_t>(r));
     };
     const int32_t r0 = regionOf(left, regions.SizeX()), r1 = regionOf(right, regions.SizeX());
-    for (int32_t ri = r0; ri <= r1; ++ri) {
+    const int32_t rows = regions.SizeY();
+    const float* column = regions.Data() + static_cast<size_t>(r0) * static_cast<size_t>(rows);
+    // Over a column of regions widened by the reach, the line's heights in
+    // y lie between its heights at the column's two edges, widened by the
+    // slope times the reach. Rounding the slope first moves the line by a
+    // few parts in 1e16 of the map's size, nothing beside the reach.
+    const bool upright = bx == ax;
+    const double slope = upright ? 0.0 : (by - ay) / (bx - ax);
+    const double widen = std::fabs(slope) * reach;
+    const double yLow = smaller(ay, by), yHigh = larger(ay, by);
+    double yEdge = ay + slope * (r0 * size - ax);
+    for (int32_t ri = r0; ri <= r1; ++ri, column += rows) {
         // The part of the line over this column of regions, widened.
-        double lo = Fmin(ay, by), hi = Fmax(ay, by);
-        if (bx != ax) {
-            const double xa = Fmax(left, ri * size) - reach, xb = Fmin(right, (ri + 1) * size) + reach;
-            const double ya = ay + (by - ay) * (xa - ax) / (bx - ax);
-            const double yb = ay + (by - ay) * (xb - ax) / (bx - ax);
-            lo = Fmax(lo, Fmin(ya, yb));
-            hi = Fmin(hi, Fmax(ya, yb));
+        double lo = yLow, hi = yHigh;
+        if (!upright) {
+            const double yNext = ay + slope * ((ri + 1) * size - ax);
+            lo = larger(lo, smaller(yEdge, yNext) - widen);
+            hi = smaller(hi, larger(yEdge, yNext) + widen);
+            yEdge = yNext;
         }
-        const int32_t c0 = regionOf(lo - reach, regions.SizeY()), c1 = regionOf(hi + reach, regions.SizeY());
+        const int32_t c0 = regionOf(lo - reach, rows), c1 = regionOf(hi + reach, rows);
         for (int32_t rj = c0; rj <= c1; ++rj)
-            if (!(static_cast<double>(regions.At(ri, rj)) < zLow))
+            if (!(static_cast<double>(column[rj]) < zLow))
                 return false;
     }
     return true;
@@ -471,7 +472,6 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     const bool atmosphere = !ignoreAtmosphere;
     const bool countBlockers = blockers && atmosphere;
     const float stepFactor = atmosphere ? services.VisibilityStepFactor() : 1.0f;
-    const TraceRules rules{kSightFactors, 0.45f, false, services.Season()};
 
     // With no blockers and a clear sky, a trace above all terrain on its way
     // keeps its whole view: no step of it need be taken.
@@ -480,6 +480,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
         return true;
     }
 
+    const TraceRules rules{kSightFactors, 0.45f, false, services.Season()};
     const float stepX = dx * 2.0f / d;
     const float stepY = dy * 2.0f / d;
     const float stepZ = dz * 2.0f / d;
@@ -499,12 +500,49 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
     constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
 
+    // Runs of steps in the open air, between two points on the map and with
+    // nothing but terrain to meet, are taken by a loop of their own: each
+    // step is one the loop below would take through the air, and the run
+    // stops before any other step, which the loop below then takes.
+    const bool airRuns = bothInside && !countBlockers;
+    const float* clearData = clearHeights.Data();
+    const int32_t clearRows = clearHeights.SizeY();
+    const int32_t fineX = fine_.SizeX(), fineY = fine_.SizeY();
+
     TraceState state;
     float v = 1.0f;
     float t = 2.0f;
     int32_t n = 0;  // steps taken
     bool first = true;
     while (t < d) {
+        if (airRuns && !state.inBuilding && !state.beenInBuilding) {
+            const int32_t taken = n;
+            while (t < d) {
+                const int32_t i = static_cast<int32_t>(px * 0.5f);
+                const int32_t j = static_cast<int32_t>(py * 0.5f);
+                if (i < 0 || j < 0 || i >= fineX || j >= fineY ||
+                    !(pz > clearData[(i >> kShift) * clearRows + (j >> kShift)]))
+                    break;
+                // A step that ends the trace is left to the loop below.
+                const float next = v * stepFactor;
+                if ((stopEarly && next < 0.3f) || next == 0.0f)
+                    break;
+                v = next;
+                if (!(t < 8.1f || d - t < 8.1f))
+                    state.latched = false;
+                t += 2.0f;
+                ++n;
+                px += stepX;
+                py += stepY;
+                pz += stepZ;
+            }
+            if (n != taken) {
+                state.bocage = false;
+                first = false;
+            }
+            if (!(t < d))
+                break;
+        }
         const bool nearEnd = t < 8.1f || d - t < 8.1f;
         if (!nearEnd)
             state.latched = false;

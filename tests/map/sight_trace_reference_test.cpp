@@ -597,3 +597,44 @@ TEST_F(SightTraceReference, OpenGroundUnderAClearSky)
         ExpectRandomTracesSame(400, "open ground, after a change");
     }
 }
+
+// Lines whose low end looks from just above the ground or just below it, as
+// the hull-down question asks (the target lowered), over flat open ground
+// and the low rises around a wood: whatever passes over the terrain without
+// stepping must be what the steps find, to the last hair of height.
+TEST_F(SightTraceReference, GrazingTheGround)
+{
+    services_.stepFactor = 1.0f;
+    PaintBuilder b(40, 30);
+    b.AllLevels(2);
+    for (int x = 20; x < 26; ++x)
+        for (int y = 8; y < 14; ++y)
+            b.Level(x, y, 3);
+    b.Code(30, 20, 14).Code(31, 20, 14);  // a wood
+    map_ = LoadMap(b.Take());
+    const float w = map_->SizeX(), h = map_->SizeY();
+    // Eye heights above the ground at the low end, around where it touches.
+    const float above[] = {-0.3f, -0.05f, -0.01f, -0.001f, 0.0f, 0.001f, 0.01f, 0.02f, 0.05f, 0.06f, 0.1f, 0.3f};
+    for (int k = 0; k < 3000; ++k) {
+        TraceQuery q{};
+        q.x1 = RandomFloat(w);
+        q.y1 = RandomFloat(h);
+        q.x2 = RandomFloat(w);
+        q.y2 = RandomFloat(h);
+        q.lowerTarget = RandomInt(2) == 0;
+        q.stopEarly = RandomInt(2) == 0;
+        const float eye = above[RandomInt(12)] + (RandomInt(3) == 0 ? RandomFloat(0.002f) - 0.001f : 0.0f);
+        const float rise = RandomInt(2) == 0 ? 0.0f : RandomFloat(3.0f);
+        // The eye sits 1.7 above a point, 1.36 lower at a lowered target.
+        if (RandomInt(2) == 0) {
+            q.z1 = map_->GroundHeightAt(q.x1, q.y1) + eye - 1.7f;
+            q.z2 = map_->GroundHeightAt(q.x2, q.y2) + rise + (q.lowerTarget ? 1.36f : 0.0f);
+        } else {
+            q.z1 = map_->GroundHeightAt(q.x1, q.y1) + rise;
+            q.z2 = map_->GroundHeightAt(q.x2, q.y2) + eye - 1.7f + (q.lowerTarget ? 1.36f : 0.0f);
+        }
+        ExpectSame(q, "grazing the ground");
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
