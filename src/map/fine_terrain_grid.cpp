@@ -43,6 +43,8 @@ void FineTerrainGrid::Free()
     staleRegionFlags_.Free();
     staleRegions_.clear();
     allRegionsStale_ = true;
+    alongX_.clear();
+    alongY_.clear();
 }
 
 void FineTerrainGrid::MarkStale(int32_t bi, int32_t bj)
@@ -134,6 +136,7 @@ const MapGrid<float>& FineTerrainGrid::RegionClearHeights(const float (&heights)
             for (int32_t rj = 0; rj < ry; ++rj)
                 regionClear_.At(ri, rj) = regionHeight(ri, rj);
         allRegionsStale_ = false;
+        BuildRegionRanges();
     } else if (!staleRegions_.empty()) {
         const int32_t ry = regionClear_.SizeY();
         for (int32_t region : staleRegions_) {
@@ -142,6 +145,35 @@ const MapGrid<float>& FineTerrainGrid::RegionClearHeights(const float (&heights)
             staleRegionFlags_.At(ri, rj) = 0;
         }
         staleRegions_.clear();
+        BuildRegionRanges();
     }
     return regionClear_;
+}
+
+void FineTerrainGrid::BuildRegionRanges() const
+{
+    const int32_t rx = regionClear_.SizeX(), ry = regionClear_.SizeY();
+    auto build = [&](std::vector<MapGrid<float>>& levels, int32_t count, bool alongX) {
+        const int32_t levelCount = count > 0 ? RangeLevel(count) + 1 : 0;
+        levels.resize(static_cast<size_t>(levelCount));
+        for (int32_t k = 0; k < levelCount; ++k) {
+            MapGrid<float>& level = levels[static_cast<size_t>(k)];
+            level.Allocate(rx, ry);
+            if (k == 0) {
+                level = regionClear_;
+                continue;
+            }
+            const MapGrid<float>& below = levels[static_cast<size_t>(k - 1)];
+            const int32_t half = 1 << (k - 1);
+            for (int32_t ri = 0; ri < rx; ++ri) {
+                for (int32_t rj = 0; rj < ry; ++rj) {
+                    const int32_t fi = alongX ? std::min(ri + half, rx - 1) : ri;
+                    const int32_t fj = alongX ? rj : std::min(rj + half, ry - 1);
+                    level.At(ri, rj) = std::max(below.At(ri, rj), below.At(fi, fj));
+                }
+            }
+        }
+    };
+    build(alongX_, rx, true);
+    build(alongY_, ry, false);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -49,8 +50,30 @@ public:
     // a trace that stays above it over every region it passes meets nothing.
     static constexpr int32_t kRegionShift = 3;
     const MapGrid<float>& RegionClearHeights(const float (&heights)[1024]) const;
+    // The highest region clear height of regions r0..r1 along x in row rj,
+    // and of c0..c1 along y in column ri, as RegionClearHeights last gave
+    // them: a walk across many regions asks once per row or column. The
+    // ranges lie inside the grid and are not empty.
+    float RegionMaxAlongX(int32_t rj, int32_t r0, int32_t r1) const
+    {
+        const int32_t k = RangeLevel(r1 - r0 + 1);
+        const MapGrid<float>& level = alongX_[static_cast<size_t>(k)];
+        const float a = level.At(r0, rj), b = level.At(r1 - (1 << k) + 1, rj);
+        return a > b ? a : b;
+    }
+    float RegionMaxAlongY(int32_t ri, int32_t c0, int32_t c1) const
+    {
+        const int32_t k = RangeLevel(c1 - c0 + 1);
+        const MapGrid<float>& level = alongY_[static_cast<size_t>(k)];
+        const float a = level.At(ri, c0), b = level.At(ri, c1 - (1 << k) + 1);
+        return a > b ? a : b;
+    }
 
 private:
+    // The level whose spans of 2^level regions cover a range of count from
+    // both its ends.
+    static int32_t RangeLevel(int32_t count) { return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(count))) - 1; }
+    void BuildRegionRanges() const;
     static uint64_t NextStamp()
     {
         static uint64_t last = 0;
@@ -69,5 +92,8 @@ private:
     mutable MapGrid<uint8_t> staleRegionFlags_;
     mutable std::vector<int32_t> staleRegions_;  // ri * regions in y + rj
     mutable bool allRegionsStale_ = true;
+    // Level k holds, at each region, the highest of the 2^k regions from it
+    // on along x (along y), fewer at the far edge.
+    mutable std::vector<MapGrid<float>> alongX_, alongY_;
     uint64_t stamp_ = NextStamp();
 };

@@ -368,38 +368,44 @@ bool BattleMap::SegmentClearsTerrain(float x1, float y1, float z1, float x2, flo
     // power of two, so multiplying by its inverse is dividing by it.
     const double size = static_cast<double>(2 << (FineTerrainGrid::kBlockShift + FineTerrainGrid::kRegionShift));
     const double perUnit = 1.0 / size;
-    const double ax = x1, ay = y1, bx = x2, by = y2;
-    const double left = smaller(ax, bx) - reach, right = larger(ax, bx) + reach;
     // The region of v, held inside the grid: the floor of a finite v.
     auto regionOf = [perUnit](double v, int32_t count) {
         const double r = v * perUnit;
         return r < 0.0 ? 0 : (r >= static_cast<double>(count) ? count - 1 : static_cast<int32_t>(r));
     };
-    const int32_t r0 = regionOf(left, regions.SizeX()), r1 = regionOf(right, regions.SizeX());
-    const int32_t rows = regions.SizeY();
-    const float* column = regions.Data() + static_cast<size_t>(r0) * static_cast<size_t>(rows);
-    // Over a column of regions widened by the reach, the line's heights in
-    // y lie between its heights at the column's two edges, widened by the
-    // slope times the reach. Rounding the slope first moves the line by a
-    // few parts in 1e16 of the map's size, nothing beside the reach.
-    const bool upright = bx == ax;
-    const double slope = upright ? 0.0 : (by - ay) / (bx - ax);
+    // The walk goes along the line's shorter extent, a row or column of
+    // regions at a time (u its axis, w the other), and asks each strip for
+    // the highest of the regions it crosses at once: over a strip of regions
+    // widened by the reach, the line's w lies between its w at the strip's
+    // two edges, widened by the slope times the reach. Rounding the slope
+    // first moves the line by a few parts in 1e16 of the map's size,
+    // nothing beside the reach.
+    const bool byColumns = std::fabs(static_cast<double>(y2) - y1) > std::fabs(static_cast<double>(x2) - x1);
+    const double au = byColumns ? x1 : y1, aw = byColumns ? y1 : x1;
+    const double bu = byColumns ? x2 : y2, bw = byColumns ? y2 : x2;
+    const int32_t strips = byColumns ? regions.SizeX() : regions.SizeY();
+    const int32_t across = byColumns ? regions.SizeY() : regions.SizeX();
+    const int32_t s0 = regionOf(smaller(au, bu) - reach, strips), s1 = regionOf(larger(au, bu) + reach, strips);
+    const bool level = bu == au;
+    const double slope = level ? 0.0 : (bw - aw) / (bu - au);
     const double widen = std::fabs(slope) * reach;
-    const double yLow = smaller(ay, by), yHigh = larger(ay, by);
-    double yEdge = ay + slope * (r0 * size - ax);
-    for (int32_t ri = r0; ri <= r1; ++ri, column += rows) {
-        // The part of the line over this column of regions, widened.
-        double lo = yLow, hi = yHigh;
-        if (!upright) {
-            const double yNext = ay + slope * ((ri + 1) * size - ax);
-            lo = larger(lo, smaller(yEdge, yNext) - widen);
-            hi = smaller(hi, larger(yEdge, yNext) + widen);
-            yEdge = yNext;
+    const double wLow = smaller(aw, bw), wHigh = larger(aw, bw);
+    double wEdge = aw + slope * (s0 * size - au);
+    for (int32_t strip = s0; strip <= s1; ++strip) {
+        // The part of the line over this strip, widened.
+        double lo = wLow, hi = wHigh;
+        if (!level) {
+            const double wNext = aw + slope * ((strip + 1) * size - au);
+            lo = larger(lo, smaller(wEdge, wNext) - widen);
+            hi = smaller(hi, larger(wEdge, wNext) + widen);
+            wEdge = wNext;
         }
-        const int32_t c0 = regionOf(lo - reach, rows), c1 = regionOf(hi + reach, rows);
-        for (int32_t rj = c0; rj <= c1; ++rj)
-            if (!(static_cast<double>(column[rj]) < zLow))
-                return false;
+        const int32_t c0 = regionOf(lo - reach, across), c1 = regionOf(hi + reach, across);
+        if (c0 > c1)
+            continue;
+        const float top = byColumns ? fine_.RegionMaxAlongY(strip, c0, c1) : fine_.RegionMaxAlongX(strip, c0, c1);
+        if (!(static_cast<double>(top) < zLow))
+            return false;
     }
     return true;
 }

@@ -181,6 +181,55 @@ TEST(FineGrid, TheHeightsStampMovesWithEveryChangeOfTheGround)
     EXPECT_NE(grid.Stamp(), invalidated);
 }
 
+// The highest clear height over a run of regions along x or y, as a trace's
+// walk asks it, against the regions one by one: on a grid whose sides are
+// no whole number of regions, before and after cells change under it.
+TEST(FineGrid, RegionRunsGiveTheHighestOfTheirRegions)
+{
+    SetRandomSeed(7);
+    float heights[1024];
+    for (int32_t k = 0; k < 1024; ++k)
+        heights[k] = 0.25f * static_cast<float>(k % 200);
+    FineTerrainGrid grid;
+    grid.Allocate(330, 175);  // 11 x 6 regions, the last ones partly
+    auto randomCell = [] {
+        // Open ground, woods, walls, now and then a building (never clear).
+        const int32_t r = RandomInt(40);
+        const int32_t type = r == 0 ? kTerrainLightBuilding : (r < 8 ? kTerrainWoods : (r < 10 ? kTerrainWall : 0));
+        return static_cast<uint16_t>(type << 10 | RandomInt(1024));
+    };
+    for (int32_t i = 0; i < grid.SizeX(); ++i)
+        for (int32_t j = 0; j < grid.SizeY(); ++j)
+            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const MapGrid<float>& regions = grid.RegionClearHeights(heights);
+        ASSERT_EQ(regions.SizeX(), 11);
+        ASSERT_EQ(regions.SizeY(), 6);
+        for (int32_t rj = 0; rj < regions.SizeY(); ++rj) {
+            for (int32_t r0 = 0; r0 < regions.SizeX(); ++r0) {
+                float want = -INFINITY;
+                for (int32_t r1 = r0; r1 < regions.SizeX(); ++r1) {
+                    want = std::fmax(want, regions.At(r1, rj));
+                    ASSERT_EQ(grid.RegionMaxAlongX(rj, r0, r1), want) << "row " << rj << ", " << r0 << ".." << r1;
+                }
+            }
+        }
+        for (int32_t ri = 0; ri < regions.SizeX(); ++ri) {
+            for (int32_t c0 = 0; c0 < regions.SizeY(); ++c0) {
+                float want = -INFINITY;
+                for (int32_t c1 = c0; c1 < regions.SizeY(); ++c1) {
+                    want = std::fmax(want, regions.At(ri, c1));
+                    ASSERT_EQ(grid.RegionMaxAlongY(ri, c0, c1), want) << "column " << ri << ", " << c0 << ".." << c1;
+                }
+            }
+        }
+        // Woods grown, walls built and buildings standing here and there.
+        for (int32_t k = 0; k < 40 * (round + 1); ++k)
+            grid.Set(RandomInt(grid.SizeX()), RandomInt(grid.SizeY()), randomCell());
+    }
+}
+
 TEST(FineGrid, RasteriserPaintsPointsOnTheEdges)
 {
     FakeMapServices services;
