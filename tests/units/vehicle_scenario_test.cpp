@@ -10,6 +10,7 @@
 #include "text_golden.h"
 #include "unit_test_ids.h"
 #include "units/unit_globals.h"
+#include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 #include "units/vehicle/vehicle_contact.h"
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int32_t kField = 16;
 constexpr int32_t kBridgeEnd = 40;
 constexpr int32_t kTigerII = 167;
+constexpr int32_t kBuilding = 31;
 
 // Open ground of 400 x 200 m at one level.
 void FlatMap(Scenario& scenario)
@@ -220,4 +222,45 @@ uint64_t TwentyVehicleHash(uint64_t* draws)
 TEST_F(VehicleScenarioTest, TwentyVehiclesGiveTheSameEventsFromOneSeed)
 {
     ExpectSameEventsTwice(TwentyVehicleHash, "vehicle_twenty_hash.txt");
+}
+
+// The route searches of a turn where outgunned tanks look for cover among
+// houses and trees take the answers they keep for points already asked
+// about as the plain questions give them: the enemy's real sight traces
+// and the tank's own ground, with its friends standing about.
+TEST_F(VehicleScenarioTest, TheRouteSearchesKeptAnswersAreThePlainOnes)
+{
+    Scenario scenario(77);
+    PaintBuilder map(30, 20);
+    map.AllLevels(2);
+    scenario.UseMap(map);
+    scenario.services.terrainAt = [](float px, float py) {
+        if (px >= 200.0f && px < 400.0f && py >= 100.0f && py < 300.0f)
+            return static_cast<int32_t>(px - 200.0f) % 50 < 15 || static_cast<int32_t>(py - 100.0f) % 50 < 15
+                       ? kPavedRoad
+                       : kBuilding;
+        return py >= 300.0f && py < 360.0f ? kTrees : kOpen;
+    };
+    scenario.ai.estimateBySide = [](const Unit& shooter, const Unit*) {
+        return shooter.side == SideByte::kGerman ? 0.9f : 0.15f;
+    };
+    for (int32_t k = 0; k < 8; ++k) {
+        const float y = 80.0f + 30.0f * static_cast<float>(k);
+        Vehicle* us = scenario.AddVehicle(kShermanV, kUsForce, 120.0f + 5.0f * static_cast<float>(k % 2), y, 0.0f);
+        if (k % 2 == 0)
+            Scenario::SetPath(*us, {{420.0f, y}}, kMoveMove);
+        scenario.AddVehicle(kPanzerIvH, kGermanForce, 520.0f, y + 10.0f, 180.0f);
+    }
+    for (int32_t i = 0; i < scenario.services.units.Count(); ++i)
+        scenario.services.units.GetAs<Unit>(i)->spotLevel = kSpotIdentified;
+    const RouteMemoCheck saved = gRouteMemoCheck;
+    gRouteMemoCheck = RouteMemoCheck{true, 0, 0};
+    const uint64_t searchesBefore = gVehicleCounters.routeSearches;
+    scenario.sampleEvery = 0;
+    scenario.RunTurn();
+    const RouteMemoCheck checked = gRouteMemoCheck;
+    gRouteMemoCheck = saved;
+    EXPECT_GT(gVehicleCounters.routeSearches - searchesBefore, 5u);
+    EXPECT_GT(checked.reused, 1000u);
+    EXPECT_EQ(checked.mismatches, 0u);
 }

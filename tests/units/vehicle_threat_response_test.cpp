@@ -14,6 +14,7 @@
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/unit_globals.h"
+#include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -56,8 +57,10 @@ public:
         smoke.emplace_back(px, py);
     }
     void SetRouteSearchActive(bool active) override { searchActive = active; }
+    bool IsMinefieldAt(float px, float py, bool antiTank) override { return antiTank && mines && mines(px, py); }
     std::vector<std::pair<float, float>> smoke;
     bool searchActive = false;
+    std::function<bool(float, float)> mines;
 };
 
 // Fire estimates as the test sets them, per shooter and target.
@@ -189,6 +192,101 @@ TEST_F(VehicleThreatResponseTest, TheSearchChoosesBetweenCoverAheadAndBehind)
         EXPECT_EQ(tank->speed, c.kind == kMoveReverse ? 0.0f : 2.0f);
         EXPECT_EQ(tank->heading, c.heading);
         EXPECT_EQ(tank->commandDelay, 0.0f);
+    }
+}
+
+// The answers a search keeps for points it already asked about are the
+// plain answers: on patchy ground with cover far off, where both trees grow
+// to their full depth; where a minefield ahead drops the tank's waypoints in
+// the middle of the search, after which its speed, no longer held to what it
+// gains in a tick, looks far enough ahead to find the mines; where ground
+// that a dropped waypoint closes is asked about again after the drop; and in
+// a street where the search ends on a point it asked about before, so that
+// what the speed rule leaves behind must be read again.
+TEST_F(VehicleThreatResponseTest, TheSearchsKeptAnswersAreThePlainOnes)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(Vehicle&, float, float)> open;
+        std::function<bool(float, float)> safe;
+        std::function<bool(float, float)> mines;
+        int32_t waypointsLeft;
+        uint64_t reusedAtLeast;
+    };
+    const auto nowhere = [](float, float) { return false; };
+    const Case cases[] = {
+        {"open ground, no cover", nullptr, nowhere, nullptr, 3, 5000},
+        {"patches, cover far off",
+         [](Vehicle&, float px, float py) {
+             return (static_cast<int32_t>(px / 7.0f) + static_cast<int32_t>(py / 11.0f)) % 9 != 0;
+         },
+         [](float px, float) { return px < 110.0f; }, nullptr, 3, 400},
+        {"a minefield ahead", nullptr, nowhere, [](float px, float) { return px > 260.0f; }, 0, 2000},
+        // Each question south of 185 drops a waypoint; without waypoints
+        // nothing east of 240 is open.
+        {"ground that a drop closes",
+         [](Vehicle& v, float px, float py) {
+             if (py < 185.0f && v.waypointCount > 0)
+                 --v.waypointCount;
+             return v.waypointCount == 3 || px < 240.0f;
+         },
+         nowhere, nullptr, 0, 1000},
+        // A street 20 m wide: the last point asked about was asked before.
+        {"a narrow street", [](Vehicle&, float, float py) { return std::fabs(py - 200.0f) < 10.0f; }, nowhere,
+         nullptr, 3, 100},
+    };
+    struct Outcome {
+        RouteMemoCheck checked;
+        int32_t waypointCount = 0;
+        float probeX = 0.0f;
+        float probeY = 0.0f;
+        float groundFactor = 0.0f;
+        Unit* contact = nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each search once as it runs and once checked, every kept answer
+        // asked again plainly.
+        const auto search = [&](bool checked) {
+            const RouteMemoCheck saved = gRouteMemoCheck;
+            gRouteMemoCheck = RouteMemoCheck{checked, 0, 0};
+            gVehicleMineLookAhead = c.mines != nullptr;
+            smoke.mines = c.mines;
+            WalledVehicle* tank = Tank(0.0f);
+            if (c.open)
+                tank->open = [tank, open = c.open](float px, float py) { return open(*tank, px, py); };
+            const float path[3] = {300.0f, 310.0f, c.mines != nullptr ? 320.0f : 150.0f};
+            tank->waypointCount = 3;
+            for (int32_t i = 0; i < 3; ++i) {
+                tank->waypoints[i] = Waypoint{};
+                tank->waypoints[i].x = path[i];
+                tank->waypoints[i].y = 200.0f;
+                tank->waypoints[i].moveKind = kMoveMove;
+            }
+            ScriptedEnemy* enemy = Enemy(900.0f, 200.0f);
+            enemy->reaches = [safe = c.safe](float px, float py) { return !safe(px, py); };
+            gSpeedProbeX = gSpeedProbeY = gLastGroundFactor = -1.0f;
+            gContactUnit = enemy;
+            tank->SearchLocalRoute(*enemy, false, false, 0.0f);
+            Outcome outcome{gRouteMemoCheck, tank->waypointCount, gSpeedProbeX, gSpeedProbeY, gLastGroundFactor,
+                            gContactUnit};
+            gRouteMemoCheck = saved;
+            // Out of the next search's way.
+            tank->SetPosition(5000.0f, 5000.0f);
+            enemy->inPlay = false;
+            return outcome;
+        };
+        const Outcome plain = search(false);
+        const Outcome checked = search(true);
+        EXPECT_GE(checked.checked.reused, c.reusedAtLeast);
+        EXPECT_EQ(checked.checked.mismatches, 0u);
+        EXPECT_EQ(plain.waypointCount, c.waypointsLeft);
+        EXPECT_EQ(checked.waypointCount, c.waypointsLeft);
+        // The speed rule leaves its readings of the last point asked about.
+        EXPECT_EQ(plain.probeX, checked.probeX);
+        EXPECT_EQ(plain.probeY, checked.probeY);
+        EXPECT_EQ(plain.groundFactor, checked.groundFactor);
+        EXPECT_EQ(plain.contact, checked.contact);
     }
 }
 

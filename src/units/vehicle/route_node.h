@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/base_object.h"
@@ -9,6 +10,7 @@ class Vehicle;
 struct Waypoint;
 
 class RouteNode;
+class RouteSearchMemo;
 
 // What one local route search shares across its trees.
 struct RouteSearch {
@@ -17,7 +19,30 @@ struct RouteSearch {
     bool found = false;
     RouteNode* goal = nullptr;
     int32_t level = 0;
+    // The answers already given for a point, when the search keeps them.
+    RouteSearchMemo* memo = nullptr;
+    // The map's extent; without a map nothing is passable.
+    bool hasMap = false;
+    float sizeX = 0.0f;
+    float sizeY = 0.0f;
+
+    // The vehicle may stand at the point.
+    bool Passable(float px, float py);
+    // The enemy's fire reaches the point.
+    bool EnemyReaches(float px, float py);
+    // The cosine and sine of a heading in radians.
+    void Direction(float heading, double& c, double& s);
 };
+
+// For tests: while enabled, every answer a route search takes from its memo
+// of the points it already asked about is asked again plainly and compared;
+// each disagreement is counted.
+struct RouteMemoCheck {
+    bool enabled = false;
+    uint64_t reused = 0;
+    uint64_t mismatches = 0;
+};
+extern RouteMemoCheck gRouteMemoCheck;
 
 // A candidate point of the local route search, 15 m from its parent; it owns
 // the three nodes reached by going straight on and turning 30 degrees
@@ -29,18 +54,24 @@ public:
 
     // A root at the vehicle's position; heading in radians.
     RouteNode(RouteSearch& search, float rootX, float rootY, float rootHeading);
-    // A child 15 m along the heading from its parent.
-    RouteNode(RouteNode* parent, float childHeading);
+    // A child at the point 15 m along the heading from its parent.
+    RouteNode(RouteNode* parent, float childHeading, float childX, float childY);
     ~RouteNode() override;
     RouteNode(const RouteNode&) = delete;
     RouteNode& operator=(const RouteNode&) = delete;
+
+    // A search makes and frees a thousand nodes or more: freed ones are kept
+    // for the next.
+    static void* operator new(size_t size);
+    static void operator delete(void* node, size_t size);
 
     // Grows the frontier below this node by one level; without full only
     // the straight-on child is made.
     void Expand(bool full);
     void ExpandLeaf(bool full);
-    // The point and the two thirds of the way to it are passable.
-    bool IsPassable();
+    // The point, and the two thirds of the way to it from this node, are
+    // passable.
+    bool CanStepTo(float px, float py);
     // This node and its ancestors below the root into the array, from the
     // index backwards.
     void UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKind);

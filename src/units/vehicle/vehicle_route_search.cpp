@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -34,6 +36,353 @@ bool IsPassablePoint(Vehicle& v, float px, float py)
     return map != nullptr && px >= 0.0f && px < map->SizeX() && py >= 0.0f && py < map->SizeY() &&
            v.IsPassableAt(px, py, true);
 }
+
+uint64_t PointKey(float px, float py)
+{
+    uint32_t bx = 0;
+    uint32_t by = 0;
+    std::memcpy(&bx, &px, sizeof bx);
+    std::memcpy(&by, &py, sizeof by);
+    return static_cast<uint64_t>(bx) << 32 | by;
+}
+
+// A number by the exact bits of a point; starting a new generation empties
+// it without touching the slots.
+class PointAnswers {
+public:
+    void Begin()
+    {
+        used_ = 0;
+        if (++generation_ == 0) {
+            for (Slot& slot : slots_)
+                slot.generation = 0;
+            generation_ = 1;
+        }
+    }
+
+    // False when the point was not answered yet.
+    bool Find(float px, float py, uint32_t& value) const
+    {
+        if (slots_.empty())
+            return false;
+        const uint64_t key = PointKey(px, py);
+        for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.generation != generation_)
+                return false;
+            if (slot.key == key) {
+                value = slot.value;
+                return true;
+            }
+        }
+    }
+
+    void Store(float px, float py, uint32_t value)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            Grow();
+        Put(PointKey(px, py), value);
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t generation = 0;
+        uint32_t value = 0;
+    };
+
+    size_t Home(uint64_t key) const
+    {
+        return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & (slots_.size() - 1);
+    }
+
+    void Put(uint64_t key, uint32_t value)
+    {
+        size_t i = Home(key);
+        while (slots_[i].generation == generation_ && slots_[i].key != key)
+            i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].generation != generation_)
+            ++used_;
+        slots_[i] = {key, generation_, value};
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+        used_ = 0;
+        for (const Slot& slot : old)
+            if (slot.generation == generation_)
+                Put(slot.key, slot.value);
+    }
+
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    size_t used_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// What the speed rule leaves in globals when asked about a point, and which
+// of them it set: an answer from the memo sets them as the question would.
+struct SpeedReadings {
+    static constexpr uint32_t kProbeX = 1;
+    static constexpr uint32_t kProbeY = 2;
+    static constexpr uint32_t kGroundFactor = 4;
+    static constexpr uint32_t kContact = 8;
+
+    bool answer = false;
+    uint32_t written = 0;
+    float probeX = 0.0f;
+    float probeY = 0.0f;
+    float groundFactor = 0.0f;
+    Unit* contact = nullptr;
+
+    bool operator==(const SpeedReadings& other) const
+    {
+        return answer == other.answer && written == other.written && SameBits(probeX, other.probeX) &&
+               SameBits(probeY, other.probeY) && SameBits(groundFactor, other.groundFactor) &&
+               contact == other.contact;
+    }
+
+    static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
+
+// Put in the globals before a question to see which it sets: a not-a-number
+// no rule computes, and an address no unit has.
+constexpr uint32_t kUnsetBits = 0x7fa5a5a5u;
+const char gUnsetContact = 0;
+
+float UnsetReading()
+{
+    float f = 0.0f;
+    std::memcpy(&f, &kUnsetBits, sizeof f);
+    return f;
+}
+
+Unit* UnsetContact()
+{
+    return reinterpret_cast<Unit*>(const_cast<char*>(&gUnsetContact));
+}
+
+bool IsUnset(float f)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits == kUnsetBits;
+}
+
+// A reading the question left unset gets its old value back.
+void TakeReading(float& global, float old, uint32_t bit, float& reading, uint32_t& written)
+{
+    if (IsUnset(global)) {
+        global = old;
+        return;
+    }
+    reading = global;
+    written |= bit;
+}
+
+// The vehicle's plain answer for the point, with what it left in globals.
+SpeedReadings AskPassable(Vehicle& v, float px, float py)
+{
+    const float probeX = gSpeedProbeX;
+    const float probeY = gSpeedProbeY;
+    const float groundFactor = gLastGroundFactor;
+    Unit* const contact = gContactUnit;
+    gSpeedProbeX = UnsetReading();
+    gSpeedProbeY = UnsetReading();
+    gLastGroundFactor = UnsetReading();
+    gContactUnit = UnsetContact();
+    SpeedReadings r;
+    r.answer = v.IsPassableAt(px, py, true);
+    TakeReading(gSpeedProbeX, probeX, SpeedReadings::kProbeX, r.probeX, r.written);
+    TakeReading(gSpeedProbeY, probeY, SpeedReadings::kProbeY, r.probeY, r.written);
+    TakeReading(gLastGroundFactor, groundFactor, SpeedReadings::kGroundFactor, r.groundFactor, r.written);
+    if (gContactUnit == UnsetContact()) {
+        gContactUnit = contact;
+    } else {
+        r.contact = gContactUnit;
+        r.written |= SpeedReadings::kContact;
+    }
+    return r;
+}
+
+void ApplyReadings(const SpeedReadings& r)
+{
+    if ((r.written & SpeedReadings::kProbeX) != 0)
+        gSpeedProbeX = r.probeX;
+    if ((r.written & SpeedReadings::kProbeY) != 0)
+        gSpeedProbeY = r.probeY;
+    if ((r.written & SpeedReadings::kGroundFactor) != 0)
+        gLastGroundFactor = r.groundFactor;
+    if ((r.written & SpeedReadings::kContact) != 0)
+        gContactUnit = r.contact;
+}
+
+}  // namespace
+
+// The answers of one search by point. Nodes reached by different turns
+// often land on the very same point, and the thirds of different steps on
+// each other's, so most questions come more than once. While the trees grow
+// nothing moves: the other vehicles stand (their contact index is frozen),
+// the enemy stands, the smoke was laid before and the map does not change.
+// So the enemy's answer depends on the point alone. The vehicle's own answer
+// depends besides on the vehicle's state, which the search leaves alone but
+// for the waypoints that a minefield ahead of a point asked about drops:
+// its answers are kept only while the waypoint count stays. Nothing reads
+// the speed rule's globals within the search, but they outlive it: each
+// kept answer sets them again as its question did.
+class RouteSearchMemo {
+public:
+    // One search at a time; an inner one asks plainly.
+    bool Begin()
+    {
+        if (inUse_)
+            return false;
+        inUse_ = true;
+        if (++generation_ == 0) {
+            for (HeadingSlot& d : directions_)
+                d.generation = 0;
+            generation_ = 1;
+        }
+        fire_.Begin();
+        passable_.Begin();
+        readings_.clear();
+        waypointCount_ = -1;
+        return true;
+    }
+
+    void End() { inUse_ = false; }
+
+    bool Passable(Vehicle& v, float px, float py)
+    {
+        if (v.waypointCount != waypointCount_) {
+            passable_.Begin();
+            readings_.clear();
+            waypointCount_ = v.waypointCount;
+        }
+        uint32_t index = 0;
+        if (passable_.Find(px, py, index)) {
+            const SpeedReadings& kept = readings_[index];
+            if (gRouteMemoCheck.enabled) {
+                const SpeedReadings plain = AskPassable(v, px, py);
+                Compare(kept == plain);
+            } else {
+                ApplyReadings(kept);
+            }
+            return kept.answer;
+        }
+        const SpeedReadings r = AskPassable(v, px, py);
+        if (v.waypointCount == waypointCount_) {
+            passable_.Store(px, py, static_cast<uint32_t>(readings_.size()));
+            readings_.push_back(r);
+        }
+        return r.answer;
+    }
+
+    bool EnemyReaches(Unit& enemy, float px, float py)
+    {
+        uint32_t known = 0;
+        if (fire_.Find(px, py, known)) {
+            if (gRouteMemoCheck.enabled)
+                Compare((known != 0) == enemy.CanFireAtPoint(px, py, 1));
+            return known != 0;
+        }
+        const bool answer = enemy.CanFireAtPoint(px, py, 1);
+        fire_.Store(px, py, answer ? 1 : 0);
+        return answer;
+    }
+
+    // The turns of a tree come back to the same few headings.
+    void Direction(float heading, double& c, double& s)
+    {
+        uint32_t key = 0;
+        std::memcpy(&key, &heading, sizeof key);
+        const size_t home = (key * 0x9e3779b9u >> 24) % kDirections;
+        for (size_t k = 0; k < kDirections; ++k) {
+            HeadingSlot& d = directions_[(home + k) % kDirections];
+            if (d.generation != generation_) {
+                d = {key, generation_, std::cos(static_cast<double>(heading)), std::sin(static_cast<double>(heading))};
+                c = d.c;
+                s = d.s;
+                return;
+            }
+            if (d.key == key) {
+                c = d.c;
+                s = d.s;
+                return;
+            }
+        }
+        c = std::cos(static_cast<double>(heading));
+        s = std::sin(static_cast<double>(heading));
+    }
+
+private:
+    static void Compare(bool same)
+    {
+        ++gRouteMemoCheck.reused;
+        if (!same)
+            ++gRouteMemoCheck.mismatches;
+    }
+
+    struct HeadingSlot {
+        uint32_t key = 0;
+        uint32_t generation = 0;
+        double c = 0.0;
+        double s = 0.0;
+    };
+    static constexpr size_t kDirections = 64;
+
+    HeadingSlot directions_[kDirections];
+    uint32_t generation_ = 0;
+    PointAnswers fire_;
+    PointAnswers passable_;  // an index into the readings
+    std::vector<SpeedReadings> readings_;
+    int32_t waypointCount_ = -1;
+    bool inUse_ = false;
+};
+
+RouteMemoCheck gRouteMemoCheck;
+
+namespace {
+
+// The freed nodes, given back to the system at exit.
+struct SpareRouteNodes {
+    SpareRouteNodes() = default;
+    ~SpareRouteNodes()
+    {
+        for (void* node : nodes)
+            ::operator delete(node, sizeof(RouteNode));
+    }
+    SpareRouteNodes(const SpareRouteNodes&) = delete;
+    SpareRouteNodes& operator=(const SpareRouteNodes&) = delete;
+    std::vector<void*> nodes;
+};
+SpareRouteNodes gSpareRouteNodes;
+
+RouteSearchMemo gRouteSearchMemo;
+
+// Lends the memo to one search while it lives.
+class RouteMemoScope {
+public:
+    explicit RouteMemoScope(RouteSearch& search)
+    {
+        if (gRouteSearchMemo.Begin()) {
+            search.memo = &gRouteSearchMemo;
+            active_ = true;
+        }
+    }
+    ~RouteMemoScope()
+    {
+        if (active_)
+            gRouteSearchMemo.End();
+    }
+    RouteMemoScope(const RouteMemoScope&) = delete;
+    RouteMemoScope& operator=(const RouteMemoScope&) = delete;
+
+private:
+    bool active_ = false;
+};
 
 // Up to seven levels from the root; the level of the goal, 0 without one.
 int32_t SearchTree(RouteNode& root, RouteSearch& search)
@@ -71,6 +420,28 @@ private:
 
 }  // namespace
 
+bool RouteSearch::Passable(float px, float py)
+{
+    if (!(hasMap && px >= 0.0f && px < sizeX && py >= 0.0f && py < sizeY))
+        return false;
+    return memo != nullptr ? memo->Passable(*vehicle, px, py) : vehicle->IsPassableAt(px, py, true);
+}
+
+void RouteSearch::Direction(float heading, double& c, double& s)
+{
+    if (memo != nullptr) {
+        memo->Direction(heading, c, s);
+        return;
+    }
+    c = std::cos(static_cast<double>(heading));
+    s = std::sin(static_cast<double>(heading));
+}
+
+bool RouteSearch::EnemyReaches(float px, float py)
+{
+    return memo != nullptr ? memo->EnemyReaches(*enemy, px, py) : enemy->CanFireAtPoint(px, py, 1);
+}
+
 // --- Route nodes
 
 RouteNode::RouteNode(RouteSearch& search, float rootX, float rootY, float rootHeading)
@@ -78,10 +449,9 @@ RouteNode::RouteNode(RouteSearch& search, float rootX, float rootY, float rootHe
 {
 }
 
-RouteNode::RouteNode(RouteNode* from, float childHeading) : heading(childHeading), parent(from), search_(from->search_)
+RouteNode::RouteNode(RouteNode* from, float childHeading, float childX, float childY)
+    : x(childX), y(childY), heading(childHeading), parent(from), search_(from->search_)
 {
-    x = static_cast<float>(from->x + kStep * std::cos(static_cast<double>(childHeading)));
-    y = static_cast<float>(from->y + kStep * std::sin(static_cast<double>(childHeading)));
 }
 
 RouteNode::~RouteNode()
@@ -90,17 +460,42 @@ RouteNode::~RouteNode()
         DeleteAndNull(child);
 }
 
+void* RouteNode::operator new(size_t size)
+{
+    std::vector<void*>& spare = gSpareRouteNodes.nodes;
+    if (size != sizeof(RouteNode) || spare.empty())
+        return ::operator new(size);
+    void* node = spare.back();
+    spare.pop_back();
+    return node;
+}
+
+void RouteNode::operator delete(void* node, size_t size)
+{
+    if (node == nullptr)
+        return;
+    if (size != sizeof(RouteNode)) {
+        ::operator delete(node, size);
+        return;
+    }
+    gSpareRouteNodes.nodes.push_back(node);
+}
+
 void RouteNode::ExpandLeaf(bool full)
 {
     const int32_t count = full ? kChildren : 1;
     for (int32_t i = 0; i < count; ++i) {
-        auto* child = new RouteNode(this, static_cast<float>(heading + kTurns[i]));
-        if (!child->IsPassable()) {
-            delete child;
+        const auto childHeading = static_cast<float>(heading + kTurns[i]);
+        double c = 0.0;
+        double sn = 0.0;
+        search_.Direction(childHeading, c, sn);
+        const auto childX = static_cast<float>(x + kStep * c);
+        const auto childY = static_cast<float>(y + kStep * sn);
+        if (!CanStepTo(childX, childY))
             continue;
-        }
+        auto* child = new RouteNode(this, childHeading, childX, childY);
         children[i] = child;
-        if (!search_.enemy->CanFireAtPoint(child->x, child->y, 1)) {
+        if (!search_.EnemyReaches(child->x, child->y)) {
             search_.found = true;
             search_.goal = child;
             break;
@@ -128,15 +523,10 @@ void RouteNode::Expand(bool full)
     }
 }
 
-bool RouteNode::IsPassable()
+bool RouteNode::CanStepTo(float px, float py)
 {
-    Vehicle& v = *search_.vehicle;
-    if (!IsPassablePoint(v, x, y))
-        return false;
-    if (parent == nullptr)
-        return true;
-    return IsPassablePoint(v, (2.0f * parent->x + x) / 3.0f, (2.0f * parent->y + y) / 3.0f) &&
-           IsPassablePoint(v, (parent->x + 2.0f * x) / 3.0f, (parent->y + 2.0f * y) / 3.0f);
+    return search_.Passable(px, py) && search_.Passable((2.0f * x + px) / 3.0f, (2.0f * y + py) / 3.0f) &&
+           search_.Passable((x + 2.0f * px) / 3.0f, (y + 2.0f * py) / 3.0f);
 }
 
 void RouteNode::UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKind)
@@ -169,6 +559,12 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
         RouteSearch search;
         search.vehicle = this;
         search.enemy = &enemy;
+        if (BattleMap* map = GetUnitServices().CurrentMap(); map != nullptr) {
+            search.hasMap = true;
+            search.sizeX = map->SizeX();
+            search.sizeY = map->SizeY();
+        }
+        RouteMemoScope memo(search);
         const auto rootHeading = static_cast<float>(heading * kRootRadiansPerDegree);
         std::unique_ptr<RouteNode> forward(new RouteNode(search, x, y, rootHeading));
         const int32_t nF = SearchTree(*forward, search);
