@@ -50,11 +50,16 @@ float AngleOfVector(float dx, float dy)
 
 float BearingOffset(float heading, float x1, float y1, float x2, float y2, bool absolute)
 {
+    return HeadingOffset(heading, AngleOfVector(x2 - x1, y2 - y1), absolute);
+}
+
+float HeadingOffset(float heading, float bearing, bool absolute)
+{
     if (heading < 0.0f)
         heading += static_cast<float>((TruncateToInt32(-heading / 360.0f) + 1) * 360.0);
     else if (heading >= 360.0f)
         heading -= static_cast<float>(TruncateToInt32(heading / 360.0f) * 360.0);
-    float d = heading - AngleOfVector(x2 - x1, y2 - y1);
+    float d = heading - bearing;
     if (absolute) {
         d = std::fabs(d);
         if (d > 180.0f)

@@ -14,6 +14,8 @@ float AngleOfVector(float dx, float dy);
 // How far the bearing from (x1, y1) to (x2, y2) lies from the heading: in
 // (-180, 180], or its size in [0, 180] when absolute.
 float BearingOffset(float heading, float x1, float y1, float x2, float y2, bool absolute);
+// The same for a bearing already known (an AngleOfVector result).
+float HeadingOffset(float heading, float bearing, bool absolute);
 
 // Scales value down with distance: unchanged at 0, 0.002 of it just short of
 // range, 0 at range and beyond.

@@ -14,6 +14,8 @@ class HandleList;
 class ScheduledEffect;
 struct UnitPath;
 class Unit;
+class Infantry;
+class Vehicle;
 
 inline constexpr int32_t kArmourProfileEntries = 9;
 
@@ -466,6 +468,14 @@ public:
     }
     // A carried team's share of a hit on its carrier; the root hurts nobody.
     virtual void ApplyPassengerHit(float chance) { (void)chance; }
+    // The object as a vehicle or a team when it is one (of that class or
+    // one derived from it), else null: a dynamic_cast's answer without its
+    // search of the type tree. The kind field is no proof, since a test's
+    // stand-in may set any kind.
+    virtual Vehicle* AsVehicle() { return nullptr; }
+    virtual Infantry* AsInfantry() { return nullptr; }
+    const Vehicle* AsVehicle() const { return const_cast<Unit*>(this)->AsVehicle(); }
+    const Infantry* AsInfantry() const { return const_cast<Unit*>(this)->AsInfantry(); }
 
     // ---------------------------------------------------------------------
     // --- Set-up, placement and designation (unit.cpp, unit_placement.cpp)
@@ -614,6 +624,9 @@ public:
     void ReplaceFirstWaypointWithPath(const UnitPath& path, int32_t moveKind);
     void CheckPathAhead();
     void SetActivity(int32_t code);
+    // The same with this tick's TurnRate() already asked, the unit unchanged
+    // since.
+    bool FaceTowardPoint(float px, float py, bool reverse, float rate);
 
     // --- Sight (unit_sight.cpp)
     bool TraceSightToPoint(float px, float py);

@@ -90,20 +90,24 @@ void Unit::StopTurning()
 
 bool Unit::FaceTowardPoint(float px, float py, bool reverse)
 {
+    return FaceTowardPoint(px, py, reverse, TurnRate());
+}
+
+bool Unit::FaceTowardPoint(float px, float py, bool reverse, float rate)
+{
     const float h = reverse ? NormaliseHeading(heading + 180.0f) : heading;
-    const float rate = TurnRate();
-    const bool within = IsPointInArc(h, rate, px, py);
-    if (within) {
-        if (AngleOffHeading(h, px, py, true) > 0.03f) {
-            const float bearing = AngleOfVector(px - x, py - y);
+    // One bearing serves the arc test, the snap and the turn.
+    const float bearing = AngleOfVector(px - x, py - y);
+    const float off = HeadingOffset(h, bearing, true);
+    if (off <= rate) {
+        if (off > 0.03f) {
             heading = reverse ? NormaliseHeading(bearing + 180.0f) : bearing;
             gUnitStateChanged = true;
         }
         StopTurning();
         return true;
     }
-    const float a = AngleOfVector(px - x, py - y);
-    const float delta = heading - a;
+    const float delta = heading - bearing;
     float t = rate;
     if (delta < -180.0f || (delta > 0.0f && delta <= 180.0f))
         t = -t;
@@ -337,7 +341,7 @@ void Unit::CheckPathAhead()
     const float share = distance > 2.0f * reach ? reach / distance : 0.5f;
     const float px = x + dx * share;
     const float py = y + dy * share;
-    auto* vehicle = dynamic_cast<Vehicle*>(this);
+    Vehicle* vehicle = AsVehicle();
     if (vehicle != nullptr)
         vehicle->probingPathAhead = true;
     if (!IsPassableAt(px, py, true))
@@ -352,7 +356,7 @@ void Unit::SetActivity(int32_t code)
     // while its cooldown runs.
     bool keepPose = false;
     if (weaponStates[0] == 8 || weaponStates[0] == 9) {
-        const auto* team = dynamic_cast<const Infantry*>(this);
+        const Infantry* team = AsInfantry();
         keepPose = team != nullptr && team->assaultCooldown > 0.0f;
     }
     for (int32_t i = keepPose ? 1 : 0; i < kUnitWeapons; ++i) {

@@ -103,7 +103,7 @@ bool Unit::CanPlaceAt(float px, float py, Unit* carrier)
         if (!upperFloor || IsCrowdedAt(px, py, 1.0f, nullptr) != nullptr)
             return false;
     }
-    if (auto* vehicle = dynamic_cast<Vehicle*>(this)) {
+    if (auto* vehicle = AsVehicle()) {
         if (vehicle->passenger != nullptr && !vehicle->passenger->IsInSetupZone(px, py))
             return false;
         if (vehicle->towedUnit != nullptr && !vehicle->towedUnit->IsInSetupZone(px, py))
@@ -134,7 +134,7 @@ bool Unit::SetupMoveOrFace(float px, float py, bool move, Unit* carrier)
     const bool infantry = kind == kUnitKindInfantry;
     if (infantry && carrier != nullptr) {
         LeaveUpperFloorAndCarrier();
-        if (auto* team = dynamic_cast<Infantry*>(this))
+        if (auto* team = AsInfantry())
             team->boardingTarget = carrier;
         x = carrier->x;
         y = carrier->y;
@@ -155,7 +155,7 @@ bool Unit::SetupMoveOrFace(float px, float py, bool move, Unit* carrier)
     }
     MoveCarriedUnits();
     services.UpdateCommandLinks();
-    if (auto* vehicle = dynamic_cast<Vehicle*>(this))
+    if (auto* vehicle = AsVehicle())
         vehicle->dugIn = false;
     return true;
 }
@@ -163,7 +163,7 @@ bool Unit::SetupMoveOrFace(float px, float py, bool move, Unit* carrier)
 void Unit::LeaveUpperFloorAndCarrier()
 {
     heightAboveGround = 0.0f;
-    if (auto* infantry = dynamic_cast<Infantry*>(this); infantry != nullptr && infantry->carrier != nullptr)
+    if (auto* infantry = AsInfantry(); infantry != nullptr && infantry->carrier != nullptr)
         infantry->Dismount();
 }
 

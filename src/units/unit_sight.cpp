@@ -149,7 +149,7 @@ bool Unit::SightEntryLasts(const Unit& other) const
 float Unit::BearingToPoint(float px, float py, bool useTurret, bool fold)
 {
     const float a = AngleOfVector(px - x, py - y);
-    const auto* vehicle = useTurret ? dynamic_cast<const Vehicle*>(this) : nullptr;
+    const Vehicle* vehicle = useTurret ? AsVehicle() : nullptr;
     const float from = vehicle != nullptr ? vehicle->TurretBearing() : heading;
     float b = NormaliseHeading(a - from);
     if (fold && b > 180.0f)

@@ -1,7 +1,11 @@
+#include <iterator>
 #include <type_traits>
 
 #include "unit_test_support.h"
+#include "units/aircraft.h"
+#include "units/fortification.h"
 #include "units/infantry/infantry.h"
+#include "units/vehicle/vehicle.h"
 
 // A class must supply the hit, the name and the drawing itself.
 static_assert(std::is_abstract_v<Unit>);
@@ -56,4 +60,38 @@ TEST_F(UnitClassTest, StoppingAStoppedUnitLeavesTheChangeFlagAlone)
     unit.StopMoving();
     EXPECT_EQ(unit.speed, 0.0f);
     EXPECT_TRUE(gUnitStateChanged);
+}
+
+namespace {
+
+class TowingTractor : public Vehicle {};
+class PinnedSquad : public Infantry {};
+
+}  // namespace
+
+TEST_F(UnitClassTest, KindQueryAnswersAsTheCastDoes)
+{
+    // Stand-ins that only claim a kind are neither; derived classes are
+    // still their base.
+    TestUnit claimsVehicle(kUnitKindVehicle);
+    TestUnit claimsInfantry(kUnitKindInfantry);
+    Vehicle vehicle;
+    Infantry team;
+    Fortification bunker;
+    Aircraft plane;
+    TowingTractor tractor;
+    PinnedSquad squad;
+    Unit* const units[] = {&claimsVehicle, &claimsInfantry, &vehicle, &team, &bunker, &plane, &tractor, &squad};
+    for (size_t i = 0; i < std::size(units); ++i) {
+        Unit* unit = units[i];
+        SCOPED_TRACE(testing::Message() << "unit " << i);
+        EXPECT_EQ(unit->AsVehicle(), dynamic_cast<Vehicle*>(unit));
+        EXPECT_EQ(unit->AsInfantry(), dynamic_cast<Infantry*>(unit));
+        const Unit* constant = unit;
+        EXPECT_EQ(constant->AsVehicle(), dynamic_cast<const Vehicle*>(constant));
+        EXPECT_EQ(constant->AsInfantry(), dynamic_cast<const Infantry*>(constant));
+    }
+    EXPECT_EQ(tractor.AsVehicle(), &tractor);
+    EXPECT_EQ(squad.AsInfantry(), &squad);
+    EXPECT_EQ(claimsVehicle.AsVehicle(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
@@ -108,6 +109,50 @@ TEST_F(VehicleMovementTest, ARightAngleCornerIsCutByFittingTheSpeedToTheRemainin
     Point(*tank, 1, 102.0f, 150.0f, kMoveFast);
     tank->speed = 0.001f;
     EXPECT_FALSE(tank->CutCorner());
+}
+
+// The movement step reuses the rate the corner rule asked: a refused corner
+// leaves the vehicle as it was and reports the plain rate; out of reach the
+// rate is not asked at all.
+TEST_F(VehicleMovementTest, ARefusedCornerLeavesTheVehicleAsItWasAndReportsThePlainRate)
+{
+    Vehicle* tank = Make(kShermanV);
+    int32_t asked = 0;
+    int32_t cut = 0;
+    for (const float distance : {1.0f, 2.5f, 4.0f, 5.9f, 6.0f, 6.1f, 12.0f})
+        for (const float turn : {0.0f, 30.0f, 90.0f, 150.0f, 180.0f})
+            for (const float speed : {0.0f, 0.05f, 0.25f})
+                for (const bool reverse : {false, true}) {
+                    tank->x = 100.0f;
+                    tank->y = 100.0f;
+                    tank->heading = 0.0f;
+                    tank->speed = reverse ? -speed : speed;
+                    tank->waypointCount = 0;
+                    const int32_t kind = reverse ? kMoveReverse : kMoveFast;
+                    const double a = turn * 3.14159265358979 / 180.0;
+                    Point(*tank, 0, 100.0f + distance, 100.0f, kind);
+                    Point(*tank, 1, static_cast<float>(100.0f + distance + 20.0 * std::cos(a)),
+                          static_cast<float>(100.0 + 20.0 * std::sin(a)), kind);
+                    const float plainRate = tank->TurnRate();
+                    std::optional<float> rate;
+                    if (tank->CutCorner(&rate)) {
+                        ++cut;
+                        continue;
+                    }
+                    SCOPED_TRACE(testing::Message() << distance << " m, " << turn << " deg, speed " << speed
+                                                    << (reverse ? " reversing" : ""));
+                    EXPECT_EQ(tank->speed, reverse ? -speed : speed);
+                    EXPECT_EQ(tank->waypointCount, 2);
+                    EXPECT_EQ(tank->waypoints[0].x, 100.0f + distance);
+                    if (rate.has_value()) {
+                        ++asked;
+                        EXPECT_EQ(*rate, plainRate);
+                    } else {
+                        EXPECT_GT(distance, 6.0f);
+                    }
+                }
+    EXPECT_GT(asked, 20);
+    EXPECT_GT(cut, 5);
 }
 
 // The arrival test, the exact placement, and the stop between forward and

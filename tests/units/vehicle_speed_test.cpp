@@ -3,7 +3,10 @@
 // between vehicles and the shove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/route_node.h"
+#include "units/vehicle/speed_memos.h"
 #include "units/vehicle/vehicle.h"
 #include "units/vehicle/vehicle_contact.h"
 
@@ -428,6 +432,100 @@ TEST_F(VehicleSpeedTest, ElevationFollowsMovesTheGroundAndTheMap)
 
 // --- Contact and the shove
 
+// Within a movement step the ground reading is kept; every field it reads
+// that changes between two questions makes it read again, so each answer
+// and each global it leaves is the plain one.
+TEST_F(VehicleSpeedTest, TheKeptGroundReadingAnswersAsThePlainRule)
+{
+    UseEastwardSlope();
+    services.battle = true;
+    services.ground = 7;
+    services.terrainAt = [](float px, float) {
+        return px < 101.5f ? kOpen : (px < 103.0f ? kTrees : (px < 104.0f ? kRoadOverpass : kPavedRoad));
+    };
+    Vehicle* tank = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    Vehicle* other = Make(kPanzerIvH, kGermanForce, 100.0f, 100.0f, 0.0f);
+    Infantry* riders = Team(kRifleSquad, 8);
+    auto path = [](Vehicle& v, int32_t moveKind) {
+        v.waypointCount = 1;
+        v.waypoints[0] = Waypoint{};
+        v.waypoints[0].x = 150.0f;
+        v.waypoints[0].y = 100.0f;
+        v.waypoints[0].moveKind = moveKind;
+    };
+    path(*tank, kMoveFast);
+    path(*other, kMoveFast);
+    // Each change is made, then the speed asked plainly and within a scope
+    // that read the place before the change.
+    const std::function<void()> changes[] = {
+        [] {},
+        [&] { tank->heading = 30.0f; },
+        [&] { tank->x = 101.9f; },
+        [&] { tank->pitch = 6.0f; },
+        [&] { path(*tank, kMoveReverse); },
+        [&] { tank->waypointCount = 0; },
+        [&] { path(*tank, kMoveFast); },
+        [&] { tank->passenger = riders; },
+        [&] { tank->heightAboveGround = -1.0f; },
+        [&] { tank->positionValid = false; },
+        [&] { tank->positionValid = true; },
+        [&] {
+            tank->x = 102.8f;
+            tank->heading = 0.0f;
+        },
+        [&] { tank->heightAboveGround = 0.0f; },
+    };
+    struct Answer {
+        float speed;
+        float height;
+        float probeX;
+        float probeY;
+        float ground;
+        bool operator==(const Answer&) const = default;
+    };
+    auto ask = [&](Vehicle& v) {
+        Answer a{};
+        a.height = 99.0f;
+        a.speed = v.Speed(&a.height);
+        a.probeX = gSpeedProbeX;
+        a.probeY = gSpeedProbeY;
+        a.ground = gLastGroundFactor;
+        return a;
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        Answer kept{};
+        Answer otherKept{};
+        Answer keptAgain{};
+        {
+            GroundReadingScope scope;
+            ask(*tank);
+            changes[i]();
+            kept = ask(*tank);
+            otherKept = ask(*other);
+            keptAgain = ask(*tank);
+        }
+        const Answer plain = ask(*tank);
+        EXPECT_EQ(kept, plain) << "change " << i;
+        EXPECT_EQ(keptAgain, plain) << "change " << i;
+        EXPECT_EQ(otherKept, ask(*other)) << "change " << i;
+    }
+}
+
+// The kept direction of the last heading is the direction of the heading
+// asked, to the bit, whatever came before it.
+TEST(HeadingDirectionTest, TheKeptDirectionIsTheComputedOne)
+{
+    const float headings[] = {0.0f, 0.0f, -0.0f, 90.0f, 90.0f, 37.25f, 359.99f, 37.25f, 37.250004f,
+                              -45.0f, 720.5f, 1e-30f, 0.0f, 180.0f, 180.0f};
+    for (const float h : headings) {
+        const double a = static_cast<double>(h) * (3.14159265358979323846 / 180.0);
+        const HeadingDirection d = DirectionOfHeading(h);
+        EXPECT_EQ(d.cos, std::cos(a)) << h;
+        EXPECT_EQ(d.sin, std::sin(a)) << h;
+        EXPECT_EQ(std::signbit(d.sin), std::signbit(std::sin(a))) << h;
+    }
+}
+
 class VehicleContactTest : public VehicleSpeedTest {
 protected:
     void SetUp() override
@@ -566,6 +664,41 @@ TEST_F(VehicleContactTest, TheRouteSearchIndexAnswersAsTheWalkOfTheList)
         check("index");
     }
     check("walk after");
+}
+
+TEST_F(VehicleContactTest, TheRouteSearchIndexStartsWhereABisectionWould)
+{
+    // A column on one x, a row spread along x, two far ends that widen the
+    // index's stretches, and probes swept across them in small steps.
+    Weigh(kShermanV, 30);
+    Weigh(kPanzerIvH, 45);
+    Vehicle* mover = Make(kShermanV, kUsForce, 0.0f, 0.0f, 0.0f);
+    mover->positionValid = false;
+    for (int32_t k = 0; k < 12; ++k)
+        Make(kPanzerIvH, kGermanForce, 150.0f, 10.0f + 2.5f * static_cast<float>(k), 180.0f);
+    for (int32_t k = 0; k < 40; ++k)
+        Make(k % 2 == 0 ? kShermanV : kPanzerIvH, k % 3 == 0 ? kGermanForce : kUsForce,
+             100.0f + 1.37f * static_cast<float>(k), 20.0f + 0.9f * static_cast<float>(k % 7), 0.0f);
+    Make(kShermanV, kUsForce, -3000.0f, 20.0f, 0.0f);
+    Make(kShermanV, kGermanForce, 9000.0f, 20.0f, 0.0f);
+    std::vector<std::pair<float, float>> probes = {{-3001.0f, 21.0f}, {8999.5f, 18.0f}, {-5000.0f, 20.0f}};
+    for (float px = 90.0f; px < 200.0f; px += 0.37f)
+        for (float py : {12.0f, 20.0f, 24.5f})
+            probes.emplace_back(px, py);
+    auto search = [&](const std::pair<float, float>& probe) {
+        mover->x = probe.first;
+        mover->y = probe.second;
+        int32_t rating = 0;
+        Vehicle* found = FindVehicleContact(&operation.units, rating, *mover);
+        return std::make_pair(found, rating);
+    };
+    std::vector<std::pair<Vehicle*, int32_t>> walked;
+    for (const auto& probe : probes)
+        walked.push_back(search(probe));
+    EXPECT_GT(std::count_if(walked.begin(), walked.end(), [](const auto& w) { return w.first != nullptr; }), 50);
+    FrozenContactScope frozen(&operation.units);
+    for (size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(search(probes[i]), walked[i]) << probes[i].first << " " << probes[i].second;
 }
 
 // Checks every search of the live grid against the walk while it lives.

@@ -252,6 +252,8 @@ public:
     bool IsAboardCarrier() override;
     bool CanFireMainWeapon() override;
     float CloseRangeFactor(float range) override;
+    using Unit::AsInfantry;
+    Infantry* AsInfantry() override { return this; }
 
     // ---------------------------------------------------------------------
     // Fields, in their declared order.

@@ -102,7 +102,7 @@ int32_t Infantry::SkillLevel(int32_t aspect)
 
 bool QualifiesAsCommander(Unit* candidate, Infantry* unit)
 {
-    auto* hq = dynamic_cast<Infantry*>(candidate);
+    auto* hq = candidate != nullptr ? candidate->AsInfantry() : nullptr;
     int32_t level = 0;
     if (hq == nullptr || hq == unit || hq->side != unit->side || !hq->inPlay || !hq->IsHeadquarters(&level) ||
         hq->MoraleLevel() >= kMoralePanicked || hq->surrendered)
@@ -516,7 +516,7 @@ void Infantry::OnDeadline()
 
 void Infantry::InactiveTick()
 {
-    if (auto* vehicle = dynamic_cast<Vehicle*>(housing); vehicle != nullptr && IsInMotion(*vehicle)) {
+    if (auto* vehicle = housing != nullptr ? housing->AsVehicle() : nullptr; vehicle != nullptr && IsInMotion(*vehicle)) {
         x = vehicle->x;
         y = vehicle->y;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "game/game_database.h"
 #include "units/unit.h"
@@ -137,8 +138,10 @@ public:
     void MoveStep() override;
     // The unpowered step: coasting to a stop.
     void AdvanceMotion();
-    // True when it gave up the corner waypoint to start the turn early.
-    bool CutCorner();
+    // True when it gave up the corner waypoint to start the turn early. When
+    // it asked the hull's turning rate the answer goes to the out value; on a
+    // false return the vehicle is as it was, so the answer still holds.
+    bool CutCorner(std::optional<float>* turnRateAsked = nullptr);
     float TravelHeading(bool reverse) const;
     // A friend in the way is waited for or asked to make room; anything else
     // is driven around.
@@ -360,6 +363,8 @@ public:
     int32_t AiPlanningClass() override;
     void ResetWeaponStates() override;
     void TakeMineHit(bool mineWasSpotted) override;
+    using Unit::AsVehicle;
+    Vehicle* AsVehicle() override { return this; }
 
     // ---------------------------------------------------------------------
     // Fields, in their declared order.

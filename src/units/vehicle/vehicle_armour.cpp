@@ -485,7 +485,7 @@ bool Vehicle::IsHullDownFrom(Unit* observer)
     if (open) {
         mine = IsHullDownToPoint(observer->x, observer->y);
         // Their half only serves later reads of the entry.
-        if (auto* other = dynamic_cast<Vehicle*>(observer); other != nullptr && SightEntryLasts(*other))
+        if (auto* other = observer->AsVehicle(); other != nullptr && SightEntryLasts(*other))
             theirs = other->IsHullDownToPoint(x, y);
     }
     map->StoreLos(this, observer, open, visibility, open, mine, theirs);

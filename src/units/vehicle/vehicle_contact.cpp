@@ -132,13 +132,62 @@ constexpr float kOrdinaryCoordinate = 1.0e6f;
 // False for a position no window can be sure of, a NaN among them.
 bool Ordinary(float v) { return v >= -kOrdinaryCoordinate && v <= kOrdinaryCoordinate; }
 
+// Stretches of x at least this wide, at most this many.
+constexpr double kMinStretch = 1.0;
+constexpr size_t kMaxStretches = 4096;
+
 struct FrozenContacts {
     const HandleList* list = nullptr;
     std::vector<FrozenVehicle> byX;  // by x
     std::vector<FrozenVehicle> odd;  // looked at by every search
     std::vector<FrozenVehicle> near;
+    // Where the vehicles of each stretch of x from the lowest begin in byX,
+    // so a search starts its walk by its place instead of bisecting them all.
+    std::vector<size_t> stretchStart;
+    double lowX = 0.0;
+    double perStretch = 1.0;
 };
 FrozenContacts gFrozen;
+
+// Never decreasing in x: a vehicle of a lower stretch than a value stands
+// below it.
+size_t StretchOf(double v)
+{
+    const double r = (v - gFrozen.lowX) * gFrozen.perStretch;
+    const size_t last = gFrozen.stretchStart.size() - 1;
+    return r <= 0.0 ? 0 : (r >= static_cast<double>(last) ? last : static_cast<size_t>(r));
+}
+
+void IndexStretches()
+{
+    const std::vector<FrozenVehicle>& byX = gFrozen.byX;
+    gFrozen.stretchStart.clear();
+    if (byX.empty())
+        return;
+    gFrozen.lowX = byX.front().x;
+    const double extent = static_cast<double>(byX.back().x) - gFrozen.lowX;
+    gFrozen.perStretch = 1.0 / std::max(kMinStretch, extent / static_cast<double>(kMaxStretches - 1));
+    const auto count = std::min(kMaxStretches, static_cast<size_t>(extent * gFrozen.perStretch) + 1);
+    gFrozen.stretchStart.assign(count, 0);
+    size_t i = 0;
+    for (size_t b = 0; b < count; ++b) {
+        while (i < byX.size() && StretchOf(byX[i].x) < b)
+            ++i;
+        gFrozen.stretchStart[b] = i;
+    }
+}
+
+// The first vehicle of byX not below v, as a bisection finds it.
+std::vector<FrozenVehicle>::const_iterator FirstNotBelow(float v)
+{
+    const std::vector<FrozenVehicle>& byX = gFrozen.byX;
+    if (byX.empty())
+        return byX.end();
+    size_t i = gFrozen.stretchStart[StretchOf(v)];
+    while (i < byX.size() && byX[i].x < v)
+        ++i;
+    return byX.begin() + static_cast<std::ptrdiff_t>(i);
+}
 
 // One unit of the walk in list order; true once nothing can beat the rating.
 bool ConsiderContact(Unit* unit, Vehicle& mover, float mx, float my, int32_t& rating, Vehicle*& found)
@@ -170,8 +219,7 @@ Vehicle* FindFrozenContact(int32_t& rating, Vehicle& mover, float mx, float my)
     std::vector<FrozenVehicle>& near = gFrozen.near;
     near.clear();
     const std::vector<FrozenVehicle>& byX = gFrozen.byX;
-    auto it = std::lower_bound(byX.begin(), byX.end(), mx - kFrozenReach,
-                               [](const FrozenVehicle& e, float v) { return e.x < v; });
+    auto it = FirstNotBelow(mx - kFrozenReach);
     for (; it != byX.end() && it->x <= mx + kFrozenReach; ++it)
         if (it->y >= my - kFrozenReach && it->y <= my + kFrozenReach)
             near.push_back(*it);
@@ -204,6 +252,7 @@ FrozenContactScope::FrozenContactScope(HandleList* units)
     // list order.
     std::sort(gFrozen.byX.begin(), gFrozen.byX.end(),
               [](const FrozenVehicle& a, const FrozenVehicle& b) { return a.x < b.x; });
+    IndexStretches();
     gFrozen.list = units;
     active_ = true;
 }

@@ -7,6 +7,7 @@
 #include "units/database_records.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/speed_memos.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -43,6 +44,14 @@ float Fold(float difference)
 bool InsideMap(const BattleMap* map, float px, float py)
 {
     return map != nullptr && px >= 0.0f && px < map->SizeX() && py >= 0.0f && py < map->SizeY();
+}
+
+// From the vehicle to its first waypoint, in double.
+double DistanceToCorner(const Unit& unit)
+{
+    const double dx = unit.waypoints[0].x - unit.x;
+    const double dy = unit.waypoints[0].y - unit.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 void RemoveFirstWaypoint(Unit& unit)
@@ -87,12 +96,26 @@ void Vehicle::MoveStep()
     } else {
         services.AddActivity(SideIndexOf(side) == SideIndex::kGerman ? SideIndex::kAllied : SideIndex::kGerman);
         hasMoved = true;
-        cut = CutCorner();
-        FaceTowardPoint(waypoints[0].x, waypoints[0].y, waypoints[0].moveKind == kMoveReverse);
-        gVehicleMineLookAhead = tickCounter % 40 == 0 && !services.IsMinefieldAt(x, y, true);
-
-        float height = heightAboveGround;
-        float a = Speed(&height);
+        float height = 0.0f;
+        float a = 0.0f;
+        {
+            // The turning rate's speed and this step's read the same place
+            // unless the hull turned between them.
+            GroundReadingScope reading;
+            std::optional<float> rate;
+            cut = CutCorner(&rate);
+            // Uncut, the vehicle is as the corner rule found it: its turning
+            // rate is the one just asked (the speed rule drops no mined
+            // waypoints here, where the look-ahead is off).
+            const bool reverse = waypoints[0].moveKind == kMoveReverse;
+            if (!cut && rate.has_value() && !gVehicleMineLookAhead)
+                FaceTowardPoint(waypoints[0].x, waypoints[0].y, reverse, *rate);
+            else
+                FaceTowardPoint(waypoints[0].x, waypoints[0].y, reverse);
+            gVehicleMineLookAhead = tickCounter % 40 == 0 && !services.IsMinefieldAt(x, y, true);
+            height = heightAboveGround;
+            a = Speed(&height);
+        }
         ground = gLastGroundFactor;
         const float probeX = gSpeedProbeX;
         const float probeY = gSpeedProbeY;
@@ -169,8 +192,8 @@ void Vehicle::MoveStep()
         heading = waypointCount > 0 && waypoints[0].moveKind == kMoveReverse ? NormaliseHeading(bearing + 180.0f)
                                                                               : bearing;
     }
-    const double h = static_cast<double>(heading) * kRadiansPerDegree;
-    SetPosition(static_cast<float>(x + speed * std::cos(h)), static_cast<float>(y + speed * std::sin(h)));
+    const HeadingDirection h = DirectionOfHeading(heading);
+    SetPosition(static_cast<float>(x + speed * h.cos), static_cast<float>(y + speed * h.sin));
 
     if (ground < 1.0f) {
         const double chance = BogChancePerTick(speed, ground);
@@ -238,12 +261,20 @@ bool Vehicle::AskToMakeRoom(Vehicle& other, float travel)
     return true;
 }
 
-bool Vehicle::CutCorner()
+bool Vehicle::CutCorner(std::optional<float>* turnRateAsked)
 {
     if (waypointCount < 2 || waypoints[1].moveKind == kMoveFace ||
         (waypoints[1].moveKind == kMoveReverse) != IsReversing())
         return false;
-    const double turning = TurnRate();
+    // Out of reach of the corner the answer is no whatever the turning rate,
+    // which is then left unasked. (With the mine look-ahead on, the rate's
+    // speed rule may drop waypoints, so it is asked first as always.)
+    if (!gVehicleMineLookAhead && DistanceToCorner(*this) > kCornerReach)
+        return false;
+    const float rate = TurnRate();
+    if (turnRateAsked != nullptr)
+        *turnRateAsked = rate;
+    const double turning = rate;
     // A hull that cannot turn cuts no corner.
     if (!(turning > 0.0))
         return false;
@@ -256,9 +287,7 @@ bool Vehicle::CutCorner()
         t = 1e-4;
     const double k = std::max((180.0 - t) / 2.0 * kRadiansPerDegree, kSmallestCornerHalfAngle);
 
-    const double dx = first.x - x;
-    const double dy = first.y - y;
-    const double d = std::sqrt(dx * dx + dy * dy);
+    const double d = DistanceToCorner(*this);
     if (d > kCornerReach)
         return false;
     double e = Fold(TravelHeading(IsReversing()) - a0);
@@ -309,7 +338,7 @@ void Vehicle::AdvanceMotion()
     if (auto* other = static_cast<Vehicle*>(gContactUnit); other != nullptr && speed != 0.0f)
         if (other->CheckVehicleContact(*this) == 1)
             PushVehicle(*other);
-    const double h = static_cast<double>(heading) * kRadiansPerDegree;
-    SetPosition(static_cast<float>(x + speed * std::cos(h)), static_cast<float>(y + speed * std::sin(h)));
+    const HeadingDirection h = DirectionOfHeading(heading);
+    SetPosition(static_cast<float>(x + speed * h.cos), static_cast<float>(y + speed * h.sin));
     heading = NormaliseHeading(heading + turnRate);
 }

@@ -8,6 +8,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/speed_memos.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -44,8 +45,10 @@ constexpr int32_t kBocageFromDate = 4407;
 
 // The terrain factor of a land vehicle and the level adjustment it hands to
 // the ground-condition factor.
-float LandFactor(int32_t terrain, int32_t typeClass, float silhouette, SideByte side, int32_t date,
-                 int32_t groundCondition, int32_t& adjustment)
+// The date and the ground condition are asked only by the rows that read
+// them.
+float LandFactor(int32_t terrain, int32_t typeClass, float silhouette, SideByte side, UnitServices& services,
+                 int32_t& adjustment)
 {
     const int32_t column = typeClass >= 0 && typeClass <= 4 ? typeClass : 0;
     const LandRow* row = &kClosed;
@@ -82,8 +85,9 @@ float LandFactor(int32_t terrain, int32_t typeClass, float silhouette, SideByte 
         break;
     case 28:
         adjustment = 0;
-        return column == kTypeClassTracked && side == SideByte::kAllied && date >= kBocageFromDate ? kBocageFactor
-                                                                                                      : 0.0f;
+        return column == kTypeClassTracked && side == SideByte::kAllied && services.Date() >= kBocageFromDate
+                   ? kBocageFactor
+                   : 0.0f;
     case 29:
         row = &kWall;
         break;
@@ -97,7 +101,7 @@ float LandFactor(int32_t terrain, int32_t typeClass, float silhouette, SideByte 
     }
     adjustment = row->adjustment;
     if (row == &kRails)
-        adjustment = std::max(0, 3 - groundCondition);
+        adjustment = std::max(0, 3 - services.GroundCondition());
     float factor = row->factor[column] * scale;
     if (row == &kTrees && silhouette > 0.0f)
         factor /= silhouette;
@@ -147,11 +151,29 @@ float MovementKindCap(int32_t moveKind, const VehicleType& type)
 
 bool IsBurning(BattleMap* map, float px, float py) { return map != nullptr && map->FireLevelAt(px, py, nullptr); }
 
+// The same coordinates to the bit, so the same question to the map.
+bool SamePlace(float ax, float ay, float bx, float by)
+{
+    return std::memcmp(&ax, &bx, sizeof ax) == 0 && std::memcmp(&ay, &by, sizeof ay) == 0;
+}
+
 }  // namespace
+
+HeadingDirection DirectionOfHeading(float heading)
+{
+    static float lastHeading = 0.0f;
+    static HeadingDirection last = {1.0, 0.0};
+    if (std::memcmp(&heading, &lastHeading, sizeof heading) != 0) {
+        const double a = static_cast<double>(heading) * kRadiansPerDegree;
+        last = HeadingDirection{std::cos(a), std::sin(a)};
+        lastHeading = heading;
+    }
+    return last;
+}
 
 float CarriedLoad(Unit* carried)
 {
-    auto* infantry = dynamic_cast<Infantry*>(carried);
+    Infantry* infantry = carried != nullptr ? carried->AsInfantry() : nullptr;
     const InfantryType* type = infantry != nullptr ? infantry->Type() : nullptr;
     switch (type != nullptr ? type->transportClass : 0) {
     case 4:
@@ -221,9 +243,10 @@ float GroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment
     return m.factor;
 }
 
-float Vehicle::ClassSpeedBase() const
+namespace {
+
+float ClassSpeedBaseOf(const VehicleType& t)
 {
-    const VehicleType& t = Type();
     float base;
     switch (t.typeClass) {
     case 0:
@@ -248,68 +271,180 @@ float Vehicle::ClassSpeedBase() const
     return base + static_cast<float>(t.weight) * 0.025f;
 }
 
-float Vehicle::Speed(float* heightOut)
+}  // namespace
+
+float Vehicle::ClassSpeedBase() const { return ClassSpeedBaseOf(Type()); }
+
+namespace {
+
+// What the speed rule makes of the vehicle's place and ground, before it
+// looks at other vehicles, fire and the path.
+struct GroundReading {
+    float s;           // the answer when final, else the speed so far
+    float g;           // the ground-condition factor applied, else 1
+    bool groundApplied;
+    bool final;
+    float loadFactor;
+    float p;  // the pitch along the travel
+    float px;
+    float py;
+    int32_t terrain;
+};
+
+GroundReading ReadGround(Vehicle& v, UnitServices& services, const VehicleType& t)
 {
-    if (heightOut != nullptr)
-        *heightOut = heightAboveGround;
-    gLastGroundFactor = 1.0f;
-    float g = 1.0f;
-    ++gVehicleCounters.speedCalls;
-
-    UnitServices& services = GetUnitServices();
-    BattleMap* map = services.CurrentMap();
-    const VehicleType& t = Type();
+    GroundReading r{};
+    r.g = 1.0f;
     const auto w = static_cast<float>(t.weight);
-    const bool reversing = IsReversing();
+    const bool reversing = v.IsReversing();
 
-    const float load = (passenger != nullptr ? CarriedLoad(passenger) : 0.0f) +
-                       (towedUnit != nullptr ? CarriedLoad(towedUnit) : 0.0f);
-    const float loadFactor = load == 0.0f ? 1.0f : w / (w + load);
+    const float load = (v.passenger != nullptr ? CarriedLoad(v.passenger) : 0.0f) +
+                       (v.towedUnit != nullptr ? CarriedLoad(v.towedUnit) : 0.0f);
+    r.loadFactor = load == 0.0f ? 1.0f : w / (w + load);
     float s = static_cast<float>(t.topSpeed) * kMphToMetresPerTick;
     if (load != 0.0f)
-        s *= loadFactor;
+        s *= r.loadFactor;
 
-    float px = x;
-    float py = y;
-    if (positionValid) {
+    r.px = v.x;
+    r.py = v.y;
+    if (v.positionValid) {
         const float d = reversing ? -2.0f * s : 2.0f * s;
-        const double a = static_cast<double>(heading) * kRadiansPerDegree;
-        px = static_cast<float>(x + d * std::cos(a));
-        py = static_cast<float>(y + d * std::sin(a));
+        const HeadingDirection a = DirectionOfHeading(v.heading);
+        r.px = static_cast<float>(v.x + d * a.cos);
+        r.py = static_cast<float>(v.y + d * a.sin);
     }
-    gSpeedProbeX = px;
-    gSpeedProbeY = py;
 
-    const float p = reversing ? -pitch : pitch;
-    if (p > 0.1f)
-        s *= (35.0f - 2.905f * std::pow(p, kSlopeExponent)) / 35.0f;
+    r.p = reversing ? -v.pitch : v.pitch;
+    if (r.p > 0.1f)
+        s *= (35.0f - 2.905f * std::pow(r.p, kSlopeExponent)) / 35.0f;
 
-    const int32_t terrain = services.TerrainTypeAt(px, py);
-    const int32_t effective = positionValid ? EffectiveTerrainType(terrain) : terrain;
+    r.terrain = services.TerrainTypeAt(r.px, r.py);
+    const int32_t effective = v.positionValid ? v.EffectiveTerrainType(r.terrain) : r.terrain;
 
     int32_t adjustment = kNoAdjustment;
+    r.final = true;
     if (t.typeClass == kTypeClassCasemate) {
         if (services.BattleExists() && !services.InSetupPhase())
-            return 0.0f;
-        return CasemateMayStand(effective) ? kCasemateCreep : 0.0f;
+            r.s = 0.0f;
+        else
+            r.s = CasemateMayStand(effective) ? kCasemateCreep : 0.0f;
+        return r;
     }
     if (t.typeClass == kTypeClassBoat) {
         s *= BoatFactor(effective);
         // An empty boat has nobody to row it.
-        if (passenger == nullptr && towedUnit == nullptr)
+        if (v.passenger == nullptr && v.towedUnit == nullptr)
             s *= 0.0001f;
     } else {
-        s *= LandFactor(effective, t.typeClass, t.silhouette, side, services.Date(), services.GroundCondition(),
-                        adjustment);
+        s *= LandFactor(effective, t.typeClass, t.silhouette, v.side, services, adjustment);
     }
+    r.s = s;
     if (s == 0.0f)
-        return 0.0f;
+        return r;
+    r.final = false;
 
-    if (services.BattleExists() && waypointCount > 0 && effective != 25 && effective != 26) {
-        g = GroundSpeedFactor(services.GroundCondition(), ClassSpeedBase(), adjustment);
-        gLastGroundFactor = g;
-        s *= g;
+    if (services.BattleExists() && v.waypointCount > 0 && effective != 25 && effective != 26) {
+        r.g = GroundSpeedFactor(services.GroundCondition(), ClassSpeedBaseOf(t), adjustment);
+        r.groundApplied = true;
+        r.s = s * r.g;
     }
+    return r;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The last reading, kept while a movement step allows it. Within the step
+// nothing but the vehicle's own fields may change what the reading reads
+// (the map, the battle's conditions, its passengers' types stay), so the
+// key holds every field it reads.
+struct GroundReadingMemo {
+    int32_t depth = 0;
+    bool filled = false;
+    const Vehicle* vehicle = nullptr;
+    const VehicleType* type = nullptr;
+    const Unit* passenger = nullptr;
+    const Unit* towed = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+    float heading = 0.0f;
+    float pitch = 0.0f;
+    float height = 0.0f;
+    bool positionValid = false;
+    bool underWay = false;
+    bool reversing = false;
+    GroundReading reading{};
+
+    bool Holds(const Vehicle& v, const VehicleType& t) const
+    {
+        return filled && vehicle == &v && type == &t && passenger == v.passenger && towed == v.towedUnit &&
+               SameBits(x, v.x) && SameBits(y, v.y) && SameBits(heading, v.heading) && SameBits(pitch, v.pitch) &&
+               SameBits(height, v.heightAboveGround) && positionValid == v.positionValid &&
+               underWay == (v.waypointCount > 0) && reversing == v.IsReversing();
+    }
+
+    void Keep(const Vehicle& v, const VehicleType& t, const GroundReading& r)
+    {
+        filled = true;
+        vehicle = &v;
+        type = &t;
+        passenger = v.passenger;
+        towed = v.towedUnit;
+        x = v.x;
+        y = v.y;
+        heading = v.heading;
+        pitch = v.pitch;
+        height = v.heightAboveGround;
+        positionValid = v.positionValid;
+        underWay = v.waypointCount > 0;
+        reversing = v.IsReversing();
+        reading = r;
+    }
+};
+GroundReadingMemo gGroundMemo;
+
+}  // namespace
+
+GroundReadingScope::GroundReadingScope()
+{
+    ++gGroundMemo.depth;
+    gGroundMemo.filled = false;
+}
+
+GroundReadingScope::~GroundReadingScope()
+{
+    --gGroundMemo.depth;
+    gGroundMemo.filled = false;
+}
+
+float Vehicle::Speed(float* heightOut)
+{
+    if (heightOut != nullptr)
+        *heightOut = heightAboveGround;
+    ++gVehicleCounters.speedCalls;
+
+    UnitServices& services = GetUnitServices();
+    const VehicleType& t = Type();
+    GroundReading r;
+    if (gGroundMemo.depth > 0 && gGroundMemo.Holds(*this, t)) {
+        r = gGroundMemo.reading;
+    } else {
+        r = ReadGround(*this, services, t);
+        if (gGroundMemo.depth > 0)
+            gGroundMemo.Keep(*this, t, r);
+    }
+    gSpeedProbeX = r.px;
+    gSpeedProbeY = r.py;
+    gLastGroundFactor = r.groundApplied ? r.g : 1.0f;
+    if (r.final)
+        return r.s;
+    const auto w = static_cast<float>(t.weight);
+    const float g = r.g;
+    const float loadFactor = r.loadFactor;
+    const float p = r.p;
+    const float px = r.px;
+    const float py = r.py;
+    const int32_t terrain = r.terrain;
+    float s = r.s;
 
     if (gSpeedContactCheck != 0.0f) {
         gContactUnit = nullptr;
@@ -326,8 +461,13 @@ float Vehicle::Speed(float* heightOut)
                 s = std::min(s, kHeavyContactCrawl);
         }
 
-        if (!IsBurning(map, x, y) && IsBurning(map, px, py))
-            return 0.0f;
+        // Driving into fire is refused; a probe at the vehicle's own place
+        // (a point tried out) cannot burn while the place does not.
+        if (!SamePlace(px, py, x, y)) {
+            BattleMap* map = services.CurrentMap();
+            if (!IsBurning(map, x, y) && IsBurning(map, px, py))
+                return 0.0f;
+        }
 
         if (waypointCount > 0 && waypoints[0].moveKind != kMoveFast) {
             float cap = MovementKindCap(waypoints[0].moveKind, t) * kMphToMetresPerTick;
@@ -364,9 +504,9 @@ float Vehicle::Speed(float* heightOut)
     if (gVehicleMineLookAhead && s != 0.0f && services.BattleExists()) {
         // The ground of the next second and a half, ahead of the hull also
         // when reversing.
-        const double a = static_cast<double>(heading) * kRadiansPerDegree;
-        const auto ax = static_cast<float>(x + 60.0f * s * std::cos(a));
-        const auto ay = static_cast<float>(y + 60.0f * s * std::sin(a));
+        const HeadingDirection a = DirectionOfHeading(heading);
+        const auto ax = static_cast<float>(x + 60.0f * s * a.cos);
+        const auto ay = static_cast<float>(y + 60.0f * s * a.sin);
         if (services.IsMinefieldAt(ax, ay, true)) {
             s = 0.0f;
             while (waypointCount > 0 && services.IsMinefieldAt(waypoints[0].x, waypoints[0].y, true)) {
@@ -403,9 +543,9 @@ float Vehicle::TurnRate()
         reach += 1.3f;
     else if (t.gunOverhang == 2)
         reach += 2.5f;
-    const double a = static_cast<double>(heading) * kRadiansPerDegree;
-    const auto dx = static_cast<float>(reach * std::cos(a));
-    const auto dy = static_cast<float>(reach * std::sin(a));
+    const HeadingDirection a = DirectionOfHeading(heading);
+    const auto dx = static_cast<float>(reach * a.cos);
+    const auto dy = static_cast<float>(reach * a.sin);
     UnitServices& services = GetUnitServices();
     const float ahead = TerrainTraverseFactor(services.TerrainTypeAt(x + dx, y + dy));
     const float behind = TerrainTraverseFactor(services.TerrainTypeAt(x - dx, y - dy));
