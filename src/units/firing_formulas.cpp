@@ -1,5 +1,6 @@
 #include "units/firing_formulas.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,8 @@ constexpr int32_t kArmourSearchSteps = 256;
 
 FrontArmourService gFrontArmourService = nullptr;
 ArmourProbeMaker gArmourProbeMaker = nullptr;
+// Raised with every change of the armour rule.
+uint64_t gArmourRuleGeneration = 0;
 
 // A bare armour rule asked on a copy of the record: no vehicle, no draws.
 class RecordProbe : public ArmourProbe {
@@ -67,6 +70,8 @@ struct ArmourSearch {
     int32_t date;
     uint32_t generation;
     float best = 0.0f;
+    // The generator steps that making the probe took.
+    uint64_t probeSteps = 0;
 
     bool SameQuestion(const ArmourSearch& o) const
     {
@@ -403,8 +408,15 @@ float AntiTankItemPenetration(int32_t item, float range, uint8_t hardFaced, int3
     return p < 0.1f ? 0.1f : p;
 }
 
+void ReplayRandomSteps(uint64_t steps)
+{
+    for (uint64_t i = 0; i < steps; ++i)
+        (void)RawRandom();
+}
+
 void SetArmourProbeMaker(ArmourProbeMaker maker)
 {
+    ++gArmourRuleGeneration;
     gArmourProbeMaker = maker;
     gFrontArmourService = nullptr;
     ArmourSearches().clear();
@@ -412,6 +424,7 @@ void SetArmourProbeMaker(ArmourProbeMaker maker)
 
 void SetFrontArmourService(FrontArmourService service)
 {
+    ++gArmourRuleGeneration;
     gFrontArmourService = service;
     gArmourProbeMaker = nullptr;
     ArmourSearches().clear();
@@ -423,9 +436,6 @@ float MaxPenetratedArmour(bool germanTarget, float range, float slope, float cal
                           int32_t weapon)
 {
     const int32_t force = germanTarget ? kForceGermanVehicle : kForceUsVehicle;
-    std::unique_ptr<ArmourProbe> probe = MakeArmourProbe(force);
-    if (probe == nullptr)
-        return 0.0f;
     const ArmourSearch question{germanTarget,
                                 range,
                                 slope,
@@ -434,10 +444,22 @@ float MaxPenetratedArmour(bool germanTarget, float range, float slope, float cal
                                 weapon,
                                 GetUnitServices().Date(),
                                 gGameDatabaseGeneration};
+    // A known answer skips making the probe yet takes the steps its making
+    // took: they follow from the force, the tables and the date, all in the
+    // question, and from the rule, whose change forgets every answer. Only
+    // a probe that was made leaves an answer.
     std::vector<ArmourSearch>& searches = ArmourSearches();
-    for (const ArmourSearch& known : searches)
-        if (known.SameQuestion(question))
+    for (const ArmourSearch& known : searches) {
+        if (known.SameQuestion(question)) {
+            ReplayRandomSteps(known.probeSteps);
             return known.best;
+        }
+    }
+    const uint64_t stepsBefore = RandomStepCount();
+    std::unique_ptr<ArmourProbe> probe = MakeArmourProbe(force);
+    if (probe == nullptr)
+        return 0.0f;
+    const uint64_t probeSteps = RandomStepCount() - stepsBefore;
 
     // The probe's front plate of the upper hull set to the slope.
     VehicleType& target = probe->Record();
@@ -463,6 +485,7 @@ float MaxPenetratedArmour(bool germanTarget, float range, float slope, float cal
         searches.clear();
     ArmourSearch answer = question;
     answer.best = best;
+    answer.probeSteps = probeSteps;
     searches.push_back(answer);
     return best;
 }
@@ -522,7 +545,59 @@ int32_t WeaponFirepower(int32_t weapon, bool artillery)
     return TruncateToInt32(std::floor(static_cast<double>(v) + 0.5));
 }
 
+namespace {
+
+// A weapon's value follows from its arguments, the tables, the date and the
+// armour rule; the penetration searches it asks take the generator steps of
+// their probes, which follow from the same.
+struct EffectivenessKey {
+    int32_t weapon = 0;
+    uint32_t roundsPerMinute = 0;  // the float's bits
+    int32_t load = 0;
+    int32_t mix = 0;
+    bool german = false;
+    int32_t nationality = 0;
+    int32_t date = 0;
+    uint32_t generation = 0;
+    uint64_t rule = 0;
+    bool operator==(const EffectivenessKey&) const = default;
+};
+struct EffectivenessMemo {
+    bool valid = false;
+    EffectivenessKey key;
+    float value = 0.0f;
+    uint64_t steps = 0;
+};
+constexpr size_t kEffectivenessMemos = 64;
+EffectivenessMemo gEffectivenessMemos[kEffectivenessMemos];
+
+float WorkOutWeaponEffectiveness(int32_t weapon, float roundsPerMinute, int32_t load, int32_t mix, bool german,
+                                 int32_t nationality);
+
+}  // namespace
+
 float WeaponEffectivenessAtRange(int32_t weapon, float roundsPerMinute, int32_t load, int32_t mix, bool german,
+                                 int32_t nationality)
+{
+    const EffectivenessKey key{weapon,      std::bit_cast<uint32_t>(roundsPerMinute),
+                               load,        mix,
+                               german,      nationality,
+                               GetUnitServices().Date(), gGameDatabaseGeneration,
+                               gArmourRuleGeneration};
+    EffectivenessMemo& memo = gEffectivenessMemos[static_cast<uint32_t>(weapon) % kEffectivenessMemos];
+    if (memo.valid && memo.key == key) {
+        ReplayRandomSteps(memo.steps);
+        return memo.value;
+    }
+    const uint64_t before = RandomStepCount();
+    const float value = WorkOutWeaponEffectiveness(weapon, roundsPerMinute, load, mix, german, nationality);
+    memo = EffectivenessMemo{true, key, value, RandomStepCount() - before};
+    return value;
+}
+
+namespace {
+
+float WorkOutWeaponEffectiveness(int32_t weapon, float roundsPerMinute, int32_t load, int32_t mix, bool german,
                                  int32_t nationality)
 {
     const WeaponType* w = FindWeaponType(weapon);
@@ -624,6 +699,8 @@ float WeaponEffectivenessAtRange(int32_t weapon, float roundsPerMinute, int32_t 
         value = value * (0.2f + 0.02066f * SqrtOrZero(w->maxRange));
     return value * 110.0f;
 }
+
+}  // namespace
 
 int32_t CyclePhase(int32_t a, int32_t b, int32_t c)
 {

@@ -62,6 +62,10 @@ public:
     virtual VehicleType& Record() = 0;
     virtual FrontArmour FrontArmourAt(float range, float calibre, int32_t ammoKind) = 0;
 };
+// Takes as many generator steps as a skipped computation would have: the
+// generator ends where the computation would have left it.
+void ReplayRandomSteps(uint64_t steps);
+
 // Makes the probe; what making it draws from the generator counts.
 using ArmourProbeMaker = std::unique_ptr<ArmourProbe> (*)(int32_t typeIndex, int32_t forceCode);
 
@@ -73,8 +77,9 @@ void SetFrontArmourService(FrontArmourService service);
 
 // The thickest front plate (mm) at `slope` degrees that the weapon's round of
 // kind k penetrates at a range, searched on the reference target. Every call
-// makes its probe; the search itself is answered from memory when it was
-// made before with the same question, database, date and probe.
+// takes the generator steps of making its probe; an answer found before with
+// the same question, database, date and probe is given from memory, without
+// a probe.
 float MaxPenetratedArmour(bool germanTarget, float range, float slope, float calibre, int32_t ammoKind,
                           int32_t weapon);
 // Forgets the searches made so far.

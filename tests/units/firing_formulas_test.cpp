@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <memory>
 
 #include "condition_services.h"
 #include "database_fixture.h"
@@ -515,6 +517,99 @@ TEST_F(Formulas, MaxPenetratedArmourFindsTheThickestPlate)
     EXPECT_EQ(gLastForce, kForceUsVehicle);
     // The shared reference record itself is left as it was.
     EXPECT_EQ(FindVehicleType(dblayout::kReferenceVehicle)->plateThickness[0][1], 0);
+}
+
+// A probe whose making draws like a vehicle's: more for one force than the
+// other, and more once the date passes a threshold.
+class DrawingProbe : public ArmourProbe {
+public:
+    explicit DrawingProbe(const VehicleType& reference) : record_(reference) {}
+    VehicleType& Record() override { return record_; }
+    FrontArmour FrontArmourAt(float range, float calibre, int32_t k) override
+    {
+        return LineOfSightArmour(record_, 0, range, calibre, k);
+    }
+
+private:
+    VehicleType record_;
+};
+
+std::unique_ptr<ArmourProbe> MakeDrawingProbe(int32_t typeIndex, int32_t force)
+{
+    const int32_t draws = (force == kForceGermanVehicle ? 3 : 1) + (GetUnitServices().Date() >= 4501 ? 2 : 0);
+    for (int32_t i = 0; i < draws; ++i)
+        (void)RandomInt(7);
+    return std::make_unique<DrawingProbe>(*FindVehicleType(typeIndex));
+}
+
+// A known answer is given without a probe, yet the generator moves as far
+// as making the probe moves it, whichever question and date.
+TEST_F(Formulas, RememberedPenetrationSearchesTakeTheProbesDraws)
+{
+    struct Case {
+        bool german;
+        float slope;
+        int32_t date;
+        uint64_t steps;
+    } const cases[] = {{true, 30, 4406, 6}, {false, 30, 4406, 2}, {true, 45, 4406, 6},
+                       {true, 30, 4501, 10}, {false, 30, 4501, 6}, {true, 30, 4406, 6}};
+    // The same plate rule on a bare record gives the answers.
+    SetFrontArmourService(LineOfSightArmour);
+    float expected[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        conditions.date = cases[i].date;
+        expected[i] = MaxPenetratedArmour(cases[i].german, 500, cases[i].slope, 88, kAmmoAp, kKwK36);
+    }
+    SetArmourProbeMaker(MakeDrawingProbe);
+    for (int32_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            conditions.date = c.date;
+            const uint64_t before = RandomStepCount();
+            EXPECT_EQ(MaxPenetratedArmour(c.german, 500, c.slope, 88, kAmmoAp, kKwK36), expected[i]) << i;
+            EXPECT_EQ(RandomStepCount() - before, c.steps) << i << " round " << round;
+        }
+    }
+    // A new rule forgets the steps of the old one's probes with its answers.
+    SetFrontArmourService(LineOfSightArmour);
+    const uint64_t before = RandomStepCount();
+    EXPECT_EQ(MaxPenetratedArmour(true, 500, 30, 88, kAmmoAp, kKwK36), expected[0]);
+    EXPECT_EQ(RandomStepCount(), before);
+}
+
+// A weapon's remembered value comes with the steps its searches' probes take:
+// the same value and steps as working it out afresh (each first round's case
+// after a change of rule), whatever was asked in between.
+TEST_F(Formulas, RememberedWeaponValuesTakeTheirSearchesDraws)
+{
+    struct Case {
+        int32_t weapon;
+        float rate;
+        bool german;
+        int32_t date;
+    } const cases[] = {{kKwK40, 12, true, 4406},  {kKwK40, 12, false, 4406}, {kKwK40, 6, true, 4406},
+                       {kKwK40, 12, true, 4501},  {k17Pdr, 6, false, 4409},  {kM3Gun, 10, false, 4501},
+                       {kKwK40, 12, true, 4406}};
+    float value[std::size(cases)];
+    uint64_t steps[std::size(cases)];
+    for (int32_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            conditions.date = c.date;
+            if (round == 0)
+                SetArmourProbeMaker(MakeDrawingProbe);
+            const uint64_t before = RandomStepCount();
+            const float v = WeaponEffectivenessAtRange(c.weapon, c.rate, 60, 0, c.german, c.german ? 0 : 2);
+            const uint64_t taken = RandomStepCount() - before;
+            if (round == 0) {
+                value[i] = v;
+                steps[i] = taken;
+                EXPECT_GT(taken, 0u) << i;
+            }
+            EXPECT_EQ(v, value[i]) << i << " round " << round;
+            EXPECT_EQ(taken, steps[i]) << i << " round " << round;
+        }
+    }
 }
 
 TEST_F(Formulas, MaxPenetratedArmourStopsAfterABoundedSearch)
