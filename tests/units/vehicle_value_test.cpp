@@ -2,7 +2,10 @@
 // distance, the observer's scaling and the levels it passes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "foundation/random.h"
 #include "game/database_layout.h"
@@ -120,6 +123,90 @@ TEST_F(VehicleValueTest, RememberedArmourSurveysGiveTheSameValue)
             EXPECT_EQ(v->EstimateValue(true, nullptr), fresh) << type << " at " << heading;
         }
     }
+}
+
+// The survey is remembered by where a vehicle of the type stands and faces:
+// the same value whatever its turret and tilt, from memory or worked out
+// afresh after the tables were reloaded, at places a hair apart too.
+TEST_F(VehicleValueTest, SurveysRememberedByPlace)
+{
+    struct Place {
+        float x, y, heading;
+    } const places[] = {{100, 100, 0},          {100, 100, 0.0001f},      {1.0e6f, 1.0e6f, 10.0f},
+                        {1.0e6f, 3.0e6f, 10.0f}, {1.0e6f, 1.0e6f, 33.3f}, {100, 100, 0}};
+    float first[std::size(places)];
+    for (int32_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(places); ++i) {
+            Vehicle* v = Make(kPanzerIvH, places[i].heading);
+            v->x = places[i].x;
+            v->y = places[i].y;
+            v->turretBearing = 40.0f * static_cast<float>(i);
+            v->pitch = static_cast<float>(round);
+            const float value = v->EstimateValue(false, nullptr);
+            if (round == 0)
+                first[i] = value;
+            EXPECT_EQ(value, first[i]) << i << " round " << round;
+        }
+        if (round == 0) {
+            ASSERT_TRUE(Reload());
+        }
+    }
+    EXPECT_EQ(first[5], first[0]);
+    // Far out the survey's points are rounded apart.
+    EXPECT_NE(first[2], first[0]);
+    EXPECT_NE(first[3], first[2]);
+}
+
+// The fresh vehicle's rate of fire is remembered with the generator steps
+// that making one takes. Asked again, or with another date, experience rule
+// or vehicle, the value and the steps are those of a vehicle made for the
+// question: the vehicle's own rate, and its own steps.
+TEST_F(VehicleValueTest, RememberedFreshVehiclesTakeTheirDraws)
+{
+    struct Case {
+        int32_t type, force, experience, date, bonus, playerMode, localSide;
+    } const cases[] = {
+        {kPanzerIvH, kForceGermanArmy, 2, 4406, 0, 1, 0},
+        {kPanzerIvH, kForceGermanArmy, 2, 4406, 0, 1, 0},
+        {kPanzerIvH, kForceGermanArmy, 5, 4406, 0, 1, 0},
+        {kPanzerIvH, kForceGermanArmy, 2, 4501, 0, 1, 0},
+        // Below 0 the reaction delay draws nothing, unless the computer's
+        // bonus lifts the level of a vehicle that is not the player's.
+        {kPanzerIvH, kForceGermanArmy, -1, 4406, 0, 1, 1},
+        {kPanzerIvH, kForceGermanArmy, -1, 4406, 3, 1, 1},
+        {kPanzerIvH, kForceGermanArmy, -1, 4406, 3, 2, 1},
+        {kPanzerIvH, kForceGermanArmy, -1, 4406, 3, 1, 0},
+        {kShermanV, kForceUsArmy, 2, 4406, 0, 1, 0},
+        {kShermanV, kForceUsArmy, 0, 4501, 0, 1, 0},
+        {kCasemate88, kForceGermanArmy, 3, 4406, 0, 1, 0},
+        {kPanzerIvH, kForceGermanArmy, 2, 4406, 0, 1, 0},
+    };
+    uint64_t fewest = ~uint64_t{0};
+    uint64_t most = 0;
+    for (int32_t round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            fog.date = c.date;
+            fog.experienceBonus = c.bonus;
+            fog.playerMode = c.playerMode;
+            fog.localSide = c.localSide;
+            auto* v = Add(new Vehicle);
+            v->InitFromType(c.type, c.force, c.experience, 100.0f, 100.0f, 0.0f);
+            v->inPlay = true;
+            uint64_t before = RandomStepCount();
+            const float own = v->EstimateValue(false, nullptr);
+            const uint64_t ownSteps = RandomStepCount() - before;
+            before = RandomStepCount();
+            EXPECT_EQ(v->EstimateValue(true, nullptr), own) << c.type << " " << c.experience;
+            const uint64_t freshSteps = RandomStepCount() - before;
+            before = RandomStepCount();
+            Keep(new Vehicle)->InitFromType(c.type, c.force, c.experience, 0.0f, 0.0f, 0.0f);
+            const uint64_t makingSteps = RandomStepCount() - before;
+            EXPECT_EQ(freshSteps, ownSteps + makingSteps) << c.type << " " << c.experience << " " << c.bonus;
+            fewest = std::min(fewest, makingSteps);
+            most = std::max(most, makingSteps);
+        }
+    }
+    EXPECT_LT(fewest, most);
 }
 
 TEST_F(VehicleValueTest, SignatureByMotion)

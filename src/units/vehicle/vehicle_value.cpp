@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "foundation/random.h"
 #include "game/game_database.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -76,6 +79,71 @@ struct SurveyMemo {
 constexpr size_t kSurveyMemos = 64;
 SurveyMemo gSurveyMemos[kSurveyMemos];
 
+// The survey's sum by where a vehicle of a type stands and faces: its
+// bearings follow from the position and the heading alone (the survey sets
+// the turret and the tilt aside), and the sum from them and the record. The
+// halted targets of a battle are valued again and again where they stand.
+struct PlacedSurveyMemo {
+    bool valid = false;
+    int32_t type = 0;
+    uint32_t generation = 0;
+    uint32_t x = 0, y = 0, heading = 0;  // the floats' bits
+    float sum = 0.0f;
+};
+constexpr size_t kPlacedSurveyMemos = 512;
+PlacedSurveyMemo gPlacedSurveyMemos[kPlacedSurveyMemos];
+
+PlacedSurveyMemo& PlacedSurveySlot(int32_t type, uint32_t x, uint32_t y, uint32_t heading)
+{
+    uint64_t h = (static_cast<uint64_t>(x) << 32 | y) * 0x9e3779b97f4a7c15ull;
+    h ^= (static_cast<uint64_t>(heading) << 16 ^ static_cast<uint32_t>(type)) * 0xc2b2ae3d27d4eb4full;
+    return gPlacedSurveyMemos[(h >> 40) % kPlacedSurveyMemos];
+}
+
+// The fire rate of a vehicle fresh from its type, and the generator steps
+// that making it took. Making one reads the type's records, its force and
+// experience, the date (misidentification and ammunition draws) and the
+// experience rules (the computer's bonus, the player mode and the local
+// side); the key holds them all.
+struct FreshTimeKey {
+    int32_t type = 0;
+    int32_t force = 0;
+    int32_t experience = 0;
+    uint32_t generation = 0;
+    int32_t date = 0;
+    int32_t bonus = 0;
+    int32_t playerMode = 0;
+    int32_t localSide = 0;
+    bool operator==(const FreshTimeKey&) const = default;
+};
+struct FreshTimeMemo {
+    bool valid = false;
+    FreshTimeKey key;
+    float time = 0.0f;
+    uint64_t steps = 0;
+};
+FreshTimeMemo gFreshTimeMemos[kSurveyMemos];
+
+float FreshVehicleTime(int32_t typeIndex, int32_t forceCode, int32_t experience)
+{
+    UnitServices& services = GetUnitServices();
+    const FreshTimeKey key{typeIndex,          forceCode,       experience,
+                           gGameDatabaseGeneration, services.Date(), services.ComputerExperienceBonus(),
+                           services.PlayerMode(),   services.LocalSide()};
+    FreshTimeMemo& memo = gFreshTimeMemos[static_cast<uint32_t>(typeIndex) % kSurveyMemos];
+    if (memo.valid && memo.key == key) {
+        ReplayRandomSteps(memo.steps);
+        return memo.time;
+    }
+    const uint64_t before = RandomStepCount();
+    // On the stack: the estimate runs every few ticks for every vehicle.
+    Vehicle fresh;
+    fresh.InitFromType(typeIndex, forceCode, experience, 0.0f, 0.0f, 0.0f);
+    const float time = fresh.AimTime(false, true) + fresh.ReloadTime(false, false);
+    memo = FreshTimeMemo{true, key, time, RandomStepCount() - before};
+    return time;
+}
+
 }  // namespace
 
 float MgLoadSaturation(int32_t k)
@@ -106,10 +174,7 @@ float Vehicle::EstimateValue(bool useTemporary, Unit* unused)
         float time;
         if (useTemporary) {
             // Its own losses and timers must not price the type.
-            // On the stack: the estimate runs every few ticks for every vehicle.
-            Vehicle fresh;
-            fresh.InitFromType(typeIndex, forceCode, experience, 0.0f, 0.0f, 0.0f);
-            time = fresh.AimTime(false, true) + fresh.ReloadTime(false, false);
+            time = FreshVehicleTime(typeIndex, forceCode, experience);
         } else {
             time = AimTime(false, true) + ReloadTime(false, false);
         }
@@ -184,7 +249,15 @@ float Vehicle::EstimateValue(bool useTemporary, Unit* unused)
         V = V * (armed ? 1.9f : 1.4f);
     } else {
         float sum = 0.0f;
-        {
+        const uint32_t xBits = std::bit_cast<uint32_t>(x);
+        const uint32_t yBits = std::bit_cast<uint32_t>(y);
+        const uint32_t headingBits = std::bit_cast<uint32_t>(heading);
+        PlacedSurveyMemo& placed = PlacedSurveySlot(typeIndex, xBits, yBits, headingBits);
+        if (typeOverride == nullptr && placed.valid && placed.type == typeIndex &&
+            placed.generation == gGameDatabaseGeneration && placed.x == xBits && placed.y == yBits &&
+            placed.heading == headingBits) {
+            sum = placed.sum;
+        } else {
             AttitudeGuard guard(*this);
             float px[3], py[3];
             SurveyBearings bearings;
@@ -218,6 +291,8 @@ float Vehicle::EstimateValue(bool useTemporary, Unit* unused)
                 if (typeOverride == nullptr)
                     memo = SurveyMemo{true, typeIndex, gGameDatabaseGeneration, bearings, sum};
             }
+            if (typeOverride == nullptr)
+                placed = PlacedSurveyMemo{true, typeIndex, gGameDatabaseGeneration, xBits, yBits, headingBits, sum};
         }
         const int32_t roof = RoofOpenness(0);
         if (roof == 1)
