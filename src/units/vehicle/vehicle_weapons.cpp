@@ -358,8 +358,10 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
         const MachineGunScan scan{ScanArc(arcCentre, halfWidth), maxRange, limitToTarget, hullGroup, aircraftAllowed};
         const KeptSightAnswers kept(*this);
+        // The scan walks every unit of the battle: the index read inline.
+        UnitListIndex& index = GetUnitServices().UnitsIndex();
         for (int32_t i = 0; i < units->Count(); ++i) {
-            Unit* u = ListUnitAt(*units, i);
+            Unit* u = index.At(*units, i);
             if (ConsiderMachineGunTarget(*this, u, scan, kept))
                 FireDecision(u, true);
         }
