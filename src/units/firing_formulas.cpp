@@ -579,11 +579,8 @@ float WorkOutWeaponEffectiveness(int32_t weapon, float roundsPerMinute, int32_t 
 float WeaponEffectivenessAtRange(int32_t weapon, float roundsPerMinute, int32_t load, int32_t mix, bool german,
                                  int32_t nationality)
 {
-    const EffectivenessKey key{weapon,      std::bit_cast<uint32_t>(roundsPerMinute),
-                               load,        mix,
-                               german,      nationality,
-                               GetUnitServices().Date(), gGameDatabaseGeneration,
-                               gArmourRuleGeneration};
+    const EffectivenessKey key{weapon, std::bit_cast<uint32_t>(roundsPerMinute), load, mix, german, nationality,
+                               GetUnitServices().Date(), gGameDatabaseGeneration, gArmourRuleGeneration};
     EffectivenessMemo& memo = gEffectivenessMemos[static_cast<uint32_t>(weapon) % kEffectivenessMemos];
     if (memo.valid && memo.key == key) {
         ReplayRandomSteps(memo.steps);

@@ -127,9 +127,8 @@ FreshTimeMemo gFreshTimeMemos[kSurveyMemos];
 float FreshVehicleTime(int32_t typeIndex, int32_t forceCode, int32_t experience)
 {
     UnitServices& services = GetUnitServices();
-    const FreshTimeKey key{typeIndex,          forceCode,       experience,
-                           gGameDatabaseGeneration, services.Date(), services.ComputerExperienceBonus(),
-                           services.PlayerMode(),   services.LocalSide()};
+    const FreshTimeKey key{typeIndex, forceCode, experience, gGameDatabaseGeneration, services.Date(),
+                           services.ComputerExperienceBonus(), services.PlayerMode(), services.LocalSide()};
     FreshTimeMemo& memo = gFreshTimeMemos[static_cast<uint32_t>(typeIndex) % kSurveyMemos];
     if (memo.valid && memo.key == key) {
         ReplayRandomSteps(memo.steps);
