@@ -98,6 +98,16 @@ TEST_F(VehicleTest, CreationFromTheTypeSetsUpTheVehicle)
     EXPECT_EQ(tank->DefaultMoveOrder(), kOrderMoveFast);
     for (int32_t i = 0; i < kVehicleMgClasses; ++i)
         EXPECT_EQ(tank->mgAmmo[i], tank->Type().mgAmmunitionLoad[i]) << i;
+    // The gun's class is the record's, as the tables are now.
+    const int32_t gun = tank->Type().mainWeapon;
+    const int32_t gunClass = FindWeaponType(gun)->weaponClass;
+    SetInt(dblayout::kTableWeapons, gun, dblayout::weapon::kClass, 4, kWeaponClassMortar);
+    ASSERT_TRUE(Reload());
+    EXPECT_FALSE(tank->HasGun(false));
+    EXPECT_TRUE(tank->HasGun(true));
+    SetInt(dblayout::kTableWeapons, gun, dblayout::weapon::kClass, 4, gunClass);
+    ASSERT_TRUE(Reload());
+    EXPECT_TRUE(tank->HasGun(false));
     EXPECT_GE(tank->wreckGunElevation, -11.0f);
     EXPECT_LE(tank->wreckGunElevation, -6.0f);
 

@@ -26,10 +26,28 @@ constexpr int32_t kVehicleForces[6] = {9, 2, 5, 13, 16, 18};
 // Part textures below identification, by nationality.
 constexpr int32_t kNationalPartTextures[6] = {2, 10, 15, 25, 15, 22};
 
+// A weapon's class by its record, kept until the tables change: the gun
+// questions ask it of the same few weapons thousands of times a tick.
+struct WeaponClassMemo {
+    bool valid = false;
+    int32_t weapon = 0;
+    uint32_t generation = 0;
+    int32_t weaponClass = kWeaponClassNone;
+};
+constexpr size_t kWeaponClassMemos = 32;
+WeaponClassMemo gWeaponClassMemos[kWeaponClassMemos];
+
 int32_t WeaponClassOf(int32_t weapon)
 {
-    const WeaponType* type = weapon == kWeaponNone ? nullptr : FindWeaponType(weapon);
-    return type != nullptr ? type->weaponClass : kWeaponClassNone;
+    if (weapon == kWeaponNone)
+        return kWeaponClassNone;
+    WeaponClassMemo& memo = gWeaponClassMemos[static_cast<uint32_t>(weapon) % kWeaponClassMemos];
+    if (memo.valid && memo.weapon == weapon && memo.generation == gGameDatabaseGeneration)
+        return memo.weaponClass;
+    const WeaponType* type = FindWeaponType(weapon);
+    const int32_t weaponClass = type != nullptr ? type->weaponClass : kWeaponClassNone;
+    memo = WeaponClassMemo{true, weapon, gGameDatabaseGeneration, weaponClass};
+    return weaponClass;
 }
 
 // The camouflage picture of a type on the battle's ground.

@@ -70,7 +70,7 @@ int32_t Vehicle::FireIntent(int32_t moveIntent)
     if (target == nullptr)
         return 0;
     const bool worthHalting =
-        (gunCrewShock == 0.0f && HasGun(false) && moveIntent == 1 && target->HasAntiArmourWeapon()) ||
+        (gunCrewShock == 0.0f && moveIntent == 1 && HasGun(false) && target->HasAntiArmourWeapon()) ||
         (moveIntent == 2 && (target->HasAntiArmourWeapon() || target->IsArmoured(1)));
     if (!worthHalting)
         return 1;
@@ -130,9 +130,10 @@ bool Vehicle::ShouldTurnHullToTarget(int32_t state)
     float py = 0.0f;
     if (state != 3 && state != 5)
         return false;
-    if (!TargetPosition(&px, &py, nullptr))
+    // The questions only ask: the cheapest first.
+    if (firingTimer > 0.0f || (waypointCount > 0 && commandDelay > 0.0f) || !CanMove())
         return false;
-    if (!WantsToFaceTarget() || !CanMove() || firingTimer > 0.0f || (waypointCount > 0 && commandDelay > 0.0f))
+    if (!TargetPosition(&px, &py, nullptr) || !WantsToFaceTarget())
         return false;
     if (GunBearsOnPoint(px, py))
         return false;
