@@ -352,7 +352,7 @@ struct SpareRouteNodes {
     ~SpareRouteNodes()
     {
         for (void* node : nodes)
-            ::operator delete(node, sizeof(RouteNode));
+            ::operator delete(node);
     }
     SpareRouteNodes(const SpareRouteNodes&) = delete;
     SpareRouteNodes& operator=(const SpareRouteNodes&) = delete;
@@ -475,7 +475,7 @@ void RouteNode::operator delete(void* node, size_t size)
     if (node == nullptr)
         return;
     if (size != sizeof(RouteNode)) {
-        ::operator delete(node, size);
+        ::operator delete(node);
         return;
     }
     gSpareRouteNodes.nodes.push_back(node);
