@@ -44,6 +44,12 @@ uint64_t RandomStepCount()
     return gRandomSteps;
 }
 
+void ReplayRandomSteps(uint64_t steps)
+{
+    for (uint64_t i = 0; i < steps; ++i)
+        (void)RawRandom();
+}
+
 int32_t RawRandom()
 {
     ++gRandomSteps;

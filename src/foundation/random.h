@@ -10,6 +10,9 @@ int32_t RawRandom();          // 0..32767
 // Generator steps since the program started; RandomInt, RandomFraction and
 // RandomFloat take two each. Tests count draws with it.
 uint64_t RandomStepCount();
+// Takes as many generator steps as a skipped computation would have: the
+// generator ends where the computation would have left it.
+void ReplayRandomSteps(uint64_t steps);
 int32_t RandomInt(int32_t n);  // [0, n); 0 and no draw when n <= 0
 int32_t RandomOneToN(int32_t n);
 float RandomFraction();
@@ -28,4 +31,33 @@ public:
 
 private:
     uint32_t seed_;
+};
+
+// An answer whose working-out draws from the generator, kept with the steps
+// it took: asked again with an equal key, it takes the same steps instead of
+// the work. The key must hold everything the answer and its steps follow from.
+template <typename Key, typename Value>
+class RandomStepsMemo {
+public:
+    template <typename Work>
+    Value Get(const Key& key, Work&& work)
+    {
+        if (valid_ && key_ == key) {
+            ReplayRandomSteps(steps_);
+            return value_;
+        }
+        const uint64_t before = RandomStepCount();
+        const Value value = work();
+        key_ = key;
+        value_ = value;
+        steps_ = RandomStepCount() - before;
+        valid_ = true;
+        return value;
+    }
+
+private:
+    bool valid_ = false;
+    Key key_{};
+    Value value_{};
+    uint64_t steps_ = 0;
 };

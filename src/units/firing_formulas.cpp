@@ -408,12 +408,6 @@ float AntiTankItemPenetration(int32_t item, float range, uint8_t hardFaced, int3
     return p < 0.1f ? 0.1f : p;
 }
 
-void ReplayRandomSteps(uint64_t steps)
-{
-    for (uint64_t i = 0; i < steps; ++i)
-        (void)RawRandom();
-}
-
 void SetArmourProbeMaker(ArmourProbeMaker maker)
 {
     ++gArmourRuleGeneration;
@@ -562,14 +556,8 @@ struct EffectivenessKey {
     uint64_t rule = 0;
     bool operator==(const EffectivenessKey&) const = default;
 };
-struct EffectivenessMemo {
-    bool valid = false;
-    EffectivenessKey key;
-    float value = 0.0f;
-    uint64_t steps = 0;
-};
 constexpr size_t kEffectivenessMemos = 64;
-EffectivenessMemo gEffectivenessMemos[kEffectivenessMemos];
+RandomStepsMemo<EffectivenessKey, float> gEffectivenessMemos[kEffectivenessMemos];
 
 float WorkOutWeaponEffectiveness(int32_t weapon, float roundsPerMinute, int32_t load, int32_t mix, bool german,
                                  int32_t nationality);
@@ -581,15 +569,9 @@ float WeaponEffectivenessAtRange(int32_t weapon, float roundsPerMinute, int32_t 
 {
     const EffectivenessKey key{weapon, std::bit_cast<uint32_t>(roundsPerMinute), load, mix, german, nationality,
                                GetUnitServices().Date(), gGameDatabaseGeneration, gArmourRuleGeneration};
-    EffectivenessMemo& memo = gEffectivenessMemos[static_cast<uint32_t>(weapon) % kEffectivenessMemos];
-    if (memo.valid && memo.key == key) {
-        ReplayRandomSteps(memo.steps);
-        return memo.value;
-    }
-    const uint64_t before = RandomStepCount();
-    const float value = WorkOutWeaponEffectiveness(weapon, roundsPerMinute, load, mix, german, nationality);
-    memo = EffectivenessMemo{true, key, value, RandomStepCount() - before};
-    return value;
+    return gEffectivenessMemos[static_cast<uint32_t>(weapon) % kEffectivenessMemos].Get(key, [&] {
+        return WorkOutWeaponEffectiveness(weapon, roundsPerMinute, load, mix, german, nationality);
+    });
 }
 
 namespace {

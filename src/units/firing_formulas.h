@@ -62,10 +62,6 @@ public:
     virtual VehicleType& Record() = 0;
     virtual FrontArmour FrontArmourAt(float range, float calibre, int32_t ammoKind) = 0;
 };
-// Takes as many generator steps as a skipped computation would have: the
-// generator ends where the computation would have left it.
-void ReplayRandomSteps(uint64_t steps);
-
 // Makes the probe; what making it draws from the generator counts.
 using ArmourProbeMaker = std::unique_ptr<ArmourProbe> (*)(int32_t typeIndex, int32_t forceCode);
 

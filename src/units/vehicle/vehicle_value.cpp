@@ -116,31 +116,19 @@ struct FreshTimeKey {
     int32_t localSide = 0;
     bool operator==(const FreshTimeKey&) const = default;
 };
-struct FreshTimeMemo {
-    bool valid = false;
-    FreshTimeKey key;
-    float time = 0.0f;
-    uint64_t steps = 0;
-};
-FreshTimeMemo gFreshTimeMemos[kSurveyMemos];
+RandomStepsMemo<FreshTimeKey, float> gFreshTimeMemos[kSurveyMemos];
 
 float FreshVehicleTime(int32_t typeIndex, int32_t forceCode, int32_t experience)
 {
     UnitServices& services = GetUnitServices();
     const FreshTimeKey key{typeIndex, forceCode, experience, gGameDatabaseGeneration, services.Date(),
                            services.ComputerExperienceBonus(), services.PlayerMode(), services.LocalSide()};
-    FreshTimeMemo& memo = gFreshTimeMemos[static_cast<uint32_t>(typeIndex) % kSurveyMemos];
-    if (memo.valid && memo.key == key) {
-        ReplayRandomSteps(memo.steps);
-        return memo.time;
-    }
-    const uint64_t before = RandomStepCount();
-    // On the stack: the estimate runs every few ticks for every vehicle.
-    Vehicle fresh;
-    fresh.InitFromType(typeIndex, forceCode, experience, 0.0f, 0.0f, 0.0f);
-    const float time = fresh.AimTime(false, true) + fresh.ReloadTime(false, false);
-    memo = FreshTimeMemo{true, key, time, RandomStepCount() - before};
-    return time;
+    return gFreshTimeMemos[static_cast<uint32_t>(typeIndex) % kSurveyMemos].Get(key, [&] {
+        // On the stack: the estimate runs every few ticks for every vehicle.
+        Vehicle fresh;
+        fresh.InitFromType(typeIndex, forceCode, experience, 0.0f, 0.0f, 0.0f);
+        return fresh.AimTime(false, true) + fresh.ReloadTime(false, false);
+    });
 }
 
 }  // namespace
