@@ -3,6 +3,7 @@
 // playing through the headless backend's null audio device on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,11 @@ public:
     TempFolder()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("media_test_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        // A parameterised test's names hold slashes: one folder, not a tree
+        // whose upper levels would be left behind.
+        std::string name = "media_test_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_ / "WAV");
     }

@@ -628,6 +628,7 @@ TEST(VehicleContracts, MalformedLinesNameFileAndLine)
         std::string error;
         EXPECT_FALSE(modelgen::ReadContract(path, &c, &error)) << item;
         EXPECT_NE(error.find("bad_vehicle.shape:"), std::string::npos) << error;
+        std::remove(path.c_str());
     }
 }
 
@@ -870,6 +871,7 @@ TEST(VehicleContracts, TurretKindsRefuseWhatTheyCannotDraw)
         if (!k.good) {
             EXPECT_NE(error.find("turret_kind.shape"), std::string::npos) << k.why << ": " << error;
         }
+        std::remove(path.c_str());
     }
 }
 
