@@ -3,9 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "foundation/float_bits.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/database_layout.h"
@@ -79,7 +79,6 @@ struct ArmourSearch {
                SameBits(calibre, o.calibre) && ammoKind == o.ammoKind && weapon == o.weapon && date == o.date &&
                generation == o.generation;
     }
-    static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 };
 constexpr size_t kRememberedSearches = 512;
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "foundation/float_bits.h"
 #include "foundation/handle_list.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
@@ -366,8 +366,6 @@ void Place(int32_t slot)
     Unlink(slot);
     Link(slot, cell);
 }
-
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The grid over the map and a margin round it, else over where the
 // vehicles stand.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/float_bits.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
@@ -144,7 +145,6 @@ struct SpeedReadings {
                contact == other.contact;
     }
 
-    static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 };
 
 // Put in the globals before a question to see which it sets: a not-a-number

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/float_bits.h"
 #include "foundation/handle_list.h"
 #include "map/battle_map.h"
 #include "units/database_records.h"
@@ -152,10 +153,7 @@ float MovementKindCap(int32_t moveKind, const VehicleType& type)
 bool IsBurning(BattleMap* map, float px, float py) { return map != nullptr && map->FireLevelAt(px, py, nullptr); }
 
 // The same coordinates to the bit, so the same question to the map.
-bool SamePlace(float ax, float ay, float bx, float by)
-{
-    return std::memcmp(&ax, &bx, sizeof ax) == 0 && std::memcmp(&ay, &by, sizeof ay) == 0;
-}
+bool SamePlace(float ax, float ay, float bx, float by) { return SameBits(ax, bx) && SameBits(ay, by); }
 
 }  // namespace
 
@@ -163,7 +161,7 @@ HeadingDirection DirectionOfHeading(float heading)
 {
     static float lastHeading = 0.0f;
     static HeadingDirection last = {1.0, 0.0};
-    if (std::memcmp(&heading, &lastHeading, sizeof heading) != 0) {
+    if (!SameBits(heading, lastHeading)) {
         const double a = static_cast<double>(heading) * kRadiansPerDegree;
         last = HeadingDirection{std::cos(a), std::sin(a)};
         lastHeading = heading;
@@ -350,8 +348,6 @@ GroundReading ReadGround(Vehicle& v, UnitServices& services, const VehicleType& 
     }
     return r;
 }
-
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The last reading, kept while a movement step allows it. Within the step
 // nothing but the vehicle's own fields may change what the reading reads
