@@ -79,6 +79,7 @@ std::unique_ptr<Scenario> MakeBattle()
     for (int32_t i = 0; i < scenario->services.units.Count(); ++i)
         scenario->services.units.GetAs<Unit>(i)->spotLevel = kSpotIdentified;
     scenario->sampleEvery = 0;
+    scenario->describeEvents = false;
     return scenario;
 }
 

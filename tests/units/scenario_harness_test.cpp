@@ -109,12 +109,14 @@ TEST_F(ScenarioHarnessTest, DueEffectsAreResolvedByTheBattleAtTheirTick)
 }
 
 // Draws are counted from the scenario's start; the same seed and scene give
-// the same log and the same event hash. The turn ends as the game ends it:
-// the battle's events are gone, the log and the hash keep them.
+// the same log and the same event hash, whether the events are kept as text
+// or only hashed. The turn ends as the game ends it: the battle's events are
+// gone, the log and the hash keep them.
 TEST_F(ScenarioHarnessTest, TheSameSeedGivesTheSameLogHashAndDraws)
 {
-    auto run = [](uint64_t& draws, uint64_t& hash) {
+    auto run = [](uint64_t& draws, uint64_t& hash, bool describe = true) {
         Scenario scenario(99);
+        scenario.describeEvents = describe;
         PaintBuilder map(10, 10);
         map.AllLevels(2);
         scenario.UseMap(map);
@@ -135,6 +137,10 @@ TEST_F(ScenarioHarnessTest, TheSameSeedGivesTheSameLogHashAndDraws)
     EXPECT_EQ(hash1, hash2);
     EXPECT_EQ(draws1, draws2);
     EXPECT_GT(draws1, 0u);
+    uint64_t draws3 = 0, hash3 = 0;
+    run(draws3, hash3, false);
+    EXPECT_EQ(hash3, hash1);
+    EXPECT_EQ(draws3, draws1);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "battle/battle.h"
 #include "battle/battle_services.h"
@@ -22,14 +22,61 @@ namespace {
 
 constexpr uint64_t kTens[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of n written backwards ending at end, two at a time;
+// the first digit.
+char* UnsignedDigits(uint64_t n, char* end)
+{
+    while (n >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + (n % 100) * 2, 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + n * 2, 2);
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
+    return end;
+}
+
+// q in units of 10^-decimals written backwards ending at end, with its
+// point; the decimals are constants, so that the divisions are multiplies.
+template <int32_t kDecimals>
+char* FixedDigits(uint64_t q, bool negative, char* end)
+{
+    uint64_t part = q % kTens[kDecimals];
+    char* p = end;
+    for (int32_t left = kDecimals; left > 0; left -= 2) {
+        if (left == 1) {
+            *--p = static_cast<char>('0' + part);
+        } else {
+            p -= 2;
+            std::memcpy(p, kDigitPairs + (part % 100) * 2, 2);
+            part /= 100;
+        }
+    }
+    *--p = '.';
+    p = UnsignedDigits(q / kTens[kDecimals], p);
+    if (negative)
+        *--p = '-';
+    return p;
+}
+
 // What AppendReal gives for a float below 2^20 with 1 to 6 decimals, worked
 // out in integers: the float times a power of ten rounded half to even, as
-// printf rounds the exact value. A whole phase's events print tens of
-// thousands of numbers. False for anything else.
-bool AppendSmallReal(std::string& text, float f, int32_t decimals)
+// printf rounds the exact value. A whole phase's events print hundreds of
+// thousands of numbers. Written backwards ending at end, in at most 24
+// characters; null for anything else.
+char* SmallRealDigits(float f, int32_t decimals, char* end)
 {
     if (decimals < 1 || decimals > 6 || !(std::fabs(f) < 1048576.0f))
-        return false;
+        return nullptr;
     uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
     const uint32_t biased = (bits >> 23) & 0xffu;
@@ -45,24 +92,32 @@ bool AppendSmallReal(std::string& text, float f, int32_t decimals)
         if (rest > half || (rest == half && (q & 1) != 0))
             ++q;
     }
+    // A negative number that rounds to zero reads as zero.
+    const bool negative = q != 0 && (bits >> 31) != 0;
+    switch (decimals) {
+    case 1:
+        return FixedDigits<1>(q, negative, end);
+    case 2:
+        return FixedDigits<2>(q, negative, end);
+    case 3:
+        return FixedDigits<3>(q, negative, end);
+    case 4:
+        return FixedDigits<4>(q, negative, end);
+    case 5:
+        return FixedDigits<5>(q, negative, end);
+    default:
+        return FixedDigits<6>(q, negative, end);
+    }
+}
+
+bool AppendSmallReal(std::string& text, float f, int32_t decimals)
+{
     char digits[32];
     char* const end = digits + sizeof digits;
-    char* p = end;
-    uint64_t whole = q / kTens[decimals];
-    uint64_t part = q % kTens[decimals];
-    for (int32_t k = 0; k < decimals; ++k) {
-        *--p = static_cast<char>('0' + part % 10);
-        part /= 10;
-    }
-    *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    // A negative number that rounds to zero reads as zero.
-    if (q != 0 && (bits >> 31) != 0)
-        *--p = '-';
-    text.append(p, end);
+    const char* p = SmallRealDigits(f, decimals, end);
+    if (p == nullptr)
+        return false;
+    text.append(p, static_cast<size_t>(end - p));
     return true;
 }
 
@@ -100,13 +155,152 @@ std::string Real(float f, int32_t decimals)
     return text;
 }
 
-uint64_t Fnv(uint64_t hash, const std::string& text)
+uint64_t Fnv(uint64_t hash, std::string_view text)
 {
-    for (unsigned char c : text) {
-        hash ^= c;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// The line of one event that the hash reads, built in place: a phase records
+// hundreds of thousands of events. Numbers are written backwards into a
+// scratch of their own and moved whole, as a fixed block.
+class EventLine {
+public:
+    void Clear() { size_ = 0; }
+    void Char(char c) { text_[size_++] = c; }
+    void Int(int64_t n)
+    {
+        char* p = UnsignedDigits(n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n), scratchEnd());
+        if (n < 0)
+            *--p = '-';
+        Move(p);
+    }
+    void Real(float f, int32_t decimals)
+    {
+        if (const char* p = SmallRealDigits(f, decimals, scratchEnd())) {
+            Move(p);
+            return;
+        }
+        std::string text;
+        AppendReal(text, f, decimals);
+        std::memcpy(text_ + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    std::string_view View() const { return {text_, size_}; }
+
+private:
+    // Numbers written here take at most kBlock characters (a 64-bit int
+    // with its sign, a small real with six decimals).
+    static constexpr size_t kBlock = 24;
+    char* scratchEnd() { return scratch_ + kBlock; }
+    void Move(const char* from)
+    {
+        // The block read from the number's first character stays inside the
+        // scratch; what lies past the number is overwritten or never read.
+        std::memcpy(text_ + size_, from, kBlock);
+        size_ += static_cast<size_t>(scratchEnd() - from);
+    }
+
+    // Two ints, a label and four numbers, the longest a float gives with
+    // five decimals (48 characters), and a block to spare.
+    char text_[320];
+    size_t size_ = 0;
+    char scratch_[2 * kBlock] = {};
+};
+
+// The units' places in the list, the first place of a unit listed twice: the
+// event lines name a unit each.
+class UnitPlaces {
+public:
+    explicit UnitPlaces(const HandleList& units)
+    {
+        size_t capacity = 16;
+        while (capacity < 2 * static_cast<size_t>(units.Count()))
+            capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            const Unit* unit = units.GetAs<Unit>(i);
+            size_t at = Home(unit);
+            while (slots_[at].place >= 0 && slots_[at].unit != unit)
+                at = (at + 1) & mask_;
+            if (slots_[at].place < 0)
+                slots_[at] = {unit, i};
+        }
+    }
+    // -1 for a unit not in the list.
+    int32_t Of(const Unit* unit) const
+    {
+        for (size_t at = Home(unit);; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.place < 0 || slot.unit == unit)
+                return slot.place;
+        }
+    }
+
+private:
+    struct Slot {
+        const Unit* unit = nullptr;
+        int32_t place = -1;
+    };
+    size_t Home(const Unit* unit) const
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(unit) >> 4) * 0x9e3779b97f4a7c15ull >> 40) & mask_;
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+// The unit an event names, if any.
+const Unit* EventUnit(const BattleEvent& e)
+{
+    switch (e.kind) {
+    case kBattleEventUnitState:
+        return e.state.unit;
+    case kBattleEventShot:
+        return e.shot.shooter;
+    case kBattleEventSound:
+        return e.sound.soundUnit;
+    case kBattleEventVehicleHit:
+        return e.vehicleHit.hitUnit;
+    default:
+        return nullptr;
+    }
+}
+
+// The event's hashed line: kind, tick, place, unit and, for a unit state,
+// its heading and speed.
+void WriteEventLine(EventLine& line, const BattleEvent& e, const UnitPlaces& places)
+{
+    line.Clear();
+    line.Int(static_cast<int>(e.kind));
+    line.Char(' ');
+    line.Int(e.tick);
+    line.Char(' ');
+    line.Real(e.x, 3);
+    line.Char(' ');
+    line.Real(e.y, 3);
+    line.Char(' ');
+    if (const Unit* unit = EventUnit(e); unit == nullptr) {
+        line.Char('-');
+    } else if (const int32_t index = places.Of(unit); index >= 0) {
+        line.Char('u');
+        line.Int(index);
+    } else {
+        line.Char('u');
+        line.Char('?');
+    }
+    if (e.kind == kBattleEventUnitState) {
+        line.Char(' ');
+        line.Real(e.state.heading, 3);
+        line.Char(' ');
+        line.Real(e.state.speed, 5);
+    }
+    line.Char('\n');
 }
 
 const char* EventKindName(int32_t kind)
@@ -401,7 +595,10 @@ void Scenario::FinishTurn()
     if (battle.tick <= kScenarioLastTick)
         RunTicks(kScenarioLastTick + 1 - battle.tick);
     battle.FinishActionPhase();
-    DescribeEvents(battle.events, eventsText_, stateCounts_, eventHash_);
+    if (describeEvents)
+        DescribeEvents(battle.events, eventsText_, stateCounts_, eventHash_);
+    else
+        HashEvents(battle.events, eventHash_);
     battle.playback.Rewind();
     battle.PlayToEnd();
     battle.DeleteEvents();
@@ -462,51 +659,15 @@ void Scenario::DescribeEvents(const BattleEventList& events, std::string& text, 
 {
     std::ostringstream out;
     stateCounts.resize(static_cast<size_t>(services.units.Count()) + 1, 0);
-    // A phase records hundreds of thousands of events: the units' places
-    // are looked up once, and each event's hashed line is built in place.
-    std::unordered_map<const Unit*, int32_t> places;
-    for (int32_t i = services.units.Count() - 1; i >= 0; --i)
-        places[services.units.GetAs<Unit>(i)] = i;
-    auto indexOf = [&places](const Unit* unit) {
-        const auto found = places.find(unit);
-        return found != places.end() ? found->second : -1;
-    };
-    std::string line;
+    const UnitPlaces places(services.units);
+    EventLine line;
     for (int32_t i = 0; i < events.Count(); ++i) {
         const BattleEvent& e = *events.At(i);
-        const Unit* unit = e.kind == kBattleEventUnitState ? e.state.unit
-                           : e.kind == kBattleEventShot    ? e.shot.shooter
-                           : e.kind == kBattleEventSound   ? e.sound.soundUnit
-                           : e.kind == kBattleEventVehicleHit ? e.vehicleHit.hitUnit
-                                                              : nullptr;
-        line.clear();
-        line += std::to_string(static_cast<int>(e.kind));
-        line += ' ';
-        line += std::to_string(e.tick);
-        line += ' ';
-        AppendReal(line, e.x, 3);
-        line += ' ';
-        AppendReal(line, e.y, 3);
-        line += ' ';
-        if (unit == nullptr) {
-            line += '-';
-        } else if (const int32_t index = indexOf(unit); index >= 0) {
-            line += 'u';
-            line += std::to_string(index);
-        } else {
-            line += "u?";
-        }
-        if (e.kind == kBattleEventUnitState) {
-            line += ' ';
-            AppendReal(line, e.state.heading, 3);
-            line += ' ';
-            AppendReal(line, e.state.speed, 5);
-        }
-        line += '\n';
-        hash = Fnv(hash, line);
+        WriteEventLine(line, e, places);
+        hash = Fnv(hash, line.View());
 
         if (e.kind == kBattleEventUnitState && condenseStateEvents) {
-            const int32_t index = indexOf(e.state.unit);
+            const int32_t index = places.Of(e.state.unit);
             ++stateCounts[index >= 0 ? static_cast<size_t>(index) : stateCounts.size() - 1];
             continue;
         }
@@ -538,6 +699,16 @@ void Scenario::DescribeEvents(const BattleEventList& events, std::string& text, 
     text += out.str();
 }
 
+void Scenario::HashEvents(const BattleEventList& events, uint64_t& hash) const
+{
+    const UnitPlaces places(services.units);
+    EventLine line;
+    for (int32_t i = 0; i < events.Count(); ++i) {
+        WriteEventLine(line, *events.At(i), places);
+        hash = Fnv(hash, line.View());
+    }
+}
+
 std::string Scenario::EventsText()
 {
     std::string text = eventsText_;
@@ -557,10 +728,8 @@ std::string Scenario::Log() { return samples_.str() + "events\n" + EventsText();
 
 uint64_t Scenario::EventHash()
 {
-    std::string text;
-    std::vector<int32_t> stateCounts;
     uint64_t hash = eventHash_;
-    DescribeEvents(Events(), text, stateCounts, hash);
+    HashEvents(Events(), hash);
     return hash;
 }
 

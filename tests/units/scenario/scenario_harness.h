@@ -186,6 +186,9 @@ public:
     // Kept for scenarios written when the harness resolved area effects
     // only on demand; the battle now always resolves them.
     bool areaEffects = true;
+    // The finished turns' events kept as text for Log and EventsText; without
+    // it only their hash is kept, which is all a benchmark reads.
+    bool describeEvents = true;
     // Lines a unit kind adds to its sample; a hook for the kinds' own fields.
     std::function<void(std::ostream&, Unit&)> describe;
 
@@ -204,6 +207,8 @@ private:
     std::string Label(const Unit* unit) const;
     void DescribeEvents(const BattleEventList& events, std::string& text, std::vector<int32_t>& stateCounts,
                         uint64_t& hash) const;
+    // The hash DescribeEvents gives, without the text.
+    void HashEvents(const BattleEventList& events, uint64_t& hash) const;
 
     std::ostringstream samples_;
     uint64_t drawsAtStart_ = 0;
