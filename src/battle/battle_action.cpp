@@ -67,11 +67,6 @@ int32_t SoundSlot(int32_t tick)
     return TruncateToInt32(static_cast<float>(tick) * 2.0f * 0.025f);
 }
 
-BattleEvent* EventAt(const HandleList& list, int32_t index)
-{
-    return dynamic_cast<BattleEvent*>(list.Get(index));
-}
-
 bool IsSound(const BattleEvent* event)
 {
     return event != nullptr && event->kind == kBattleEventSound;
@@ -272,7 +267,7 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
     int32_t cutOff[kSoundSlots] = {};
     std::memset(counters, 0, sizeof counters);
     for (int32_t i = 0; i < events.Count(); ++i) {
-        BattleEvent* event = EventAt(events, i);
+        BattleEvent* event = events.At(i);
         if (!IsSound(event) || !event->sound.audible[0] || !event->sound.audible[1])
             continue;
         const int32_t s = SoundSlot(event->tick);
@@ -285,7 +280,7 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
                 d = kSoundSlots - 1 - s;
             } else {
                 for (int32_t j = i + 1; j < events.Count(); ++j) {
-                    BattleEvent* next = EventAt(events, j);
+                    BattleEvent* next = events.At(j);
                     if (IsSound(next) && next->sound.looping && next->sound.soundUnit == event->sound.soundUnit) {
                         d = SoundSlot(next->tick) - (s + 1);
                         break;
@@ -348,7 +343,7 @@ void Battle::StartPlayback(bool computed)
         uint8_t variants[kPreloadedSounds];
         int32_t count = 0;
         for (int32_t i = 0; i < events.Count() && count < kPreloadedSounds; ++i) {
-            BattleEvent* event = EventAt(events, i);
+            BattleEvent* event = events.At(i);
             if (!IsSound(event) || !event->sound.audible[controller->localSide])
                 continue;
             numbers[count] = event->sound.soundNumber;

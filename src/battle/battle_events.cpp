@@ -541,15 +541,50 @@ MapEvent MapEventOf(const BattleEvent& event)
 
 void BattleEventList::SortForPlayback()
 {
-    // A stable merge sort: the result of any stable sort, without the
-    // insertion sort's quadratic time on a long list out of order.
+    // Any stable sort gives the same list. A phase records a few thousand
+    // ticks of events with presence codes 0 to 3: a stable counting sort by
+    // (tick, rank, presence), the comparison's own order, takes one pass.
+    // Anything else goes through a merge sort, without the insertion sort's
+    // quadratic time on a long list out of order.
     const int32_t n = Count();
     if (n < 2)
         return;
+    constexpr int32_t kRanks = 3;
+    constexpr int32_t kPresences = 4;
+    constexpr int32_t kCodes = kRanks * kPresences;
     std::vector<BaseObject*> a(static_cast<size_t>(n));
     std::vector<BaseObject*> b(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        a[static_cast<size_t>(i)] = Get(i);
+    std::vector<int32_t> keys(static_cast<size_t>(n));
+    int32_t lowest = INT16_MAX;
+    int32_t highest = INT16_MIN;
+    bool counted = true;
+    for (int32_t i = 0; i < n; ++i) {
+        const BattleEvent& event = *At(i);
+        a[static_cast<size_t>(i)] = At(i);
+        const int32_t presence = event.kind == kBattleEventUnitState ? event.state.presence : 1;
+        counted = counted && presence >= 0 && presence < kPresences;
+        lowest = std::min<int32_t>(lowest, event.tick);
+        highest = std::max<int32_t>(highest, event.tick);
+        if (counted)
+            keys[static_cast<size_t>(i)] = event.tick * kCodes + SoundRank(event) * kPresences + presence;
+    }
+    if (counted) {
+        std::vector<int32_t> starts(static_cast<size_t>((highest - lowest + 1) * kCodes + 1), 0);
+        const int32_t base = lowest * kCodes;
+        for (int32_t& key : keys) {
+            key -= base;
+            ++starts[static_cast<size_t>(key) + 1];
+        }
+        for (size_t k = 1; k < starts.size(); ++k)
+            starts[k] += starts[k - 1];
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t& start = starts[static_cast<size_t>(keys[static_cast<size_t>(i)])];
+            b[static_cast<size_t>(start++)] = a[static_cast<size_t>(i)];
+        }
+        for (int32_t i = 0; i < n; ++i)
+            SetAt(i, b[static_cast<size_t>(i)], false);
+        return;
+    }
     for (size_t width = 1; width < a.size(); width *= 2) {
         for (size_t lo = 0; lo < a.size(); lo += 2 * width) {
             const size_t mid = std::min(lo + width, a.size());

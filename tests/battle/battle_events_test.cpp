@@ -526,16 +526,34 @@ TEST(BattleEventListTest, OrderAtOneTick)
     }
 }
 
-TEST(BattleEventListTest, SortIsStableAndLeavesASortedListAlone)
+// The phase's lists (ticks from -1, presence codes 0 to 2) and lists the
+// quick sort does not take (a presence code past 3, a negative one) sort
+// alike.
+struct SortCase {
+    int32_t firstTick;
+    int32_t ticks;
+    int32_t firstPresence;
+    int32_t presences;
+};
+
+class BattleEventSortTest : public ::testing::TestWithParam<SortCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Lists, BattleEventSortTest,
+                         ::testing::Values(SortCase{0, 40, 1, 2}, SortCase{-1, 2500, 0, 3}, SortCase{0, 40, 0, 5},
+                                           SortCase{30000, 2767, -1, 3}, SortCase{-32768, 3, 0, 4}));
+
+TEST_P(BattleEventSortTest, SortIsStableAndLeavesASortedListAlone)
 {
+    const SortCase c = GetParam();
     SetRandomSeed(7);
     BattleEventList list;
     const BattleEventKind kinds[] = {kBattleEventUnitState, kBattleEventShot, kBattleEventSound,
                                      kBattleEventGroundObjectReveal, kBattleEventFire};
     for (int i = 0; i < 600; ++i) {
-        BattleEvent* e = list.NewEvent(RandomInt(40), 0);
+        BattleEvent* e = list.NewEvent(0, 0);
+        e->tick = static_cast<int16_t>(c.firstTick + RandomInt(c.ticks));
         e->kind = kinds[RandomInt(5)];
-        e->state.presence = 1 + RandomInt(2);
+        e->state.presence = c.firstPresence + RandomInt(c.presences);
         e->x = static_cast<float>(i);  // the original place
     }
     OrderedHandleList reference;
