@@ -523,7 +523,8 @@ public:
     MoraleState MoraleLevel() const;
     int32_t SpotLevelForViewer(bool ignoreFalsePosition);
     int32_t SpotLevelForSide(SideIndex viewer, bool ignoreFalsePosition);
-    bool IsSpotted() const;
+    // Inline: the scans ask it of every unit of the battle.
+    bool IsSpotted() const { return spotLevel >= kSpotSeen && !shownElsewhere && !hiddenFlag && offMapState == 0; }
     float ExposureNear(float px, float py, bool option, bool average);
     float ThreatAtPoint(float px, float py, const uint8_t* knowledge);
     void AddWeightedPosition(bool useX, float& sum, float& total, bool heavy);

@@ -30,6 +30,12 @@ public:
         Refresh(units);
         return vehicles_;
     }
+    // Every element as At gives it, in list order.
+    std::span<Unit* const> Units(const HandleList& units)
+    {
+        Refresh(units);
+        return units_;
+    }
 
 private:
     // Inline: the walks ask for every element; the list seldom changes.

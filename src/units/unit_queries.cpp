@@ -44,11 +44,6 @@ int32_t Unit::SpotLevelForViewer(bool ignoreFalsePosition)
     return SpotLevelForSide(ViewingSide(), ignoreFalsePosition);
 }
 
-bool Unit::IsSpotted() const
-{
-    return spotLevel >= kSpotSeen && !shownElsewhere && !hiddenFlag && offMapState == 0;
-}
-
 bool Unit::AcceptsOrders()
 {
     UnitServices& services = GetUnitServices();

@@ -186,16 +186,12 @@ bool Unit::TargetPosition(float* outX, float* outY, float* outZ)
 {
     float px = 0.0f;
     float py = 0.0f;
-    float pz = 0.0f;
     if (target != nullptr) {
         px = target->x;
         py = target->y;
-        pz = target->Elevation();
     } else if (areaFire) {
         px = areaX;
         py = areaY;
-        BattleMap* map = GetUnitServices().CurrentMap();
-        pz = map != nullptr ? map->SurfaceHeightAt(px, py) : 0.0f;
     } else {
         return false;
     }
@@ -203,8 +199,16 @@ bool Unit::TargetPosition(float* outX, float* outY, float* outZ)
         *outX = px;
     if (outY != nullptr)
         *outY = py;
-    if (outZ != nullptr)
-        *outZ = pz;
+    // The height only when asked: most callers want the point on the map,
+    // and the height questions change nothing.
+    if (outZ != nullptr) {
+        if (target != nullptr) {
+            *outZ = target->Elevation();
+        } else {
+            BattleMap* map = GetUnitServices().CurrentMap();
+            *outZ = map != nullptr ? map->SurfaceHeightAt(px, py) : 0.0f;
+        }
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cmath>
 
@@ -350,6 +351,54 @@ TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
             EXPECT_NE(map.GetLosCache(), nullptr);
         }
     }
+}
+
+// A fire decision that changes the unit list when it hears of its first
+// candidate.
+class ChangesTheList : public FakeAiHooks {
+public:
+    void FireDecision(Unit& unit, Unit* candidate, bool flag) override
+    {
+        FakeAiHooks::FireDecision(unit, candidate, flag);
+        if (asked.size() == 1 && change)
+            change();
+    }
+    std::function<void()> change;
+};
+
+// A scan offers the enemies in list order, itself and friends left out, the
+// target alone when held to it, and goes on along the list as it stands when
+// a decision changes it.
+TEST_F(VehicleWeaponsTest, ScanOffersTheEnemiesOfTheListAsItStands)
+{
+    ChangesTheList ai;
+    Vehicle* v = Make(kPanzerIvH, 100.0f, 100.0f, 0.0f);
+    TestUnit* a = Enemy(*v, 10.0f, 50.0f);
+    TestUnit* friendly = Enemy(*v, 20.0f, 50.0f);
+    friendly->side = v->side;
+    TestUnit* b = Enemy(*v, 30.0f, 50.0f);
+    TestUnit* c = Enemy(*v, 40.0f, 50.0f);
+    TestUnit* late = Enemy(*v, 50.0f, 50.0f);
+    HandleList& list = operation.units;
+    list.Remove(late, false);
+    Unit* found = nullptr;
+
+    v->CheckAreaFireTarget(0.0f, 181.0f, 1000.0f, false, &found, false, false);
+    EXPECT_EQ(ai.asked, (std::vector<Unit*>{a, b, c}));
+
+    ai.asked.clear();
+    v->target = c;
+    v->CheckAreaFireTarget(0.0f, 181.0f, 1000.0f, true, &found, false, false);
+    EXPECT_EQ(ai.asked, (std::vector<Unit*>{c}));
+    v->target = nullptr;
+
+    ai.asked.clear();
+    ai.change = [&] {
+        list.Remove(b, false);
+        list.Append(late);
+    };
+    v->CheckAreaFireTarget(0.0f, 181.0f, 1000.0f, false, &found, false, false);
+    EXPECT_EQ(ai.asked, (std::vector<Unit*>{a, c, late}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -188,7 +189,7 @@ bool Vehicle::FireMainGun(bool hasPoint, float px, float py)
     const VehicleType& t = Type();
     if ((target == nullptr && !areaFire) || turnRate != 0.0f || !useMainGun || gunDestroyed ||
         reloadCountdown != 0.0f || t.mainWeapon == kWeaponNone || !hasPoint ||
-        !IsPointInArc(TurretBearing(), 0.4f, px, py) ||
+        !PointInArcOf(*this, TurretBearing(), 0.4f, px, py) ||
         (target != nullptr && target->kind == kUnitKindFortification))
         return false;
     ElevateGun();

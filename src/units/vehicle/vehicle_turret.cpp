@@ -5,6 +5,7 @@
 #include "units/database_records.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -80,7 +81,7 @@ float Vehicle::TurretTraverseRate()
 
 void Vehicle::PointTurretAt(float px, float py)
 {
-    float b = AngleOfVector(px - x, py - y) - heading;
+    float b = BearingOfOffset(px - x, py - y) - heading;
     if (b <= -180.0f)
         b += 360.0f;
     else if (b > 180.0f)
@@ -93,8 +94,11 @@ void Vehicle::TraverseTowardBearing(float px, float py)
 {
     const float T = TurretBearing();
     const float r = TurretTraverseRate();
-    if (IsPointInArc(T, r, px, py)) {
-        if (!IsPointInArc(T, 0.03f, px, py))
+    // One bearing of the point for both arcs and the direction of the step.
+    const float bearing = BearingOfOffset(px - x, py - y);
+    const float off = HeadingOffset(T, bearing, true);
+    if (off <= r) {
+        if (!(off <= 0.03f))
             PointTurretAt(px, py);
         if (turretTurnStep != 0.0f) {
             turretTurnStep = 0.0f;
@@ -102,7 +106,7 @@ void Vehicle::TraverseTowardBearing(float px, float py)
         }
         return;
     }
-    const float diff = T - AngleOfVector(px - x, py - y);
+    const float diff = T - bearing;
     float step = r;
     if (diff < -180.0f || (diff > 0.0f && diff <= 180.0f))
         step = -r;
@@ -112,7 +116,7 @@ void Vehicle::TraverseTowardBearing(float px, float py)
     if (!HasTurret() && (std::abs(forward) >= 90 || std::abs(back) >= 90) && diff != 0.0f) {
         // A wide mount swings across the hull axis in front, or behind for
         // a rear-facing gun, never through the hull.
-        const bool pointSide = AngleOffHeading(heading, px, py, false) < 0.0f;
+        const bool pointSide = HeadingOffset(heading, bearing, false) < 0.0f;
         const bool gunSide = turretBearing > 0.0f;
         if (pointSide != gunSide) {
             const bool positive = forward >= 0 ? pointSide : !pointSide;
@@ -140,7 +144,7 @@ bool Vehicle::GunBearsOnPoint(float px, float py)
     if (!(reloadCountdown >= 0.0f && reloadCountdown < 0.5f) || !useMainGun || Type().mainWeapon == kWeaponNone)
         return false;
     if (HasTurret())
-        return IsPointInArc(TurretBearing(), 5.0f, px, py);
+        return PointInArcOf(*this, TurretBearing(), 5.0f, px, py);
     return MountArcCovers(px, py, turnRate != 0.0f);
 }
 

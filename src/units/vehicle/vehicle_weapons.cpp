@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
@@ -11,6 +12,7 @@
 #include "units/unit_list_queries.h"
 #include "units/unit_services.h"
 #include "units/unit_sight.h"
+#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -76,13 +78,12 @@ struct MachineGunScan {
     bool aircraftAllowed;
 };
 
-bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, const KeptSightAnswers& kept)
+// Whether FireDecision hears of the candidate, a unit of the other side (the
+// target itself when the scan is held to it), which the scan has checked.
+bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, const KeptSightAnswers& kept,
+                              UnitAiHooks& hooks)
 {
-    if (u == nullptr || u == &v)
-        return false;
-    if (scan.limitToTarget && v.target != nullptr && u != v.target)
-        return false;
-    if (u->side == v.side || !u->inPlay || !u->IsSpotted())
+    if (!u->inPlay || !u->IsSpotted())
         return false;
     if (u->kind == kUnitKindAircraft && !scan.aircraftAllowed)
         return false;
@@ -103,7 +104,7 @@ bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, c
     // traces, yet leave nothing behind when the cache forgets the answers.
     // Asked before the reach in space, which needs two heights and seldom
     // turns one away.
-    if (!kept.For(*u) && !GetUnitAiHooks().MayTakeCandidate(v, *u, true))
+    if (!kept.For(*u) && !hooks.MayTakeCandidate(v, *u, true))
         return false;
     if (!(v.DistanceToUnit(u) < scan.maxRange))
         return false;
@@ -230,7 +231,7 @@ bool Vehicle::MountArcCovers(float px, float py, bool half)
         minus = minus / 2.0f;
     }
     const float reference = t.mountDirection < 0 ? heading + 180.0f : heading;
-    const float offset = AngleOffHeading(reference, px, py, false);
+    const float offset = OffsetFromHeading(*this, reference, px, py, false);
     return offset > 0.0f ? offset <= minus : -offset <= plus;
 }
 
@@ -358,12 +359,22 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
         const MachineGunScan scan{ScanArc(arcCentre, halfWidth), maxRange, limitToTarget, hullGroup, aircraftAllowed};
         const KeptSightAnswers kept(*this);
-        // The scan walks every unit of the battle: the index read inline.
+        // The scan walks every unit of the battle, half of them friends: the
+        // index's elements read directly, taken again should the list change
+        // under a question, and a friend turned away before any call.
         UnitListIndex& index = GetUnitServices().UnitsIndex();
-        for (int32_t i = 0; i < units->Count(); ++i) {
-            Unit* u = index.At(*units, i);
-            if (ConsiderMachineGunTarget(*this, u, scan, kept))
+        std::span<Unit* const> all = index.Units(*units);
+        uint64_t seen = units->Changes();
+        for (size_t i = 0; i < all.size(); ++i) {
+            Unit* u = all[i];
+            if (u == nullptr || u == this || u->side == side || (limitToTarget && target != nullptr && u != target))
+                continue;
+            if (ConsiderMachineGunTarget(*this, u, scan, kept, hooks))
                 FireDecision(u, true);
+            if (units->Changes() != seen) {
+                all = index.Units(*units);
+                seen = units->Changes();
+            }
         }
     }
     areaFire = savedArea;
