@@ -7,6 +7,7 @@
 #include "ai/group_orders.h"
 #include "ai/objective_area.h"
 #include "battle/battle.h"
+#include "foundation/float_bits.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "map/battle_map.h"
@@ -128,70 +129,162 @@ int32_t VisibleTargetValue(int32_t value, float visibilityRange)
     return v;
 }
 
+namespace {
+
+// A unit that weighs on the presence at points: not surrendered, seen, and
+// neither riding nor in a casemate.
+bool WeighsOnPresence(Unit& unit)
+{
+    if (!unit.inPlay || unit.spotLevel < kSpotSeen || unit.HasSurrendered())
+        return false;
+    if (unit.IsInfantry())
+        return !unit.IsRiding(false);
+    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    return vehicle != nullptr && !vehicle->IsCasemate();
+}
+
+// An enemy's strength near it; -50 stands for a unit of the planned side.
+float PresenceStrength(Unit& unit)
+{
+    float strength = 0.0f;
+    if (unit.IsInfantry()) {
+        const int32_t full = unit.FullStrength();
+        strength = unit.HasGun(false) ? unit.EstimateValue(false, nullptr)
+                   : full > 0         ? 8.0f * static_cast<float>(unit.MenRemaining()) / static_cast<float>(full)
+                                      : 0.0f;
+        strength *= 3.0303f * unit.ExposureNear(unit.x, unit.y, true, true);
+    } else {
+        strength = unit.CanMove() ? 20.0f : 1.0f;
+    }
+    if (!unit.IsSpotted())
+        strength *= 0.5f;
+    return strength;
+}
+
+// What an enemy beyond the point is worth as a target.
+float PresenceWorth(Unit& unit)
+{
+    float worth = unit.EstimateValue(false, nullptr);
+    if (!unit.HasGun(true))
+        worth *= 0.33f;
+    else if (!unit.HasGun(false))
+        worth *= 0.6f;
+    if (unit.MobilityClass() <= 1)
+        worth *= 2.0f;
+    if (unit.speed != 0.0f || (unit.heightAboveGround > 0.0f && unit.heightAboveGround < 1.0f))
+        worth *= 0.33f;
+    if (unit.target == nullptr)
+        worth *= 0.33f;
+    return worth;
+}
+
+// The home edge's axis is stretched: a unit counts less far across it.
+void ScaleOffset(int32_t edge, float& dx, float& dy)
+{
+    if (edge == 0 || edge == 2)
+        dy *= 2.5f;
+    else
+        dx *= 2.5f;
+}
+
+bool IsBeyond(int32_t edge, float dx, float dy)
+{
+    return (edge == 0 && dy > 0.0f) || (edge == 1 && dy < 0.0f) || (edge == 2 && dx > 0.0f) ||
+           (edge == 3 && dx < 0.0f);
+}
+
+// One unit's share of the point's presence and target value, d its scaled
+// distance (under 200).
+void AddPresence(float d, float strength, float worth, int32_t& presence, int32_t& value)
+{
+    const float w = d <= 10.0f ? 1.0f : 1.05263f - 0.00526316f * d;
+    const float w5 = w * w * w * w * w;
+    const float weighted = strength * w5;
+    presence = TruncateToInt32(static_cast<float>(presence) + weighted + (weighted > 0.0f ? 0.4f : -0.4f));
+    value = TruncateToInt32(static_cast<float>(value) + w5 * worth + 0.4f);
+}
+
+constexpr float kOwnStrength = -50.0f;
+constexpr float kPresenceReach = 200.0f;
+
+}  // namespace
+
 int32_t EnemyPresenceAt(Battle& battle, float x, float y, int32_t side, int32_t& targetValue)
 {
     const int32_t e = battle.HomeEdge(side);
-    const bool lateral = e == 0 || e == 2;
     int32_t presence = 0, value = 0;
     for (int32_t i = 0; i < battle.units.Count(); ++i) {
         Unit* unit = UnitOf(battle.units, i);
-        if (unit == nullptr || !unit->inPlay || unit->spotLevel < kSpotSeen || unit->HasSurrendered())
+        if (unit == nullptr || !WeighsOnPresence(*unit))
             continue;
-        if (unit->IsInfantry()) {
-            if (unit->IsRiding(false))
-                continue;
-        } else if (auto* vehicle = dynamic_cast<Vehicle*>(unit)) {
-            if (vehicle->IsCasemate())
-                continue;
-        } else {
-            continue;
-        }
         float ax = unit->x, ay = unit->y;
         unit->ApparentPosition(&ax, &ay, nullptr);
         float dx = x - ax, dy = y - ay;
-        if (lateral)
-            dy *= 2.5f;
-        else
-            dx *= 2.5f;
+        ScaleOffset(e, dx, dy);
         const float d = std::sqrt(dx * dx + dy * dy);
-        if (d >= 200.0f)
+        if (d >= kPresenceReach)
             continue;
-        const float w = d <= 10.0f ? 1.0f : 1.05263f - 0.00526316f * d;
-        const float w5 = w * w * w * w * w;
-        float strength = -50.0f, worth = 0.0f;
+        float strength = kOwnStrength, worth = 0.0f;
         if (UnitSide(*unit) != side) {
-            if (unit->IsInfantry()) {
-                const int32_t full = unit->FullStrength();
-                strength = unit->HasGun(false) ? unit->EstimateValue(false, nullptr)
-                           : full > 0 ? 8.0f * static_cast<float>(unit->MenRemaining()) / static_cast<float>(full)
-                                      : 0.0f;
-                strength *= 3.0303f * unit->ExposureNear(unit->x, unit->y, true, true);
-            } else {
-                strength = unit->CanMove() ? 20.0f : 1.0f;
-            }
-            if (!unit->IsSpotted())
-                strength *= 0.5f;
-            const bool beyond = (e == 0 && dy > 0.0f) || (e == 1 && dy < 0.0f) || (e == 2 && dx > 0.0f) ||
-                                (e == 3 && dx < 0.0f);
-            if (beyond) {
-                worth = unit->EstimateValue(false, nullptr);
-                if (!unit->HasGun(true))
-                    worth *= 0.33f;
-                else if (!unit->HasGun(false))
-                    worth *= 0.6f;
-                if (unit->MobilityClass() <= 1)
-                    worth *= 2.0f;
-                if (unit->speed != 0.0f || (unit->heightAboveGround > 0.0f && unit->heightAboveGround < 1.0f))
-                    worth *= 0.33f;
-                if (unit->target == nullptr)
-                    worth *= 0.33f;
-            }
+            strength = PresenceStrength(*unit);
+            if (IsBeyond(e, dx, dy))
+                worth = PresenceWorth(*unit);
         }
-        const float weighted = strength * w5;
-        presence = TruncateToInt32(static_cast<float>(presence) + weighted + (weighted > 0.0f ? 0.4f : -0.4f));
-        value = TruncateToInt32(static_cast<float>(value) + w5 * worth + 0.4f);
+        AddPresence(d, strength, worth, presence, value);
     }
     targetValue = VisibleTargetValue(value, battle.visibilityRange);
+    return presence;
+}
+
+EnemyPresenceField::EnemyPresenceField(Battle& battle, int32_t side)
+    : battle_(battle), edge_(battle.HomeEdge(side))
+{
+    for (int32_t i = 0; i < battle.units.Count(); ++i) {
+        Unit* unit = UnitOf(battle.units, i);
+        if (unit == nullptr || !WeighsOnPresence(*unit))
+            continue;
+        Source source;
+        source.unit = unit;
+        source.x = unit->x;
+        source.y = unit->y;
+        unit->ApparentPosition(&source.x, &source.y, nullptr);
+        source.enemy = UnitSide(*unit) != side;
+        sources_.push_back(source);
+    }
+}
+
+int32_t EnemyPresenceField::At(float x, float y, int32_t& targetValue)
+{
+    // The units within reach along x, for every point of the column.
+    if (!columnValid_ || !SameBits(x, columnX_)) {
+        columnValid_ = true;
+        columnX_ = x;
+        column_.clear();
+        for (size_t k = 0; k < sources_.size(); ++k) {
+            float dx = x - sources_[k].x, dy = 0.0f;
+            ScaleOffset(edge_, dx, dy);
+            // |dx| of 200 or more puts d at 200 or more however it rounds.
+            if (std::fabs(dx) < kPresenceReach)
+                column_.push_back(k);
+        }
+    }
+    int32_t presence = 0, value = 0;
+    for (const size_t k : column_) {
+        Source& source = sources_[k];
+        float dx = x - source.x, dy = y - source.y;
+        ScaleOffset(edge_, dx, dy);
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d >= kPresenceReach)
+            continue;
+        float strength = kOwnStrength, worth = 0.0f;
+        if (source.enemy) {
+            strength = source.strength.Get(true, [&] { return PresenceStrength(*source.unit); });
+            if (IsBeyond(edge_, dx, dy))
+                worth = source.worth.Get(true, [&] { return PresenceWorth(*source.unit); });
+        }
+        AddPresence(d, strength, worth, presence, value);
+    }
+    targetValue = VisibleTargetValue(value, battle_.visibilityRange);
     return presence;
 }
 
@@ -235,6 +328,7 @@ void PlanAreaFire(Battle& battle)
         return;
     OrderedHandleList points;
     points.InitDerived();
+    EnemyPresenceField presence(battle, side);
     const int32_t rows = battle.map->Width(), columns = battle.map->Height();
     for (int32_t i = (rows + 1) / 2 - 1; i >= 0; --i) {
         for (int32_t j = (columns + 1) / 2 - 1; j >= 0; --j) {
@@ -242,7 +336,8 @@ void PlanAreaFire(Battle& battle)
             point->x = static_cast<float>((2 * i + 1) * 20);
             point->y = static_cast<float>((2 * j + 1) * 20);
             int32_t v = 0;
-            point->presence = EnemyPresenceAt(battle, point->x, point->y, side, v);
+            point->presence = presence.At(point->x, point->y, v);
+
             if (v > point->presence) {
                 point->presence = v;
                 point->targetValue = true;
