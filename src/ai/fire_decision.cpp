@@ -10,6 +10,7 @@
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
+#include "units/unit_sight.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -351,13 +352,18 @@ void FireDecision(Unit& unit, Unit& candidate, bool scanning)
         unit.ammunitionKind = kind;
 }
 
-void ScoreTargetCandidate(Unit& candidate, Unit& unit)
+void ScoreTargetCandidate(Unit& candidate, Unit& unit, const LastingSightEntries* kept)
 {
     if (&candidate == &unit || candidate.kind == kUnitKindFortification || !candidate.IsSpotted())
         return;
     if (candidate.IsRiding(true) || unit.IsRiding(false) || !unit.IsCandidateTarget(&candidate))
         return;
     if (!candidate.inPlay && !(unit.keepTarget && &candidate == unit.target))
+        return;
+    // A candidate the decision would turn away at once needs no sight
+    // question where its answer would not be kept: most of a scan's
+    // candidates are out of reach.
+    if (kept != nullptr && !kept->With(candidate) && !GetUnitAiHooks().MayTakeCandidate(unit, candidate, true))
         return;
     if (!unit.CanSeeUnit(&candidate))
         return;
@@ -400,7 +406,8 @@ bool AcquireTarget(Unit& unit, bool forced)
         if (unit.CanFireMainWeapon()) {
             gFireScan.launcherInBuilding = unit.IsLauncherInBuilding();
             shared.bestScore = -1.0f;
-            ForEachBattleUnit([&](Unit& candidate) { ScoreTargetCandidate(candidate, unit); });
+            const LastingSightEntries kept(unit);
+            ForEachBattleUnit([&](Unit& candidate) { ScoreTargetCandidate(candidate, unit, &kept); });
         }
         Unit* best = shared.bestUnit;
         Unit* old = unit.target;

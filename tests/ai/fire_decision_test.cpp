@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "ai/fire_decision.h"
@@ -9,6 +10,7 @@
 #include "ai_test_support.h"
 #include "foundation/random.h"
 #include "map/sight_trace_count.h"
+#include "units/unit_sight.h"
 
 using namespace aitest;
 
@@ -276,6 +278,54 @@ TEST_F(FireDecisionTest, CandidatesLeftOutOfAScanChangeNothing)
                 u->target = nullptr;
             }
         }
+    }
+}
+
+// A scan that leaves out the sight questions of the candidates turned away
+// at once rates the others alike: the same best, score and draws, and fewer
+// traces. The cache is off, as when the computer plans.
+TEST_F(FireDecisionTest, ScanWithoutKeptSightLeavesOutOnlyCandidatesTurnedAway)
+{
+    Infantry* pak = Team(kPak40Crew, kForceGermanArmy, 300.0f, 100.0f, 0.0f);
+    Vehicle* panzer = Tank(kPanzerIvH, kForceGermanArmy, 200.0f, 250.0f, 0.0f);
+    Infantry* rifles = Team(kGermanRifleSquad, kForceGermanArmy, 100.0f, 300.0f, 0.0f);
+    const float enemies[][2] = {{500, 120}, {700, 300}, {1000, 80}, {1060, kBuildingLineY}, {2900, 200}, {600, 50}};
+    for (const auto& p : enemies)
+        Team(kUsRifleSquad, kForceUsArmy, p[0], p[1], 180.0f);
+    Tank(kShermanM4, kForceUsArmy, 900.0f, 250.0f, 180.0f);
+    Tank(kShermanM4, kForceUsArmy, 2500.0f, 150.0f, 180.0f);
+    services.map->SetLosCacheEnabled(false);
+    for (Unit* unit : std::initializer_list<Unit*>{pak, panzer, rifles}) {
+        struct Scan {
+            Unit* best;
+            float score;
+            uint64_t draws, traces;
+            int32_t next;
+        };
+        const auto scan = [&](bool shortcut) {
+            SetRandomSeed(99);
+            UnitAiHooks& shared = GetUnitAiHooks();
+            shared.bestUnit = nullptr;
+            shared.bestScore = -1.0f;
+            const uint64_t draws = RandomStepCount();
+            const uint64_t traces = gSightTraceCount;
+            const LastingSightEntries kept(*unit);
+            ForEachBattleUnit([&](Unit& c) { ScoreTargetCandidate(c, *unit, shortcut ? &kept : nullptr); });
+            return Scan{shared.bestUnit, shared.bestScore, RandomStepCount() - draws, gSightTraceCount - traces,
+                        RawRandom()};
+        };
+        const Scan plain = scan(false);
+        const Scan shortened = scan(true);
+        EXPECT_NE(plain.best, nullptr);
+        EXPECT_EQ(shortened.best, plain.best);
+        EXPECT_EQ(shortened.score, plain.score);
+        EXPECT_EQ(shortened.draws, plain.draws);
+        EXPECT_EQ(shortened.next, plain.next);
+        // The squad cannot reach the two farthest enemies.
+        if (unit == rifles)
+            EXPECT_LT(shortened.traces, plain.traces);
+        else
+            EXPECT_LE(shortened.traces, plain.traces);
     }
 }
 
