@@ -257,7 +257,9 @@ float HeBlastValue(int32_t weapon, int32_t ammoKind)
     return b;
 }
 
-float ProjectileFlight(int32_t weapon, int32_t ammoKind, float range, float* outVelocity)
+namespace {
+
+float WorkOutProjectileFlight(int32_t weapon, int32_t ammoKind, float range, float* outVelocity)
 {
     const WeaponType* w = FindWeaponType(weapon);
     if (w == nullptr || !ValidKind(ammoKind)) {
@@ -291,6 +293,42 @@ float ProjectileFlight(int32_t weapon, int32_t ammoKind, float range, float* out
     if (outVelocity != nullptr)
         *outVelocity = v;
     return t;
+}
+
+// A flight by its question. The fire estimates ask the same weapon, round
+// and range many times over (once per armour plate of a target), and the
+// walk to the range takes a step per hundredth of a second. The answer
+// follows from the question and the weapon's record alone.
+struct FlightMemo {
+    bool valid = false;
+    int32_t weapon = 0;
+    int32_t ammoKind = 0;
+    uint32_t range = 0;  // the float's bits
+    uint32_t generation = 0;
+    float time = 0.0f;
+    float velocity = 0.0f;
+};
+constexpr size_t kFlightMemos = 1024;
+FlightMemo gFlightMemos[kFlightMemos];
+
+}  // namespace
+
+float ProjectileFlight(int32_t weapon, int32_t ammoKind, float range, float* outVelocity)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(range);
+    const uint64_t h = (static_cast<uint64_t>(bits) << 32 | static_cast<uint32_t>(weapon) << 4 |
+                        (static_cast<uint32_t>(ammoKind) & 0xf)) *
+                       0x9e3779b97f4a7c15ull;
+    FlightMemo& m = gFlightMemos[(h >> 40) % kFlightMemos];
+    if (!m.valid || m.weapon != weapon || m.ammoKind != ammoKind || m.range != bits ||
+        m.generation != gGameDatabaseGeneration) {
+        float velocity = 0.0f;
+        const float time = WorkOutProjectileFlight(weapon, ammoKind, range, &velocity);
+        m = FlightMemo{true, weapon, ammoKind, bits, gGameDatabaseGeneration, time, velocity};
+    }
+    if (outVelocity != nullptr)
+        *outVelocity = m.velocity;
+    return m.time;
 }
 
 float ResolvePenetration(bool random, float range, int32_t weapon, int32_t ammoKind, uint8_t hardFaced,

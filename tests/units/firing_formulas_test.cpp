@@ -6,9 +6,12 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "condition_services.h"
 #include "database_fixture.h"
+#include "foundation/float_bits.h"
 #include "foundation/random.h"
 #include "unit_test_ids.h"
 
@@ -300,6 +303,38 @@ TEST_F(Formulas, ProjectileFlight)
     ASSERT_TRUE(Reload());
     EXPECT_NEAR(ProjectileFlight(kKwK36, kAmmoAp, 1, &v), 1.0f, 0.02f);
     EXPECT_LE(v, 1.0f);
+}
+
+// Flights asked again, after enough others to push many out of memory, come
+// out to the bit as they were worked out the first time.
+TEST_F(Formulas, RememberedFlightsAreTheFlightsWorkedOut)
+{
+    struct Answer {
+        float time, velocity;
+    };
+    const int32_t weapons[] = {kKwK40, kPaK40, kKwK36, kM3Gun, k17Pdr, kKwK38, 500};
+    const int32_t kinds[] = {kAmmoHe, kAmmoAp, kAmmoTungsten, kAmmoHeat};
+    std::vector<std::tuple<int32_t, int32_t, float>> questions;
+    for (int32_t weapon : weapons)
+        for (int32_t kind : kinds)
+            for (float range = 0.0f; range < 2000.0f; range += 37.3f)
+                questions.emplace_back(weapon, kind, range);
+    questions.emplace_back(kKwK36, kAmmoAp, -0.0f);
+    questions.emplace_back(kKwK36, kAmmoAp, kNaN);
+    std::vector<Answer> first;
+    for (const auto& [weapon, kind, range] : questions) {
+        Answer a{};
+        a.time = ProjectileFlight(weapon, kind, range, &a.velocity);
+        first.push_back(a);
+    }
+    for (size_t i = questions.size(); i-- > 0;) {
+        const auto& [weapon, kind, range] = questions[i];
+        float velocity = -1.0f;
+        const float time = ProjectileFlight(weapon, kind, range, &velocity);
+        EXPECT_TRUE(SameBits(time, first[i].time) && SameBits(velocity, first[i].velocity))
+            << weapon << " " << kind << " " << range;
+        EXPECT_TRUE(SameBits(ProjectileFlight(weapon, kind, range, nullptr), first[i].time));
+    }
 }
 
 // A frontal plate of 80 mm at 30 degrees, struck straight on: the slope law
