@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <limits>
 
 #include <cmath>
 
@@ -211,6 +213,56 @@ TEST_F(VehicleWeaponsTest, WeaponReach)
     EXPECT_FALSE(tank->IsInWeaponRange(hi * 1.01f, false, 1.0f));
     // Machine guns bring the reach down to the muzzle.
     EXPECT_TRUE(tank->IsInWeaponRange(1.0f, false, 1.0f));
+}
+
+// The reach asked for a table of ranges and factors, with the machine guns
+// manned and silent, answers as the rule written out in full: the main gun's
+// span, opened to the muzzle and out to the longest gun by any usable machine
+// gun, the far end times the factor.
+TEST_F(VehicleWeaponsTest, WeaponReachAnswersAsTheFullRule)
+{
+    auto plain = [](Vehicle& v, float range, float factor) {
+        float lo = 999999.0f;
+        float hi = 0.0f;
+        if (!v.secondaryWeapon && v.Type().mainWeapon != kWeaponNone)
+            v.MainGunRange(&lo, &hi);
+        const VehicleType& t = v.Type();
+        const int32_t groups[3][2] = {{t.externalMgId, v.UsableExternalMachineGuns(false)},
+                                      {t.coaxMgId, v.UsableCoaxialMachineGuns(false)},
+                                      {t.hullMgId, v.CanFireHullMachineGun()}};
+        for (const auto& group : groups) {
+            if (group[1] <= 0)
+                continue;
+            lo = 0.0f;
+            const SmallArmsType* type = FindSmallArmsType(group[0]);
+            hi = std::max(hi, type != nullptr ? static_cast<float>(type->maxRange) : 0.0f);
+        }
+        hi = hi * factor;
+        return lo <= range && range <= hi;
+    };
+    Vehicle* tank = Make(kPanzerIvH);
+    Vehicle* truck = Make(kOpelBlitz);
+    float lo = 0.0f, hi = 0.0f;
+    tank->MainGunRange(&lo, &hi);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float ranges[] = {-1.0f, -0.0f, 0.0f, 1.0f, lo - 0.1f, lo, hi / 2.0f, hi, hi * 1.01f, hi * 1.3f,
+                            hi * 2.0f, 600.0f, 1200.0f, nan};
+    const float factors[] = {1.0f, 1.3f, 0.5f, 0.0f, -0.0f, -1.0f, nan};
+    for (const bool silent : {false, true}) {
+        for (Vehicle* v : {tank, truck}) {
+            if (silent)
+                std::fill(std::begin(v->mgAmmo), std::end(v->mgAmmo), uint8_t{0});
+            for (const bool secondary : {false, true}) {
+                v->secondaryWeapon = secondary;
+                for (const float range : ranges)
+                    for (const float factor : factors)
+                        EXPECT_EQ(v->IsInWeaponRange(range, false, factor), plain(*v, range, factor))
+                            << v->Type().mainWeapon << " silent " << silent << " secondary " << secondary
+                            << " range " << range << " factor " << factor;
+            }
+            v->secondaryWeapon = false;
+        }
+    }
 }
 
 TEST_F(VehicleWeaponsTest, MachineGunsPickTargetsInTheirArcs)

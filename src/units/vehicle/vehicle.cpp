@@ -37,7 +37,9 @@ struct WeaponClassMemo {
 constexpr size_t kWeaponClassMemos = 32;
 WeaponClassMemo gWeaponClassMemos[kWeaponClassMemos];
 
-int32_t WeaponClassOf(int32_t weapon)
+}  // namespace
+
+int32_t KeptWeaponClass(int32_t weapon)
 {
     if (weapon == kWeaponNone)
         return kWeaponClassNone;
@@ -49,6 +51,8 @@ int32_t WeaponClassOf(int32_t weapon)
     memo = WeaponClassMemo{true, weapon, gGameDatabaseGeneration, weaponClass};
     return weaponClass;
 }
+
+namespace {
 
 // The camouflage picture of a type on the battle's ground.
 int32_t CamouflagePicture(const VehicleType& type, int32_t groundCondition)
@@ -170,7 +174,7 @@ bool Vehicle::HasGun(bool includeMortars)
     const int32_t weapon = Type().mainWeapon;
     if (weapon == kWeaponNone)
         return false;
-    const int32_t weaponClass = WeaponClassOf(weapon);
+    const int32_t weaponClass = KeptWeaponClass(weapon);
     return weaponClass == kWeaponClassGun || weaponClass == kWeaponClassRapidFireGun ||
            (weaponClass == kWeaponClassMortar && includeMortars);
 }

@@ -479,6 +479,10 @@ VehicleCategory CategoryOfKind(int32_t kind);
 // How much a terrain type slows a gun barrel swung through it.
 float TerrainTraverseFactor(int32_t terrainType);
 
+// A weapon's class by its record, kWeaponClassNone for none or an unknown
+// one; kept until the tables change.
+int32_t KeptWeaponClass(int32_t weapon);
+
 // How well a machine gun's share of the bursts keeps it firing.
 float MgLoadSaturation(int32_t burstsPerGun);
 

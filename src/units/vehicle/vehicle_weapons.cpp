@@ -34,12 +34,6 @@ int32_t MgFirepowerClass(int32_t id) { return id >= 25 ? 2 : id >= 14 ? 1 : 0; }
 
 int32_t FlameWeaponOf(int32_t id) { return id == 30 ? 62 : id == 31 ? 63 : 61; }
 
-int32_t WeaponClassOf(int32_t weapon)
-{
-    const WeaponType* type = weapon == kWeaponNone ? nullptr : FindWeaponType(weapon);
-    return type != nullptr ? type->weaponClass : kWeaponClassNone;
-}
-
 float SmallArmsRange(int32_t id)
 {
     const SmallArmsType* type = FindSmallArmsType(id);
@@ -72,6 +66,7 @@ private:
 
 struct MachineGunScan {
     ScanArc arc;
+    bool everyDirection;  // the arc takes every direction: it need not be asked
     float maxRange;
     bool limitToTarget;
     bool hullGroup;
@@ -98,7 +93,7 @@ bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, c
     const float flat = std::sqrt(dx * dx + dy * dy);
     if (!(flat < scan.maxRange))
         return false;
-    if (!scan.arc.Covers(v, u->x, u->y, dx, dy, flat))
+    if (!scan.everyDirection && !scan.arc.Covers(v, u->x, u->y, dx, dy, flat))
         return false;
     // Most candidates of a scan are never taken. Their sight questions cost
     // traces, yet leave nothing behind when the cache forgets the answers.
@@ -127,8 +122,9 @@ int32_t Vehicle::GetWeapon(int32_t mode, int32_t* weaponId, int32_t* weaponClass
     int32_t cls;
     int32_t result = 0;
     if (!secondaryWeapon) {
-        id = EffectiveVehicleType(std::clamp<int32_t>(mode, 0, 2)).mainWeapon;
-        cls = WeaponClassOf(id);
+        // Mode 0, the vehicle as it is, is the one most asked.
+        id = mode <= 0 ? Type().mainWeapon : EffectiveVehicleType(std::min<int32_t>(mode, 2)).mainWeapon;
+        cls = KeptWeaponClass(id);
     } else if (IsFlameId(activeMgId)) {
         id = FlameWeaponOf(activeMgId);
         cls = kWeaponClassFlamethrower;
@@ -190,6 +186,12 @@ bool Vehicle::IsInWeaponRange(float range, bool flag, float factor)
     float hi = 0.0f;
     if (!secondaryWeapon && Type().mainWeapon != kWeaponNone)
         MainGunRange(&lo, &hi);
+    // The machine guns only widen the reach (0 at the near end, the longest
+    // of the guns at the far end): where the main gun alone reaches a range
+    // of 0 or more, and the factor does not turn the far end round, they
+    // cannot change the answer.
+    if (range >= 0.0f && factor >= 0.0f && lo <= range && range <= hi * factor)
+        return true;
     const VehicleType& t = Type();
     const int32_t groups[3][2] = {{t.externalMgId, UsableExternalMachineGuns(false)},
                                   {t.coaxMgId, UsableCoaxialMachineGuns(false)},
@@ -252,7 +254,7 @@ float Vehicle::AimTime(bool randomFactor, bool followUp)
 {
     const bool first = rangingCount == 0 && !followUp;
     float t;
-    if (WeaponClassOf(Type().mainWeapon) == kWeaponClassMortar && first)
+    if (KeptWeaponClass(Type().mainWeapon) == kWeaponClassMortar && first)
         t = 6.0f;
     else
         t = first ? 4.5f : 2.5f;
@@ -357,7 +359,11 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     const bool savedKeep = keepTarget;
     const bool savedSmoke = areaFireVariant;
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
-        const MachineGunScan scan{ScanArc(arcCentre, halfWidth), maxRange, limitToTarget, hullGroup, aircraftAllowed};
+        // Half a width of 180 or more about a centre that is a number covers
+        // every direction, as the arc's own rule says.
+        const bool everyDirection = halfWidth >= 180.0f && !std::isnan(arcCentre);
+        const MachineGunScan scan{ScanArc(arcCentre, halfWidth), everyDirection, maxRange, limitToTarget, hullGroup,
+                                  aircraftAllowed};
         const KeptSightAnswers kept(*this);
         // The scan walks every unit of the battle, half of them friends: the
         // index's elements read directly, taken again should the list change
