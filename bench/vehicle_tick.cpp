@@ -51,7 +51,7 @@ std::unique_ptr<Scenario> MakeBattle()
     PaintBuilder map(60, 40);
     map.AllLevels(2);
     scenario->UseMap(map);
-    scenario->services.terrainAt = TerrainAt;
+    scenario->services.terrainFunction = TerrainAt;
     // The German guns outrange the Shermans, which look for cover from them.
     scenario->ai.estimateBySide = [](const Unit& shooter, const Unit*) {
         return shooter.side == SideByte::kGerman ? 0.9f : 0.15f;

@@ -45,11 +45,35 @@ char* UnsignedDigits(uint64_t n, char* end)
     return end;
 }
 
-// q in units of 10^-decimals written backwards ending at end, with its
-// point; the decimals are constants, so that the divisions are multiplies.
+// What AppendReal gives for a float below 2^20 with 1 to 6 decimals, worked
+// out in integers: the float times a power of ten rounded half to even, as
+// printf rounds the exact value. A whole phase's events print hundreds of
+// thousands of numbers. Written backwards ending at end, in at most 24
+// characters; null for anything else. The decimals are constants, so that
+// the divisions are multiplies.
 template <int32_t kDecimals>
-char* FixedDigits(uint64_t q, bool negative, char* end)
+char* SmallRealDigits(float f, char* end)
 {
+    static_assert(kDecimals >= 1 && kDecimals <= 6);
+    if (!(std::fabs(f) < 1048576.0f))
+        return nullptr;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    const uint32_t biased = (bits >> 23) & 0xffu;
+    const uint64_t mantissa = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+    // f = mantissa / 2^shift, and shift > 3 below 2^20.
+    const int32_t shift = 150 - static_cast<int32_t>(biased == 0 ? 1 : biased);
+    const uint64_t scaled = mantissa * kTens[kDecimals];
+    uint64_t q = 0;
+    if (shift < 64) {
+        q = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0))
+            ++q;
+    }
+    // A negative number that rounds to zero reads as zero.
+    const bool negative = q != 0 && (bits >> 31) != 0;
     uint64_t part = q % kTens[kDecimals];
     char* p = end;
     for (int32_t left = kDecimals; left > 0; left -= 2) {
@@ -68,45 +92,23 @@ char* FixedDigits(uint64_t q, bool negative, char* end)
     return p;
 }
 
-// What AppendReal gives for a float below 2^20 with 1 to 6 decimals, worked
-// out in integers: the float times a power of ten rounded half to even, as
-// printf rounds the exact value. A whole phase's events print hundreds of
-// thousands of numbers. Written backwards ending at end, in at most 24
-// characters; null for anything else.
 char* SmallRealDigits(float f, int32_t decimals, char* end)
 {
-    if (decimals < 1 || decimals > 6 || !(std::fabs(f) < 1048576.0f))
-        return nullptr;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    const uint32_t biased = (bits >> 23) & 0xffu;
-    const uint64_t mantissa = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
-    // f = mantissa / 2^shift, and shift > 3 below 2^20.
-    const int32_t shift = 150 - static_cast<int32_t>(biased == 0 ? 1 : biased);
-    const uint64_t scaled = mantissa * kTens[decimals];
-    uint64_t q = 0;
-    if (shift < 64) {
-        q = scaled >> shift;
-        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
-        const uint64_t half = uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (q & 1) != 0))
-            ++q;
-    }
-    // A negative number that rounds to zero reads as zero.
-    const bool negative = q != 0 && (bits >> 31) != 0;
     switch (decimals) {
     case 1:
-        return FixedDigits<1>(q, negative, end);
+        return SmallRealDigits<1>(f, end);
     case 2:
-        return FixedDigits<2>(q, negative, end);
+        return SmallRealDigits<2>(f, end);
     case 3:
-        return FixedDigits<3>(q, negative, end);
+        return SmallRealDigits<3>(f, end);
     case 4:
-        return FixedDigits<4>(q, negative, end);
+        return SmallRealDigits<4>(f, end);
     case 5:
-        return FixedDigits<5>(q, negative, end);
+        return SmallRealDigits<5>(f, end);
+    case 6:
+        return SmallRealDigits<6>(f, end);
     default:
-        return FixedDigits<6>(q, negative, end);
+        return nullptr;
     }
 }
 
@@ -157,10 +159,17 @@ std::string Real(float f, int32_t decimals)
 
 uint64_t Fnv(uint64_t hash, std::string_view text)
 {
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+    constexpr uint64_t kPrime = 1099511628211ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    for (; end - p >= 4; p += 4) {
+        hash = (hash ^ p[0]) * kPrime;
+        hash = (hash ^ p[1]) * kPrime;
+        hash = (hash ^ p[2]) * kPrime;
+        hash = (hash ^ p[3]) * kPrime;
     }
+    for (; p < end; ++p)
+        hash = (hash ^ *p) * kPrime;
     return hash;
 }
 
@@ -178,14 +187,15 @@ public:
             *--p = '-';
         Move(p);
     }
-    void Real(float f, int32_t decimals)
+    template <int32_t kDecimals>
+    void Real(float f)
     {
-        if (const char* p = SmallRealDigits(f, decimals, scratchEnd())) {
+        if (const char* p = SmallRealDigits<kDecimals>(f, scratchEnd())) {
             Move(p);
             return;
         }
         std::string text;
-        AppendReal(text, f, decimals);
+        AppendReal(text, f, kDecimals);
         std::memcpy(text_ + size_, text.data(), text.size());
         size_ += text.size();
     }
@@ -281,9 +291,9 @@ void WriteEventLine(EventLine& line, const BattleEvent& e, const UnitPlaces& pla
     line.Char(' ');
     line.Int(e.tick);
     line.Char(' ');
-    line.Real(e.x, 3);
+    line.Real<3>(e.x);
     line.Char(' ');
-    line.Real(e.y, 3);
+    line.Real<3>(e.y);
     line.Char(' ');
     if (const Unit* unit = EventUnit(e); unit == nullptr) {
         line.Char('-');
@@ -296,9 +306,9 @@ void WriteEventLine(EventLine& line, const BattleEvent& e, const UnitPlaces& pla
     }
     if (e.kind == kBattleEventUnitState) {
         line.Char(' ');
-        line.Real(e.state.heading, 3);
+        line.Real<3>(e.state.heading);
         line.Char(' ');
-        line.Real(e.state.speed, 5);
+        line.Real<5>(e.state.speed);
     }
     line.Char('\n');
 }

@@ -38,6 +38,10 @@ public:
     ScenarioServices& operator=(const ScenarioServices&) = delete;
 
     HandleList* CurrentUnitList() override { return &units; }
+    int32_t TerrainTypeAt(float x, float y) override
+    {
+        return terrainFunction != nullptr ? terrainFunction(x, y) : FakeUnitServices::TerrainTypeAt(x, y);
+    }
     HandleList* OperationUnitList() override { return &units; }
     bool IsMinefieldAt(float px, float py, bool antiTank) override;
     // The fog-of-war setting, as the battle reads it and as the option byte.
@@ -78,6 +82,9 @@ public:
     };
     std::vector<Minefield> minefields;
     int32_t fogOfWar = 0;
+    // The terrain as a plain function, before terrainAt: a large scene asks
+    // for it millions of times a turn.
+    int32_t (*terrainFunction)(float x, float y) = nullptr;
 
 private:
     std::unique_ptr<Battle> battle_;
