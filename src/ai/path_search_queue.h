@@ -56,7 +56,6 @@ public:
         if (ahead == 0)
             ordered_ = false;
         used_[b / 64] |= uint64_t{1} << (b % 64);
-        high_ = std::max(high_, band);
         ++inBuckets_;
     }
 
@@ -105,6 +104,24 @@ private:
 
     static int64_t Band(uint64_t order) { return static_cast<int64_t>(order >> 32 >> kBandShift); }
 
+    // The highest band in use; some band must be. Seldom asked, so not kept
+    // up to date at every push.
+    int64_t HighestBand() const
+    {
+        // Down from the bucket below the window's low end, round past the
+        // start of the bit list.
+        const size_t start = static_cast<size_t>(low_) & (kBuckets - 1);
+        const size_t below = (start + kBuckets - 1) & (kBuckets - 1);
+        size_t w = below / 64;
+        uint64_t bits = used_[w] & (~uint64_t{0} >> (63 - below % 64));
+        while (bits == 0) {
+            w = (w + kWords - 1) % kWords;
+            bits = used_[w];
+        }
+        const size_t b = w * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
+        return low_ + static_cast<int64_t>((b - start) & (kBuckets - 1));
+    }
+
     // The first entry, one below every bucket, or one far above.
     [[gnu::noinline]] void PushOutside(uint64_t order)
     {
@@ -112,8 +129,7 @@ private:
         if (!started_) {
             started_ = true;
             low_ = band;
-            high_ = band;
-        } else if (band < low_ && band > high_ - static_cast<int64_t>(kBuckets)) {
+        } else if (band < low_ && (inBuckets_ == 0 || band > HighestBand() - static_cast<int64_t>(kBuckets))) {
             // Below every bucket in use but near enough: the window moves
             // down to it rather than send a run of ties to the overflow.
             low_ = band;
@@ -228,7 +244,6 @@ private:
     // Far below any band, so that the first entry takes the outside way.
     static constexpr int64_t kNotStarted = INT64_MIN / 2;
     int64_t low_ = kNotStarted;  // no band in use lies below
-    int64_t high_ = 0;  // nor above
     bool started_ = false;
     bool ordered_ = false;  // the bucket of band low_ is in use and in order, smallest last
 };
