@@ -288,22 +288,50 @@ constexpr int32_t kNeighbourDy[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr uint8_t kBackSteps[8] = {ParentStep(1, 1), ParentStep(1, 0), ParentStep(1, -1), ParentStep(0, 1),
                                    ParentStep(0, -1), ParentStep(-1, 1), ParentStep(-1, 0), ParentStep(-1, -1)};
 
+// Straight neighbours use row 0 of the price tables, diagonal ones row 1.
+constexpr int32_t NeighbourKind(int32_t i)
+{
+    return kNeighbourDx[i] != 0 && kNeighbourDy[i] != 0 ? 1 : 0;
+}
+
+// Where g sits in a cell's word.
+constexpr int32_t kWordGShift = 9;
+
 struct StepCostTable {
-    int32_t cost[8][256];
+    int32_t cost[2][256];
+    // The same prices moved up to g's place in a cell's word, so that a
+    // move's word is one addition.
+    uint64_t shifted[2][256];
 };
 
-// Every cost byte's price for each neighbour, looked up once a move.
+// Every cost byte's price for a straight and a diagonal move, looked up once
+// a move.
 constexpr StepCostTable MakeStepCosts()
 {
     StepCostTable t{};
-    for (int32_t i = 0; i < 8; ++i) {
-        const int32_t weight = kNeighbourDx[i] != 0 && kNeighbourDy[i] != 0 ? kDiagonalWeight : kStraightWeight;
-        for (int32_t k = 0; k < 256; ++k)
-            t.cost[i][k] = StepCost(static_cast<uint8_t>(k), weight);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        const int32_t weight = kind == 1 ? kDiagonalWeight : kStraightWeight;
+        for (int32_t k = 0; k < 256; ++k) {
+            t.cost[kind][k] = StepCost(static_cast<uint8_t>(k), weight);
+            t.shifted[kind][k] = static_cast<uint64_t>(t.cost[kind][k]) << kWordGShift;
+        }
     }
     return t;
 }
 constexpr StepCostTable kStepCosts = MakeStepCosts();
+
+// x % 10 for every cell index, as a load rather than a division.
+struct BlockRemainders {
+    uint8_t r[INT16_MAX + 1];
+};
+constexpr BlockRemainders MakeBlockRemainders()
+{
+    BlockRemainders t{};
+    for (int32_t i = 0; i <= INT16_MAX; ++i)
+        t.r[i] = static_cast<uint8_t>(i % kCostBlock);
+    return t;
+}
+constexpr BlockRemainders kBlockRemainders = MakeBlockRemainders();
 
 // A cell reached at newG from the expanded cell, which is a step back from
 // it; false when the pool ran out. Most steps find the cell reached as
@@ -322,6 +350,7 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
 {
     // A step's g stays below twice the unreachable cost, inside its field.
     static_assert(2 * int64_t{kUnreachable} < int64_t{1} << kGBits);
+    static_assert(kWordGShift == kGShift);
     if ((node ^ stampField_) >> kStampShift != 0) {
         if (!TakePoolNode())
             return false;
@@ -365,9 +394,13 @@ inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32
         const auto h = static_cast<ptrdiff_t>(fineH_);
         const uint8_t* const cost = cost_ + slot;
         CellWord* const node = cells_.data() + slot;
+        // A move's word is this plus the move's price in place: g's field
+        // does not overflow (see Improve).
+        const CellWord base = stampField_ | static_cast<CellWord>(static_cast<uint32_t>(g)) << kGShift | kLowBits;
         auto neighbour = [&]<int32_t I>(std::integral_constant<int32_t, I>) {
             constexpr int32_t dx = kNeighbourDx[I];
             constexpr int32_t dy = kNeighbourDy[I];
+            constexpr int32_t kind = NeighbourKind(I);
             const ptrdiff_t offset = dx * h + dy;
             const uint8_t k = cost[offset];
             if (__builtin_expect(k == kCostCollapsed, 0)) {
@@ -375,7 +408,10 @@ inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32
                 const int32_t cy = SnapToKept(y + dy);
                 return Relax(x, y, g, cx, cy, SnapWeight(x - cx, y - cy));
             }
-            return Reach(node[offset], x + dx, y + dy, g + kStepCosts.cost[I][k], kBackSteps[I]);
+            CellWord& n = node[offset];
+            if (__builtin_expect(base + kStepCosts.shifted[kind][k] >= n, 1))
+                return true;
+            return Improve(n, x + dx, y + dy, g + kStepCosts.cost[kind][k], kBackSteps[I]);
         };
         return [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
             return (neighbour(std::integral_constant<int32_t, I>{}) && ...);
@@ -567,8 +603,8 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
             trace_->push_back({x, y});
 
         // The origin of the cell's block.
-        const auto rx = static_cast<int32_t>(static_cast<uint32_t>(x) % kCostBlock);
-        const auto ry = static_cast<int32_t>(static_cast<uint32_t>(y) % kCostBlock);
+        const int32_t rx = kBlockRemainders.r[x];
+        const int32_t ry = kBlockRemainders.r[y];
         if (cost_[at.slot - static_cast<size_t>(rx) * static_cast<size_t>(fineH_) - static_cast<size_t>(ry)] == kCostCollapsed) {
             Move moves[kMaxBlockMoves];
             const int32_t count = BlockMoves(costMap, x, y, moves);
