@@ -118,15 +118,17 @@ void Vehicle::UpdateSpotting()
     const bool lost = hiddenFlag;
     Unit::UpdateSpotting();
     int32_t passed = spotLevel;
-    if (Type().hidesPassengers != 0 && passed > kSpotSeen)
+    if (passed > kSpotSeen && (towedUnit != nullptr || passenger != nullptr) && Type().hidesPassengers != 0)
         passed = kSpotSeen;
     PassSpotLevel(*this, towedUnit, passed);
     PassSpotLevel(*this, passenger, passed);
     // A fixed emplacement or a boat once seen leaves little doubt what it is.
-    if (IsCasemate() && (spotLevel == kSpotSeen || spotLevel == kSpotClassKnown)) {
+    // The level is asked first: it is nearly always settled.
+    const bool seen = spotLevel == kSpotSeen;
+    if ((seen || spotLevel == kSpotClassKnown) && IsCasemate()) {
         spotLevel = kSpotIdentified;
         gUnitStateChanged = true;
-    } else if (IsBoat() && spotLevel == kSpotSeen) {
+    } else if (seen && IsBoat()) {
         spotLevel = GetUnitServices().FogOfWar() == 2 ? kSpotClassKnown : kSpotIdentified;
         gUnitStateChanged = true;
     }
