@@ -631,12 +631,22 @@ int32_t BattleMap::FirstHedgeOrWallOnLine(float x1, float y1, float z1, float x2
     const float stepY = dy * 2.0f / d;
     const float stepZ = dz * 2.0f / d;
     float px = x2, py = y2, pz = z2 + 1.7f;
-    const int32_t startType = TerrainTypeAt(px, py);
+    // The cell's own type stands for TerrainTypeAt's: the two differ only
+    // where a hole turns open ground or woods into a crater type, and
+    // neither kind is a wall, hedge or bocage, the only types that count
+    // here.
+    auto typeAt = [this](float x, float y) {
+        const int32_t i = FineIndex(x), j = FineIndex(y);
+        return fine_.Contains(i, j) ? fine_.At(i, j) >> 10 : 0;
+    };
+    const int32_t startType = typeAt(px, py);
     for (int32_t travelled = 2; travelled <= 14; travelled += 2) {
         px += stepX;
         py += stepY;
         pz += stepZ;
-        const int32_t type = TerrainTypeAt(px, py);
+        const int32_t type = typeAt(px, py);
+        if (type != kTerrainWall && type != kTerrainHedge && type != kTerrainBocage)
+            continue;
         if (type == startType && travelled < 5)
             continue;
         if ((type == kTerrainWall || type == kTerrainHedge) && GroundHeightAt(px, py) + 2.4f >= pz)

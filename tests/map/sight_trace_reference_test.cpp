@@ -4,15 +4,16 @@
 // terrain, with smoke, fire and burning vehicles, and after the terrain
 // changes under them.
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixture_maps.h"
+#include "foundation/float_bits.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "map/ground_object.h"
 #include "map/line_of_sight.h"
 #include "map/sight_trace_count.h"
 #include "map/smoke_source.h"
@@ -257,9 +258,30 @@ float ReferenceGroundHeight(const BattleMap& map, float x, float y)
     return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
 }
 
-bool SameBits(float a, float b)
+// The wall, hedge or bocage near a target as the plain rule finds it: every
+// step asks the terrain type, holes and all.
+int32_t ReferenceFirstHedgeOrWall(const BattleMap& map, float x1, float y1, float z1, float x2, float y2, float z2)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    const float dx = x1 - x2, dy = y1 - y2, dz = z1 - z2;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(d < 5000.0f) || d == 0.0f)
+        return -1;
+    const float sx = dx * 2.0f / d, sy = dy * 2.0f / d, sz = dz * 2.0f / d;
+    float px = x2, py = y2, pz = z2 + 1.7f;
+    const int32_t startType = map.TerrainTypeAt(px, py);
+    for (int32_t travelled = 2; travelled <= 14; travelled += 2) {
+        px += sx;
+        py += sy;
+        pz += sz;
+        const int32_t type = map.TerrainTypeAt(px, py);
+        if (type == startType && travelled < 5)
+            continue;
+        if ((type == kTerrainWall || type == kTerrainHedge) && map.GroundHeightAt(px, py) + 2.4f >= pz)
+            return type;
+        if (type == kTerrainBocage && map.GroundHeightAt(px, py) + 4.5f >= pz)
+            return type;
+    }
+    return -1;
 }
 
 // 30 x 30 cells of every cell code the bench maps use, over hills and
@@ -637,4 +659,30 @@ TEST_F(SightTraceReference, GrazingTheGround)
         if (testing::Test::HasFatalFailure())
             return;
     }
+}
+
+// The walls, hedges and bocage near a target, among craters that turn the
+// open ground and woods around them into other types: the same as the
+// plain rule, from targets in and beside the walls, low and high.
+TEST_F(SightTraceReference, FirstHedgeOrWallAmongHoles)
+{
+    for (int k = 0; k < 150; ++k) {
+        auto* crater = new GroundObject;
+        crater->Init(*map_, RandomFloat(map_->SizeX()), RandomFloat(map_->SizeY()), 1.0f + RandomFloat(4.0f), true,
+                     0.0f, 0.0f);
+        map_->TerrainObjects().Append(crater);
+    }
+    int32_t found = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const float x2 = RandomFloat(map_->SizeX() + 20.0f) - 10.0f, y2 = RandomFloat(map_->SizeY() + 20.0f) - 10.0f;
+        const float reach = RandomInt(4) == 0 ? 300.0f : 20.0f;
+        const float x1 = x2 + RandomFloat(2.0f * reach) - reach, y1 = y2 + RandomFloat(2.0f * reach) - reach;
+        const float z2 = map_->GroundHeightAt(x2, y2) + RandomFloat(6.0f) - 2.5f;
+        const float z1 = map_->GroundHeightAt(x1, y1) + RandomFloat(6.0f) - 2.5f;
+        const int32_t want = ReferenceFirstHedgeOrWall(*map_, x1, y1, z1, x2, y2, z2);
+        found += want >= 0 ? 1 : 0;
+        ASSERT_EQ(map_->FirstHedgeOrWallOnLine(x1, y1, z1, x2, y2, z2), want)
+            << "(" << x1 << ", " << y1 << ", " << z1 << ") to (" << x2 << ", " << y2 << ", " << z2 << ")";
+    }
+    EXPECT_GT(found, 500);
 }
