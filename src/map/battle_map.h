@@ -249,10 +249,14 @@ public:
 
     // A visibility below 0 keeps the one stored before.
     void StoreLos(const Unit* a, const Unit* b, bool clear, float visibility, bool flagsValid, bool flagA, bool flagB);
+    // As above, at the place a look-up of the same pair found, when it found one.
+    void StoreLos(const LosPlace& place, const Unit* a, const Unit* b, bool clear, float visibility, bool flagsValid,
+                  bool flagA, bool flagB);
     // False when the pair has no entry or either unit moved since it was
-    // stored. The flag is the one stored for b.
+    // stored. The flag is the one stored for b. place receives where the
+    // pair sits, for a store that follows.
     bool LookupLos(const Unit* a, const Unit* b, bool& clear, float* visibility = nullptr, bool* flagsValid = nullptr,
-                   bool* flag = nullptr) const;
+                   bool* flag = nullptr, LosPlace* place = nullptr) const;
     // Forgets the pairs whose connecting segment passes within the radius.
     void InvalidateLosNear(float x, float y, float radius);
     void FreeLosCache() { losCache_.reset(); }

@@ -1,5 +1,7 @@
 #include "map/sight_cache.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +27,32 @@ bool StoredSinceMoves(uint32_t entry, int32_t lastMovingA, int32_t lastMovingB)
     return stamp != static_cast<int32_t>(LosCache::kEmpty) && lastMovingA < stamp && lastMovingB < stamp;
 }
 
+// Empties a live entry whose segment passes within r of the point.
+void InvalidatePairNear(const LosCache::UnitView& unitP, const LosCache::UnitView& unitQ, uint32_t& entry, float x,
+                        float y, double r)
+{
+    if (!StoredSinceMoves(entry, unitP.lastMovingTick, unitQ.lastMovingTick))
+        return;
+    const MapPoint p = unitP.position;
+    const MapPoint q = unitQ.position;
+    const double dx = static_cast<double>(q.x) - p.x;
+    const double dy = static_cast<double>(q.y) - p.y;
+    const double lengthSquared = dx * dx + dy * dy;
+    if (lengthSquared == 0.0)
+        return;
+    const double length = std::sqrt(lengthSquared);
+    const double ox = static_cast<double>(x) - p.x;
+    const double oy = static_cast<double>(y) - p.y;
+    // The point as w across the segment and c along it, in lengths.
+    const double w = (dy * ox - dx * oy) / lengthSquared;
+    if (length * std::fabs(w) > r)
+        return;
+    const double c = dx != 0.0 ? (ox - dy * w) / dx : (oy + dx * w) / dy;
+    if (c < -r / length || c > r / length + 1.0)
+        return;
+    entry = LosCache::kEmpty;
+}
+
 }  // namespace
 
 bool BattleMap::IsLosEntryLive(uint32_t entry, const Unit* a, const Unit* b) const
@@ -39,6 +67,12 @@ bool BattleMap::IsLosEntryLive(uint32_t entry, const Unit* a, const Unit* b) con
 void BattleMap::StoreLos(const Unit* a, const Unit* b, bool clear, float visibility, bool flagsValid, bool flagA,
                          bool flagB)
 {
+    StoreLos(LosPlace{}, a, b, clear, visibility, flagsValid, flagA, flagB);
+}
+
+void BattleMap::StoreLos(const LosPlace& place, const Unit* a, const Unit* b, bool clear, float visibility,
+                         bool flagsValid, bool flagA, bool flagB)
+{
     if (!losCacheEnabled_)
         return;
     MapServices& services = GetMapServices();
@@ -50,8 +84,8 @@ void BattleMap::StoreLos(const Unit* a, const Unit* b, bool clear, float visibil
         for (size_t k = 0; k < losCache_->entries.Count(); ++k)
             losCache_->entries.Data()[k] = LosCache::kEmpty;
     }
-    int32_t i = services.UnitIndex(a);
-    int32_t j = services.UnitIndex(b);
+    int32_t i = place.Found() ? place.i : services.UnitIndex(a);
+    int32_t j = place.Found() ? place.j : services.UnitIndex(b);
     if (i < 0 || j < 0 || i >= losCache_->count || j >= losCache_->count)
         return;
     if (j < i) {
@@ -80,13 +114,15 @@ void BattleMap::StoreLos(const Unit* a, const Unit* b, bool clear, float visibil
 }
 
 bool BattleMap::LookupLos(const Unit* a, const Unit* b, bool& clear, float* visibility, bool* flagsValid,
-                          bool* flag) const
+                          bool* flag, LosPlace* place) const
 {
     if (losCache_ == nullptr || !losCacheEnabled_)
         return false;
     MapServices& services = GetMapServices();
     const int32_t i = services.UnitIndex(a);
     const int32_t j = services.UnitIndex(b);
+    if (place != nullptr)
+        *place = LosPlace{i, j};
     if (i < 0 || j < 0 || i >= losCache_->count || j >= losCache_->count)
         return false;
     const uint32_t entry = i <= j ? losCache_->entries.At(i, j) : losCache_->entries.At(j, i);
@@ -131,33 +167,27 @@ void BattleMap::InvalidateLosNear(float x, float y, float radius)
         }
         units.push_back({unit, p, services.UnitLastMovingTick(unit), outside});
     }
-    for (int32_t i = 0; i < losCache_->count; ++i) {
-        const LosCache::UnitView& unitP = units[static_cast<size_t>(i)];
-        for (int32_t j = i + 1; j < losCache_->count; ++j) {
-            const LosCache::UnitView& unitQ = units[static_cast<size_t>(j)];
-            if ((unitP.outside & unitQ.outside) != 0)
+    // Two ends beyond one side keep the pair whatever else holds: the units
+    // are sorted by the sides they lie beyond, and only the groups that share
+    // none are paired. Each pair is still met once.
+    std::array<std::vector<int32_t>, LosCache::kOutsideCodes>& groups = losCache_->groups;
+    for (std::vector<int32_t>& group : groups)
+        group.clear();
+    for (int32_t i = 0; i < losCache_->count; ++i)
+        groups[units[static_cast<size_t>(i)].outside].push_back(i);
+    for (uint32_t codeP = 0; codeP < LosCache::kOutsideCodes; ++codeP) {
+        for (uint32_t codeQ = codeP; codeQ < LosCache::kOutsideCodes; ++codeQ) {
+            if ((codeP & codeQ) != 0)
                 continue;
-            uint32_t& entry = losCache_->entries.At(i, j);
-            if (!StoredSinceMoves(entry, unitP.lastMovingTick, unitQ.lastMovingTick))
-                continue;
-            const MapPoint p = unitP.position;
-            const MapPoint q = unitQ.position;
-            const double dx = static_cast<double>(q.x) - p.x;
-            const double dy = static_cast<double>(q.y) - p.y;
-            const double lengthSquared = dx * dx + dy * dy;
-            if (lengthSquared == 0.0)
-                continue;
-            const double length = std::sqrt(lengthSquared);
-            const double ox = static_cast<double>(x) - p.x;
-            const double oy = static_cast<double>(y) - p.y;
-            // The point as w across the segment and c along it, in lengths.
-            const double w = (dy * ox - dx * oy) / lengthSquared;
-            if (length * std::fabs(w) > r)
-                continue;
-            const double c = dx != 0.0 ? (ox - dy * w) / dx : (oy + dx * w) / dy;
-            if (c < -r / length || c > r / length + 1.0)
-                continue;
-            entry = LosCache::kEmpty;
+            const std::vector<int32_t>& groupP = groups[codeP];
+            const std::vector<int32_t>& groupQ = groups[codeQ];
+            for (size_t p = 0; p < groupP.size(); ++p) {
+                for (size_t q = codeP == codeQ ? p + 1 : 0; q < groupQ.size(); ++q) {
+                    const int32_t i = std::min(groupP[p], groupQ[q]), j = std::max(groupP[p], groupQ[q]);
+                    InvalidatePairNear(units[static_cast<size_t>(i)], units[static_cast<size_t>(j)],
+                                       losCache_->entries.At(i, j), x, y, r);
+                }
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +8,15 @@
 
 // A unit of the battle; the map only passes it back to MapServices.
 class Unit;
+
+// Where a look-up found a pair of units in the sight cache (a's index, then
+// b's), so that the store after it need not ask again. Good until the unit
+// list changes; not found when the cache was not made yet.
+struct LosPlace {
+    int32_t i = -1, j = -1;
+    bool Found() const { return i >= 0 && j >= 0; }
+    LosPlace Swapped() const { return {j, i}; }
+};
 
 // The last line-of-sight result of every pair of the battle's units,
 // addressed by their indexes in the unit list as [smaller][larger].
@@ -31,4 +41,7 @@ struct LosCache {
         uint32_t outside;  // sides of the point's neighbourhood the unit lies beyond
     };
     std::vector<UnitView> units;
+    // The units' indexes by their outside bits.
+    static constexpr uint32_t kOutsideCodes = 16;
+    std::array<std::vector<int32_t>, kOutsideCodes> groups;
 };

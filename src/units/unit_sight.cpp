@@ -110,7 +110,8 @@ bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
         return false;
     bool clear = false;
     float visibility = 0.0f;
-    if (map->LookupLos(this, other, clear, &visibility)) {
+    LosPlace place;
+    if (map->LookupLos(this, other, clear, &visibility, nullptr, nullptr, &place)) {
         if (visibilityOut != nullptr)
             *visibilityOut = visibility;
         return clear;
@@ -119,7 +120,7 @@ bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
     const bool traced = map->TraceLineOfSight(false, false, false, x, y, Elevation(), other->x, other->y,
                                               other->Elevation(), &visibility, &distance);
     clear = traced && visibility > 0.0f;
-    map->StoreLos(this, other, clear, visibility, false, false, false);
+    map->StoreLos(place, this, other, clear, visibility, false, false, false);
     if (visibilityOut != nullptr)
         *visibilityOut = visibility;
     return clear;

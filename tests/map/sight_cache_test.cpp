@@ -83,6 +83,35 @@ TEST_F(SightCache, DirectionalFlagsByOrder)
     }
 }
 
+// A store at the place a look-up found writes what the plain store writes,
+// either way round, before the cache is made and after.
+TEST_F(SightCache, StoredAtTheLookedUpPlace)
+{
+    services_.tick = 40;
+    auto plainMap = LoadMap(PaintBuilder(4, 4).Take());
+    for (int round = 0; round < 2; ++round) {
+        for (int a = 0; a < 4; ++a) {
+            for (int b = 0; b < 4; ++b) {
+                if (a == b)
+                    continue;
+                bool clear = false;
+                LosPlace place;
+                map_->LookupLos(U(a), U(b), clear, nullptr, nullptr, nullptr, &place);
+                EXPECT_EQ(place.Found(), map_->GetLosCache() != nullptr);
+                const bool flagA = (a + b + round) % 2 == 0, flagB = a > b;
+                const float visibility = 0.1f * static_cast<float>(a + b);
+                map_->StoreLos(place.Swapped(), U(b), U(a), a < b, visibility, true, flagA, flagB);
+                plainMap->StoreLos(U(b), U(a), a < b, visibility, true, flagA, flagB);
+            }
+        }
+    }
+    const LosCache& kept = *map_->GetLosCache();
+    const LosCache& plain = *plainMap->GetLosCache();
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_EQ(kept.entries.At(i, j), plain.entries.At(i, j)) << i << "-" << j;
+}
+
 TEST_F(SightCache, TrustedUntilEitherUnitMoves)
 {
     const struct {

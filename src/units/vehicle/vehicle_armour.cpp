@@ -466,7 +466,8 @@ bool Vehicle::IsHullDownFrom(Unit* observer)
     float visibility = 0.0f;
     bool flagsValid = false;
     bool flag = false;
-    if (map->LookupLos(observer, this, open, &visibility, &flagsValid, &flag)) {
+    LosPlace place;
+    if (map->LookupLos(observer, this, open, &visibility, &flagsValid, &flag, &place)) {
         if (!open)
             return false;
         if (flagsValid)
@@ -488,7 +489,7 @@ bool Vehicle::IsHullDownFrom(Unit* observer)
         if (auto* other = observer->AsVehicle(); other != nullptr && SightEntryLasts(*other))
             theirs = other->IsHullDownToPoint(x, y);
     }
-    map->StoreLos(this, observer, open, visibility, open, mine, theirs);
+    map->StoreLos(place.Swapped(), this, observer, open, visibility, open, mine, theirs);
     return open && mine;
 }
 
