@@ -1,5 +1,6 @@
 #include "game/game_helpers.h"
 
+#include <bit>
 #include <cmath>
 
 #include "foundation/file_stream.h"
@@ -36,7 +37,7 @@ int32_t IndexIn(const HandleList* list, const BaseObject* unit)
 
 }  // namespace
 
-float AngleOfVector(float dx, float dy)
+float AngleOfVectorUncached(float dx, float dy)
 {
     if (dx == 0.0f)
         return dy < 0.0f ? 270.0f : 90.0f;
@@ -46,6 +47,36 @@ float AngleOfVector(float dx, float dy)
     if (a < 0.0)
         return static_cast<float>(a + 360.0);
     return static_cast<float>(a);
+}
+
+namespace {
+
+// The answers kept by the vector's exact bits. A slot that was never filled
+// holds the bits of a zero x, which is answered before the slots are looked
+// at, so it matches nothing.
+struct AngleSlot {
+    uint32_t dx;
+    uint32_t dy;
+    float angle;
+};
+constexpr int kAngleSlotBits = 12;
+AngleSlot gAngleSlots[size_t{1} << kAngleSlotBits];
+
+}  // namespace
+
+float AngleOfVector(float dx, float dy)
+{
+    // A standing gun and its standing target ask for the same vector tick
+    // after tick; the answer depends on the vector alone.
+    if (dx == 0.0f)
+        return dy < 0.0f ? 270.0f : 90.0f;
+    const auto bx = std::bit_cast<uint32_t>(dx);
+    const auto by = std::bit_cast<uint32_t>(dy);
+    const uint32_t hash = bx * 0x9e3779b1u ^ (by + 0x7f4a7c15u) * 0x85ebca77u;
+    AngleSlot& slot = gAngleSlots[hash >> (32 - kAngleSlotBits)];
+    if (slot.dx != bx || slot.dy != by)
+        slot = AngleSlot{bx, by, AngleOfVectorUncached(dx, dy)};
+    return slot.angle;
 }
 
 float BearingOffset(float heading, float x1, float y1, float x2, float y2, bool absolute)

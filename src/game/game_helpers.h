@@ -10,6 +10,8 @@ class FileStream;
 // Degrees in [0, 360), growing from the x axis towards the y axis; a vector
 // with no x part is taken as 90 (270 when y is negative).
 float AngleOfVector(float dx, float dy);
+// The same, worked out afresh; AngleOfVector keeps its recent answers.
+float AngleOfVectorUncached(float dx, float dy);
 
 // How far the bearing from (x1, y1) to (x2, y2) lies from the heading: in
 // (-180, 180], or its size in [0, 180] when absolute.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_stream.h"
@@ -22,6 +24,33 @@ TEST(GameHelpers, AngleOfVector)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(AngleOfVector(c.dx, c.dy), c.degrees, 1e-4) << c.dx << ", " << c.dy;
+}
+
+// The kept answers are the computed ones to the bit: each vector asked
+// twice over a set far larger than the memo, so that slots are taken over,
+// with signed zeros, tiny, huge and non-finite parts among them.
+TEST(GameHelpers, AngleOfVectorKeepsExactlyItsComputedAnswers)
+{
+    std::vector<std::pair<float, float>> vectors = {
+        {0.0f, 0.0f},    {-0.0f, 1.0f},      {1.0f, -0.0f},      {-1.0f, 0.0f},      {1e-30f, 1e30f},
+        {-1e30f, 1e-30f}, {INFINITY, 1.0f},  {1.0f, -INFINITY},  {NAN, 1.0f},        {1.0f, NAN},
+    };
+    uint32_t state = 12345u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 65536.0f - 128.0f;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const float dx = next();
+        const float dy = next();
+        vectors.emplace_back(dx, dy);
+    }
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [dx, dy] : vectors) {
+            ASSERT_TRUE(same(AngleOfVector(dx, dy), AngleOfVectorUncached(dx, dy))) << dx << ", " << dy;
+            ASSERT_TRUE(same(AngleOfVector(dx, dy), AngleOfVectorUncached(dx, dy))) << dx << ", " << dy;
+        }
 }
 
 TEST(GameHelpers, BearingOffset)
