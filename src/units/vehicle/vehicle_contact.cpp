@@ -284,7 +284,9 @@ struct LiveContacts {
     uint64_t changes = 0;
     bool built = false;
     std::vector<Vehicle*> vehicles;                      // list order: the slots
-    std::vector<std::pair<const Unit*, int32_t>> slots;  // by address
+    // The slot of each vehicle by its address: open addressing, a power of
+    // two at least twice the vehicles, an empty entry null.
+    std::vector<std::pair<const Unit*, int32_t>> slots;
     std::vector<float> xs;                               // where the grid has each
     std::vector<float> ys;
     std::vector<int32_t> cellOf;  // kNone: in odd
@@ -292,7 +294,7 @@ struct LiveContacts {
     std::vector<int32_t> prev;
     std::vector<int32_t> heads;
     std::vector<int32_t> odd;
-    std::vector<int32_t> near;
+    std::vector<int32_t> near;  // scratch of a search, as many as the vehicles
     double originX = 0.0;
     double originY = 0.0;
     double perCell = 1.0 / kMinCell;
@@ -300,6 +302,13 @@ struct LiveContacts {
     int32_t cellsY = 0;
 };
 LiveContacts gLive;
+
+// Where a vehicle's entry in the slot table starts its search.
+size_t SlotHome(const Unit* unit)
+{
+    const auto a = reinterpret_cast<uintptr_t>(unit);
+    return static_cast<size_t>((a >> 4) * 0x9e3779b97f4a7c15ull >> 40) & (gLive.slots.size() - 1);
+}
 
 // Monotonic in v, so that the cells of a search's box hold every vehicle
 // inside it.
@@ -390,6 +399,8 @@ void BuildLive(HandleList& units)
     const std::span<Vehicle* const> vehicles = GetUnitServices().UnitsIndex().Vehicles(units);
     const size_t count = vehicles.size();
     gLive.changes = units.Changes();
+    if (gLive.near.size() < count)
+        gLive.near.resize(count);
     // The same vehicles in the same order (all of them alive, since the
     // list holds them): only those that moved meanwhile are placed again.
     if (gLive.built && count == gLive.vehicles.size() && std::equal(vehicles.begin(), vehicles.end(), gLive.vehicles.begin()) &&
@@ -402,12 +413,16 @@ void BuildLive(HandleList& units)
         return;
     }
     gLive.vehicles.assign(vehicles.begin(), vehicles.end());
-    gLive.slots.clear();
-    for (size_t s = 0; s < count; ++s)
-        gLive.slots.emplace_back(gLive.vehicles[s], static_cast<int32_t>(s));
-    // Only looked up by address; the order is never seen.
-    std::sort(gLive.slots.begin(), gLive.slots.end(),
-              [](const auto& a, const auto& b) { return std::less<const Unit*>()(a.first, b.first); });
+    size_t table = 16;
+    while (table < 2 * count)
+        table *= 2;
+    gLive.slots.assign(table, {nullptr, kNone});
+    for (size_t s = 0; s < count; ++s) {
+        size_t i = SlotHome(gLive.vehicles[s]);
+        while (gLive.slots[i].first != nullptr)
+            i = (i + 1) & (table - 1);
+        gLive.slots[i] = {gLive.vehicles[s], static_cast<int32_t>(s)};
+    }
     if (const BattleMap* map = GetUnitServices().CurrentMap()) {
         LayOutGrid(0.0f, 0.0f, map->SizeX(), map->SizeY());
     } else {
@@ -455,44 +470,52 @@ Vehicle* WalkContacts(HandleList& units, int32_t& rating, Vehicle& mover, float 
 
 Vehicle* FindLiveContact(int32_t& rating, Vehicle& mover, float mx, float my)
 {
-    std::vector<int32_t>& near = gLive.near;
-    near.clear();
+    // Each slot sits in one cell or among the odd ones, so the candidates
+    // fit the scratch that BuildLive sizes to the vehicles; plain pointers
+    // let the walk keep the grid in registers.
+    int32_t* const near = gLive.near.data();
+    size_t count = 0;
+    const float* const xs = gLive.xs.data();
+    const float* const ys = gLive.ys.data();
+    const int32_t* const next = gLive.next.data();
     // Every vehicle but the mover stands where the grid has it, so the box
     // on the grid's places is the walk's own box.
     auto consider = [&](int32_t slot) {
         const auto s = static_cast<size_t>(slot);
-        const float dx = gLive.xs[s] - mx;
-        const float dy = gLive.ys[s] - my;
+        const float dx = xs[s] - mx;
+        const float dy = ys[s] - my;
         if (!(dx < -kContactBox || dx > kContactBox || dy < -kContactBox || dy > kContactBox))
-            near.push_back(slot);
+            near[count++] = slot;
     };
-    if (gLive.cellsX > 0) {
+    const int32_t cellsX = gLive.cellsX;
+    const int32_t cellsY = gLive.cellsY;
+    if (cellsX > 0) {
         const double reach = kFrozenReach;
         const double lowX = std::max(0.0, CellCoordinate(static_cast<double>(mx) - reach, gLive.originX, gLive.perCell));
         const double highX = CellCoordinate(static_cast<double>(mx) + reach, gLive.originX, gLive.perCell);
         const double lowY = std::max(0.0, CellCoordinate(static_cast<double>(my) - reach, gLive.originY, gLive.perCell));
         const double highY = CellCoordinate(static_cast<double>(my) + reach, gLive.originY, gLive.perCell);
-        if (highX >= 0.0 && highY >= 0.0 && lowX < gLive.cellsX && lowY < gLive.cellsY) {
+        if (highX >= 0.0 && highY >= 0.0 && lowX < cellsX && lowY < cellsY) {
             const auto x0 = static_cast<int32_t>(lowX);
-            const int32_t x1 = std::min(gLive.cellsX - 1, static_cast<int32_t>(std::min(highX, 1.0e9)));
+            const int32_t x1 = std::min(cellsX - 1, static_cast<int32_t>(std::min(highX, 1.0e9)));
             const auto y0 = static_cast<int32_t>(lowY);
-            const int32_t y1 = std::min(gLive.cellsY - 1, static_cast<int32_t>(std::min(highY, 1.0e9)));
-            for (int32_t cx = x0; cx <= x1; ++cx)
+            const int32_t y1 = std::min(cellsY - 1, static_cast<int32_t>(std::min(highY, 1.0e9)));
+            const int32_t* column = gLive.heads.data() + static_cast<std::ptrdiff_t>(x0) * cellsY;
+            for (int32_t cx = x0; cx <= x1; ++cx, column += cellsY)
                 for (int32_t cy = y0; cy <= y1; ++cy)
-                    for (int32_t slot = gLive.heads[static_cast<size_t>(cx * gLive.cellsY + cy)]; slot != kNone;
-                         slot = gLive.next[static_cast<size_t>(slot)])
+                    for (int32_t slot = column[cy]; slot != kNone; slot = next[static_cast<size_t>(slot)])
                         consider(slot);
         }
     }
     for (int32_t slot : gLive.odd)
         consider(slot);
     // Back into list order: the first of the highest rating wins.
-    for (size_t i = 1; i < near.size(); ++i)
+    for (size_t i = 1; i < count; ++i)
         for (size_t j = i; j > 0 && near[j - 1] > near[j]; --j)
             std::swap(near[j - 1], near[j]);
     Vehicle* found = nullptr;
-    for (int32_t slot : near)
-        if (ConsiderContact(gLive.vehicles[static_cast<size_t>(slot)], mover, mx, my, rating, found))
+    for (size_t i = 0; i < count; ++i)
+        if (ConsiderContact(gLive.vehicles[static_cast<size_t>(near[i])], mover, mx, my, rating, found))
             break;
     return found;
 }
@@ -540,11 +563,16 @@ void NoteUnitMoved(const Unit& unit)
 {
     if (gLive.list == nullptr || gLive.list->Changes() != gLive.changes)
         return;
-    auto it = std::lower_bound(
-        gLive.slots.begin(), gLive.slots.end(), &unit,
-        [](const std::pair<const Unit*, int32_t>& e, const Unit* u) { return std::less<const Unit*>()(e.first, u); });
-    if (it != gLive.slots.end() && it->first == &unit)
-        Place(it->second);
+    const size_t mask = gLive.slots.size() - 1;
+    for (size_t i = SlotHome(&unit);; i = (i + 1) & mask) {
+        const std::pair<const Unit*, int32_t>& e = gLive.slots[i];
+        if (e.first == &unit) {
+            Place(e.second);
+            return;
+        }
+        if (e.first == nullptr)
+            return;
+    }
 }
 
 Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
