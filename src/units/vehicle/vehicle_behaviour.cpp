@@ -9,7 +9,6 @@
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
-#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -189,7 +188,7 @@ bool Vehicle::FireMainGun(bool hasPoint, float px, float py)
     const VehicleType& t = Type();
     if ((target == nullptr && !areaFire) || turnRate != 0.0f || !useMainGun || gunDestroyed ||
         reloadCountdown != 0.0f || t.mainWeapon == kWeaponNone || !hasPoint ||
-        !PointInArcOf(*this, TurretBearing(), 0.4f, px, py) ||
+        !IsPointInArc(TurretBearing(), 0.4f, px, py) ||
         (target != nullptr && target->kind == kUnitKindFortification))
         return false;
     ElevateGun();

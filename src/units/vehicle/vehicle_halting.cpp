@@ -1,7 +1,6 @@
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_services.h"
-#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -149,7 +148,7 @@ bool Vehicle::ShouldTurnHullToTarget(int32_t state)
             ((target->HasGun(false) || target->SpotLevelForViewer(false) >= kSpotClassKnown) &&
              target->HasAntiArmourWeapon() && target->IsInWeaponRange(d, false, 1.25f)) ||
             (!target->IsArmoured(1) && d < (turning ? 260.0f : 240.0f) && CanFireHullMachineGun() != 0);
-        if (threat && !PointInArcOf(*this, heading, turning ? 12.5f : 16.5f, px, py))
+        if (threat && !IsPointInArc(heading, turning ? 12.5f : 16.5f, px, py))
             return true;
     }
     const int32_t hull = Type().hullMgId;

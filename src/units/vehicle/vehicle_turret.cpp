@@ -5,7 +5,6 @@
 #include "units/database_records.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
-#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -81,7 +80,7 @@ float Vehicle::TurretTraverseRate()
 
 void Vehicle::PointTurretAt(float px, float py)
 {
-    float b = BearingOfOffset(px - x, py - y) - heading;
+    float b = AngleOfVector(px - x, py - y) - heading;
     if (b <= -180.0f)
         b += 360.0f;
     else if (b > 180.0f)
@@ -95,7 +94,7 @@ void Vehicle::TraverseTowardBearing(float px, float py)
     const float T = TurretBearing();
     const float r = TurretTraverseRate();
     // One bearing of the point for both arcs and the direction of the step.
-    const float bearing = BearingOfOffset(px - x, py - y);
+    const float bearing = AngleOfVector(px - x, py - y);
     const float off = HeadingOffset(T, bearing, true);
     if (off <= r) {
         if (!(off <= 0.03f))
@@ -144,7 +143,7 @@ bool Vehicle::GunBearsOnPoint(float px, float py)
     if (!(reloadCountdown >= 0.0f && reloadCountdown < 0.5f) || !useMainGun || Type().mainWeapon == kWeaponNone)
         return false;
     if (HasTurret())
-        return PointInArcOf(*this, TurretBearing(), 5.0f, px, py);
+        return IsPointInArc(TurretBearing(), 5.0f, px, py);
     return MountArcCovers(px, py, turnRate != 0.0f);
 }
 

@@ -12,7 +12,6 @@
 #include "units/unit_list_queries.h"
 #include "units/unit_services.h"
 #include "units/unit_sight.h"
-#include "units/vehicle/bearing_memo.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -233,7 +232,7 @@ bool Vehicle::MountArcCovers(float px, float py, bool half)
         minus = minus / 2.0f;
     }
     const float reference = t.mountDirection < 0 ? heading + 180.0f : heading;
-    const float offset = OffsetFromHeading(*this, reference, px, py, false);
+    const float offset = AngleOffHeading(reference, px, py, false);
     return offset > 0.0f ? offset <= minus : -offset <= plus;
 }
 
