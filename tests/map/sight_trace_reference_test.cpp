@@ -667,9 +667,11 @@ TEST_F(SightTraceReference, GrazingTheGround)
 TEST_F(SightTraceReference, FirstHedgeOrWallAmongHoles)
 {
     for (int k = 0; k < 150; ++k) {
+        const float x = RandomFloat(map_->SizeX());
+        const float y = RandomFloat(map_->SizeY());
+        const float radius = 1.0f + RandomFloat(4.0f);
         auto* crater = new GroundObject;
-        crater->Init(*map_, RandomFloat(map_->SizeX()), RandomFloat(map_->SizeY()), 1.0f + RandomFloat(4.0f), true,
-                     0.0f, 0.0f);
+        crater->Init(*map_, x, y, radius, true, 0.0f, 0.0f);
         map_->TerrainObjects().Append(crater);
     }
     int32_t found = 0;
