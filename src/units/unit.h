@@ -628,6 +628,8 @@ public:
     // The same with this tick's TurnRate() already asked, the unit unchanged
     // since.
     bool FaceTowardPoint(float px, float py, bool reverse, float rate);
+    // The snap or turn toward a bearing off the travel by off degrees.
+    bool TurnToward(float bearing, float off, bool reverse, float rate);
 
     // --- Sight (unit_sight.cpp)
     bool TraceSightToPoint(float px, float py);

@@ -90,7 +90,18 @@ void Unit::StopTurning()
 
 bool Unit::FaceTowardPoint(float px, float py, bool reverse)
 {
-    return FaceTowardPoint(px, py, reverse, TurnRate());
+    const float h = reverse ? NormaliseHeading(heading + 180.0f) : heading;
+    const float bearing = AngleOfVector(px - x, py - y);
+    const float off = HeadingOffset(h, bearing, true);
+    // A hull pointing within the least rate it could turn at snaps to the
+    // point whatever its rate is, so the rate is not worked out.
+    Vehicle* vehicle = AsVehicle();
+    if (vehicle != nullptr) {
+        const float floor = vehicle->TurnRateFloor();
+        if (off <= floor)
+            return TurnToward(bearing, off, reverse, floor);
+    }
+    return TurnToward(bearing, off, reverse, TurnRate());
 }
 
 bool Unit::FaceTowardPoint(float px, float py, bool reverse, float rate)
@@ -98,7 +109,11 @@ bool Unit::FaceTowardPoint(float px, float py, bool reverse, float rate)
     const float h = reverse ? NormaliseHeading(heading + 180.0f) : heading;
     // One bearing serves the arc test, the snap and the turn.
     const float bearing = AngleOfVector(px - x, py - y);
-    const float off = HeadingOffset(h, bearing, true);
+    return TurnToward(bearing, HeadingOffset(h, bearing, true), reverse, rate);
+}
+
+bool Unit::TurnToward(float bearing, float off, bool reverse, float rate)
+{
     if (off <= rate) {
         if (off > 0.03f) {
             heading = reverse ? NormaliseHeading(bearing + 180.0f) : bearing;

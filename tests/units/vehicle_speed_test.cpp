@@ -367,6 +367,68 @@ TEST_F(VehicleSpeedTest, TheHullTurnsSlowerStandingAndAmongTrees)
     EXPECT_EQ(tank->TurnRate(), 0.0f);
 }
 
+// The floor stands under the rate wherever the hull is, however it moves,
+// on any ground; facing a point with it or with the rate itself turns the
+// hull alike.
+TEST_F(VehicleSpeedTest, TheTurningRateFloorIsNeverAboveTheRate)
+{
+    for (int32_t t = -5; t < 300; ++t)
+        EXPECT_GE(TerrainTraverseFactor(t), kLeastTraverseFactor) << "terrain " << t;
+    services.battle = true;
+    const int32_t grounds[] = {kOpen, kCrater, kCraterTrees, kTrees, kPavedRoad, kBocage, kLightBuilding, 33, 35, 14, 22};
+    const int32_t types[] = {kShermanV, kPanzerIvH, kHalfTrack, kSdKfz251, kOpelBlitz};
+    const float speeds[] = {0.0f, 0.05f, 0.3f, -0.2f};
+    for (const int32_t type : types) {
+        Vehicle* v = Make(type);
+        for (const int32_t ahead : grounds) {
+            for (const int32_t behind : grounds) {
+                services.terrainAt = [ahead, behind](float px, float) { return px >= 100.0f ? ahead : behind; };
+                for (const float moving : speeds) {
+                    Path(*v, moving < 0.0f ? kMoveReverse : kMoveFast);
+                    v->speed = moving;
+                    const float floor = v->TurnRateFloor();
+                    ASSERT_GT(floor, 0.0f) << "type " << type;
+                    EXPECT_LE(floor, v->TurnRate()) << "type " << type << " ahead " << ahead << " behind " << behind;
+                }
+            }
+        }
+    }
+    Vehicle* tank = Make(kShermanV);
+    tank->bogged = true;
+    EXPECT_LT(tank->TurnRateFloor(), 0.0f);
+    tank->bogged = false;
+    gVehicleMineLookAhead = true;
+    EXPECT_LT(tank->TurnRateFloor(), 0.0f);
+    gVehicleMineLookAhead = false;
+
+    // Points round the hull from straight ahead to behind, forward and in
+    // reverse, standing and moving.
+    services.terrainAt = [](float, float) { return kTrees; };
+    const double offsets[] = {0.0, 1e-5, 0.01, 0.03, 0.05, 0.1, 0.2, 0.5, 1.0, 3.0, 45.0, 179.9};
+    for (const float moving : {0.0f, 0.2f}) {
+        for (const bool reverse : {false, true}) {
+            for (const double offset : offsets) {
+                for (const double sign : {1.0, -1.0}) {
+                    tank->speed = moving;
+                    const double a = (reverse ? 180.0 + sign * offset : sign * offset) * 3.14159265358979323846 / 180.0;
+                    const auto px = static_cast<float>(tank->x + 50.0 * std::cos(a));
+                    const auto py = static_cast<float>(tank->y + 50.0 * std::sin(a));
+                    tank->heading = 0.0f;
+                    tank->turnRate = 0.0f;
+                    const bool plain = tank->FaceTowardPoint(px, py, reverse, tank->TurnRate());
+                    const float plainHeading = tank->heading;
+                    const float plainTurn = tank->turnRate;
+                    tank->heading = 0.0f;
+                    tank->turnRate = 0.0f;
+                    EXPECT_EQ(tank->FaceTowardPoint(px, py, reverse), plain) << offset;
+                    EXPECT_EQ(tank->heading, plainHeading) << offset;
+                    EXPECT_EQ(tank->turnRate, plainTurn) << offset;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(VehicleSpeedTest, TheTurningRateLeavesTheMovementStepsReadingsAlone)
 {
     Vehicle* tank = Make(kShermanV);

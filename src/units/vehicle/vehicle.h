@@ -131,6 +131,9 @@ public:
     float Speed(float* heightOut) override;
     // The hull's turning rate, degrees a tick; 0 when it cannot move.
     float TurnRate() override;
+    // No more than TurnRate() whenever that is a number, or below 0 when no
+    // such floor is known; cheaper than the rate itself.
+    float TurnRateFloor();
     // Pitch and roll from the ground; the flag is the drawing's.
     void ApplyGroundTilt(bool flag) override;
 
@@ -478,6 +481,8 @@ VehicleCategory CategoryOfKind(int32_t kind);
 
 // How much a terrain type slows a gun barrel swung through it.
 float TerrainTraverseFactor(int32_t terrainType);
+// No terrain type slows it more.
+constexpr float kLeastTraverseFactor = 0.4f;
 
 // A weapon's class by its record, kWeaponClassNone for none or an unknown
 // one; kept until the tables change.

@@ -398,6 +398,16 @@ struct GroundReadingMemo {
 };
 GroundReadingMemo gGroundMemo;
 
+GroundReading KeptGroundReading(Vehicle& v, UnitServices& services, const VehicleType& t)
+{
+    if (gGroundMemo.depth > 0 && gGroundMemo.Holds(v, t))
+        return gGroundMemo.reading;
+    const GroundReading r = ReadGround(v, services, t);
+    if (gGroundMemo.depth > 0)
+        gGroundMemo.Keep(v, t, r);
+    return r;
+}
+
 }  // namespace
 
 GroundReadingScope::GroundReadingScope()
@@ -420,14 +430,7 @@ float Vehicle::Speed(float* heightOut)
 
     UnitServices& services = GetUnitServices();
     const VehicleType& t = Type();
-    GroundReading r;
-    if (gGroundMemo.depth > 0 && gGroundMemo.Holds(*this, t)) {
-        r = gGroundMemo.reading;
-    } else {
-        r = ReadGround(*this, services, t);
-        if (gGroundMemo.depth > 0)
-            gGroundMemo.Keep(*this, t, r);
-    }
+    const GroundReading r = KeptGroundReading(*this, services, t);
     gSpeedProbeX = r.px;
     gSpeedProbeY = r.py;
     gLastGroundFactor = r.groundApplied ? r.g : 1.0f;
@@ -517,6 +520,15 @@ float Vehicle::Speed(float* heightOut)
 
 // --- Hull turning rate and ground tilt
 
+namespace {
+
+// The rate's share of speed is never below this.
+constexpr float kLeastSpeedShare = 0.33f;
+
+float HullTurningFactor(const VehicleType& t) { return t.typeClass == 3 || t.typeClass == kTypeClassTracked ? 1.83f : 2.92f; }
+
+}  // namespace
+
 float Vehicle::TurnRate()
 {
     if (!CanMove())
@@ -528,8 +540,8 @@ float Vehicle::TurnRate()
         s = Speed(nullptr) * 40.0f;
     }
     const float top = static_cast<float>(t.topSpeed) * 0.4473f;
-    const float f = std::fabs(top != 0.0f ? s / top * 0.67f : 0.0f) + 0.33f;
-    const float k = t.typeClass == 3 || t.typeClass == kTypeClassTracked ? 1.83f : 2.92f;
+    const float f = std::fabs(top != 0.0f ? s / top * 0.67f : 0.0f) + kLeastSpeedShare;
+    const float k = HullTurningFactor(t);
     float rate = t.weight > 0 ? k * f * static_cast<float>(t.enginePower) / static_cast<float>(t.weight) : 0.0f;
     if (speed == 0.0f)
         rate *= 0.4f;
@@ -546,6 +558,31 @@ float Vehicle::TurnRate()
     const float ahead = TerrainTraverseFactor(services.TerrainTypeAt(x + dx, y + dy));
     const float behind = TerrainTraverseFactor(services.TerrainTypeAt(x - dx, y - dy));
     rate *= std::min(ahead, behind);
+    return rate * 0.025f;
+}
+
+float Vehicle::TurnRateFloor()
+{
+    // The speed rule's answer for the rate is its ground reading's speed or
+    // 0, so the rate is a number when that speed is one; the speed's share
+    // is then at least its least, the ground's factor at least its least,
+    // and each float step of the same products is no larger than the rate's
+    // (rounding keeps order between non-negative values). The mine
+    // look-ahead would let the speed rule drop waypoints: no floor then, so
+    // the rate is asked as always.
+    constexpr float kNoFloor = -1.0f;
+    if (gVehicleMineLookAhead || !CanMove())
+        return kNoFloor;
+    const VehicleType& t = Type();
+    if (t.weight <= 0 || t.enginePower <= 0)
+        return kNoFloor;
+    if (std::isnan(KeptGroundReading(*this, GetUnitServices(), t).s))
+        return kNoFloor;
+    float rate = HullTurningFactor(t) * kLeastSpeedShare * static_cast<float>(t.enginePower) /
+                 static_cast<float>(t.weight);
+    if (speed == 0.0f)
+        rate *= 0.4f;
+    rate *= kLeastTraverseFactor;
     return rate * 0.025f;
 }
 
