@@ -17,6 +17,14 @@ uint8_t FireLevelForTerrain(int32_t type)
 
 bool BattleMap::FireLevelAt(float x, float y, uint8_t* level) const
 {
+    // Most of a battle burns nowhere; a level asked for is still written
+    // only for a point on the grid.
+    if (level == nullptr) {
+        if (fireCountsStale_)
+            CountFireCells();
+        if (fireCells_ == 0)
+            return false;
+    }
     // Truncation toward zero: points just below the low edges read the edge
     // cell.
     const int32_t col = TruncateToInt32(static_cast<double>(x) * 0.05);

@@ -147,6 +147,27 @@ TEST(Fires, LevelQueryAtAndPastTheEdges)
     }
 }
 
+// A map without fire answers at once, and each way the grid changes (a
+// fire started, a cell written through the grid, a snapshot restored) is
+// seen by the next question.
+TEST(Fires, TheAnswerFollowsEveryChangeOfTheGrid)
+{
+    RecordingServices services;
+    auto map = SpotsMap();
+    map->TakeSnapshot();
+    EXPECT_FALSE(map->FireLevelAt(10.0f, 10.0f, nullptr));
+    map->StartFire(10.0f, 10.0f, false);
+    EXPECT_TRUE(map->FireLevelAt(10.0f, 10.0f, nullptr));
+    map->FireGrid().At(3, 4) = 2;
+    EXPECT_TRUE(map->FireLevelAt(70.0f, 90.0f, nullptr));
+    map->RestoreSnapshot({});
+    EXPECT_FALSE(map->FireLevelAt(10.0f, 10.0f, nullptr));
+    EXPECT_FALSE(map->FireLevelAt(70.0f, 90.0f, nullptr));
+    uint8_t level = 77;
+    EXPECT_FALSE(map->FireLevelAt(70.0f, 90.0f, &level));
+    EXPECT_EQ(level, 0);
+}
+
 TEST(Fires, EveryPlaybackHearsEveryFireFromItsStart)
 {
     RecordingServices services;
