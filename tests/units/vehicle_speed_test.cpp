@@ -586,6 +586,16 @@ TEST(HeadingDirectionTest, TheKeptDirectionIsTheComputedOne)
         EXPECT_EQ(d.sin, std::sin(a)) << h;
         EXPECT_EQ(std::signbit(d.sin), std::signbit(std::sin(a))) << h;
     }
+    // Many headings asked over and over, so that kept answers share places.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 5000; ++i) {
+            const float h = static_cast<float>((i * 7919 + round * 131) % 5000) * 0.072f;
+            const double a = static_cast<double>(h) * (3.14159265358979323846 / 180.0);
+            const HeadingDirection d = DirectionOfHeading(h);
+            ASSERT_EQ(d.cos, std::cos(a)) << h;
+            ASSERT_EQ(d.sin, std::sin(a)) << h;
+        }
+    }
 }
 
 class VehicleContactTest : public VehicleSpeedTest {

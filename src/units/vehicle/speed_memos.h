@@ -10,8 +10,9 @@ struct HeadingDirection {
 };
 
 // The same heading is turned into a direction several times a tick (the
-// speed probe, the turning rate, the step), so the last answer is kept by
-// the heading's exact value. It depends on nothing else.
+// speed probe, the turning rate, the step) and again the next tick while
+// the hull holds it, so answers are kept by the heading's exact value. It
+// depends on nothing else.
 HeadingDirection DirectionOfHeading(float heading);
 
 // While it lives, the speed rule keeps what it made of the vehicle's place

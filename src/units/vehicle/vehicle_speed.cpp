@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -159,14 +160,22 @@ bool SamePlace(float ax, float ay, float bx, float by) { return SameBits(ax, bx)
 
 HeadingDirection DirectionOfHeading(float heading)
 {
-    static float lastHeading = 0.0f;
-    static HeadingDirection last = {1.0, 0.0};
-    if (!SameBits(heading, lastHeading)) {
+    // A vehicle driving straight keeps its heading to the bit from tick to
+    // tick while the others ask for theirs in between: a slot per heading's
+    // bits, not one for the last.
+    struct Kept {
+        uint32_t bits;
+        bool filled;
+        HeadingDirection direction;
+    };
+    static Kept kept[1024] = {};
+    const auto bits = std::bit_cast<uint32_t>(heading);
+    Kept& k = kept[(bits ^ (bits >> 10) ^ (bits >> 20)) & 1023u];
+    if (!k.filled || k.bits != bits) {
         const double a = static_cast<double>(heading) * kRadiansPerDegree;
-        last = HeadingDirection{std::cos(a), std::sin(a)};
-        lastHeading = heading;
+        k = Kept{bits, true, HeadingDirection{std::cos(a), std::sin(a)}};
     }
-    return last;
+    return k.direction;
 }
 
 float CarriedLoad(Unit* carried)
