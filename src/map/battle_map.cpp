@@ -262,6 +262,38 @@ int32_t BattleMap::EncodeFineHeight(float height) const
     return TruncateToInt32(1024.0 * e);
 }
 
+namespace {
+
+// The height of fine point (i, j) given its weight, from its corners
+// (i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j); those off the grid count
+// for nothing. The cell's own type decides: a hole in the ground (a ground
+// object) only ever stands in open types, never in a building.
+[[gnu::noinline]] float WeighCorners(const BattleMap& map, const MapGrid<uint16_t>& cells, int32_t i, int32_t j,
+                   const double (&weights)[4])
+{
+    const int32_t ci[4] = {i, i, i + 1, i + 1};
+    const int32_t cj[4] = {j, j + 1, j + 1, j};
+    uint16_t values[4] = {};
+    bool present[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        present[k] = cells.Contains(ci[k], cj[k]);
+        if (present[k])
+            values[k] = cells.At(ci[k], cj[k]);
+    }
+    const bool building = present[0] && (values[0] >> 10) >= 31;
+    double weightSum = 0.0;
+    double heightSum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        if (!present[k] || ((values[k] >> 10) >= 31) != building)
+            continue;
+        weightSum += weights[k];
+        heightSum += weights[k] * map.DecodeFineHeight(values[k]);
+    }
+    return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
+}
+
+}  // namespace
+
 float BattleMap::GroundHeightAt(float x, float y) const
 {
     if (x <= 0.0f)
@@ -276,45 +308,31 @@ float BattleMap::GroundHeightAt(float x, float y) const
     const double fy = static_cast<double>(y) * 0.5;
     const int32_t i = TruncateToInt32(fx);
     const int32_t j = TruncateToInt32(fy);
-    // The corners (i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j); those off
-    // the grid count for nothing. Nearly everywhere all four are on it.
-    uint16_t values[4] = {};
-    bool present[4] = {true, true, true, true};
-    const MapGrid<uint16_t>& cells = fine_.Cells();
-    if (i >= 0 && j >= 0 && i + 1 < cells.SizeX() && j + 1 < cells.SizeY()) {
-        const uint16_t* near = &cells.At(i, j);
-        const uint16_t* far = &cells.At(i + 1, j);
-        values[0] = near[0];
-        values[1] = near[1];
-        values[2] = far[1];
-        values[3] = far[0];
-    } else {
-        const int32_t ci[4] = {i, i, i + 1, i + 1};
-        const int32_t cj[4] = {j, j + 1, j + 1, j};
-        for (int k = 0; k < 4; ++k) {
-            present[k] = cells.Contains(ci[k], cj[k]);
-            if (present[k])
-                values[k] = cells.At(ci[k], cj[k]);
-        }
-    }
     const double weights[4] = {
         (i + 1 - fx) * (j + 1 - fy),
         (i + 1 - fx) * (fy - j),
         (fx - i) * (fy - j),
         (fx - i) * (j + 1 - fy),
     };
-    // The cell's own type decides: a hole in the ground (a ground object)
-    // only ever stands in open types, never in a building.
-    const bool building = present[0] && (values[0] >> 10) >= 31;
-    double weightSum = 0.0;
-    double heightSum = 0.0;
-    for (int k = 0; k < 4; ++k) {
-        if (!present[k] || ((values[k] >> 10) >= 31) != building)
-            continue;
-        weightSum += weights[k];
-        heightSum += weights[k] * DecodeFineHeight(values[k]);
+    const MapGrid<uint16_t>& cells = fine_.Cells();
+    // Nearly always all four corners are on the grid and of one kind, and
+    // all count: the same sums in the same order, without a test per corner.
+    if (i >= 0 && j >= 0 && i + 1 < cells.SizeX() && j + 1 < cells.SizeY()) {
+        const uint16_t* near = &cells.At(i, j);
+        const uint16_t* far = &cells.At(i + 1, j);
+        const uint16_t v0 = near[0];
+        const uint16_t v1 = near[1];
+        const uint16_t v2 = far[1];
+        const uint16_t v3 = far[0];
+        const bool building = (v0 >> 10) >= 31;
+        if (((v1 >> 10) >= 31) == building && ((v2 >> 10) >= 31) == building && ((v3 >> 10) >= 31) == building) {
+            const double weightSum = 0.0 + weights[0] + weights[1] + weights[2] + weights[3];
+            const double heightSum = 0.0 + weights[0] * DecodeFineHeight(v0) + weights[1] * DecodeFineHeight(v1) +
+                                     weights[2] * DecodeFineHeight(v2) + weights[3] * DecodeFineHeight(v3);
+            return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
+        }
     }
-    return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
+    return WeighCorners(*this, cells, i, j, weights);
 }
 
 float BattleMap::SurfaceHeightAt(float x, float y) const

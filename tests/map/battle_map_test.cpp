@@ -131,6 +131,61 @@ TEST(BattleMap, GroundHeightKeepsBuildingsApartFromTheGround)
     EXPECT_FLOAT_EQ(map->SurfaceHeightAt(39.9f, 50.0f), ground);
 }
 
+// The weighted corners written out plainly, each corner tested on its own:
+// the map's quicker path for a cell whose corners all count must give the
+// same bits everywhere, at building edges, on slopes and along the map's
+// borders.
+TEST(BattleMap, GroundHeightMatchesThePlainCornerWeights)
+{
+    FakeMapServices services;
+    PaintBuilder b(8, 8);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            b.Level(x, y, (x * 3 + y * 5) % 7);
+    b.Code(2, 2, 83).Code(3, 2, 60).Code(5, 6, 76).Code(0, 7, 68);  // buildings among the slopes
+    auto map = LoadMap(b.Take());
+    const MapGrid<uint16_t>& cells = map->FineGrid();
+    auto plain = [&](float x, float y) {
+        x = x <= 0.0f ? 0.01f : (x >= map->SizeX() ? map->SizeX() - 0.01f : x);
+        y = y <= 0.0f ? 0.01f : (y >= map->SizeY() ? map->SizeY() - 0.01f : y);
+        const double fx = static_cast<double>(x) * 0.5;
+        const double fy = static_cast<double>(y) * 0.5;
+        const auto i = static_cast<int32_t>(fx);
+        const auto j = static_cast<int32_t>(fy);
+        const int32_t ci[4] = {i, i, i + 1, i + 1};
+        const int32_t cj[4] = {j, j + 1, j + 1, j};
+        const double w[4] = {(i + 1 - fx) * (j + 1 - fy), (i + 1 - fx) * (fy - j), (fx - i) * (fy - j),
+                             (fx - i) * (j + 1 - fy)};
+        const bool building = cells.Contains(i, j) && (cells.At(i, j) >> 10) >= 31;
+        double weightSum = 0.0;
+        double heightSum = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            if (!cells.Contains(ci[k], cj[k]) || ((cells.At(ci[k], cj[k]) >> 10) >= 31) != building)
+                continue;
+            weightSum += w[k];
+            heightSum += w[k] * map->DecodeFineHeight(cells.At(ci[k], cj[k]));
+        }
+        return weightSum > 0.0 ? static_cast<float>(heightSum / weightSum) : 0.0f;
+    };
+    SetRandomSeed(7);
+    int32_t buildingEdges = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const float x = RandomFloat(map->SizeX() + 4.0f) - 2.0f;
+        const float y = RandomFloat(map->SizeY() + 4.0f) - 2.0f;
+        const float got = map->GroundHeightAt(x, y);
+        ASSERT_EQ(got, plain(x, y)) << x << "," << y;
+        const int32_t i = static_cast<int32_t>(x * 0.5f);
+        const int32_t j = static_cast<int32_t>(y * 0.5f);
+        if (cells.Contains(i + 1, j + 1) && cells.Contains(i, j) &&
+            ((cells.At(i, j) >> 10) >= 31) != ((cells.At(i + 1, j + 1) >> 10) >= 31))
+            ++buildingEdges;
+    }
+    // The points met building edges, where only some corners count.
+    EXPECT_GT(buildingEdges, 20);
+    for (float edge : {0.0f, 0.005f, map->SizeX() - 0.5f, map->SizeX()})
+        EXPECT_EQ(map->GroundHeightAt(edge, edge), plain(edge, edge)) << edge;
+}
+
 TEST(BattleMap, SurfaceHeightOnlyAddsUpperFloors)
 {
     FakeMapServices services;
