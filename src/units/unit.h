@@ -747,7 +747,7 @@ protected:
     // A vehicle's three machine-gun ammunition counts, filled with the rest.
     uint8_t* extraAmmunition_ = nullptr;
 
-private:
+protected:
     // The ground height under the unit, asked many times a tick between
     // its moves, and the map and place it was worked out for.
     struct GroundMemo {
@@ -761,6 +761,9 @@ private:
     };
     float GroundHeightHere(const BattleMap& map);
     GroundMemo groundMemo_;
+    // The memo worked out again: kept out of line, so that the frequent
+    // reading of a kept height stays short.
+    float RefreshGroundMemo(const BattleMap& map);
 };
 
 // 1.0 for tungsten, 1.2 for a hollow charge, 1.4 for other rounds: how long

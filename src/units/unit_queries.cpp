@@ -1,3 +1,4 @@
+#include "foundation/float_bits.h"
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -62,13 +63,18 @@ bool Unit::AcceptsOrders()
 
 float Unit::GroundHeightHere(const BattleMap& map)
 {
-    GroundMemo& m = groundMemo_;
-    const uint64_t stamp = map.HeightsStamp();
-    if (m.map != &map || m.stamp != stamp || m.sizeX != map.SizeX() || m.sizeY != map.SizeY() || !(m.x == x) ||
-        !(m.y == y)) {
-        m = GroundMemo{&map, stamp, map.SizeX(), map.SizeY(), x, y, map.GroundHeightAt(x, y)};
-    }
-    return m.height;
+    // The place by its bits: the height is a function of them.
+    const GroundMemo& m = groundMemo_;
+    if (m.map == &map && SameBits(m.x, x) && SameBits(m.y, y) && m.stamp == map.HeightsStamp() &&
+        SameBits(m.sizeX, map.SizeX()) && SameBits(m.sizeY, map.SizeY()))
+        return m.height;
+    return RefreshGroundMemo(map);
+}
+
+[[gnu::noinline]] float Unit::RefreshGroundMemo(const BattleMap& map)
+{
+    groundMemo_ = GroundMemo{&map, map.HeightsStamp(), map.SizeX(), map.SizeY(), x, y, map.GroundHeightAt(x, y)};
+    return groundMemo_.height;
 }
 
 float Unit::Elevation()

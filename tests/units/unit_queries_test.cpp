@@ -258,3 +258,37 @@ TEST_F(UnitQueriesTest, InfantryDesignationsBySide)
     EXPECT_EQ(text(half), "C-4b");
     EXPECT_EQ(gDesignationCounters.platoonNumber[1], 5);
 }
+
+// A team's height is kept between its moves like any unit's: a move, a
+// storey, a change of the ground under it and another map in its place
+// each give the height as it is.
+TEST_F(UnitQueriesTest, ATeamsHeightFollowsItsMovesItsStoreyAndTheGround)
+{
+    PaintBuilder b(4, 4);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            b.Level(x, y, 2 * x);
+    BattleMap& map = UseMap(b);
+    Infantry team;
+    team.x = 21.0f;
+    team.y = 30.0f;
+    EXPECT_EQ(team.Elevation(), map.GroundHeightAt(21.0f, 30.0f));
+    team.x = 45.0f;
+    const float ground = map.GroundHeightAt(45.0f, 30.0f);
+    ASSERT_NE(ground, map.GroundHeightAt(21.0f, 30.0f));
+    EXPECT_EQ(team.Elevation(), ground);
+    team.heightAboveGround = 1.0f;
+    const float upstairs = team.Elevation();
+    EXPECT_GT(upstairs, ground);
+    team.heightAboveGround = 0.0f;
+    // A bridge deck over the coarse cell raises the ground under the team.
+    map.FillFineCell(2, 1, 39, ground + 9.0f);
+    const float raised = map.GroundHeightAt(45.0f, 30.0f);
+    ASSERT_GT(raised, ground + 8.0f);
+    EXPECT_EQ(team.Elevation(), raised);
+    PaintBuilder flat(4, 4);
+    flat.AllLevels(5);
+    BattleMap& other = UseMap(flat);
+    ASSERT_NE(other.GroundHeightAt(45.0f, 30.0f), raised);
+    EXPECT_EQ(team.Elevation(), other.GroundHeightAt(45.0f, 30.0f));
+}

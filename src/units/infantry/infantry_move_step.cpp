@@ -71,7 +71,7 @@ float Infantry::Elevation()
     if (heightAboveGround < 0.0f)
         return Unit::Elevation();
     BattleMap* map = GetUnitServices().CurrentMap();
-    return (map != nullptr ? map->GroundHeightAt(x, y) : 0.0f) + heightAboveGround * kStoreyHeight;
+    return (map != nullptr ? GroundHeightHere(*map) : 0.0f) + heightAboveGround * kStoreyHeight;
 }
 
 Unit* Infantry::IsCrowdedAt(float px, float py, float height, Unit* other)
