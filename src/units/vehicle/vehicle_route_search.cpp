@@ -38,21 +38,29 @@ bool IsPassablePoint(Vehicle& v, float px, float py)
            v.IsPassableAt(px, py, true);
 }
 
-uint64_t PointKey(float px, float py)
-{
-    uint32_t bx = 0;
-    uint32_t by = 0;
-    std::memcpy(&bx, &px, sizeof bx);
-    std::memcpy(&by, &py, sizeof by);
-    return static_cast<uint64_t>(bx) << 32 | by;
-}
+// A point by its exact bits.
+struct PointKey {
+    uint64_t bits = 0;
+    PointKey() = default;
+    PointKey(float px, float py)
+        : bits(static_cast<uint64_t>(std::bit_cast<uint32_t>(px)) << 32 | std::bit_cast<uint32_t>(py))
+    {
+    }
+    bool operator==(const PointKey&) const = default;
+    uint64_t Hash() const { return bits * 0x9e3779b97f4a7c15ull; }
+};
 
-// A number by the exact bits of a point; starting a new generation empties
-// it without touching the slots.
-class PointAnswers {
+// A value by a key's exact bits; starting a new generation empties it
+// without touching the slots.
+template <class Key, class Value>
+class KeptAnswers {
 public:
     void Begin()
     {
+        if (slots_.empty()) {
+            slots_.assign(1024, Slot{});
+            mask_ = slots_.size() - 1;
+        }
         used_ = 0;
         if (++generation_ == 0) {
             for (Slot& slot : slots_)
@@ -61,50 +69,42 @@ public:
         }
     }
 
-    // False when the point was not answered yet.
-    bool Find(float px, float py, uint32_t& value) const
+    // Null when the key was not answered yet. Begin has been called.
+    const Value* Find(const Key& key) const
     {
-        if (slots_.empty())
-            return false;
-        const uint64_t key = PointKey(px, py);
-        for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+        for (size_t i = Home(key, mask_);; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
             if (slot.generation != generation_)
-                return false;
-            if (slot.key == key) {
-                value = slot.value;
-                return true;
-            }
+                return nullptr;
+            if (slot.key == key)
+                return &slot.value;
         }
     }
 
-    void Store(float px, float py, uint32_t value)
+    void Store(const Key& key, const Value& value)
     {
         if (2 * (used_ + 1) > slots_.size())
             Grow();
-        Put(PointKey(px, py), value);
+        Put(key, value);
     }
 
 private:
     struct Slot {
-        uint64_t key = 0;
+        Key key{};
         uint32_t generation = 0;
-        uint32_t value = 0;
+        Value value{};
     };
 
-    size_t Home(uint64_t key) const
-    {
-        return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & (slots_.size() - 1);
-    }
+    static size_t Home(const Key& key, size_t mask) { return static_cast<size_t>(key.Hash() >> 32) & mask; }
 
-    void Put(uint64_t key, uint32_t value)
+    void Put(const Key& key, const Value& value)
     {
-        size_t i = Home(key);
+        size_t i = Home(key, mask_);
         while (slots_[i].generation == generation_ && slots_[i].key != key)
-            i = (i + 1) & (slots_.size() - 1);
+            i = (i + 1) & mask_;
         if (slots_[i].generation != generation_)
             ++used_;
-        slots_[i] = {key, generation_, value};
+        slots_[i] = Slot{key, generation_, value};
     }
 
     void Grow()
@@ -112,6 +112,7 @@ private:
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+        mask_ = slots_.size() - 1;
         used_ = 0;
         for (const Slot& slot : old)
             if (slot.generation == generation_)
@@ -119,6 +120,7 @@ private:
     }
 
     std::vector<Slot> slots_;  // a power of two, at most half full
+    size_t mask_ = 0;
     size_t used_ = 0;
     uint32_t generation_ = 0;
 };
@@ -247,7 +249,6 @@ public:
         }
         fire_.Begin();
         passable_.Begin();
-        readings_.clear();
         waypointCount_ = -1;
         return true;
     }
@@ -256,40 +257,27 @@ public:
 
     bool Passable(Vehicle& v, float px, float py)
     {
-        if (v.waypointCount != waypointCount_) {
-            passable_.Begin();
-            readings_.clear();
-            waypointCount_ = v.waypointCount;
-        }
-        uint32_t index = 0;
-        if (passable_.Find(px, py, index)) {
-            const SpeedReadings& kept = readings_[index];
-            if (gRouteMemoCheck.enabled) {
-                const SpeedReadings plain = AskPassable(v, px, py);
-                Compare(kept == plain);
-            } else {
-                ApplyReadings(kept);
-            }
-            return kept.answer;
-        }
-        const SpeedReadings r = AskPassable(v, px, py);
         if (v.waypointCount == waypointCount_) {
-            passable_.Store(px, py, static_cast<uint32_t>(readings_.size()));
-            readings_.push_back(r);
+            if (const SpeedReadings* kept = passable_.Find(PointKey(px, py))) {
+                if (gRouteMemoCheck.enabled)
+                    Compare(*kept == AskPassable(v, px, py));
+                else
+                    ApplyReadings(*kept);
+                return kept->answer;
+            }
         }
-        return r.answer;
+        return AskAndKeep(v, px, py);
     }
 
     bool EnemyReaches(Unit& enemy, float px, float py)
     {
-        uint32_t known = 0;
-        if (fire_.Find(px, py, known)) {
+        if (const bool* known = fire_.Find(PointKey(px, py))) {
             if (gRouteMemoCheck.enabled)
-                Compare((known != 0) == enemy.CanFireAtPoint(px, py, 1));
-            return known != 0;
+                Compare(*known == enemy.CanFireAtPoint(px, py, 1));
+            return *known;
         }
         const bool answer = enemy.CanFireAtPoint(px, py, 1);
-        fire_.Store(px, py, answer ? 1 : 0);
+        fire_.Store(PointKey(px, py), answer);
         return answer;
     }
 
@@ -318,6 +306,20 @@ public:
     }
 
 private:
+    // The plain question, its answer kept while the waypoint count it was
+    // asked with stays; out of line, so that a kept answer is read quickly.
+    [[gnu::noinline]] bool AskAndKeep(Vehicle& v, float px, float py)
+    {
+        if (v.waypointCount != waypointCount_) {
+            passable_.Begin();
+            waypointCount_ = v.waypointCount;
+        }
+        const SpeedReadings r = AskPassable(v, px, py);
+        if (v.waypointCount == waypointCount_)
+            passable_.Store(PointKey(px, py), r);
+        return r.answer;
+    }
+
     static void Compare(bool same)
     {
         ++gRouteMemoCheck.reused;
@@ -335,9 +337,8 @@ private:
 
     HeadingSlot directions_[kDirections];
     uint32_t generation_ = 0;
-    PointAnswers fire_;
-    PointAnswers passable_;  // an index into the readings
-    std::vector<SpeedReadings> readings_;
+    KeptAnswers<PointKey, bool> fire_;
+    KeptAnswers<PointKey, SpeedReadings> passable_;
     int32_t waypointCount_ = -1;
     bool inUse_ = false;
 };
