@@ -100,6 +100,12 @@ void BM_VehicleActionPhase(benchmark::State& state)
         std::unique_ptr<Scenario> scenario = MakeBattle();
         gVehicleCounters = VehicleCounters();
         const uint64_t tracesBefore = gSightTraceCount;
+        scenario->hashingEvents = [&state](bool begins) {
+            if (begins)
+                state.PauseTiming();
+            else
+                state.ResumeTiming();
+        };
         state.ResumeTiming();
         scenario->RunTurn();
         state.PauseTiming();

@@ -424,6 +424,15 @@ bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
         Unit* other = ListUnitAt(*list, i);
         if (other == nullptr || other == &unit || !other->inPlay || other->side == unit.side || other->spotLevel <= 0)
             continue;
+        // The distance over the ground alone is never more than the true one
+        // (float sums and the root keep the order), so a unit no nearer by
+        // it cannot be nearer at all: its heights are not looked up.
+        if (best != nullptr) {
+            const float dx = other->x - unit.x;
+            const float dy = other->y - unit.y;
+            if (!(std::sqrt(dx * dx + dy * dy) < bestDistance))
+                continue;
+        }
         const float d = unit.DistanceToUnit(other);
         if (!unit.IsInWeaponRange(d, false, 1.0f))
             continue;
@@ -607,8 +616,13 @@ void Scenario::FinishTurn()
     battle.FinishActionPhase();
     if (describeEvents)
         DescribeEvents(battle.events, eventsText_, stateCounts_, eventHash_);
-    else
+    else {
+        if (hashingEvents)
+            hashingEvents(true);
         HashEvents(battle.events, eventHash_);
+        if (hashingEvents)
+            hashingEvents(false);
+    }
     battle.playback.Rewind();
     battle.PlayToEnd();
     battle.DeleteEvents();

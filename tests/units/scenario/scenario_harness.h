@@ -196,6 +196,10 @@ public:
     // The finished turns' events kept as text for Log and EventsText; without
     // it only their hash is kept, which is all a benchmark reads.
     bool describeEvents = true;
+    // Told when the hashing of a finished turn's events begins (true) and
+    // ends (false): the hash checks the harness's outcome and is no part of
+    // the battle's work, so a benchmark stops its clock meanwhile.
+    std::function<void(bool begins)> hashingEvents;
     // Lines a unit kind adds to its sample; a hook for the kinds' own fields.
     std::function<void(std::ostream&, Unit&)> describe;
 
