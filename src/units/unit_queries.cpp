@@ -77,24 +77,34 @@ float Unit::GroundHeightHere(const BattleMap& map)
     return groundMemo_.height;
 }
 
+namespace {
+
+// Under a bridge the unit stands below the deck, whose height the ground
+// there gives.
+[[gnu::noinline]] float BelowDeck(const BattleMap& map, float deck, float x, float y)
+{
+    switch (map.TerrainTypeAt(x, y)) {
+    case 36:
+    case 37:
+        return deck - 6.0f * map.ElevationScale();
+    case 38:
+    case 39:
+        return deck - 12.0f * map.ElevationScale();
+    default:
+        return deck;
+    }
+}
+
+}  // namespace
+
 float Unit::Elevation()
 {
     BattleMap* map = GetUnitServices().CurrentMap();
     if (map == nullptr)
         return 0.0f;
-    const float h = GroundHeightHere(*map);
     if (heightAboveGround >= 0.0f)
-        return h;
-    switch (map->TerrainTypeAt(x, y)) {
-    case 36:
-    case 37:
-        return h - 6.0f * map->ElevationScale();
-    case 38:
-    case 39:
-        return h - 12.0f * map->ElevationScale();
-    default:
-        return h;
-    }
+        return GroundHeightHere(*map);
+    return BelowDeck(*map, GroundHeightHere(*map), x, y);
 }
 
 float Unit::ExposureNear(float px, float py, bool option, bool average)
