@@ -104,6 +104,18 @@ public:
         (void)unit;
         return -1;
     }
+    // UnitIndex and UnitLastMovingTick of two units at once, as those give
+    // them: the sight cache wants all four for every look-up.
+    struct UnitPairFacts {
+        int32_t indexA;
+        int32_t indexB;
+        int32_t lastMovingA;
+        int32_t lastMovingB;
+    };
+    virtual UnitPairFacts UnitPair(const Unit* a, const Unit* b)
+    {
+        return {UnitIndex(a), UnitIndex(b), UnitLastMovingTick(a), UnitLastMovingTick(b)};
+    }
 
     // --- Changes during a battle and fires
     // An event of the action phase, kept by the battle for the replay.

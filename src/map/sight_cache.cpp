@@ -118,15 +118,16 @@ bool BattleMap::LookupLos(const Unit* a, const Unit* b, bool& clear, float* visi
 {
     if (losCache_ == nullptr || !losCacheEnabled_)
         return false;
-    MapServices& services = GetMapServices();
-    const int32_t i = services.UnitIndex(a);
-    const int32_t j = services.UnitIndex(b);
+    const MapServices::UnitPairFacts facts = GetMapServices().UnitPair(a, b);
+    const int32_t i = facts.indexA;
+    const int32_t j = facts.indexB;
     if (place != nullptr)
         *place = LosPlace{i, j};
     if (i < 0 || j < 0 || i >= losCache_->count || j >= losCache_->count)
         return false;
     const uint32_t entry = i <= j ? losCache_->entries.At(i, j) : losCache_->entries.At(j, i);
-    if (!IsLosEntryLive(entry, a, b))
+    // As IsLosEntryLive, with the ticks already in hand.
+    if (!StoredSinceMoves(entry, facts.lastMovingA, facts.lastMovingB))
         return false;
     clear = (entry & LosCache::kClear) != 0;
     if (visibility != nullptr)

@@ -100,7 +100,11 @@ Unit* UnitServices::UnitAt(int32_t index)
 
 int32_t UnitServices::UnitIndex(const Unit* unit)
 {
-    HandleList* list = CurrentUnitList();
+    return IndexInList(CurrentUnitList(), unit);
+}
+
+int32_t UnitServices::IndexInList(HandleList* list, const Unit* unit)
+{
     if (list == nullptr || unit == nullptr)
         return -1;
     // The sight cache asks for the same units many times a tick; a unit is
@@ -116,11 +120,18 @@ int32_t UnitServices::UnitIndex(const Unit* unit)
     static Place places[1024] = {};
     const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(unit)) * 0x9e3779b97f4a7c15ull;
     Place& place = places[mixed >> 54];
-    if (place.unit == unit && list->Get(place.index) == unit)
+    if (place.unit == unit && unitsIndex_.At(*list, place.index) == unit)
         return place.index;
     const int32_t index = list->IndexOf(unit);
     place = {unit, index};
     return index;
+}
+
+MapServices::UnitPairFacts UnitServices::UnitPair(const Unit* a, const Unit* b)
+{
+    HandleList* list = CurrentUnitList();
+    return {IndexInList(list, a), IndexInList(list, b), UnitServices::UnitLastMovingTick(a),
+            UnitServices::UnitLastMovingTick(b)};
 }
 
 MapPoint UnitServices::UnitPosition(const Unit* unit)

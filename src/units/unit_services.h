@@ -235,9 +235,11 @@ public:
     // list and the unit classes.
     int32_t UnitCount() override;
     Unit* UnitAt(int32_t index) override;
-    int32_t UnitIndex(const Unit* unit) override;
+    // Final: UnitPair answers for both.
+    int32_t UnitIndex(const Unit* unit) final;
     MapPoint UnitPosition(const Unit* unit) override;
-    int32_t UnitLastMovingTick(const Unit* unit) override;
+    int32_t UnitLastMovingTick(const Unit* unit) final;
+    UnitPairFacts UnitPair(const Unit* a, const Unit* b) final;
     int32_t UnitSide(const Unit& unit) override;
     float UnitDistanceToPoint(const Unit& unit, float x, float y) override;
     bool IsArtilleryReferencePoint(const Unit& unit) override;
@@ -253,6 +255,8 @@ public:
     UnitListIndex& UnitsIndex() { return unitsIndex_; }
 
 private:
+    int32_t IndexInList(HandleList* list, const Unit* unit);
+
     UnitListIndex unitsIndex_;
 };
 

@@ -132,6 +132,7 @@ LastingSightEntries::LastingSightEntries(const Unit& unit)
     if (map == nullptr || !map->LosCacheEnabled())
         return;
     MapServices& services = GetMapServices();
+    services_ = &services;
     const int32_t tick = services.CurrentTick();
     stamp_ = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
     unitStill_ = stamp_ != static_cast<int32_t>(LosCache::kEmpty) && services.UnitLastMovingTick(&unit) < stamp_;
@@ -139,7 +140,7 @@ LastingSightEntries::LastingSightEntries(const Unit& unit)
 
 bool LastingSightEntries::With(const Unit& other) const
 {
-    return unitStill_ && GetMapServices().UnitLastMovingTick(&other) < stamp_;
+    return unitStill_ && services_->UnitLastMovingTick(&other) < stamp_;
 }
 
 bool Unit::SightEntryLasts(const Unit& other) const

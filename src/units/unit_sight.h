@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class MapServices;
 class Unit;
 
 // Unit::SightEntryLasts of one unit with many others: what concerns the unit
@@ -14,6 +15,7 @@ public:
 private:
     bool unitStill_ = false;  // the cache is on and the unit has not moved since the stamp
     int32_t stamp_ = 0;
+    MapServices* services_ = nullptr;  // asked once: a scan asks With of every candidate
 };
 
 // Unit::IsPointInArc for the many points of a scan. The angle off the

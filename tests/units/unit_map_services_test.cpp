@@ -31,6 +31,24 @@ TEST_F(UnitMapServicesTest, SightCacheWithRealUnits)
     // A unit that moved since the pair was stored is traced afresh.
     c->lastMovingTick = 20;
     EXPECT_FALSE(map.LookupLos(c, a, clear));
+
+    // The look-up asks its four facts in one call; they are the single
+    // answers, for a unit out of the list and none too.
+    TestUnit outside(kUnitKindInfantry);
+    outside.lastMovingTick = 7;
+    MapServices& asked = services;
+    const Unit* const units[] = {a, c, &outside, nullptr};
+    for (const Unit* p : units) {
+        for (const Unit* q : units) {
+            const MapServices::UnitPairFacts facts = asked.UnitPair(p, q);
+            EXPECT_EQ(facts.indexA, services.UnitIndex(p));
+            EXPECT_EQ(facts.indexB, services.UnitIndex(q));
+            EXPECT_EQ(facts.lastMovingA, services.UnitLastMovingTick(p));
+            EXPECT_EQ(facts.lastMovingB, services.UnitLastMovingTick(q));
+        }
+    }
+    EXPECT_EQ(asked.UnitPair(c, &outside).indexB, -1);
+    EXPECT_EQ(asked.UnitPair(c, a).lastMovingA, 20);
 }
 
 TEST_F(UnitMapServicesTest, ArtilleryReferencePointsAreFortificationsOfTheirSide)
