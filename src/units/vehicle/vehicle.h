@@ -433,6 +433,15 @@ extern bool gRandomPerception;
 
 // Rates one enemy against the vehicle into the threat-scan state.
 void RateThreatToVehicle(Unit* u, Vehicle& v);
+// For tests: while enabled, every rating the scan as if facing a threat
+// takes from the first scan's facts is also made plainly and compared; each
+// disagreement is counted.
+struct ThreatFactsCheck {
+    bool enabled = false;
+    uint64_t reused = 0;
+    uint64_t mismatches = 0;
+};
+extern ThreatFactsCheck gThreatFactsCheck;
 // Machine-gun bursts after resupply at a level 0..5; never fewer than now.
 int32_t ResuppliedBursts(int32_t current, int32_t load, int32_t level);
 

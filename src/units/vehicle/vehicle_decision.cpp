@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "foundation/handle_list.h"
+#include "foundation/float_bits.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
@@ -64,18 +65,36 @@ private:
     bool perception_;
 };
 
+// What the decision's first threat scan learnt of a candidate that turning
+// the vehicle and its turret cannot change, for the scan as if facing the
+// threat that follows it: nothing moves between the two, the estimates in
+// between put back what they change, and the facing scan draws nothing, so
+// the candidate's state, the vehicle's place and the sight between them are
+// as they were. Only the fire estimate against the turned vehicle is asked
+// again.
+struct ThreatFacts {
+    enum Stage : int8_t { kUnknown, kTurnedAway, kRated };
+    Stage stage = kUnknown;
+    bool targetsMe = false;
+    int8_t moraleCase = 0;  // see MoraleCase
+    int32_t ammo = kAmmoNone;
+    float bearing = 0.0f;  // of the vehicle from the candidate's gun, folded
+};
+
 // The sight answers of a decision's threat scans by place in the unit list,
 // for the scans as if facing the threat that follow in the same tick: nothing
 // moves between them and the map stays as it was. Only answers the sight
 // cache forgets are kept here; the others the cache gives back itself, as it
-// would have.
+// would have. With them, the first scan's facts of each candidate.
 struct ThreatSightMemo {
     struct Answer {
         const Unit* unit = nullptr;
         int8_t seen = -1;  // -1: not asked yet
+        ThreatFacts facts;
     };
     const Vehicle* vehicle = nullptr;
     int32_t place = -1;  // of the unit being rated
+    bool facing = false;  // the scan under way is the one as if facing the threat
     std::vector<Answer> answers;
 };
 ThreatSightMemo gThreatSight;
@@ -87,6 +106,7 @@ public:
         if (gThreatSight.vehicle != nullptr || units == nullptr)
             return;
         gThreatSight.vehicle = &v;
+        gThreatSight.facing = false;
         gThreatSight.answers.assign(static_cast<size_t>(units->Count()), {});
         active_ = true;
     }
@@ -96,6 +116,7 @@ public:
             return;
         gThreatSight.vehicle = nullptr;
         gThreatSight.place = -1;
+        gThreatSight.facing = false;
     }
     ThreatSightScope(const ThreatSightScope&) = delete;
     ThreatSightScope& operator=(const ThreatSightScope&) = delete;
@@ -104,18 +125,166 @@ private:
     bool active_ = false;
 };
 
-bool SeesVehicle(Unit& u, Vehicle& v)
+// The memo's answer for the candidate at the place being rated; null outside
+// a decision's scans of the vehicle.
+ThreatSightMemo::Answer* MemoAnswerFor(const Unit& u, const Vehicle& v)
 {
     ThreatSightMemo& memo = gThreatSight;
     if (memo.vehicle != &v || memo.place < 0 || memo.place >= static_cast<int32_t>(memo.answers.size()))
-        return u.TraceSightToUnit(&v, nullptr);
+        return nullptr;
     ThreatSightMemo::Answer& answer = memo.answers[static_cast<size_t>(memo.place)];
-    if (answer.unit == &u && answer.seen >= 0)
-        return answer.seen != 0;
+    if (answer.unit != &u) {
+        answer = {};
+        answer.unit = &u;
+    }
+    return &answer;
+}
+
+bool SeesVehicle(Unit& u, Vehicle& v)
+{
+    ThreatSightMemo::Answer* answer = MemoAnswerFor(u, v);
+    if (answer == nullptr)
+        return u.TraceSightToUnit(&v, nullptr);
+    if (answer->seen >= 0)
+        return answer->seen != 0;
     const bool seen = u.TraceSightToUnit(&v, nullptr);
     if (!u.SightEntryLasts(v))
-        answer = {&u, static_cast<int8_t>(seen ? 1 : 0)};
+        answer->seen = static_cast<int8_t>(seen ? 1 : 0);
     return seen;
+}
+
+// 1 for a candidate out of play, panicked or surrendered, 2 pinned, 3 shaken,
+// else 0.
+int8_t MoraleCase(Unit& u)
+{
+    const MoraleState morale = u.MoraleLevel();
+    if (!u.inPlay || morale >= kMoralePanicked || u.HasSurrendered())
+        return 1;
+    if (morale == kMoralePinned)
+        return 2;
+    return morale == kMoraleShaken ? 3 : 0;
+}
+
+// The rest of a candidate's value after its fire estimate.
+float ThreatValueAfterEstimate(Unit& u, Vehicle& v, float value, const ThreatFacts& facts)
+{
+    if (!facts.targetsMe)
+        value *= 0.6f;
+    if (value < 1.0f && u.IsVehicle() && static_cast<Vehicle&>(u).HasUsableMachineGun(false) &&
+        v.Type().typeClass == kTypeClassHalfTrackHeavy) {
+        const float spread = gRandomPerception ? RandomFloat(100.0f) : 100.0f;
+        if (u.DistanceToUnit(&v) < 300.0f + spread)
+            value = 1.0f;
+    }
+    if (facts.moraleCase == 1)
+        value *= 0.3f;
+    else if (facts.moraleCase == 2)
+        value *= 0.5f;
+    else if (facts.moraleCase == 3)
+        value *= 0.75f;
+    const float b = facts.bearing;
+    if (b > 150.0f)
+        value *= 0.3f;
+    else if (b > 120.0f)
+        value *= 0.4f;
+    else if (b > 90.0f)
+        value *= 0.6f;
+    else if (b > 60.0f)
+        value *= 0.8f;
+    return value;
+}
+
+struct ThreatRating {
+    bool rated = false;
+    float value = 0.0f;
+    bool observer = false;
+    bool indirect = false;
+};
+
+// The rating as the rule gives it; a decision's first scan keeps the
+// candidate's facts in the memo.
+ThreatRating RateThreatPlainly(Unit* u, Vehicle& v, ThreatFacts* keep)
+{
+    ThreatRating rating;
+    ThreatFacts turnedAway;
+    turnedAway.stage = ThreatFacts::kTurnedAway;
+    const auto turnAway = [&] {
+        if (keep != nullptr)
+            *keep = turnedAway;
+        return rating;
+    };
+    if (u == nullptr || u == &v || !u->inPlay || u->side == v.side || !u->HasAmmunition())
+        return turnAway();
+    if (!u->CanMove() && !u->CanBearOnPoint(v.x, v.y))
+        return turnAway();
+    const bool targetsMe = u->target == &v;
+    const bool observer = u->IsArtilleryObserver();
+    const bool mortar = u->MainWeaponClass() == kWeaponClassMortar;
+    const bool indirect = observer || (targetsMe && mortar);
+    if (!indirect) {
+        if (u->spotLevel < (targetsMe ? kSpotSeen : kSpotClassKnown) || !u->IsSpotted() ||
+            u->kind == kUnitKindFortification || u->kind == kUnitKindAircraft ||
+            u->MoraleLevel() >= kMoralePanicked || u->HasSurrendered() || !SeesVehicle(*u, v))
+            return turnAway();
+    }
+    float value = 0.0f;
+    if (observer) {
+        const float dx = u->areaX - v.x;
+        const float dy = u->areaY - v.y;
+        if (u->areaFire && u->aimTime == 0.0f && !HasRealMoveOrder(v) && v.RoofOpenness(0) != 0 &&
+            std::sqrt(dx * dx + dy * dy) <= kObserverReach)
+            value = 0.25f;
+    } else {
+        if (mortar && !(targetsMe && u->rangingCount > 1))
+            return turnAway();
+        if (gRandomPerception && u->IsInfantry() && v.buttonedUp) {
+            const int32_t percent = u->HasGun(true) ? (targetsMe ? 70 : 50) : 33;
+            if (RandomInt(100) >= percent)
+                return rating;
+        }
+        int32_t ammo = u->ChooseAmmunition(&v, false);
+        if (ammo == kAmmoNone)
+            return turnAway();
+        if (ammo == kAmmoTungsten)
+            ammo = kAmmoAp;
+        int32_t weapon = kWeaponNone;
+        int32_t weaponClass = kWeaponClassNone;
+        u->GetWeapon(1, &weapon, &weaponClass);
+        if (weaponClass == kWeaponClassRocketLauncher) {
+            ammo = kAmmoHeat;
+        } else if (weapon != kWeaponNone) {
+            const WeaponType* type = FindWeaponType(weapon);
+            if (type != nullptr && ammo >= 0 && ammo < kAmmoKinds && type->shellWeight[ammo] == 0.0f)
+                ammo = ammo == kAmmoHe || ammo == kAmmoHeat ? kAmmoAp : kAmmoHe;
+        }
+        ThreatFacts facts;
+        facts.stage = ThreatFacts::kRated;
+        facts.targetsMe = targetsMe;
+        facts.ammo = ammo;
+        value = u->FireEffectEstimate(&v, ammo, 0, 1, 1, 1, 0);
+        facts.moraleCase = MoraleCase(*u);
+        facts.bearing = u->BearingToPoint(v.x, v.y, true, true);
+        value = ThreatValueAfterEstimate(*u, v, value, facts);
+        if (keep != nullptr)
+            *keep = facts;
+    }
+    rating.rated = true;
+    rating.value = value;
+    rating.observer = observer;
+    rating.indirect = indirect;
+    return rating;
+}
+
+// The rating of the scan as if facing the threat from the first scan's facts.
+ThreatRating RateThreatFromFacts(Unit& u, Vehicle& v, const ThreatFacts& facts)
+{
+    ThreatRating rating;
+    if (facts.stage == ThreatFacts::kTurnedAway)
+        return rating;
+    const float value = u.FireEffectEstimate(&v, facts.ammo, 0, 1, 1, 1, 0);
+    rating.rated = true;
+    rating.value = ThreatValueAfterEstimate(u, v, value, facts);
+    return rating;
 }
 
 // A point a short way off, to one side of the heading; false off the map.
@@ -134,85 +303,31 @@ bool ShortDriveAway(Vehicle& v, float distance)
 
 }  // namespace
 
+ThreatFactsCheck gThreatFactsCheck;
+
 // --- The threat scan
 
 void RateThreatToVehicle(Unit* u, Vehicle& v)
 {
-    if (u == nullptr || u == &v || !u->inPlay || u->side == v.side || !u->HasAmmunition())
-        return;
-    if (!u->CanMove() && !u->CanBearOnPoint(v.x, v.y))
-        return;
-    const bool targetsMe = u->target == &v;
-    const bool observer = u->IsArtilleryObserver();
-    const bool mortar = u->MainWeaponClass() == kWeaponClassMortar;
-    const bool indirect = observer || (targetsMe && mortar);
-    if (!indirect) {
-        if (u->spotLevel < (targetsMe ? kSpotSeen : kSpotClassKnown) || !u->IsSpotted() ||
-            u->kind == kUnitKindFortification || u->kind == kUnitKindAircraft ||
-            u->MoraleLevel() >= kMoralePanicked || u->HasSurrendered() || !SeesVehicle(*u, v))
-            return;
-    }
-    float value = 0.0f;
-    if (observer) {
-        const float dx = u->areaX - v.x;
-        const float dy = u->areaY - v.y;
-        if (u->areaFire && u->aimTime == 0.0f && !HasRealMoveOrder(v) && v.RoofOpenness(0) != 0 &&
-            std::sqrt(dx * dx + dy * dy) <= kObserverReach)
-            value = 0.25f;
+    ThreatSightMemo::Answer* answer = u != nullptr ? MemoAnswerFor(*u, v) : nullptr;
+    ThreatRating rating;
+    if (answer != nullptr && gThreatSight.facing && answer->facts.stage != ThreatFacts::kUnknown) {
+        rating = RateThreatFromFacts(*u, v, answer->facts);
+        if (gThreatFactsCheck.enabled) {
+            ++gThreatFactsCheck.reused;
+            const ThreatRating plain = RateThreatPlainly(u, v, nullptr);
+            if (plain.rated != rating.rated || !SameBits(plain.value, rating.value) ||
+                plain.observer != rating.observer || plain.indirect != rating.indirect)
+                ++gThreatFactsCheck.mismatches;
+        }
     } else {
-        if (mortar && !(targetsMe && u->rangingCount > 1))
-            return;
-        if (gRandomPerception && u->IsInfantry() && v.buttonedUp) {
-            const int32_t percent = u->HasGun(true) ? (targetsMe ? 70 : 50) : 33;
-            if (RandomInt(100) >= percent)
-                return;
-        }
-        int32_t ammo = u->ChooseAmmunition(&v, false);
-        if (ammo == kAmmoNone)
-            return;
-        if (ammo == kAmmoTungsten)
-            ammo = kAmmoAp;
-        int32_t weapon = kWeaponNone;
-        int32_t weaponClass = kWeaponClassNone;
-        u->GetWeapon(1, &weapon, &weaponClass);
-        if (weaponClass == kWeaponClassRocketLauncher) {
-            ammo = kAmmoHeat;
-        } else if (weapon != kWeaponNone) {
-            const WeaponType* type = FindWeaponType(weapon);
-            if (type != nullptr && ammo >= 0 && ammo < kAmmoKinds && type->shellWeight[ammo] == 0.0f)
-                ammo = ammo == kAmmoHe || ammo == kAmmoHeat ? kAmmoAp : kAmmoHe;
-        }
-        value = u->FireEffectEstimate(&v, ammo, 0, 1, 1, 1, 0);
-        if (!targetsMe)
-            value *= 0.6f;
-        if (value < 1.0f && u->IsVehicle() && static_cast<Vehicle*>(u)->HasUsableMachineGun(false) &&
-            v.Type().typeClass == kTypeClassHalfTrackHeavy) {
-            const float spread = gRandomPerception ? RandomFloat(100.0f) : 100.0f;
-            if (u->DistanceToUnit(&v) < 300.0f + spread)
-                value = 1.0f;
-        }
-        const MoraleState morale = u->MoraleLevel();
-        if (!u->inPlay || morale >= kMoralePanicked || u->HasSurrendered())
-            value *= 0.3f;
-        else if (morale == kMoralePinned)
-            value *= 0.5f;
-        else if (morale == kMoraleShaken)
-            value *= 0.75f;
-        const float b = u->BearingToPoint(v.x, v.y, true, true);
-        if (b > 150.0f)
-            value *= 0.3f;
-        else if (b > 120.0f)
-            value *= 0.4f;
-        else if (b > 90.0f)
-            value *= 0.6f;
-        else if (b > 60.0f)
-            value *= 0.8f;
+        rating = RateThreatPlainly(u, v, answer != nullptr && !gThreatSight.facing ? &answer->facts : nullptr);
     }
-    if (value > gThreatScan.value) {
+    if (rating.rated && rating.value > gThreatScan.value) {
         gThreatScan.unit = u;
-        gThreatScan.value = value;
-        gThreatScan.observer = observer;
-        gThreatScan.indirect = indirect;
+        gThreatScan.value = rating.value;
+        gThreatScan.observer = rating.observer;
+        gThreatScan.indirect = rating.indirect;
     }
 }
 
@@ -235,7 +350,10 @@ VehicleThreatScan Vehicle::ScanFacing(Unit& threat)
     VehicleThreatScan found;
     {
         FacingThreat facing(*this, threat);
+        const bool wasFacing = gThreatSight.facing;
+        gThreatSight.facing = gThreatSight.vehicle == this;
         ScanThreats();
+        gThreatSight.facing = wasFacing;
         found = gThreatScan;
     }
     gThreatScan = outer;
