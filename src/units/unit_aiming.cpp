@@ -97,12 +97,13 @@ void Unit::SpendAmmunition(int32_t ammoKind)
 
 void Unit::ElevateGun()
 {
-    if (HasGun(false)) {
-        const bool againstAircraft = target != nullptr && target->kind == kUnitKindAircraft;
-        const float laying = againstAircraft ? 0.5f : 1.5f;
-        // The one tick in which the aim time passes the laying time.
+    const bool againstAircraft = target != nullptr && target->kind == kUnitKindAircraft;
+    const float laying = againstAircraft ? 0.5f : 1.5f;
+    // The one tick in which the aim time passes the laying time; the gun
+    // question only then, as it is asked every tick of every unit aiming.
+    if (aimTime >= laying && aimTime < laying + 0.025f && HasGun(false)) {
         float tx = 0.0f, ty = 0.0f, tz = 0.0f;
-        if (aimTime >= laying && aimTime < laying + 0.025f && TargetPosition(&tx, &ty, &tz)) {
+        if (TargetPosition(&tx, &ty, &tz)) {
             if (target != nullptr && target->IsVehicle())
                 tz = tz + 1.5f;
             int32_t weapon = kWeaponNone;

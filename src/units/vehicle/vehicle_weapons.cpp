@@ -53,13 +53,16 @@ public:
 
     bool For(const Unit& other) const
     {
-        if (map_ == nullptr || !map_->LosCacheEnabled())
+        if (!cacheOn_)
             return false;
         return map_->GetLosCache() == nullptr || lasting_.With(other);
     }
 
 private:
     BattleMap* map_;
+    // Whether the map keeps sight answers at all; a scan's questions never
+    // turn the cache on or off.
+    bool cacheOn_ = map_ != nullptr && map_->LosCacheEnabled();
     LastingSightEntries lasting_;
 };
 
@@ -413,7 +416,10 @@ void Vehicle::FireMachineGuns()
         } else if (g == 1) {
             mgBurstInterval = 10.0f;
             n = UsableCoaxialMachineGuns(true);
-            centre = TurretBearing();
+            // The coaxial gun is mostly laid with a busy main gun: its bearing
+            // only for a burst.
+            if (n > 0)
+                centre = TurretBearing();
             halfWidth = 5.0f;
         } else {
             mgBurstInterval = buttonedUp ? 16.0f : 8.0f;
