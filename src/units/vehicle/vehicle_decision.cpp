@@ -1,8 +1,9 @@
 #include <cmath>
+#include <optional>
 #include <vector>
 
-#include "foundation/handle_list.h"
 #include "foundation/float_bits.h"
+#include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
@@ -10,6 +11,7 @@
 #include "units/database_records.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
+#include "units/unit_sight.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -95,6 +97,9 @@ struct ThreatSightMemo {
     const Vehicle* vehicle = nullptr;
     int32_t place = -1;  // of the unit being rated
     bool facing = false;  // the scan under way is the one as if facing the threat
+    // Whether the cache keeps a sight answer of the vehicle with a unit:
+    // asked of the vehicle once, as it stands still through the decision.
+    std::optional<LastingSightEntries> lasting;
     std::vector<Answer> answers;
 };
 ThreatSightMemo gThreatSight;
@@ -107,6 +112,7 @@ public:
             return;
         gThreatSight.vehicle = &v;
         gThreatSight.facing = false;
+        gThreatSight.lasting.emplace(v);
         gThreatSight.answers.assign(static_cast<size_t>(units->Count()), {});
         active_ = true;
     }
@@ -117,6 +123,7 @@ public:
         gThreatSight.vehicle = nullptr;
         gThreatSight.place = -1;
         gThreatSight.facing = false;
+        gThreatSight.lasting.reset();
     }
     ThreatSightScope(const ThreatSightScope&) = delete;
     ThreatSightScope& operator=(const ThreatSightScope&) = delete;
@@ -148,7 +155,8 @@ bool SeesVehicle(Unit& u, Vehicle& v)
     if (answer->seen >= 0)
         return answer->seen != 0;
     const bool seen = u.TraceSightToUnit(&v, nullptr);
-    if (!u.SightEntryLasts(v))
+    // As u.SightEntryLasts(v): both still since the stamp, whichever asks.
+    if (!gThreatSight.lasting->With(u))
         answer->seen = static_cast<int8_t>(seen ? 1 : 0);
     return seen;
 }
