@@ -110,7 +110,9 @@ void BattleMap::StoreLos(const LosPlace& place, const Unit* a, const Unit* b, bo
         if (flagB)
             stored |= LosCache::kFlagSmallerFirst;
     }
-    entry = stored | CurrentStamp();
+    const uint32_t stamp = CurrentStamp();
+    losCache_->highestStamp = std::max(losCache_->highestStamp, stamp);
+    entry = stored | stamp;
 }
 
 bool BattleMap::LookupLos(const Unit* a, const Unit* b, bool& clear, float* visibility, bool* flagsValid,
@@ -174,8 +176,14 @@ void BattleMap::InvalidateLosNear(float x, float y, float radius)
     std::array<std::vector<int32_t>, LosCache::kOutsideCodes>& groups = losCache_->groups;
     for (std::vector<int32_t>& group : groups)
         group.clear();
-    for (int32_t i = 0; i < losCache_->count; ++i)
-        groups[units[static_cast<size_t>(i)].outside].push_back(i);
+    // A unit that moved since the last entry was stored has no live entry
+    // to empty: it stays out of the pairs.
+    const int64_t highest = losCache_->highestStamp;
+    for (int32_t i = 0; i < losCache_->count; ++i) {
+        const LosCache::UnitView& view = units[static_cast<size_t>(i)];
+        if (view.lastMovingTick < highest)
+            groups[view.outside].push_back(i);
+    }
     for (uint32_t codeP = 0; codeP < LosCache::kOutsideCodes; ++codeP) {
         for (uint32_t codeQ = codeP; codeQ < LosCache::kOutsideCodes; ++codeQ) {
             if ((codeP & codeQ) != 0)

@@ -32,6 +32,9 @@ struct LosCache {
 
     int32_t count = 0;  // units when the cache was made
     MapGrid<uint32_t> entries;
+    // No entry was stored with a later stamp: a unit that last moved at or
+    // after it is in no live entry.
+    uint32_t highestStamp = 0;
 
     // What InvalidateLosNear asks of each unit once instead of once per pair.
     struct UnitView {

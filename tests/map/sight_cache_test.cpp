@@ -249,10 +249,11 @@ TEST_F(SightCache, InvalidatedNearAPoint)
 
 TEST(SightCacheInvalidation, ForgetsExactlyThePairsThatPassNear)
 {
-    // Many units, some on one spot, some far off the map or moved since;
-    // bursts everywhere, with small, large, zero and negative radii. Each
-    // pair is forgotten exactly when the point lies within the radius of
-    // its segment as the sums below find it.
+    // Many units, some on one spot, some far off the map or moved since
+    // some of their pairs were stored; bursts everywhere, with small, large,
+    // zero and negative radii. Each pair is forgotten exactly when it was
+    // live and the point lies within the radius of its segment as the sums
+    // below find it.
     SightServices services;
     auto map = LoadMap(PaintBuilder(10, 10).Take());
     SetRandomSeed(12);
@@ -264,7 +265,10 @@ TEST(SightCacheInvalidation, ForgetsExactlyThePairsThatPassNear)
             unit.position = units[k - 1].position;
         if (k == 40)
             unit.position = {3.0e7f, -2.0e7f};
-        unit.lastMovingTick = k % 7 == 0 ? 60 : -1;
+        // Moved after every entry, between the two ticks they were stored
+        // at, exactly at the later one, or never.
+        const int32_t moves[7] = {60, 55, 58, -1, -1, -1, -1};
+        unit.lastMovingTick = moves[k % 7];
         services.units.push_back(&unit);
     }
     auto forgets = [](MapPoint p, MapPoint q, float x, float y, float radius) {
@@ -287,16 +291,21 @@ TEST(SightCacheInvalidation, ForgetsExactlyThePairsThatPassNear)
         const float y = RandomFloat(240.0f) - 20.0f;
         const float radius = radii[n % 5];
         map->FreeLosCache();
-        services.tick = 50;
-        for (size_t i = 0; i < units.size(); ++i)
-            for (size_t j = i + 1; j < units.size(); ++j)
+        auto storedAt = [](size_t i, size_t j) { return (i + j) % 2 == 0 ? 50 : 58; };
+        for (size_t i = 0; i < units.size(); ++i) {
+            for (size_t j = i + 1; j < units.size(); ++j) {
+                services.tick = storedAt(i, j);
                 map->StoreLos(SightServices::AsUnit(&units[i]), SightServices::AsUnit(&units[j]), true, 1.0f, false,
                               false, false);
+            }
+        }
+        services.tick = 61;
         map->InvalidateLosNear(x, y, radius);
         const LosCache& cache = *map->GetLosCache();
         for (size_t i = 0; i < units.size(); ++i) {
             for (size_t j = i + 1; j < units.size(); ++j) {
-                const bool live = units[i].lastMovingTick < 50 && units[j].lastMovingTick < 50;
+                const int32_t stamp = storedAt(i, j);
+                const bool live = units[i].lastMovingTick < stamp && units[j].lastMovingTick < stamp;
                 const bool forgotten = live && forgets(units[i].position, units[j].position, x, y, radius);
                 ASSERT_EQ((cache.entries.At(static_cast<int32_t>(i), static_cast<int32_t>(j)) & LosCache::kStampMask) ==
                               LosCache::kEmpty,
