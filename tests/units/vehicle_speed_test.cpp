@@ -238,6 +238,33 @@ TEST_F(VehicleSpeedTest, TheGroundFactorOfTheLastCallIsKept)
     EXPECT_LT(gLastGroundFactor, 1.0f);
 }
 
+// Two types on changing ground and weather, asked in turn: each answer is
+// the factor of its own question, whatever was asked before.
+TEST_F(VehicleSpeedTest, TheGroundFactorFollowsEachQuestion)
+{
+    services.battle = true;
+    Vehicle* tank = Make(kShermanV);
+    Vehicle* halfTrack = Make(kHalfTrack);
+    Path(*tank, kMoveFast);
+    Path(*halfTrack, kMoveFast);
+    const struct {
+        int32_t terrain;
+        int32_t adjustment;  // -1: the rails' own
+    } grounds[] = {{kOpen, 0}, {kTrees, 1}, {8, -2}, {10, -1}, {kOpen, 0}};
+    for (int32_t condition = 0; condition <= 8; ++condition) {
+        services.ground = condition;
+        for (const auto& ground : grounds) {
+            terrain = ground.terrain;
+            const int32_t adjustment = ground.adjustment == -1 ? std::max(0, 3 - condition) : ground.adjustment;
+            for (Vehicle* v : {tank, tank, halfTrack, tank}) {
+                v->Speed(nullptr);
+                EXPECT_EQ(gLastGroundFactor, GroundSpeedFactor(condition, v->ClassSpeedBase(), adjustment))
+                    << "condition " << condition << " terrain " << ground.terrain;
+            }
+        }
+    }
+}
+
 TEST_F(VehicleSpeedTest, GroundFactorByConditionAdjustmentAndBase)
 {
     struct Case {

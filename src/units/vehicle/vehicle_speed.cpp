@@ -278,6 +278,25 @@ float ClassSpeedBaseOf(const VehicleType& t)
     return base + static_cast<float>(t.weight) * 0.025f;
 }
 
+// A vehicle asks for its own factor again and again, one question after
+// another: the last answer is looked at before the kept ones.
+float LastGroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
+{
+    struct Last {
+        int32_t groundCondition;
+        uint32_t valueBits;
+        int32_t adjustment;
+        float factor;
+        bool filled;
+    };
+    static Last last = {};
+    const auto bits = std::bit_cast<uint32_t>(value);
+    if (!last.filled || last.groundCondition != groundCondition || last.valueBits != bits ||
+        last.adjustment != adjustment)
+        last = Last{groundCondition, bits, adjustment, GroundSpeedFactor(groundCondition, value, adjustment), true};
+    return last.factor;
+}
+
 }  // namespace
 
 float Vehicle::ClassSpeedBase() const { return ClassSpeedBaseOf(Type()); }
@@ -350,8 +369,8 @@ GroundReading ReadGround(Vehicle& v, UnitServices& services, const VehicleType& 
         return r;
     r.final = false;
 
-    if (services.BattleExists() && v.waypointCount > 0 && effective != 25 && effective != 26) {
-        r.g = GroundSpeedFactor(services.GroundCondition(), ClassSpeedBaseOf(t), adjustment);
+    if (v.waypointCount > 0 && effective != 25 && effective != 26 && services.BattleExists()) {
+        r.g = LastGroundSpeedFactor(services.GroundCondition(), ClassSpeedBaseOf(t), adjustment);
         r.groundApplied = true;
         r.s = s * r.g;
     }
