@@ -842,6 +842,12 @@ TEST_F(VehicleContactTest, TheLiveGridAnswersAsTheWalkAndFollowsSetPosition)
     for (const Case& c : cases)
         EXPECT_EQ(search(c.x, c.y), std::make_pair(c.found, c.rating)) << c.x << " " << c.y;
     EXPECT_EQ(gContactIndexCheck.mismatches, 0u);
+    // Places across the field in quarter metres, over the cells' borders
+    // and the box's edges round each vehicle.
+    for (int32_t i = 0; i <= 160; ++i)
+        for (int32_t j = 0; j <= 160; ++j)
+            search(80.0f + 0.25f * static_cast<float>(i), 80.0f + 0.25f * static_cast<float>(j));
+    EXPECT_EQ(gContactIndexCheck.mismatches, 0u);
 
     // Moved through SetPosition, across cells, off the grid and back, a
     // vehicle is found where it went and no longer where it was.

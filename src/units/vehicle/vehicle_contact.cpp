@@ -489,23 +489,22 @@ Vehicle* FindLiveContact(int32_t& rating, Vehicle& mover, float mx, float my)
     };
     const int32_t cellsX = gLive.cellsX;
     const int32_t cellsY = gLive.cellsY;
-    if (cellsX > 0) {
-        const double reach = kFrozenReach;
-        const double lowX = std::max(0.0, CellCoordinate(static_cast<double>(mx) - reach, gLive.originX, gLive.perCell));
-        const double highX = CellCoordinate(static_cast<double>(mx) + reach, gLive.originX, gLive.perCell);
-        const double lowY = std::max(0.0, CellCoordinate(static_cast<double>(my) - reach, gLive.originY, gLive.perCell));
-        const double highY = CellCoordinate(static_cast<double>(my) + reach, gLive.originY, gLive.perCell);
-        if (highX >= 0.0 && highY >= 0.0 && lowX < cellsX && lowY < cellsY) {
-            const auto x0 = static_cast<int32_t>(lowX);
-            const int32_t x1 = std::min(cellsX - 1, static_cast<int32_t>(std::min(highX, 1.0e9)));
-            const auto y0 = static_cast<int32_t>(lowY);
-            const int32_t y1 = std::min(cellsY - 1, static_cast<int32_t>(std::min(highY, 1.0e9)));
-            const int32_t* column = gLive.heads.data() + static_cast<std::ptrdiff_t>(x0) * cellsY;
-            for (int32_t cx = x0; cx <= x1; ++cx, column += cellsY)
-                for (int32_t cy = y0; cy <= y1; ++cy)
-                    for (int32_t slot = column[cy]; slot != kNone; slot = next[static_cast<size_t>(slot)])
-                        consider(slot);
-        }
+    // The point is an ordinary coordinate, so its cell coordinates are
+    // small; the cells within the reach either way hold every vehicle of
+    // the box, which is narrower by more than any rounding.
+    const double reach = kFrozenReach * gLive.perCell;
+    const double cx = CellCoordinate(mx, gLive.originX, gLive.perCell);
+    const double cy = CellCoordinate(my, gLive.originY, gLive.perCell);
+    if (cx + reach >= 0.0 && cy + reach >= 0.0 && cx - reach < cellsX && cy - reach < cellsY) {
+        const int32_t x0 = cx - reach > 0.0 ? static_cast<int32_t>(cx - reach) : 0;
+        const int32_t x1 = cx + reach < cellsX - 1 ? static_cast<int32_t>(cx + reach) : cellsX - 1;
+        const int32_t y0 = cy - reach > 0.0 ? static_cast<int32_t>(cy - reach) : 0;
+        const int32_t y1 = cy + reach < cellsY - 1 ? static_cast<int32_t>(cy + reach) : cellsY - 1;
+        const int32_t* column = gLive.heads.data() + static_cast<std::ptrdiff_t>(x0) * cellsY;
+        for (int32_t x = x0; x <= x1; ++x, column += cellsY)
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t slot = column[y]; slot != kNone; slot = next[static_cast<size_t>(slot)])
+                    consider(slot);
     }
     for (int32_t slot : gLive.odd)
         consider(slot);
@@ -581,9 +580,10 @@ Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
         return nullptr;
     const float mx = mover.x;
     const float my = mover.y;
-    if (units == gFrozen.list && Ordinary(mx) && Ordinary(my))
+    const bool ordinary = Ordinary(mx) && Ordinary(my);
+    if (units == gFrozen.list && ordinary)
         return FindFrozenContact(rating, mover, mx, my);
-    if (units == gLive.list && Ordinary(mx) && Ordinary(my)) {
+    if (units == gLive.list && ordinary) {
         // A changed list is taken as it stands now.
         if (units->Changes() != gLive.changes)
             BuildLive(*units);
