@@ -352,28 +352,48 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
     static_assert(2 * int64_t{kUnreachable} < int64_t{1} << kGBits);
     static_assert(kWordGShift == kGShift);
     if ((node ^ stampField_) >> kStampShift != 0) {
-        if (!TakePoolNode())
-            return false;
         if (newG >= kUnreachable) {
+            if (!TakePoolNode())
+                return false;
             node = Word(kUnreachable, kNoParent, false);
             return true;
         }
+        // The cell's node and its entry's inner node, both from the freed
+        // stack when it holds two (the search gives up at the first that
+        // fails, so the node is written only when both are there).
+        if (freedStack_ >= 2 && openCount_ > 0) {
+            freedStack_ -= 2;
+        } else if (!TakePoolNode() || (openCount_ > 0 && !TakePoolNode())) {
+            return false;
+        }
         node = Word(newG, back, true);
-        return OpenInsert(cx, cy, newG);
+        PushOpen(cx, cy, newG);
+        return true;
     }
-    const bool wasOpen = (node & kOpenFlag) != 0;
+    if ((node & kOpenFlag) != 0) {
+        // Out of the open set and back in: the inner node freed is the one
+        // taken again, unless the freed stack was full.
+        if (openCount_ >= 2 && freedStack_ == kFreedNodeStackSize)
+            --freedStack_;
+        node = Word(newG, back, true);
+        open_.Push(OpenOrder(newG + Estimate(cx, cy), cx, cy));
+        return true;
+    }
     node = Word(newG, back, true);
-    if (wasOpen)
-        OpenRemoved();
     return OpenInsert(cx, cy, newG);
+}
+
+inline void PathSearcher::PushOpen(int32_t x, int32_t y, int32_t g)
+{
+    open_.Push(OpenOrder(g + Estimate(x, y), x, y));
+    ++openCount_;
 }
 
 inline bool PathSearcher::OpenInsert(int32_t x, int32_t y, int32_t g)
 {
     if (openCount_ > 0 && !TakePoolNode())
         return false;
-    open_.Push(OpenOrder(g + Estimate(x, y), x, y));
-    ++openCount_;
+    PushOpen(x, y, g);
     return true;
 }
 
@@ -466,45 +486,48 @@ void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
 // From a kept cell: a jump of five cells into collapsed country, else a fan
 // of three-cell steps into the first row of the block ahead; diagonal jumps
 // only where the diagonal block is collapsed too, so that no corner of an
-// open block is cut unseen.
-int32_t PathSearcher::BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y, Move* moves)
+// open block is cut unseen. Each move is tried as it is found, in the order
+// +y, +x, -y, -x, then the diagonals; false when the pool ran out.
+bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
 {
-    int32_t count = 0;
-    struct Direction {
-        int32_t ax;
-        int32_t ay;
+    const auto h = static_cast<ptrdiff_t>(fineH_);
+    auto move = [&](int32_t dx, int32_t dy, int32_t weight) {
+        const size_t to = slot + static_cast<size_t>(dx * h + dy);
+        return Reach(cells_[to], x + dx, y + dy, g + StepCost(cost_[to], weight), ParentStep(-dx, -dy));
     };
-    static constexpr Direction kDirections[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-    static constexpr int32_t kFan[5][2] = {{-2, 72}, {-1, 63}, {0, 60}, {1, 63}, {2, 72}};
+    // Direction d is open when its cell three ahead lies in a collapsed
+    // block; the moves of a direction are false when the pool ran out.
     bool open[4] = {};
-    for (int d = 0; d < 4; ++d) {
-        const Direction dir = kDirections[d];
-        const int32_t fx = x + 5 * dir.ax;
-        const int32_t fy = y + 5 * dir.ay;
+    auto direction = [&]<int32_t D, int32_t Ax, int32_t Ay>(std::integral_constant<int32_t, D>,
+                                                          std::integral_constant<int32_t, Ax>,
+                                                          std::integral_constant<int32_t, Ay>) {
+        const int32_t fx = x + 5 * Ax;
+        const int32_t fy = y + 5 * Ay;
         if (fx < 0 || fy < 0 || fx >= fineW_ || fy >= fineH_)
-            continue;
-        if (costMap.At(x + 3 * dir.ax, y + 3 * dir.ay) == kCostCollapsed) {
-            open[d] = true;
-            moves[count++] = {fx, fy, kJumpWeight};
-            continue;
+            return true;
+        if (cost_[slot + static_cast<size_t>(3 * (Ax * h + Ay))] == kCostCollapsed) {
+            open[D] = true;
+            return move(5 * Ax, 5 * Ay, kJumpWeight);
         }
-        for (const auto& fan : kFan) {
-            // The fan spreads across the direction of travel.
-            const int32_t lateral = fan[0];
-            moves[count++] = {x + 3 * dir.ax + lateral * dir.ay * dir.ay, y + 3 * dir.ay + lateral * dir.ax * dir.ax,
-                              fan[1]};
-        }
-    }
-    for (int d = 0; d < 4; ++d) {
-        const int e = (d + 1) % 4;
-        if (!open[d] || !open[e])
-            continue;
-        const int32_t ax = kDirections[d].ax + kDirections[e].ax;
-        const int32_t ay = kDirections[d].ay + kDirections[e].ay;
-        if (costMap.At(x + 3 * ax, y + 3 * ay) == kCostCollapsed)
-            moves[count++] = {x + 5 * ax, y + 5 * ay, kDiagonalJumpWeight};
-    }
-    return count;
+        // The fan spreads across the direction of travel.
+        return move(3 * Ax - 2 * Ay * Ay, 3 * Ay - 2 * Ax * Ax, 72) && move(3 * Ax - Ay * Ay, 3 * Ay - Ax * Ax, 63) &&
+               move(3 * Ax, 3 * Ay, 60) && move(3 * Ax + Ay * Ay, 3 * Ay + Ax * Ax, 63) &&
+               move(3 * Ax + 2 * Ay * Ay, 3 * Ay + 2 * Ax * Ax, 72);
+    };
+    using std::integral_constant;
+    using I = int32_t;
+    if (!direction(integral_constant<I, 0>{}, integral_constant<I, 0>{}, integral_constant<I, 1>{}) ||
+        !direction(integral_constant<I, 1>{}, integral_constant<I, 1>{}, integral_constant<I, 0>{}) ||
+        !direction(integral_constant<I, 2>{}, integral_constant<I, 0>{}, integral_constant<I, -1>{}) ||
+        !direction(integral_constant<I, 3>{}, integral_constant<I, -1>{}, integral_constant<I, 0>{}))
+        return false;
+    auto diagonal = [&](bool both, int32_t ax, int32_t ay) {
+        if (!both || cost_[slot + static_cast<size_t>(3 * (ax * h + ay))] != kCostCollapsed)
+            return true;
+        return move(5 * ax, 5 * ay, kDiagonalJumpWeight);
+    };
+    return diagonal(open[0] && open[1], 1, 1) && diagonal(open[1] && open[2], 1, -1) &&
+           diagonal(open[2] && open[3], -1, -1) && diagonal(open[3] && open[0], -1, 1);
 }
 
 PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
@@ -606,11 +629,8 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         const int32_t rx = kBlockRemainders.r[x];
         const int32_t ry = kBlockRemainders.r[y];
         if (cost_[at.slot - static_cast<size_t>(rx) * static_cast<size_t>(fineH_) - static_cast<size_t>(ry)] == kCostCollapsed) {
-            Move moves[kMaxBlockMoves];
-            const int32_t count = BlockMoves(costMap, x, y, moves);
-            for (int32_t i = 0; i < count; ++i)
-                if (!Relax(x, y, g, moves[i].x, moves[i].y, moves[i].weight))
-                    return finish(kPathOutOfNodes);
+            if (!BlockMoves(x, y, at.slot, g))
+                return finish(kPathOutOfNodes);
         } else if (!OrdinaryMoves(x, y, at.slot, g)) {
             return finish(kPathOutOfNodes);
         }

@@ -103,11 +103,6 @@ private:
         return stampField_ | static_cast<CellWord>(static_cast<uint32_t>(g)) << kGShift |
                static_cast<CellWord>(parent) << kParentShift | (open ? kOpenFlag : 0);
     }
-    struct Move {
-        int32_t x;
-        int32_t y;
-        int32_t weight;
-    };
     struct SavedBlock {
         bool saved = false;
         int32_t x = 0;
@@ -122,6 +117,8 @@ private:
     bool TakePoolNode();
     // False when the pool ran out.
     [[gnu::always_inline]] bool OpenInsert(int32_t x, int32_t y, int32_t g);
+    // The entry of a cell whose pool nodes are taken.
+    [[gnu::always_inline]] void PushOpen(int32_t x, int32_t y, int32_t g);
     void OpenRemoved();
     // The open cell of the smallest key, x and y, with its slot and g.
     struct Popped {
@@ -139,8 +136,7 @@ private:
     [[gnu::noinline]] bool Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG, uint8_t back);
     bool Relax(int32_t x, int32_t y, int32_t g, int32_t cx, int32_t cy, int32_t weight);
     bool OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32_t g);
-    static constexpr int32_t kMaxBlockMoves = 24;
-    int32_t BlockMoves(const MapGrid<uint8_t>& costMap, int32_t x, int32_t y, Move* moves);
+    bool BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g);
 
     int32_t poolCapacity_;
     int32_t freshUsed_ = 0;
