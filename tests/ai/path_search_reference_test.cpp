@@ -391,3 +391,38 @@ TEST(PathSearchReference, UniformCountryTiesAgree)
 }
 
 }  // namespace
+
+// A wide field strewn with costly cells, which linger in the open set long
+// after the cheap ground around them is done, so that the open set grows to
+// thousands and drains into a full freed-node stack while cells still open
+// are reached more cheaply; the goal lies beyond a one-cell costly gap in a
+// wall, whose side is searched while the field drains. A miscount of the
+// full stack shows in the nodes used (these seeds catch one; others heal
+// when the stack fills again).
+TEST(PathSearchReference, FullFreedStackKeepsItsCount)
+{
+    constexpr int32_t kSize = 400;
+    constexpr int32_t kWall = 330;
+    PathSearcher searcher;
+    for (uint32_t seed : {7u, 9u, 13u}) {
+        SetRandomSeed(seed);
+        MapGrid<uint8_t> map;
+        map.Allocate(kSize, kSize);
+        for (int32_t x = 0; x < kSize; ++x) {
+            for (int32_t y = 0; y < kSize; ++y) {
+                const int32_t roll = RandomInt(10);
+                map.At(x, y) = roll < 2 ? kCostAvoid : roll < 4 ? uint8_t{28} : uint8_t{10};
+                if (x == kWall)
+                    map.At(x, y) = y == kSize / 2 ? kCostAvoid : kCostImpassable;
+            }
+        }
+        PathRequest r;
+        r.sizeX = 2.0f * kSize;
+        r.sizeY = 2.0f * kSize;
+        r.startX = 330.0f;
+        r.startY = 400.0f;
+        r.goalX = 780.0f;
+        r.goalY = 780.0f;
+        ExpectSame(searcher, map, r, PathSearcher::kPoolCapacity, "full freed stack", seed);
+    }
+}
