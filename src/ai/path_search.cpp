@@ -498,28 +498,21 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
     // Direction d is open when its cell three ahead lies in a collapsed
     // block; the moves of a direction are false when the pool ran out.
     bool open[4] = {};
-    auto direction = [&]<int32_t D, int32_t Ax, int32_t Ay>(std::integral_constant<int32_t, D>,
-                                                          std::integral_constant<int32_t, Ax>,
-                                                          std::integral_constant<int32_t, Ay>) {
-        const int32_t fx = x + 5 * Ax;
-        const int32_t fy = y + 5 * Ay;
+    auto direction = [&](int32_t d, int32_t ax, int32_t ay) {
+        const int32_t fx = x + 5 * ax;
+        const int32_t fy = y + 5 * ay;
         if (fx < 0 || fy < 0 || fx >= fineW_ || fy >= fineH_)
             return true;
-        if (cost_[slot + static_cast<size_t>(3 * (Ax * h + Ay))] == kCostCollapsed) {
-            open[D] = true;
-            return move(5 * Ax, 5 * Ay, kJumpWeight);
+        if (cost_[slot + static_cast<size_t>(3 * (ax * h + ay))] == kCostCollapsed) {
+            open[d] = true;
+            return move(5 * ax, 5 * ay, kJumpWeight);
         }
         // The fan spreads across the direction of travel.
-        return move(3 * Ax - 2 * Ay * Ay, 3 * Ay - 2 * Ax * Ax, 72) && move(3 * Ax - Ay * Ay, 3 * Ay - Ax * Ax, 63) &&
-               move(3 * Ax, 3 * Ay, 60) && move(3 * Ax + Ay * Ay, 3 * Ay + Ax * Ax, 63) &&
-               move(3 * Ax + 2 * Ay * Ay, 3 * Ay + 2 * Ax * Ax, 72);
+        return move(3 * ax - 2 * ay * ay, 3 * ay - 2 * ax * ax, 72) && move(3 * ax - ay * ay, 3 * ay - ax * ax, 63) &&
+               move(3 * ax, 3 * ay, 60) && move(3 * ax + ay * ay, 3 * ay + ax * ax, 63) &&
+               move(3 * ax + 2 * ay * ay, 3 * ay + 2 * ax * ax, 72);
     };
-    using std::integral_constant;
-    using I = int32_t;
-    if (!direction(integral_constant<I, 0>{}, integral_constant<I, 0>{}, integral_constant<I, 1>{}) ||
-        !direction(integral_constant<I, 1>{}, integral_constant<I, 1>{}, integral_constant<I, 0>{}) ||
-        !direction(integral_constant<I, 2>{}, integral_constant<I, 0>{}, integral_constant<I, -1>{}) ||
-        !direction(integral_constant<I, 3>{}, integral_constant<I, -1>{}, integral_constant<I, 0>{}))
+    if (!direction(0, 0, 1) || !direction(1, 1, 0) || !direction(2, 0, -1) || !direction(3, -1, 0))
         return false;
     auto diagonal = [&](bool both, int32_t ax, int32_t ay) {
         if (!both || cost_[slot + static_cast<size_t>(3 * (ax * h + ay))] != kCostCollapsed)
