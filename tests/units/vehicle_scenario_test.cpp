@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
+#include <utility>
 
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
@@ -228,9 +230,12 @@ TEST_F(VehicleScenarioTest, TwentyVehiclesGiveTheSameEventsFromOneSeed)
 // houses and trees take the answers they keep for points already asked
 // about as the plain questions give them: the enemy's real sight traces
 // and the tank's own ground, with its friends standing about.
-TEST_F(VehicleScenarioTest, TheRouteSearchesKeptAnswersAreThePlainOnes)
+namespace {
+
+// Outgunned tanks among houses and trees, half of them under way, and the
+// guns that outrange them.
+void CoverScene(Scenario& scenario)
 {
-    Scenario scenario(77);
     PaintBuilder map(30, 20);
     map.AllLevels(2);
     scenario.UseMap(map);
@@ -253,6 +258,14 @@ TEST_F(VehicleScenarioTest, TheRouteSearchesKeptAnswersAreThePlainOnes)
     }
     for (int32_t i = 0; i < scenario.services.units.Count(); ++i)
         scenario.services.units.GetAs<Unit>(i)->spotLevel = kSpotIdentified;
+}
+
+}  // namespace
+
+TEST_F(VehicleScenarioTest, TheRouteSearchesKeptAnswersAreThePlainOnes)
+{
+    Scenario scenario(77);
+    CoverScene(scenario);
     const RouteMemoCheck saved = gRouteMemoCheck;
     gRouteMemoCheck = RouteMemoCheck{true, 0, 0};
     const uint64_t searchesBefore = gVehicleCounters.routeSearches;
@@ -263,4 +276,71 @@ TEST_F(VehicleScenarioTest, TheRouteSearchesKeptAnswersAreThePlainOnes)
     EXPECT_GT(gVehicleCounters.routeSearches - searchesBefore, 5u);
     EXPECT_GT(checked.reused, 1000u);
     EXPECT_EQ(checked.mismatches, 0u);
+}
+
+// A route search whose nodes repeat earlier ones on the same spot, heading
+// and level grows no tree below them; it ends as the search that grows them
+// all: the same route, the same draws, the same readings of the speed rule
+// left behind. Every tank searches from where it stands, forward and
+// reversing, then a whole turn runs both ways.
+TEST_F(VehicleScenarioTest, RouteSearchesSharingRepeatedNodesEndAsThoseGrowingThemAll)
+{
+    const auto run = [](bool share) {
+        const RouteRepeatSharing saved = gRouteRepeatSharing;
+        gRouteRepeatSharing = RouteRepeatSharing{share, 0};
+        std::ostringstream out;
+        {
+            Scenario scenario(77);
+            CoverScene(scenario);
+            HandleList& units = scenario.services.units;
+            // From where the tanks stand, then from the village's streets
+            // and crossings, where walls close some turns and not others.
+            const auto search = [&](int32_t i, float px, float py, float heading) {
+                auto* v = units.GetAs<Vehicle>(i);
+                auto* enemy = units.GetAs<Vehicle>(units.Count() - 1 - i);
+                if (px >= 0.0f) {
+                    v->SetPosition(px, py);
+                    v->heading = heading;
+                }
+                for (bool reversing : {false, true}) {
+                    gSpeedProbeX = gSpeedProbeY = gLastGroundFactor = -1.0f;
+                    gContactUnit = nullptr;
+                    const bool found = v->SearchLocalRoute(*enemy, true, reversing, 180.0f);
+                    out << i << (reversing ? " back" : " on") << ' ' << found << " heading " << v->heading
+                        << " speed " << v->speed << " countdown " << v->decisionCountdown << " readings "
+                        << gSpeedProbeX << ' ' << gSpeedProbeY << ' ' << gLastGroundFactor << ' '
+                        << scenario.IndexOf(gContactUnit) << " draws " << scenario.Draws() << '\n';
+                    for (int32_t k = 0; k < v->waypointCount; ++k)
+                        out << "  " << v->waypoints[k].x << ' ' << v->waypoints[k].y << ' '
+                            << v->waypoints[k].moveKind << '\n';
+                }
+            };
+            for (int32_t i = 0; i + 1 < units.Count(); i += 2)
+                search(i, -1.0f, -1.0f, 0.0f);
+            for (int32_t k = 0; k < 48; ++k) {
+                const float along = 207.0f + 23.0f * static_cast<float>(k % 8);
+                const float street = 107.0f + 50.0f * static_cast<float>(k / 8 % 4);
+                const float heading = 45.0f * static_cast<float>(k % 8);
+                if (k < 24)
+                    search(2 * (k % 8), along, street, heading);
+                else
+                    search(2 * (k % 8), street, along, heading);
+            }
+        }
+        {
+            Scenario scenario(77);
+            CoverScene(scenario);
+            scenario.sampleEvery = 20;
+            scenario.RunTurn();
+            out << scenario.Log() << "draws " << scenario.Draws() << '\n';
+        }
+        const uint64_t shared = gRouteRepeatSharing.shared;
+        gRouteRepeatSharing = saved;
+        return std::make_pair(out.str(), shared);
+    };
+    const auto [plain, none] = run(false);
+    const auto [sharing, shared] = run(true);
+    EXPECT_EQ(none, 0u);
+    EXPECT_GT(shared, 1000u);
+    EXPECT_EQ(sharing, plain);
 }

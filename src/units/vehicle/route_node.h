@@ -25,6 +25,9 @@ struct RouteSearch {
     bool hasMap = false;
     float sizeX = 0.0f;
     float sizeY = 0.0f;
+    // A node on the very spot and heading of one made before it at its
+    // level grows no tree of its own (see RouteNode::sameAs).
+    bool shareRepeats = false;
 
     // The vehicle may stand at the point.
     bool Passable(float px, float py);
@@ -43,6 +46,24 @@ struct RouteMemoCheck {
     uint64_t mismatches = 0;
 };
 extern RouteMemoCheck gRouteMemoCheck;
+
+// For tests: with enabled off, every node grows its own tree; shared counts
+// the nodes that grew none as they repeated an earlier one.
+struct RouteRepeatSharing {
+    bool enabled = true;
+    uint64_t shared = 0;
+};
+extern RouteRepeatSharing gRouteRepeatSharing;
+
+// The speed rule's globals as the questions of one visit of a tree left
+// them: which were set, and their last values.
+struct RouteReadings {
+    uint32_t written = 0;
+    float probeX = 0.0f;
+    float probeY = 0.0f;
+    float groundFactor = 0.0f;
+    Unit* contact = nullptr;
+};
 
 // A candidate point of the local route search, 15 m from its parent; it owns
 // the three nodes reached by going straight on and turning 30 degrees
@@ -82,8 +103,20 @@ public:
     RouteNode* children[kChildren] = {};
     RouteNode* parent = nullptr;
     bool expanded = false;
+    // Made later at the same level on the same spot and heading as this
+    // earlier node, so its tree would be this one's again, asking the same
+    // questions in the same order with the same answers, each of them a
+    // kept one, and holding a goal only where this one's holds it first:
+    // it grows nothing and sets the globals as this node's visit did.
+    const RouteNode* sameAs = nullptr;
+    // Some later node is the same as this one: each visit keeps its readings.
+    bool repeated = false;
+    RouteReadings readings;
 
 private:
+    // Expand without the bookkeeping of repeated nodes.
+    void Grow(bool full);
+
     RouteSearch& search_;
 };
 

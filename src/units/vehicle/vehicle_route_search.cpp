@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/float_bits.h"
@@ -48,6 +49,20 @@ struct PointKey {
     }
     bool operator==(const PointKey&) const = default;
     uint64_t Hash() const { return bits * 0x9e3779b97f4a7c15ull; }
+};
+
+// A node by its exact place and heading, and its level.
+struct NodeKey {
+    uint64_t place = 0;
+    uint64_t turn = 0;
+    NodeKey() = default;
+    NodeKey(const RouteNode& node, int32_t level)
+        : place(PointKey(node.x, node.y).bits),
+          turn(static_cast<uint64_t>(std::bit_cast<uint32_t>(node.heading)) << 32 | static_cast<uint32_t>(level))
+    {
+    }
+    bool operator==(const NodeKey&) const = default;
+    uint64_t Hash() const { return (place ^ turn * 0xff51afd7ed558ccdull) * 0x9e3779b97f4a7c15ull; }
 };
 
 // A value by a key's exact bits; starting a new generation empties it
@@ -263,6 +278,7 @@ public:
                     Compare(*kept == AskPassable(v, px, py));
                 else
                     ApplyReadings(*kept);
+                written_ |= kept->written;
                 return kept->answer;
             }
         }
@@ -279,6 +295,48 @@ public:
         const bool answer = enemy.CanFireAtPoint(px, py, 1);
         fire_.Store(PointKey(px, py), answer);
         return answer;
+    }
+
+    // A tree's nodes by place, heading and level.
+    void BeginTree() { nodes_.Begin(); }
+
+    // The first node made on the spot and heading at the level, null when
+    // this one is the first.
+    RouteNode* FirstAt(RouteNode& node, int32_t level)
+    {
+        const NodeKey key(node, level);
+        if (RouteNode* const* first = nodes_.Find(key))
+            return *first;
+        nodes_.Store(key, &node);
+        return nullptr;
+    }
+
+    // The globals the questions set since the last call.
+    uint32_t TakeWritten()
+    {
+        const uint32_t written = written_;
+        written_ = 0;
+        return written;
+    }
+
+    RouteReadings ReadingsOfVisit() const
+    {
+        return RouteReadings{written_, gSpeedProbeX, gSpeedProbeY, gLastGroundFactor, gContactUnit};
+    }
+
+    void AddWritten(uint32_t written) { written_ |= written; }
+
+    // The globals set as a visit's questions set them.
+    void Replay(const RouteReadings& r)
+    {
+        SpeedReadings s;
+        s.written = r.written;
+        s.probeX = r.probeX;
+        s.probeY = r.probeY;
+        s.groundFactor = r.groundFactor;
+        s.contact = r.contact;
+        ApplyReadings(s);
+        written_ |= r.written;
     }
 
     // The turns of a tree come back to the same few headings.
@@ -317,6 +375,7 @@ private:
         const SpeedReadings r = AskPassable(v, px, py);
         if (v.waypointCount == waypointCount_)
             passable_.Store(PointKey(px, py), r);
+        written_ |= r.written;
         return r.answer;
     }
 
@@ -339,11 +398,14 @@ private:
     uint32_t generation_ = 0;
     KeptAnswers<PointKey, bool> fire_;
     KeptAnswers<PointKey, SpeedReadings> passable_;
+    KeptAnswers<NodeKey, RouteNode*> nodes_;
+    uint32_t written_ = 0;
     int32_t waypointCount_ = -1;
     bool inUse_ = false;
 };
 
 RouteMemoCheck gRouteMemoCheck;
+RouteRepeatSharing gRouteRepeatSharing;
 
 namespace {
 
@@ -390,8 +452,10 @@ int32_t SearchTree(RouteNode& root, RouteSearch& search)
 {
     search.found = false;
     search.goal = nullptr;
-    root.ExpandLeaf(false);
+    if (search.shareRepeats)
+        search.memo->BeginTree();
     search.level = 1;
+    root.ExpandLeaf(false);
     for (int32_t level = 2; level <= kLevels && !search.found; ++level) {
         search.level = level;
         for (RouteNode* child : root.children)
@@ -496,6 +560,15 @@ void RouteNode::ExpandLeaf(bool full)
             continue;
         auto* child = new RouteNode(this, childHeading, childX, childY);
         children[i] = child;
+        if (search_.shareRepeats) {
+            // The first node on the spot was no goal, so neither is this.
+            if (RouteNode* first = search_.memo->FirstAt(*child, search_.level)) {
+                child->sameAs = first;
+                first->repeated = true;
+                ++gRouteRepeatSharing.shared;
+                continue;
+            }
+        }
         if (!search_.EnemyReaches(child->x, child->y)) {
             search_.found = true;
             search_.goal = child;
@@ -507,21 +580,29 @@ void RouteNode::ExpandLeaf(bool full)
 
 void RouteNode::Expand(bool full)
 {
+    if (sameAs != nullptr) {
+        search_.memo->Replay(sameAs->readings);
+        return;
+    }
+    if (!repeated) {
+        Grow(full);
+        return;
+    }
+    const uint32_t outer = search_.memo->TakeWritten();
+    Grow(full);
+    readings = search_.memo->ReadingsOfVisit();
+    search_.memo->AddWritten(outer);
+}
+
+void RouteNode::Grow(bool full)
+{
     if (!expanded) {
         ExpandLeaf(full);
         return;
     }
-    for (RouteNode* child : children) {
-        if (child == nullptr || search_.found)
-            continue;
-        if (!child->expanded) {
-            child->ExpandLeaf(true);
-            continue;
-        }
-        for (RouteNode* grandchild : child->children)
-            if (grandchild != nullptr && !search_.found)
-                grandchild->Expand(true);
-    }
+    for (RouteNode* child : children)
+        if (child != nullptr && !search_.found)
+            child->Expand(true);
 }
 
 bool RouteNode::CanStepTo(float px, float py)
@@ -566,6 +647,11 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
             search.sizeY = map->SizeY();
         }
         RouteMemoScope memo(search);
+        // The game's own vehicle drops waypoints in a question only while
+        // it looks ahead for mines, so its answers stay those the memo
+        // keeps, which repeated nodes rely on.
+        search.shareRepeats = gRouteRepeatSharing.enabled && search.memo != nullptr && !gVehicleMineLookAhead &&
+                              typeid(*this) == typeid(Vehicle);
         const auto rootHeading = static_cast<float>(heading * kRootRadiansPerDegree);
         std::unique_ptr<RouteNode> forward(new RouteNode(search, x, y, rootHeading));
         const int32_t nF = SearchTree(*forward, search);
