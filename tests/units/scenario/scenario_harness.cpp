@@ -415,13 +415,14 @@ bool ScenarioAi::AcquireTarget(Unit& unit, int32_t mode)
     (void)mode;
     if (!acquireTargets || unit.target != nullptr || unit.areaFire)
         return false;
-    HandleList* list = GetUnitServices().CurrentUnitList();
+    UnitServices& services = GetUnitServices();
+    HandleList* list = services.CurrentUnitList();
     if (list == nullptr)
         return false;
     Unit* best = nullptr;
     float bestDistance = 0.0f;
-    for (int32_t i = 0; i < list->Count(); ++i) {
-        Unit* other = ListUnitAt(*list, i);
+    // Nothing in the walk changes the list: its units are looked up once.
+    for (Unit* other : services.UnitsIndex().Units(*list)) {
         if (other == nullptr || other == &unit || !other->inPlay || other->side == unit.side || other->spotLevel <= 0)
             continue;
         // The distance over the ground alone is never more than the true one
