@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "battle/battle_context.h"
 #include "battle/battle_events.h"
@@ -9,6 +10,7 @@
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
+#include "map/map_services.h"
 #include "map/smoke_source.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
@@ -321,9 +323,16 @@ struct BattleEffects::AreaParams {
     float radius = 0.0f;
     float strength = 0.0f;
     int32_t exposureMode = 0;
+    // A vehicle's exposure, the view a sight trace keeps scaled into 0.72
+    // to 1 (or 0, or 1 from above), stays at most 1 while no step of a
+    // trace can widen the view: every terrain, building, smoke and fire
+    // factor is at most 1, and so must the weather's step factor be.
+    bool exposureAtMostOne = false;
     ScheduledEffect* effect = nullptr;
     Unit* shooter = nullptr;
 };
+
+AreaExposureCheck gAreaExposureCheck;
 
 void BattleEffects::ApplyAreaEffect(ScheduledEffect& effect)
 {
@@ -399,6 +408,7 @@ void BattleEffects::ApplyAreaEffect(ScheduledEffect& effect)
     default:
         break;
     }
+    p.exposureAtMostOne = GetMapServices().VisibilityStepFactor() <= 1.0f;
     HandleList& units = battle_.Units();
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (auto* unit = ListUnitAt(units, i))
@@ -426,6 +436,15 @@ void BattleEffects::AreaEffectOnUnit(Unit& unit, const AreaParams& p)
     // bring it nearer, its exposure is not worth the sight trace.
     if (!p.exposureShortensDistance && !(d <= 2.0f * p.radius))
         return;
+    // Cover divides the distance by an exposure of at most 1, which takes
+    // a vehicle beyond twice the radius no nearer: its trace is not taken.
+    // Test doubles of vehicles may answer their exposure otherwise.
+    const bool passOver = p.exposureAtMostOne && !(d <= 2.0f * p.radius) && typeid(unit) == typeid(Vehicle);
+    if (passOver) {
+        ++gAreaExposureCheck.passedOver;
+        if (!gAreaExposureCheck.enabled)
+            return;
+    }
     float v = p.strength;
     if (effect.effectKind == kEffectSniper) {
         if (unit.kind == kUnitKindInfantry) {
@@ -462,6 +481,8 @@ void BattleEffects::AreaEffectOnUnit(Unit& unit, const AreaParams& p)
             v = Falloff(v, d, p.radius);
         }
     }
+    if (passOver && d <= 2.0f * p.radius)
+        ++gAreaExposureCheck.mismatches;
     if (d <= p.radius)
         unit.ResolveHit(v, p.secondValue, &effect);
     else if (d <= 2.0f * p.radius)

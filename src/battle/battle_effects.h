@@ -15,6 +15,16 @@ float ThreatValue(const ScheduledEffect& effect, bool asHighExplosive, int32_t* 
 // A smoke source as a smoke-start event describes it, added to the map.
 void AddSmokeSourceFromEvent(BattleMap& map, const BattleEvent& event);
 
+// For tests: while enabled, an area effect works out the exposure of every
+// vehicle it passes over as too far off for cover to bring it nearer, and
+// counts those passed over and those the effect would have reached after all.
+struct AreaExposureCheck {
+    bool enabled = false;
+    uint64_t passedOver = 0;
+    uint64_t mismatches = 0;
+};
+extern AreaExposureCheck gAreaExposureCheck;
+
 // The timed effects of the action phase: shots that land later, blasts,
 // craters, fires and smoke. The owner resolves the due effects each tick;
 // what is still waiting when it goes is deleted unresolved.

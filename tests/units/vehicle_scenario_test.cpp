@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <utility>
 
+#include "battle/battle_effects.h"
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
 #include "unit_test_ids.h"
@@ -343,4 +345,29 @@ TEST_F(VehicleScenarioTest, RouteSearchesSharingRepeatedNodesEndAsThoseGrowingTh
     EXPECT_EQ(none, 0u);
     EXPECT_GT(shared, 1000u);
     EXPECT_EQ(sharing, plain);
+}
+
+// A shell's area effect does not trace the exposure of a vehicle beyond
+// twice its radius, which cover could only take farther off: the turn of
+// tanks trading fire goes as it goes with every exposure traced, and none
+// passed over would have been reached.
+TEST_F(VehicleScenarioTest, AreaEffectsPassOverOnlyVehiclesCoverCannotBringNear)
+{
+    const auto run = [](bool checked) {
+        const AreaExposureCheck saved = gAreaExposureCheck;
+        gAreaExposureCheck = AreaExposureCheck{checked, 0, 0};
+        Scenario scenario(77);
+        CoverScene(scenario);
+        scenario.sampleEvery = 20;
+        scenario.RunTurn();
+        const AreaExposureCheck counted = gAreaExposureCheck;
+        gAreaExposureCheck = saved;
+        return std::make_pair(scenario.Log() + "draws " + std::to_string(scenario.Draws()), counted);
+    };
+    const auto [passingOver, counted] = run(false);
+    const auto [tracingAll, checked] = run(true);
+    EXPECT_GT(counted.passedOver, 100u);
+    EXPECT_EQ(checked.passedOver, counted.passedOver);
+    EXPECT_EQ(checked.mismatches, 0u);
+    EXPECT_EQ(passingOver, tracingAll);
 }
