@@ -297,23 +297,27 @@ constexpr int32_t NeighbourKind(int32_t i)
 // Where g sits in a cell's word.
 constexpr int32_t kWordGShift = 9;
 
+// The weights of the moves the search makes, each a row of the price
+// tables: straight and diagonal steps, then a block's fan, jumps and
+// diagonal jumps.
+enum MoveRow : int32_t { kRowStraight, kRowDiagonal, kRowFan60, kRowFan63, kRowFan72, kRowJump, kRowDiagonalJump, kMoveRows };
+constexpr int32_t kRowWeights[kMoveRows] = {kStraightWeight, kDiagonalWeight, 60, 63, 72, kJumpWeight, kDiagonalJumpWeight};
+
 struct StepCostTable {
-    int32_t cost[2][256];
+    int32_t cost[kMoveRows][256];
     // The same prices moved up to g's place in a cell's word, so that a
     // move's word is one addition.
-    uint64_t shifted[2][256];
+    uint64_t shifted[kMoveRows][256];
 };
 
-// Every cost byte's price for a straight and a diagonal move, looked up once
-// a move.
+// Every cost byte's price for each move weight, looked up once a move.
 constexpr StepCostTable MakeStepCosts()
 {
     StepCostTable t{};
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        const int32_t weight = kind == 1 ? kDiagonalWeight : kStraightWeight;
+    for (int32_t row = 0; row < kMoveRows; ++row) {
         for (int32_t k = 0; k < 256; ++k) {
-            t.cost[kind][k] = StepCost(static_cast<uint8_t>(k), weight);
-            t.shifted[kind][k] = static_cast<uint64_t>(t.cost[kind][k]) << kWordGShift;
+            t.cost[row][k] = StepCost(static_cast<uint8_t>(k), kRowWeights[row]);
+            t.shifted[row][k] = static_cast<uint64_t>(t.cost[row][k]) << kWordGShift;
         }
     }
     return t;
@@ -491,9 +495,17 @@ void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
 bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
 {
     const auto h = static_cast<ptrdiff_t>(fineH_);
-    auto move = [&](int32_t dx, int32_t dy, int32_t weight) {
-        const size_t to = slot + static_cast<size_t>(dx * h + dy);
-        return Reach(cells_[to], x + dx, y + dy, g + StepCost(cost_[to], weight), ParentStep(-dx, -dy));
+    const uint8_t* const cost = cost_ + slot;
+    CellWord* const node = cells_.data() + slot;
+    // As for the eight neighbours: a move's word is this plus its price.
+    const CellWord base = stampField_ | static_cast<CellWord>(static_cast<uint32_t>(g)) << kGShift | kLowBits;
+    auto move = [&](int32_t dx, int32_t dy, int32_t row) {
+        const ptrdiff_t offset = dx * h + dy;
+        const uint8_t k = cost[offset];
+        CellWord& n = node[offset];
+        if (__builtin_expect(base + kStepCosts.shifted[row][k] >= n, 1))
+            return true;
+        return Improve(n, x + dx, y + dy, g + kStepCosts.cost[row][k], ParentStep(-dx, -dy));
     };
     // Direction d is open when its cell three ahead lies in a collapsed
     // block; the moves of a direction are false when the pool ran out.
@@ -503,21 +515,21 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
         const int32_t fy = y + 5 * ay;
         if (fx < 0 || fy < 0 || fx >= fineW_ || fy >= fineH_)
             return true;
-        if (cost_[slot + static_cast<size_t>(3 * (ax * h + ay))] == kCostCollapsed) {
+        if (cost[3 * (ax * h + ay)] == kCostCollapsed) {
             open[d] = true;
-            return move(5 * ax, 5 * ay, kJumpWeight);
+            return move(5 * ax, 5 * ay, kRowJump);
         }
         // The fan spreads across the direction of travel.
-        return move(3 * ax - 2 * ay * ay, 3 * ay - 2 * ax * ax, 72) && move(3 * ax - ay * ay, 3 * ay - ax * ax, 63) &&
-               move(3 * ax, 3 * ay, 60) && move(3 * ax + ay * ay, 3 * ay + ax * ax, 63) &&
-               move(3 * ax + 2 * ay * ay, 3 * ay + 2 * ax * ax, 72);
+        return move(3 * ax - 2 * ay * ay, 3 * ay - 2 * ax * ax, kRowFan72) &&
+               move(3 * ax - ay * ay, 3 * ay - ax * ax, kRowFan63) && move(3 * ax, 3 * ay, kRowFan60) &&
+               move(3 * ax + ay * ay, 3 * ay + ax * ax, kRowFan63) && move(3 * ax + 2 * ay * ay, 3 * ay + 2 * ax * ax, kRowFan72);
     };
     if (!direction(0, 0, 1) || !direction(1, 1, 0) || !direction(2, 0, -1) || !direction(3, -1, 0))
         return false;
     auto diagonal = [&](bool both, int32_t ax, int32_t ay) {
-        if (!both || cost_[slot + static_cast<size_t>(3 * (ax * h + ay))] != kCostCollapsed)
+        if (!both || cost[3 * (ax * h + ay)] != kCostCollapsed)
             return true;
-        return move(5 * ax, 5 * ay, kDiagonalJumpWeight);
+        return move(5 * ax, 5 * ay, kRowDiagonalJump);
     };
     return diagonal(open[0] && open[1], 1, 1) && diagonal(open[1] && open[2], 1, -1) &&
            diagonal(open[2] && open[3], -1, -1) && diagonal(open[3] && open[0], -1, 1);
