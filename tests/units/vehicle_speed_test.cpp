@@ -878,6 +878,61 @@ TEST_F(VehicleContactTest, TheLiveGridAnswersAsTheWalkAndFollowsSetPosition)
     EXPECT_GT(gContactIndexCheck.searches, 0u);
 }
 
+// With every vehicle on the map, most searches are answered by the counts
+// round the searched place alone; they must stay right as vehicles,
+// the mover among them, move across the counts' cells.
+TEST_F(VehicleContactTest, TheCountsOfNearbyVehiclesFollowEveryMove)
+{
+    Weigh(kShermanV, 30);
+    Weigh(kPanzerIvH, 45);
+    Vehicle* mover = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);
+    mover->positionValid = false;
+    Vehicle* friendAhead = Make(kShermanV, kUsForce, 103.0f, 97.0f, 0.0f);
+    Vehicle* wreck = Make(kPanzerIvH, kGermanForce, 96.5f, 104.0f, 0.0f);
+    wreck->inPlay = false;
+    // On the borders of cells of 2, 4 and 8 m from the grid's corner.
+    Vehicle* onBorder = Make(kShermanV, kUsForce, 100.0f, 108.0f, 0.0f);
+    Vehicle* enemy = Make(kPanzerIvH, kGermanForce, 112.0f, 100.0f, 180.0f);
+    Vehicle* movers[] = {friendAhead, wreck, onBorder, enemy};
+
+    CheckedContacts checked;
+    ContactIndexScope live(&operation.units);
+    int32_t met = 0;
+    int32_t searches = 0;
+    auto sweep = [&](float cx, float cy, float step) {
+        const float keepX = mover->x;
+        const float keepY = mover->y;
+        for (int32_t i = -40; i <= 40; ++i)
+            for (int32_t j = -40; j <= 40; ++j) {
+                mover->x = cx + step * static_cast<float>(i);
+                mover->y = cy + step * static_cast<float>(j);
+                int32_t rating = 0;
+                met += FindVehicleContact(&operation.units, rating, *mover) != nullptr ? 1 : 0;
+                ++searches;
+            }
+        mover->x = keepX;
+        mover->y = keepY;
+    };
+    sweep(100.0f, 100.0f, 0.25f);
+    for (int32_t k = 0; k < 40; ++k) {
+        // Each vehicle walks its own way in steps shorter than a cell.
+        for (size_t v = 0; v < std::size(movers); ++v) {
+            const double a = (static_cast<double>(v) * 97.0 + k * 11.0) * 3.14159265358979 / 180.0;
+            movers[v]->SetPosition(static_cast<float>(movers[v]->x + 0.7 * std::cos(a)),
+                                   static_cast<float>(movers[v]->y + 0.7 * std::sin(a)));
+        }
+        // The mover too, so its own count stands elsewhere than it looks.
+        mover->SetPosition(mover->x + 0.45f, mover->y - 0.3f);
+        if (k % 5 == 4)
+            sweep(100.0f, 100.0f, 0.5f);
+    }
+    EXPECT_EQ(gContactIndexCheck.mismatches, 0u);
+    EXPECT_EQ(gContactIndexCheck.searches, static_cast<uint64_t>(searches));
+    // Both answers occur: met and missed.
+    EXPECT_GT(met, 500);
+    EXPECT_GT(searches - met, 5000);
+}
+
 TEST_F(VehicleContactTest, AShoveGoesToTheSideOfTheLineOfTravelAndStaysOnTheMap)
 {
     Vehicle* pusher = Make(kShermanV, kUsForce, 100.0f, 100.0f, 0.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <utility>
@@ -237,9 +238,17 @@ Vehicle* FindFrozenContact(int32_t& rating, Vehicle& mover, float mx, float my)
 
 }  // namespace
 
+namespace {
+bool LiveGridServes(const HandleList& units);
+}  // namespace
+
 FrozenContactScope::FrozenContactScope(HandleList* units)
 {
     if (units == nullptr || gFrozen.list != nullptr)
+        return;
+    // The live grid, open on the same list and up to date, answers the same
+    // and follows the list as it stands: no index to build.
+    if (LiveGridServes(*units))
         return;
     for (int32_t i = 0; i < units->Count(); ++i) {
         auto* unit = static_cast<Unit*>(units->Get(i));
@@ -278,6 +287,12 @@ constexpr double kMinCell = 8.0;
 constexpr int32_t kMaxCellsPerAxis = 128;
 constexpr double kGridMargin = 32.0;
 constexpr int32_t kNone = -1;
+// Beside the grid, a finer count over the same ground: per fine cell, the
+// vehicles in it and in the eight cells round it. A cell at least the
+// search's reach wide keeps every vehicle of a search from inside it among
+// those nine cells, so one look tells that nobody but the mover is near.
+constexpr double kMinFineCell = kFrozenReach;
+constexpr int32_t kMaxFinePerAxis = 1024;
 
 struct LiveContacts {
     HandleList* list = nullptr;  // while a scope is open
@@ -295,6 +310,18 @@ struct LiveContacts {
     std::vector<int32_t> heads;
     std::vector<int32_t> odd;
     std::vector<int32_t> near;  // scratch of a search, as many as the vehicles
+    // Per fine cell the count, and the slots counted folded by xor: with
+    // one vehicle counted, its slot.
+    struct Around {
+        uint16_t count;
+        uint16_t slots;
+    };
+    std::vector<Around> fineAround;
+    std::vector<int32_t> fineOf;  // kNone: off the fine grid
+    size_t fineOff = 0;           // vehicles off the fine grid
+    double perFine = 1.0 / kMinFineCell;
+    int32_t fineX = 0;
+    int32_t fineY = 0;
     double originX = 0.0;
     double originY = 0.0;
     double perCell = 1.0 / kMinCell;
@@ -303,6 +330,8 @@ struct LiveContacts {
 };
 LiveContacts gLive;
 
+bool LiveGridServes(const HandleList& units) { return &units == gLive.list && units.Changes() == gLive.changes; }
+
 // Where a vehicle's entry in the slot table starts its search.
 size_t SlotHome(const Unit* unit)
 {
@@ -310,19 +339,78 @@ size_t SlotHome(const Unit* unit)
     return static_cast<size_t>((a >> 4) * 0x9e3779b97f4a7c15ull >> 40) & (gLive.slots.size() - 1);
 }
 
+// The slot of a vehicle of the list, else kNone.
+int32_t SlotOf(const Unit& unit)
+{
+    const size_t mask = gLive.slots.size() - 1;
+    for (size_t i = SlotHome(&unit);; i = (i + 1) & mask) {
+        const std::pair<const Unit*, int32_t>& e = gLive.slots[i];
+        if (e.first == &unit)
+            return e.second;
+        if (e.first == nullptr)
+            return kNone;
+    }
+}
+
 // Monotonic in v, so that the cells of a search's box hold every vehicle
 // inside it.
 double CellCoordinate(double v, double origin, double perCell) { return (v - origin) * perCell; }
 
-int32_t CellOf(float px, float py)
+// The cell of a place on a grid of the given cells, else kNone.
+int32_t GridCell(double cx, double cy, int32_t cellsX, int32_t cellsY)
 {
+    if (!(cx >= 0.0 && cx < cellsX && cy >= 0.0 && cy < cellsY))
+        return kNone;
+    return static_cast<int32_t>(cx) * cellsY + static_cast<int32_t>(cy);
+}
+
+// A place's cells on the grid and on the fine counts.
+struct Cells {
+    int32_t grid = kNone;
+    int32_t fine = kNone;
+};
+
+Cells CellsOf(float px, float py)
+{
+    Cells c;
     if (!Ordinary(px) || !Ordinary(py))
-        return kNone;
-    const double cx = CellCoordinate(px, gLive.originX, gLive.perCell);
-    const double cy = CellCoordinate(py, gLive.originY, gLive.perCell);
-    if (!(cx >= 0.0 && cx < gLive.cellsX && cy >= 0.0 && cy < gLive.cellsY))
-        return kNone;
-    return static_cast<int32_t>(cx) * gLive.cellsY + static_cast<int32_t>(cy);
+        return c;
+    // As CellCoordinate works them out, the difference taken once.
+    const double ox = static_cast<double>(px) - gLive.originX;
+    const double oy = static_cast<double>(py) - gLive.originY;
+    c.grid = GridCell(ox * gLive.perCell, oy * gLive.perCell, gLive.cellsX, gLive.cellsY);
+    c.fine = GridCell(ox * gLive.perFine, oy * gLive.perFine, gLive.fineX, gLive.fineY);
+    return c;
+}
+
+void CountFine(int32_t cell, int32_t slot, int32_t step)
+{
+    const auto mark = static_cast<uint16_t>(slot);
+    const int32_t fx = cell / gLive.fineY;
+    const int32_t fy = cell % gLive.fineY;
+    for (int32_t i = std::max(fx - 1, 0); i <= std::min(fx + 1, gLive.fineX - 1); ++i)
+        for (int32_t j = std::max(fy - 1, 0); j <= std::min(fy + 1, gLive.fineY - 1); ++j) {
+            LiveContacts::Around& a = gLive.fineAround[static_cast<size_t>(i) * static_cast<size_t>(gLive.fineY) +
+                                                       static_cast<size_t>(j)];
+            a.count = static_cast<uint16_t>(a.count + step);
+            a.slots ^= mark;
+        }
+}
+
+void PlaceFine(size_t s, int32_t cell)
+{
+    const int32_t old = gLive.fineOf[s];
+    if (cell == old)
+        return;
+    if (old != kNone)
+        CountFine(old, static_cast<int32_t>(s), -1);
+    else
+        --gLive.fineOff;
+    if (cell != kNone)
+        CountFine(cell, static_cast<int32_t>(s), 1);
+    else
+        ++gLive.fineOff;
+    gLive.fineOf[s] = cell;
 }
 
 void Unlink(int32_t slot)
@@ -369,7 +457,9 @@ void Place(int32_t slot)
     const Vehicle* v = gLive.vehicles[s];
     gLive.xs[s] = v->x;
     gLive.ys[s] = v->y;
-    const int32_t cell = CellOf(v->x, v->y);
+    const Cells cells = CellsOf(v->x, v->y);
+    PlaceFine(s, cells.fine);
+    const int32_t cell = cells.grid;
     if (cell == gLive.cellOf[s] && cell != kNone)
         return;
     Unlink(slot);
@@ -392,6 +482,14 @@ void LayOutGrid(float minX, float minY, float maxX, float maxY)
     };
     gLive.cellsX = cells(minX, maxX);
     gLive.cellsY = cells(minY, maxY);
+    const double fine = std::max(kMinFineCell, extent / kMaxFinePerAxis);
+    gLive.perFine = 1.0 / fine;
+    auto fineCells = [fine](float low, float high) {
+        const double span = static_cast<double>(high) - low + 2.0 * kGridMargin;
+        return std::min(kMaxFinePerAxis, static_cast<int32_t>(span / fine) + 1);
+    };
+    gLive.fineX = fineCells(minX, maxX);
+    gLive.fineY = fineCells(minY, maxY);
 }
 
 void BuildLive(HandleList& units)
@@ -449,11 +547,20 @@ void BuildLive(HandleList& units)
     gLive.cellOf.assign(count, kNone);
     gLive.next.assign(count, kNone);
     gLive.prev.assign(count, kNone);
+    // The counts cannot pass the number of vehicles; a list too long for
+    // them leaves every vehicle off the fine grid.
+    if (count > UINT16_MAX)
+        gLive.fineX = gLive.fineY = 0;
+    gLive.fineAround.assign(static_cast<size_t>(gLive.fineX) * static_cast<size_t>(gLive.fineY), {0, 0});
+    gLive.fineOf.assign(count, kNone);
+    gLive.fineOff = count;
     for (size_t s = 0; s < count; ++s) {
         const Vehicle* v = gLive.vehicles[s];
         gLive.xs[s] = v->x;
         gLive.ys[s] = v->y;
-        Link(static_cast<int32_t>(s), CellOf(v->x, v->y));
+        const Cells cells = CellsOf(v->x, v->y);
+        PlaceFine(s, cells.fine);
+        Link(static_cast<int32_t>(s), cells.grid);
     }
     gLive.built = true;
 }
@@ -466,6 +573,22 @@ Vehicle* WalkContacts(HandleList& units, int32_t& rating, Vehicle& mover, float 
         if (ConsiderContact(vehicle, mover, mx, my, rating, found))
             break;
     return found;
+}
+
+// True when the fine counts show that no vehicle but the mover stands
+// within a search's reach of the point: every vehicle but the mover is
+// counted where it stands, the mover where the grid has it.
+bool NobodyNear(const Vehicle& mover, float mx, float my)
+{
+    if (gLive.fineOff != 0)
+        return false;
+    const double fx = CellCoordinate(mx, gLive.originX, gLive.perFine);
+    const double fy = CellCoordinate(my, gLive.originY, gLive.perFine);
+    if (!(fx >= 0.0 && fx < gLive.fineX && fy >= 0.0 && fy < gLive.fineY))
+        return false;
+    const LiveContacts::Around a =
+        gLive.fineAround[static_cast<size_t>(fx) * static_cast<size_t>(gLive.fineY) + static_cast<size_t>(fy)];
+    return a.count == 0 || (a.count == 1 && gLive.vehicles[a.slots] == &mover);
 }
 
 Vehicle* FindLiveContact(int32_t& rating, Vehicle& mover, float mx, float my)
@@ -562,19 +685,14 @@ void NoteUnitMoved(const Unit& unit)
 {
     if (gLive.list == nullptr || gLive.list->Changes() != gLive.changes)
         return;
-    const size_t mask = gLive.slots.size() - 1;
-    for (size_t i = SlotHome(&unit);; i = (i + 1) & mask) {
-        const std::pair<const Unit*, int32_t>& e = gLive.slots[i];
-        if (e.first == &unit) {
-            Place(e.second);
-            return;
-        }
-        if (e.first == nullptr)
-            return;
-    }
+    const int32_t slot = SlotOf(unit);
+    if (slot != kNone)
+        Place(slot);
 }
 
-Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
+namespace {
+
+[[gnu::noinline]] Vehicle* SearchVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
 {
     if (units == nullptr)
         return nullptr;
@@ -596,4 +714,19 @@ Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
     // Only vehicles can be met: the walk goes over the list's vehicles alone,
     // still in list order.
     return WalkContacts(*units, rating, mover, mx, my);
+}
+
+}  // namespace
+
+Vehicle* FindVehicleContact(HandleList* units, int32_t& rating, Vehicle& mover)
+{
+    // Most searches meet nobody, which the fine counts tell at one look;
+    // they hold also while a frozen list of the same vehicles is searched.
+    if (units != nullptr && units == gLive.list && units->Changes() == gLive.changes &&
+        NobodyNear(mover, mover.x, mover.y)) {
+        if (gContactIndexCheck.enabled)
+            CheckLiveContact(*units, rating, rating, nullptr, mover, mover.x, mover.y);
+        return nullptr;
+    }
+    return SearchVehicleContact(units, rating, mover);
 }
