@@ -280,7 +280,7 @@ float ClassSpeedBaseOf(const VehicleType& t)
 
 // A vehicle asks for its own factor again and again, one question after
 // another: the last answer is looked at before the kept ones.
-float LastGroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
+[[gnu::always_inline]] inline float LastGroundSpeedFactor(int32_t groundCondition, float value, int32_t adjustment)
 {
     struct Last {
         int32_t groundCondition;
@@ -317,7 +317,9 @@ struct GroundReading {
     int32_t terrain;
 };
 
-GroundReading ReadGround(Vehicle& v, UnitServices& services, const VehicleType& t)
+// Inlined into its two askers: the call would cost about what the reading
+// itself does.
+[[gnu::always_inline]] inline GroundReading ReadGround(Vehicle& v, UnitServices& services, const VehicleType& t)
 {
     GroundReading r{};
     r.g = 1.0f;
@@ -426,7 +428,7 @@ struct GroundReadingMemo {
 };
 GroundReadingMemo gGroundMemo;
 
-GroundReading KeptGroundReading(Vehicle& v, UnitServices& services, const VehicleType& t)
+[[gnu::always_inline]] inline GroundReading KeptGroundReading(Vehicle& v, UnitServices& services, const VehicleType& t)
 {
     if (gGroundMemo.depth > 0 && gGroundMemo.Holds(v, t))
         return gGroundMemo.reading;
@@ -489,10 +491,12 @@ float Vehicle::Speed(float* heightOut)
         }
 
         // Driving into fire is refused; a probe at the vehicle's own place
-        // (a point tried out) cannot burn while the place does not.
+        // (a point tried out) cannot burn while the place does not. The
+        // probe is asked first: it rarely burns, and neither question
+        // changes anything.
         if (!SamePlace(px, py, x, y)) {
             BattleMap* map = services.CurrentMap();
-            if (!IsBurning(map, x, y) && IsBurning(map, px, py))
+            if (IsBurning(map, px, py) && !IsBurning(map, x, y))
                 return 0.0f;
         }
 
