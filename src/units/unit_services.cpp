@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
@@ -20,13 +21,14 @@ constexpr int32_t kDaisyChain = 6;
 constexpr float kMinefieldReach = 12.0f;
 
 UnitServices gDefaultUnitServices;
-UnitServices* gUnitServices = &gDefaultUnitServices;
 UnitAiHooks gDefaultAiHooks;
-UnitAiHooks* gAiHooks = &gDefaultAiHooks;
 UnitViewHooks gDefaultViewHooks;
 UnitViewHooks* gViewHooks = &gDefaultViewHooks;
 
 }  // namespace
+
+UnitServices* gCurrentUnitServices = &gDefaultUnitServices;
+UnitAiHooks* gCurrentUnitAiHooks = &gDefaultAiHooks;
 
 BattleDataServices* UnitServices::CurrentBattleData()
 {
@@ -103,35 +105,55 @@ int32_t UnitServices::UnitIndex(const Unit* unit)
     return IndexInList(CurrentUnitList(), unit);
 }
 
-int32_t UnitServices::IndexInList(HandleList* list, const Unit* unit)
+namespace {
+
+// The sight cache asks for the same units many times a tick; a unit is held
+// once in the list, so the place it had last time answers when the list
+// still holds it there.
+struct ListPlace {
+    const Unit* unit;
+    int32_t index;
+};
+ListPlace gListPlaces[1024] = {};
+
+// The unit's index in the list whose elements, as the services' index of it
+// gives them, are units.
+int32_t PlaceInList(const HandleList& list, std::span<Unit* const> units, const Unit* unit)
 {
-    if (list == nullptr || unit == nullptr)
-        return -1;
-    // The sight cache asks for the same units many times a tick; a unit is
-    // held once in the list, so the place it had last time answers when the
-    // list still holds it there.
-    struct Place {
-        const Unit* unit;
-        int32_t index;
-    };
     // Units are allocated alike, their addresses a fixed stride apart: the
     // address is mixed before it picks a place, or a few places would take
     // them all.
-    static Place places[1024] = {};
     const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(unit)) * 0x9e3779b97f4a7c15ull;
-    Place& place = places[mixed >> 54];
-    if (place.unit == unit && unitsIndex_.At(*list, place.index) == unit)
+    ListPlace& place = gListPlaces[mixed >> 54];
+    if (place.unit == unit && place.index >= 0 && static_cast<size_t>(place.index) < units.size() &&
+        units[static_cast<size_t>(place.index)] == unit)
         return place.index;
-    const int32_t index = list->IndexOf(unit);
+    const int32_t index = list.IndexOf(unit);
     place = {unit, index};
     return index;
 }
 
+}  // namespace
+
+int32_t UnitServices::IndexInList(HandleList* list, const Unit* unit)
+{
+    if (list == nullptr || unit == nullptr)
+        return -1;
+    return PlaceInList(*list, unitsIndex_.Units(*list), unit);
+}
+
 MapServices::UnitPairFacts UnitServices::UnitPair(const Unit* a, const Unit* b)
 {
-    HandleList* list = CurrentUnitList();
-    return {IndexInList(list, a), IndexInList(list, b), UnitServices::UnitLastMovingTick(a),
-            UnitServices::UnitLastMovingTick(b)};
+    UnitPairFacts facts{-1, -1, UnitServices::UnitLastMovingTick(a), UnitServices::UnitLastMovingTick(b)};
+    if (HandleList* list = CurrentUnitList()) {
+        // The list's index is looked at once for both.
+        const std::span<Unit* const> units = unitsIndex_.Units(*list);
+        if (a != nullptr)
+            facts.indexA = PlaceInList(*list, units, a);
+        if (b != nullptr)
+            facts.indexB = PlaceInList(*list, units, b);
+    }
+    return facts;
 }
 
 MapPoint UnitServices::UnitPosition(const Unit* unit)
@@ -186,25 +208,15 @@ void UnitServices::DeleteTemplateInfantry(void* unit)
     DeleteAndNull(infantry);
 }
 
-UnitServices& GetUnitServices()
-{
-    return *gUnitServices;
-}
-
 void SetUnitServices(UnitServices* services)
 {
-    gUnitServices = services != nullptr ? services : &gDefaultUnitServices;
-    SetMapServices(gUnitServices);
-}
-
-UnitAiHooks& GetUnitAiHooks()
-{
-    return *gAiHooks;
+    gCurrentUnitServices = services != nullptr ? services : &gDefaultUnitServices;
+    SetMapServices(gCurrentUnitServices);
 }
 
 void SetUnitAiHooks(UnitAiHooks* hooks)
 {
-    gAiHooks = hooks != nullptr ? hooks : &gDefaultAiHooks;
+    gCurrentUnitAiHooks = hooks != nullptr ? hooks : &gDefaultAiHooks;
 }
 
 UnitViewHooks& GetUnitViewHooks()

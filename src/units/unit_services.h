@@ -265,7 +265,10 @@ private:
 // off, within 12 of the point along both axes.
 bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank);
 
-UnitServices& GetUnitServices();
+// The installed services, read through GetUnitServices: inline, as the units
+// ask for them millions of times a turn. Changed only by SetUnitServices.
+extern UnitServices* gCurrentUnitServices;
+inline UnitServices& GetUnitServices() { return *gCurrentUnitServices; }
 // Null puts the defaults back; installs the same object for the map.
 void SetUnitServices(UnitServices* services);
 
@@ -343,7 +346,9 @@ public:
     virtual void ReleaseCostMaps() {}
 };
 
-UnitAiHooks& GetUnitAiHooks();
+// As gCurrentUnitServices, for the AI hooks.
+extern UnitAiHooks* gCurrentUnitAiHooks;
+inline UnitAiHooks& GetUnitAiHooks() { return *gCurrentUnitAiHooks; }
 void SetUnitAiHooks(UnitAiHooks* hooks);
 
 // What the battlefield view gives the units. The defaults draw nothing.
