@@ -133,14 +133,10 @@ LastingSightEntries::LastingSightEntries(const Unit& unit)
         return;
     MapServices& services = GetMapServices();
     services_ = &services;
+    fieldAnswers_ = &services == static_cast<MapServices*>(&GetUnitServices());
     const int32_t tick = services.CurrentTick();
     stamp_ = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
     unitStill_ = stamp_ != static_cast<int32_t>(LosCache::kEmpty) && services.UnitLastMovingTick(&unit) < stamp_;
-}
-
-bool LastingSightEntries::With(const Unit& other) const
-{
-    return unitStill_ && services_->UnitLastMovingTick(&other) < stamp_;
 }
 
 bool Unit::SightEntryLasts(const Unit& other) const

@@ -1,19 +1,29 @@
 #pragma once
 #include <cstdint>
 
-class MapServices;
-class Unit;
+#include "map/map_services.h"
+#include "units/unit.h"
 
 // Unit::SightEntryLasts of one unit with many others: what concerns the unit
 // alone is asked once. Good while no unit moves and the tick stays.
 class LastingSightEntries {
 public:
     explicit LastingSightEntries(const Unit& unit);
-    // As unit.SightEntryLasts(other).
-    bool With(const Unit& other) const;
+    // As unit.SightEntryLasts(other). Inline: a scan asks it of every
+    // candidate.
+    bool With(const Unit& other) const
+    {
+        if (!unitStill_)
+            return false;
+        const int32_t moved = fieldAnswers_ ? other.lastMovingTick : services_->UnitLastMovingTick(&other);
+        return moved < stamp_;
+    }
 
 private:
     bool unitStill_ = false;  // the cache is on and the unit has not moved since the stamp
+    // The map's services are the units' own, whose answer is the unit's
+    // field: read without a call.
+    bool fieldAnswers_ = false;
     int32_t stamp_ = 0;
     MapServices* services_ = nullptr;  // asked once: a scan asks With of every candidate
 };

@@ -114,6 +114,44 @@ TEST_F(SightTest, PairIsAnsweredFromTheCacheUntilEitherUnitMoves)
     EXPECT_TRUE(clear) << "the fresh trace is stored";
 }
 
+// An entry lasts while neither unit has moved since the tick's stamp, as the
+// installed map services tell the moves: the units' own services by the
+// units' fields, others by their own answers.
+TEST_F(SightTest, EntriesLastWhileBothUnitsStandStill)
+{
+    Ground(false);
+    ArmedUnit* a = Piece(20.0f, 20.0f);
+    ArmedUnit* b = Piece(200.0f, 60.0f, SideByte::kGerman);
+    services.tick = 10;
+    struct Case {
+        int32_t movedA, movedB;
+        bool lasts;
+    };
+    const Case cases[] = {{9, 9, true}, {-1, 0, true}, {10, 9, false}, {9, 10, false}, {11, 12, false}};
+    for (const Case& c : cases) {
+        a->lastMovingTick = c.movedA;
+        b->lastMovingTick = c.movedB;
+        EXPECT_EQ(LastingSightEntries(*a).With(*b), c.lasts) << c.movedA << " " << c.movedB;
+        EXPECT_EQ(a->SightEntryLasts(*b), c.lasts) << c.movedA << " " << c.movedB;
+    }
+
+    class OwnMoves : public MapServices {
+    public:
+        int32_t CurrentTick() override { return 10; }
+        int32_t UnitLastMovingTick(const Unit* unit) override { return unit == moved ? 10 : 3; }
+        const Unit* moved = nullptr;
+    };
+    OwnMoves own;
+    SetMapServices(&own);
+    // The fields say both moved; these services say neither did, then one.
+    a->lastMovingTick = 12;
+    b->lastMovingTick = 12;
+    EXPECT_TRUE(LastingSightEntries(*a).With(*b));
+    own.moved = b;
+    EXPECT_FALSE(LastingSightEntries(*a).With(*b));
+    SetMapServices(&services);
+}
+
 TEST_F(SightTest, MortarSeesAroundItsReferencePointsUntilItMoves)
 {
     Ground(true);
