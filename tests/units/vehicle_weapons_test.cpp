@@ -405,6 +405,33 @@ TEST_F(VehicleWeaponsTest, ScanAsksSightWhereTheAnswerIsKept)
     }
 }
 
+// Every candidate the scan cannot take is turned away before the decision
+// hears of it, whatever the decision would say; the aircraft only where the
+// scan allows them.
+TEST_F(VehicleWeaponsTest, ScanTurnsAwayWhatItCannotTake)
+{
+    FakeAiHooks ai;
+    Vehicle* v = Make(kPanzerIvH, 100.0f, 100.0f, 0.0f);
+    TestUnit* taken = Enemy(*v, 10.0f, 50.0f);
+    Enemy(*v, 12.0f, 60.0f)->inPlay = false;
+    Enemy(*v, 14.0f, 60.0f)->spotLevel = 0;
+    Enemy(*v, 16.0f, 60.0f)->shownElsewhere = true;
+    Enemy(*v, 18.0f, 60.0f)->surrendered = true;
+    Enemy(*v, 20.0f, 1200.0f);  // beyond reach
+    Enemy(*v, 90.0f, 50.0f);    // outside the arc
+    TestUnit* bunker = Enemy(*v, -10.0f, 50.0f);
+    bunker->kind = kUnitKindFortification;
+    TestUnit* plane = Enemy(*v, -12.0f, 50.0f);
+    plane->kind = kUnitKindAircraft;
+    Unit* found = nullptr;
+
+    v->CheckAreaFireTarget(0.0f, 45.0f, 1000.0f, false, &found, false, false);
+    EXPECT_EQ(ai.asked, (std::vector<Unit*>{taken}));
+    ai.asked.clear();
+    v->CheckAreaFireTarget(0.0f, 45.0f, 1000.0f, false, &found, false, true);
+    EXPECT_EQ(ai.asked, (std::vector<Unit*>{taken, plane}));
+}
+
 // A fire decision that changes the unit list when it hears of its first
 // candidate.
 class ChangesTheList : public FakeAiHooks {

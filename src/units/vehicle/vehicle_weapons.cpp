@@ -80,11 +80,10 @@ struct MachineGunScan {
 bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, const KeptSightAnswers& kept,
                               UnitAiHooks& hooks)
 {
-    if (!u->inPlay || !u->IsSpotted())
-        return false;
-    if (u->kind == kUnitKindAircraft && !scan.aircraftAllowed)
-        return false;
-    if (u->kind == kUnitKindFortification || u->HasSurrendered() || u->IsRiding(true))
+    // Every question up to the sight questions only asks, so their order
+    // cannot change the answer: those that turn most candidates away come
+    // first, and those that seldom do after them.
+    if (!u->inPlay || u->kind == kUnitKindFortification || (u->kind == kUnitKindAircraft && !scan.aircraftAllowed))
         return false;
     // The distance on the map is never more than the distance in space: a
     // candidate beyond reach on the map is turned away without an angle or
@@ -102,6 +101,8 @@ bool ConsiderMachineGunTarget(Vehicle& v, Unit* u, const MachineGunScan& scan, c
     // Asked before the reach in space, which needs two heights and seldom
     // turns one away.
     if (!kept.For(*u) && !hooks.MayTakeCandidate(v, *u, true))
+        return false;
+    if (!u->IsSpotted() || u->HasSurrendered() || u->IsRiding(true))
         return false;
     if (!(v.DistanceToUnit(u) < scan.maxRange))
         return false;
@@ -373,9 +374,11 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
         UnitListIndex& index = GetUnitServices().UnitsIndex();
         std::span<Unit* const> all = index.Units(*units);
         uint64_t seen = units->Changes();
+        // No question of the scan changes a side.
+        const SideByte mySide = side;
         for (size_t i = 0; i < all.size(); ++i) {
             Unit* u = all[i];
-            if (u == nullptr || u == this || u->side == side || (limitToTarget && target != nullptr && u != target))
+            if (u == nullptr || u->side == mySide || u == this || (limitToTarget && target != nullptr && u != target))
                 continue;
             if (ConsiderMachineGunTarget(*this, u, scan, kept, hooks))
                 FireDecision(u, true);
