@@ -300,8 +300,32 @@ constexpr int32_t kWordGShift = 9;
 // The weights of the moves the search makes, each a row of the price
 // tables: straight and diagonal steps, then a block's fan, jumps and
 // diagonal jumps.
-enum MoveRow : int32_t { kRowStraight, kRowDiagonal, kRowFan60, kRowFan63, kRowFan72, kRowJump, kRowDiagonalJump, kMoveRows };
-constexpr int32_t kRowWeights[kMoveRows] = {kStraightWeight, kDiagonalWeight, 60, 63, 72, kJumpWeight, kDiagonalJumpWeight};
+// The rest are the weights of a step to a collapsed block's kept cell.
+enum MoveRow : int32_t {
+    kRowStraight,
+    kRowDiagonal,
+    kRowFan60,
+    kRowFan63,
+    kRowFan72,
+    kRowJump,
+    kRowDiagonalJump,
+    kRowSnap0,
+    kRowSnap40,
+    kRowSnap45,
+    kRowSnap57,
+    kRowSnap85,
+    kMoveRows
+};
+constexpr int32_t kRowWeights[kMoveRows] = {kStraightWeight, kDiagonalWeight, 60, 63, 72, kJumpWeight, kDiagonalJumpWeight,
+                                            0, 40, 45, 57, 85};
+
+constexpr int32_t RowOfWeight(int32_t weight)
+{
+    int32_t row = 0;
+    while (kRowWeights[row] != weight)
+        ++row;
+    return row;
+}
 
 struct StepCostTable {
     int32_t cost[kMoveRows][256];
@@ -336,6 +360,24 @@ constexpr BlockRemainders MakeBlockRemainders()
     return t;
 }
 constexpr BlockRemainders kBlockRemainders = MakeBlockRemainders();
+
+// How far a cell moves to its collapsed block's nearest kept cell, by its
+// place in the block.
+constexpr int8_t kSnapShift[kCostBlock] = {2, 1, 0, -1, -2, 2, 1, 0, -1, -2};
+
+// The price row of a step to a kept cell (dx, dy) away, each -3 to 3.
+struct SnapRowTable {
+    uint8_t row[7][7];
+};
+constexpr SnapRowTable MakeSnapRows()
+{
+    SnapRowTable t{};
+    for (int32_t dx = -3; dx <= 3; ++dx)
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            t.row[dx + 3][dy + 3] = static_cast<uint8_t>(RowOfWeight(kSnapWeights[dx < 0 ? -dx : dx][dy < 0 ? -dy : dy]));
+    return t;
+}
+constexpr SnapRowTable kSnapRows = MakeSnapRows();
 
 // A cell reached at newG from the expanded cell, which is a step back from
 // it; false when the pool ran out. Most steps find the cell reached as
@@ -428,9 +470,17 @@ inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32
             const ptrdiff_t offset = dx * h + dy;
             const uint8_t k = cost[offset];
             if (__builtin_expect(k == kCostCollapsed, 0)) {
-                const int32_t cx = SnapToKept(x + dx);
-                const int32_t cy = SnapToKept(y + dy);
-                return Relax(x, y, g, cx, cy, SnapWeight(x - cx, y - cy));
+                // The kept cell, at most three cells away each way, priced
+                // by its distance like any move.
+                const int32_t sx = dx + kSnapShift[kBlockRemainders.r[x + dx]];
+                const int32_t sy = dy + kSnapShift[kBlockRemainders.r[y + dy]];
+                const int32_t row = kSnapRows.row[sx + 3][sy + 3];
+                const ptrdiff_t to = sx * h + sy;
+                const uint8_t kept = cost[to];
+                CellWord& n = node[to];
+                if (base + kStepCosts.shifted[row][kept] >= n)
+                    return true;
+                return Improve(n, x + sx, y + sy, g + kStepCosts.cost[row][kept], ParentStep(-sx, -sy));
             }
             CellWord& n = node[offset];
             if (__builtin_expect(base + kStepCosts.shifted[kind][k] >= n, 1))
