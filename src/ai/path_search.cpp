@@ -413,8 +413,9 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
             return false;
         }
         node = Word(newG, back, true);
-        PushOpen(cx, cy, newG);
-        return true;
+        ++openCount_;
+        // Last, so that the queue's rare calls end this one.
+        return open_.Push(OpenOrder(newG + Estimate(cx, cy), cx, cy));
     }
     if ((node & kOpenFlag) != 0) {
         // Out of the open set and back in: the inner node freed is the one
@@ -422,8 +423,7 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
         if (openCount_ >= 2 && freedStack_ == kFreedNodeStackSize)
             --freedStack_;
         node = Word(newG, back, true);
-        open_.Push(OpenOrder(newG + Estimate(cx, cy), cx, cy));
-        return true;
+        return open_.Push(OpenOrder(newG + Estimate(cx, cy), cx, cy));
     }
     node = Word(newG, back, true);
     return OpenInsert(cx, cy, newG);

@@ -40,23 +40,26 @@ public:
 
     bool Empty() const { return inBuckets_ == 0 && overflowTop_ == kNone; }
 
-    void Push(uint64_t order)
+    // Always true; the rare ways out of line are left by a jump, so that
+    // the usual push keeps no register of its caller's.
+    bool Push(uint64_t order)
     {
         const int64_t band = Band(order);
         const auto ahead = static_cast<uint64_t>(band - low_);
-        if (__builtin_expect(ahead >= kBuckets, 0)) {
-            PushOutside(order);
-            return;
-        }
+        if (__builtin_expect(ahead >= kBuckets, 0))
+            return PushOutside(order);
         const size_t b = static_cast<size_t>(band) & (kBuckets - 1);
-        std::vector<uint64_t>& bucket = buckets_[b];
-        bucket.push_back(order);
         // Into the lowest bucket (seldom): it is put in order again before
         // the next pop, which moves the one new entry only.
         if (ahead == 0)
             ordered_ = false;
         used_[b / 64] |= uint64_t{1} << (b % 64);
         ++inBuckets_;
+        std::vector<uint64_t>& bucket = buckets_[b];
+        if (__builtin_expect(bucket.size() == bucket.capacity(), 0))
+            return Append(bucket, order);
+        bucket.push_back(order);
+        return true;
     }
 
     // The queue must not be empty.
@@ -122,8 +125,15 @@ private:
         return low_ + static_cast<int64_t>((b - start) & (kBuckets - 1));
     }
 
+    // A full bucket grows out of line.
+    [[gnu::noinline]] static bool Append(std::vector<uint64_t>& bucket, uint64_t order)
+    {
+        bucket.push_back(order);
+        return true;
+    }
+
     // The first entry, one below every bucket, or one far above.
-    [[gnu::noinline]] void PushOutside(uint64_t order)
+    [[gnu::noinline]] bool PushOutside(uint64_t order)
     {
         const int64_t band = Band(order);
         if (!started_) {
@@ -135,12 +145,11 @@ private:
             low_ = band;
             ordered_ = false;
         }
-        if (band >= low_ && band < low_ + static_cast<int64_t>(kBuckets)) {
-            Push(order);
-            return;
-        }
+        if (band >= low_ && band < low_ + static_cast<int64_t>(kBuckets))
+            return Push(order);
         HeapPush(overflow_, order);
         overflowTop_ = overflow_[0];
+        return true;
     }
 
     uint64_t PopOverflow()
