@@ -238,17 +238,9 @@ Vehicle* FindFrozenContact(int32_t& rating, Vehicle& mover, float mx, float my)
 
 }  // namespace
 
-namespace {
-bool LiveGridServes(const HandleList& units);
-}  // namespace
-
 FrozenContactScope::FrozenContactScope(HandleList* units)
 {
     if (units == nullptr || gFrozen.list != nullptr)
-        return;
-    // The live grid, open on the same list and up to date, answers the same
-    // and follows the list as it stands: no index to build.
-    if (LiveGridServes(*units))
         return;
     for (int32_t i = 0; i < units->Count(); ++i) {
         auto* unit = static_cast<Unit*>(units->Get(i));
@@ -329,8 +321,6 @@ struct LiveContacts {
     int32_t cellsY = 0;
 };
 LiveContacts gLive;
-
-bool LiveGridServes(const HandleList& units) { return &units == gLive.list && units.Changes() == gLive.changes; }
 
 // Where a vehicle's entry in the slot table starts its search.
 size_t SlotHome(const Unit* unit)
