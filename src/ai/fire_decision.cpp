@@ -88,8 +88,8 @@ float RateWithMachineGun(Vehicle& vehicle, Unit& candidate, int32_t mgId)
 // Main gun: the rounds, smoke and the coaxial alternative.
 float RateMainGun(Unit& unit, Unit& candidate, bool scanning, int32_t& kind)
 {
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
-    auto* candidateVehicle = dynamic_cast<Vehicle*>(&candidate);
+    auto* vehicle = unit.AsVehicle();
+    auto* candidateVehicle = candidate.AsVehicle();
     float best = 0.0f;
     const bool orderedSoft = &candidate == unit.orderedTarget && !candidate.IsVehicle();
     if (!(orderedSoft && vehicle != nullptr && !vehicle->useMainGun)) {
@@ -135,7 +135,7 @@ float RateMainGun(Unit& unit, Unit& candidate, bool scanning, int32_t& kind)
 
 float RateWithoutMainGun(Unit& unit, Unit& candidate, float d)
 {
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    auto* vehicle = unit.AsVehicle();
     if (vehicle == nullptr || vehicle->secondaryWeapon)
         return RateTarget(unit, candidate, kAmmoHe);
     const VehicleType& type = vehicle->Type();
@@ -251,7 +251,7 @@ void FireDecision(Unit& unit, Unit& candidate, bool scanning)
     if (candidate.IsInfantry() && d > 60.0f) {
         if (candidate.IsAboardCarrier()) {
             best = best * 0.5f;
-        } else if (auto* squad = dynamic_cast<Infantry*>(&candidate); squad != nullptr && squad->IsSquad()) {
+        } else if (auto* squad = candidate.AsInfantry(); squad != nullptr && squad->IsSquad()) {
             const int32_t full = candidate.FullStrength();
             const float s = full > 0 ? static_cast<float>(candidate.MenRemaining()) / static_cast<float>(full) : 1.0f;
             if (s < 0.75f)
@@ -265,7 +265,7 @@ void FireDecision(Unit& unit, Unit& candidate, bool scanning)
                 best = best * 0.35f;
         }
     }
-    if (auto* boat = dynamic_cast<Vehicle*>(&candidate);
+    if (auto* boat = candidate.AsVehicle();
         boat != nullptr && boat->IsBoat() && candidate.TerrainTypeHere() != kTerrainWater)
         best = best * 0.5f;
 
@@ -317,7 +317,7 @@ void FireDecision(Unit& unit, Unit& candidate, bool scanning)
         if (mainGun && unit.target != nullptr && unit.target != &candidate && unit.target->IsArmoured(1) &&
             unit.IsArmoured(0))
             t = std::max(t, 0.45f);
-        if (auto* vehicle = dynamic_cast<Vehicle*>(&unit); vehicle != nullptr && !vehicle->secondaryWeapon &&
+        if (auto* vehicle = unit.AsVehicle(); vehicle != nullptr && !vehicle->secondaryWeapon &&
                                                             vehicle->turretHoldTicks > 0 &&
                                                             &candidate != unit.orderedTarget)
             t = std::max(t, 0.17f);
@@ -388,7 +388,7 @@ bool AcquireTarget(Unit& unit, bool forced)
     if (unit.target != nullptr && unit.target->kind == kUnitKindFortification)
         return false;
 
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    auto* vehicle = unit.AsVehicle();
     bool changed = false;
     const bool observer = unit.IsArtilleryObserver();
     const bool due = forced || unit.CheckNearestEnemy();
@@ -426,7 +426,7 @@ bool AcquireTarget(Unit& unit, bool forced)
             unit.areaFire = true;
             if (vehicle != nullptr)
                 vehicle->useMainGun = true;
-            auto* bestVehicle = dynamic_cast<Vehicle*>(best);
+            auto* bestVehicle = VehicleOf(best);
             const float f = (bestVehicle != nullptr ? bestVehicle->TurretBearing() : best->heading) * kDegrees;
             const float c = std::cos(f);
             const float s = std::sin(f);

@@ -63,7 +63,7 @@ bool IsButtonedUp(Unit& unit)
 
 bool IsCasemate(Unit& unit)
 {
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    auto* vehicle = unit.AsVehicle();
     return vehicle != nullptr && vehicle->IsCasemate();
 }
 
@@ -121,8 +121,8 @@ float ArmouredTargetEffect(Shot& s)
 {
     Unit& S = s.shooter;
     Unit& T = s.target;
-    auto* vehicle = dynamic_cast<Vehicle*>(&T);
-    auto* infantry = dynamic_cast<Infantry*>(&S);
+    auto* vehicle = T.AsVehicle();
+    auto* infantry = S.AsInfantry();
     const float d = s.distance;
     const bool approach = s.options.approach;
     const bool casemate = IsCasemate(T);
@@ -218,7 +218,7 @@ float SoftTargetEffect(Shot& s)
 {
     Unit& S = s.shooter;
     Unit& T = s.target;
-    auto* targetInfantry = dynamic_cast<Infantry*>(&T);
+    auto* targetInfantry = T.AsInfantry();
     const float d = s.distance;
     float e = 0.0f;
     float reach = d;
@@ -238,7 +238,7 @@ float SoftTargetEffect(Shot& s)
             const InfantryType* type = targetInfantry->Type();
             const int32_t full = TruncateToInt32((static_cast<float>(type != nullptr ? type->men : 0) + 7.0f) * 0.5f);
             e = full > 0 ? a / static_cast<float>(full) : 0.0f;
-            auto* squad = dynamic_cast<Infantry*>(&S);
+            auto* squad = S.AsInfantry();
             if (d < 40.0f && squad != nullptr && squad->IsSquad())
                 e = e + static_cast<float>(S.MenRemaining()) * 0.1f * (40.0f - 0.5f * d) * 0.025f;
         } else {
@@ -397,7 +397,7 @@ float VehicleFireEffectEstimate(Vehicle& vehicle, Unit& target, int32_t ammoKind
 void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approach, float hitChance, bool hullDown,
                           ArmourProfile& out, float calibre)
 {
-    auto* t = dynamic_cast<Vehicle*>(&target);
+    auto* t = target.AsVehicle();
     if (t == nullptr)
         return;
     hullDown = hullDown || t->dugIn;
@@ -550,7 +550,7 @@ void FuzzifyTargetValue(Unit& target, FuzzySet& set, bool doubled, bool identifi
         v = target.EstimateValue(false, nullptr);
     } else if (target.IsInfantry()) {
         v = target.HasGun(false) ? 80.0f : 30.0f;
-    } else if (auto* vehicle = dynamic_cast<Vehicle*>(&target)) {
+    } else if (auto* vehicle = target.AsVehicle()) {
         switch (vehicle->ApparentCategory(true)) {
         case kCategoryCasemate:
             v = 150.0f;

@@ -157,7 +157,7 @@ void FuzzifyTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
         out = FuzzySet::Single(3);
         return;
     }
-    auto* infantry = dynamic_cast<Infantry*>(&target);
+    auto* infantry = target.AsInfantry();
     if (infantry != nullptr && infantry->antiTankItems > 0) {
         Unit* nearest = nullptr;
         float nearestDistance = 0.0f;
@@ -224,7 +224,7 @@ void FuzzifyAmmunitionLeft(Unit& unit, int32_t ammoKind, Unit& target, FuzzySet&
     int32_t weaponId = kWeaponNone;
     int32_t weaponClass = kWeaponClassNone;
     unit.GetWeapon(0, &weaponId, &weaponClass);
-    auto* infantry = dynamic_cast<Infantry*>(&unit);
+    auto* infantry = unit.AsInfantry();
     const bool armouredTarget = IsArmouredVehicle(target, 1);
 
     float c0 = -99.0f, c1, c2, c3, c4;
@@ -247,7 +247,7 @@ void FuzzifyAmmunitionLeft(Unit& unit, int32_t ammoKind, Unit& target, FuzzySet&
         int32_t load = 0;
         if (infantry != nullptr && infantry->Type() != nullptr)
             load = infantry->Type()->ammunitionLoad;
-        else if (auto* vehicle = dynamic_cast<Vehicle*>(&unit))
+        else if (auto* vehicle = unit.AsVehicle())
             load = vehicle->Type().ammunitionLoad;
         const int32_t half = (load + 1) / 2;
         c0 = 2.0f;
@@ -329,7 +329,7 @@ void FuzzifyTargetSaturation(Unit& unit, Unit& target, const FuzzySet& value, co
     saturation.AddTrapezoid(2, sum, k1, k2, kOpenHighInner, kOpenHigh);
     saturation.CombineByRule(kRuleSaturation, level, out);
 
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    auto* vehicle = unit.AsVehicle();
     if (vehicle == nullptr || !vehicle->HasWeapon(0))
         return;
     // A gun mounted to the rear faces away from the hull's heading.
@@ -382,7 +382,7 @@ float TimeToBearOnTarget(Unit& unit, Unit& target)
 {
     float rate = unit.TurnRate();
     float bearing = unit.heading;
-    if (auto* vehicle = dynamic_cast<Vehicle*>(&unit)) {
+    if (auto* vehicle = unit.AsVehicle()) {
         bearing = vehicle->TurretBearing();
         if (vehicle->HasTurret())
             rate = rate + vehicle->TurretTraverseRate();
@@ -422,7 +422,7 @@ void FuzzifyWeaponEffect(Unit& unit, Unit& target, int32_t ammoKind, const Fuzzy
         out = timed;
     }
 
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    auto* vehicle = unit.AsVehicle();
     if (vehicle == nullptr || !vehicle->HasGun(false) || vehicle->secondaryWeapon ||
         vehicle->Type().mountDirection < 0)
         return;
@@ -506,7 +506,7 @@ void KeepBestTarget(Unit& unit, float& best, Unit& target, int32_t& bestKind, in
 float RateAmmunitionKinds(Unit& unit, Unit& target, int32_t& kind)
 {
     const bool armoured = target.IsArmoured(1);
-    auto* targetVehicle = dynamic_cast<Vehicle*>(&target);
+    auto* targetVehicle = target.AsVehicle();
     const bool hard = armoured && !(targetVehicle != nullptr && targetVehicle->IsCasemate());
     const bool he = unit.ammunition[kAmmoHe] > 0;
     const bool ap = unit.ammunition[kAmmoAp] > 0;
@@ -532,7 +532,7 @@ void ChooseAmmoForTarget(Unit& unit)
     Unit* target = unit.target;
     if (target == nullptr || !unit.HasWeapon(0))
         return;
-    auto* vehicle = dynamic_cast<Vehicle*>(&unit);
+    auto* vehicle = unit.AsVehicle();
     if (vehicle != nullptr && !vehicle->useMainGun && !target->IsVehicle())
         return;
     int32_t kind = kAmmoHe;

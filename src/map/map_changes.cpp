@@ -366,21 +366,23 @@ void MapFeature::TakeBlast(BattleMap& map, float power, float x, float y)
         GetMapServices().RetreatFromFeature(*this);
 }
 
+Unit* MapServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
+{
+    const int32_t count = UnitCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Unit* unit = UnitAt(i);
+        if (unit == nullptr || !IsArtilleryReferencePoint(*unit))
+            continue;
+        if ((UnitSide(*unit) != 0) != (side != 0))
+            continue;
+        if (UnitDistanceToPoint(*unit, x, y) <= 20.0f)
+            return unit;
+    }
+    return nullptr;
+}
+
 bool FindArtilleryReferencePoint(float x, float y, int32_t side, Unit*& out)
 {
-    MapServices& services = GetMapServices();
-    out = nullptr;
-    const int32_t count = services.UnitCount();
-    for (int32_t i = 0; i < count; ++i) {
-        Unit* unit = services.UnitAt(i);
-        if (unit == nullptr || !services.IsArtilleryReferencePoint(*unit))
-            continue;
-        if ((services.UnitSide(*unit) != 0) != (side != 0))
-            continue;
-        if (services.UnitDistanceToPoint(*unit, x, y) <= 20.0f) {
-            out = unit;
-            return true;
-        }
-    }
-    return false;
+    out = GetMapServices().ArtilleryReferencePointNear(x, y, side);
+    return out != nullptr;
 }

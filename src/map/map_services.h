@@ -145,6 +145,11 @@ public:
         (void)unit;
         return false;
     }
+    // The first unit of the list, in list order, that marks an artillery
+    // reference point of the side (1 German) within 20 of the point; null
+    // for none. Asked through the questions above unless the services know
+    // their list better.
+    virtual Unit* ArtilleryReferencePointNear(float x, float y, int32_t side);
     // The unit's side byte: 1 German, 0 Allied.
     virtual int32_t UnitSide(const Unit& unit)
     {

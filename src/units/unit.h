@@ -806,3 +806,10 @@ Unit* UnitFromStoredRef(BattleDataServices* data, int32_t ref);
 void WriteClampedFixed(FileStream& stream, float value, float scale);
 // The value as WriteClampedFixed stores it and the stream reads it back.
 float StoredFixed(float value, float scale);
+
+// A unit as a vehicle or a team, as a cast would give it (null for null),
+// without the cast's cost: the units ask this of each other every tick.
+inline Vehicle* VehicleOf(Unit* unit) { return unit != nullptr ? unit->AsVehicle() : nullptr; }
+inline const Vehicle* VehicleOf(const Unit* unit) { return unit != nullptr ? unit->AsVehicle() : nullptr; }
+inline Infantry* InfantryOf(Unit* unit) { return unit != nullptr ? unit->AsInfantry() : nullptr; }
+inline const Infantry* InfantryOf(const Unit* unit) { return unit != nullptr ? unit->AsInfantry() : nullptr; }

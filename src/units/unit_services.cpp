@@ -183,6 +183,24 @@ bool UnitServices::IsArtilleryReferencePoint(const Unit& unit)
     return unit.kind == kUnitKindFortification && unit.typeIndex == kArtilleryReferenceSubtype;
 }
 
+Unit* UnitServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
+{
+    HandleList* list = CurrentUnitList();
+    if (list == nullptr)
+        return nullptr;
+    // Observers ask every aiming tick: the list's units read directly, not
+    // one service call per element.
+    for (Unit* unit : unitsIndex_.Units(*list)) {
+        if (unit == nullptr || !IsArtilleryReferencePoint(*unit))
+            continue;
+        if ((UnitSide(*unit) != 0) != (side != 0))
+            continue;
+        if (UnitDistanceToPoint(*unit, x, y) <= 20.0f)
+            return unit;
+    }
+    return nullptr;
+}
+
 void* UnitServices::CreateTemplateInfantry(int32_t force)
 {
     auto* unit = new Infantry;

@@ -240,9 +240,11 @@ public:
     MapPoint UnitPosition(const Unit* unit) override;
     int32_t UnitLastMovingTick(const Unit* unit) final;
     UnitPairFacts UnitPair(const Unit* a, const Unit* b) final;
-    int32_t UnitSide(const Unit& unit) override;
-    float UnitDistanceToPoint(const Unit& unit, float x, float y) override;
-    bool IsArtilleryReferencePoint(const Unit& unit) override;
+    // Final: ArtilleryReferencePointNear answers with them.
+    int32_t UnitSide(const Unit& unit) final;
+    float UnitDistanceToPoint(const Unit& unit, float x, float y) final;
+    bool IsArtilleryReferencePoint(const Unit& unit) final;
+    Unit* ArtilleryReferencePointNear(float x, float y, int32_t side) override;
     int32_t Season() override;
     // Template infantry (type 242) with which vehicles draw their riders.
     void* CreateTemplateInfantry(int32_t force) override;

@@ -115,7 +115,7 @@ void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool
     rangingCount = 0;
     // An observer shifting fire close to where it already fires needs little
     // new ranging, unless a reference point already gives the range.
-    auto* infantry = dynamic_cast<Infantry*>(this);
+    auto* infantry = AsInfantry();
     if (infantry != nullptr && IsArtilleryObserver() && IsNearFirePoint(px, py) && services.CurrentMap() != nullptr) {
         const int32_t sideByte = side == SideByte::kGerman ? 1 : 0;
         Unit* reference = nullptr;
@@ -137,7 +137,7 @@ void Unit::CycleTarget()
     Unit* const savedPicked = pickedTarget;
     target = nullptr;
     pickedTarget = nullptr;
-    if (auto* vehicle = dynamic_cast<Vehicle*>(this); vehicle != nullptr && (vehicle->gunDestroyed || !HasWeapon(0)))
+    if (auto* vehicle = AsVehicle(); vehicle != nullptr && (vehicle->gunDestroyed || !HasWeapon(0)))
         secondaryWeapon = true;
 
     OrderedHandleList candidates;
@@ -238,7 +238,7 @@ void Unit::ReleaseAsTarget(bool callOut, bool includeAircraft, bool reacquire)
                 u->MaybeShout(2, 35, 0.0f, 1.5f);
             if (reacquire) {
                 u->hiding = false;
-                if (auto* infantry = dynamic_cast<Infantry*>(u); infantry != nullptr &&
+                if (auto* infantry = InfantryOf(u); infantry != nullptr &&
                                                                   infantry->moveMode == kMoveStayHidden)
                     infantry->moveMode = kMoveNone;
                 u->target = nullptr;
@@ -294,7 +294,7 @@ bool Unit::CheckNearestEnemy()
         far = std::fabs(dx) > 60.0f || std::fabs(dy) > 60.0f || std::sqrt(dx * dx + dy * dy) > 60.0f;
     }
     int32_t n;
-    if (auto* vehicle = dynamic_cast<Vehicle*>(this)) {
+    if (auto* vehicle = AsVehicle()) {
         if ((!HasWeapon(0) || vehicle->gunDestroyed) && !vehicle->HasUsableMachineGun(true))
             return false;
         if (vehicle->buttonedUp && !vehicle->IsCasemate())
@@ -303,7 +303,7 @@ bool Unit::CheckNearestEnemy()
             n = far ? 7 : 3;
         if (target != nullptr && (vehicle->Type().vehicleFlags & 0x800) != 0)
             n *= 2;
-    } else if (auto* infantry = dynamic_cast<Infantry*>(this)) {
+    } else if (auto* infantry = AsInfantry()) {
         const InfantryType* type = infantry->Type();
         const int32_t weapon = type != nullptr ? type->weapon : kWeaponNone;
         const WeaponType* record = weapon != kWeaponNone ? FindWeaponType(weapon) : nullptr;

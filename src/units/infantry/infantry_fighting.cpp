@@ -40,13 +40,13 @@ bool IsFortification(const Unit* unit, int32_t subtype)
 // A fully roofed armoured vehicle.
 bool IsClosedVehicle(Unit* unit)
 {
-    auto* vehicle = dynamic_cast<Vehicle*>(unit);
+    auto* vehicle = VehicleOf(unit);
     return vehicle != nullptr && vehicle->IsArmoured(0) && vehicle->RoofOpenness(0) == 0;
 }
 
 bool IsCasemateVehicle(const Unit* unit)
 {
-    const auto* vehicle = dynamic_cast<const Vehicle*>(unit);
+    const auto* vehicle = VehicleOf(unit);
     return vehicle != nullptr && vehicle->IsCasemate();
 }
 
@@ -149,7 +149,7 @@ bool Infantry::CanEngageCurrentTarget(int32_t* ammoKindOut)
         return false;
     if (target == nullptr || !target->IsArmoured(1))
         return true;
-    const auto* vehicle = dynamic_cast<const Vehicle*>(target);
+    const auto* vehicle = VehicleOf(target);
     if (vehicle == nullptr || !vehicle->buttonedUp)
         return true;
     const InfantryType* record = Type();
@@ -297,7 +297,7 @@ void Infantry::UseAntiTankWeapon()
 
 void Infantry::FightAtCloseRange()
 {
-    auto* enemy = dynamic_cast<Infantry*>(target);
+    auto* enemy = InfantryOf(target);
     if (enemy == nullptr || !enemy->inPlay || enemy->surrendered || firingTimer != 0.0f ||
         !WithinBox(*this, *enemy, 15.0f) || !ShareBuildingState(*this, *enemy) ||
         heightAboveGround != enemy->heightAboveGround)

@@ -8,6 +8,7 @@
 #include "units/infantry/infantry.h"
 #include "units/infantry/infantry_detail.h"
 #include "units/unit_globals.h"
+#include "units/unit_list_queries.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -86,7 +87,7 @@ Unit* Infantry::IsCrowdedAt(float px, float py, float height, Unit* other)
     Unit* found = nullptr;
     const float ownRadius = CrowdRadius();
     for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = dynamic_cast<Infantry*>(units->Get(i));
+        auto* u = InfantryOf(ListUnitAt(*units, i));
         if (u == nullptr || u == this || !u->inPlay || u->side != side || u->carrier != nullptr ||
             u->boardingTarget != nullptr || HasPath(*u) || u->heightAboveGround != height)
             continue;
@@ -138,7 +139,7 @@ bool FindUncrowdedSpot(Infantry& unit, Unit& other, int32_t terrain, float minDi
 
 bool Infantry::IsCrowdedBy(bool tryOtherFirst, Unit* other)
 {
-    auto* neighbour = dynamic_cast<Infantry*>(other);
+    auto* neighbour = InfantryOf(other);
     if (neighbour == nullptr)
         return false;
     const float own = CrowdRadius();

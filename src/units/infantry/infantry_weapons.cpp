@@ -374,7 +374,7 @@ bool IsVehicleInPath(Unit* vehicle, Unit* unit)
 {
     if (vehicle == nullptr || unit == nullptr || !vehicle->inPlay || !vehicle->IsArmoured(0))
         return false;
-    const auto* infantry = dynamic_cast<Infantry*>(unit);
+    const auto* infantry = InfantryOf(unit);
     if (infantry != nullptr && infantry->boardingTarget == vehicle)
         return false;
     if (!IsInMotion(*vehicle))
