@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "ai/fuzzy_set.h"
 #include "foundation/handle_list.h"
@@ -24,12 +25,22 @@ extern FireScanContext gFireScan;
 template <class F>
 void ForEachBattleUnit(F&& visit)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    UnitServices& services = GetUnitServices();
+    HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return;
-    for (int32_t i = 0; i < units->Count(); ++i) {
-        if (Unit* unit = ListUnitAt(*units, i))
+    // The rating walks the list for every candidate: the index's elements
+    // are read directly, taken again should a visit change the list.
+    UnitListIndex& index = services.UnitsIndex();
+    std::span<Unit* const> all = index.Units(*units);
+    uint64_t seen = units->Changes();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (Unit* unit = all[i])
             visit(*unit);
+        if (units->Changes() != seen) {
+            all = index.Units(*units);
+            seen = units->Changes();
+        }
     }
 }
 
