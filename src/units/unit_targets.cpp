@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
@@ -268,10 +269,13 @@ bool Unit::CheckNearestEnemy()
     int32_t c = reactionDelay;
     if (c % 40 == 0) {
         // A near enemy makes the choice due sooner, for this test only.
-        HandleList* units = GetUnitServices().CurrentUnitList();
+        UnitServices& services = GetUnitServices();
+        HandleList* units = services.CurrentUnitList();
         float best = 1.0e30f;
-        for (int32_t i = 0; units != nullptr && i < units->Count(); ++i) {
-            auto* e = ListUnitAt(*units, i);
+        // The list's units read directly: nothing here changes the list.
+        const std::span<Unit* const> all =
+            units != nullptr ? services.UnitsIndex().Units(*units) : std::span<Unit* const>();
+        for (Unit* e : all) {
             if (e == nullptr || e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
                 continue;
             const float dx = e->x - x;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <span>
 
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
@@ -57,12 +58,13 @@ Directions FullCircle()
 
 bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, float towardX, float towardY)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    UnitServices& services = GetUnitServices();
+    HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return false;
     const float direction = AngleOfVector(towardX - fromX, towardY - fromY);
-    for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = ListUnitAt(*units, i);
+    // The list's units read directly: nothing here changes the list.
+    for (Unit* u : services.UnitsIndex().Units(*units)) {
         if (u == nullptr || SideIndexOf(u->side) == sideIndex || !u->inPlay)
             continue;
         // The distance over the ground is never shorter than the one across
