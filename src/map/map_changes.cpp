@@ -371,11 +371,7 @@ Unit* MapServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
     const int32_t count = UnitCount();
     for (int32_t i = 0; i < count; ++i) {
         Unit* unit = UnitAt(i);
-        if (unit == nullptr || !IsArtilleryReferencePoint(*unit))
-            continue;
-        if ((UnitSide(*unit) != 0) != (side != 0))
-            continue;
-        if (UnitDistanceToPoint(*unit, x, y) <= 20.0f)
+        if (unit != nullptr && IsReferencePointNear(*this, *unit, x, y, side))
             return unit;
     }
     return nullptr;

@@ -150,6 +150,14 @@ public:
     // for none. Asked through the questions above unless the services know
     // their list better.
     virtual Unit* ArtilleryReferencePointNear(float x, float y, int32_t side);
+    // The unit is such a point, asked of the given services (the class
+    // that knows its own answers asks them without a virtual call).
+    template <class Services>
+    static bool IsReferencePointNear(Services& services, Unit& unit, float x, float y, int32_t side)
+    {
+        return services.IsArtilleryReferencePoint(unit) && (services.UnitSide(unit) != 0) == (side != 0) &&
+               services.UnitDistanceToPoint(unit, x, y) <= 20.0f;
+    }
     // The unit's side byte: 1 German, 0 Allied.
     virtual int32_t UnitSide(const Unit& unit)
     {

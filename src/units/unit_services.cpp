@@ -191,11 +191,7 @@ Unit* UnitServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
     // Observers ask every aiming tick: the list's units read directly, not
     // one service call per element.
     for (Unit* unit : unitsIndex_.Units(*list)) {
-        if (unit == nullptr || !IsArtilleryReferencePoint(*unit))
-            continue;
-        if ((UnitSide(*unit) != 0) != (side != 0))
-            continue;
-        if (UnitDistanceToPoint(*unit, x, y) <= 20.0f)
+        if (unit != nullptr && IsReferencePointNear(*this, *unit, x, y, side))
             return unit;
     }
     return nullptr;

@@ -464,22 +464,18 @@ void LayOutGrid(float minX, float minY, float maxX, float maxY)
     gLive.originY = static_cast<double>(minY) - kGridMargin;
     const double extent = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY) +
                           2.0 * kGridMargin;
+    auto cellsAlong = [](double size, int32_t most, float low, float high) {
+        const double span = static_cast<double>(high) - low + 2.0 * kGridMargin;
+        return std::min(most, static_cast<int32_t>(span / size) + 1);
+    };
     const double cell = std::max(kMinCell, extent / kMaxCellsPerAxis);
     gLive.perCell = 1.0 / cell;
-    auto cells = [cell](float low, float high) {
-        const double span = static_cast<double>(high) - low + 2.0 * kGridMargin;
-        return std::min(kMaxCellsPerAxis, static_cast<int32_t>(span / cell) + 1);
-    };
-    gLive.cellsX = cells(minX, maxX);
-    gLive.cellsY = cells(minY, maxY);
+    gLive.cellsX = cellsAlong(cell, kMaxCellsPerAxis, minX, maxX);
+    gLive.cellsY = cellsAlong(cell, kMaxCellsPerAxis, minY, maxY);
     const double fine = std::max(kMinFineCell, extent / kMaxFinePerAxis);
     gLive.perFine = 1.0 / fine;
-    auto fineCells = [fine](float low, float high) {
-        const double span = static_cast<double>(high) - low + 2.0 * kGridMargin;
-        return std::min(kMaxFinePerAxis, static_cast<int32_t>(span / fine) + 1);
-    };
-    gLive.fineX = fineCells(minX, maxX);
-    gLive.fineY = fineCells(minY, maxY);
+    gLive.fineX = cellsAlong(fine, kMaxFinePerAxis, minX, maxX);
+    gLive.fineY = cellsAlong(fine, kMaxFinePerAxis, minY, maxY);
 }
 
 void BuildLive(HandleList& units)
