@@ -131,6 +131,18 @@ TEST(BattleMap, GroundHeightKeepsBuildingsApartFromTheGround)
     EXPECT_FLOAT_EQ(map->SurfaceHeightAt(39.9f, 50.0f), ground);
 }
 
+namespace {
+
+// Every cell at a level of its own pattern, so that slopes run every way.
+void SlopeEveryCell(PaintBuilder& b, int w, int h)
+{
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            b.Level(x, y, (x * 3 + y * 5) % 7);
+}
+
+}  // namespace
+
 // The weighted corners written out plainly, each corner tested on its own:
 // the map's quicker path for a cell whose corners all count must give the
 // same bits everywhere, at building edges, on slopes and along the map's
@@ -139,9 +151,7 @@ TEST(BattleMap, GroundHeightMatchesThePlainCornerWeights)
 {
     FakeMapServices services;
     PaintBuilder b(8, 8);
-    for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y)
-            b.Level(x, y, (x * 3 + y * 5) % 7);
+    SlopeEveryCell(b, 8, 8);
     b.Code(2, 2, 83).Code(3, 2, 60).Code(5, 6, 76).Code(0, 7, 68);  // buildings among the slopes
     auto map = LoadMap(b.Take());
     const MapGrid<uint16_t>& cells = map->FineGrid();
@@ -305,9 +315,7 @@ TEST(BattleMap, MapsWhoseSizeIsNotAMultipleOfFour)
 {
     FakeMapServices services;
     PaintBuilder b(6, 5);
-    for (int x = 0; x < 6; ++x)
-        for (int y = 0; y < 5; ++y)
-            b.Level(x, y, (x * 3 + y * 5) % 7);
+    SlopeEveryCell(b, 6, 5);
     auto map = LoadMap(b.Take());
     for (int y = 0; y <= 5; ++y)
         EXPECT_EQ(map->LowDetailCorners().At(6, y), map->CornerHeight(6, y));
