@@ -75,28 +75,16 @@ GameController* CurrentController()
     return dynamic_cast<GameController*>(gApplication->Game());
 }
 
-namespace {
-
-// The last battle Current found behind gBattle: the units ask for it
-// thousands of times a tick, and the cast costs more than their question.
-// Only a battle is remembered, and it is forgotten when it goes.
-BattleServices* gFoundBase = nullptr;
-Battle* gFoundBattle = nullptr;
-
-}  // namespace
-
-Battle* Battle::Current()
+Battle* Battle::FindCurrent()
 {
     if (gBattle == nullptr)
         return nullptr;
-    if (gBattle != gFoundBase) {
-        Battle* battle = dynamic_cast<Battle*>(gBattle);
-        if (battle == nullptr)
-            return nullptr;
-        gFoundBase = gBattle;
-        gFoundBattle = battle;
-    }
-    return gFoundBattle;
+    Battle* battle = dynamic_cast<Battle*>(gBattle);
+    if (battle == nullptr)
+        return nullptr;
+    foundBase_ = gBattle;
+    foundBattle_ = battle;
+    return battle;
 }
 
 Battle::Battle()
@@ -125,9 +113,9 @@ Battle::~Battle()
     FreeBattle();
     if (gBattle == this)
         gBattle = nullptr;
-    if (gFoundBattle == this) {
-        gFoundBase = nullptr;
-        gFoundBattle = nullptr;
+    if (foundBattle_ == this) {
+        foundBase_ = nullptr;
+        foundBattle_ = nullptr;
     }
 }
 

@@ -41,8 +41,12 @@ public:
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
 
-    // The current battle, when gBattle is one.
-    static Battle* Current();
+    // The current battle, when gBattle is one. The units ask for it many
+    // times a tick: the cast is made once per battle, on the slow path.
+    static Battle* Current()
+    {
+        return gBattle != nullptr && gBattle == foundBase_ ? foundBattle_ : FindCurrent();
+    }
 
     // --- Construction and the stream
     // Empties the battle for reuse; what it held is deleted.
@@ -395,4 +399,8 @@ private:
     void TakeAiMemory(AiMemoryLists* memory);
     // Deletes the owned lists' elements and what the battle holds beside them.
     void FreeBattle();
+    // The last battle Current found behind gBattle; forgotten when it goes.
+    static inline BattleServices* foundBase_ = nullptr;
+    static inline Battle* foundBattle_ = nullptr;
+    static Battle* FindCurrent();
 };

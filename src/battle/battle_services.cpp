@@ -60,27 +60,32 @@ void InstallBattle()
 
 BattleMap* BattleUnitServices::CurrentMap()
 {
-    return B() != nullptr ? B()->map : UnitServices::CurrentMap();
+    Battle* b = B();
+    return b != nullptr ? b->map : UnitServices::CurrentMap();
 }
 
 int32_t BattleUnitServices::Date()
 {
-    return B() != nullptr ? B()->date : UnitServices::Date();
+    Battle* b = B();
+    return b != nullptr ? b->date : UnitServices::Date();
 }
 
 int32_t BattleUnitServices::LightCondition()
 {
-    return B() != nullptr ? B()->timeOfDay : UnitServices::LightCondition();
+    Battle* b = B();
+    return b != nullptr ? b->timeOfDay : UnitServices::LightCondition();
 }
 
 int32_t BattleUnitServices::GroundCondition()
 {
-    return B() != nullptr ? B()->groundCondition : UnitServices::GroundCondition();
+    Battle* b = B();
+    return b != nullptr ? b->groundCondition : UnitServices::GroundCondition();
 }
 
 float BattleUnitServices::VisibilityLimit()
 {
-    return B() != nullptr ? B()->visibilityRange : UnitServices::VisibilityLimit();
+    Battle* b = B();
+    return b != nullptr ? b->visibilityRange : UnitServices::VisibilityLimit();
 }
 
 int32_t BattleUnitServices::DefenderSide()
@@ -92,7 +97,8 @@ int32_t BattleUnitServices::DefenderSide()
 
 bool BattleUnitServices::InActionPhase()
 {
-    return B() != nullptr && B()->actionRunning;
+    Battle* b = B();
+    return b != nullptr && b->actionRunning;
 }
 
 void BattleUnitServices::SetCurrentTick(int32_t tick)
@@ -103,32 +109,38 @@ void BattleUnitServices::SetCurrentTick(int32_t tick)
 
 int32_t BattleUnitServices::CurrentTurn()
 {
-    return B() != nullptr ? B()->turn : UnitServices::CurrentTurn();
+    Battle* b = B();
+    return b != nullptr ? b->turn : UnitServices::CurrentTurn();
 }
 
 int32_t BattleUnitServices::LastTurn()
 {
-    return B() != nullptr ? B()->lastTurn : UnitServices::LastTurn();
+    Battle* b = B();
+    return b != nullptr ? b->lastTurn : UnitServices::LastTurn();
 }
 
 bool BattleUnitServices::IsOver()
 {
-    return B() != nullptr && B()->IsOver();
+    Battle* b = B();
+    return b != nullptr && b->IsOver();
 }
 
 int32_t BattleUnitServices::SideFanaticism(SideIndex side)
 {
-    return B() != nullptr ? B()->fanaticism[Index(side)] : 0;
+    Battle* b = B();
+    return b != nullptr ? b->fanaticism[Index(side)] : 0;
 }
 
 float BattleUnitServices::SideStrength(SideIndex side)
 {
-    return B() != nullptr ? B()->remainingStrength[Index(side)] : 1.0f;
+    Battle* b = B();
+    return b != nullptr ? b->remainingStrength[Index(side)] : 1.0f;
 }
 
 int32_t BattleUnitServices::SideShotCounter(SideIndex side)
 {
-    return B() != nullptr ? B()->activity[Index(side)] : 0;
+    Battle* b = B();
+    return b != nullptr ? b->activity[Index(side)] : 0;
 }
 
 void BattleUnitServices::CountShot(SideIndex side)
@@ -140,7 +152,8 @@ void BattleUnitServices::CountShot(SideIndex side)
 
 int32_t BattleUnitServices::ObjectivePointCount()
 {
-    return B() != nullptr ? B()->objectives.Count() : 0;
+    Battle* b = B();
+    return b != nullptr ? b->objectives.Count() : 0;
 }
 
 MapPoint BattleUnitServices::ObjectivePoint(int32_t index)
@@ -170,12 +183,14 @@ int32_t BattleUnitServices::EdgeOwner(int32_t edge)
 
 int32_t BattleUnitServices::ComputerExperienceBonus()
 {
-    return B() != nullptr ? B()->aiExperienceBonus : 0;
+    Battle* b = B();
+    return b != nullptr ? b->aiExperienceBonus : 0;
 }
 
 Unit* BattleUnitServices::SelectedUnit()
 {
-    return B() != nullptr ? B()->selectedUnit : nullptr;
+    Battle* b = B();
+    return b != nullptr ? b->selectedUnit : nullptr;
 }
 
 void BattleUnitServices::SelectUnit(Unit* unit)
@@ -198,7 +213,8 @@ void BattleUnitServices::ClearSelectedWaypoint()
 
 int32_t BattleUnitServices::SelectedWaypoint()
 {
-    return B() != nullptr ? B()->selectedWaypoint : -1;
+    Battle* b = B();
+    return b != nullptr ? b->selectedWaypoint : -1;
 }
 
 void BattleUnitServices::SetSelectedWaypoint(int32_t index)
@@ -241,13 +257,15 @@ bool BattleUnitServices::IsWaitingForOpponent()
 
 BattleEvent* BattleUnitServices::NewBattleEvent(int32_t tickOffset)
 {
-    return B() != nullptr ? B()->NewBattleEvent(tickOffset) : nullptr;
+    Battle* b = B();
+    return b != nullptr ? b->NewBattleEvent(tickOffset) : nullptr;
 }
 
 ScheduledEffect* BattleUnitServices::ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
                                                     bool smokeStart)
 {
-    return B() != nullptr ? B()->ScheduleEffect(source, target, delay, sideByte, smokeStart) : nullptr;
+    Battle* b = B();
+    return b != nullptr ? b->ScheduleEffect(source, target, delay, sideByte, smokeStart) : nullptr;
 }
 
 void BattleUnitServices::AddPendingUnit(Unit* unit)
@@ -263,12 +281,14 @@ int32_t BattleUnitServices::WeatherCode()
 
 bool BattleUnitServices::InSetupPhase()
 {
-    return B() != nullptr && B()->setupPhase;
+    Battle* b = B();
+    return b != nullptr && b->setupPhase;
 }
 
 int32_t BattleUnitServices::AttackerSide()
 {
-    return B() != nullptr ? B()->attacker : 2;
+    Battle* b = B();
+    return b != nullptr ? b->attacker : 2;
 }
 
 int32_t BattleUnitServices::LocalSide()
@@ -279,22 +299,26 @@ int32_t BattleUnitServices::LocalSide()
 
 int32_t BattleUnitServices::CurrentTick()
 {
-    return B() != nullptr ? B()->tick : 0;
+    Battle* b = B();
+    return b != nullptr ? b->tick : 0;
 }
 
 bool BattleUnitServices::ActionPhaseRunning()
 {
-    return B() != nullptr && B()->actionRunning;
+    Battle* b = B();
+    return b != nullptr && b->actionRunning;
 }
 
 float BattleUnitServices::VisibilityStepFactor()
 {
-    return B() != nullptr ? B()->visibilityFactor : 1.0f;
+    Battle* b = B();
+    return b != nullptr ? b->visibilityFactor : 1.0f;
 }
 
 int32_t BattleUnitServices::SecondCondition()
 {
-    return B() != nullptr ? B()->weather : 0;
+    Battle* b = B();
+    return b != nullptr ? b->weather : 0;
 }
 
 void BattleUnitServices::RecordEvent(const MapEvent& event)
@@ -341,7 +365,8 @@ void BattleUnitServices::AddImpactScatter(BattleEvent* shotEvent, bool large)
 
 int32_t BattleUnitServices::ReplayClock()
 {
-    return B() != nullptr ? B()->playback.Clock() : 0;
+    Battle* b = B();
+    return b != nullptr ? b->playback.Clock() : 0;
 }
 
 void BattleUnitServices::AddActivity(SideIndex side)
@@ -358,5 +383,6 @@ bool BattleUnitServices::IsMinefieldAt(float x, float y, bool antiTank)
 
 int32_t BattleUnitServices::Weather()
 {
-    return B() != nullptr ? B()->weather : 0;
+    Battle* b = B();
+    return b != nullptr ? b->weather : 0;
 }
