@@ -131,9 +131,15 @@ void Infantry::InitFromType(int32_t type, int32_t force, int32_t newExperience, 
 
 // --- Type queries
 
-const InfantryType* Infantry::Type() const
+const InfantryType* Infantry::LookUpType() const
 {
-    return FindInfantryType(typeIndex);
+    const InfantryType* type = FindInfantryType(typeIndex);
+    if (type != nullptr) {
+        typeMemo_ = type;
+        typeMemoIndex_ = typeIndex;
+        typeMemoGeneration_ = gGameDatabaseGeneration;
+    }
+    return type;
 }
 
 bool Infantry::IsHeadquarters(int32_t* level) const

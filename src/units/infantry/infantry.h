@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game_database.h"
 #include "units/unit.h"
 
 struct InfantryType;
@@ -29,7 +30,12 @@ public:
     // --- Type queries (infantry.cpp)
     // Null only for a type index outside the table, which no set-up or read
     // leaves behind.
-    const InfantryType* Type() const;
+    const InfantryType* Type() const
+    {
+        if (typeMemoIndex_ == typeIndex && typeMemoGeneration_ == gGameDatabaseGeneration && typeMemo_ != nullptr)
+            return typeMemo_;
+        return LookUpType();
+    }
     bool IsHeadquarters(int32_t* level) const;
     bool IsSquad() const;
     bool CanCarryCharges() const;
@@ -288,6 +294,12 @@ private:
     // Set while the team is being placed: its first frame is part of making
     // it and comes from the game's generator, as its paces do.
     bool placing_ = false;
+    // The record last found for typeIndex: the per-tick questions ask for it
+    // many times. Kept only for the database loaded when it was found.
+    const InfantryType* LookUpType() const;
+    mutable const InfantryType* typeMemo_ = nullptr;
+    mutable int32_t typeMemoIndex_ = 0;
+    mutable uint32_t typeMemoGeneration_ = 0;
 };
 
 // The generator of the figures' animation frames outside placement, so that
