@@ -10,6 +10,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 #include "units/vehicle/vehicle.h"
+#include "units/vehicle/vehicle_armour.h"
 
 namespace {
 
@@ -410,15 +411,19 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
     const float sy = shooter.y;
     const float sz = shooter.Elevation();
 
-    const auto fill = [&](int32_t entry, int32_t location, int32_t facing, float px, float py, float pz, float share) {
-        float factor = 0.0f;
-        PlateOutputs outputs;
-        outputs.factor = &factor;
-        const float armour =
-            t->EffectiveArmourAtHit(px, py, pz, true, location, facing, true, calibre, 2, ammo, view, outputs, true);
-        out.armour[entry] = armour;
+    // Where each entry's hit comes from and which plate it meets; the shares
+    // come first, as no reader looks at the armour of a plate no hit meets.
+    struct Entry {
+        int32_t location = kHitTurret;
+        int32_t facing = kFacingFront;
+        int32_t point = 0;  // 0 the shooter, else 1 + the location aimed from behind
+    };
+    Entry entries[kArmourProfileEntries];
+    float px[1 + 3] = {sx};
+    float py[1 + 3] = {sy};
+    const auto place = [&](int32_t entry, int32_t location, int32_t facing, int32_t point, float share) {
+        entries[entry] = Entry{location, facing, point};
         out.share[entry] = share;
-        out.perCalibre[entry] = factor > 0.0f ? armour / factor : armour;
     };
 
     float hullSide = 0.0f;
@@ -428,8 +433,8 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
         if (location == kHitUpperHull)
             hullSide = side;
         const bool exposed = location == kHitTurret ? turretRow : location == kHitUpperHull || !hullDown;
-        fill(location, location, facing, sx, sy, sz, exposed ? 1.0f - side : 0.0f);
-        fill(location + 3, location, kFacingSide, sx, sy, sz, exposed ? side : 0.0f);
+        place(location, location, facing, 0, exposed ? 1.0f - side : 0.0f);
+        place(location + 3, location, kFacingSide, 0, exposed ? side : 0.0f);
     }
     out.count = 6;
     if (approach) {
@@ -437,10 +442,10 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
         const float reach = std::max(shooter.DistanceToUnit(&target), 10.0f);
         for (int32_t location = kHitTurret; location <= kHitLowerHull; ++location) {
             const float bearing = (location == kHitTurret ? t->TurretBearing() : t->heading) * 0.017453292f;
-            const float px = t->x - reach * std::cos(bearing);
-            const float py = t->y - reach * std::sin(bearing);
+            px[1 + location] = t->x - reach * std::cos(bearing);
+            py[1 + location] = t->y - reach * std::sin(bearing);
             const bool exposed = location == kHitTurret ? turretRow : location == kHitUpperHull || !hullDown;
-            fill(location + 6, location, kFacingRear, px, py, sz, exposed ? 1.0f : 0.0f);
+            place(location + 6, location, kFacingRear, 1 + location, exposed ? 1.0f : 0.0f);
         }
         out.count = 9;
     }
@@ -458,8 +463,48 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
     } else {
         weights[0] = 0.0f, weights[1] = 0.83333f, weights[2] = 0.16667f;
     }
-    for (int32_t i = 0; i < out.count; ++i)
+
+    // What every plate question asks alike, asked once: the records, and per
+    // aim point its elevation and its bearings off the turret and the hull.
+    PlateHit hit;
+    hit.applicable = &t->EffectiveVehicleType(view);
+    hit.own = &t->Type();
+    hit.ownTypeIndex = t->typeIndex;
+    hit.sideByteZero = t->side != SideByte::kGerman;
+    hit.casemate = casemate;
+    hit.hasTurret = t->HasTurret();
+    hit.useElevation = true;
+    int32_t asked = -1;
+    float elevation = 0.0f;
+    float bearings[2] = {};
+    bool bearingKnown[2] = {};
+    for (int32_t i = 0; i < out.count; ++i) {
         out.share[i] = out.share[i] * weights[i % 3];
+        if (out.share[i] == 0.0f) {
+            out.armour[i] = 0.0f;
+            out.perCalibre[i] = 0.0f;
+            continue;
+        }
+        const Entry& e = entries[i];
+        if (e.point != asked) {
+            asked = e.point;
+            elevation = t->ImpactElevationAngle(px[asked], py[asked], sz);
+            bearingKnown[0] = bearingKnown[1] = false;
+        }
+        const int32_t row = e.location == kHitTurret ? 0 : 1;
+        if (!bearingKnown[row]) {
+            bearings[row] = t->BearingToPoint(px[asked], py[asked], row == 0, true);
+            bearingKnown[row] = true;
+        }
+        hit.bearing = bearings[row];
+        hit.elevation = elevation;
+        float factor = 0.0f;
+        PlateOutputs outputs;
+        outputs.factor = &factor;
+        const float armour = ArmourBehindPlate(hit, e.location, e.facing, true, calibre, 2, ammo, outputs, true);
+        out.armour[i] = armour;
+        out.perCalibre[i] = factor > 0.0f ? armour / factor : armour;
+    }
 }
 
 void ScaleEffectByRangeBand(Unit& shooter, float hitChance, Unit& target, float& effect)

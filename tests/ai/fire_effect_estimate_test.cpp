@@ -1,11 +1,13 @@
 // What a minute of fire would achieve, on real units of the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/fire_effect_estimate.h"
 #include "ai_test_support.h"
 #include "game/database_layout.h"
+#include "units/firing_formulas.h"
 
 using namespace aitest;
 
@@ -278,4 +280,122 @@ TEST_F(FireEffectEstimateTest, FuzzyInputs)
     FuzzifyTargetValue(*squad, doubled, true, true);  // 75
     EXPECT_NEAR(doubled.MembershipOf(1), 125.0f / 150.0f, 1e-6f);
     EXPECT_NEAR(doubled.MembershipOf(2), 25.0f / 70.0f, 1e-6f);
+}
+
+namespace {
+
+// The profile asked plate by plate, every entry through the vehicle's own
+// armour question.
+ArmourProfile PlainProfile(Vehicle& t, int32_t view, Unit& shooter, bool approach, float hitChance, bool hullDown,
+                           float calibre)
+{
+    ArmourProfile out;
+    hullDown = hullDown || t.dugIn;
+    if (calibre <= 0.0f)
+        calibre = 75.0f;
+    const bool casemate = t.IsCasemate();
+    const bool turretRow = t.EffectiveVehicleType(view).hasTurretArea != 0;
+    const int32_t ammo = casemate ? kAmmoHe : kAmmoAp;
+    const float sz = shooter.Elevation();
+    const auto fill = [&](int32_t entry, int32_t location, int32_t facing, float px, float py, float share) {
+        float factor = 0.0f;
+        PlateOutputs outputs;
+        outputs.factor = &factor;
+        const float armour =
+            t.EffectiveArmourAtHit(px, py, sz, true, location, facing, true, calibre, 2, ammo, view, outputs, true);
+        out.armour[entry] = armour;
+        out.share[entry] = share;
+        out.perCalibre[entry] = factor > 0.0f ? armour / factor : armour;
+    };
+    float hullSide = 0.0f;
+    for (int32_t location = kHitTurret; location <= kHitLowerHull; ++location) {
+        float side = 0.0f;
+        const HitFacing facing = t.HitFacing(shooter.x, shooter.y, location == kHitTurret, true, &side);
+        if (location == kHitUpperHull)
+            hullSide = side;
+        const bool exposed = location == kHitTurret ? turretRow : location == kHitUpperHull || !hullDown;
+        fill(location, location, facing, shooter.x, shooter.y, exposed ? 1.0f - side : 0.0f);
+        fill(location + 3, location, kFacingSide, shooter.x, shooter.y, exposed ? side : 0.0f);
+    }
+    out.count = 6;
+    if (approach) {
+        const float reach = std::max(shooter.DistanceToUnit(&t), 10.0f);
+        for (int32_t location = kHitTurret; location <= kHitLowerHull; ++location) {
+            const float bearing = (location == kHitTurret ? t.TurretBearing() : t.heading) * 0.017453292f;
+            const bool exposed = location == kHitTurret ? turretRow : location == kHitUpperHull || !hullDown;
+            fill(location + 6, location, kFacingRear, t.x - reach * std::cos(bearing), t.y - reach * std::sin(bearing),
+                 exposed ? 1.0f : 0.0f);
+        }
+        out.count = 9;
+    }
+    float weights[3];
+    if (casemate) {
+        const float k = KillProbabilityCurve(hitChance, hullSide);
+        weights[0] = 0.0f, weights[1] = k, weights[2] = 1.0f - k;
+    } else if (hullDown && turretRow) {
+        weights[0] = 0.73684f, weights[1] = 0.26316f, weights[2] = 0.0f;
+    } else if (hullDown) {
+        weights[0] = 0.0f, weights[1] = 1.0f, weights[2] = 0.0f;
+    } else if (turretRow) {
+        weights[0] = 0.33333f, weights[1] = 0.53333f, weights[2] = 0.13333f;
+    } else {
+        weights[0] = 0.0f, weights[1] = 0.83333f, weights[2] = 0.16667f;
+    }
+    for (int32_t i = 0; i < out.count; ++i)
+        out.share[i] = out.share[i] * weights[i % 3];
+    return out;
+}
+
+}  // namespace
+
+// The profile asks each plate question once per aim point and none for a
+// plate no hit meets: every share, and the armour wherever a share is left,
+// must be the plain answer's to the bit.
+TEST_F(FireEffectEstimateTest, ArmourProfileMatchesThePlatePlainlyAsked)
+{
+    // Turreted tanks, a turretless gun, an open half-track, the casemates.
+    const int32_t types[] = {kShermanM4, kPanzerIvH, kTigerB, 155, 172, 211, 222};
+    int32_t compared = 0;
+    int32_t skipped = 0;
+    for (int32_t type : types) {
+        for (float heading : {0.0f, 37.0f, 180.0f, 293.5f}) {
+            Vehicle* t = Tank(type, kForceGermanArmy, 600.0f, 200.0f, heading);
+            t->turretBearing = 25.0f;
+            t->pitch = heading > 100.0f ? 4.5f : 0.0f;
+            t->roll = heading > 200.0f ? -3.0f : 1.5f;
+            t->spotLevel = heading == 37.0f ? kSpotContact : kSpotIdentified;
+            for (int32_t around = 0; around < 24; ++around) {
+                const float a = static_cast<float>(around) * 15.0f * 0.017453292f;
+                const float reach = around % 2 == 0 ? 140.0f : 6.0f;
+                Gunner* s = Shooter(9, kWeaponClassGun, 600.0f + reach * std::cos(a), 200.0f + reach * std::sin(a));
+                s->heightAboveGround = around % 3 == 0 ? 8.0f : 0.0f;
+                for (int32_t mask = 0; mask < 16; ++mask) {
+                    const bool approach = (mask & 1) != 0;
+                    const bool hullDown = (mask & 2) != 0;
+                    const int32_t view = (mask & 4) != 0 ? 1 : 0;
+                    const float hitChance = (mask & 8) != 0 ? 0.65f : 0.1f;
+                    const float calibre = around % 4 == 1 ? 0.0f : 88.0f;
+                    SCOPED_TRACE(testing::Message() << "type " << type << " heading " << heading << " around "
+                                                    << around << " mask " << mask);
+                    ArmourProfile fast;
+                    ArmourProfileAgainst(*t, view, *s, approach, hitChance, hullDown, fast, calibre);
+                    const ArmourProfile plain = PlainProfile(*t, view, *s, approach, hitChance, hullDown, calibre);
+                    ASSERT_EQ(fast.count, plain.count);
+                    for (int32_t i = 0; i < plain.count; ++i) {
+                        EXPECT_EQ(fast.share[i], plain.share[i]) << "entry " << i;
+                        if (plain.share[i] == 0.0f) {
+                            ++skipped;
+                            continue;
+                        }
+                        ++compared;
+                        EXPECT_EQ(fast.armour[i], plain.armour[i]) << "entry " << i;
+                        EXPECT_EQ(fast.perCalibre[i], plain.perCalibre[i]) << "entry " << i;
+                    }
+                }
+            }
+        }
+    }
+    // Both kinds of entry are met in numbers.
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(skipped, 1000);
 }
