@@ -127,7 +127,6 @@ private:
 float Infantry::ExposureAt(float ox, float oy, float oz, bool applyMovement, bool fromAbove, bool halveFoxholeCover,
                            int32_t fireKind)
 {
-    const int32_t t = TerrainTypeHere();
     const float h = Elevation();
     const float zv = fromAbove ? oz + 10.0f : oz;
     BattleMap* map = GetUnitServices().CurrentMap();
@@ -137,6 +136,8 @@ float Infantry::ExposureAt(float ox, float oy, float oz, bool applyMovement, boo
         if (!map->TraceLineOfSight(false, true, true, ox, oy, zv, x, y, h, &v, &distance) || v == 0.0f)
             return 0.0f;
     }
+    // The ground is read only for a team the line reaches.
+    const int32_t t = TerrainTypeHere();
     if (IsRiding(false))
         return fromAbove ? 1.5f : 1.0f;
 
