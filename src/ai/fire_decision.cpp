@@ -238,6 +238,7 @@ void FireDecision(Unit& unit, Unit& candidate, bool scanning)
     const bool nearbyFire = hidingFlag && AnyBattleUnit(IsFiringNearby, unit);
     if (opening.holdsFire && !nearbyFire)
         return;
+    const SharedRatingScope sharedRatings;
 
     if (mainGun)
         best = RateMainGun(unit, candidate, scanning, kind);

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "ai/fire_effect_estimate.h"
+#include "foundation/float_bits.h"
+#include "foundation/random.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
 
 FireScanContext gFireScan;
+SharedRatingCheck gSharedRatingCheck;
 
 namespace {
 
@@ -146,11 +149,129 @@ bool FiresSecondary(const Unit& unit) { return unit.secondaryWeapon; }
 
 bool FiresMachineGun(const Unit& unit) { return unit.IsVehicle() && unit.secondaryWeapon; }
 
+// The pair and what a decision changes between its ratings of the pair.
+struct SharedRatingKey {
+    const Unit* unit = nullptr;
+    const Unit* target = nullptr;
+    bool secondary = false;
+    int32_t machineGun = 0;
+    bool machineGunRating = false;
+    bool operator==(const SharedRatingKey&) const = default;
+};
+
+SharedRatingKey KeyOf(Unit& unit, Unit& target)
+{
+    const Vehicle* vehicle = unit.AsVehicle();
+    return SharedRatingKey{&unit, &target, unit.secondaryWeapon, vehicle != nullptr ? vehicle->activeMgId : 0,
+                           gFireScan.machineGunRating};
+}
+
+template <typename Value>
+struct SharedAnswer {
+    bool kept = false;
+    SharedRatingKey key;
+    Value value{};
+};
+
+struct SharedRatings {
+    int32_t depth = 0;
+    SharedAnswer<FuzzySet> worth[2];  // by area fire
+    SharedAnswer<float> fireDrawn;
+
+    void Forget()
+    {
+        worth[0].kept = worth[1].kept = false;
+        fireDrawn.kept = false;
+    }
+};
+SharedRatings gSharedRatings;
+
+bool SameSet(const FuzzySet& a, const FuzzySet& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int32_t i = 0; i < a.Count(); ++i)
+        if (a.MemberAt(i) != b.MemberAt(i) || !SameBits(a.MembershipAt(i), b.MembershipAt(i)))
+            return false;
+    return true;
+}
+
+// The kept answer for the key, else the work's, kept when it drew nothing.
+template <typename Value, typename Work, typename Same>
+Value SharedAnswerOf(SharedAnswer<Value>& slot, const SharedRatingKey& key, Work&& work, Same&& same)
+{
+    if (gSharedRatings.depth == 0)
+        return work();
+    if (slot.kept && slot.key == key) {
+        if (gSharedRatingCheck.enabled) {
+            ++gSharedRatingCheck.reused;
+            const uint64_t before = RandomStepCount();
+            const Value plain = work();
+            if (RandomStepCount() != before || !same(plain, slot.value))
+                ++gSharedRatingCheck.mismatches;
+        }
+        return slot.value;
+    }
+    const uint64_t before = RandomStepCount();
+    const Value value = work();
+    if (RandomStepCount() == before) {
+        slot.kept = true;
+        slot.key = key;
+        slot.value = value;
+    }
+    return value;
+}
+
+// The fire the target already draws from the others aiming at it.
+float FireDrawnBy(Unit& unit, Unit& target)
+{
+    float sum = 0.0f;
+    EstimateOptions options;
+    options.exposure = true;
+    options.morale = true;
+    options.targetView = 1;
+    ForEachBattleUnit([&](Unit& x) {
+        // Most units aim elsewhere: that test first.
+        if (x.target != &target || &x == &unit || !x.inPlay || x.areaFire)
+            return;
+        sum = sum + FireEffectEstimate(x, target, x.ChooseAmmunition(&target, false), options);
+    });
+    return sum;
+}
+
+void WorkOutTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area);
+
 }  // namespace
+
+SharedRatingScope::SharedRatingScope()
+{
+    if (gSharedRatings.depth++ == 0)
+        gSharedRatings.Forget();
+}
+
+SharedRatingScope::~SharedRatingScope()
+{
+    if (--gSharedRatings.depth == 0)
+        gSharedRatings.Forget();
+}
 
 // --- The rating
 
 void FuzzifyTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
+{
+    out = SharedAnswerOf(
+        gSharedRatings.worth[area ? 1 : 0], KeyOf(unit, target),
+        [&] {
+            FuzzySet worth;
+            WorkOutTargetWorth(target, worth, unit, area);
+            return worth;
+        },
+        SameSet);
+}
+
+namespace {
+
+void WorkOutTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
 {
     out = FuzzySet();
     if (target.kind == kUnitKindAircraft) {
@@ -210,6 +331,8 @@ void FuzzifyTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
     }
     threat.CombineByRule(kRuleThreatWorth, worth, out);
 }
+
+}  // namespace
 
 void FuzzifyAmmunitionLeft(Unit& unit, int32_t ammoKind, Unit& target, FuzzySet& out)
 {
@@ -302,16 +425,9 @@ void FuzzifyTargetSaturation(Unit& unit, Unit& target, const FuzzySet& value, co
         value.CombineByRule(kRuleOrderedTarget, level, out);
         return;
     }
-    float sum = 0.0f;
-    EstimateOptions options;
-    options.exposure = true;
-    options.morale = true;
-    options.targetView = 1;
-    ForEachBattleUnit([&](Unit& x) {
-        if (&x == &unit || !x.inPlay || x.target != &target || x.areaFire)
-            return;
-        sum = sum + FireEffectEstimate(x, target, x.ChooseAmmunition(&target, false), options);
-    });
+    const float sum = SharedAnswerOf(
+        gSharedRatings.fireDrawn, KeyOf(unit, target), [&] { return FireDrawnBy(unit, target); },
+        [](float a, float b) { return SameBits(a, b); });
     float k1, k2;
     if (target.IsArmoured(1))
         k1 = 3.0f, k2 = 5.0f;
@@ -505,6 +621,7 @@ void KeepBestTarget(Unit& unit, float& best, Unit& target, int32_t& bestKind, in
 
 float RateAmmunitionKinds(Unit& unit, Unit& target, int32_t& kind)
 {
+    const SharedRatingScope sharedRatings;
     const bool armoured = target.IsArmoured(1);
     auto* targetVehicle = target.AsVehicle();
     const bool hard = armoured && !(targetVehicle != nullptr && targetVehicle->IsCasemate());

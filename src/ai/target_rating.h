@@ -44,6 +44,28 @@ void ForEachBattleUnit(F&& visit)
     }
 }
 
+// Within one decision about one candidate the unit rates it for each round
+// it carries and for its machine gun, and each rating asks again what the
+// candidate threatens and how much fire it already draws. While a scope is
+// open those two answers are kept from the first rating that worked them out
+// without a draw, keyed on the pair and on what the decision changes between
+// ratings (the weapon in use). Scopes nest; the outermost forgets them.
+class SharedRatingScope {
+public:
+    SharedRatingScope();
+    ~SharedRatingScope();
+    SharedRatingScope(const SharedRatingScope&) = delete;
+    SharedRatingScope& operator=(const SharedRatingScope&) = delete;
+};
+// Checking mode for the kept answers: each one taken is also worked out
+// plainly and compared; each disagreement is counted.
+struct SharedRatingCheck {
+    bool enabled = false;
+    uint64_t reused = 0;
+    uint64_t mismatches = 0;
+};
+extern SharedRatingCheck gSharedRatingCheck;
+
 // How much firing at the target with the kind (4: smoke, as area fire) is
 // worth to the unit, 0..1.
 float RateTarget(Unit& unit, Unit& target, int32_t ammoKind);

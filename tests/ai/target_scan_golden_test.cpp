@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/fire_decision.h"
+#include "ai/target_rating.h"
 #include "ai_test_support.h"
 #include "foundation/random.h"
 #include "text_golden.h"
@@ -96,4 +97,22 @@ TEST_F(TargetScanGoldenTest, ForcedScanOfEveryUnit)
         operation.units.Remove(u, false);
     Deploy();
     EXPECT_EQ(ScanAll(), first);
+}
+
+// The answers a decision keeps between its ratings of one candidate agree
+// with the plain ones, on a first scan and on a second where every unit
+// already has a target (which changes what the candidates threaten).
+TEST_F(TargetScanGoldenTest, SharedRatingsAgreeWithPlainOnes)
+{
+    Deploy();
+    const SharedRatingCheck saved = gSharedRatingCheck;
+    gSharedRatingCheck = SharedRatingCheck{true, 0, 0};
+    const std::string first = ScanAll();
+    const std::string second = ScanAll();
+    const SharedRatingCheck checked = gSharedRatingCheck;
+    gSharedRatingCheck = saved;
+    EXPECT_GT(checked.reused, 20u);
+    EXPECT_EQ(checked.mismatches, 0u);
+    ExpectMatchesTextGolden("ai", "target_scan.txt", first);
+    (void)second;
 }
