@@ -117,7 +117,15 @@ BaseObject* HandleList::Get(int32_t index) const
 
 int32_t HandleList::IndexOf(const BaseObject* element) const
 {
-    for (int32_t i = 0; i < count_; ++i)
+    // Four slots a step: the battle's unit list is searched many times a
+    // tick, mostly far into it.
+    int32_t i = 0;
+    for (; i + 4 <= count_; i += 4) {
+        if (slots_[i] == element || slots_[i + 1] == element || slots_[i + 2] == element ||
+            slots_[i + 3] == element)
+            break;
+    }
+    for (; i < count_; ++i)
         if (slots_[i] == element)
             return i;
     return -1;

@@ -454,3 +454,32 @@ TEST(HandleList, EveryChangeTakesANumberNoListHadBefore)
     second->Init();
     EXPECT_NE(second->Changes(), old);
 }
+
+// The search steps over several slots at a time: every length around those
+// steps finds each element at its own place, the first of two equal ones,
+// and nothing past the count (where unused slots hold null).
+TEST(HandleList, IndexOfAtEveryLength)
+{
+    const std::string all = "abcdefghijk";
+    for (size_t n = 0; n <= all.size(); ++n) {
+        SCOPED_TRACE(n);
+        auto list = Letters<HandleList>(all.substr(0, n));
+        for (int32_t i = 0; i < list->Count(); ++i)
+            EXPECT_EQ(list->IndexOf(list->Get(i)), i);
+        Item stranger("z");
+        EXPECT_EQ(list->IndexOf(&stranger), -1);
+        EXPECT_EQ(list->IndexOf(nullptr), -1);
+        if (n > 0) {
+            list->Remove(list->Get(0), true);
+            EXPECT_EQ(list->IndexOf(nullptr), -1);
+        }
+    }
+    Item a("a"), b("b");
+    HandleList twice;
+    twice.Init();
+    twice.SetNotOwning();
+    for (BaseObject* e : {&b, &b, &b, &b, &b, &a, &b, &a})
+        twice.Append(e);
+    EXPECT_EQ(twice.IndexOf(&a), 5);
+    EXPECT_EQ(twice.IndexOf(&b), 0);
+}
