@@ -342,7 +342,8 @@ int32_t Unit::ExperienceLevel()
 {
     UnitServices& services = GetUnitServices();
     const int32_t bonus = services.ComputerExperienceBonus();
-    if (services.PlayerMode() != 1 || bonus <= 0 || IsOwnUnitOf(SideIndexFromLocal(services.LocalSide())))
+    // No bonus, the common case, needs no look at the controller.
+    if (bonus <= 0 || services.PlayerMode() != 1 || IsOwnUnitOf(SideIndexFromLocal(services.LocalSide())))
         return experience;
     const int32_t level = experience + bonus;
     return level > 8 ? 8 : level;
