@@ -1,6 +1,7 @@
 #include "map/line_of_sight.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -47,6 +48,9 @@ struct TraceState {
     // a step away from the ends. Kept per trace, so that a trace never
     // depends on the one before it.
     bool latched = false;
+    // Asked of the services at the first step the season may change.
+    int32_t season = kSeasonNotAsked;
+    static constexpr int32_t kSeasonNotAsked = -2;
 
     bool TakeMildValue(bool nearEnd)
     {
@@ -62,14 +66,19 @@ struct TraceRules {
     const float* factors;
     float enteringCost;  // entering a building away from the ends
     bool leavingSets;  // leaving a building away from the ends sets the step factor to 0.88
-    int32_t season;  // -1: seasons do not matter
+    MapServices* seasons;  // null: seasons do not matter
 };
 
+bool ThinsWithSeason(int32_t type)
+{
+    return type == kTerrainField || type == kTerrainTrees || type == kTerrainWoods || type == kTerrainTreesSlope ||
+           type == kTerrainWoodsSlope;
+}
+
+// A type that ThinsWithSeason lists, in a season (below 0: none).
 float SeasonalSightFactor(int32_t type, int32_t season, float factor)
 {
-    const bool thinned = (type == kTerrainField && season != 1) ||
-                         (season == 3 && (type == kTerrainTrees || type == kTerrainWoods ||
-                                          type == kTerrainTreesSlope || type == kTerrainWoodsSlope));
+    const bool thinned = (type == kTerrainField && season != 1) || (season == 3 && type != kTerrainField);
     return thinned ? factor * 0.4f + 0.6f : factor;
 }
 
@@ -113,8 +122,14 @@ float SeasonalSightFactor(int32_t type, int32_t season, float factor)
                     s *= rules.factors[type];
                 }
             } else {
-                const float factor = rules.factors[type];
-                s *= rules.season >= 0 ? SeasonalSightFactor(type, rules.season, factor) : factor;
+                float factor = rules.factors[type];
+                if (rules.seasons != nullptr && ThinsWithSeason(type)) {
+                    if (state.season == TraceState::kSeasonNotAsked)
+                        state.season = rules.seasons->Season();
+                    if (state.season >= 0)
+                        factor = SeasonalSightFactor(type, state.season, factor);
+                }
+                s *= factor;
             }
         }
     }
@@ -206,6 +221,16 @@ public:
             ++next_;
         return next_ < count_ && n >= from_[next_];
     }
+    // The first step from n on that may meet smoke or a vehicle, or end if
+    // none before it; asked in increasing order, like Contains.
+    int32_t NextFrom(int32_t n, int32_t end)
+    {
+        if (all_)
+            return n;
+        while (next_ < count_ && n > to_[next_])
+            ++next_;
+        return next_ < count_ ? std::min(std::max(n, from_[next_]), end) : end;
+    }
 
 private:
     static constexpr int kMaxRuns = 32;
@@ -215,12 +240,110 @@ private:
     double margin_ = 0.0;
     bool all_ = false;
     int count_ = 0, next_ = 0;
-    int32_t from_[kMaxRuns] = {}, to_[kMaxRuns] = {};
+    // Only the first count_ are ever read: left unset, so a trace need not
+    // clear them.
+    int32_t from_[kMaxRuns], to_[kMaxRuns];
 };
 
 int32_t FineIndex(float v)
 {
     return TruncateToInt32(static_cast<double>(v) * 0.5);
+}
+
+// The sight factors of the types in a season (below 0: none), as
+// TerrainStepFactor works them out.
+const float* SeasonSightFactors(int32_t season)
+{
+    static const auto tables = [] {
+        std::array<std::array<float, kTableTypes>, 3> t{};
+        const int32_t seasons[3] = {1, 3, 0};  // all that SeasonalSightFactor tells apart
+        for (size_t k = 0; k < t.size(); ++k)
+            for (int32_t type = 0; type < kTableTypes; ++type)
+                t[k][static_cast<size_t>(type)] =
+                    ThinsWithSeason(type) ? SeasonalSightFactor(type, seasons[k], kSightFactors[type]) : kSightFactors[type];
+        return t;
+    }();
+    if (season < 0)
+        return kSightFactors;
+    return tables[season == 1 ? 0 : (season == 3 ? 1 : 2)].data();
+}
+
+// What a run of simple sight steps reads.
+struct OpenSteps {
+    const float* blockClear;  // the blocks' clear heights, rows along x
+    int32_t blockRows;
+    const uint16_t* cells;  // the fine grid, rows along x
+    int32_t cellRows;
+    int32_t fineX, fineY;
+    const float* heights;  // decodes a cell's height bits
+    const float* factors;  // the season's sight factors; null while the season is not asked
+    float stepX, stepY, stepZ;
+    float stepFactor;
+    bool stopEarly;
+};
+
+// Takes the trace's steps from step n on, before step end, as long as each
+// is a simple one: on the map, away from buildings, bridges and bocage, and
+// above the ground, in the open air or through an obstacle; returns the
+// first step it leaves to the caller, which takes it as it takes any: one
+// that ends the trace among them. The steps are the caller's own, state
+// apart: the caller's state is out of any building and of bocage. The
+// positions are the trace's sums, taken in its order. kEdge: the trace
+// comes near enough to an edge of the map for a step to leave it.
+template <bool kEdge, bool kHaze>
+[[gnu::always_inline]] inline int32_t TakeOpenSteps(const OpenSteps& a, int32_t n, int32_t end, float& px, float& py,
+                                                    float& pz, float& v)
+{
+    constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
+    for (; n < end; ++n) {
+        const int32_t i = static_cast<int32_t>(px * 0.5f);
+        const int32_t j = static_cast<int32_t>(py * 0.5f);
+        if constexpr (kEdge) {
+            if (i < 0 || j < 0 || i >= a.fineX || j >= a.fineY)
+                break;
+        }
+        if (pz > a.blockClear[(i >> kShift) * a.blockRows + (j >> kShift)]) {
+            // Above all of its block: nothing but the air.
+            if constexpr (kHaze) {
+                const float next = v * a.stepFactor;
+                if ((a.stopEarly && next < 0.3f) || next == 0.0f)
+                    break;
+                v = next;
+            }
+        } else {
+            const uint16_t value = a.cells[i * a.cellRows + j];
+            const int32_t type = value >> 10;
+            if (type >= kTableTypes)
+                break;
+            const float ground = a.heights[value & 0x3ff];
+            if (pz > ground + kObstacleHeights[type]) {
+                // Above this cell's ground and obstacle.
+                if constexpr (kHaze) {
+                    const float next = v * a.stepFactor;
+                    if ((a.stopEarly && next < 0.3f) || next == 0.0f)
+                        break;
+                    v = next;
+                }
+            } else {
+                if (!(pz > ground) || type == kTerrainBocage)
+                    break;
+                const float* factors = a.factors;
+                if (factors == nullptr) {
+                    if (ThinsWithSeason(type))
+                        break;
+                    factors = kSightFactors;
+                }
+                const float next = v * (a.stepFactor * factors[type]);
+                if ((a.stopEarly && next < 0.3f) || next == 0.0f)
+                    break;
+                v = next;
+            }
+        }
+        px += a.stepX;
+        py += a.stepY;
+        pz += a.stepZ;
+    }
+    return n;
 }
 
 // The cells at p read as one word.
@@ -486,7 +609,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
         return true;
     }
 
-    const TraceRules rules{kSightFactors, 0.45f, false, services.Season()};
+    const TraceRules rules{kSightFactors, 0.45f, false, &services};
     const float stepX = dx * 2.0f / d;
     const float stepY = dy * 2.0f / d;
     const float stepZ = dz * 2.0f / d;
@@ -506,50 +629,68 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
     constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
 
-    // Runs of steps in the open air, between two points on the map and with
-    // nothing but terrain to meet, are taken by a loop of their own: each
-    // step is one the loop below would take through the air, and the run
-    // stops before any other step, which the loop below then takes.
-    const bool airRuns = bothInside && !countBlockers;
-    const float* clearData = clearHeights.Data();
-    const int32_t clearRows = clearHeights.SizeY();
-    const int32_t fineX = fine_.SizeX(), fineY = fine_.SizeY();
+    // Step n lies t = 2 + 2n along the line; every t below 5,000 is a whole
+    // number, exact in float, so steps are counted instead. The steps near
+    // the ends (t < 8.1 or d - t < 8.1) are those before step 4 and after
+    // farStep, d - t falling as t grows.
+    auto along = [](int32_t step) { return 2.0f + 2.0f * static_cast<float>(step); };
+    int32_t steps = d > 2.0f ? static_cast<int32_t>((d - 2.0f) * 0.5f) : 0;
+    while (along(steps) < d)
+        ++steps;
+    while (steps > 0 && !(along(steps - 1) < d))
+        --steps;
+    int32_t farStep = steps - 1;
+    while (farStep >= 0 && d - along(farStep) < 8.1f)
+        --farStep;
+    constexpr int32_t kNearSteps = 4;
+
+    // Runs of simple steps between two points on the map, with nothing but
+    // terrain to meet, are taken by a loop of their own; the loop below
+    // takes every other step. Smoke and vehicles end a run where they may
+    // be; fire, looked up at every step, allows none.
+    const bool openRuns = bothInside && !(countBlockers && firePresent);
+    // Away from the edges no step of the trace leaves the map: the steps
+    // stay within a hair of the line (see BlockerSteps), and halving and
+    // truncating a coordinate above -2 gives no cell below 0.
+    bool nearEdge = true;
+    if (openRuns) {
+        const double reach =
+            std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
+        const double drift = 1.0 + (reach + 10.0) * 4e-4;
+        nearEdge = !(std::fmin(x1, x2) - drift > -2.0 && std::fmin(y1, y2) - drift > -2.0 &&
+                     std::fmax(x1, x2) + drift < 2.0 * fine_.SizeX() && std::fmax(y1, y2) + drift < 2.0 * fine_.SizeY());
+    }
+    OpenSteps open{clearHeights.Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
+                   fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor, stopEarly};
+    const bool haze = stepFactor != 1.0f;
 
     TraceState state;
     float v = 1.0f;
-    float t = 2.0f;
     int32_t n = 0;  // steps taken
     bool first = true;
-    while (t < d) {
-        if (airRuns && !state.inBuilding && !state.beenInBuilding) {
+    while (n < steps) {
+        if (openRuns && !state.inBuilding && !state.beenInBuilding) {
+            const int32_t end = countBlockers ? blockerSteps.NextFrom(n, steps) : steps;
             const int32_t taken = n;
-            while (t < d) {
-                const int32_t i = static_cast<int32_t>(px * 0.5f);
-                const int32_t j = static_cast<int32_t>(py * 0.5f);
-                if (i < 0 || j < 0 || i >= fineX || j >= fineY ||
-                    !(pz > clearData[(i >> kShift) * clearRows + (j >> kShift)]))
-                    break;
-                // A step that ends the trace is left to the loop below.
-                const float next = v * stepFactor;
-                if ((stopEarly && next < 0.3f) || next == 0.0f)
-                    break;
-                v = next;
-                if (!(t < 8.1f || d - t < 8.1f))
-                    state.latched = false;
-                t += 2.0f;
-                ++n;
-                px += stepX;
-                py += stepY;
-                pz += stepZ;
-            }
+            if (open.factors == nullptr && state.season != TraceState::kSeasonNotAsked)
+                open.factors = SeasonSightFactors(state.season);
+            if (nearEdge)
+                n = haze ? TakeOpenSteps<true, true>(open, n, end, px, py, pz, v)
+                         : TakeOpenSteps<true, false>(open, n, end, px, py, pz, v);
+            else
+                n = haze ? TakeOpenSteps<false, true>(open, n, end, px, py, pz, v)
+                         : TakeOpenSteps<false, false>(open, n, end, px, py, pz, v);
             if (n != taken) {
                 state.bocage = false;
                 first = false;
+                // A step of the run away from both ends lets go of the latch.
+                if (std::max(taken, kNearSteps) <= std::min(n - 1, farStep))
+                    state.latched = false;
             }
-            if (!(t < d))
+            if (n >= steps)
                 break;
         }
-        const bool nearEnd = t < 8.1f || d - t < 8.1f;
+        const bool nearEnd = n < kNearSteps || n > farStep;
         if (!nearEnd)
             state.latched = false;
         // Between two points on the map every step stays near it, where
@@ -594,7 +735,6 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
             if (v == 0.0f)
                 break;
         }
-        t += 2.0f;
         ++n;
         first = false;
         px += stepX;
@@ -676,7 +816,7 @@ float BattleMap::TraceArcingShot(float n, float x0, float y0, float z0, float& x
     float px = x0, py = y0, baseZ = z0 + 1.7f;
     const float arcScale = 0.00305f * n * n;
     auto heightAt = [arcScale](float base, float f) { return base + (0.25f - (0.5f - f) * (0.5f - f)) * arcScale; };
-    const TraceRules rules{kShotFactors, 0.88f, true, -1};
+    const TraceRules rules{kShotFactors, 0.88f, true, nullptr};
 
     TraceState state;
     float v = 1.0f;
