@@ -284,13 +284,14 @@ int32_t ReferenceFirstHedgeOrWall(const BattleMap& map, float x1, float y1, floa
     return -1;
 }
 
-// 30 x 30 cells of every cell code the bench maps use, over hills and
-// hollows, with a river and its bridge.
-MapPaint MixedPaint()
+// 30 x 30 cells (or another size) of every cell code the bench maps use,
+// over hills and hollows, with a river and its bridge, and two fires unless
+// left out.
+MapPaint MixedPaint(int32_t w = 30, int32_t h = 30, bool fires = true)
 {
-    PaintBuilder b(30, 30);
-    for (int x = 0; x < 30; ++x) {
-        for (int y = 0; y < 30; ++y) {
+    PaintBuilder b(w, h);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
             b.Level(x, y, (x / 4 + y / 5) % 6 - 1);
             const int r = RandomInt(100);
             int code = 0;
@@ -309,10 +310,11 @@ MapPaint MixedPaint()
             b.Code(x, y, code);
         }
     }
-    for (int y = 0; y < 30; ++y)
+    for (int y = 0; y < h; ++y)
         b.Code(12, y, 25);  // a river
     b.Code(12, 14, 91);  // and its bridge
-    b.Fire(20, 20, 2).Fire(5, 25, 1);
+    if (fires)
+        b.Fire(20, 20, 2).Fire(5, 25, 1);
     return b.Take();
 }
 
@@ -507,6 +509,137 @@ TEST_F(SightTraceReference, FiresStartedAndPutOut)
                 return;
         }
     }
+}
+
+// The trace takes runs of simple steps (open air, above a cell, through a
+// plain obstacle) by a loop of its own, which hands every other step back:
+// a step off the map's edge, whose last blocks are cut short here; the
+// buildings and bocage of the near-end zone, whose milder rule latches; a
+// view that haze thins below the stopping point or to nothing; smoke and
+// burning vehicles on the way; the season thinning fields and woods.
+TEST_F(SightTraceReference, RunsOfSimpleSteps)
+{
+    map_ = LoadMap(MixedPaint(31, 29, false));  // 310 x 290 fine cells: blocks of 4 cut short at two edges
+    const float w = map_->SizeX(), h = map_->SizeY();
+    ASSERT_NE(map_->FineWidth() % 4, 0);
+    ASSERT_NE(map_->FineHeight() % 4, 0);
+    // Smoke the map keeps, moved far off it while a case has none.
+    std::vector<std::pair<SmokeSource*, float>> smoke;
+    for (int k = 0; k < 8; ++k) {
+        auto* source = new SmokeSource;
+        source->x = RandomFloat(w);
+        source->y = RandomFloat(h);
+        source->smokeSize = 3.0f + RandomFloat(12.0f);
+        map_->SmokeSources().Append(source);
+        smoke.push_back({source, source->x});
+    }
+    std::vector<MapCircle> wrecks;
+    for (int k = 0; k < 5; ++k)
+        wrecks.push_back({RandomFloat(w), RandomFloat(h), 1.0f + RandomFloat(3.0f)});
+
+    // A point on the map, some of them hugging an edge.
+    auto onMap = [&](float size) {
+        const int32_t where = RandomInt(8);
+        if (where == 0)
+            return size - RandomFloat(0.01f);
+        if (where == 1)
+            return RandomFloat(0.01f);
+        return RandomFloat(size);
+    };
+    // The eye from a hair above the ground to above the roofs.
+    auto eye = [this](float x, float y) {
+        return map_->GroundHeightAt(x, y) - 1.7f + (RandomInt(3) == 0 ? RandomFloat(0.5f) : RandomFloat(14.0f));
+    };
+    const struct {
+        const char* what;
+        float stepFactor;
+        int32_t season;
+        bool blockers;
+    } cases[] = {
+        {"clear summer", 1.0f, 1, false},
+        {"haze", 0.99f, 1, false},
+        {"thick haze in spring", 0.95f, 0, false},
+        {"a view halved at every step, winter", 0.5f, 3, false},
+        {"light haze in autumn", 0.998f, 2, false},
+        {"smoke and wrecks, clear", 1.0f, 1, true},
+        {"smoke and wrecks, haze, spring", 0.99f, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        services_.stepFactor = c.stepFactor;
+        services_.season = c.season;
+        services_.burning = c.blockers ? wrecks : std::vector<MapCircle>{};
+        for (const auto& [source, x] : smoke)
+            source->x = c.blockers ? x : -10000.0f;
+        // Lines along the edges, just inside them, and across the map from
+        // one edge to the other; low and high.
+        for (const float in : {0.0f, 0.001f, 0.5f, 1.999f, 3.0f}) {
+            for (const float z : {0.3f, 6.0f}) {
+                ExpectSame({false, true, false, w - in - 0.0001f, 1.0f, z, w - in - 0.0001f, h - 1.0f, z},
+                           "along the far x edge");
+                ExpectSame({false, false, false, 1.0f, h - in - 0.0001f, z, w - 1.0f, h - in - 0.0001f, z},
+                           "along the far y edge");
+                ExpectSame({false, true, false, in, 0.0f, z, w - 0.0001f, h - in - 0.0001f, z}, "corner to corner");
+                ExpectSame({true, false, false, w - 0.0001f, in, z, in, h - 0.0001f, z}, "across, corner to corner");
+            }
+        }
+        for (int k = 0; k < 1500; ++k) {
+            TraceQuery q{};
+            q.x1 = onMap(w);
+            q.y1 = onMap(h);
+            if (RandomInt(3) == 0) {  // short, ending in the near-end zone of the other end
+                q.x2 = std::fmin(std::fmax(q.x1 + RandomFloat(40.0f) - 20.0f, 0.0f), w - 0.001f);
+                q.y2 = std::fmin(std::fmax(q.y1 + RandomFloat(40.0f) - 20.0f, 0.0f), h - 0.001f);
+            } else {
+                q.x2 = onMap(w);
+                q.y2 = onMap(h);
+            }
+            q.z1 = eye(q.x1, q.y1);
+            q.z2 = eye(q.x2, q.y2);
+            q.lowerTarget = RandomInt(4) == 0;
+            q.stopEarly = RandomInt(2) == 0;
+            q.ignoreAtmosphere = RandomInt(8) == 0;
+            ExpectSame(q, "both ends on the map");
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// Two bocage lines 20 units apart across open ground, and low lines from
+// just before the first to just past the second: the milder rule at the
+// first, taken near one end, latches until a step away from both ends lets
+// go of it, which is where the steps between the two hedges lie, unless the
+// line is short enough for the ends' zones to meet.
+TEST_F(SightTraceReference, NearEndZonesAcrossBocage)
+{
+    PaintBuilder b(10, 4);
+    b.AllLevels(2);
+    map_ = LoadMap(b.Take());
+    for (const int32_t i : {50, 60})
+        for (int32_t j = 0; j < map_->FineHeight(); ++j)
+            map_->SetFineCellType(i, j, kTerrainBocage, kTerrainBocage * 1024, map_->FineGrid().At(i, j) & 0x3ff);
+    int32_t seenThrough = 0;
+    for (const float stepFactor : {1.0f, 0.995f}) {
+        services_.stepFactor = stepFactor;
+        for (float x1 = 91.0f; x1 < 101.0f; x1 += 0.5f) {
+            for (float length = 8.0f; length < 44.0f; length += 1.0f) {
+                const float y = 40.0f + x1 * 0.25f, z = map_->GroundHeightAt(x1, y) + 0.3f;
+                const TraceQuery q{false, false, false, x1, y, z, x1 + length, y + length * 0.1f, z};
+                ExpectSame(q, "across two bocage lines");
+                ExpectSame({q.lowerTarget, q.stopEarly, q.ignoreAtmosphere, q.x2, q.y2, q.z2, q.x1, q.y1, q.z1},
+                           "across two bocage lines, reversed");
+                if (testing::Test::HasFatalFailure())
+                    return;
+                float visibility = 0.0f;
+                map_->TraceLineOfSight(false, false, false, q.x1, q.y1, q.z1, q.x2, q.y2, q.z2, &visibility, nullptr,
+                                       nullptr, nullptr, nullptr);
+                seenThrough += visibility > 0.0f && q.x2 > 122.0f ? 1 : 0;
+            }
+        }
+    }
+    // Lines that pass both hedges, each by its milder rule.
+    EXPECT_GT(seenThrough, 20);
 }
 
 TEST_F(SightTraceReference, LinesOfEveryShape)
