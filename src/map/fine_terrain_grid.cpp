@@ -1,6 +1,7 @@
 #include "map/fine_terrain_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,21 @@ int32_t BlockCount(int32_t cells)
 {
     constexpr int32_t kBlock = 1 << FineTerrainGrid::kBlockShift;
     return (cells + kBlock - 1) / kBlock;
+}
+
+// Per type of a cell's top 6 bits, the obstacle height a sight step
+// meets; infinity for buildings and bridges, which keep state from step to
+// step and so are never clear.
+const std::array<float, 64>& ObstacleTops()
+{
+    static const std::array<float, 64> tops = [] {
+        std::array<float, 64> t{};
+        for (int32_t type = 0; type < 64; ++type)
+            t[static_cast<size_t>(type)] =
+                IsBuildingType(type) || IsBridgeType(type) ? kNeverClear : ObstacleHeight(type);
+        return t;
+    }();
+    return tops;
 }
 
 }  // namespace
@@ -61,16 +77,17 @@ float FineTerrainGrid::BlockClearHeight(int32_t bi, int32_t bj, const float (&he
     const int32_t i0 = bi << kBlockShift, j0 = bj << kBlockShift;
     const int32_t i1 = std::min(i0 + (1 << kBlockShift), cells_.SizeX());
     const int32_t j1 = std::min(j0 + (1 << kBlockShift), cells_.SizeY());
+    const std::array<float, 64>& tops = ObstacleTops();
     float clear = -kNeverClear;
     for (int32_t i = i0; i < i1; ++i) {
-        for (int32_t j = j0; j < j1; ++j) {
-            const uint16_t value = cells_.At(i, j);
-            const int32_t type = value >> 10;
-            // Buildings and bridges keep state from step to step.
-            if (IsBuildingType(type) || IsBridgeType(type))
+        const uint16_t* row = &cells_.At(i, j0);
+        for (int32_t j = 0; j < j1 - j0; ++j) {
+            const uint16_t value = row[j];
+            const float obstacle = tops[value >> 10];
+            if (obstacle == kNeverClear)
                 return kNeverClear;
             // The sum the trace compares with, rounded as it rounds it.
-            const float top = heights[value & 0x3ff] + ObstacleHeight(type);
+            const float top = heights[value & 0x3ff] + obstacle;
             if (std::isnan(top))
                 return kNeverClear;
             if (top > clear)
@@ -80,7 +97,7 @@ float FineTerrainGrid::BlockClearHeight(int32_t bi, int32_t bj, const float (&he
     return clear;
 }
 
-const MapGrid<float>& FineTerrainGrid::ClearHeights(const float (&heights)[1024]) const
+void FineTerrainGrid::RefreshClearHeights(const float (&heights)[1024]) const
 {
     if (allStale_) {
         const int32_t bx = BlockCount(cells_.SizeX()), by = BlockCount(cells_.SizeY());
@@ -109,12 +126,11 @@ const MapGrid<float>& FineTerrainGrid::ClearHeights(const float (&heights)[1024]
         }
         staleBlocks_.clear();
     }
-    return clear_;
 }
 
-const MapGrid<float>& FineTerrainGrid::RegionClearHeights(const float (&heights)[1024]) const
+void FineTerrainGrid::RefreshRegionClearHeights() const
 {
-    const MapGrid<float>& blocks = ClearHeights(heights);
+    const MapGrid<float>& blocks = clear_;
     auto regionHeight = [&blocks](int32_t ri, int32_t rj) {
         const int32_t b0 = ri << kRegionShift, c0 = rj << kRegionShift;
         const int32_t b1 = std::min(b0 + (1 << kRegionShift), blocks.SizeX());
@@ -147,7 +163,6 @@ const MapGrid<float>& FineTerrainGrid::RegionClearHeights(const float (&heights)
         staleRegions_.clear();
         BuildRegionRanges();
     }
-    return regionClear_;
 }
 
 void FineTerrainGrid::BuildRegionRanges() const

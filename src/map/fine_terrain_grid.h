@@ -45,11 +45,23 @@ public:
     // The blocks' clear heights, brought up to date. heights decodes the 10
     // height bits. A step at z over fine cell (i, j) meets no terrain rule
     // when z > ClearHeights().At(i >> kBlockShift, j >> kBlockShift).
-    const MapGrid<float>& ClearHeights(const float (&heights)[1024]) const;
+    // Inline: every trace asks, and the blocks seldom change.
+    const MapGrid<float>& ClearHeights(const float (&heights)[1024]) const
+    {
+        if (allStale_ || !staleBlocks_.empty())
+            RefreshClearHeights(heights);
+        return clear_;
+    }
     // Per region of 8 x 8 blocks, the highest clear height of its blocks:
     // a trace that stays above it over every region it passes meets nothing.
     static constexpr int32_t kRegionShift = 3;
-    const MapGrid<float>& RegionClearHeights(const float (&heights)[1024]) const;
+    const MapGrid<float>& RegionClearHeights(const float (&heights)[1024]) const
+    {
+        ClearHeights(heights);
+        if (allRegionsStale_ || !staleRegions_.empty())
+            RefreshRegionClearHeights();
+        return regionClear_;
+    }
     // The highest region clear height of regions r0..r1 along x in row rj,
     // and of c0..c1 along y in column ri, as RegionClearHeights last gave
     // them: a walk across many regions asks once per row or column. The
@@ -73,6 +85,8 @@ private:
     // The level whose spans of 2^level regions cover a range of count from
     // both its ends.
     static int32_t RangeLevel(int32_t count) { return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(count))) - 1; }
+    void RefreshClearHeights(const float (&heights)[1024]) const;
+    void RefreshRegionClearHeights() const;
     void BuildRegionRanges() const;
     static uint64_t NextStamp()
     {

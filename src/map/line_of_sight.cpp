@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -279,7 +280,9 @@ struct OpenSteps {
     const float* factors;  // the season's sight factors; null while the season is not asked
     float stepX, stepY, stepZ;
     float stepFactor;
-    bool stopEarly;
+    // A view below it ends the trace: 0.3 stopping early, else any view
+    // above 0 (views are never negative here).
+    float lowest;
 };
 
 // Takes the trace's steps from step n on, before step end, as long as each
@@ -306,7 +309,7 @@ template <bool kEdge, bool kHaze>
             // Above all of its block: nothing but the air.
             if constexpr (kHaze) {
                 const float next = v * a.stepFactor;
-                if ((a.stopEarly && next < 0.3f) || next == 0.0f)
+                if (next < a.lowest)
                     break;
                 v = next;
             }
@@ -320,7 +323,7 @@ template <bool kEdge, bool kHaze>
                 // Above this cell's ground and obstacle.
                 if constexpr (kHaze) {
                     const float next = v * a.stepFactor;
-                    if ((a.stopEarly && next < 0.3f) || next == 0.0f)
+                    if (next < a.lowest)
                         break;
                     v = next;
                 }
@@ -334,7 +337,7 @@ template <bool kEdge, bool kHaze>
                     factors = kSightFactors;
                 }
                 const float next = v * (a.stepFactor * factors[type]);
-                if ((a.stopEarly && next < 0.3f) || next == 0.0f)
+                if (next < a.lowest)
                     break;
                 v = next;
             }
@@ -647,8 +650,9 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     // Runs of simple steps between two points on the map, with nothing but
     // terrain to meet, are taken by a loop of their own; the loop below
     // takes every other step. Smoke and vehicles end a run where they may
-    // be; fire, looked up at every step, allows none.
-    const bool openRuns = bothInside && !(countBlockers && firePresent);
+    // be; fire, looked up at every step, allows none. (No real sky has a
+    // negative step factor, which would make views negative.)
+    const bool openRuns = bothInside && !(countBlockers && firePresent) && !(stepFactor < 0.0f);
     // Away from the edges no step of the trace leaves the map: the steps
     // stay within a hair of the line (see BlockerSteps), and halving and
     // truncating a coordinate above -2 gives no cell below 0.
@@ -661,7 +665,8 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
                      std::fmax(x1, x2) + drift < 2.0 * fine_.SizeX() && std::fmax(y1, y2) + drift < 2.0 * fine_.SizeY());
     }
     OpenSteps open{clearHeights.Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
-                   fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor, stopEarly};
+                   fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor,
+                   stopEarly ? 0.3f : std::numeric_limits<float>::denorm_min()};
     const bool haze = stepFactor != 1.0f;
 
     TraceState state;
