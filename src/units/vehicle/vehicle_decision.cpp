@@ -178,8 +178,9 @@ float ThreatValueAfterEstimate(Unit& u, Vehicle& v, float value, const ThreatFac
 {
     if (!facts.targetsMe)
         value *= 0.6f;
-    if (value < 1.0f && u.IsVehicle() && static_cast<Vehicle&>(u).HasUsableMachineGun(false) &&
-        v.Type().typeClass == kTypeClassHalfTrackHeavy) {
+    // Questions that only ask: the rare vehicle class before the guns.
+    if (value < 1.0f && v.Type().typeClass == kTypeClassHalfTrackHeavy && u.IsVehicle() &&
+        static_cast<Vehicle&>(u).HasUsableMachineGun(false)) {
         const float spread = gRandomPerception ? RandomFloat(100.0f) : 100.0f;
         if (u.DistanceToUnit(&v) < 300.0f + spread)
             value = 1.0f;
