@@ -1,7 +1,9 @@
 #include "battle/battle_events.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "foundation/file_stream.h"
@@ -25,7 +27,84 @@ int16_t ClampShort(int32_t n)
     return static_cast<int16_t>(std::clamp<int32_t>(n, INT16_MIN, INT16_MAX));
 }
 
-void WriteFixedClamped(FileStream& stream, float value, float scale)
+// Records gathered into a block that goes to the stream in one piece: a
+// record is some fifty values of a byte or two, each of which would cost a
+// call of the stream's own. The bytes are those the stream would write.
+class RecordBytes {
+public:
+    explicit RecordBytes(FileStream& stream) : stream_(stream) {}
+    ~RecordBytes() { Flush(); }
+    RecordBytes(const RecordBytes&) = delete;
+    RecordBytes& operator=(const RecordBytes&) = delete;
+
+    void WriteByte(uint8_t value)
+    {
+        Room(1);
+        bytes_[size_++] = value;
+    }
+
+    void WriteShort(int16_t value)
+    {
+        Room(2);
+        const auto v = static_cast<uint16_t>(value);
+        bytes_[size_++] = static_cast<uint8_t>(v >> 8);
+        bytes_[size_++] = static_cast<uint8_t>(v);
+    }
+
+    void WriteFloat(float value)
+    {
+        Room(4);
+        const auto v = std::bit_cast<uint32_t>(value);
+        bytes_[size_++] = static_cast<uint8_t>(v >> 24);
+        bytes_[size_++] = static_cast<uint8_t>(v >> 16);
+        bytes_[size_++] = static_cast<uint8_t>(v >> 8);
+        bytes_[size_++] = static_cast<uint8_t>(v);
+    }
+
+    void WriteShorts(const int16_t* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            WriteShort(values[i]);
+    }
+
+    void WriteZeros(size_t n)
+    {
+        while (n > 0) {
+            Room(1);
+            const size_t take = std::min(n, kCapacity - size_);
+            std::memset(bytes_ + size_, 0, take);
+            size_ += take;
+            n -= take;
+        }
+    }
+
+    void Flush()
+    {
+        if (size_ > 0)
+            stream_.WriteBytes(bytes_, size_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr size_t kCapacity = 4096;
+
+    void Room(size_t n)
+    {
+        if (size_ + n > kCapacity)
+            Flush();
+    }
+
+    FileStream& stream_;
+    size_t size_ = 0;
+    uint8_t bytes_[kCapacity];
+};
+
+void WriteRef(RecordBytes& stream, const BaseObject* unit)
+{
+    stream.WriteShort(static_cast<int16_t>(UnitRefOf(unit)));
+}
+
+void WriteFixedClamped(RecordBytes& stream, float value, float scale)
 {
     const double scaled = std::floor(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
     int32_t n = 0;
@@ -38,7 +117,7 @@ void WriteFixedClamped(FileStream& stream, float value, float scale)
     stream.WriteShort(static_cast<int16_t>(n));
 }
 
-void WriteInt16(FileStream& stream, int32_t value)
+void WriteInt16(RecordBytes& stream, int32_t value)
 {
     stream.WriteShort(ClampShort(value));
 }
@@ -88,12 +167,12 @@ int32_t WeaponRecords(Unit& unit)
 constexpr uint8_t kClassFlagsExitByte = 0x18;
 constexpr uint8_t kClassFlagsLastByte = 0x02;
 
-void WriteUnitState(FileStream& stream, const BattleEvent& event)
+void WriteUnitState(RecordBytes& stream, const BattleEvent& event)
 {
     const UnitStateRecord& s = event.state;
     Unit& unit = *s.unit;
-    WriteUnitRef(stream, s.unit);
-    WriteUnitRef(stream, s.target);
+    WriteRef(stream, s.unit);
+    WriteRef(stream, s.target);
     WriteFixedClamped(stream, s.heading, 90.0f);
     WriteFixedClamped(stream, s.speed, 10000.0f);
     WriteFixedClamped(stream, s.turnRate, 1000.0f);
@@ -104,8 +183,8 @@ void WriteUnitState(FileStream& stream, const BattleEvent& event)
         const bool links = s.carrierLinks[0] != nullptr || s.carrierLinks[1] != nullptr;
         stream.WriteByte(links ? 1 : 0);
         if (links) {
-            WriteUnitRef(stream, s.carrierLinks[0]);
-            WriteUnitRef(stream, s.carrierLinks[1]);
+            WriteRef(stream, s.carrierLinks[0]);
+            WriteRef(stream, s.carrierLinks[1]);
         }
     }
     stream.WriteByte(static_cast<uint8_t>(((s.presence & 3) << 6) | (s.vehicleKnockedOut ? 0x20 : 0) | (s.casualties & 31)));
@@ -128,7 +207,7 @@ void WriteUnitState(FileStream& stream, const BattleEvent& event)
             stream.WriteShort(s.aimTime);
             if (kind == kUnitKindInfantry) {
                 WriteFixedClamped(stream, s.stress, 10.0f);
-                WriteUnitRef(stream, s.thirdLink);
+                WriteRef(stream, s.thirdLink);
                 const int32_t perMan = PerManBytes(unit);
                 for (int32_t i = 0; i < perMan; ++i)
                     stream.WriteByte(s.perMan[i]);
@@ -267,7 +346,7 @@ bool ReadUnitState(FileStream& stream, BattleEvent& event)
     return !stream.Failed();
 }
 
-void WriteBody(FileStream& stream, const BattleEvent& event)
+void WriteBody(RecordBytes& stream, const BattleEvent& event)
 {
     switch (event.kind) {
     case kBattleEventUnitState:
@@ -275,8 +354,8 @@ void WriteBody(FileStream& stream, const BattleEvent& event)
         return;
     case kBattleEventShot: {
         const ShotRecord& s = event.shot;
-        WriteUnitRef(stream, s.shooter);
-        WriteUnitRef(stream, s.target);
+        WriteRef(stream, s.shooter);
+        WriteRef(stream, s.target);
         WriteFixedClamped(stream, s.endX, 3.0f);
         WriteFixedClamped(stream, s.endY, 3.0f);
         WriteFixedClamped(stream, s.endZ, 3.0f);
@@ -290,7 +369,7 @@ void WriteBody(FileStream& stream, const BattleEvent& event)
     }
     case kBattleEventSound: {
         const SoundRecord& s = event.sound;
-        WriteUnitRef(stream, s.soundUnit);
+        WriteRef(stream, s.soundUnit);
         stream.WriteShort(s.soundNumber);
         stream.WriteByte(static_cast<uint8_t>(s.soundKind));
         WriteFixedClamped(stream, s.loudness, 1000.0f);
@@ -323,7 +402,7 @@ void WriteBody(FileStream& stream, const BattleEvent& event)
         return;
     case kBattleEventVehicleHit: {
         const VehicleHitRecord& h = event.vehicleHit;
-        WriteUnitRef(stream, h.hitUnit);
+        WriteRef(stream, h.hitUnit);
         stream.WriteByte(static_cast<uint8_t>(h.hitKind));
         stream.WriteByte(static_cast<uint8_t>(h.hitFacing));
         stream.WriteByte(static_cast<uint8_t>(h.hitCrew));
@@ -450,7 +529,9 @@ int CompareBattleEvents(const BattleEvent& a, const BattleEvent& b)
     return 0;
 }
 
-void WriteBattleEvent(FileStream& stream, const BattleEvent& event)
+namespace {
+
+void WriteRecord(RecordBytes& stream, const BattleEvent& event)
 {
     // A unit state without its unit has no layout; it goes as a head of a
     // kind nobody plays.
@@ -462,6 +543,14 @@ void WriteBattleEvent(FileStream& stream, const BattleEvent& event)
     WriteFixedClamped(stream, event.z, 3.0f);
     if (!headOnly)
         WriteBody(stream, event);
+}
+
+}  // namespace
+
+void WriteBattleEvent(FileStream& stream, const BattleEvent& event)
+{
+    RecordBytes bytes(stream);
+    WriteRecord(bytes, event);
 }
 
 bool ReadBattleEvent(FileStream& stream, BattleEvent& event)
@@ -620,8 +709,9 @@ void BattleEventList::Write(FileStream& stream)
 {
     stream.WriteByte(1);
     stream.WriteLong(Count());
+    RecordBytes bytes(stream);
     for (int32_t i = 0; i < Count(); ++i)
-        WriteBattleEvent(stream, *At(i));
+        WriteRecord(bytes, *At(i));
 }
 
 void BattleEventList::Read(FileStream& stream)

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
@@ -34,6 +36,81 @@ int32_t IndexIn(const HandleList* list, const BaseObject* unit)
 {
     return list != nullptr ? list->IndexOf(unit) : -1;
 }
+
+// The places of the unit list by address, for the references of a turn's
+// records, which name the same few hundred units over and over. They hold
+// while the list keeps its change number (a number no list had before, so
+// a new list at an old address is not mistaken for it); they are laid out
+// only once a list has been searched a few times unchanged. One per
+// thread, so that no two threads share it.
+class ListPlaces {
+public:
+    // As IndexIn: the first place of the unit, else -1.
+    int32_t IndexOf(const HandleList* list, const BaseObject* unit)
+    {
+        if (list == nullptr)
+            return -1;
+        if (list != list_ || list->Changes() != changes_) {
+            list_ = list;
+            changes_ = list->Changes();
+            plainSearches_ = 0;
+            slots_.clear();
+        }
+        if (slots_.empty()) {
+            if (++plainSearches_ <= kPlainSearches)
+                return list->IndexOf(unit);
+            LayOut(*list);
+        }
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = Home(unit, mask);; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.unit == unit)
+                return slot.index;
+            if (slot.unit == nullptr)
+                return -1;
+        }
+    }
+
+private:
+    static constexpr int32_t kPlainSearches = 8;
+
+    struct Slot {
+        const BaseObject* unit = nullptr;
+        int32_t index = -1;
+    };
+
+    static size_t Home(const BaseObject* unit, size_t mask)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(unit) >> 4) * 0x9e3779b97f4a7c15ull >> 40) & mask;
+    }
+
+    // Every element but null, at its first place; at most half the slots
+    // filled, so a search for an absent unit ends at an empty one.
+    void LayOut(const HandleList& list)
+    {
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(list.Count()) + 2)
+            size *= 2;
+        slots_.assign(size, Slot{});
+        const size_t mask = size - 1;
+        for (int32_t k = 0; k < list.Count(); ++k) {
+            const BaseObject* unit = list.Get(k);
+            if (unit == nullptr)
+                continue;
+            size_t i = Home(unit, mask);
+            while (slots_[i].unit != nullptr && slots_[i].unit != unit)
+                i = (i + 1) & mask;
+            if (slots_[i].unit == nullptr)
+                slots_[i] = Slot{unit, k};
+        }
+    }
+
+    const HandleList* list_ = nullptr;
+    uint64_t changes_ = 0;
+    int32_t plainSearches_ = 0;
+    std::vector<Slot> slots_;
+};
+thread_local ListPlaces gListPlaces;
 
 }  // namespace
 
@@ -162,7 +239,7 @@ int32_t UnitRefOf(const BaseObject* unit)
     if (unit == nullptr)
         return 0;
     if (BattleDataServices* owner = CurrentUnitListOwner()) {
-        int32_t index = IndexIn(owner->UnitList(), unit);
+        int32_t index = gListPlaces.IndexOf(owner->UnitList(), unit);
         if (index >= 0 && index < kUnitListRefs)
             return index + 1;
     }

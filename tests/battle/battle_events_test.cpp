@@ -642,4 +642,53 @@ TEST_F(BattleEventListStreamTest, ListRoundTripsAndACutListLeavesNothing)
     list.Clear(true);
 }
 
+// A long list goes out in blocks: its bytes are still its head and each
+// record as written alone, whatever falls on the blocks' edges.
+TEST_F(BattleEventListStreamTest, ALongListIsItsRecordsOneAfterAnother)
+{
+    auto* tank = Join(new Vehicle);
+    tank->InitFromType(kSherman, kForceUsArmy, 2, 100.0f, 100.0f, 0.0f);
+    auto* squad = Join(new Infantry);
+    squad->InitFromType(kRifleSquad, kForceUsArmy, 2, 110.0f, 100.0f, 0.0f);
+    BattleEventList list;
+    std::vector<uint8_t> expected = {1, 0, 0, 0, 0};
+    for (int32_t i = 0; i < 300; ++i) {
+        BattleEvent* e = list.NewEvent(i, 0);
+        e->x = static_cast<float>(i) * 0.37f;
+        e->y = -static_cast<float>(i);
+        switch (i % 4) {
+        case 0:
+        case 1:
+            e->kind = kBattleEventUnitState;
+            e->state.unit = i % 4 == 0 ? static_cast<Unit*>(tank) : squad;
+            e->state.presence = 1;
+            e->state.speed = static_cast<float>(i) * 0.001f;
+            e->state.areaFire = i % 3 == 0;
+            e->state.areaX = static_cast<float>(i);
+            break;
+        case 2:
+            e->kind = kBattleEventShot;
+            e->shot.shooter = tank;
+            e->shot.target = squad;
+            break;
+        default:
+            e->kind = kBattleEventFeatureDamage;
+            e->featureDamage.damage = static_cast<float>(i);
+            break;
+        }
+        const std::vector<uint8_t> one = WriteOne(*e);
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    expected[3] = 300 >> 8;
+    expected[4] = 300 & 0xff;
+    const std::vector<uint8_t> bytes = scratch.Write([&](FileStream& s) { list.Write(s); });
+    ASSERT_GT(bytes.size(), 2u * 4096u);
+    EXPECT_EQ(bytes, expected);
+    BattleEventList back;
+    ASSERT_TRUE(scratch.Read(bytes, [&](FileStream& s) { back.Read(s); }));
+    EXPECT_EQ(back.Count(), 300);
+    list.Clear(true);
+    back.Clear(true);
+}
+
 }  // namespace

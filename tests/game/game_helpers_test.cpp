@@ -263,6 +263,39 @@ TEST_F(UnitReferences, TheOperationsGroupsCountWhenThereIsOne)
     gBattle = battle;
 }
 
+// A long list asked again and again (past the few plain searches after
+// which the places are laid out) answers as its own order does, and follows
+// the list as it changes.
+TEST_F(UnitReferences, ALongListAskedOftenFollowsItsOrderAndItsChanges)
+{
+    std::vector<FakeUnit> many(300);
+    HandleList& units = battle->units;
+    for (FakeUnit& unit : many)
+        units.Append(&unit);
+    auto expectListOrder = [&](const char* when) {
+        for (int round = 0; round < 3; ++round) {
+            for (FakeUnit& unit : many) {
+                const int32_t index = units.IndexOf(&unit);
+                EXPECT_EQ(UnitRefOf(&unit), index >= 0 ? index + 1 : 0) << when;
+            }
+            EXPECT_EQ(UnitRefOf(&listed[1]), 2) << when;
+            EXPECT_EQ(UnitRefOf(&groupUnits[2]), 10501) << when;  // not in the list: its group
+            EXPECT_EQ(UnitRefOf(&stranger), 0) << when;
+        }
+    };
+    expectListOrder("as built");
+    units.Remove(&many[0], false);  // everything after it moves up
+    expectListOrder("one removed");
+    units.Append(&many[0]);
+    units.Append(&many[10]);        // twice: its first place counts
+    units.Append(&groupUnits[3]);   // in a group and now in the list
+    expectListOrder("appended");
+    EXPECT_EQ(UnitRefOf(&many[10]), units.IndexOf(&many[10]) + 1);
+    EXPECT_EQ(UnitRefOf(&groupUnits[3]), units.Count());
+    units.Clear(false);
+    EXPECT_EQ(UnitRefOf(&many[10]), 0);
+}
+
 TEST_F(UnitReferences, WrittenAndReadBackThroughAStream)
 {
     ScratchFolder scratch;
