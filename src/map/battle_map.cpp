@@ -326,6 +326,16 @@ float BattleMap::GroundHeightAt(float x, float y) const
         const uint16_t v3 = far[0];
         const bool building = (v0 >> 10) >= 31;
         if (((v1 >> 10) >= 31) == building && ((v2 >> 10) >= 31) == building && ((v3 >> 10) >= 31) == building) {
+            // Four corners of one height: the weighted mean is that height
+            // within a few units of the double's last place, which the float
+            // it is rounded to cannot see. A zero comes out positive, as
+            // from the sums.
+            const uint16_t level = v0 & 0x3ff;
+            if ((v1 & 0x3ff) == level && (v2 & 0x3ff) == level && (v3 & 0x3ff) == level) {
+                const float h = DecodeFineHeight(v0);
+                if (std::isfinite(h))
+                    return h + 0.0f;
+            }
             const double weightSum = 0.0 + weights[0] + weights[1] + weights[2] + weights[3];
             const double heightSum = 0.0 + weights[0] * DecodeFineHeight(v0) + weights[1] * DecodeFineHeight(v1) +
                                      weights[2] * DecodeFineHeight(v2) + weights[3] * DecodeFineHeight(v3);

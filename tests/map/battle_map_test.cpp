@@ -1,5 +1,6 @@
 #include "map/battle_map.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -179,19 +180,29 @@ TEST(BattleMap, GroundHeightMatchesThePlainCornerWeights)
     };
     SetRandomSeed(7);
     int32_t buildingEdges = 0;
+    int32_t level = 0;
     for (int n = 0; n < 20000; ++n) {
         const float x = RandomFloat(map->SizeX() + 4.0f) - 2.0f;
         const float y = RandomFloat(map->SizeY() + 4.0f) - 2.0f;
         const float got = map->GroundHeightAt(x, y);
-        ASSERT_EQ(got, plain(x, y)) << x << "," << y;
+        // To the bit: a level zero is a positive zero, as the sums make it.
+        ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(plain(x, y))) << x << "," << y;
         const int32_t i = static_cast<int32_t>(x * 0.5f);
         const int32_t j = static_cast<int32_t>(y * 0.5f);
         if (cells.Contains(i + 1, j + 1) && cells.Contains(i, j) &&
             ((cells.At(i, j) >> 10) >= 31) != ((cells.At(i + 1, j + 1) >> 10) >= 31))
             ++buildingEdges;
+        if (cells.Contains(i + 1, j + 1) && cells.Contains(i, j)) {
+            const int32_t h = cells.At(i, j) & 0x3ff;
+            if ((cells.At(i + 1, j) & 0x3ff) == h && (cells.At(i, j + 1) & 0x3ff) == h &&
+                (cells.At(i + 1, j + 1) & 0x3ff) == h)
+                ++level;
+        }
     }
-    // The points met building edges, where only some corners count.
+    // The points met building edges, where only some corners count, and
+    // level ground, where all four corners are of one height.
     EXPECT_GT(buildingEdges, 20);
+    EXPECT_GT(level, 500);
     for (float edge : {0.0f, 0.005f, map->SizeX() - 0.5f, map->SizeX()})
         EXPECT_EQ(map->GroundHeightAt(edge, edge), plain(edge, edge)) << edge;
 }
