@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 #include <utility>
@@ -243,29 +244,13 @@ inline PathSearcher::Popped PathSearcher::OpenPopSmallest()
     }
 }
 
-// The cell popped next, if no neighbour of this one goes before it, is
-// fetched while this one is expanded: its node and its neighbours' nodes
-// and costs are seldom still in the cache.
-inline void PathSearcher::PrefetchNext()
+// Fetches the line of p[offset], which may lie past the grid's edge: the
+// address is worked out as a number, not as a pointer outside the grid.
+template <class T>
+void PrefetchAt(const T* p, ptrdiff_t offset)
 {
-    const uint64_t next = open_.Peek();
-    if (next == 0)
-        return;
-    const auto x = static_cast<int32_t>(next >> 16 & 0xFFFF);
-    const auto y = static_cast<int32_t>(next & 0xFFFF);
-    const size_t slot = Slot(x, y);
-    const size_t h = static_cast<size_t>(fineH_);
-    const CellWord* const cells = cells_.data();
-    __builtin_prefetch(cells + slot);
-    __builtin_prefetch(cost_ + slot);
-    if (x > 0) {
-        __builtin_prefetch(cells + slot - h);
-        __builtin_prefetch(cost_ + slot - h);
-    }
-    if (x + 1 < fineW_) {
-        __builtin_prefetch(cells + slot + h);
-        __builtin_prefetch(cost_ + slot + h);
-    }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(offset * static_cast<ptrdiff_t>(sizeof(T)));
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 // One move's price, as the cost map has it; a route's cost stays below
@@ -404,14 +389,20 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
             node = Word(kUnreachable, kNoParent, false);
             return true;
         }
-        // The cell's node and its entry's inner node, both from the freed
-        // stack when it holds two (the search gives up at the first that
-        // fails, so the node is written only when both are there).
-        if (freedStack_ >= 2 && openCount_ > 0) {
-            freedStack_ -= 2;
-        } else if (!TakePoolNode() || (openCount_ > 0 && !TakePoolNode())) {
+        // The cell's node and, unless the open set is empty, its entry's
+        // inner node: freed ones first, then fresh ones, counted without a
+        // branch on where they come from. Should the fresh ones run out,
+        // the pool stands as after the takes that worked, and the node is
+        // not written.
+        const int32_t need = openCount_ > 0 ? 2 : 1;
+        const int32_t fromFreed = std::min(freedStack_, need);
+        const int32_t fresh = freshUsed_ + need - fromFreed;
+        freedStack_ -= fromFreed;
+        if (__builtin_expect(fresh > poolCapacity_ - 1, 0)) {
+            freshUsed_ = std::max(freshUsed_, poolCapacity_ - 1);
             return false;
         }
+        freshUsed_ = fresh;
         node = Word(newG, back, true);
         ++openCount_;
         // Last, so that the queue's rare calls end this one.
@@ -485,6 +476,13 @@ inline bool PathSearcher::OrdinaryMoves(int32_t x, int32_t y, size_t slot, int32
             CellWord& n = node[offset];
             if (__builtin_expect(base + kStepCosts.shifted[kind][k] >= n, 1))
                 return true;
+            // A cell reached now is expanded about a front's width of
+            // cells later; the cells beyond it the same way are first read
+            // then, from columns the search has not been in, so they are
+            // fetched now to be there in time.
+            PrefetchAt(node, 2 * offset);
+            PrefetchAt(cost, 2 * offset);
+            PrefetchAt(node, 3 * offset);
             return Improve(n, x + dx, y + dy, g + kStepCosts.cost[kind][k], kBackSteps[I]);
         };
         return [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
@@ -555,6 +553,9 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
         CellWord& n = node[offset];
         if (__builtin_expect(base + kStepCosts.shifted[row][k] >= n, 1))
             return true;
+        // As for the eight neighbours: what lies beyond, the same way.
+        PrefetchAt(node, 2 * offset);
+        PrefetchAt(cost, 2 * offset);
         return Improve(n, x + dx, y + dy, g + kStepCosts.cost[row][k], ParentStep(-dx, -dy));
     };
     // Direction d is open when its cell three ahead lies in a collapsed
@@ -648,7 +649,6 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     while (openCount_ > 0) {
         const Popped at = OpenPopSmallest();
         OpenRemoved();
-        PrefetchNext();
         const int32_t x = at.x;
         const int32_t y = at.y;
         const int32_t g = at.g;

@@ -128,7 +128,6 @@ private:
         int32_t g;
     };
     Popped OpenPopSmallest();
-    void PrefetchNext();
     void ExpandBlock(MapGrid<uint8_t>& costMap, int32_t x, int32_t y, SavedBlock& save);
     void RestoreBlocks(MapGrid<uint8_t>& costMap);
     // The moves out of an expanded cell; each is false when the pool ran out.

@@ -81,16 +81,6 @@ public:
         return top;
     }
 
-    // The order the next Pop would give, or 0 when empty; the caller only
-    // prefetches with it.
-    uint64_t Peek()
-    {
-        if (inBuckets_ == 0)
-            return overflowTop_ == kNone ? 0 : overflowTop_;
-        const uint64_t top = buckets_[LowestBucket()].back();
-        return std::min(top, overflowTop_);
-    }
-
     size_t MemoryBytes() const
     {
         size_t bytes = overflow_.capacity() * sizeof(uint64_t) + buckets_.capacity() * sizeof(buckets_[0]);
@@ -236,6 +226,36 @@ private:
             return;
         }
         uint64_t* const v = list.data();
+        // Up to four, the most common, by exchanges without a branch on
+        // the values, as they fall in no order a branch could learn.
+        if (n <= 4) {
+            auto exchange = [v](size_t i, size_t j) {
+                const uint64_t a = v[i];
+                const uint64_t b = v[j];
+                v[i] = a > b ? a : b;
+                v[j] = a > b ? b : a;
+            };
+            switch (n) {
+            case 4:
+                exchange(0, 1);
+                exchange(2, 3);
+                exchange(0, 2);
+                exchange(1, 3);
+                exchange(1, 2);
+                break;
+            case 3:
+                exchange(0, 1);
+                exchange(1, 2);
+                exchange(0, 1);
+                break;
+            case 2:
+                exchange(0, 1);
+                break;
+            default:
+                break;
+            }
+            return;
+        }
         for (size_t i = 1; i < n; ++i) {
             const uint64_t x = v[i];
             size_t j = i;
