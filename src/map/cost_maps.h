@@ -23,9 +23,19 @@ public:
     // Every map goes; the next build creates and computes its class again.
     void Release();
 
+    // What the builder keeps of a class's last computation, for itself
+    // alone: bytes and a key of the inputs they came from. Release leaves
+    // them; they go with the map. Null for a class out of range.
+    struct Kept {
+        MapGrid<uint8_t> bytes;
+        uint64_t key[2] = {};
+    };
+    Kept* KeptFor(int32_t movementClass) { return IsClass(movementClass) ? &kept_[movementClass] : nullptr; }
+
 private:
     static bool IsClass(int32_t movementClass) { return movementClass >= 0 && movementClass < kClasses; }
 
     std::unique_ptr<MapGrid<uint8_t>> maps_[kClasses];
     bool computed_[kClasses] = {};
+    Kept kept_[kClasses];
 };
