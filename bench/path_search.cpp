@@ -1,7 +1,8 @@
 // Cost maps and the path search: searches on a 200 x 200-cell generated map
 // per movement class, a failing search and the fixed overhead on a
 // 250 x 250-cell map, the build of each class's map there with fires and
-// minefields, and the memory all of it holds.
+// minefields (in full, and again with the terrain unchanged), and the
+// memory all of it holds.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -275,6 +276,7 @@ void BM_BuildCostMap250(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         BuildCostMaps(*big.map, 1, kAllMovementClasses, 4407, {});
+        ForgetKeptCostMaps(*big.map);
         state.ResumeTiming();
         BuildCostMaps(*big.map, 1, movementClass, 4407, big.minefields);
     }
@@ -285,6 +287,26 @@ void BM_BuildCostMap250(benchmark::State& state)
     state.counters["collapsed_pct"] = 100.0 * static_cast<double>(collapsed) / static_cast<double>(cost.Count());
 }
 BENCHMARK(BM_BuildCostMap250)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The same build again after a release, the terrain and the conditions
+// unchanged: the ground costs are taken as kept, fires and minefields
+// marked anew.
+void BM_RebuildCostMap250(benchmark::State& state)
+{
+    const int32_t movementClass = static_cast<int32_t>(state.range(0));
+    BigMap& big = Map250();
+    if (big.map == nullptr) {
+        state.SkipWithError("the map was not built");
+        return;
+    }
+    ReleaseCostMaps(*big.map);
+    BuildCostMaps(*big.map, 1, movementClass, 4407, big.minefields);
+    for (auto _ : state) {
+        ReleaseCostMaps(*big.map);
+        BuildCostMaps(*big.map, 1, movementClass, 4407, big.minefields);
+    }
+}
+BENCHMARK(BM_RebuildCostMap250)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // All five maps and the searcher after a failing search, on the largest map.
 void BM_PeakMemory250(benchmark::State& state)

@@ -1,6 +1,7 @@
 #include "ai/cost_map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "foundation/truncate.h"
@@ -137,17 +138,78 @@ bool AnyNeighbour(int32_t x, int32_t y, int32_t w, int32_t h, F f)
     return false;
 }
 
-// Raises the cells of the area from (x0, y0) onward to 254, inside the grid.
+// Each 0/1 byte as 0x00/0xff, to select bytes without a branch.
+inline uint8_t AllBits(uint8_t flag)
+{
+    return static_cast<uint8_t>(0u - flag);
+}
+
+// The passes read each column (x) of the map as a run of bytes over y.
+// Scratch columns carry pad bytes at both ends (never a wall, never dear),
+// so the first and the last rows need no bounds test; a column beyond the
+// grid's edge is a column of pads.
+class Columns {
+public:
+    Columns(int32_t h, int32_t pad, int32_t count)
+        : h_(h), pad_(pad), stride_(static_cast<size_t>(h) + 2 * static_cast<size_t>(pad)),
+          bytes_(stride_ * static_cast<size_t>(count + 1), 0)
+    {
+    }
+    // The first row of scratch column k; rows -pad..h-1+pad are readable.
+    uint8_t* Row0(int32_t k) { return bytes_.data() + stride_ * static_cast<size_t>(k + 1) + static_cast<size_t>(pad_); }
+    // Rows of a column beyond the grid.
+    const uint8_t* Outside() const { return bytes_.data() + pad_; }
+
+private:
+    int32_t h_;
+    int32_t pad_;
+    size_t stride_;
+    std::vector<uint8_t> bytes_;
+};
+
+// Raises the cells of [xa, xb) x [ya, yb), inside the grid, to 254. A
+// collapsed block the area reaches is first opened again (every cell back
+// to the block's common cost): marks then give what they would have given
+// before the collapse, and the block would not have collapsed.
 void MarkAvoidArea(MapGrid<uint8_t>& map, int32_t x0, int32_t y0)
 {
+    const int32_t w = map.SizeX();
+    const int32_t h = map.SizeY();
     const int32_t xa = std::max(x0, 0);
-    const int32_t xb = std::min(x0 + kAreaSize, map.SizeX());
+    const int32_t xb = std::min(x0 + kAreaSize, w);
     const int32_t ya = std::max(y0, 0);
-    const int32_t yb = std::min(y0 + kAreaSize, map.SizeY());
-    for (int32_t x = xa; x < xb; ++x)
+    const int32_t yb = std::min(y0 + kAreaSize, h);
+    if (xa >= xb || ya >= yb)
+        return;
+    // Only whole blocks collapse; no terrain price is 5, so cell (1, 1)
+    // tells a collapsed block.
+    for (int32_t bx = xa - xa % kCostBlock; bx < xb && bx + kCostBlock <= w; bx += kCostBlock) {
+        for (int32_t by = ya - ya % kCostBlock; by < yb && by + kCostBlock <= h; by += kCostBlock) {
+            if (map.At(bx + 1, by + 1) != kCostCollapsed)
+                continue;
+            const uint8_t v = map.At(bx + kKeptOffsets[0], by + kKeptOffsets[0]);
+            for (int32_t i = 0; i < kCostBlock; ++i)
+                std::memset(&map.At(bx + i, by), v, kCostBlock);
+        }
+    }
+    for (int32_t x = xa; x < xb; ++x) {
+        uint8_t* column = &map.At(x, 0);
         for (int32_t y = ya; y < yb; ++y)
-            if (map.At(x, y) < kCostAvoid)
-                map.At(x, y) = kCostAvoid;
+            column[y] = std::max(column[y], kCostAvoid);
+    }
+}
+
+// Only the inner cells of a bridge deck stay open.
+void CloseDeckEdges(const MapGrid<uint16_t>& fine, int32_t x, uint8_t* out)
+{
+    const int32_t w = fine.SizeX();
+    const int32_t h = fine.SizeY();
+    const uint16_t* types = &fine.At(x, 0);
+    for (int32_t y = 0; y < h; ++y)
+        if (IsBridgeDeck(TerrainTypeOf(types[y])) && AnyNeighbour(x, y, w, h, [&](int32_t i, int32_t j) {
+                return !IsBridgeType(TerrainTypeOf(fine.At(i, j)));
+            }))
+            out[y] = kCostImpassable;
 }
 
 void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInputs& in)
@@ -156,9 +218,11 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
     // Every type's price under the battle's conditions, then one look-up a
-    // cell.
+    // cell; bit 8 flags a deck type, so that only columns holding a deck
+    // look at neighbours.
     const int32_t steps = GroundSteps(in.groundCondition);
-    uint8_t costs[64];
+    constexpr uint16_t kDeckFlag = 0x100;
+    uint16_t entries[64];
     for (int32_t type = 0; type < 64; ++type) {
         uint8_t cost = TerrainCost(type, movementClass);
         if (movementClass >= 2) {
@@ -169,70 +233,62 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
                 cost = SoftGroundCost(type, movementClass, steps, cost);
             }
         }
-        costs[type] = cost;
+        entries[type] = static_cast<uint16_t>(cost | (IsBridgeDeck(type) ? kDeckFlag : 0));
     }
-    for (int32_t x = w - 1; x >= 0; --x) {
+    for (int32_t x = 0; x < w; ++x) {
         const uint16_t* types = &fine.At(x, 0);
         uint8_t* out = &map.At(x, 0);
-        for (int32_t y = h - 1; y >= 0; --y) {
-            const int32_t type = TerrainTypeOf(types[y]);
-            uint8_t cost = costs[type];
-            // Only the inner cells of a bridge deck stay open.
-            if (IsBridgeDeck(type) && AnyNeighbour(x, y, w, h, [&](int32_t i, int32_t j) {
-                    return !IsBridgeType(TerrainTypeOf(fine.At(i, j)));
-                }))
-                cost = kCostImpassable;
-            out[y] = cost;
+        uint16_t flags = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            const uint16_t entry = entries[TerrainTypeOf(types[y])];
+            flags |= entry;
+            out[y] = static_cast<uint8_t>(entry);
         }
+        if ((flags & kDeckFlag) != 0)
+            CloseDeckEdges(fine, x, out);
+    }
+}
+
+// Column x's corners from the bytes of x - 1 and x as they were before
+// the pass (marks do not count during it) and of x + 1, not reached yet.
+void CornerColumn(uint8_t* __restrict out, const uint8_t* __restrict self, const uint8_t* __restrict left,
+                  const uint8_t* __restrict right, int32_t h)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t alongX = static_cast<uint8_t>((left[y] == kCostImpassable) | (right[y] == kCostImpassable));
+        const uint8_t alongY =
+            static_cast<uint8_t>((self[y - 1] == kCostImpassable) | (self[y + 1] == kCostImpassable));
+        out[y] = static_cast<uint8_t>(self[y] | AllBits(alongX & alongY));
     }
 }
 
 // A cell with impassable neighbours on both axes is a corner that a
 // diagonal step would cut.
-void CornerPass(MapGrid<uint8_t>& map, std::vector<uint8_t*>& marks)
+void CornerPass(MapGrid<uint8_t>& map)
 {
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
-    marks.clear();
-    for (int32_t x = w - 1; x >= 0; --x) {
+    Columns scratch(h, 1, 2);
+    uint8_t* before = scratch.Row0(0);
+    uint8_t* self = scratch.Row0(1);
+    for (int32_t x = 0; x < w; ++x) {
         uint8_t* column = &map.At(x, 0);
-        const uint8_t* left = x > 0 ? column - h : nullptr;
-        const uint8_t* right = x + 1 < w ? column + h : nullptr;
-        for (int32_t y = h - 1; y >= 0; --y) {
-            if (column[y] == kCostImpassable)
-                continue;
-            const bool alongX = (left != nullptr && left[y] == kCostImpassable) ||
-                                (right != nullptr && right[y] == kCostImpassable);
-            if (!alongX)
-                continue;
-            if ((y > 0 && column[y - 1] == kCostImpassable) || (y + 1 < h && column[y + 1] == kCostImpassable))
-                marks.push_back(&column[y]);
-        }
-    }
-    for (uint8_t* cell : marks)
-        *cell = kCostImpassable;
-}
-
-// Whether each row of a column has a cell matching the test in its own
-// column or the two beside it.
-template <class Test>
-void RowsNear(const MapGrid<uint8_t>& map, int32_t x, std::vector<uint8_t>& near, Test test)
-{
-    const int32_t w = map.SizeX();
-    const int32_t h = map.SizeY();
-    near.assign(static_cast<size_t>(h), 0);
-    for (int32_t i = std::max(x - 1, 0); i <= std::min(x + 1, w - 1); ++i) {
-        const uint8_t* column = &map.At(i, 0);
-        for (int32_t y = 0; y < h; ++y)
-            near[static_cast<size_t>(y)] |= test(column[y]) ? 1 : 0;
+        std::memcpy(self, column, static_cast<size_t>(h));
+        CornerColumn(column, self, x > 0 ? before : scratch.Outside(), x + 1 < w ? column + h : scratch.Outside(), h);
+        std::swap(before, self);
     }
 }
 
-bool NearRow(const std::vector<uint8_t>& near, int32_t y)
+void MarginColumn(uint8_t* __restrict column, uint8_t* __restrict near, const uint8_t* __restrict left,
+                  const uint8_t* __restrict right, int32_t h)
 {
-    const int32_t h = static_cast<int32_t>(near.size());
-    return near[static_cast<size_t>(y)] != 0 || (y > 0 && near[static_cast<size_t>(y - 1)] != 0) ||
-           (y + 1 < h && near[static_cast<size_t>(y + 1)] != 0);
+    for (int32_t y = 0; y < h; ++y)
+        near[y] = static_cast<uint8_t>((left[y] == kCostImpassable) | (column[y] == kCostImpassable) |
+                                       (right[y] == kCostImpassable));
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t margin = static_cast<uint8_t>(AllBits(near[y - 1] | near[y] | near[y + 1]) & kMarginCost);
+        column[y] = std::max(column[y], margin);
+    }
 }
 
 void MarginPass(MapGrid<uint8_t>& map)
@@ -241,39 +297,64 @@ void MarginPass(MapGrid<uint8_t>& map)
     const int32_t h = map.SizeY();
     // Raising cells to 220 makes no new 255, so the columns' walls can be
     // read as the pass goes.
-    std::vector<uint8_t> near;
-    for (int32_t x = w - 1; x >= 0; --x) {
-        RowsNear(map, x, near, [](uint8_t k) { return k == kCostImpassable; });
+    Columns scratch(h, 1, 1);
+    for (int32_t x = 0; x < w; ++x) {
         uint8_t* column = &map.At(x, 0);
-        for (int32_t y = h - 1; y >= 0; --y)
-            if (column[y] < kMarginCost && NearRow(near, y))
-                column[y] = kMarginCost;
+        MarginColumn(column, scratch.Row0(0), x > 0 ? column - h : scratch.Outside(),
+                     x + 1 < w ? column + h : scratch.Outside(), h);
     }
 }
 
 // Two rings along each edge of a cheap road cost 18, so that vehicles keep
-// to its middle.
-void RoadEdgePass(MapGrid<uint8_t>& map, int32_t threshold, std::vector<uint8_t*>& marks)
+// to its middle. The second ring is what the first ring's marks reach, so
+// together: a cheap cell with a dear one at most two steps away on both
+// axes becomes 18.
+void RoadEdgePass(MapGrid<uint8_t>& map, int32_t threshold)
 {
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
-    std::vector<uint8_t> near;
-    for (int ring = 0; ring < 2; ++ring) {
-        marks.clear();
-        for (int32_t x = w - 1; x >= 0; --x) {
-            uint8_t* column = &map.At(x, 0);
-            bool cheap = false;
-            for (int32_t y = 0; y < h && !cheap; ++y)
-                cheap = column[y] <= threshold;
-            if (!cheap)
-                continue;
-            RowsNear(map, x, near, [threshold](uint8_t k) { return k > threshold; });
-            for (int32_t y = h - 1; y >= 0; --y)
-                if (column[y] <= threshold && NearRow(near, y))
-                    marks.push_back(&column[y]);
+    constexpr int32_t kReach = 2;
+    constexpr int32_t kWindow = 2 * kReach + 1;
+    // Whether each cell of the columns x - 2 .. x + 2 was dear before the
+    // pass; a column's flags are taken before the column is marked.
+    Columns scratch(h, kReach, kWindow + 1);
+    uint8_t* window[kWindow];
+    for (int32_t k = 0; k < kWindow; ++k)
+        window[k] = scratch.Row0(k);
+    uint8_t* nearby = scratch.Row0(kWindow);
+    const auto takeDear = [&](uint8_t* dear, int32_t x) {
+        if (x >= w) {
+            std::memset(dear, 0, static_cast<size_t>(h));
+            return;
         }
-        for (uint8_t* cell : marks)
-            *cell = kRoadEdgeCost;
+        const uint8_t* column = &map.At(x, 0);
+        for (int32_t y = 0; y < h; ++y)
+            dear[y] = static_cast<uint8_t>(column[y] > threshold);
+    };
+    for (int32_t k = kReach; k < kWindow; ++k)
+        takeDear(window[k], k - kReach);
+    for (int32_t x = 0; x < w; ++x) {
+        uint8_t* __restrict column = &map.At(x, 0);
+        uint8_t* __restrict across = nearby;
+        const uint8_t* __restrict d0 = window[0] - kReach;
+        const uint8_t* __restrict d1 = window[1] - kReach;
+        const uint8_t* __restrict d2 = window[2] - kReach;
+        const uint8_t* __restrict d3 = window[3] - kReach;
+        const uint8_t* __restrict d4 = window[4] - kReach;
+        for (int32_t y = 0; y < h + 2 * kReach; ++y)
+            across[y - kReach] = static_cast<uint8_t>(d0[y] | d1[y] | d2[y] | d3[y] | d4[y]);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t dear = static_cast<uint8_t>(across[y - 2] | across[y - 1] | across[y] | across[y + 1] |
+                                                      across[y + 2]);
+            const uint8_t cheap = static_cast<uint8_t>(column[y] <= threshold);
+            const uint8_t edge = AllBits(dear & cheap);
+            column[y] = static_cast<uint8_t>((column[y] & ~edge) | (kRoadEdgeCost & edge));
+        }
+        uint8_t* oldest = window[0];
+        for (int32_t k = 0; k + 1 < kWindow; ++k)
+            window[k] = window[k + 1];
+        window[kWindow - 1] = oldest;
+        takeDear(oldest, x + kReach + 1);
     }
 }
 
@@ -281,10 +362,26 @@ void RoadEdgePass(MapGrid<uint8_t>& map, int32_t threshold, std::vector<uint8_t*
 // 10y..10y+10.
 void FirePass(MapGrid<uint8_t>& map, const MapGrid<uint8_t>& fire)
 {
-    for (int32_t x = fire.SizeX() - 1; x >= 0; --x)
+    for (int32_t x = fire.SizeX() - 1; x >= 0; --x) {
+        const uint8_t* burning = &fire.At(x, 0);
         for (int32_t y = fire.SizeY() - 1; y >= 0; --y)
-            if (fire.At(x, y) != 0)
+            if (burning[y] != 0)
                 MarkAvoidArea(map, kCostBlock * x, kCostBlock * y);
+    }
+}
+
+// Whether every cell of the 10 x 10 block holds v.
+bool UniformBlock(const MapGrid<uint8_t>& map, int32_t bx, int32_t by, uint8_t v)
+{
+    for (int32_t i = 0; i < kCostBlock; ++i) {
+        const uint8_t* cells = &map.At(bx + i, by);
+        uint8_t differ = 0;
+        for (int32_t j = 0; j < kCostBlock; ++j)
+            differ |= static_cast<uint8_t>(cells[j] ^ v);
+        if (differ != 0)
+            return false;
+    }
+    return true;
 }
 
 void CollapsePass(MapGrid<uint8_t>& map)
@@ -292,22 +389,39 @@ void CollapsePass(MapGrid<uint8_t>& map)
     for (int32_t bx = (map.SizeX() / kCostBlock - 1) * kCostBlock; bx >= 0; bx -= kCostBlock) {
         for (int32_t by = (map.SizeY() / kCostBlock - 1) * kCostBlock; by >= 0; by -= kCostBlock) {
             const uint8_t v = map.At(bx + 1, by + 1);
-            if (v >= kCollapseLimit)
-                continue;
-            bool uniform = true;
-            for (int32_t i = 0; i < kCostBlock && uniform; ++i)
-                for (int32_t j = 0; j < kCostBlock && uniform; ++j)
-                    uniform = map.At(bx + i, by + j) == v;
-            if (!uniform)
+            if (v >= kCollapseLimit || !UniformBlock(map, bx, by, v))
                 continue;
             for (int32_t i = 0; i < kCostBlock; ++i)
-                for (int32_t j = 0; j < kCostBlock; ++j)
-                    map.At(bx + i, by + j) = kCostCollapsed;
+                std::memset(&map.At(bx + i, by), kCostCollapsed, kCostBlock);
             for (int32_t i : kKeptOffsets)
                 for (int32_t j : kKeptOffsets)
                     map.At(bx + i, by + j) = v;
         }
     }
+}
+
+// Passes 1 to 4 and the collapse: what the terrain, the class and the
+// conditions give, before fires and minefields.
+void ComputeGroundCosts(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInputs& inputs)
+{
+    TerrainPass(map, movementClass, inputs);
+    CornerPass(map);
+    MarginPass(map);
+    if (movementClass >= 2)
+        RoadEdgePass(map, GroundSteps(inputs.groundCondition) == 2 ? 12 : 10);
+    CollapsePass(map);
+}
+
+// Fires and minefields on a map of ground costs. Their marks go on after
+// the collapse, which opens the blocks they reach: the bytes are those of
+// marking first and collapsing after, since a block with a mark is never
+// uniform below 128.
+void MarkFiresAndMinefields(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInputs& inputs)
+{
+    if (inputs.fire != nullptr)
+        FirePass(map, *inputs.fire);
+    for (const MinefieldRecord& minefield : inputs.minefields)
+        MarkMinefieldInCostMap(map, movementClass, inputs.ownSide, minefield);
 }
 
 }  // namespace
@@ -337,18 +451,25 @@ void ComputeCostMap(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapI
 {
     if (inputs.fine == nullptr || inputs.fine->SizeX() != map.SizeX() || inputs.fine->SizeY() != map.SizeY())
         return;
-    std::vector<uint8_t*> marks;
-    TerrainPass(map, movementClass, inputs);
-    CornerPass(map, marks);
-    MarginPass(map);
-    if (movementClass >= 2)
-        RoadEdgePass(map, GroundSteps(inputs.groundCondition) == 2 ? 12 : 10, marks);
-    if (inputs.fire != nullptr)
-        FirePass(map, *inputs.fire);
-    for (const MinefieldRecord& minefield : inputs.minefields)
-        MarkMinefieldInCostMap(map, movementClass, inputs.ownSide, minefield);
-    CollapsePass(map);
+    ComputeGroundCosts(map, movementClass, inputs);
+    MarkFiresAndMinefields(map, movementClass, inputs);
 }
+
+namespace {
+
+// The key of a class's ground costs: the fine grid (its stamp changes with
+// every write of it and is never the same for two grids) and the
+// conditions the passes before fires and minefields read. The own-side
+// flag and the date count only through the bocage rule.
+void GroundKey(const BattleMap& map, int32_t movementClass, const CostMapInputs& inputs, uint64_t (&key)[2])
+{
+    const bool bocageOpen = movementClass == 2 && inputs.ownSide == 1 && inputs.date >= kBocageOpenDate;
+    key[0] = map.HeightsStamp();
+    key[1] = 1u | static_cast<uint64_t>(GroundSteps(inputs.groundCondition)) << 1 |
+             static_cast<uint64_t>(bocageOpen) << 3;
+}
+
+}  // namespace
 
 void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32_t date,
                    std::span<const MinefieldRecord> minefields)
@@ -373,10 +494,33 @@ void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32
     inputs.date = date;
     inputs.ownSide = ownSide;
     inputs.minefields = minefields;
-    ComputeCostMap(*grid, movementClass, inputs);
+    // A map is released after every re-planning, yet its ground costs stay
+    // what they were while the terrain and the conditions do: kept bytes
+    // under an equal key are the bytes the passes would give.
+    uint64_t key[2];
+    GroundKey(map, movementClass, inputs, key);
+    CostMaps::Kept& kept = *maps.KeptFor(movementClass);
+    if (kept.key[0] == key[0] && kept.key[1] == key[1] && kept.bytes.SizeX() == grid->SizeX() &&
+        kept.bytes.SizeY() == grid->SizeY()) {
+        std::memcpy(grid->Data(), kept.bytes.Data(), grid->Count());
+    } else {
+        ComputeGroundCosts(*grid, movementClass, inputs);
+        if (kept.bytes.SizeX() != grid->SizeX() || kept.bytes.SizeY() != grid->SizeY())
+            kept.bytes.Allocate(grid->SizeX(), grid->SizeY());
+        std::memcpy(kept.bytes.Data(), grid->Data(), grid->Count());
+        kept.key[0] = key[0];
+        kept.key[1] = key[1];
+    }
+    MarkFiresAndMinefields(*grid, movementClass, inputs);
 }
 
 void ReleaseCostMaps(BattleMap& map)
 {
     map.PathCostMaps().Release();
+}
+
+void ForgetKeptCostMaps(BattleMap& map)
+{
+    for (int32_t c = 0; c < kMovementClassCount; ++c)
+        *map.PathCostMaps().KeptFor(c) = CostMaps::Kept{};
 }

@@ -61,6 +61,10 @@ void MarkMinefieldInCostMap(MapGrid<uint8_t>& map, int32_t movementClass, int32_
 void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32_t date,
                    std::span<const MinefieldRecord> minefields);
 void ReleaseCostMaps(BattleMap& map);
+// A build keeps, beside the map, what fires and minefields do not change
+// and takes it again while the terrain and the conditions stay the same.
+// This drops it: the next build of every class computes in full.
+void ForgetKeptCostMaps(BattleMap& map);
 
 inline uint8_t CostMapAt(const MapGrid<uint8_t>& map, int32_t x, int32_t y)
 {

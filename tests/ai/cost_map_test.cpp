@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,114 @@ TEST_F(CostMapBuild, ComputedMapIsKeptUntilRenewedOrReleased)
         EXPECT_EQ(maps.Map(c), nullptr);
     BuildCostMaps(map_, 0, 7, 4406, {});  // no such class
     EXPECT_EQ(maps.Map(0), nullptr);
+}
+
+// The builder's map against one computed afresh from the same inputs.
+MapGrid<uint8_t> Fresh(const BattleMap& map, int32_t movementClass, int32_t ownSide, int32_t date,
+                       std::span<const MinefieldRecord> minefields)
+{
+    CostMapInputs in;
+    in.fine = &map.FineGrid();
+    in.fire = &map.FireGrid();
+    in.groundCondition = GetMapServices().WeatherCode();
+    in.date = date;
+    in.ownSide = ownSide;
+    in.minefields = minefields;
+    MapGrid<uint8_t> fresh;
+    fresh.Allocate(map.FineWidth(), map.FineHeight());
+    ComputeCostMap(fresh, movementClass, in);
+    return fresh;
+}
+
+bool SameBytes(const MapGrid<uint8_t>& a, const MapGrid<uint8_t>& b)
+{
+    return a.SizeX() == b.SizeX() && a.SizeY() == b.SizeY() &&
+           std::equal(a.Data(), a.Data() + a.Count(), b.Data());
+}
+
+// Bocage, a road, water with a bridge: every class and both sides see
+// something of their own.
+void PaintCountryside(BattleMap& map)
+{
+    for (int32_t y = 0; y < 8; ++y) {
+        map.FillFineCell(4, y, kTerrainBocage, 0.0f);
+        map.FillFineCell(9, y, kTerrainPavedRoad, 0.0f);
+    }
+    for (int32_t x = 0; x < 20; ++x)
+        map.FillFineCell(x, 12, x == 9 ? kTerrainBridge : kTerrainWater, 0.0f);
+}
+
+// A map is released after every re-planning; the next build may take what
+// it kept, so after each change a battle can make between two builds the
+// map must still be the one the passes give.
+TEST_F(CostMapBuild, EveryRebuildGivesTheMapOfTheInputsOfItsMoment)
+{
+    PaintCountryside(map_);
+    std::vector<MinefieldRecord> fields = {{5, 1, 1, 150.0f, 150.0f}, {4, 0, 1, 90.0f, 210.0f}};
+    int32_t date = 4406;
+    BattleMap second;
+    ASSERT_TRUE(second.LoadBlank());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as painted", [] {}},
+        {"the same again", [] {}},
+        {"a crater on the road", [&] { map_.SetFineCellType(95, 40, kTerrainHoleOpen, kTerrainHoleOpen << 10, 0); }},
+        {"a fire", [&] { map_.FireGrid().At(9, 3) = 1; }},
+        {"a minefield spotted", [&] { fields[0].spottedLevel = 2; fields[1].spottedLevel = 2; }},
+        {"wet ground", [&] { services_.weather = 4; }},
+        {"very muddy ground", [&] { services_.weather = 8; }},
+        {"July 1944", [&] { date = 4407; }},
+        {"the fire out", [&] { map_.FireGrid().At(9, 3) = 0; }},
+        {"the bridge gone", [&] { map_.FillFineCell(9, 12, kTerrainDestroyedBridge, 0.0f); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (int32_t c = 0; c < kMovementClassCount; ++c) {
+            for (int32_t side = 0; side < 2; ++side) {
+                ReleaseCostMaps(map_);
+                BuildCostMaps(map_, side, c, date, fields);
+                ASSERT_TRUE(SameBytes(*map_.PathCostMaps().Map(c), Fresh(map_, c, side, date, fields)))
+                    << step.what << ": class " << c << " side " << side;
+            }
+        }
+    }
+    // Another battle's map keeps its own.
+    PaintCountryside(second);
+    second.FillFineCell(3, 3, kTerrainWoods, 0.0f);
+    for (int32_t c = 0; c < kMovementClassCount; ++c) {
+        BuildCostMaps(second, 1, c, date, fields);
+        EXPECT_TRUE(SameBytes(*second.PathCostMaps().Map(c), Fresh(second, c, 1, date, fields))) << "class " << c;
+    }
+}
+
+// A kept map is what a rebuild starts from while nothing it came from
+// changed, and is dropped by any write of the terrain.
+TEST_F(CostMapBuild, KeptGroundCostsServeUntilTheTerrainChanges)
+{
+    PaintCountryside(map_);
+    BuildCostMaps(map_, 1, 0, 4406, {});
+    const uint8_t painted = map_.PathCostMaps().Map(0)->At(0, 0);
+    CostMaps::Kept& kept = *map_.PathCostMaps().KeptFor(0);
+    ASSERT_EQ(kept.bytes.At(0, 0), painted);
+    kept.bytes.At(0, 0) = 99;  // a mark only a reuse can show
+    ReleaseCostMaps(map_);
+    BuildCostMaps(map_, 0, 0, 4501, {});  // side and date do not count for infantry
+    EXPECT_EQ(map_.PathCostMaps().Map(0)->At(0, 0), 99);
+
+    // Even a write of the value a cell already holds.
+    map_.SetFineCellType(300, 300, kTerrainOpen, 0, 0);
+    ReleaseCostMaps(map_);
+    BuildCostMaps(map_, 0, 0, 4501, {});
+    EXPECT_EQ(map_.PathCostMaps().Map(0)->At(0, 0), painted);
+
+    kept.bytes.At(0, 0) = 99;
+    ForgetKeptCostMaps(map_);
+    ReleaseCostMaps(map_);
+    BuildCostMaps(map_, 0, 0, 4501, {});
+    EXPECT_EQ(map_.PathCostMaps().Map(0)->At(0, 0), painted);
 }
 
 }  // namespace
