@@ -290,10 +290,14 @@ TEST_F(ResultsScreenTest, SingleBattle)
     const int32_t menFit = battle.results.menFit[0];
     EXPECT_TRUE(Has(texts, "Hommes OK: " + std::to_string(menFit)));
 
-    // Shown again, the old pane goes first.
-    Pane* first = battle.reportPanel;
+    // Shown again, the old pane goes first: the screen still holds one.
+    Pane* root = battle.reportPanel->Parent();
+    ASSERT_NE(root, nullptr);
+    const int32_t panes = root->ChildCount();
     battle.ShowBattleResults(false, false);
-    EXPECT_NE(battle.reportPanel, first);
+    ASSERT_NE(battle.reportPanel, nullptr);
+    EXPECT_EQ(battle.reportPanel->Parent(), root);
+    EXPECT_EQ(root->ChildCount(), panes);
 }
 
 // The results screen of a single battle on a 1024-pixel screen, as drawn

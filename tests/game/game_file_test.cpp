@@ -103,11 +103,13 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
 
     std::string saved = Fields();
     ClearFields();
+    // A new battle replaces the old one; its address may be the old one's.
+    const int made = gFakeCalls.battlesMade;
     ASSERT_TRUE(Load(path));
     EXPECT_TRUE(log.empty()) << log.front();
     StreamingBattle* battle = Battle();
     ASSERT_NE(battle, nullptr);
-    EXPECT_NE(battle, current);
+    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
     EXPECT_EQ(battle->turn, 3);
     EXPECT_EQ(battle->lastTurn, 10);
     EXPECT_FALSE(battle->setupPhase);
@@ -602,9 +604,10 @@ TEST_F(GameFileTest, ReloadThroughATemporaryFileMakesTheEditorsBattleAGame)
     battle->setupPhase = true;
     battle->turn = 1;
     gScenarioEditor = new StreamingEditor;
+    const int made = gFakeCalls.battlesMade;
     ASSERT_TRUE(controller->ReloadViaTempFile());
     ASSERT_NE(Battle(), nullptr);
-    EXPECT_NE(Battle(), battle);
+    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
     EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{11, 12, 13}));
     EXPECT_EQ(Battle()->briefings[2], Text("Briefing general\r\nsur deux lignes"));
     EXPECT_EQ(controller->playerMode, 0);
