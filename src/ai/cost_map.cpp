@@ -471,6 +471,19 @@ void GroundKey(const BattleMap& map, int32_t movementClass, const CostMapInputs&
 
 }  // namespace
 
+CostMapInputs CostMapInputsOf(const BattleMap& map, int32_t ownSide, int32_t date,
+                              std::span<const MinefieldRecord> minefields)
+{
+    CostMapInputs inputs;
+    inputs.fine = &map.FineGrid();
+    inputs.fire = &map.FireGrid();
+    inputs.groundCondition = GetMapServices().WeatherCode();
+    inputs.date = date;
+    inputs.ownSide = ownSide;
+    inputs.minefields = minefields;
+    return inputs;
+}
+
 void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32_t date,
                    std::span<const MinefieldRecord> minefields)
 {
@@ -487,13 +500,7 @@ void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass, int32
         grid = maps.Create(movementClass, map.FineWidth(), map.FineHeight());
     // A map being built already counts as computed.
     maps.SetComputed(movementClass, true);
-    CostMapInputs inputs;
-    inputs.fine = &map.FineGrid();
-    inputs.fire = &map.FireGrid();
-    inputs.groundCondition = GetMapServices().WeatherCode();
-    inputs.date = date;
-    inputs.ownSide = ownSide;
-    inputs.minefields = minefields;
+    const CostMapInputs inputs = CostMapInputsOf(map, ownSide, date, minefields);
     // A map is released after every re-planning, yet its ground costs stay
     // what they were while the terrain and the conditions do: kept bytes
     // under an equal key are the bytes the passes would give.

@@ -39,6 +39,10 @@ struct CostMapInputs {
     std::span<const MinefieldRecord> minefields;
 };
 
+// The inputs of a battle map's cost maps as they stand now.
+CostMapInputs CostMapInputsOf(const BattleMap& map, int32_t ownSide, int32_t date,
+                              std::span<const MinefieldRecord> minefields);
+
 // The price of entering a fine cell of a terrain type for a class, before
 // any of the adjustments; 255 for a type outside the table.
 uint8_t TerrainCost(int32_t terrainType, int32_t movementClass);

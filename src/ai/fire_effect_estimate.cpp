@@ -395,6 +395,23 @@ float VehicleFireEffectEstimate(Vehicle& vehicle, Unit& target, int32_t ammoKind
     return mg + main;
 }
 
+void ArmourProfileWeights(bool casemate, bool hullDown, bool turretRow, float hitChance, float hullSide,
+                          float (&weights)[3])
+{
+    if (casemate) {
+        const float k = KillProbabilityCurve(hitChance, hullSide);
+        weights[0] = 0.0f, weights[1] = k, weights[2] = 1.0f - k;
+    } else if (hullDown && turretRow) {
+        weights[0] = 0.73684f, weights[1] = 0.26316f, weights[2] = 0.0f;
+    } else if (hullDown) {
+        weights[0] = 0.0f, weights[1] = 1.0f, weights[2] = 0.0f;
+    } else if (turretRow) {
+        weights[0] = 0.33333f, weights[1] = 0.53333f, weights[2] = 0.13333f;
+    } else {
+        weights[0] = 0.0f, weights[1] = 0.83333f, weights[2] = 0.16667f;
+    }
+}
+
 void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approach, float hitChance, bool hullDown,
                           ArmourProfile& out, float calibre)
 {
@@ -451,18 +468,7 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
     }
 
     float weights[3];
-    if (casemate) {
-        const float k = KillProbabilityCurve(hitChance, hullSide);
-        weights[0] = 0.0f, weights[1] = k, weights[2] = 1.0f - k;
-    } else if (hullDown && turretRow) {
-        weights[0] = 0.73684f, weights[1] = 0.26316f, weights[2] = 0.0f;
-    } else if (hullDown) {
-        weights[0] = 0.0f, weights[1] = 1.0f, weights[2] = 0.0f;
-    } else if (turretRow) {
-        weights[0] = 0.33333f, weights[1] = 0.53333f, weights[2] = 0.13333f;
-    } else {
-        weights[0] = 0.0f, weights[1] = 0.83333f, weights[2] = 0.16667f;
-    }
+    ArmourProfileWeights(casemate, hullDown, turretRow, hitChance, hullSide, weights);
 
     // What every plate question asks alike, asked once: the records, and per
     // aim point its elevation and its bearings off the turret and the hull.

@@ -26,6 +26,11 @@ float FireEffectEstimate(Unit& shooter, Unit& target, int32_t ammoKind, const Es
 // A vehicle's machine gun and main weapon together; may exceed 3.4.
 float VehicleFireEffectEstimate(Vehicle& vehicle, Unit& target, int32_t ammoKind, const EstimateOptions& options);
 
+// The weights of the turret, upper and lower hull rows of a profile: for a
+// casemate they follow the hit chance and the share of hull hits on a side.
+void ArmourProfileWeights(bool casemate, bool hullDown, bool turretRow, float hitChance, float hullSide,
+                          float (&weights)[3]);
+
 // The armour met at each hit location of an armoured vehicle and the share
 // of hits there; other kinds fill nothing.
 void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approach, float hitChance, bool hullDown,

@@ -298,6 +298,17 @@ template <bool kEdge, bool kHaze>
                                                     float& pz, float& v)
 {
     constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
+    // A step through the air alone thins the view only in haze; false where
+    // the view would fall too low, a step left to the caller.
+    const auto throughAir = [&]() [[gnu::always_inline]] {
+        if constexpr (kHaze) {
+            const float next = v * a.stepFactor;
+            if (next < a.lowest)
+                return false;
+            v = next;
+        }
+        return true;
+    };
     for (; n < end; ++n) {
         const int32_t i = static_cast<int32_t>(px * 0.5f);
         const int32_t j = static_cast<int32_t>(py * 0.5f);
@@ -307,12 +318,8 @@ template <bool kEdge, bool kHaze>
         }
         if (pz > a.blockClear[(i >> kShift) * a.blockRows + (j >> kShift)]) {
             // Above all of its block: nothing but the air.
-            if constexpr (kHaze) {
-                const float next = v * a.stepFactor;
-                if (next < a.lowest)
-                    break;
-                v = next;
-            }
+            if (!throughAir())
+                break;
         } else {
             const uint16_t value = a.cells[i * a.cellRows + j];
             const int32_t type = value >> 10;
@@ -321,12 +328,8 @@ template <bool kEdge, bool kHaze>
             const float ground = a.heights[value & 0x3ff];
             if (pz > ground + kObstacleHeights[type]) {
                 // Above this cell's ground and obstacle.
-                if constexpr (kHaze) {
-                    const float next = v * a.stepFactor;
-                    if (next < a.lowest)
-                        break;
-                    v = next;
-                }
+                if (!throughAir())
+                    break;
             } else {
                 if (!(pz > ground) || type == kTerrainBocage)
                     break;

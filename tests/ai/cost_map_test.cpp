@@ -325,13 +325,7 @@ TEST_F(CostMapBuild, ComputedMapIsKeptUntilRenewedOrReleased)
 MapGrid<uint8_t> Fresh(const BattleMap& map, int32_t movementClass, int32_t ownSide, int32_t date,
                        std::span<const MinefieldRecord> minefields)
 {
-    CostMapInputs in;
-    in.fine = &map.FineGrid();
-    in.fire = &map.FireGrid();
-    in.groundCondition = GetMapServices().WeatherCode();
-    in.date = date;
-    in.ownSide = ownSide;
-    in.minefields = minefields;
+    const CostMapInputs in = CostMapInputsOf(map, ownSide, date, minefields);
     MapGrid<uint8_t> fresh;
     fresh.Allocate(map.FineWidth(), map.FineHeight());
     ComputeCostMap(fresh, movementClass, in);

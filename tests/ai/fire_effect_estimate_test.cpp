@@ -329,18 +329,7 @@ ArmourProfile PlainProfile(Vehicle& t, int32_t view, Unit& shooter, bool approac
         out.count = 9;
     }
     float weights[3];
-    if (casemate) {
-        const float k = KillProbabilityCurve(hitChance, hullSide);
-        weights[0] = 0.0f, weights[1] = k, weights[2] = 1.0f - k;
-    } else if (hullDown && turretRow) {
-        weights[0] = 0.73684f, weights[1] = 0.26316f, weights[2] = 0.0f;
-    } else if (hullDown) {
-        weights[0] = 0.0f, weights[1] = 1.0f, weights[2] = 0.0f;
-    } else if (turretRow) {
-        weights[0] = 0.33333f, weights[1] = 0.53333f, weights[2] = 0.13333f;
-    } else {
-        weights[0] = 0.0f, weights[1] = 0.83333f, weights[2] = 0.16667f;
-    }
+    ArmourProfileWeights(casemate, hullDown, turretRow, hitChance, hullSide, weights);
     for (int32_t i = 0; i < out.count; ++i)
         out.share[i] = out.share[i] * weights[i % 3];
     return out;
