@@ -151,7 +151,7 @@ inline uint8_t AllBits(uint8_t flag)
 class Columns {
 public:
     Columns(int32_t h, int32_t pad, int32_t count)
-        : h_(h), pad_(pad), stride_(static_cast<size_t>(h) + 2 * static_cast<size_t>(pad)),
+        : pad_(pad), stride_(static_cast<size_t>(h) + 2 * static_cast<size_t>(pad)),
           bytes_(stride_ * static_cast<size_t>(count + 1), 0)
     {
     }
@@ -161,7 +161,6 @@ public:
     const uint8_t* Outside() const { return bytes_.data() + pad_; }
 
 private:
-    int32_t h_;
     int32_t pad_;
     size_t stride_;
     std::vector<uint8_t> bytes_;

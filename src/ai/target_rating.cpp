@@ -230,26 +230,10 @@ float FireDrawnBy(Unit& unit, Unit& target)
     options.exposure = true;
     options.morale = true;
     options.targetView = 1;
-    UnitServices& services = GetUnitServices();
-    HandleList* units = services.CurrentUnitList();
-    if (units == nullptr)
-        return sum;
-    // Most units aim elsewhere and are passed over by a few reads; the list
-    // is taken again only should an estimate change it, as the walk over
-    // the battle's units does.
-    UnitListIndex& index = services.UnitsIndex();
-    std::span<Unit* const> all = index.Units(*units);
-    uint64_t seen = units->Changes();
-    for (size_t i = 0; i < all.size(); ++i) {
-        Unit* x = all[i];
-        if (x == nullptr || x->target != &target || x == &unit || !x->inPlay || x->areaFire)
-            continue;
-        sum = sum + FireEffectEstimate(*x, target, x->ChooseAmmunition(&target, false), options);
-        if (units->Changes() != seen) {
-            all = index.Units(*units);
-            seen = units->Changes();
-        }
-    }
+    // Most units aim elsewhere and are passed over by a few reads.
+    ForEachBattleUnitWhere(
+        [&](const Unit& x) { return x.target == &target && &x != &unit && x.inPlay && !x.areaFire; },
+        [&](Unit& x) { sum = sum + FireEffectEstimate(x, target, x.ChooseAmmunition(&target, false), options); });
     return sum;
 }
 

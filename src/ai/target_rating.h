@@ -21,29 +21,6 @@ struct FireScanContext {
 };
 extern FireScanContext gFireScan;
 
-// Calls the function for every unit of the battle's list, in list order.
-template <class F>
-void ForEachBattleUnit(F&& visit)
-{
-    UnitServices& services = GetUnitServices();
-    HandleList* units = services.CurrentUnitList();
-    if (units == nullptr)
-        return;
-    // The rating walks the list for every candidate: the index's elements
-    // are read directly, taken again should a visit change the list.
-    UnitListIndex& index = services.UnitsIndex();
-    std::span<Unit* const> all = index.Units(*units);
-    uint64_t seen = units->Changes();
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (Unit* unit = all[i])
-            visit(*unit);
-        if (units->Changes() != seen) {
-            all = index.Units(*units);
-            seen = units->Changes();
-        }
-    }
-}
-
 // Within one decision about one candidate the unit rates it for each round
 // it carries and for its machine gun, and each rating asks again what the
 // candidate threatens and how much fire it already draws. While a scope is

@@ -46,19 +46,15 @@ public:
     void WriteShort(int16_t value)
     {
         Room(2);
-        const auto v = static_cast<uint16_t>(value);
-        bytes_[size_++] = static_cast<uint8_t>(v >> 8);
-        bytes_[size_++] = static_cast<uint8_t>(v);
+        StoreBigEndian16(bytes_ + size_, static_cast<uint16_t>(value));
+        size_ += 2;
     }
 
     void WriteFloat(float value)
     {
         Room(4);
-        const auto v = std::bit_cast<uint32_t>(value);
-        bytes_[size_++] = static_cast<uint8_t>(v >> 24);
-        bytes_[size_++] = static_cast<uint8_t>(v >> 16);
-        bytes_[size_++] = static_cast<uint8_t>(v >> 8);
-        bytes_[size_++] = static_cast<uint8_t>(v);
+        StoreBigEndian32(bytes_ + size_, std::bit_cast<uint32_t>(value));
+        size_ += 4;
     }
 
     void WriteShorts(const int16_t* values, size_t count)

@@ -243,16 +243,15 @@ void FileStream::WriteByte(uint8_t value)
 
 void FileStream::WriteShort(int16_t value)
 {
-    auto v = static_cast<uint16_t>(value);
-    uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    uint8_t b[2];
+    StoreBigEndian16(b, static_cast<uint16_t>(value));
     WriteBytes(b, 2);
 }
 
 void FileStream::WriteLong(int32_t value)
 {
-    auto v = static_cast<uint32_t>(value);
-    uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                    static_cast<uint8_t>(v)};
+    uint8_t b[4];
+    StoreBigEndian32(b, static_cast<uint32_t>(value));
     WriteBytes(b, 4);
 }
 

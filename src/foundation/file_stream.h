@@ -22,6 +22,21 @@ enum FileMode : int32_t {
     kFileModeWriteMail = 10,          // packed, then armoured, when closed
 };
 
+// The stream's byte order for a 16- and a 32-bit value, for writers that
+// gather bytes before they hand them to a stream.
+inline void StoreBigEndian16(uint8_t* out, uint16_t v)
+{
+    out[0] = static_cast<uint8_t>(v >> 8);
+    out[1] = static_cast<uint8_t>(v);
+}
+inline void StoreBigEndian32(uint8_t* out, uint32_t v)
+{
+    out[0] = static_cast<uint8_t>(v >> 24);
+    out[1] = static_cast<uint8_t>(v >> 16);
+    out[2] = static_cast<uint8_t>(v >> 8);
+    out[3] = static_cast<uint8_t>(v);
+}
+
 // The one file abstraction: buffered, big-endian typed reads and writes over
 // a file in one of the modes above. A stream either reads or writes.
 //

@@ -271,6 +271,41 @@ bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank);
 // ask for them millions of times a turn. Changed only by SetUnitServices.
 extern UnitServices* gCurrentUnitServices;
 inline UnitServices& GetUnitServices() { return *gCurrentUnitServices; }
+
+// Calls visit for every unit of the battle's list that passes the test, in
+// list order. The test only asks (it never changes the list), so the list
+// is looked at again only after a visit.
+template <class Test, class F>
+void ForEachBattleUnitWhere(Test&& test, F&& visit)
+{
+    UnitServices& services = GetUnitServices();
+    HandleList* units = services.CurrentUnitList();
+    if (units == nullptr)
+        return;
+    // Walked many times a tick: the index's elements are read directly,
+    // taken again should a visit change the list.
+    UnitListIndex& index = services.UnitsIndex();
+    std::span<Unit* const> all = index.Units(*units);
+    uint64_t seen = units->Changes();
+    for (size_t i = 0; i < all.size(); ++i) {
+        Unit* unit = all[i];
+        if (unit == nullptr || !test(*unit))
+            continue;
+        visit(*unit);
+        if (units->Changes() != seen) {
+            all = index.Units(*units);
+            seen = units->Changes();
+        }
+    }
+}
+
+// Calls the function for every unit of the battle's list, in list order.
+template <class F>
+void ForEachBattleUnit(F&& visit)
+{
+    ForEachBattleUnitWhere([](const Unit&) { return true; }, visit);
+}
+
 // Null puts the defaults back; installs the same object for the map.
 void SetUnitServices(UnitServices* services);
 

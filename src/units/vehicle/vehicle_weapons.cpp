@@ -361,32 +361,25 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     Unit* const savedTarget = target;
     const bool savedKeep = keepTarget;
     const bool savedSmoke = areaFireVariant;
-    if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+    if (GetUnitServices().CurrentUnitList() != nullptr) {
         // Half a width of 180 or more about a centre that is a number covers
         // every direction, as the arc's own rule says.
         const bool everyDirection = halfWidth >= 180.0f && !std::isnan(arcCentre);
         const MachineGunScan scan{ScanArc(arcCentre, halfWidth), everyDirection, maxRange, limitToTarget, hullGroup,
                                   aircraftAllowed};
         const KeptSightAnswers kept(*this);
-        // The scan walks every unit of the battle, half of them friends: the
-        // index's elements read directly, taken again should the list change
-        // under a question, and a friend turned away before any call.
-        UnitListIndex& index = GetUnitServices().UnitsIndex();
-        std::span<Unit* const> all = index.Units(*units);
-        uint64_t seen = units->Changes();
-        // No question of the scan changes a side.
+        // The scan walks every unit of the battle, half of them friends: a
+        // friend is turned away before any call. No question of the scan
+        // changes a side.
         const SideByte mySide = side;
-        for (size_t i = 0; i < all.size(); ++i) {
-            Unit* u = all[i];
-            if (u == nullptr || u->side == mySide || u == this || (limitToTarget && target != nullptr && u != target))
-                continue;
-            if (ConsiderMachineGunTarget(*this, u, scan, kept, hooks))
-                FireDecision(u, true);
-            if (units->Changes() != seen) {
-                all = index.Units(*units);
-                seen = units->Changes();
-            }
-        }
+        ForEachBattleUnitWhere(
+            [&](const Unit& u) {
+                return u.side != mySide && &u != this && !(limitToTarget && target != nullptr && &u != target);
+            },
+            [&](Unit& u) {
+                if (ConsiderMachineGunTarget(*this, &u, scan, kept, hooks))
+                    FireDecision(&u, true);
+            });
     }
     areaFire = savedArea;
     target = savedTarget;
