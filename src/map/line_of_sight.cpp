@@ -300,7 +300,7 @@ template <bool kEdge, bool kHaze>
     constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
     // A step through the air alone thins the view only in haze; false where
     // the view would fall too low, a step left to the caller.
-    const auto throughAir = [&]() [[gnu::always_inline]] {
+    const auto throughAir = [&] {
         if constexpr (kHaze) {
             const float next = v * a.stepFactor;
             if (next < a.lowest)
