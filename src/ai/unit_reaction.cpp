@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 #include "ai/target_rating.h"
 #include "ai/unit_path.h"
@@ -39,9 +40,27 @@ struct CoverContext {
     bool canFire = false;
     bool armoured = false;
     bool usableMachineGun = false;
+    bool nonSquadInfantry = false;
     int32_t depth = 0;
 };
 CoverContext gCover;
+
+// The candidates of one reaction with the height their sight lines end at:
+// they stand still while the unit tries its cells.
+struct CandidateSpots {
+    HandleList& list;
+    std::vector<float> surface;
+
+    explicit CandidateSpots(HandleList& candidates) : list(candidates)
+    {
+        const BattleMap* map = GetUnitServices().CurrentMap();
+        surface.resize(static_cast<size_t>(candidates.Count()), 0.0f);
+        for (int32_t i = 0; map != nullptr && i < candidates.Count(); ++i) {
+            const Unit& c = *candidates.GetAs<Unit>(i);
+            surface[static_cast<size_t>(i)] = map->SurfaceHeightAt(c.x, c.y);
+        }
+    }
+};
 
 struct PositionRating {
     float bestScore = 0.0f;
@@ -109,12 +128,27 @@ int CompareRatings(BaseObject* a, BaseObject* b, void*)
     return ra > rb ? -1 : 0;
 }
 
-void ScoreCandidateFromPosition(Unit& c, PositionRating& rec)
+// Unit::TraceSightToPoint with the point's surface height already known.
+bool SeesPoint(Unit& u, float px, float py, float surface)
+{
+    const BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr)
+        return false;
+    float visibility = 0.0f;
+    float distance = 0.0f;
+    const bool traced =
+        map->TraceLineOfSight(false, false, false, u.x, u.y, u.Elevation(), px, py, surface, &visibility, &distance);
+    return traced && visibility > 0.0f;
+}
+
+void ScoreCandidateFromPosition(Unit& c, float surface, PositionRating& rec)
 {
     Unit& u = *rec.unit;
     const float d = u.DistanceToUnit(&c);
     float score = 0.0f;
-    if (u.TraceSightToPoint(c.x, c.y)) {
+    // A unit that neither fires nor fears armour learns nothing from the
+    // sight line.
+    if ((gCover.canFire || gCover.armoured) && SeesPoint(u, c.x, c.y, surface)) {
         if (gCover.canFire)
             score = c.EstimateValue(false, nullptr) *
                     u.FireEffectEstimate(&c, u.ChooseAmmunition(&c, false), 0, 1, 0, 0, 1);
@@ -131,7 +165,7 @@ void ScoreCandidateFromPosition(Unit& c, PositionRating& rec)
         }
     }
 
-    const bool nonSquadInfantry = u.IsInfantry() && !IsSquad(u);
+    const bool nonSquadInfantry = gCover.nonSquadInfantry;
     bool closeRangeTest = false;
     if ((nonSquadInfantry || gCover.armoured) && c.IsInfantry()) {
         int32_t secondClass = kWeaponClassNone;
@@ -204,7 +238,7 @@ float FriendFactor(Unit& unit)
 
 // The cover search proper, the unit already standing at its start.
 float RateCover(Unit& unit, const float (&px)[3], const float (&py)[3], float startX, float startY,
-                HandleList& candidates, float* outX, float* outY, Unit** outTarget)
+                const CandidateSpots& candidates, float* outX, float* outY, Unit** outTarget)
 {
     const bool vehicle = unit.IsVehicle();
     float cover = 0.0f;
@@ -246,8 +280,9 @@ float RateCover(Unit& unit, const float (&px)[3], const float (&py)[3], float st
     gCover.armoured = unit.IsArmoured(0);
     auto* asVehicle = dynamic_cast<Vehicle*>(&unit);
     gCover.usableMachineGun = gCover.armoured && asVehicle != nullptr && asVehicle->HasUsableMachineGun(true);
-    for (int32_t i = 0; i < candidates.Count(); ++i)
-        ScoreCandidateFromPosition(*candidates.GetAs<Unit>(i), rec);
+    gCover.nonSquadInfantry = unit.IsInfantry() && !IsSquad(unit);
+    for (int32_t i = 0; i < candidates.list.Count(); ++i)
+        ScoreCandidateFromPosition(*candidates.list.GetAs<Unit>(i), candidates.surface[static_cast<size_t>(i)], rec);
 
     if (unit.IsInfantry() && rec.best != nullptr) {
         const float d = unit.DistanceToUnit(rec.best);
@@ -317,6 +352,41 @@ void RateThreatForReact(Unit& c, ReactContext& ctx)
         c.rating = c.rating + 0.2f;
 }
 
+// FindCoverPosition for the candidates of a reaction.
+float CoverAt(Unit& unit, int32_t column, int32_t row, const CandidateSpots& candidates, float* outX, float* outY,
+              Unit** outTarget)
+{
+    assert(gCover.depth == 0 && "a cover rating started inside another");
+    *outTarget = nullptr;
+    float px[3];
+    float py[3];
+    if (column == kOwnPosition && row == kOwnPosition) {
+        std::fill(std::begin(px), std::end(px), unit.x);
+        std::fill(std::begin(py), std::end(py), unit.y);
+    } else {
+        const BattleMap* map = Map();
+        const float cx = (static_cast<float>(column) + 0.5f) * kCellSize;
+        const float cy = (static_cast<float>(row) + 0.5f) * kCellSize;
+        if (map == nullptr || !OnMap(*map, cx, cy))
+            return -1.0f;
+        constexpr float kSpread[3] = {9.0f, 3.0f, 9.0f};
+        for (int32_t i = 0; i < 3; ++i) {
+            const float ox = Jitter(kSpread[i]);
+            const float oy = Jitter(kSpread[i]);
+            px[i] = cx + ox;
+            py[i] = cy + oy;
+        }
+    }
+    ++gCover.depth;
+    const float startX = unit.x;
+    const float startY = unit.y;
+    const float s = RateCover(unit, px, py, startX, startY, candidates, outX, outY, outTarget);
+    unit.x = startX;
+    unit.y = startY;
+    --gCover.depth;
+    return s;
+}
+
 struct BestSpot {
     float score = 0.0f;
     float x = 0.0f;
@@ -328,7 +398,7 @@ struct BestSpot {
 
 // Rates every cell whose ring lies in [firstRing, lastRing] around the
 // unit's cell; a strictly better cell becomes the best.
-void SearchRings(Unit& unit, HandleList& candidates, int32_t column, int32_t row, int32_t firstRing,
+void SearchRings(Unit& unit, const CandidateSpots& candidates, int32_t column, int32_t row, int32_t firstRing,
                  int32_t lastRing, BestSpot& best)
 {
     for (int32_t dx = -lastRing; dx <= lastRing; ++dx) {
@@ -339,7 +409,7 @@ void SearchRings(Unit& unit, HandleList& candidates, int32_t column, int32_t row
             float x = 0.0f;
             float y = 0.0f;
             Unit* target = nullptr;
-            float s = FindCoverPosition(unit, column + dx, row + dy, candidates, &x, &y, &target);
+            float s = CoverAt(unit, column + dx, row + dy, candidates, &x, &y, &target);
             const float jitter = RandomFloat(0.2f);
             s = s * (0.9f + jitter);
             s = s * kRingWeights[ring];
@@ -616,9 +686,10 @@ void CollectReactCandidates(Unit& unit, HandleList& candidates)
 
 bool ReactUnit(Unit& unit, bool wide, bool skipCurrent)
 {
-    OrderedHandleList candidates;
-    candidates.SetNotOwning();
-    CollectReactCandidates(unit, candidates);
+    OrderedHandleList list;
+    list.SetNotOwning();
+    CollectReactCandidates(unit, list);
+    const CandidateSpots candidates(list);
 
     const int32_t column = CellOf(unit.x);
     const int32_t row = CellOf(unit.y);
@@ -627,7 +698,7 @@ bool ReactUnit(Unit& unit, bool wide, bool skipCurrent)
     if (!skipCurrent) {
         float x = 0.0f;
         float y = 0.0f;
-        best.score = FindCoverPosition(unit, kOwnPosition, kOwnPosition, candidates, &x, &y, &best.target) * 1.4f;
+        best.score = CoverAt(unit, kOwnPosition, kOwnPosition, candidates, &x, &y, &best.target) * 1.4f;
     }
     best.x = unit.x;
     best.y = unit.y;
@@ -667,35 +738,7 @@ void ReactCarriedUnits(Vehicle& vehicle)
 float FindCoverPosition(Unit& unit, int32_t column, int32_t row, HandleList& candidates, float* outX, float* outY,
                         Unit** outTarget)
 {
-    assert(gCover.depth == 0 && "a cover rating started inside another");
-    *outTarget = nullptr;
-    float px[3];
-    float py[3];
-    if (column == kOwnPosition && row == kOwnPosition) {
-        std::fill(std::begin(px), std::end(px), unit.x);
-        std::fill(std::begin(py), std::end(py), unit.y);
-    } else {
-        const BattleMap* map = Map();
-        const float cx = (static_cast<float>(column) + 0.5f) * kCellSize;
-        const float cy = (static_cast<float>(row) + 0.5f) * kCellSize;
-        if (map == nullptr || !OnMap(*map, cx, cy))
-            return -1.0f;
-        constexpr float kSpread[3] = {9.0f, 3.0f, 9.0f};
-        for (int32_t i = 0; i < 3; ++i) {
-            const float ox = Jitter(kSpread[i]);
-            const float oy = Jitter(kSpread[i]);
-            px[i] = cx + ox;
-            py[i] = cy + oy;
-        }
-    }
-    ++gCover.depth;
-    const float startX = unit.x;
-    const float startY = unit.y;
-    const float s = RateCover(unit, px, py, startX, startY, candidates, outX, outY, outTarget);
-    unit.x = startX;
-    unit.y = startY;
-    --gCover.depth;
-    return s;
+    return CoverAt(unit, column, row, CandidateSpots(candidates), outX, outY, outTarget);
 }
 
 bool ChooseMoveTarget(Unit& unit, MoveGoalArea& area, uint8_t* outFlag)
