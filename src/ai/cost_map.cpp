@@ -1,6 +1,7 @@
 #include "ai/cost_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -234,16 +235,44 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
         }
         entries[type] = static_cast<uint16_t>(cost | (IsBridgeDeck(type) ? kDeckFlag : 0));
     }
+    // Two cells a look-up: both prices, and the deck flags of both above.
+    constexpr uint32_t kPairDeckFlag = 1u << 16;
+    std::vector<uint32_t> pairs(64 * 64);
+    for (int32_t second = 0; second < 64; ++second) {
+        for (int32_t first = 0; first < 64; ++first) {
+            const uint16_t a = entries[first];
+            const uint16_t b = entries[second];
+            pairs[static_cast<size_t>(second * 64 + first)] = static_cast<uint32_t>(a & 0xff) |
+                                                              static_cast<uint32_t>(b & 0xff) << 8 |
+                                                              (((a | b) & kDeckFlag) != 0 ? kPairDeckFlag : 0u);
+        }
+    }
+    const auto pairOf = [&](uint32_t twoWords) {
+        return pairs[(twoWords >> 10 & 0x3fu) | (twoWords >> 20 & 0xfc0u)];
+    };
     for (int32_t x = 0; x < w; ++x) {
         const uint16_t* types = &fine.At(x, 0);
         uint8_t* out = &map.At(x, 0);
-        uint16_t flags = 0;
-        for (int32_t y = 0; y < h; ++y) {
+        uint32_t flags = 0;
+        int32_t y = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four words read and four prices written at once.
+            for (; y + 3 < h; y += 4) {
+                uint64_t words;
+                std::memcpy(&words, types + y, sizeof words);
+                const uint32_t low = pairOf(static_cast<uint32_t>(words));
+                const uint32_t high = pairOf(static_cast<uint32_t>(words >> 32));
+                flags |= low | high;
+                const uint32_t prices = (low & 0xffffu) | high << 16;
+                std::memcpy(out + y, &prices, sizeof prices);
+            }
+        }
+        for (; y < h; ++y) {
             const uint16_t entry = entries[TerrainTypeOf(types[y])];
-            flags |= entry;
+            flags |= (entry & kDeckFlag) != 0 ? kPairDeckFlag : 0u;
             out[y] = static_cast<uint8_t>(entry);
         }
-        if ((flags & kDeckFlag) != 0)
+        if ((flags & kPairDeckFlag) != 0)
             CloseDeckEdges(fine, x, out);
     }
 }
@@ -308,7 +337,8 @@ void MarginPass(MapGrid<uint8_t>& map)
 // to its middle. The second ring is what the first ring's marks reach, so
 // together: a cheap cell with a dear one at most two steps away on both
 // axes becomes 18.
-void RoadEdgePass(MapGrid<uint8_t>& map, int32_t threshold)
+// A byte threshold keeps the comparisons on bytes.
+void RoadEdgePass(MapGrid<uint8_t>& map, uint8_t threshold)
 {
     const int32_t w = map.SizeX();
     const int32_t h = map.SizeY();
@@ -372,12 +402,17 @@ void FirePass(MapGrid<uint8_t>& map, const MapGrid<uint8_t>& fire)
 // Whether every cell of the 10 x 10 block holds v.
 bool UniformBlock(const MapGrid<uint8_t>& map, int32_t bx, int32_t by, uint8_t v)
 {
+    // A block's column as one 8-byte and one 2-byte word against v in
+    // every byte.
+    static_assert(kCostBlock == 8 + 2);
+    const uint64_t every = 0x0101010101010101ull * v;
     for (int32_t i = 0; i < kCostBlock; ++i) {
         const uint8_t* cells = &map.At(bx + i, by);
-        uint8_t differ = 0;
-        for (int32_t j = 0; j < kCostBlock; ++j)
-            differ |= static_cast<uint8_t>(cells[j] ^ v);
-        if (differ != 0)
+        uint64_t head;
+        uint16_t tail;
+        std::memcpy(&head, cells, sizeof head);
+        std::memcpy(&tail, cells + sizeof head, sizeof tail);
+        if (head != every || tail != static_cast<uint16_t>(every))
             return false;
     }
     return true;
@@ -407,7 +442,7 @@ void ComputeGroundCosts(MapGrid<uint8_t>& map, int32_t movementClass, const Cost
     CornerPass(map);
     MarginPass(map);
     if (movementClass >= 2)
-        RoadEdgePass(map, GroundSteps(inputs.groundCondition) == 2 ? 12 : 10);
+        RoadEdgePass(map, static_cast<uint8_t>(GroundSteps(inputs.groundCondition) == 2 ? 12 : 10));
     CollapsePass(map);
 }
 
