@@ -128,19 +128,6 @@ int CompareRatings(BaseObject* a, BaseObject* b, void*)
     return ra > rb ? -1 : 0;
 }
 
-// Unit::TraceSightToPoint with the point's surface height already known.
-bool SeesPoint(Unit& u, float px, float py, float surface)
-{
-    const BattleMap* map = GetUnitServices().CurrentMap();
-    if (map == nullptr)
-        return false;
-    float visibility = 0.0f;
-    float distance = 0.0f;
-    const bool traced =
-        map->TraceLineOfSight(false, false, false, u.x, u.y, u.Elevation(), px, py, surface, &visibility, &distance);
-    return traced && visibility > 0.0f;
-}
-
 void ScoreCandidateFromPosition(Unit& c, float surface, PositionRating& rec)
 {
     Unit& u = *rec.unit;
@@ -148,7 +135,7 @@ void ScoreCandidateFromPosition(Unit& c, float surface, PositionRating& rec)
     float score = 0.0f;
     // A unit that neither fires nor fears armour learns nothing from the
     // sight line.
-    if ((gCover.canFire || gCover.armoured) && SeesPoint(u, c.x, c.y, surface)) {
+    if ((gCover.canFire || gCover.armoured) && u.TraceSightToPoint(c.x, c.y, surface)) {
         if (gCover.canFire)
             score = c.EstimateValue(false, nullptr) *
                     u.FireEffectEstimate(&c, u.ChooseAmmunition(&c, false), 0, 1, 0, 0, 1);

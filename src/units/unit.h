@@ -633,6 +633,8 @@ public:
 
     // --- Sight (unit_sight.cpp)
     bool TraceSightToPoint(float px, float py);
+    // The same, the point's surface height already known.
+    bool TraceSightToPoint(float px, float py, float surfaceHeight);
     bool TraceSightToUnit(Unit* other, float* visibilityOut);
     // Whether an answer about this pair that the map's sight cache stored now
     // could ever be read back. It cannot once either unit has moved since the

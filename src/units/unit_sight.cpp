@@ -93,13 +93,21 @@ bool Unit::FriendlySoftUnitNear(float px, float py)
 
 bool Unit::TraceSightToPoint(float px, float py)
 {
+    const BattleMap* map = GetUnitServices().CurrentMap();
+    if (map == nullptr)
+        return false;
+    return TraceSightToPoint(px, py, map->SurfaceHeightAt(px, py));
+}
+
+bool Unit::TraceSightToPoint(float px, float py, float surfaceHeight)
+{
     BattleMap* map = GetUnitServices().CurrentMap();
     if (map == nullptr)
         return false;
     float visibility = 0.0f;
     float distance = 0.0f;
-    const bool traced = map->TraceLineOfSight(false, false, false, x, y, Elevation(), px, py,
-                                              map->SurfaceHeightAt(px, py), &visibility, &distance);
+    const bool traced =
+        map->TraceLineOfSight(false, false, false, x, y, Elevation(), px, py, surfaceHeight, &visibility, &distance);
     return traced && visibility > 0.0f;
 }
 
