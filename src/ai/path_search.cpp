@@ -586,13 +586,8 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
            diagonal(open[2] && open[3], -1, -1) && diagonal(open[3] && open[0], -1, 1);
 }
 
-PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
+PathSearcher::Ends PathSearcher::EndsOf(const PathRequest& request, int32_t fineW, int32_t fineH)
 {
-    const int32_t fineW = costMap.SizeX();
-    const int32_t fineH = costMap.SizeY();
-    if (fineW < 3 || fineH < 3 || fineW > INT16_MAX || fineH > INT16_MAX)
-        return kPathNoPath;
-
     float sx = request.startX;
     float sy = request.startY;
     if (sx < 0.0f)
@@ -623,15 +618,30 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         clampY = 1;
     }
 
-    Prepare(fineW, fineH);
-    cost_ = costMap.Data();
     auto toCell = [](float v, int32_t size) {
         return std::clamp(TruncateToInt32(static_cast<double>(v) * 0.5 + 0.5), 1, size - 2);
     };
     const int32_t startX = toCell(sx, fineW);
     const int32_t startY = toCell(sy, fineH);
-    goalX_ = toCell(gx, fineW);
-    goalY_ = toCell(gy, fineH);
+    return {{startX, startY}, {toCell(gx, fineW), toCell(gy, fineH)}, clampX, clampY};
+}
+
+PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
+{
+    const int32_t fineW = costMap.SizeX();
+    const int32_t fineH = costMap.SizeY();
+    if (fineW < 3 || fineH < 3 || fineW > INT16_MAX || fineH > INT16_MAX)
+        return kPathNoPath;
+
+    const Ends ends = EndsOf(request, fineW, fineH);
+    const int32_t startX = ends.start.x;
+    const int32_t startY = ends.start.y;
+    const int32_t clampX = ends.clampX;
+    const int32_t clampY = ends.clampY;
+    Prepare(fineW, fineH);
+    cost_ = costMap.Data();
+    goalX_ = ends.goal.x;
+    goalY_ = ends.goal.y;
 
     ExpandBlock(costMap, startX, startY, saved_[0]);
     ExpandBlock(costMap, goalX_, goalY_, saved_[1]);
@@ -694,4 +704,54 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         cells_[at.slot] &= ~kOpenFlag;
     }
     return finish(kPathNoPath);
+}
+
+// Every move of the search, snaps and jumps included, runs over cells that
+// are not impassable (a collapsed block is never impassable), so the goal
+// is out of reach when the passable cells joined to it by the eight
+// neighbours do not touch the start; the start itself may be impassable,
+// since leaving a cell costs nothing.
+bool PathSearcher::GoalWalledOff(const MapGrid<uint8_t>& costMap, const PathRequest& request)
+{
+    const int32_t fineW = costMap.SizeX();
+    const int32_t fineH = costMap.SizeY();
+    if (fineW < 3 || fineH < 3 || fineW > INT16_MAX || fineH > INT16_MAX)
+        return false;
+    const Ends ends = EndsOf(request, fineW, fineH);
+    if (ends.start == ends.goal)
+        return false;
+    // The cells looked at carry a stamp of their own, which the next
+    // search's stamp leaves behind.
+    Prepare(fineW, fineH);
+    const uint8_t* const cost = costMap.Data();
+    // Entering the goal would cost the unreachable price: it is never taken
+    // out of the open set.
+    if (cost[Slot(ends.goal.x, ends.goal.y)] == kCostImpassable)
+        return true;
+    CellWord* const cells = cells_.data();
+    auto seen = [&](size_t slot) { return (cells[slot] ^ stampField_) >> kStampShift == 0; };
+    pocket_.clear();
+    pocket_.push_back(ends.goal);
+    cells[Slot(ends.goal.x, ends.goal.y)] = stampField_;
+    int32_t found = 1;
+    while (!pocket_.empty()) {
+        const PathCell c = pocket_.back();
+        pocket_.pop_back();
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t x = c.x + kNeighbourDx[i];
+            const int32_t y = c.y + kNeighbourDy[i];
+            if (x < 0 || y < 0 || x >= fineW || y >= fineH)
+                continue;
+            if (x == ends.start.x && y == ends.start.y)
+                return false;
+            const size_t slot = Slot(x, y);
+            if (cost[slot] == kCostImpassable || seen(slot))
+                continue;
+            if (++found > kPocketCells)
+                return false;
+            cells[slot] = stampField_;
+            pocket_.push_back({x, y});
+        }
+    }
+    return true;
 }

@@ -67,6 +67,13 @@ public:
     // On kPathFound the points are written; otherwise they are left alone.
     PathSearchResult Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out);
 
+    // Whether the goal lies in a pocket of passable cells, at most
+    // kPocketCells large, that the start does not touch: no search can then
+    // reach it, and one would otherwise expand all the country around the
+    // start to find that out. False when the pocket is larger.
+    static constexpr int32_t kPocketCells = 4096;
+    bool GoalWalledOff(const MapGrid<uint8_t>& costMap, const PathRequest& request);
+
     // Of the last search: pool nodes handed out fresh, cells expanded.
     int32_t NodesUsed() const { return freshUsed_; }
     int64_t Expansions() const { return expansions_; }
@@ -111,6 +118,14 @@ private:
     };
 
     void Prepare(int32_t fineW, int32_t fineH);
+    // The request's start and goal cells and how the goal was clamped.
+    struct Ends {
+        PathCell start;
+        PathCell goal;
+        int32_t clampX;
+        int32_t clampY;
+    };
+    static Ends EndsOf(const PathRequest& request, int32_t fineW, int32_t fineH);
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
     int32_t Estimate(int32_t x, int32_t y) const;
     // The pool model: false when it has no node left.
@@ -154,6 +169,7 @@ private:
     // (key, x, y) orders; an entry whose cell has moved on since is skipped.
     PathSearchQueue open_;
     std::vector<PathCell> chain_;
+    std::vector<PathCell> pocket_;  // the goal's pocket cells still to look round
     SavedBlock saved_[2];
     std::vector<PathCell>* trace_ = nullptr;
 };

@@ -98,10 +98,14 @@ PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float star
     request.goalX = goalX;
     request.goalY = goalY;
     request.leaveMap = leaveMap;
+    PathSearcher& searcher = SharedPathSearcher();
+    auto search = [&] {
+        return searcher.GoalWalledOff(*costMap, request) ? kPathNoPath : searcher.Search(*costMap, request, out);
+    };
     if (gPathSearchObserver == nullptr)
-        return SharedPathSearcher().Search(*costMap, request, out);
+        return search();
     gPathSearchObserver(true);
-    const PathSearchResult result = SharedPathSearcher().Search(*costMap, request, out);
+    const PathSearchResult result = search();
     gPathSearchObserver(false);
     return result;
 }

@@ -265,7 +265,7 @@ void CollapseUniformBlocks(MapGrid<uint8_t>& map)
 }
 
 // Patches of a few costs, so that uniform blocks and equal keys abound.
-MapGrid<uint8_t> RandomCostMap(int32_t w, int32_t h)
+MapGrid<uint8_t> RandomPatches(int32_t w, int32_t h)
 {
     static const uint8_t kCosts[] = {10, 10, 10, 18, 28, 80, 220, 254, 255};
     MapGrid<uint8_t> map;
@@ -285,6 +285,12 @@ MapGrid<uint8_t> RandomCostMap(int32_t w, int32_t h)
             for (int32_t y = y0; y < std::min(h, y0 + ph); ++y)
                 map.At(x, y) = cost;
     }
+    return map;
+}
+
+MapGrid<uint8_t> RandomCostMap(int32_t w, int32_t h)
+{
+    MapGrid<uint8_t> map = RandomPatches(w, h);
     CollapseUniformBlocks(map);
     return map;
 }
@@ -425,4 +431,62 @@ TEST(PathSearchReference, FullFreedStackKeepsItsCount)
         r.goalY = 780.0f;
         ExpectSame(searcher, map, r, PathSearcher::kPoolCapacity, "full freed stack", seed);
     }
+}
+
+namespace {
+
+// Random country with rings of impassable cells, some with a gap (straight
+// or diagonal), so that goals fall inside closed pockets, inside open ones
+// and outside, and starts now and then on a ring.
+MapGrid<uint8_t> PocketedMap(int32_t w, int32_t h)
+{
+    MapGrid<uint8_t> map = RandomPatches(w, h);
+    const int32_t rings = 1 + RandomInt(6);
+    for (int32_t n = 0; n < rings; ++n) {
+        const int32_t x0 = RandomInt(w);
+        const int32_t y0 = RandomInt(h);
+        const int32_t x1 = std::min(w - 1, x0 + 2 + RandomInt(14));
+        const int32_t y1 = std::min(h - 1, y0 + 2 + RandomInt(14));
+        const int32_t gap = RandomInt(3);  // 0 closed, 1 a cell open, 2 a corner open
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t y = y0; y <= y1; ++y)
+                if (x == x0 || x == x1 || y == y0 || y == y1)
+                    map.At(x, y) = kCostImpassable;
+        if (gap == 1)
+            map.At(x0, (y0 + y1) / 2) = 28;
+        else if (gap == 2)
+            map.At(x1, y1) = 10;
+    }
+    CollapseUniformBlocks(map);
+    return map;
+}
+
+}  // namespace
+
+// A goal said to be walled off is never reached by the search, whatever
+// the pool; and closed pockets are found often enough to matter.
+TEST(PathSearchReference, WalledOffGoalsAreNeverReached)
+{
+    PathSearcher searcher;
+    int32_t walledOff = 0;
+    int32_t found = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        SetRandomSeed(seed);
+        const int32_t w = 10 + RandomInt(50);
+        const int32_t h = 10 + RandomInt(50);
+        MapGrid<uint8_t> map = PocketedMap(w, h);
+        for (int32_t n = 0; n < 4; ++n) {
+            const PathRequest r = RandomRequest(map);
+            const bool walled = searcher.GoalWalledOff(map, r);
+            const RefOutcome expected = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{});
+            if (walled) {
+                ++walledOff;
+                ASSERT_NE(expected.result, kPathFound) << "seed " << seed << " request " << n;
+            } else if (expected.result == kPathFound) {
+                ++found;
+            }
+        }
+    }
+    EXPECT_GT(walledOff, 100);
+    EXPECT_GT(found, 100);
 }

@@ -430,3 +430,58 @@ TEST(CompressPath, KeepsPointsInsideAndTheFiftyNearestTheStart)
 }
 
 }  // namespace
+
+// A ring of impassable cells round (20..26, 20..26) on open ground, its
+// inside 5 x 5.
+TEST(PathSearch, GoalWalledOffByARing)
+{
+    struct Case {
+        const char* what;
+        PathCell start;
+        PathCell goal;
+        PathCell opening;  // a ring cell made passable; (0, 0) for none
+        bool walledOff;
+        PathSearchResult result;
+    };
+    const Case cases[] = {
+        {"goal inside, start outside", {5, 5}, {23, 23}, {0, 0}, true, kPathNoPath},
+        {"start inside too", {21, 21}, {23, 23}, {0, 0}, false, kPathFound},
+        {"a straight opening", {5, 5}, {23, 23}, {20, 23}, false, kPathFound},
+        {"an opening at a corner", {5, 5}, {23, 23}, {26, 26}, false, kPathFound},
+        {"start on the ring", {20, 23}, {23, 23}, {0, 0}, false, kPathFound},
+        {"goal on the ring", {5, 5}, {26, 23}, {0, 0}, true, kPathNoPath},
+        {"start and goal one impassable cell", {20, 20}, {20, 20}, {0, 0}, false, kPathFound},
+    };
+    for (const Case& c : cases) {
+        MapGrid<uint8_t> map = RawMap(50, 50, 10);
+        for (int32_t x = 20; x <= 26; ++x)
+            for (int32_t y = 20; y <= 26; ++y)
+                if (x == 20 || x == 26 || y == 20 || y == 26)
+                    map.At(x, y) = kCostImpassable;
+        if (c.opening.x != 0)
+            map.At(c.opening.x, c.opening.y) = 10;
+        const PathRequest r = Cells(map, c.start.x, c.start.y, c.goal.x, c.goal.y);
+        PathSearcher searcher;
+        EXPECT_EQ(searcher.GoalWalledOff(map, r), c.walledOff) << c.what;
+        PathPoints out;
+        EXPECT_EQ(searcher.Search(map, r, out), c.result) << c.what;
+    }
+}
+
+// A pocket larger than the test looks at is not called walled off: the
+// search finds out.
+TEST(PathSearch, LargePocketIsLeftToTheSearch)
+{
+    constexpr int32_t kSide = 80;  // an inside of 78 x 78 cells
+    static_assert((kSide - 2) * (kSide - 2) > PathSearcher::kPocketCells);
+    MapGrid<uint8_t> map = RawMap(kSide + 10, kSide + 10, 10);
+    for (int32_t x = 0; x < kSide; ++x)
+        for (int32_t y = 0; y < kSide; ++y)
+            if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
+                map.At(x, y) = kCostImpassable;
+    const PathRequest r = Cells(map, kSide + 5, kSide + 5, 40, 40);
+    PathSearcher searcher;
+    EXPECT_FALSE(searcher.GoalWalledOff(map, r));
+    PathPoints out;
+    EXPECT_EQ(searcher.Search(map, r, out), kPathNoPath);
+}
