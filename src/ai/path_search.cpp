@@ -160,7 +160,7 @@ PathSearcher& SharedPathSearcher()
 size_t PathSearcher::MemoryBytes() const
 {
     return cells_.capacity() * sizeof(CellWord) + open_.MemoryBytes() +
-           chain_.capacity() * sizeof(PathCell) + sizeof(*this);
+           (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + sizeof(*this);
 }
 
 void PathSearcher::Prepare(int32_t fineW, int32_t fineH)

@@ -19,8 +19,9 @@ void BuildCostMaps(BattleMap& map, int32_t ownSide, int32_t movementClass);
 
 // A route for the unit from the start to the goal (world units). The goal
 // must be passable for the unit, else nothing is built. The class's cost map
-// is built and left built: the caller releases it. On kPathFound the points
-// are written; otherwise they are left alone.
+// is built and left built: the caller releases it. A goal in a small pocket
+// walled off from the start gives kPathNoPath without a search. On
+// kPathFound the points are written; otherwise they are left alone.
 PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float startY, float goalX, float goalY,
                             bool leaveMap, PathPoints& out);
 
