@@ -34,6 +34,8 @@ public:
         return n;
     }();
     static constexpr int32_t kRubbleSingle = 0;
+    // The roadblocks' barricade, picture 1216.
+    static constexpr int32_t kRoadblockSingle = 1;
 
     MapTextureSlots() = default;
     ~MapTextureSlots() { ReleaseAll(); }

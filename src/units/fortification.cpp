@@ -301,12 +301,6 @@ void Fortification::GetDisplayName(PString& out, bool longForm)
     out.AppendResourceString((longForm ? kLongNames : kShortNames) + Subtype());
 }
 
-void Fortification::Draw(bool clip, float size)
-{
-    // The fortification pictures are drawn by the view's own issue.
-    (void)clip, (void)size;
-}
-
 float Fortification::EstimateValue(bool option, Unit* temporary)
 {
     (void)option, (void)temporary;

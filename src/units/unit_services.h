@@ -407,13 +407,25 @@ public:
     {
         (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)flags, (void)extra;
     }
-    virtual void DrawObjectiveFlag(float x, float y, int32_t side) { (void)x, (void)y, (void)side; }
-    // 1.0 at full detail.
+    // A victory flag at the point as an objective point of that kind would
+    // show it: 1 large, 0 small.
+    virtual void DrawObjectiveFlag(float x, float y, int32_t kind) { (void)x, (void)y, (void)kind; }
+    // How far ground decals are lifted at the point against the terrain
+    // drawn under them; 1.0 at full detail.
     virtual float DetailFactorAt(float x, float y)
     {
         (void)x, (void)y;
         return 1.0f;
     }
+    // The eye of the last frame drawn; false before any frame.
+    virtual bool EyeOfLastFrame(float& x, float& y, float& z)
+    {
+        (void)x, (void)y, (void)z;
+        return false;
+    }
+    // The viewing side's camera height step: 0..3 look across the ground,
+    // 4..7 down on it from overhead.
+    virtual int32_t CameraHeightStep() { return 0; }
 };
 
 UnitViewHooks& GetUnitViewHooks();

@@ -17,33 +17,11 @@
 #include "models/weapon_drawing.h"
 #include "models/weapon_models.h"
 #include "render/bitmap_file.h"
+#include "render/golden.h"
 #include "render/picture.h"
-#include "render/snapshot.h"
 #include "render_fixture.h"
 
 namespace {
-
-void CompareWithModelGolden(const platform::Surface16& image, const char* name)
-{
-    const std::string path = std::string(GAME_FIXTURES_DIR) + "/models/" + name + ".ppm";
-    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
-    if (update && *update && *update != '0') {
-        ASSERT_TRUE(WriteSnapshot(path, image)) << path;
-        return;
-    }
-    platform::Surface16 golden;
-    ASSERT_TRUE(ReadSnapshot(path, golden)) << "missing golden image " << path << " (run with GAME_UPDATE_GOLDEN=1)";
-    ASSERT_EQ(golden.width, image.width);
-    ASSERT_EQ(golden.height, image.height);
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (golden.Row(y)[x] != image.Row(y)[x] && differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-    EXPECT_EQ(differing, 0) << name << ": first difference at " << firstX << "," << firstY;
-}
 
 // A flat colour framed by a darker line, so that every textured face shows
 // its outline. colour is 1-5-5-5 with the opaque bit.
@@ -130,7 +108,7 @@ TEST(ModelGoldens, GenericGun)
     FakeUnit unit;
     unit.modelIndex = kWeaponModelNone;
     ThreeViews(f, unit, 560.0f, 25.0f);
-    CompareWithModelGolden(f.target, "generic_gun");
+    CompareWithGolden(f.target, "generic_gun", "models");
     gRenderer = nullptr;
     gFigureScene = nullptr;
 }
@@ -145,7 +123,7 @@ TEST(ModelGoldens, MortarAtClassOne)
     unit.weaponClass = kMortarClass;
     unit.shellWeight = 10.0f;  // between 4 and 18: the middle size
     ThreeViews(f, unit, 290.0f, 40.0f);
-    CompareWithModelGolden(f.target, "mortar_class_1");
+    CompareWithGolden(f.target, "mortar_class_1", "models");
     gRenderer = nullptr;
     gFigureScene = nullptr;
 }
@@ -177,7 +155,7 @@ TEST(ModelGoldens, FigureLevelLadder)
     Clear(f);
     for (int32_t level = 0; level < kFigureLevels; ++level)
         Panel(f, 80 * level, 80, 20.0f, 12.0f, 230.0f, 62.0f, [&] { DrawFigure(level, unit, 0, false); });
-    CompareWithModelGolden(f.target, "figure_levels");
+    CompareWithGolden(f.target, "figure_levels", "models");
     gRenderer = nullptr;
     gFigureScene = nullptr;
 }
@@ -229,7 +207,7 @@ TEST(ModelGoldens, VehicleSheet)
         gModelTrackScrollRight = gModelTrackScrollLeft = 0.0f;
         EXPECT_TRUE(BuildVehicleModelById(models[i].id, false, 0));
     }
-    CompareWithModelGolden(f.target, "vehicle_sheet");
+    CompareWithGolden(f.target, "vehicle_sheet", "models");
     gModelTextureSet = nullptr;
     gModelVehicle = nullptr;
     gRenderer = nullptr;

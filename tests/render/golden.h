@@ -8,11 +8,15 @@
 
 #include "render/snapshot.h"
 
-inline std::string GoldenPath(const char* name) { return std::string(GAME_FIXTURES_DIR) + "/render/" + name + ".ppm"; }
-
-inline void CompareWithGolden(const platform::Surface16& image, const char* name)
+inline std::string GoldenPath(const char* name, const char* folder = "render")
 {
-    const std::string path = GoldenPath(name);
+    return std::string(GAME_FIXTURES_DIR) + "/" + folder + "/" + name + ".ppm";
+}
+
+// The image lies in the fixtures' folder of that name.
+inline void CompareWithGolden(const platform::Surface16& image, const char* name, const char* folder = "render")
+{
+    const std::string path = GoldenPath(name, folder);
     const char* update = std::getenv("GAME_UPDATE_GOLDEN");
     if (update && *update && *update != '0') {
         ASSERT_TRUE(WriteSnapshot(path, image)) << path;

@@ -100,6 +100,63 @@ bool Wire(std::uint32_t seed, Image& img) {
     return true;
 }
 
+// A roadblock's barricade seen from the side, repeating along u: felled
+// trunks stacked along the ridge from the crest row (v = 0.125) down to an
+// earth and rubble footing over the ground row (v = 0.875), with stakes
+// driven in to hold them.
+bool Barricade(std::uint32_t seed, Image& img) {
+    Fractal bark(16, 3, 0x5B2u);
+    Fractal earth(8, 4, 0x5B3u);
+    const Colour kGap{34, 28, 22};
+    Paint(img, [&](double u, double v, int, int, Colour& c) {
+        // Stakes: dark, slightly leaning, four to a picture.
+        for (int k = 0; k < 4; ++k) {
+            const double at = (k + 0.5) / 4.0 + 0.02 * (HashUnit(k, 7, seed) - 0.5) + 0.04 * (v - 0.5);
+            const double d = std::fabs(Fract(u - at + 0.5) - 0.5);
+            if (d < 0.012 && v > 0.06 && v < 0.8) {
+                c = Lerp(Colour{70, 54, 36}, Colour{96, 76, 52}, bark.At(u * 4, v)) * (Fract(u - at) < 0.5 ? 1.0 : 0.8);
+                return true;
+            }
+        }
+        // The footing: packed earth with stones.
+        if (v > 0.72) {
+            const CellHit stone = Cells(u * 2.0, v * 1.0, 12, seed ^ 0x51u);
+            const double e = earth.At(u * 2, v * 2);
+            c = Lerp(Colour{88, 74, 56}, Colour{118, 102, 80}, e);
+            if (stone.f2 - stone.f1 > 0.09 && HashUnit(stone.id, 3, seed) < 0.55)
+                c = Lerp(Colour{92, 88, 80}, Colour{128, 122, 110}, HashUnit(stone.id, 4, seed)) * (0.85 + 0.3 * (stone.f2 - stone.f1));
+            c = c * (0.75 + 0.25 * (1.0 - (v - 0.72) / 0.28));
+            return true;
+        }
+        // Five rows of trunks, each row's logs ending at staggered joints.
+        const double rows = 5.0, band = (0.72 - 0.06) / rows;
+        const double r = (v - 0.06) / band;
+        const int row = static_cast<int>(std::floor(std::max(r, 0.0)));
+        const double across = std::max(r, 0.0) - row;  // 0 top of the trunk, 1 bottom
+        if (v < 0.06 || across < 0.06 || across > 0.94) {
+            c = kGap;
+            return true;
+        }
+        const double logs = 2.0 + row % 2;
+        const double along = Fract(u * logs + HashUnit(row, 11, seed));
+        if (along < 0.015 || along > 0.985) {
+            c = kGap;
+            return true;
+        }
+        // A cut end shows pale where a trunk stops.
+        const double round = std::sin(across * kPi);
+        if (along > 0.955) {
+            c = Lerp(Colour{150, 120, 84}, Colour{186, 156, 112}, round);
+            return true;
+        }
+        const double b = bark.At(u * 3.0, v * 6.0 + row);
+        c = Lerp(Colour{62, 48, 34}, Colour{112, 88, 60}, b) * (0.55 + 0.55 * round);
+        if (Fract(u * 23.0 + b * 2.0) < 0.08) c = c * 0.8;  // furrows in the bark
+        return true;
+    }, seed, 1.0);
+    return true;
+}
+
 // A mine warning sign: a board on a post, facing the viewer. Anti-personnel
 // fields show a white triangle with a skull; anti-tank fields a red square
 // on its point with a black mine.
@@ -234,6 +291,7 @@ bool DrawFortificationPicture(const std::vector<std::string>& args, std::uint32_
     const std::string& what = arg(0);
     int n = 0;
     if (what == "wire") return Wire(seed, img);
+    if (what == "roadblock") return Barricade(seed, img);
     if (what == "apmines") return MineSign(false, seed, img);
     if (what == "atmines") return MineSign(true, seed, img);
     if (what == "reference") return ReferenceMarker(seed, img);
