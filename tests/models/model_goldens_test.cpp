@@ -16,7 +16,7 @@
 #include "models/vehicle_models.h"
 #include "models/weapon_drawing.h"
 #include "models/weapon_models.h"
-#include "render/bitmap_file.h"
+#include "render/game_textures.h"
 #include "render/golden.h"
 #include "render/picture.h"
 #include "render_fixture.h"
@@ -170,15 +170,7 @@ TEST(ModelGoldens, VehicleSheet)
     } models[] = {{3, 4020}, {20, 4023}, {0, 4026}, {31, 4026}, {29, 4026}, {6, 4020}};
     std::vector<std::unique_ptr<MemoryPicture>> loaded;
     auto load = [&](int number) -> const Picture* {
-        Bitmap b;
-        if (!ReadBitmapFile(std::string(GAME_PROGRAM_DIR) + "/BMP/" + std::to_string(number) + ".bmp", b))
-            return nullptr;
-        platform::Texture t;
-        t.Resize(b.width, b.height);
-        for (int y = 0; y < b.height; ++y)
-            for (int x = 0; x < b.width; ++x)
-                t.At(x, y) = static_cast<uint16_t>(0x8000 | PackPixel(b.At(x, y), platform::PixelFormat::k555));
-        loaded.push_back(std::make_unique<MemoryPicture>(std::move(t)));
+        loaded.push_back(LoadGameTexture(number, false));
         return loaded.back().get();
     };
     RenderFixture f(3 * 240, 2 * 180);

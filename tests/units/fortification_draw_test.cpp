@@ -10,7 +10,7 @@
 
 #include "game/game_options.h"
 #include "map/battle_map.h"
-#include "render/bitmap_file.h"
+#include "render/game_textures.h"
 #include "render/golden.h"
 #include "render/picture.h"
 #include "render/renderer_trace.h"
@@ -29,16 +29,7 @@ public:
         auto found = pictures_.find(number);
         if (found != pictures_.end())
             return found->second.get();
-        Bitmap b;
-        if (!ReadBitmapFile(std::string(GAME_PROGRAM_DIR) + "/BMP/" + std::to_string(number) + ".bmp", b))
-            return nullptr;
-        platform::Texture t;
-        t.Resize(b.width, b.height);
-        for (int y = 0; y < b.height; ++y)
-            for (int x = 0; x < b.width; ++x)
-                t.At(x, y) = PackPixel(b.At(x, y), platform::PixelFormat::k555);
-        TintTexture(t, LightColour{});
-        return (pictures_[number] = std::make_unique<MemoryPicture>(std::move(t))).get();
+        return (pictures_[number] = LoadGameTexture(number, true)).get();
     }
 
 private:
