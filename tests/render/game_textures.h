@@ -1,6 +1,7 @@
 #pragma once
 // The game's own pictures, as the build draws them, made into textures in
 // memory so that a test needs no texture cache.
+#include <cstdint>
 #include <memory>
 #include <string>
 

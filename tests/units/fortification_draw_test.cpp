@@ -24,7 +24,7 @@ namespace {
 // The game's pictures as textures, magenta keyed out as the loader does.
 class PictureShelf {
 public:
-    const Picture* Get(int32_t number)
+    Picture* Get(int32_t number)
     {
         auto found = pictures_.find(number);
         if (found != pictures_.end())
@@ -38,7 +38,7 @@ private:
 
 class DrawServices : public FakeUnitServices {
 public:
-    MapTexture LoadTexture(int32_t picture) override { return const_cast<Picture*>(shelf.Get(picture)); }
+    MapTexture LoadTexture(int32_t picture) override { return shelf.Get(picture); }
     int32_t Option(int32_t which) override { return which == kOptionVictoryFlags ? victoryFlags : 0; }
     int32_t ScreenMode() override { return screenMode; }
 
@@ -116,8 +116,7 @@ protected:
         for (int32_t bx = 0; bx < map->BlockVisible().SizeX(); ++bx)
             for (int32_t by = 0; by < map->BlockVisible().SizeY(); ++by)
                 map->BlockVisible().At(bx, by) = 1;
-        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle,
-                            const_cast<Picture*>(draw.shelf.Get(1216)));
+        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, draw.shelf.Get(1216));
     }
     void TearDown() override
     {
@@ -274,8 +273,7 @@ TEST_F(FortificationDrawTest, WhatEachKindDrawsAndWhen)
         // Only the wire shows both faces, and the test comes back on.
         EXPECT_EQ(trace.cullingOffAtDraw, c.subtype == kFortWire ? 10 : 0);
         EXPECT_TRUE(f.renderer->BackFaceCulling());
-        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle,
-                            const_cast<Picture*>(draw.shelf.Get(1216)));
+        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, draw.shelf.Get(1216));
     }
     EXPECT_TRUE(hooks.flags.empty());
 }
