@@ -6,14 +6,12 @@
 #include "platform/backend.h"
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
-#include "units/unit_factory.h"
 
 int main()
 {
     platform::InstallBackend(platform::CreateSdlBackend());
     // Game files make units and battles; the battle answers the units' and
     // the map's questions.
-    InstallUnitMaker();
     InstallUnitAiHooks();
     InstallBattle();
     InstallOpponent();

@@ -75,7 +75,11 @@ Unit* CurrentCommander(Unit& unit)
 
 bool IsPlanned(Unit& unit) { return UnitSide(unit) == PlannedSide(); }
 
-const GameController* Controller() { return CurrentController(); }
+const GameController* Controller()
+{
+    const Battle* battle = Battle::Current();
+    return battle != nullptr ? battle->controller : nullptr;
+}
 
 bool FreeDeployment()
 {

@@ -8,6 +8,7 @@
 #include "ai/unit_path.h"
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -33,10 +34,13 @@ uint16_t Colour(uint8_t red, uint8_t green, uint8_t blue)
     return gApplication != nullptr ? gApplication->PackColour16(red, green, blue) : 0;
 }
 
+// The progress frame is drawn as the player sees the battle, not as the
+// planned side does.
 void FlipViewingSide()
 {
-    if (GameController* controller = CurrentController())
-        controller->localSide = controller->localSide == 1 ? 0 : 1;
+    Battle* battle = Battle::Current();
+    if (battle != nullptr && battle->PlanningSide() >= 0)
+        battle->SetPlanningSide(1 - battle->PlanningSide());
 }
 
 void UnhideForAttack(Unit& unit, int32_t side)
@@ -182,17 +186,14 @@ void OpponentTurn(Battle& battle, int32_t side)
 {
     if (battle.map == nullptr || (side != 0 && side != 1))
         return;
-    BattleViewHooks& view = GetBattleViewHooks();
+    BattleView& view = GetBattleView();
     view.SetSceneState(battle, 0);
     // Plans are made without the cache, so they never depend on what it held.
     const bool cacheWasOn = battle.map->LosCacheEnabled();
     battle.map->SetLosCacheEnabled(false);
     gOpponentProgress = new OpponentProgressWindow;
     gOpponentProgress->Open();
-    GameController* controller = CurrentController();
-    const int32_t viewing = controller != nullptr ? controller->localSide : 2;
-    if (controller != nullptr)
-        controller->localSide = side;
+    battle.SetPlanningSide(side);
     const bool defends = battle.attacker != side && battle.attacker != 2;
     SetPlannedSide(side, defends);
     PruneAiGroups(battle);
@@ -204,8 +205,7 @@ void OpponentTurn(Battle& battle, int32_t side)
     } else {
         PlanTurn(battle, side);
     }
-    if (controller != nullptr)
-        controller->localSide = viewing;
+    battle.SetPlanningSide(-1);
     battle.UpdateObjectiveHolders(true);
     view.SetSceneState(battle, 2);
     battle.map->SetLosCacheEnabled(cacheWasOn);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
@@ -21,6 +22,7 @@
 #include "shell/application.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
+#include "units/unit_factory.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -55,26 +57,6 @@ void SkipCounted(FileStream& stream)
 
 }  // namespace
 
-namespace {
-
-GameController* gMachineController = nullptr;
-
-}  // namespace
-
-void SetMachineController(GameController* controller)
-{
-    gMachineController = controller;
-}
-
-GameController* CurrentController()
-{
-    if (gMachineController != nullptr)
-        return gMachineController;
-    if (gApplication == nullptr)
-        return nullptr;
-    return dynamic_cast<GameController*>(gApplication->Game());
-}
-
 Battle* Battle::FindCurrent()
 {
     if (gBattle == nullptr)
@@ -87,7 +69,7 @@ Battle* Battle::FindCurrent()
     return battle;
 }
 
-Battle::Battle()
+Battle::Battle(GameController* controllerOfGame) : controller(controllerOfGame)
 {
     date = 4411;
     season = SeasonOfDate(date);
@@ -105,7 +87,7 @@ Battle::~Battle()
     DeleteReportPane();
     if (!cleared) {
         CloseBattleScreen(true);
-        GetBattleViewHooks().DestroyView(*this);
+        GetBattleView().DestroyView(*this);
         DeleteAndNull(resultsPicture);
         for (Picture*& picture : battlePictures)
             DeleteAndNull(picture);
@@ -169,7 +151,7 @@ void Battle::LoadOrCreate(FileStream* stream, AiMemoryLists* memory)
         objectives.Append(point);
         return;
     }
-    if (GameController* controller = CurrentController())
+    if (controller != nullptr)
         stream->GetBaseName(controller->title);
     BattleData::Read(*stream);
     if (stream->Failed())
@@ -286,7 +268,6 @@ void Battle::ReadBattleTail(FileStream& stream)
         crewLost[0] = stream.ReadShort();
         crewLost[1] = stream.ReadShort();
         stream.Skip(kBattleReservedBytes);
-        GameController* controller = CurrentController();
         if (!InRange(uncertainty, 0, 2))
             stream.Fail();
         else if (controller != nullptr && controller->localSide != 2 && !stream.Failed())
@@ -344,7 +325,7 @@ void Battle::WriteBattlePart(FileStream& stream)
     int32_t uncertainty = 0;
     if (gScenarioEditor != nullptr)
         uncertainty = 2;
-    else if (GameController* controller = CurrentController())
+    else if (controller != nullptr)
         uncertainty = controller->options[kOptionUncertainty];
     stream.WriteByte(static_cast<uint8_t>(uncertainty));
     stream.WriteShort(static_cast<int16_t>(crewLost[0]));
@@ -376,7 +357,6 @@ Unit* Battle::UnitFromRef(int32_t ref)
 
 void Battle::WriteTurnData(FileStream& stream)
 {
-    GameController* controller = CurrentController();
     const int32_t localSide = controller != nullptr ? controller->localSide : 2;
     stream.WriteShort(controller != nullptr ? controller->turnSeed : 0);
     const bool password = controller != nullptr && !controller->isHost && setupPhase && (localSide == 0 || localSide == 1);
@@ -393,7 +373,6 @@ void Battle::WriteTurnData(FileStream& stream)
 
 void Battle::ReadTurnData(FileStream& stream, bool ownData)
 {
-    GameController* controller = CurrentController();
     const int16_t seed = stream.ReadShort();
     if (controller != nullptr && !controller->isHost)
         controller->turnSeed = seed;
@@ -418,20 +397,12 @@ void Battle::ReadTurnData(FileStream& stream, bool ownData)
     int32_t count = stream.ReadCount(kMinUnitRecord);
     if (count > kMaxListUnits)
         stream.Fail();
-    for (int32_t i = 0; i < count && !stream.Failed(); ++i) {
-        BaseObject* read = CreateUnitFromStream(stream);
-        auto* unit = dynamic_cast<Unit*>(read);
-        if (unit == nullptr) {
-            delete read;
-            stream.Fail();
-            return;
-        }
-        // The merge sorts on it, largest first, to restore the sender's order.
-        unit->streamIndex = count - 1 - i;
-        units.Append(unit);
-    }
-    if (stream.Failed())
+    const int32_t first = units.Count();
+    if (!ReadUnitList(stream, units, count))
         return;
+    // The merge sorts on it, largest first, to restore the sender's order.
+    for (int32_t i = 0; i < count; ++i)
+        UnitOf(units, first + i)->streamIndex = count - 1 - i;
     for (int32_t i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitOf(units, i);
         if (unit != nullptr && !unit->ResolveStreamLinks(this)) {
@@ -490,7 +461,6 @@ void Battle::StartAmbientSound()
     if (screenStrip == nullptr)
         return;
     DeleteAndNull(ambientSound);
-    GameController* controller = CurrentController();
     if (controller == nullptr || controller->options[kOptionSound] != 2 || gSoundManager == nullptr)
         return;
     int32_t sound = 0;
@@ -502,22 +472,11 @@ void Battle::StartAmbientSound()
 bool Battle::SideHasBoats(int32_t side)
 {
     bool found = false;
-    auto check = [&](Unit& unit) {
+    ForEachUnitAndGroupUnit([&](Unit& unit) {
         auto* vehicle = dynamic_cast<Vehicle*>(&unit);
         if (vehicle != nullptr && SideOf(unit) == side && vehicle->IsBoat())
             found = true;
-    };
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        if (Unit* unit = UnitOf(units, i))
-            check(*unit);
-    }
-    for (int32_t g = 0; g < ReinforcementGroupCount(side); ++g) {
-        HandleList* list = ReinforcementGroupUnits(side, g);
-        for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
-            if (Unit* unit = UnitOf(*list, i))
-                check(*unit);
-        }
-    }
+    });
     return found;
 }
 
@@ -602,10 +561,9 @@ void Battle::SelectUnit(Unit* unit)
     selectedUnit = unit;
     selectedWaypoint = -1;
     RedrawPanel();
-    BattleViewHooks& view = GetBattleViewHooks();
+    BattleView& view = GetBattleView();
     if (map != nullptr)
         view.RefreshInfoSheet(*this);
-    GameController* controller = CurrentController();
     const int32_t mode = controller != nullptr ? controller->screenMode : 0;
     if (unit == nullptr && mode != kScreenModePlayback)
         view.ClearCameraLock(*this);
@@ -613,7 +571,7 @@ void Battle::SelectUnit(Unit* unit)
 
 void Battle::RedrawPanel()
 {
-    GetBattleViewHooks().RedrawPanel(*this);
+    GetBattleView().RedrawPanel(*this);
 }
 
 // --- Events and effects
@@ -658,8 +616,19 @@ void Battle::PlayQueuedSounds()
 
 void Battle::ShowViewMessage(const PString& text)
 {
-    GetBattleViewHooks().ShowMessage(*this, text);
+    GetBattleView().ShowViewMessage(*this, text);
 }
+
+void Battle::LoadUnitIcons() { GetBattleView().LoadUnitIcons(); }
+bool Battle::HasOpenOrdersMenu() { return GetBattleView().HasOpenOrdersMenu(); }
+bool Battle::HasChatLine() { return GetBattleView().HasChatLine(); }
+void Battle::ShowChatLine() { GetBattleView().ShowChatLine(); }
+void Battle::MarkViewDirty() { GetBattleView().MarkViewDirty(); }
+bool Battle::HasBattleView() { return GetBattleView().HasBattleView(); }
+bool Battle::IsBattleViewVisible() { return GetBattleView().IsBattleViewVisible(); }
+void Battle::SetSceneState(int32_t state) { GetBattleView().SetSceneState(*this, state); }
+void Battle::CloseKeyHelpOverlay() { GetBattleView().CloseKeyHelpOverlay(); }
+void Battle::ClearHoveredUnit() { GetBattleView().ClearHoveredUnit(); }
 
 std::string Battle::EventDigest()
 {

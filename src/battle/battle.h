@@ -27,16 +27,11 @@ class ScheduledEffect;
 class StreamedSound;
 class Unit;
 
-// The game controller of the running program; null without one (tools and
-// tests that run no application).
-GameController* CurrentController();
-// A process that plays both machines of a network game (the tests) names
-// the machine whose turn it is; null returns to the application's.
-void SetMachineController(GameController* controller);
-
 class Battle final : public BattleData<BattleServices>, public BattleContext {
 public:
-    Battle();
+    // The controller of the game the battle belongs to; null for a battle
+    // computed without one (tools and tests).
+    explicit Battle(GameController* controllerOfGame = nullptr);
     ~Battle() override;
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
@@ -258,7 +253,13 @@ public:
     HandleList& Units() override { return units; }
     BattleEventList& Events() override { return events; }
     int32_t TimeOfDay() override { return timeOfDay; }
+    // The side this machine plays, or the side the computer plans while it
+    // plans.
     int32_t LocalSide() override;
+    // While the computer plans a side, the battle is seen from that side: the
+    // plan uses only what the side knows. -1 when nobody plans.
+    void SetPlanningSide(int32_t side) { planningSide_ = side; }
+    int32_t PlanningSide() const { return planningSide_; }
     bool TacticalUncertainty() override;
     void PlaySound(int32_t number, int32_t kind) override;
     void PlayBattleSound(const BattleEvent& event) override;
@@ -306,16 +307,23 @@ public:
     void StartAmbientSound() override;
     void ReleaseGraphics() override;
     void LoadGraphics(int32_t flag) override;
-    void LoadUnitIcons() override {}
     bool HasControlPanel() override { return screenStrip != nullptr; }
     bool HasMap() override { return map != nullptr; }
-    bool HasOpenOrdersMenu() override { return false; }
-    bool HasChatLine() override { return false; }
-    void ShowChatLine() override {}
+    // The view's answers, asked by the controller through the battle.
+    void LoadUnitIcons() override;
+    bool HasOpenOrdersMenu() override;
+    bool HasChatLine() override;
+    void ShowChatLine() override;
     void ShowViewMessage(const PString& text) override;
-    void MarkViewDirty() override {}
+    void MarkViewDirty() override;
+    bool HasBattleView() override;
+    bool IsBattleViewVisible() override;
+    void SetSceneState(int32_t state) override;
+    void CloseKeyHelpOverlay() override;
+    void ClearHoveredUnit() override;
 
     // --- Fields, as the battle's own code and its tests use them
+    GameController* const controller;
     int32_t groupSelected = 0;
     float groupOrderX = 0.0f, groupOrderY = 0.0f;
     bool groupOrderPending = false;
@@ -386,6 +394,7 @@ public:
     BattleFoxholeWatch foxholes{*this};
 
 private:
+    int32_t planningSide_ = -1;
     // The selection the phase put aside, given back at its end.
     Unit* selectionBeforePhase_ = nullptr;
     // The action phase's own steps.

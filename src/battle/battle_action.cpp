@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "battle/battle.h"
-#include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/battle_strip.h"
 #include "foundation/truncate.h"
 #include "game/game_controller.h"
+#include "game/net_protocol.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"
 #include "media/sound_instance.h"
@@ -123,7 +124,6 @@ void Battle::ComputeActionPhase(bool waiting)
 
 void Battle::BeginActionPhase(bool waiting)
 {
-    GameController* controller = CurrentController();
     actionRunning = true;
     if (!waiting && screenStrip != nullptr && gApplication != nullptr) {
         ForEachUnit([](Unit& unit) { unit.UpdateAnimation(); });
@@ -136,7 +136,7 @@ void Battle::BeginActionPhase(bool waiting)
     selectionBeforePhase_ = selectedUnit;
     selectedUnit = nullptr;
     selectedWaypoint = -1;
-    GetBattleViewHooks().SetSceneState(*this, 0);
+    GetBattleView().SetSceneState(*this, 0);
     if (screenStrip != nullptr && gApplication != nullptr)
         gApplication->SetCursorVisible(false);
     UpdateProgress(0, true);
@@ -184,7 +184,6 @@ void Battle::FinishActionPhase()
     // The ticks not computed yet (all of them, for ComputeActionPhase).
     while (tick >= 0 && tick <= kLastPhaseTick)
         ComputePhaseTick();
-    GameController* controller = CurrentController();
 
     // The continuation runs only while effects are pending; the first tick
     // after the phase resolves none.
@@ -207,7 +206,7 @@ void Battle::FinishActionPhase()
     tick = events.LastEventTick(true) + 1;
     effects.RecordSmokeStates();
     ShowPane(progressBar, false);
-    GetBattleViewHooks().SetSceneState(*this, 2);
+    GetBattleView().SetSceneState(*this, 2);
     if (screenStrip != nullptr && gApplication != nullptr)
         gApplication->SetCursorVisible(true);
     // Nothing is computed any more; the playback, when there is one, follows.
@@ -325,14 +324,13 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
 
 void Battle::StartPlayback(bool computed)
 {
-    GameController* controller = CurrentController();
     if (controller != nullptr && screenStrip != nullptr)
         controller->SetScreenMode(kScreenModePlayback);
     playback.SetState(BattlePlayback::kPlaying);
     if (gApplication != nullptr)
         gApplication->ResetActivityCounter(true);
     ShowPane(playPane, false);
-    const bool netPlayback = controller != nullptr && controller->sessionState == 14;
+    const bool netPlayback = controller != nullptr && controller->sessionState == kNetStateExchangeDone;
     ShowPane(playbackPane, !netPlayback);
     if (clockPane != nullptr && clockPane->value != 0) {
         clockPane->value = 0;
@@ -357,5 +355,5 @@ void Battle::StartPlayback(bool computed)
     if (computed && !netPlayback)
         playback.Step();
     else
-        playback.Control(13);
+        playback.Control(kBattleCommandPause);
 }

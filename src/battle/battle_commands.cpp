@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/battle_controls_view.h"
+#include "battle/battle_view.h"
 #include "battle/battle_hooks.h"
 #include "game/game_controller.h"
 #include "map/battle_map.h"
@@ -86,6 +86,17 @@ void ShowIf(Pane* pane, bool shown)
         pane->SetVisible(shown);
 }
 
+// GO in a network game: the orders go to the other machine, GO hides until
+// the turn comes back. False when they could not be sent.
+bool SendNetworkOrders(GameController& controller, Pane* goPane)
+{
+    ShowIf(goPane, false);
+    if (!controller.SendOrders())
+        return false;
+    controller.ownLimitRequest = controller.opponentLimitRequest = false;
+    return true;
+}
+
 // A value as a file's 16-bit fixed-point field gives it back.
 float AsStoredFixed(float value, float scale)
 {
@@ -124,8 +135,7 @@ void SettleMapAsRead(BattleMap& map)
 
 void Battle::HandleCommand(int32_t command)
 {
-    BattleControlsView& view = GetBattleControlsView();
-    GameController* controller = CurrentController();
+    BattleView& view = GetBattleView();
     switch (command) {
     case 1:
     case 2:
@@ -143,18 +153,18 @@ void Battle::HandleCommand(int32_t command)
     case 8:
         view.StepCameraHeight(command == 8);
         return;
-    case 9:
+    case kBattleCommandGo:
         Go();
         return;
-    case 10:
+    case kBattleCommandEndTurn:
         EndTurn();
         return;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-        if (controller == nullptr || controller->screenMode == kScreenModePlayback || command == 13)
+    case kBattleCommandRewind:
+    case kBattleCommandStepBack:
+    case kBattleCommandPause:
+    case kBattleCommandPlay:
+    case kBattleCommandStepForward:
+        if (controller == nullptr || controller->screenMode == kScreenModePlayback || command == kBattleCommandPause)
             ReplayControl(command);
         return;
     case 16:
@@ -169,7 +179,7 @@ void Battle::HandleCommand(int32_t command)
         Go();
         return;
     default:
-        if (command >= kFirstMenuCommand && command <= kLastMenuCommand && view.HasOrdersMenu())
+        if (command >= kFirstMenuCommand && command <= kLastMenuCommand && view.HasOpenOrdersMenu())
             view.ChooseOrdersMenuRow(command);
         return;
     }
@@ -177,12 +187,11 @@ void Battle::HandleCommand(int32_t command)
 
 void Battle::Go()
 {
-    GameController* controller = CurrentController();
     const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
     if (network)
         controller->CloseOverlayScreen();
     groupSelected = 0;
-    GetBattleControlsView().CloseInfoSheet();
+    GetBattleView().CloseInfoSheet(*this);
     bool waiting = false;
     if (controller != nullptr) {
         controller->timerPaused = controller->timerStart != 0;
@@ -202,7 +211,6 @@ void Battle::Go()
 
 void Battle::DeploymentGo()
 {
-    GameController* controller = CurrentController();
     const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
     const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
     const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
@@ -215,12 +223,8 @@ void Battle::DeploymentGo()
             return;
         }
     }
-    if (network) {
-        ShowIf(goPane, false);
-        if (!controller->SendOrders())
-            return;
-        controller->ownLimitRequest = controller->opponentLimitRequest = false;
-    }
+    if (network && !SendNetworkOrders(*controller, goPane))
+        return;
     if (gSoundManager != nullptr)
         gSoundManager->PlaySound(kGoSound, kGoSoundKind);
     if (playerMode == 2 && !network && controller->secondHalf) {
@@ -275,7 +279,6 @@ void Battle::DeploymentGo()
 
 void Battle::OrdersGo(bool waiting)
 {
-    GameController* controller = CurrentController();
     const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
     const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
     const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
@@ -302,12 +305,8 @@ void Battle::OrdersGo(bool waiting)
         controller->HandOverTurn();
         return;
     }
-    if (network) {
-        ShowIf(goPane, false);
-        if (!controller->SendOrders())
-            return;
-        controller->ownLimitRequest = controller->opponentLimitRequest = false;
-    }
+    if (network && !SendNetworkOrders(*controller, goPane))
+        return;
     const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
     bool computerGaveUp = false;
     if (playerMode != 2) {
@@ -325,19 +324,18 @@ void Battle::OrdersGo(bool waiting)
 
 void Battle::EndTurn()
 {
-    GameController* controller = CurrentController();
     const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
     const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
     const bool secondHalf = controller != nullptr && controller->secondHalf;
     if (gApplication != nullptr)
         gApplication->ResetActivityCounter(false);
-    GetBattleControlsView().CloseInfoSheet();
+    GetBattleView().CloseInfoSheet(*this);
     PlayToEnd();
     ComputeRemainingStrength();
     if (playerMode == 2 && link == kLinkSameMachine && secondHalf) {
         // The other player watches the playback from its start.
-        HandleCommand(13);
-        HandleCommand(11);
+        HandleCommand(kBattleCommandPause);
+        HandleCommand(kBattleCommandRewind);
         controller->HandOverTurn();
         return;
     }
@@ -470,7 +468,7 @@ void Battle::DigInDefenders()
 
 void Battle::IssueMenuOrder(int32_t order)
 {
-    BattleControlsView& view = GetBattleControlsView();
+    BattleView& view = GetBattleView();
     if (IsPointedOrder(order)) {
         if (selectedUnit == nullptr)
             return;
@@ -480,14 +478,14 @@ void Battle::IssueMenuOrder(int32_t order)
         groupOrderY = selectedUnit->y;
         groupOrderPending = true;
         groupOrder = order;
-        view.ExecuteUnitOrder(order);
+        view.ExecuteUnitOrder(order, 0);
     } else if (IsPointlessOrder(order)) {
         for (int32_t i = 0; i < units.Count(); ++i) {
             Unit* unit = UnitOf(units, i);
             if (unit == nullptr || !view.HasGroupMark(*unit) || !unit->CanTakeOrder(order))
                 continue;
             SelectUnit(unit);
-            view.ExecuteUnitOrder(order);
+            view.ExecuteUnitOrder(order, 0);
         }
     }
 }
@@ -498,7 +496,7 @@ void Battle::ApplyOrderToGroup()
     Unit* s = selectedUnit;
     if (s == nullptr)
         return;
-    BattleControlsView& view = GetBattleControlsView();
+    BattleView& view = GetBattleView();
     const int32_t order = groupOrder;
     float px = s->x;
     float py = s->y;
@@ -555,10 +553,9 @@ void Battle::ApplyOrderToGroup()
 
 void Battle::SelectNextUnit(bool forward)
 {
-    BattleControlsView& view = GetBattleControlsView();
-    if (view.HasOrdersMenu())
+    BattleView& view = GetBattleView();
+    if (view.HasOpenOrdersMenu())
         return;
-    GameController* controller = CurrentController();
     const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
     const int32_t count = units.Count();
     if (count == 0)
@@ -602,8 +599,7 @@ void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
 {
     if (map == nullptr)
         return;
-    BattleControlsView& view = GetBattleControlsView();
-    GameController* controller = CurrentController();
+    BattleView& view = GetBattleView();
     const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
     if (key >= 1 && key <= 4) {
         view.StepCamera(key, key <= 2 ? 0.2f : 0.4f);
@@ -653,7 +649,6 @@ void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
 
 void Battle::HandleOtherKey(uint8_t key, bool alt)
 {
-    GameController* controller = CurrentController();
     const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
     const bool editor = gScenarioEditor != nullptr;
     const bool screenVisible = screenStrip != nullptr && screenStrip->IsVisible();
@@ -665,7 +660,7 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
     } else if (!alt && OneOf(key, "-_")) {
         SelectNextUnit(false);
     } else if (key == '\\') {
-        if (!GetBattleControlsView().HasOrdersMenu() &&
+        if (!GetBattleView().HasOpenOrdersMenu() &&
             (editor || (over && reportPanel != nullptr && gOperation == nullptr)) && controller != nullptr)
             controller->SwapSides();
     } else if (alt && OneOf(key, "sS")) {
@@ -701,7 +696,7 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
 void Battle::ReplayControl(int32_t command)
 {
     playback.Control(command);
-    if (command == 13)
+    if (command == kBattleCommandPause)
         ShowIf(playPane, true);
 }
 

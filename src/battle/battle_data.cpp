@@ -40,22 +40,6 @@ bool IsBoat(Unit& unit)
     return vehicle != nullptr && vehicle->IsBoat();
 }
 
-// Units of the list made by the game's reader; false when one fails.
-bool ReadUnits(FileStream& stream, HandleList& list, int32_t count)
-{
-    for (int32_t i = 0; i < count && !stream.Failed(); ++i) {
-        BaseObject* read = CreateUnitFromStream(stream);
-        auto* unit = dynamic_cast<Unit*>(read);
-        if (unit == nullptr) {
-            delete read;
-            stream.Fail();
-            return false;
-        }
-        list.Append(unit);
-    }
-    return !stream.Failed();
-}
-
 void ReadGroupBlock(FileStream& stream, OrderedHandleList& groups, int32_t side, int32_t& fanaticism)
 {
     if (stream.ReadByte() != 0) {
@@ -282,21 +266,10 @@ template <class Base>
 int32_t BattleData<Base>::DominantForceCode(int32_t side)
 {
     int32_t counts[kForceCodes] = {};
-    auto count = [&](Unit& unit) {
+    ForEachUnitAndGroupUnit([&](Unit& unit) {
         if (SideOf(unit) == side && !IsBoat(unit) && unit.forceCode >= 0 && unit.forceCode < kForceCodes)
             ++counts[unit.forceCode];
-    };
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        if (Unit* unit = UnitOf(units, i))
-            count(*unit);
-    }
-    for (int32_t g = 0; g < ReinforcementGroupCount(side); ++g) {
-        HandleList* list = ReinforcementGroupUnits(side, g);
-        for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
-            if (Unit* unit = UnitOf(*list, i))
-                count(*unit);
-        }
-    }
+    });
     // Codes of one army that share a picture count together.
     if (side == 0) {
         counts[6] += counts[9];
@@ -362,7 +335,7 @@ void BattleData<Base>::Read(FileStream& stream)
             stream.Fail();
             return;
         }
-        if (!ReadUnits(stream, units, count))
+        if (!ReadUnitList(stream, units, count))
             return;
     }
     const uint8_t flags = stream.ReadByte();

@@ -106,11 +106,10 @@ Unit* FindByKey(HandleList& units, uint32_t key)
 
 bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile)
 {
-    GameController* controller = CurrentController();
     const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
 
     // Everything is read and checked before the battle changes.
-    Battle received;
+    Battle received(controller);
     received.Clear();
     received.ReadTurnData(stream, ownFile);
     if (stream.Failed())

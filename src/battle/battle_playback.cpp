@@ -8,6 +8,7 @@
 #include "battle/battle_events.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "game/controller_services.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "map/map_changes.h"
@@ -22,11 +23,6 @@ constexpr int32_t kGoSound = 128;
 constexpr int32_t kGoSoundKind = 25;
 // The playback ends this long after the last event.
 constexpr int32_t kEndMargin = 10;
-constexpr int32_t kRewind = 11;
-constexpr int32_t kStepBack = 12;
-constexpr int32_t kPause = 13;
-constexpr int32_t kPlay = 14;
-constexpr int32_t kStepForward = 15;
 
 uint32_t Now()
 {
@@ -194,11 +190,11 @@ void BattlePlayback::FinishTurn()
 void BattlePlayback::Control(int32_t command)
 {
     const int32_t step = battle_.IsShiftDown() ? kLastPhaseTick / 30 : kLastPhaseTick / 6;
-    if (command == kStepBack) {
+    if (command == kBattleCommandStepBack) {
         battle_.EmptySoundHook();
         const int32_t t = clock_ - step;
         if (t <= 1) {
-            command = kRewind;
+            command = kBattleCommandRewind;
         } else {
             battle_.StopBattleSounds();
             Rewind();
@@ -207,7 +203,7 @@ void BattlePlayback::Control(int32_t command)
         }
     }
     switch (command) {
-    case kRewind:
+    case kBattleCommandRewind:
         battle_.BeginRewindDisplay();
         battle_.StopBattleSounds();
         Rewind();
@@ -215,14 +211,14 @@ void BattlePlayback::Control(int32_t command)
         battle_.RedrawPanel();
         battle_.EndRewindDisplay();
         break;
-    case kPause:
+    case kBattleCommandPause:
         battle_.ResetActivityCounter(false);
         if (state_ != kPaused) {
             battle_.ShowPlayButton(true);
             state_ = kPaused;
         }
         break;
-    case kPlay:
+    case kBattleCommandPlay:
         battle_.ResetActivityCounter(true);
         if (state_ != kPlaying) {
             battle_.ShowPlayButton(false);
@@ -230,7 +226,7 @@ void BattlePlayback::Control(int32_t command)
             state_ = kPlaying;
         }
         break;
-    case kStepForward: {
+    case kBattleCommandStepForward: {
         int32_t t = clock_ + step;
         const int32_t end = EndTick();
         const bool reachesEnd = t >= end;
@@ -249,7 +245,7 @@ void BattlePlayback::Control(int32_t command)
     default:
         break;
     }
-    if (command == kRewind || command == kPause || command == kPlay)
+    if (command == kBattleCommandRewind || command == kBattleCommandPause || command == kBattleCommandPlay)
         battle_.ShowClock(clock_ / 40);
     battle_.DeselectUnseen();
 }

@@ -1,6 +1,6 @@
 // The small questions the units, the map and the opponent ask the battle.
 #include "battle/battle.h"
-#include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
 #include "map/battle_map.h"
@@ -194,7 +194,7 @@ void Battle::UpdateObjectiveHolders(bool visibleOnly)
 
 void Battle::DrawUnitOverlays()
 {
-    GetBattleViewHooks().DrawUnitOverlays(*this);
+    GetBattleView().DrawUnitOverlays(*this);
 }
 
 void Battle::PlaceArrivingUnit(Unit& unit, float x, float y)

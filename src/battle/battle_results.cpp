@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "battle/battle.h"
-#include "battle/battle_controls_view.h"
+#include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -235,7 +235,7 @@ void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allie
     }
     const float ratio0 = score[0] / std::max(denominator[0], 1.0f);
     const float ratio1 = score[1] / std::max(denominator[1], 1.0f);
-    GetBattleControlsView().ShowVictoryBalance(*this, ratio0, ratio1);
+    GetBattleView().ShowVictoryBalance(*this, ratio0, ratio1);
     if (german != nullptr)
         *german = ratio0;
     if (allied != nullptr)
@@ -251,7 +251,6 @@ bool Battle::CheckSurrender(int32_t side)
     // A side still waiting for reinforcements fights on.
     if (gOperation != nullptr ? gOperation->ReinforcementGroupCount(a) > 0 : reinforcementGroups[a].Count() > 0)
         return false;
-    GameController* controller = CurrentController();
     const float* r = remainingStrength;
     if (IsOnePlayer(controller) && a != LocalSideOf(controller)) {
         float p[2] = {};
@@ -278,7 +277,6 @@ void Battle::EndBySurrender(int32_t side)
 {
     turn = lastTurn + 1;
     setupPhase = false;
-    GameController* controller = CurrentController();
     if (controller != nullptr)
         controller->timerStart = 0;
     if (side == 0 || side == 1) {
@@ -338,7 +336,6 @@ void Battle::CheckBattleEnd(bool counted)
     const bool ceaseFire = surrenderState[0] == kEndStateCeaseFire && surrenderState[1] == kEndStateCeaseFire;
     if (!IsOver() && !ceaseFire)
         return;
-    GameController* controller = CurrentController();
     if (!IsOnePlayer(controller) && controller->linkType == kLinkMail) {
         if (ceaseFire) {
             handOverAfterResults = true;
@@ -366,7 +363,6 @@ void Battle::CheckAutomaticEnd()
                 turn = lastTurn + 1;
             return;
         }
-        GameController* controller = CurrentController();
         const int32_t local = LocalSideOf(controller);
         if (!IsOnePlayer(controller) || surrenderState[local] != kEndStateCeaseFire || quietTurns[local] < 2)
             return;
@@ -445,7 +441,6 @@ void Battle::CountResults()
 
 void Battle::ShowBattleResults(bool counted, bool keepFront)
 {
-    GameController* controller = CurrentController();
     if (gSoundManager != nullptr) {
         gSoundManager->PlaySound(kResultsSound, kResultsSoundKind);
         gSoundManager->EmptyHook(2);

@@ -2,6 +2,7 @@
 // view side.
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/battle_strip.h"
 #include "battle/objective_point.h"
 #include "game/game_controller.h"
@@ -27,7 +28,6 @@ constexpr int32_t kBattlePictureFirst = 11250;
 
 bool Battle::OpenScreen(bool showProgress, bool discardEvents)
 {
-    GameController* controller = CurrentController();
     const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
     const int32_t localSide = controller != nullptr ? controller->localSide : 0;
     if (playerMode == 2) {
@@ -69,7 +69,7 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
             map->RespawnFireEffects();
         StartAmbientSound();
         StartMotorSounds();
-        GetBattleViewHooks().CreateView(*this);
+        GetBattleView().CreateView(*this);
         if (discardEvents) {
             PlayQueuedSounds();
             DeleteEvents();
@@ -116,7 +116,7 @@ void Battle::ShowBattleView(bool show)
         ReleaseGraphics();
     }
     screenStrip->SetVisible(show);
-    GetBattleViewHooks().ShowView(*this, show);
+    GetBattleView().ShowView(*this, show);
     if (!show && gApplication != nullptr)
         gApplication->ToggleDisplayMode(false);
 }
@@ -137,7 +137,7 @@ bool Battle::LoadGraphicsNow(bool reload)
             NetIdle();
             unit.LoadTextures();
         });
-        GetBattleViewHooks().LoadMapTextures(*this, reload);
+        GetBattleView().LoadMapTextures(*this, reload);
         // The renderer raises its reduction level as it reports; the level
         // the textures were loaded at is the one before.
         int32_t level = 0;
@@ -171,9 +171,8 @@ void Battle::ReleaseGraphics()
 
 void Battle::IdleStep()
 {
-    if (GetBattleViewHooks().Idle(*this))
+    if (GetBattleView().Idle(*this))
         return;
-    GameController* controller = CurrentController();
     if (controller != nullptr && controller->screenMode == kScreenModePlayback &&
         playback.State() == BattlePlayback::kPlaying)
         playback.Step();

@@ -1,7 +1,7 @@
 // What the events, the effects and the playback ask of the battle: its
 // screen, its sounds and the game's options.
 #include "battle/battle.h"
-#include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/battle_strip.h"
 #include "foundation/file_stream.h"
 #include "game/game_controller.h"
@@ -15,13 +15,15 @@
 
 int32_t Battle::LocalSide()
 {
-    GameController* controller = CurrentController();
-    return controller != nullptr ? controller->localSide : 0;
+    // Without a controller nobody sits at this machine: the battle is seen
+    // from side 0, whoever plans.
+    if (controller == nullptr)
+        return 0;
+    return planningSide_ >= 0 ? planningSide_ : controller->localSide;
 }
 
 bool Battle::TacticalUncertainty()
 {
-    GameController* controller = CurrentController();
     return controller != nullptr && controller->options[kOptionUncertainty] != 0;
 }
 
@@ -33,12 +35,12 @@ void Battle::PlaySound(int32_t number, int32_t kind)
 
 void Battle::PlayBattleSound(const BattleEvent& event)
 {
-    GetBattleViewHooks().PlayBattleSound(*this, event);
+    GetBattleView().PlayBattleSound(*this, event);
 }
 
 void Battle::StopBattleSounds()
 {
-    GetBattleViewHooks().StopBattleSounds(*this, false);
+    GetBattleView().StopBattleSounds(*this, false);
 }
 
 void Battle::EnableEndTurn()
@@ -97,14 +99,14 @@ void Battle::BeginRewindDisplay()
     if (gRenderer == nullptr || gApplication == nullptr)
         return;
     gApplication->SetCursorVisible(false);
-    GetBattleViewHooks().SetSceneState(*this, 0);
+    GetBattleView().SetSceneState(*this, 0);
 }
 
 void Battle::EndRewindDisplay()
 {
     if (gRenderer == nullptr || gApplication == nullptr)
         return;
-    GetBattleViewHooks().SetSceneState(*this, 2);
+    GetBattleView().SetSceneState(*this, 2);
     for (int32_t i = 0; i < 2; ++i)
         gApplication->DrawFrame();
     gApplication->SetCursorVisible(true);

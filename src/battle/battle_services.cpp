@@ -2,6 +2,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/battle_map_units.h"
 #include "battle/objective_point.h"
 #include "game/game_controller.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-BattleViewHooks gDefaultViewHooks;
-BattleViewHooks* gViewHooks = &gDefaultViewHooks;
+BattleView gDefaultView;
+BattleView* gView = &gDefaultView;
 BattleOpponentHooks gDefaultOpponentHooks;
 BattleOpponentHooks* gOpponentHooks = &gDefaultOpponentHooks;
 BattleUnitServices gBattleUnitServices;
@@ -20,6 +21,12 @@ Battle* B()
     return Battle::Current();
 }
 
+GameController* Controller()
+{
+    Battle* b = B();
+    return b != nullptr ? b->controller : nullptr;
+}
+
 int32_t Index(SideIndex side)
 {
     return static_cast<int32_t>(side);
@@ -27,14 +34,15 @@ int32_t Index(SideIndex side)
 
 }  // namespace
 
-BattleViewHooks& GetBattleViewHooks()
+BattleView& GetBattleView()
 {
-    return *gViewHooks;
+    return *gView;
 }
 
-void SetBattleViewHooks(BattleViewHooks* hooks)
+void SetBattleView(BattleView* view)
 {
-    gViewHooks = hooks != nullptr ? hooks : &gDefaultViewHooks;
+    gView = view != nullptr ? view : &gDefaultView;
+    SetUnitViewHooks(view);
 }
 
 BattleOpponentHooks& GetBattleOpponentHooks()
@@ -47,9 +55,14 @@ void SetBattleOpponentHooks(BattleOpponentHooks* hooks)
     gOpponentHooks = hooks != nullptr ? hooks : &gDefaultOpponentHooks;
 }
 
-BattleServices* MakeBattle()
+BattleServices* MakeBattle(GameController* controller)
 {
-    return new Battle;
+    return new Battle(controller);
+}
+
+BattleServices* MakeBattleWithoutController(GameController*)
+{
+    return new Battle(nullptr);
 }
 
 void InstallBattle()
@@ -225,25 +238,25 @@ void BattleUnitServices::SetSelectedWaypoint(int32_t index)
 
 int32_t BattleUnitServices::PlayerMode()
 {
-    GameController* controller = CurrentController();
+    GameController* controller = Controller();
     return controller != nullptr ? controller->playerMode : UnitServices::PlayerMode();
 }
 
 int32_t BattleUnitServices::LinkType()
 {
-    GameController* controller = CurrentController();
+    GameController* controller = Controller();
     return controller != nullptr ? controller->linkType : 0;
 }
 
 int32_t BattleUnitServices::ScreenMode()
 {
-    GameController* controller = CurrentController();
+    GameController* controller = Controller();
     return controller != nullptr ? controller->screenMode : 0;
 }
 
 int32_t BattleUnitServices::Option(int32_t which)
 {
-    GameController* controller = CurrentController();
+    GameController* controller = Controller();
     if (controller == nullptr || which < 0 || which >= GameOptions::kSize)
         return 0;
     return controller->options[which];
@@ -251,7 +264,7 @@ int32_t BattleUnitServices::Option(int32_t which)
 
 bool BattleUnitServices::IsWaitingForOpponent()
 {
-    GameController* controller = CurrentController();
+    GameController* controller = Controller();
     return controller != nullptr && controller->IsWaitingForOpponent();
 }
 
@@ -274,6 +287,18 @@ void BattleUnitServices::AddPendingUnit(Unit* unit)
         B()->AddPendingUnit(unit);
 }
 
+MapTexture BattleUnitServices::LoadTexture(int32_t picture) { return GetBattleView().LoadTexture(picture); }
+
+MapTexture BattleUnitServices::LoadDetailedTexture(int32_t picture)
+{
+    return GetBattleView().LoadDetailedTexture(picture);
+}
+
+void BattleUnitServices::ReleaseTexture(MapTexture texture) { GetBattleView().ReleaseTexture(texture); }
+int32_t BattleUnitServices::ScreenWidth() { return GetBattleView().ScreenWidth(); }
+void BattleUnitServices::ResetCameraStep() { GetBattleView().ResetCameraStep(); }
+Pane* BattleUnitServices::OpenKeyHelpOverlay() { return GetBattleView().OpenKeyHelpOverlay(); }
+
 int32_t BattleUnitServices::WeatherCode()
 {
     return GroundCondition();
@@ -293,8 +318,8 @@ int32_t BattleUnitServices::AttackerSide()
 
 int32_t BattleUnitServices::LocalSide()
 {
-    GameController* controller = CurrentController();
-    return controller != nullptr ? controller->localSide : 0;
+    Battle* b = B();
+    return b != nullptr ? b->LocalSide() : 0;
 }
 
 int32_t BattleUnitServices::CurrentTick()

@@ -7,6 +7,7 @@
 #include "units/unit_services.h"
 
 class Battle;
+class GameController;
 
 // Answers from the current battle; without one, the units' defaults.
 class BattleUnitServices : public UnitServices {
@@ -54,7 +55,13 @@ public:
     void CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2, std::vector<MapCircle>& out) override;
     int32_t AttackerHomeEdge() override;
 
-    // --- The map's questions
+    // --- The map's questions; those of the view go to the installed view.
+    MapTexture LoadTexture(int32_t picture) override;
+    MapTexture LoadDetailedTexture(int32_t picture) override;
+    void ReleaseTexture(MapTexture texture) override;
+    int32_t ScreenWidth() override;
+    void ResetCameraStep() override;
+    Pane* OpenKeyHelpOverlay() override;
     int32_t WeatherCode() override;
     bool InSetupPhase() override;
     int32_t AttackerSide() override;
@@ -81,7 +88,11 @@ public:
 };
 
 // Makes a battle for the game files: the battle maker the game installs.
-BattleServices* MakeBattle();
+BattleServices* MakeBattle(GameController* controller);
+// A battle that leaves out the controller it is made for: the headless
+// runner and tests read and write game files through a controller, yet
+// compute turns without one.
+BattleServices* MakeBattleWithoutController(GameController* controller);
 // The battle maker and the battle's answers, as the game binary and the
 // tools install them at start-up.
 void InstallBattle();

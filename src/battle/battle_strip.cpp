@@ -1,7 +1,7 @@
 #include "battle/battle_strip.h"
 
 #include "battle/battle.h"
-#include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "foundation/pstring.h"
 #include "game/game_controller.h"
 #include "media/sound_instance.h"
@@ -164,12 +164,11 @@ void Battle::BuildBattlePanel(int32_t w, int32_t h)
         return;
     screenStrip = PlainPane(nullptr, 0, h - kStripHeight, w, kStripHeight);
     screenStrip->SetTransparent(true);
-    GameController* controller = CurrentController();
     const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
     Pane* centre = PlainPane(screenStrip, (w - kCentreWidth) / 2, 0, kCentreWidth, kStripHeight);
     centre->SetTransparent(!network);
     PictureAt(centre, 0, 0, 2009);
-    battlePanel = GetBattleViewHooks().BuildPanel(*this, *centre);
+    battlePanel = GetBattleView().BuildPanel(*this, *centre);
     if (battlePanel == nullptr) {
         battlePanel = PlainPane(centre, 0, 0, kPanelWidth, kStripHeight);
         battlePanel->SetTransparent(true);
@@ -231,7 +230,7 @@ void Battle::CloseBattleScreen(bool keepGraphics)
     goPane = nullptr;
     if (!keepGraphics) {
         ReleaseGraphics();
-        GetBattleViewHooks().DestroyView(*this);
+        GetBattleView().DestroyView(*this);
     }
     DeleteAndNull(ambientSound);
 }

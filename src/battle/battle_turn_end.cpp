@@ -2,6 +2,7 @@
 // again and ambush markers nobody aims at any more.
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 
@@ -34,7 +35,7 @@ void Battle::ForgetUnit(Unit& unit)
     if (selectedUnit == &unit)
         SelectUnit(nullptr);
     playback.DropQueuedSounds(&unit);
-    GetBattleViewHooks().ForgetUnit(*this, unit);
+    GetBattleView().ForgetUnit(*this, unit);
     GetBattleOpponentHooks().ForgetUnit(*this, unit);
 }
 

@@ -163,7 +163,10 @@ bool CheckReinforcementArrival(ReinforcementGroup& group)
 template <class Base>
 void BattleData<Base>::CheckReinforcements()
 {
-    GameController* controller = CurrentController();
+    // An e-mail game draws the arrivals from the turn's shared seed, so both
+    // machines see the same ones.
+    Battle* battle = Battle::Current();
+    GameController* controller = battle != nullptr ? battle->controller : nullptr;
     if (controller != nullptr && controller->playerMode == 2 && controller->linkType == kLinkMail)
         SetRandomSeed(static_cast<uint32_t>(static_cast<int32_t>(controller->turnSeed)));
     for (OrderedHandleList& groups : reinforcementGroups)

@@ -3,6 +3,7 @@
 #include "foundation/file_stream.h"
 #include "game/game_helpers.h"
 #include "units/unit.h"
+#include "units/unit_factory.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -70,16 +71,8 @@ void ReinforcementGroup::Read(FileStream& stream)
         stream.Fail();
         return;
     }
-    for (int32_t i = 0; i < count && !stream.Failed(); ++i) {
-        BaseObject* read = CreateUnitFromStream(stream);
-        auto* unit = dynamic_cast<Unit*>(read);
-        if (unit == nullptr) {
-            delete read;
-            stream.Fail();
-            return;
-        }
-        units.Append(unit);
-    }
+    if (!ReadUnitList(stream, units, count))
+        return;
     int32_t skip = stream.ReadByte();
     if (!stream.CanRead(static_cast<uint64_t>(skip)))
         stream.Fail();

@@ -61,6 +61,13 @@ constexpr int32_t kEndStateCeaseFire = 1;  // a cease-fire proposed
 constexpr int32_t kEndStateSurrendered = 2;
 // The battle's GO: the orders of the phase are given.
 constexpr int32_t kBattleCommandGo = 9;
+constexpr int32_t kBattleCommandEndTurn = 10;
+// The playback's buttons.
+constexpr int32_t kBattleCommandRewind = 11;
+constexpr int32_t kBattleCommandStepBack = 12;
+constexpr int32_t kBattleCommandPause = 13;
+constexpr int32_t kBattleCommandPlay = 14;
+constexpr int32_t kBattleCommandStepForward = 15;
 
 // The battle in progress, with the parts of its map that belong to the view.
 class BattleServices : public BattleDataServices {
@@ -396,7 +403,9 @@ public:
 
 // Makers of what a game file holds, installed by the libraries that build
 // them; without them a file holding such a part is refused.
-using BattleMaker = BattleServices* (*)();
+// The battle belongs to the controller's game; null: a battle computed
+// without one.
+using BattleMaker = BattleServices* (*)(GameController* controller);
 using OperationMaker = OperationServices* (*)();
 // Reads both sides' lists into memory, whose slots are null on entry.
 using AiMemoryReader = void (*)(FileStream& stream, AiMemoryLists& memory);

@@ -192,13 +192,13 @@ struct LoadedFields {
 
 // The battle, the operation and the events; they become the current ones
 // as they are read, as their own readers expect.
-bool ReadGameParts(FileStream& stream, const BodyStart& start, AiMemoryLists& memory, const PString& title,
-                   bool mail, uint8_t passwordBytes[2])
+bool ReadGameParts(GameController& controller, FileStream& stream, const BodyStart& start, AiMemoryLists& memory,
+                   const PString& title, bool mail, uint8_t passwordBytes[2])
 {
     if (stream.ReadByte() != 0) {
         if (mail && start.version >= kFirstVersionWithMailGap)
             stream.Skip(kMailBattleGap);
-        if (stream.Failed() || gBattleMaker == nullptr || (gBattle = gBattleMaker()) == nullptr)
+        if (stream.Failed() || gBattleMaker == nullptr || (gBattle = gBattleMaker(&controller)) == nullptr)
             return false;
         gBattle->LoadOrCreate(&stream, &memory);
         if (stream.Failed())
@@ -383,7 +383,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     if (gScenarioEditor == nullptr)
         title = scenarioName;
     uint8_t passwordBytes[2] = {0, 0};
-    if (!ReadGameParts(stream, start, start.memory, title, mail, passwordBytes)) {
+    if (!ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes)) {
         DeleteAndNull(gOperation);
         DeleteAndNull(gBattle);
         before.PutBack(*this);

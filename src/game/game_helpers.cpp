@@ -16,8 +16,6 @@ constexpr double kDegreesPerRadian = 57.29577951471995;
 constexpr int32_t kUnitListRefs = 9999;
 constexpr int32_t kGroupsPerSide = (kUnitRefSide1Groups - kUnitRefSide0Groups) / kUnitRefGroupStride;
 
-UnitMaker gUnitMaker = nullptr;
-
 BattleDataServices* CurrentUnitListOwner()
 {
     if (gBattle != nullptr)
@@ -213,25 +211,6 @@ int32_t SeasonOfDate(int32_t date)
     default:
         return 0;
     }
-}
-
-void SetUnitMaker(UnitMaker maker)
-{
-    gUnitMaker = maker;
-}
-
-BaseObject* CreateUnitFromStream(FileStream& stream)
-{
-    auto kind = static_cast<int8_t>(stream.ReadByte());
-    if (stream.Failed() || kind < kUnitKindInfantry || kind > kUnitKindAircraft || gUnitMaker == nullptr)
-        return nullptr;
-    BaseObject* unit = gUnitMaker(kind);
-    if (unit == nullptr)
-        return nullptr;
-    unit->Read(stream);
-    if (stream.Failed())
-        DeleteAndNull(unit);
-    return unit;
 }
 
 int32_t UnitRefOf(const BaseObject* unit)

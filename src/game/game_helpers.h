@@ -35,15 +35,6 @@ enum UnitKind : int32_t {
     kUnitKindAircraft = 3,
 };
 
-// Makes an empty unit of a kind; the units library installs its own.
-using UnitMaker = BaseObject* (*)(int32_t kind);
-void SetUnitMaker(UnitMaker maker);
-
-// Reads the kind byte and a unit of that kind. A kind outside 0..3 reads
-// nothing more and gives null; so does a unit whose read failed the stream
-// (the half-read unit is deleted).
-BaseObject* CreateUnitFromStream(FileStream& stream);
-
 // Unit references: 0 none; 1..9999 the place in the current unit list plus
 // one; 10000 + 500 g + i unit i of reinforcement group g of side 0, 20000 +
 // 500 g + i of side 1.

@@ -212,7 +212,7 @@ public:
 
     MapTextureSlots& Textures() { return textures_; }
     const MapTextureSlots& Textures() const { return textures_; }
-    void* TemplateInfantry(int32_t force) const { return templateInfantry_.Get(force); }
+    Unit* TemplateInfantry(int32_t force) const { return templateInfantry_.Get(force); }
     void ReleaseGraphics();
     void LoadNationalityTextures(int32_t nationality);
     // The figure texture when this call loaded it; null when it was loaded
@@ -224,7 +224,7 @@ public:
     // visible this frame.
     bool IsBoxInView(float x, float y, float r) const;
     void ShowKeyHelp();
-    void* KeyHelp() const { return keyHelpOverlay_; }
+    Pane* KeyHelp() const { return keyHelpOverlay_; }
     void KeyHelpClosed() { keyHelpOverlay_ = nullptr; }
 
     // --- Line of sight, the sight cache and map edges
@@ -408,7 +408,7 @@ private:
     int32_t heightBands_[kHeightBands] = {};
     MapTextureSlots textures_;
     MapTemplateInfantry templateInfantry_;
-    void* keyHelpOverlay_ = nullptr;  // owned by the view
+    Pane* keyHelpOverlay_ = nullptr;  // owned by the view
 
     // --- Line of sight, the sight cache and map edges
     bool TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1,

@@ -66,7 +66,7 @@ int32_t MapTextureSlots::LoadedCount() const
 
 MapTemplateInfantry::~MapTemplateInfantry()
 {
-    for (void*& unit : units_) {
+    for (Unit*& unit : units_) {
         if (unit != nullptr)
             GetMapServices().DeleteTemplateInfantry(unit);
         unit = nullptr;
@@ -84,14 +84,14 @@ void MapTemplateInfantry::LoadTextures()
 {
     for (int32_t force = kCount - 1; force >= 0; --force)
         if (units_[force] != nullptr)
-            GetMapServices().LoadTemplateInfantryTextures(units_[force]);
+            GetMapServices().LoadTemplateInfantryTextures(*units_[force]);
 }
 
 void MapTemplateInfantry::ReleaseTextures()
 {
-    for (void* unit : units_)
+    for (Unit* unit : units_)
         if (unit != nullptr)
-            GetMapServices().ReleaseTemplateInfantryTextures(unit);
+            GetMapServices().ReleaseTemplateInfantryTextures(*unit);
 }
 
 bool ApplyWeatherLightScale(LightColour& previous, int32_t kind)

@@ -74,12 +74,12 @@ public:
     MapTemplateInfantry& operator=(const MapTemplateInfantry&) = delete;
 
     void Ensure(int32_t force);
-    void* Get(int32_t force) const { return force >= 0 && force < kCount ? units_[force] : nullptr; }
+    Unit* Get(int32_t force) const { return force >= 0 && force < kCount ? units_[force] : nullptr; }
     void LoadTextures();
     void ReleaseTextures();
 
 private:
-    void* units_[kCount] = {};
+    Unit* units_[kCount] = {};
 };
 
 // Kind 8 and 9 are the road tiles: on wet ground they load darker. Swaps

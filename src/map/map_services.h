@@ -7,11 +7,13 @@
 
 class BattleMap;
 class MapFeature;
+class Pane;
+class Picture;
 class Unit;
 struct MapEvent;
 
-// An opaque texture from the renderer's cache; null when none is loaded.
-using MapTexture = void*;
+// A texture of the renderer's cache; null when none is loaded.
+using MapTexture = Picture*;
 
 // What the map asks of the battle, the operation, the game controller and
 // the renderer, which sit above it. The battle installs its own answers; until
@@ -51,18 +53,18 @@ public:
     }
     // A template infantry unit (type 242) for a force code, made by the
     // units; null when there are none.
-    virtual void* CreateTemplateInfantry(int32_t force)
+    virtual Unit* CreateTemplateInfantry(int32_t force)
     {
         (void)force;
         return nullptr;
     }
-    virtual void LoadTemplateInfantryTextures(void* unit) { (void)unit; }
-    virtual void ReleaseTemplateInfantryTextures(void* unit) { (void)unit; }
+    virtual void LoadTemplateInfantryTextures(Unit& unit) { (void)unit; }
+    virtual void ReleaseTemplateInfantryTextures(Unit& unit) { (void)unit; }
     // Deletes a template infantry unit; its textures go with it.
-    virtual void DeleteTemplateInfantry(void* unit) { (void)unit; }
+    virtual void DeleteTemplateInfantry(Unit* unit) { (void)unit; }
     // Opens the key-help overlay over the battle view; null when there is
     // no view. The overlay calls BattleMap::KeyHelpClosed when it goes.
-    virtual void* OpenKeyHelpOverlay() { return nullptr; }
+    virtual Pane* OpenKeyHelpOverlay() { return nullptr; }
 
     // --- Line of sight and the sight cache
     // The action-phase tick.

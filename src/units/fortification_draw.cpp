@@ -39,14 +39,9 @@ constexpr float kMarkerSignSize = 3.0f;
 constexpr float kPostFoot = 0.15f;
 constexpr int32_t kFirstOverheadStep = 4;
 
-const Picture* AsPicture(MapTexture texture)
-{
-    return static_cast<const Picture*>(texture);
-}
-
 const Picture* RoadblockPicture(const BattleMap& map)
 {
-    return AsPicture(map.Textures().Get(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle));
+    return map.Textures().Get(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle);
 }
 
 // The ground under a point given from the fortification.
@@ -157,7 +152,7 @@ void Fortification::Draw(bool clip, float size)
     switch (Subtype()) {
     case kFortTargetReference:
     case kFortAmbushMarker:
-        DrawOnGround(*this, AsPicture(textures[0][2]));
+        DrawOnGround(*this, textures[0][2]);
         break;
     case kFortFlagA:
     case kFortFlagB:
@@ -165,13 +160,13 @@ void Fortification::Draw(bool clip, float size)
             view.DrawObjectiveFlag(x, y, Subtype() == kFortFlagA ? 1 : 0);
         break;
     case kFortReinforcementMarker:
-        DrawSign(*this, AsPicture(textures[0][3]), kMarkerSignSize, view.CameraHeightStep() < kFirstOverheadStep);
+        DrawSign(*this, textures[0][3], kMarkerSignSize, view.CameraHeightStep() < kFirstOverheadStep);
         break;
     case kFortApMines:
     case kFortAtMines:
     case kFortDaisyChain:
         if (SpotLevelForViewer(false) > 0 && map != nullptr && map->IsBoxInView(x, y, 0.0f))
-            DrawSign(*this, AsPicture(textures[0][1]), kMineSignSize, true);
+            DrawSign(*this, textures[0][1], kMineSignSize, true);
         break;
     case kFortRoadblock:
         if (map != nullptr)
@@ -181,7 +176,7 @@ void Fortification::Draw(bool clip, float size)
         // The far apron shows through the wire of the near one.
         const bool culling = gRenderer->BackFaceCulling();
         gRenderer->SetBackFaceCulling(false);
-        DrawRidge(*this, AsPicture(textures[0][0]), kWireFence);
+        DrawRidge(*this, textures[0][0], kWireFence);
         gRenderer->SetBackFaceCulling(culling);
         break;
     }

@@ -1,20 +1,12 @@
 #include "units/unit_factory.h"
 
-#include "game/game_helpers.h"
+#include "foundation/file_stream.h"
+#include "foundation/handle_list.h"
 #include "units/aircraft.h"
 #include "units/force_codes.h"
 #include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/vehicle/vehicle.h"
-
-namespace {
-
-BaseObject* MakeForStream(int32_t kind)
-{
-    return MakeEmptyUnit(kind);
-}
-
-}  // namespace
 
 Unit* MakeEmptyUnit(int32_t kind)
 {
@@ -58,7 +50,29 @@ Unit* CreateUnitOfKind(int32_t kind, int32_t a, int32_t b, int32_t c)
     }
 }
 
-void InstallUnitMaker()
+Unit* CreateUnitFromStream(FileStream& stream)
 {
-    SetUnitMaker(MakeForStream);
+    auto kind = static_cast<int8_t>(stream.ReadByte());
+    if (stream.Failed())
+        return nullptr;
+    Unit* unit = MakeEmptyUnit(kind);
+    if (unit == nullptr)
+        return nullptr;
+    unit->Read(stream);
+    if (stream.Failed())
+        DeleteAndNull(unit);
+    return unit;
+}
+
+bool ReadUnitList(FileStream& stream, HandleList& list, int32_t count)
+{
+    for (int32_t i = 0; i < count && !stream.Failed(); ++i) {
+        Unit* unit = CreateUnitFromStream(stream);
+        if (unit == nullptr) {
+            stream.Fail();
+            return false;
+        }
+        list.Append(unit);
+    }
+    return !stream.Failed();
 }

@@ -197,30 +197,18 @@ Unit* UnitServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
     return nullptr;
 }
 
-void* UnitServices::CreateTemplateInfantry(int32_t force)
+Unit* UnitServices::CreateTemplateInfantry(int32_t force)
 {
     auto* unit = new Infantry;
     unit->InitFromType(dblayout::kTemplateInfantry, force, 2, 0.0f, 0.0f, 0.0f);
-    return static_cast<Unit*>(unit);
+    return unit;
 }
 
-void UnitServices::LoadTemplateInfantryTextures(void* unit)
-{
-    if (unit != nullptr)
-        static_cast<Unit*>(unit)->LoadTextures();
-}
+void UnitServices::LoadTemplateInfantryTextures(Unit& unit) { unit.LoadTextures(); }
 
-void UnitServices::ReleaseTemplateInfantryTextures(void* unit)
-{
-    if (unit != nullptr)
-        static_cast<Unit*>(unit)->ReleaseTextures();
-}
+void UnitServices::ReleaseTemplateInfantryTextures(Unit& unit) { unit.ReleaseTextures(); }
 
-void UnitServices::DeleteTemplateInfantry(void* unit)
-{
-    auto* infantry = static_cast<Unit*>(unit);
-    DeleteAndNull(infantry);
-}
+void UnitServices::DeleteTemplateInfantry(Unit* unit) { DeleteAndNull(unit); }
 
 void SetUnitServices(UnitServices* services)
 {

@@ -217,7 +217,7 @@ public:
     // Sounds outside the action phase: one played at once at a point, tied
     // to the unit; the unit's looping sounds stopped; its queued sounds
     // dropped.
-    virtual void PlayBattleSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)
+    virtual void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)
     {
         (void)number, (void)soundType, (void)unit, (void)x, (void)y, (void)z;
     }
@@ -247,10 +247,10 @@ public:
     Unit* ArtilleryReferencePointNear(float x, float y, int32_t side) override;
     int32_t Season() override;
     // Template infantry (type 242) with which vehicles draw their riders.
-    void* CreateTemplateInfantry(int32_t force) override;
-    void LoadTemplateInfantryTextures(void* unit) override;
-    void ReleaseTemplateInfantryTextures(void* unit) override;
-    void DeleteTemplateInfantry(void* unit) override;
+    Unit* CreateTemplateInfantry(int32_t force) override;
+    void LoadTemplateInfantryTextures(Unit& unit) override;
+    void ReleaseTemplateInfantryTextures(Unit& unit) override;
+    void DeleteTemplateInfantry(Unit* unit) override;
 
     // The units and vehicles of a unit list (in practice the current one),
     // kept between its changes for the walks that run every tick.

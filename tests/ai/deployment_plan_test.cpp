@@ -18,9 +18,9 @@ namespace {
 // zone 1 on the east fifth; side 0 owns the west edge, side 1 the east one.
 class DeploymentTest : public OpponentFixture {
 protected:
-    Battle& Planned(bool defends, int32_t marshColumn = -1)
+    Battle& Planned(bool defends, int32_t marshColumn = -1, GameController* controller = nullptr)
     {
-        Battle& battle = NewBattle(20, 20);
+        Battle& battle = NewBattle(20, 20, controller);
         PaintBuilder paint(20, 20);
         for (int32_t y = 0; y < 20; ++y) {
             for (int32_t x = 0; x < 5; ++x)
@@ -87,7 +87,6 @@ TEST_F(DeploymentTest, PlacedUnitsStandInTheirZoneAndOthersWhereTheyStood)
 TEST_F(DeploymentTest, ScenarioPlacesKeptWithoutPurchasePoints)
 {
     GameController controller(nullptr, nullptr);
-    SetMachineController(&controller);
     struct Case {
         int8_t free;
         int16_t points;
@@ -95,7 +94,7 @@ TEST_F(DeploymentTest, ScenarioPlacesKeptWithoutPurchasePoints)
     };
     for (const Case& c : {Case{0, 0, true}, Case{0, 500, false}, Case{1, 0, false}}) {
         controller.options[kOptionFreeDeployment] = c.free;
-        Battle& battle = Planned(true);
+        Battle& battle = Planned(true, -1, &controller);
         battle.purchasePoints[0] = c.points;
         AddPoint(battle, 60.0f, 40.0f, 1);
         std::vector<Infantry*> squads = Squads(battle, 4, 4);
@@ -113,7 +112,6 @@ TEST_F(DeploymentTest, ScenarioPlacesKeptWithoutPurchasePoints)
         ASSERT_NE(garrison, nullptr);
         EXPECT_GT(garrison->Count(), 0) << c.free << " " << c.points;
     }
-    SetMachineController(nullptr);
 }
 
 TEST_F(DeploymentTest, AttackerGroupsFollowTheNumberOfAreas)

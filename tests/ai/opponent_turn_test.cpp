@@ -13,6 +13,7 @@
 #include "ai/opponent_turn.h"
 #include "battle/battle_controller_fixture.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "foundation/random.h"
 #include "render/golden.h"
@@ -25,17 +26,17 @@ constexpr int32_t kUsSquad = 3;
 
 // The real opponent, watched: what the battle looked like when it was
 // called, and what its window showed at the end of its plan.
-class WatchedOpponent : public BattleOpponentHooks, public BattleViewHooks {
+class WatchedOpponent : public BattleOpponentHooks, public BattleView {
 public:
     WatchedOpponent()
     {
         SetBattleOpponentHooks(this);
-        SetBattleViewHooks(this);
+        SetBattleView(this);
     }
     ~WatchedOpponent() override
     {
         SetBattleOpponentHooks(nullptr);
-        SetBattleViewHooks(nullptr);
+        SetBattleView(nullptr);
     }
 
     struct Call {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_controls_view.h"
+#include "battle/battle_view.h"
 #include "battle_controller_fixture.h"
 #include "shell/application.h"
 
@@ -13,10 +13,10 @@ namespace {
 
 // The view's calls as text; group marks and the camera lock as the test
 // sets them.
-class RecordingControls : public BattleControlsView {
+class RecordingControls : public BattleView {
 public:
-    RecordingControls() { SetBattleControlsView(this); }
-    ~RecordingControls() override { SetBattleControlsView(nullptr); }
+    RecordingControls() { SetBattleView(this); }
+    ~RecordingControls() override { SetBattleView(nullptr); }
 
     void RotateCamera(float amount) override { Log("rotate " + Number(amount)); }
     void StepCamera(int32_t direction, float amount) override
@@ -34,12 +34,12 @@ public:
     }
     Unit* LockedUnit() override { return locked; }
     void BringPointIntoView(float, float) override { Log("bring into view"); }
-    bool HasOrdersMenu() override { return menuOpen; }
+    bool HasOpenOrdersMenu() override { return menuOpen; }
     void OpenOrdersMenu(Unit&) override { Log("orders menu"); }
     void ChooseOrdersMenuRow(int32_t command) override { Log("menu row " + std::to_string(command)); }
     void DeleteOrdersMenu() override { Log("delete menu"); }
     void SendKeyToOrdersMenu(uint8_t key) override { Log(std::string("menu key ") + static_cast<char>(key)); }
-    void ExecuteUnitOrder(int32_t order) override { Log("execute " + std::to_string(order)); }
+    void ExecuteUnitOrder(int32_t order, int32_t) override { Log("execute " + std::to_string(order)); }
     void ClearPendingSmokeTarget() override { Log("clear smoke target"); }
     bool HasGroupMark(const Unit& unit) override { return marked.count(&unit) != 0; }
     void ToggleInfoSheet() override { Log("info sheet"); }

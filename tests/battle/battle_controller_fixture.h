@@ -16,7 +16,6 @@ protected:
     {
         ControllerTest::SetUp();
         ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
-        InstallUnitMaker();
         InstallBattle();
         Start();
         controller->playerMode = 1;
@@ -29,15 +28,14 @@ protected:
         ControllerTest::TearDown();
         SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
         FreeGameDatabase();
     }
 
-    // A new current battle on a plain map of cells x cells.
+    // A new current battle of the game on a plain map of cells x cells.
     Battle& NewBattle(int32_t cells = 16)
     {
         DeleteAndNull(gBattle);
-        auto* battle = new Battle;
+        auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
         gBattle = battle;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "battle/battle_strip.h"
 #include "battle_test_support.h"
@@ -118,10 +119,10 @@ TEST_F(BattleObjectTest, RandomObjectiveOnlyWhenTheFirstPointIsDynamic)
 }
 
 // The view's answers the battle asks for, counted.
-class CountingView : public BattleViewHooks {
+class CountingView : public BattleView {
 public:
-    CountingView() { SetBattleViewHooks(this); }
-    ~CountingView() override { SetBattleViewHooks(nullptr); }
+    CountingView() { SetBattleView(this); }
+    ~CountingView() override { SetBattleView(nullptr); }
     void ClearCameraLock(Battle&) override { ++unlocks; }
     void LoadMapTextures(Battle&, bool) override
     {
@@ -149,7 +150,6 @@ protected:
     {
         ControllerTest::SetUp();
         ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
-        InstallUnitMaker();
         InstallBattle();
     }
     void TearDown() override
@@ -157,13 +157,12 @@ protected:
         ControllerTest::TearDown();
         SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
         FreeGameDatabase();
     }
 
     Battle& NewBattle()
     {
-        auto* battle = new Battle;
+        auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
         gBattle = battle;

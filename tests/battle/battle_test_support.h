@@ -108,7 +108,6 @@ protected:
         DatabaseFixture::SetUp();
         ResetUnitGlobals();
         SetRandomSeed(kSeed);
-        InstallUnitMaker();
         InstallBattle();
     }
 
@@ -117,16 +116,15 @@ protected:
         DeleteAndNull(gBattle);
         SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
         ResetUnitGlobals();
         DatabaseFixture::TearDown();
     }
 
     // A new current battle on a plain map of w x h cells.
-    Battle& NewBattle(int32_t w = 8, int32_t h = 8)
+    Battle& NewBattle(int32_t w = 8, int32_t h = 8, GameController* controller = nullptr)
     {
         DeleteAndNull(gBattle);
-        auto* battle = new Battle;
+        auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
         gBattle = battle;

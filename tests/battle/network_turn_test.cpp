@@ -109,14 +109,12 @@ protected:
         gBattle = m.battle;
         gOperation = nullptr;
         SetRandomSeed(m.seed);
-        SetMachineController(m.controller.get());
     }
     void Leave(NetMachine& m)
     {
         m.battle = gBattle;
         m.seed = GetRandomSeed();
         gBattle = nullptr;
-        SetMachineController(nullptr);
     }
     void On(NetMachine& m, const std::function<void()>& code)
     {

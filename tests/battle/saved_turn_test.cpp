@@ -34,6 +34,7 @@ protected:
         // The units fire and react as in the game.
         InstallUnitAiHooks();
         controller = std::make_unique<GameController>(nullptr, nullptr);
+        SetBattleMakers(MakeBattleWithoutController, nullptr);
     }
     void TearDown() override
     {

@@ -20,7 +20,6 @@ protected:
         ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
         ResetUnitGlobals();
         SetRandomSeed(77);
-        InstallUnitMaker();
         InstallBattle();
         Start();
         controller->localSide = 0;
@@ -30,7 +29,6 @@ protected:
         ControllerTest::TearDown();
         SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
         ResetUnitGlobals();
         FreeGameDatabase();
     }
@@ -39,7 +37,7 @@ protected:
     Battle& Sender()
     {
         DeleteAndNull(gBattle);
-        auto* battle = new Battle;
+        auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
         gBattle = battle;
@@ -61,7 +59,7 @@ protected:
     // Read into a fresh battle, as the merge does; null when it failed.
     std::unique_ptr<Battle> Received(const std::vector<uint8_t>& bytes, bool ownData)
     {
-        auto battle = std::make_unique<Battle>();
+        auto battle = std::make_unique<Battle>(controller);
         battle->Clear();
         battle->cleared = false;
         bool atEnd = false;

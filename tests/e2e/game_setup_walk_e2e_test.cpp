@@ -22,7 +22,6 @@
 #include "ui/check_box.h"
 #include "ui/radio_group.h"
 #include "ui/text_field.h"
-#include "units/unit_factory.h"
 #include "units/unit_services.h"
 
 using namespace e2e;
@@ -41,7 +40,7 @@ public:
     }
 };
 
-BattleServices* MakeWalkBattle()
+BattleServices* MakeWalkBattle(GameController*)
 {
     return new WalkBattle;
 }
@@ -258,13 +257,11 @@ struct RealBattle {
     RealBattle()
     {
         LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-        InstallUnitMaker();
         InstallBattle();
     }
     ~RealBattle()
     {
         SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
         FreeGameDatabase();
     }
 };

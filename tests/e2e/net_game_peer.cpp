@@ -46,7 +46,6 @@
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
 #include "ui/text_field.h"
-#include "units/unit_factory.h"
 #include "remembered_display.h"
 
 namespace {
@@ -589,7 +588,6 @@ int main(int argc, char** argv)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     platform::InstallBackend(platform::CreateSdlBackend());
     // As the game binary installs them.
-    InstallUnitMaker();
     InstallUnitAiHooks();
     InstallBattle();
     InstallOpponent();

@@ -17,7 +17,6 @@
 #include "game/game_database_block.h"
 #include "game/game_file.h"
 #include "platform/files.h"
-#include "units/unit_factory.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
 
@@ -51,14 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (loaded) {
         // The real battle; operations are not built yet, so the fake reads
         // them.
-        InstallUnitMaker();
         InstallBattle();
-        SetBattleMakers(MakeBattle, gametest::MakeStreamingOperation);
+        SetBattleMakers(MakeBattleWithoutController, gametest::MakeStreamingOperation);
         ResetUnitGlobals();
         for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
             ReadAs(*controller, path, mode);
         SetUnitServices(nullptr);
-        SetUnitMaker(nullptr);
     }
     gametest::InstallStreamingMakers();
     for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})

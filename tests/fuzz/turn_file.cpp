@@ -23,7 +23,6 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "platform/files.h"
-#include "units/unit_factory.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
 
@@ -129,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool loaded = LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
     if (!loaded || !input.Write(data, size))
         return 0;
-    InstallUnitMaker();
     InstallBattle();
+    SetBattleMakers(MakeBattleWithoutController, nullptr);
     ResetUnitGlobals();
     if (FixtureBattle().empty())
         std::abort();
@@ -161,6 +160,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DeleteAndNull(gBattle);
     }
     SetUnitServices(nullptr);
-    SetUnitMaker(nullptr);
     return 0;
 }

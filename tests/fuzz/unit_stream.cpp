@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& in = input.Path();
     const std::string& out = output.Path();
     SetUnitServices(nullptr);
-    InstallUnitMaker();
     ResetUnitGlobals();
     FuzzOperation operation;
     gOperation = &operation;
@@ -72,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     operation.units.Clear(true);
     gOperation = nullptr;
-    SetUnitMaker(nullptr);
     return 0;
 }

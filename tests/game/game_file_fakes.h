@@ -282,7 +282,7 @@ inline void ReadFakeAiMemory(FileStream& stream, AiMemoryLists& memory)
     }
 }
 
-inline BattleServices* MakeStreamingBattle()
+inline BattleServices* MakeStreamingBattle(GameController*)
 {
     return new StreamingBattle;
 }

@@ -9,7 +9,18 @@
 #include "fixture_maps.h"
 #include "map_test_support.h"
 #include "map/map_graphics.h"
+#include "shell/pane.h"
 #include "render/renderer.h"
+
+// The units live above the map, which only holds their template infantry
+// and hands it back: here a template is a plain record.
+class Unit {
+public:
+    int32_t force = -1;
+    int32_t loads = 0;
+    int32_t releases = 0;
+    int32_t deletes = 0;
+};
 
 namespace {
 
@@ -25,7 +36,7 @@ public:
         --live;
     }
 
-    void* CreateTemplateInfantry(int32_t force) override
+    Unit* CreateTemplateInfantry(int32_t force) override
     {
         if (!makeTemplates)
             return nullptr;
@@ -33,26 +44,19 @@ public:
         units.back()->force = force;
         return units.back().get();
     }
-    void LoadTemplateInfantryTextures(void* unit) override
+    void LoadTemplateInfantryTextures(Unit& unit) override
     {
-        Unit* u = static_cast<Unit*>(unit);
+        Unit* u = &unit;
         ++u->loads;
         loadOrder.push_back(u->force);
     }
-    void ReleaseTemplateInfantryTextures(void* unit) override { ++static_cast<Unit*>(unit)->releases; }
-    void DeleteTemplateInfantry(void* unit) override { ++static_cast<Unit*>(unit)->deletes; }
-    void* OpenKeyHelpOverlay() override
+    void ReleaseTemplateInfantryTextures(Unit& unit) override { ++unit.releases; }
+    void DeleteTemplateInfantry(Unit* unit) override { ++unit->deletes; }
+    Pane* OpenKeyHelpOverlay() override
     {
         ++overlaysOpened;
         return view ? &overlay : nullptr;
     }
-
-    struct Unit {
-        int32_t force = -1;
-        int32_t loads = 0;
-        int32_t releases = 0;
-        int32_t deletes = 0;
-    };
 
     // Textures by id: the picture, detailed or not.
     struct Loaded {
@@ -65,7 +69,7 @@ public:
     std::vector<int32_t> loadOrder;
     bool makeTemplates = true;
     bool view = true;
-    int32_t overlay = 0;
+    Pane overlay;
     int32_t overlaysOpened = 0;
 
     // Every texture loaded so far was released exactly once.

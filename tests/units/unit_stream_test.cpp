@@ -146,6 +146,22 @@ TEST_F(UnitStreamTest, EdgeCasesOfTheStream)
     EXPECT_FLOAT_EQ(copy->commandDelay, -1638.4f);
 }
 
+// The reader makes the unit its kind byte names; anything else reads no
+// further, and a unit cut short is dropped whole.
+TEST_F(UnitStreamTest, TheKindByteChoosesTheUnitAndBadBytesGiveNone)
+{
+    Infantry* squad = Team(kRifleSquad, kUsForce, 100.0f, 100.0f);
+    std::vector<uint8_t> bytes = file.Written(*squad);
+    ASSERT_EQ(bytes[0], kUnitKindInfantry);
+    std::unique_ptr<Unit> copy = file.Read(bytes);
+    ASSERT_NE(dynamic_cast<Infantry*>(copy.get()), nullptr);
+
+    for (uint8_t kind : {uint8_t{4}, uint8_t{127}, uint8_t{128}, uint8_t{200}, uint8_t{255}})
+        EXPECT_EQ(file.Read(Patched(bytes, 0, kind)), nullptr) << int(kind);
+    EXPECT_EQ(file.Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40)), nullptr);
+    EXPECT_EQ(file.Read({}), nullptr);
+}
+
 TEST_F(UnitStreamTest, ReferencesNameTheListOrAReinforcementGroup)
 {
     Infantry* squad = Team(kRifleSquad, kUsForce, 100.0f, 100.0f);

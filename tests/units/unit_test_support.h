@@ -325,13 +325,11 @@ protected:
         SetRandomSeed(kSeed);
         savedOperation_ = gOperation;
         gOperation = &operation;
-        InstallUnitMaker();
     }
 
     void TearDown() override
     {
         gOperation = savedOperation_;
-        SetUnitMaker(nullptr);
         owned_.clear();
         ResetUnitGlobals();
         DatabaseFixture::TearDown();
@@ -400,7 +398,7 @@ public:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         FileStream stream;
         EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path_, false), path_.c_str(), kFileModeReadPlain));
-        std::unique_ptr<Unit> unit(dynamic_cast<Unit*>(CreateUnitFromStream(stream)));
+        std::unique_ptr<Unit> unit(CreateUnitFromStream(stream));
         if (unit != nullptr) {
             EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()));
         }

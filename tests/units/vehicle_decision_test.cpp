@@ -27,7 +27,7 @@ constexpr int32_t kPak43Team = 159;      // 8.8 cm PaK 43, transport class 9
 // The battle's answers with the sounds, questions and smoke recorded.
 class RecordingServices : public FakeUnitServices {
 public:
-    void PlayBattleSound(int32_t number, int32_t soundType, Unit* unit, float, float, float) override
+    void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float, float, float) override
     {
         (void)unit;
         played.push_back(std::to_string(number) + "/" + std::to_string(soundType));

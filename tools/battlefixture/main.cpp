@@ -41,7 +41,6 @@
 #include "mapgen/loaded_random_map.h"
 #include "platform/files.h"
 #include "units/infantry/infantry.h"
-#include "units/unit_factory.h"
 #include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
 
@@ -216,7 +215,6 @@ int main(int argc, char** argv)
     }
     InstallStringTable();
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-    InstallUnitMaker();
     InstallBattle();
     ResetUnitGlobals();
     SetRandomSeed(1944);

@@ -27,7 +27,6 @@
 #include "platform/files.h"
 #include "units/unit.h"
 #include "units/unit_enums.h"
-#include "units/unit_factory.h"
 
 namespace {
 
@@ -157,9 +156,9 @@ BattleRunner::BattleRunner(bool computerPlays)
 {
     InstallStringTable();
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-    InstallUnitMaker();
     InstallUnitAiHooks();
     InstallBattle();
+    SetBattleMakers(MakeBattleWithoutController, nullptr);
     InstallOpponent();
     opponent_ = std::make_unique<RunnerOpponent>(GetBattleOpponentHooks(), computerPlays);
     SetBattleOpponentHooks(opponent_.get());

@@ -470,5 +470,5 @@ void Vehicle::PlayMotorSound()
     UnitServices& services = GetUnitServices();
     const int32_t number = MotorSoundId(SideIndexFromLocal(services.LocalSide()), 2, !IsHalted());
     if (number != 0)
-        services.PlayBattleSound(number, IsHalted() ? kLoopHalted : kLoopMoving, this, x, y, Elevation());
+        services.PlayUnitSound(number, IsHalted() ? kLoopHalted : kLoopMoving, this, x, y, Elevation());
 }

@@ -139,7 +139,7 @@ void Vehicle::ToggleButtonedUp()
             if (services.ActionPhaseRunning())
                 RecordSoundEvent(kSoundHatch);
             else
-                services.PlayBattleSound(buttonedUp ? kSoundHatchOpens : kSoundHatchCloses, kSoundHatch, this, x, y,
+                services.PlayUnitSound(buttonedUp ? kSoundHatchOpens : kSoundHatchCloses, kSoundHatch, this, x, y,
                                          Elevation());
         }
     }
