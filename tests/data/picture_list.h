@@ -38,4 +38,35 @@ inline std::string PicturePath(int number) {
     return std::string(GAME_PROGRAM_DIR) + "/BMP/" + std::to_string(number) + ".bmp";
 }
 
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+    bool key = false;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Pixel> pixels;
+    const Pixel& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The 24-bit bottom-up bitmaps picgen writes (their format is checked elsewhere).
+inline bool Load(int number, Picture& out, const std::string& folder = std::string(GAME_PROGRAM_DIR) + "/BMP") {
+    std::vector<unsigned char> d = ReadFile(folder + "/" + std::to_string(number) + ".bmp");
+    if (d.size() < 54) return false;
+    auto le = [&](std::size_t at) { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24; };
+    out.width = le(18);
+    out.height = le(22);
+    std::size_t offset = static_cast<std::size_t>(le(10)), row = (static_cast<std::size_t>(out.width) * 3 + 3) & ~std::size_t{3};
+    if (offset + row * out.height > d.size()) return false;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            std::size_t at = offset + row * (out.height - 1 - y) + x * 3;
+            Pixel& p = out.pixels[static_cast<std::size_t>(y) * out.width + x];
+            p = {d[at + 2], d[at + 1], d[at], false};
+            p.key = p.r == 255 && p.g == 0 && p.b == 255;
+        }
+    return true;
+}
+
 }  // namespace picture_list

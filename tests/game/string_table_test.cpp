@@ -141,6 +141,12 @@ TEST(StringTableData, KeepsExactTexts)
         {390, "Sauvegarde automatique"},
         {9998, "Version 1.12F"},
         {9999, "112"},
+        {1253, "/          Rotation point de vue 180\xB0"},
+        {1261, "\\          Inverser les camps (Editeur)"},
+        {9210, "   (FAIT FEU)"},
+        {9270, " tonnes US  ("},
+        {9299, "   (Sch\xFCrzen)"},
+        {9327, "Arme         Port\xE9" "e: 40m  100m  250m  500m 1000m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -173,6 +179,26 @@ TEST(StringTableData, HoldsTheIdsTheFrontEndUses)
         SCOPED_TRACE(id);
         EXPECT_TRUE(FindString(id).has_value());
     }
+}
+
+// The key help overlay draws rows 0..22 of two columns from 1200 + 50 x
+// column + row; three rows are blank. Its keys line up in one column.
+TEST(StringTableData, KeyHelpRowsLineUpAndLeaveTheBlankRowsOut)
+{
+    for (int32_t column = 0; column < 2; ++column)
+        for (int32_t row = 0; row < 23; ++row) {
+            int32_t id = 1200 + 50 * column + row;
+            SCOPED_TRACE(id);
+            std::optional<std::string_view> text = FindString(id);
+            if (id == 1221 || id == 1222 || id == 1264) {
+                EXPECT_FALSE(text.has_value());
+                continue;
+            }
+            ASSERT_TRUE(text.has_value());
+            ASSERT_GT(text->size(), 12u);
+            EXPECT_EQ((*text)[10], ' ');
+            EXPECT_NE((*text)[11], ' ');
+        }
 }
 
 // The compiled table obeys the table's rules whatever the generator did.

@@ -6,11 +6,13 @@
 #include <map>
 #include <vector>
 
+#include "battle_panel.h"
 #include "effects.h"
 #include "fortifications.h"
 #include "figures.h"
 #include "fonts.h"
 #include "guns.h"
+#include "line_styles.h"
 #include "vehicles.h"
 #include "sky.h"
 #include "style.h"
@@ -18,6 +20,7 @@
 #include "textures.h"
 #include "tiles.h"
 #include "trees.h"
+#include "unit_icons.h"
 
 namespace picgen {
 
@@ -321,45 +324,17 @@ bool ListPiece(Context& c) {
 }
 
 bool ForceIcons(Context& c) {
-    struct ForceIcon {
-        const char32_t* letters;
-        Rgb field, stripe, ink;
-    };
     // In the order of the icon strip.
-    static const ForceIcon kIcons[] = {
-        {U"Ca", {146, 44, 32}, {146, 44, 32}, {240, 230, 200}},
-        {U"Am", {78, 90, 48}, {78, 90, 48}, {240, 236, 210}},
-        {U"Wm", {92, 100, 96}, {92, 100, 96}, {236, 236, 228}},
-        {U"Fr", {38, 58, 130}, {190, 40, 36}, {240, 240, 240}},
-        {U"Po", {220, 220, 214}, {190, 30, 40}, {20, 20, 20}},
-        {U"Br", {150, 128, 80}, {150, 128, 80}, {24, 20, 12}},
-        {U"AA", {78, 90, 48}, {120, 170, 220}, {240, 236, 210}},
-        {U"BA", {110, 32, 44}, {120, 170, 220}, {240, 230, 220}},
-        {U"SS", {34, 34, 34}, {34, 34, 34}, {210, 210, 210}},
-        {U"FJ", {88, 104, 124}, {88, 104, 124}, {236, 236, 236}},
-        {U"Vo", {106, 82, 52}, {106, 82, 52}, {236, 226, 200}},
-        {U"Gb", {72, 90, 70}, {236, 236, 236}, {236, 236, 236}},
-        {U"PA", {190, 30, 40}, {120, 170, 220}, {240, 240, 240}},
-    };
+    static const char32_t* const kLetters[] = {U"Ca", U"Am", U"Wm", U"Fr", U"Po", U"Br", U"AA",
+                                               U"BA", U"SS", U"FJ", U"Vo", U"Gb", U"PA"};
     Image& img = c.img;
-    int n = static_cast<int>(std::size(kIcons));
+    int n = static_cast<int>(std::size(kLetters));
     int iw = img.Width() / n, ih = img.Height();
     if (iw * n != img.Width()) return c.Fail("force icon strip must be 13 equal icons wide");
     img.FillRect(0, 0, img.Width(), ih, kListInside);
-    for (int i = 0; i < n; ++i) {
-        const ForceIcon& icon = kIcons[i];
-        double x0 = i * iw + 1.5, x1 = (i + 1) * iw - 1.5, y0 = 0.5, y1 = ih - 0.5;
-        std::vector<Point> shield = {{x0, y0}, {x1, y0}, {x1, y1 - ih * 0.35}, {(x0 + x1) / 2, y1}, {x0, y1 - ih * 0.35}};
-        img.FillPolygon(shield, kInk);
-        std::vector<Point> inner = {{x0 + 1, y0 + 1}, {x1 - 1, y0 + 1}, {x1 - 1, y1 - ih * 0.35}, {(x0 + x1) / 2, y1 - 1.5},
-                                    {x0 + 1, y1 - ih * 0.35}};
-        img.FillPolygon(inner, icon.field);
-        if (icon.stripe.r != icon.field.r || icon.stripe.g != icon.field.g || icon.stripe.b != icon.field.b)
-            img.FillRect(static_cast<int>(x0 + 1), 1, static_cast<int>(x1 - x0 - 1), 3, icon.stripe);
-        std::u32string letters = icon.letters;
-        int size = c.text.FitSize(Face::kSansBold, 10, 7, letters, iw - 4);
-        c.text.Draw(img, Face::kSansBold, size, i * iw + iw / 2, ih - 6, letters, icon.ink, 0);
-    }
+    for (int i = 0; i < n; ++i)
+        if (!ForceShield(img, c.text, i * iw + 1.5, 0.5, (i + 1) * iw - 1.5, ih - 0.5, kLetters[i]))
+            return c.Fail("no shield for a force of the strip");
     return true;
 }
 
@@ -543,6 +518,12 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"tree", [](Context& c) { return DrawTree(c.args, c.seed, c.img, c.error); }},
         {"effect", [](Context& c) { return DrawEffect(c.args, c.seed, c.img, c.error); }},
         {"fort", [](Context& c) { return DrawFortificationPicture(c.args, c.seed, c.img, c.error); }},
+        {"battlepanel", [](Context& c) { return DrawBattlePanel(c.args, c.label, c.text, c.seed, c.img, c.error); }},
+        {"statetag", [](Context& c) { return DrawStateTag(c.args, c.label, c.text, c.seed, c.img, c.error); }},
+        {"panelmark", [](Context& c) { return DrawPanelMark(c.args, c.text, c.seed, c.img, c.error); }},
+        {"panelflag", [](Context& c) { return DrawPanelFlag(c.args, c.seed, c.img, c.error); }},
+        {"uniticon", [](Context& c) { return DrawUnitIcon(c.args, c.text, c.seed, c.img, c.error); }},
+        {"linestyles", [](Context& c) { return DrawLineStyles(c.img, c.error); }},
     };
     auto it = kRecipes.find(name);
     if (it == kRecipes.end()) {
@@ -555,7 +536,8 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
 }
 
 bool DrawsWithoutText(const Entry& entry) {
-    static const char* const kPure[] = {"terrain", "ground", "sky", "horizonmarker", "barrier", "tree", "effect", "fort", "vehicle"};
+    static const char* const kPure[] = {"terrain", "ground", "sky",  "horizonmarker", "barrier",   "tree",
+                                        "effect",  "fort",   "vehicle", "panelflag",    "linestyles"};
     std::string name = entry.recipe.substr(0, entry.recipe.find(':'));
     return entry.layout.empty() && entry.label.empty() &&
            std::find(std::begin(kPure), std::end(kPure), name) != std::end(kPure);

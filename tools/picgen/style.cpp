@@ -238,6 +238,44 @@ void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, 
     }
 }
 
+bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double y1, const std::u32string& letters) {
+    struct ForceColours {
+        const char32_t* letters;
+        Rgb field, stripe, ink;
+    };
+    static const ForceColours kForces[] = {
+        {U"Ca", {146, 44, 32}, {146, 44, 32}, {240, 230, 200}},
+        {U"Am", {78, 90, 48}, {78, 90, 48}, {240, 236, 210}},
+        {U"Wm", {92, 100, 96}, {92, 100, 96}, {236, 236, 228}},
+        {U"Fr", {38, 58, 130}, {190, 40, 36}, {240, 240, 240}},
+        {U"Po", {220, 220, 214}, {190, 30, 40}, {20, 20, 20}},
+        {U"Br", {150, 128, 80}, {150, 128, 80}, {24, 20, 12}},
+        {U"AA", {78, 90, 48}, {120, 170, 220}, {240, 236, 210}},
+        {U"BA", {110, 32, 44}, {120, 170, 220}, {240, 230, 220}},
+        {U"SS", {34, 34, 34}, {34, 34, 34}, {210, 210, 210}},
+        {U"FJ", {88, 104, 124}, {88, 104, 124}, {236, 236, 236}},
+        {U"Vo", {106, 82, 52}, {106, 82, 52}, {236, 226, 200}},
+        {U"Gb", {72, 90, 70}, {236, 236, 236}, {236, 236, 236}},
+        {U"PA", {190, 30, 40}, {120, 170, 220}, {240, 240, 240}},
+    };
+    const ForceColours* force = nullptr;
+    for (const ForceColours& f : kForces)
+        if (letters == f.letters) force = &f;
+    if (force == nullptr) return false;
+    double h = y1 - y0 + 1, notch = h * 0.35;
+    img.FillPolygon({{x0, y0}, {x1, y0}, {x1, y1 - notch}, {(x0 + x1) / 2, y1}, {x0, y1 - notch}}, kInk);
+    img.FillPolygon({{x0 + 1, y0 + 1}, {x1 - 1, y0 + 1}, {x1 - 1, y1 - notch}, {(x0 + x1) / 2, y1 - 1.5}, {x0 + 1, y1 - notch}},
+                    force->field);
+    if (force->stripe.r != force->field.r || force->stripe.g != force->field.g || force->stripe.b != force->field.b)
+        img.FillRect(static_cast<int>(x0 + 1), static_cast<int>(y0 + 0.5), static_cast<int>(x1 - x0 - 1),
+                     std::max(2, static_cast<int>(h / 6)), force->stripe);
+    int room = static_cast<int>(x1 - x0) - 1;
+    int size = text.FitSize(Face::kSansBold, std::max(7, static_cast<int>(h) * 10 / 18), 7, letters, room);
+    text.Draw(img, Face::kSansBold, size, static_cast<int>((x0 + x1) / 2 + 0.5), static_cast<int>(y0 - 0.5 + h) - 6,
+              letters, force->ink, 0);
+    return true;
+}
+
 namespace {
 
 void Arrow(Image& img, double cx, double cy, double size, double angle, Rgb colour) {

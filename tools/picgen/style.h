@@ -45,6 +45,10 @@ void BalkenKreuz(Image& img, double cx, double cy, double size);
 void AlliedStar(Image& img, double cx, double cy, double radius, Rgb colour, bool ring);
 void TankSilhouette(Image& img, double x, double baseline, double length, Rgb colour, double alpha, bool facingLeft);
 void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour);
+// A force's shield as the force lists show it: its field, a stripe across
+// the top where the force has one, and its letters ("Am", "SS", ...), inside
+// the box from (x0, y0) to (x1, y1). False for letters of no force.
+bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double y1, const std::u32string& letters);
 // Small control symbols: arrows, turns, raise and lower, playback controls.
 // False for an unknown name.
 bool Icon(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour);

@@ -429,7 +429,9 @@ void Cloth(Image& img, Rgb colour, std::uint32_t seed) {
     img.Grain(0, 0, w, h, 3, seed + 1);
 }
 
-void Flag(Image& img, const std::string& nation, std::uint32_t seed) {
+}  // namespace
+
+void DrawNationalFlag(Image& img, const std::string& nation, std::uint32_t seed) {
     int w = img.Width(), h = img.Height();
     Rgb red{190, 32, 40}, white{238, 236, 230}, blue{32, 52, 128};
     auto stripesH = [&](const std::vector<Rgb>& colours) {
@@ -490,8 +492,6 @@ void Flag(Image& img, const std::string& nation, std::uint32_t seed) {
     img.Grain(0, 0, w, h, 3, seed);
 }
 
-}  // namespace
-
 bool DrawTexture(const std::vector<std::string>& args, std::uint32_t seed, Image& img, std::string& error) {
     std::string kind = args.empty() ? "" : args[0];
     auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
@@ -530,7 +530,7 @@ bool DrawTexture(const std::vector<std::string>& args, std::uint32_t seed, Image
         }
         Cloth(img, it->second, seed);
     } else if (kind == "flag") {
-        Flag(img, arg(1), seed);
+        DrawNationalFlag(img, arg(1), seed);
     } else {
         error = "unknown texture '" + kind + "'";
         return false;
