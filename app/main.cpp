@@ -6,15 +6,17 @@
 #include "platform/backend.h"
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
+#include "view/game_battle_view.h"
 
 int main()
 {
     platform::InstallBackend(platform::CreateSdlBackend());
     // Game files make units and battles; the battle answers the units' and
-    // the map's questions.
+    // the map's questions, and the view what all three ask of the screen.
     InstallUnitAiHooks();
     InstallBattle();
     InstallOpponent();
+    InstallView();
     int status = 0;
     {
         GameSubsystems subsystems;

@@ -118,6 +118,8 @@ void Battle::FreeBattle()
 
 void Battle::Clear()
 {
+    // The view lets go of the map and the units before they go.
+    GetBattleView().DestroyView(*this);
     // A battle is cleared right after its construction; one cleared again
     // gives back what it held rather than losing it.
     FreeBattle();

@@ -1,0 +1,80 @@
+#pragma once
+// The battlefield view's state of one battle map: what the view, the camera
+// and the order code share while the map is shown. The map keeps what is
+// stored with it (the two cameras); the rest lives here, as long as the map.
+#include <cstdint>
+
+class Battle;
+class BattleMap;
+class GameController;
+class Pane;
+class Unit;
+struct MapCamera;
+
+class BattleMapView {
+public:
+    BattleMapView(Battle& battle, BattleMap& map);
+    virtual ~BattleMapView() = default;
+    BattleMapView(const BattleMapView&) = delete;
+    BattleMapView& operator=(const BattleMapView&) = delete;
+
+    Battle& GetBattle() const { return battle_; }
+    BattleMap& Map() const { return map_; }
+
+    // --- Camera
+    // Eye offset along the heading from the focus point by height step:
+    // behind it at the low steps, above it from step 4 up.
+    static constexpr float kEyeOffsetByStep[8] = {-4.0f, -15.0f, -92.0f, -170.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    static constexpr int32_t kFirstOverheadStep = 4;
+
+    // The viewing side's camera: the local side's; side 0's when nobody
+    // sits at this machine.
+    MapCamera& Camera() const;
+    void RotateCamera(float amount);
+    void TurnCamera(float degrees);
+    // 1 left, 2 right, 3 forward, 4 back.
+    void StepCamera(int32_t direction, float amount);
+    void StepCameraHeight(bool up);
+    void SetCameraHeight(int32_t step);
+    void HandleKeypadCameraKey(uint8_t key);
+    void BringPointIntoView(float x, float y);
+    // The same unit again, null or a unit hardly seen unlocks.
+    void LockCameraOnUnit(Unit* unit);
+    Unit* LockedUnit() const { return lockedUnit_; }
+    int32_t PreviousHeightStep() const { return previousHeightStep_; }
+    float HeightTransition() const { return heightTransition_; }
+    void SetHeightTransition(float value) { heightTransition_ = value; }
+
+    // The scene is built again at the next frame.
+    void MarkViewDirty() { ++dirtyMarks_; }
+    int32_t DirtyMarks() const { return dirtyMarks_; }
+    // The selection is checked, and the view drawn again when it exists.
+    void InvalidateView();
+    void SetViewPane(Pane* pane) { viewPane_ = pane; }
+
+    // The unit is about to be deleted: nothing here keeps it.
+    void ForgetUnit(Unit& unit);
+
+protected:
+    // What the camera reads of the application and the screen; tests give
+    // their own.
+    virtual float FramesPerSecond() const;
+    // The ground point lies on the screen of the last frame drawn.
+    virtual bool IsOnScreen(float x, float y, float z) const;
+
+private:
+    GameController* Controller() const;
+    // The zoom factor, 1 to 8, and the rotate-in-place option.
+    int32_t ZoomFactor() const;
+    bool RotatesInPlace() const;
+    void ResetCameraStep();
+    void Redraw();
+
+    Battle& battle_;
+    BattleMap& map_;
+    Pane* viewPane_ = nullptr;
+    Unit* lockedUnit_ = nullptr;
+    int32_t previousHeightStep_ = 0;
+    float heightTransition_ = 0.0f;
+    int32_t dirtyMarks_ = 0;
+};

@@ -1,0 +1,121 @@
+#include "view/game_battle_view.h"
+
+#include "battle/battle.h"
+#include "map/battle_map.h"
+
+GameBattleView::~GameBattleView()
+{
+    if (&GetBattleView() == this)
+        SetBattleView(nullptr);
+}
+
+std::unique_ptr<BattleMapView> GameBattleView::MakeMapView(Battle& battle, BattleMap& map)
+{
+    return std::make_unique<BattleMapView>(battle, map);
+}
+
+BattleMapView* GameBattleView::For(Battle& battle)
+{
+    if (battle.map == nullptr)
+        return nullptr;
+    for (Entry& entry : views_) {
+        if (entry.battle == &battle && entry.map == battle.map)
+            return entry.view.get();
+    }
+    // A map of the battle that went: its state goes with it.
+    std::erase_if(views_, [&](const Entry& entry) { return entry.battle == &battle; });
+    views_.push_back({&battle, battle.map, MakeMapView(battle, *battle.map)});
+    return views_.back().view.get();
+}
+
+BattleMapView* GameBattleView::Current()
+{
+    Battle* battle = Battle::Current();
+    return battle != nullptr ? For(*battle) : nullptr;
+}
+
+void GameBattleView::DestroyView(Battle& battle)
+{
+    std::erase_if(views_, [&](const Entry& entry) { return entry.battle == &battle; });
+}
+
+void GameBattleView::ForgetUnit(Battle& battle, Unit& unit)
+{
+    for (Entry& entry : views_) {
+        if (entry.battle == &battle)
+            entry.view->ForgetUnit(unit);
+    }
+}
+
+void GameBattleView::RotateCamera(float amount)
+{
+    if (BattleMapView* view = Current())
+        view->RotateCamera(amount);
+}
+
+void GameBattleView::StepCamera(int32_t direction, float amount)
+{
+    if (BattleMapView* view = Current())
+        view->StepCamera(direction, amount);
+}
+
+void GameBattleView::StepCameraHeight(bool up)
+{
+    if (BattleMapView* view = Current())
+        view->StepCameraHeight(up);
+}
+
+void GameBattleView::TurnCamera(float degrees)
+{
+    if (BattleMapView* view = Current())
+        view->TurnCamera(degrees);
+}
+
+void GameBattleView::SetCameraHeight(int32_t level)
+{
+    if (BattleMapView* view = Current())
+        view->SetCameraHeight(level);
+}
+
+void GameBattleView::KeypadCameraKey(uint8_t key)
+{
+    if (BattleMapView* view = Current())
+        view->HandleKeypadCameraKey(key);
+}
+
+void GameBattleView::LockCameraOnUnit(Unit* unit)
+{
+    if (BattleMapView* view = Current())
+        view->LockCameraOnUnit(unit);
+}
+
+void GameBattleView::ClearCameraLock(Battle& battle)
+{
+    if (BattleMapView* view = For(battle); view != nullptr && view->LockedUnit() != nullptr)
+        view->LockCameraOnUnit(view->LockedUnit());
+}
+
+Unit* GameBattleView::LockedUnit()
+{
+    BattleMapView* view = Current();
+    return view != nullptr ? view->LockedUnit() : nullptr;
+}
+
+void GameBattleView::BringPointIntoView(float x, float y)
+{
+    if (BattleMapView* view = Current())
+        view->BringPointIntoView(x, y);
+}
+
+int32_t GameBattleView::CameraHeightStep()
+{
+    BattleMapView* view = Current();
+    const int32_t step = view != nullptr ? view->Camera().heightStep : 0;
+    return step >= 0 && step < 8 ? step : 0;
+}
+
+void InstallView()
+{
+    static GameBattleView view;
+    SetBattleView(&view);
+}

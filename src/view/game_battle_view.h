@@ -1,0 +1,51 @@
+#pragma once
+// The battlefield view as the battle, the units and the map see it: it
+// answers for the current battle's map through that map's BattleMapView.
+#include <memory>
+#include <vector>
+
+#include "battle/battle_view.h"
+#include "view/battle_map_view.h"
+
+class GameBattleView : public BattleView {
+public:
+    GameBattleView() = default;
+    ~GameBattleView() override;
+
+    // The view state of the battle's map, made on first need; null while the
+    // battle has no map.
+    BattleMapView* For(Battle& battle);
+    // The current battle's; null without one.
+    BattleMapView* Current();
+
+    void DestroyView(Battle& battle) override;
+    void ForgetUnit(Battle& battle, Unit& unit) override;
+
+    // --- Camera
+    void RotateCamera(float amount) override;
+    void StepCamera(int32_t direction, float amount) override;
+    void StepCameraHeight(bool up) override;
+    void TurnCamera(float degrees) override;
+    void SetCameraHeight(int32_t level) override;
+    void KeypadCameraKey(uint8_t key) override;
+    void LockCameraOnUnit(Unit* unit) override;
+    void ClearCameraLock(Battle& battle) override;
+    Unit* LockedUnit() override;
+    void BringPointIntoView(float x, float y) override;
+    int32_t CameraHeightStep() override;
+
+protected:
+    // Tests make their own, to set the frame rate and the screen.
+    virtual std::unique_ptr<BattleMapView> MakeMapView(Battle& battle, BattleMap& map);
+
+private:
+    struct Entry {
+        Battle* battle;
+        BattleMap* map;
+        std::unique_ptr<BattleMapView> view;
+    };
+    std::vector<Entry> views_;
+};
+
+// The game's view, installed for the battle, the units and the map.
+void InstallView();
