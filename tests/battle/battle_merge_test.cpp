@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
+#include "game/game_controller.h"
 
 namespace battletest {
 namespace {
@@ -105,6 +106,38 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsUnitsOnly)
     EXPECT_EQ(alliedSquad->target, germanTank);
     for (int32_t i = 0; i < current->units.Count(); ++i)
         EXPECT_EQ(current->units.GetAs<Unit>(i)->linkCopy, nullptr);
+}
+
+// A plain turn file decides the sender's end state only: a surrender of the
+// opponent is learnt, one the file claims for our side is not taken, and our
+// own state (a cease-fire proposal here) stays.
+TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
+{
+    // The session's local side, for the merge and for the sender.
+    struct MachineController {
+        MachineController() { SetMachineController(&controller); }
+        ~MachineController() { SetMachineController(nullptr); }
+        GameController controller{nullptr, nullptr};
+    } machine;
+    GameController& controller = machine.controller;
+    struct Case {
+        int32_t local;
+        int32_t surrendering;  // in the file
+    };
+    for (const Case& c : {Case{0, 1}, Case{0, 0}, Case{1, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "local side " << c.local << ", surrendering " << c.surrendering);
+        theirs->surrenderState[c.surrendering] = kEndStateSurrendered;
+        theirs->surrenderState[1 - c.surrendering] = kEndStateNone;
+        controller.localSide = 1 - c.local;  // the sender's side
+        const std::vector<uint8_t> file = TurnFile(false);
+        controller.localSide = c.local;
+        current->surrenderState[0] = current->surrenderState[1] = kEndStateCeaseFire;
+        ASSERT_TRUE(Merge(file, false));
+        const int32_t opponent = 1 - c.local;
+        EXPECT_EQ(current->surrenderState[c.local], kEndStateCeaseFire);
+        EXPECT_EQ(current->surrenderState[opponent],
+                  opponent == c.surrendering ? kEndStateSurrendered : kEndStateNone);
+    }
 }
 
 TEST_F(BattleMergeTest, AUnitOnlyInTheFileJoins)
