@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ai/group_orders.h"
 #include "opponent_test_support.h"
@@ -8,15 +10,19 @@
 namespace aitest {
 namespace {
 
-// A squad that counts the reactions it is asked for.
+// A squad that counts the reactions it is asked for and, given a log,
+// notes the order they come in.
 class CountingSquad : public Infantry {
 public:
     bool React(bool, bool) override
     {
         ++reactions;
+        if (log != nullptr)
+            log->push_back(this);
         return false;
     }
     int32_t reactions = 0;
+    std::vector<const Unit*>* log = nullptr;
 };
 
 // Every member keen to fire and to stay.
@@ -27,11 +33,31 @@ void KeenToFire(Unit&, float, float* firepower, float* movement)
         *movement = 0.0f;
 }
 
+// Ratings given by unit; the movement only when the plan asks for it.
+struct Rating {
+    const Unit* unit;
+    float firepower;
+    float movement;
+};
+std::vector<Rating> gRatings;
+
+void RatedByTable(Unit& unit, float, float* firepower, float* movement)
+{
+    for (const Rating& r : gRatings) {
+        if (r.unit != &unit)
+            continue;
+        *firepower = r.firepower;
+        if (movement != nullptr)
+            *movement = r.movement;
+    }
+}
+
 class GroupOrdersTest : public OpponentFixture {
 protected:
     void TearDown() override
     {
         SetMemberRatingForTests(nullptr);
+        gRatings.clear();
         OpponentFixture::TearDown();
     }
 
@@ -113,6 +139,63 @@ TEST_F(GroupOrdersTest, OneUnitGroupReactsOnlyWhenSent)
         if (c.mode == kAiModeHoldArea) {
             EXPECT_EQ(unit->waypointCount, 0);  // stopped
         }
+    }
+}
+
+// Members are ranked by firepower less half their movement, highest first;
+// the first half of them react, in that order. A group sent against an area
+// ranks a hiding member like any other; a holding group asks for no movement
+// and puts hiding members last. Every firepower here is above 3, so each
+// member within the limit reacts without a draw; the area is special and
+// near, so no member is held back.
+TEST_F(GroupOrdersTest, MembersReactInTheOrderOfTheirPriority)
+{
+    SetMemberRatingForTests(RatedByTable);
+    struct Member {
+        float firepower;
+        float movement;
+        bool hiding;
+    };
+    struct Case {
+        const char* what;
+        int32_t mode;
+        std::vector<Member> members;
+        std::vector<int32_t> reacting;  // member indexes, in order
+    } const cases[] = {
+        {"firepower alone", kAiModeTakeArea, {{4, 0, false}, {6, 0, false}, {5, 0, false}, {3.5f, 0, false}}, {1, 2}},
+        // Priorities 5.25, 5, 4.8, 4.75, 4 and 3.5.
+        {"half the movement counts against",
+         kAiModeTakeArea,
+         {{6, 1.5f, false}, {5, 0, false}, {7, 4.4f, false}, {5.5f, 1.5f, false}, {4, 0, false}, {8, 9, false}},
+         {0, 1, 2}},
+        {"sent: hiding counts", kAiModeTakeArea, {{7, 0, true}, {5, 0, false}, {6, 0, false}, {4, 0, false}}, {0, 2}},
+        {"holding: hiding last, no movement",
+         kAiModeHoldArea,
+         {{7, 0, true}, {5, 8, false}, {6, 0, false}, {4, 0, false}},
+         {2, 1}},
+    };
+    for (const Case& c : cases) {
+        Battle& battle = Planned(1, false);
+        battle.turn = battle.lastTurn;  // no early scaling of the firepower
+        AddArea(battle, 300.0f, 300.0f, 1.0f)->special = true;
+        AiGroup* group = AddGroup(battle, 1, c.mode);
+        std::vector<const Unit*> log;
+        std::vector<const Unit*> units;
+        gRatings.clear();
+        for (size_t i = 0; i < c.members.size(); ++i) {
+            CountingSquad* unit = AddCounting(battle, 1, 250.0f + 20.0f * static_cast<float>(i), 260.0f);
+            if (c.members[i].hiding)
+                unit->moveMode = kMoveStayHidden;
+            unit->log = &log;
+            group->Append(unit);
+            units.push_back(unit);
+            gRatings.push_back({unit, c.members[i].firepower, c.members[i].movement});
+        }
+        PlanGroupOrders(battle, *group);
+        std::vector<int32_t> reacted;
+        for (const Unit* unit : log)
+            reacted.push_back(static_cast<int32_t>(std::find(units.begin(), units.end(), unit) - units.begin()));
+        EXPECT_EQ(reacted, c.reacting) << c.what;
     }
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "opponent_test_support.h"
 
 namespace aitest {
@@ -74,11 +72,18 @@ TEST_F(ObjectiveAnalysisTest, WorthlessObjectivesGiveZeroValues)
         point->active = true;
     }
     AnalyseObjectives(battle);
-    ASSERT_GT(AreaCount(battle), 0);  // one in four is kept anyway
-    for (int32_t i = 0; i < AreaCount(battle); ++i) {
-        EXPECT_EQ(AreaAt(battle, i)->value, 0.0f);
-        EXPECT_FALSE(std::isnan(AreaAt(battle, i)->centreX));
-    }
+    // One draw of four per point; on the fixture's seed they come out
+    // 2 2 0 1 1 3 0 1 2 1 1 2, so only the third and the seventh points
+    // (x 80 and 200) are kept. 120 apart, they merge, and with no weight
+    // anywhere their centre falls to the origin.
+    ASSERT_EQ(AreaCount(battle), 1);
+    ObjectiveArea& area = *AreaAt(battle, 0);
+    ASSERT_EQ(area.Count(), 2);
+    EXPECT_EQ(area.PointAt(0)->x, 80.0f);
+    EXPECT_EQ(area.PointAt(1)->x, 200.0f);
+    EXPECT_EQ(area.centreX, 0.0f);
+    EXPECT_EQ(area.centreY, 0.0f);
+    EXPECT_EQ(area.value, 0.0f);
 }
 
 TEST_F(ObjectiveAnalysisTest, ExitProbeWithoutRouteTakesTheEdgeMiddle)

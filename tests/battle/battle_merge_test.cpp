@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
+#include "game/game_controller.h"
 
 namespace battletest {
 namespace {
@@ -15,7 +16,15 @@ protected:
     void SetUp() override
     {
         BattleFixture::SetUp();
-        Battle& ours = NewBattle(16, 16);
+        Build(nullptr, nullptr);
+    }
+
+    // Our battle, of our game's controller, and the sender's copy of it, of
+    // the sender's.
+    void Build(GameController* ourController, GameController* senderController)
+    {
+        theirs.reset();
+        Battle& ours = NewBattle(16, 16, ourController);
         ours.attacker = 1;
         germanSquad = Squad(ours.units, kPlatoonHeadquarters, kForceGermanArmy, 60.0f, 60.0f);
         germanTank = Tank(ours.units, kPanzerIvH, kForceGermanArmy, 80.0f, 60.0f);
@@ -25,7 +34,7 @@ protected:
             AssignUnitIdentity(*ours.units.GetAs<Unit>(i));
         current = &ours;
         gameBytes = scratch.Written([&](FileStream& s) { ours.Write(s); });
-        theirs.reset(ReadAside(gameBytes));
+        theirs.reset(ReadAside(gameBytes, senderController));
         ASSERT_NE(theirs, nullptr);
     }
 
@@ -36,9 +45,9 @@ protected:
     }
 
     // A battle read from the bytes while the current one stays current.
-    Battle* ReadAside(const std::vector<uint8_t>& bytes)
+    Battle* ReadAside(const std::vector<uint8_t>& bytes, GameController* controller = nullptr)
     {
-        auto* read = new Battle;
+        auto* read = new Battle(controller);
         gBattle = read;
         const bool ok = scratch.Read(bytes, [&](FileStream& s) { read->LoadOrCreate(&s, nullptr); });
         gBattle = current;
@@ -105,6 +114,41 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsUnitsOnly)
     EXPECT_EQ(alliedSquad->target, germanTank);
     for (int32_t i = 0; i < current->units.Count(); ++i)
         EXPECT_EQ(current->units.GetAs<Unit>(i)->linkCopy, nullptr);
+}
+
+// A plain turn file decides the sender's end state only: a surrender of the
+// opponent is learnt, one the file claims for our side is not taken, and our
+// own state (a cease-fire proposal here) stays.
+TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
+{
+    // Each machine's game knows the side it plays. A new controller starts
+    // with no battle: the fixture's go first.
+    theirs.reset();
+    DeleteAndNull(gBattle);
+    GameController controller(nullptr, nullptr);
+    GameController sender(nullptr, nullptr);
+    Build(&controller, &sender);
+    struct Case {
+        int32_t local;
+        int32_t surrendering;  // in the file
+    };
+    for (const Case& c : {Case{0, 1}, Case{0, 0}, Case{1, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "local side " << c.local << ", surrendering " << c.surrendering);
+        theirs->surrenderState[c.surrendering] = kEndStateSurrendered;
+        theirs->surrenderState[1 - c.surrendering] = kEndStateNone;
+        sender.localSide = 1 - c.local;
+        const std::vector<uint8_t> file = TurnFile(false);
+        controller.localSide = c.local;
+        current->surrenderState[0] = current->surrenderState[1] = kEndStateCeaseFire;
+        ASSERT_TRUE(Merge(file, false));
+        const int32_t opponent = 1 - c.local;
+        EXPECT_EQ(current->surrenderState[c.local], kEndStateCeaseFire);
+        EXPECT_EQ(current->surrenderState[opponent],
+                  opponent == c.surrendering ? kEndStateSurrendered : kEndStateNone);
+    }
+    // The battles go before their controllers.
+    theirs.reset();
+    DeleteAndNull(gBattle);
 }
 
 TEST_F(BattleMergeTest, AUnitOnlyInTheFileJoins)

@@ -31,6 +31,7 @@ namespace battletest {
 inline constexpr int32_t kForceUsArmy = 0;
 inline constexpr int32_t kForceGermanArmy = 6;
 inline constexpr int32_t kPlatoonHeadquarters = 0;
+inline constexpr int32_t kRifleSquad = 3;  // twelve men, three weapon records
 inline constexpr int32_t kMachineGunTeam = 11;
 inline constexpr int32_t kShermanM4 = 10;
 inline constexpr int32_t kPanzerIvH = 145;

@@ -8,7 +8,6 @@
 namespace battletest {
 namespace {
 
-constexpr int32_t kRifleSquad = 3;
 constexpr int32_t kDodgeWc51 = 42;  // capacity 5
 constexpr int32_t kGmcCckw = 45;    // capacity 8
 constexpr int32_t kHalfTrack = 0;   // armoured, open to passengers

@@ -371,6 +371,39 @@ TEST_F(VehicleArmourTest, TheThickestPlateSearchUsesTheArmourRule)
     EXPECT_GT(MaxPenetratedArmour(true, 1000.0f, 30.0f, 75.0f, kAmmoAp, kwk40), p75);
 }
 
+// Open ground with a rise across the map in cell column 8 (x 160 to 180),
+// one level (3 m) above the rest: a vehicle in its lee is hull-down to a
+// point on the far side, from just under the crest to however far behind it
+// stands; on the crest, on the near side, or with the point on the same
+// side, it is not. The trace runs from the point to the vehicle.
+TEST_F(VehicleArmourTest, HullDownBehindARiseOfTheGround)
+{
+    PaintBuilder ground(20, 6);
+    ground.AllLevels(2);
+    for (int32_t j = 0; j < 6; ++j)
+        ground.Level(8, j, 3);
+    UseMap(ground);
+    struct Case {
+        const char* what;
+        float vehicleX;
+        float pointX;
+        bool hullDown;
+    } const cases[] = {
+        {"on the far slope, under the crest", 190.0f, 20.0f, true},
+        {"just behind the rise", 200.0f, 20.0f, true},
+        {"far behind the rise", 380.0f, 20.0f, true},
+        {"in front of the rise", 140.0f, 20.0f, false},
+        {"on the crest", 170.0f, 20.0f, false},
+        {"the point on its own side", 300.0f, 380.0f, false},
+        {"seen from the other side", 20.0f, 380.0f, true},
+    };
+    for (const Case& c : cases) {
+        auto* vehicle = Keep(new Vehicle);
+        vehicle->InitFromType(kPanzerIvH, kForceGermanArmy, 2, c.vehicleX, 60.0f, 180.0f);
+        EXPECT_EQ(vehicle->IsHullDownToPoint(c.pointX, 60.0f), c.hullDown) << c.what;
+    }
+}
+
 // A vehicle 6 m behind a wall is hull-down to a point across open ground;
 // in the open it is not, unless dug in. Asked from a unit, the answer is
 // traced once and kept for both units: the next questions, either way
