@@ -618,7 +618,8 @@ void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
     } else if (key == ' ') {
         if (selectedUnit != nullptr && mode == kScreenModeOrders) {
             view.OpenOrdersMenu(*selectedUnit);
-        } else if (mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 7 || mode == 8) {
+        } else if (mode == kScreenModeLineOfSight || mode == kScreenModePlotMove || mode == kScreenModeTarget ||
+                   mode == kScreenModeSetupPlace || mode == kScreenModeSetupFace || mode == kScreenModePickObjective) {
             controller->SetScreenMode(kScreenModeOrders);
             view.ClearPendingSmokeTarget();
         }

@@ -65,11 +65,20 @@ enum ControllerCommand : int32_t {
 // seed is then taken even on the host.
 extern uint8_t gChosenScenario;
 
-// Battle screen modes the controller looks at.
+// Battle screen modes: what a press, a drag and a release on the battle view
+// do.
 enum ScreenMode : int32_t {
     kScreenModeOrders = 0,
+    kScreenModeLineOfSight = 1,
+    kScreenModePlotMove = 2,
+    kScreenModeTarget = 3,
+    kScreenModeDragWaypoint = 4,
     kScreenModePlayback = 5,
+    kScreenModeSetupPlace = 6,
+    kScreenModeSetupFace = 7,
+    kScreenModePickObjective = 8,
     kScreenModeMessageBox = 9,
+    kScreenModeBandSelect = 10,
 };
 
 // Link to the second player.

@@ -7,6 +7,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "render/renderer.h"
 #include "units/battle_records.h"
@@ -457,7 +458,7 @@ void Aircraft::Draw(bool clip, float size)
     UnitServices& services = GetUnitServices();
     // Only its shadow shows, and only in playback of the attack.
     if (gRenderer == nullptr || services.EditorOpen() || services.InSetupPhase() || state != kAircraftAttacking ||
-        services.ScreenMode() != 5 || !inPlay)
+        services.ScreenMode() != kScreenModePlayback || !inPlay)
         return;
     BattleMap* map = services.CurrentMap();
     const float z = (map != nullptr ? map->GroundHeightAt(x, y) : 0.0f) + 0.75f;

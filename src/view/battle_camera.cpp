@@ -13,6 +13,7 @@
 #include "shell/pane.h"
 #include "units/unit.h"
 #include "view/battle_map_view.h"
+#include "view/battle_view_pane.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr float kSlowestStepRate = 3.0f;
 constexpr float kSmoothHeightRate = 5.0f;
 constexpr float kOutsideMargin = 200.0f;
 constexpr int32_t kLastStep = 7;
+constexpr float kEdgeRotation = -3.0f * 0.24f;
+constexpr float kEdgeSideStep = 0.4f;
+constexpr float kEdgeStep = 0.52f;
 // A unit must be seen at least this well to follow it.
 constexpr int32_t kLockSpotLevel = 2;
 
@@ -33,8 +37,6 @@ int32_t ValidStep(int32_t step)
 }
 
 }  // namespace
-
-BattleMapView::BattleMapView(Battle& battle, BattleMap& map) : battle_(battle), map_(map) {}
 
 MapCamera& BattleMapView::Camera() const
 {
@@ -229,4 +231,17 @@ void BattleMapView::ForgetUnit(Unit& unit)
 {
     if (lockedUnit_ == &unit)
         lockedUnit_ = nullptr;
+}
+
+bool BattleMapView::ScrollAtEdges(int32_t h, int32_t v, bool shift)
+{
+    if (h != 0) {
+        if (shift)
+            StepCamera(h < 0 ? 1 : 2, kEdgeSideStep);
+        else
+            RotateCamera(static_cast<float>(h) * kEdgeRotation);
+    }
+    if (v != 0)
+        StepCamera(v < 0 ? 3 : 4, kEdgeStep);
+    return h != 0 || v != 0;
 }

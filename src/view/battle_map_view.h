@@ -6,6 +6,7 @@
 
 class Battle;
 class BattleMap;
+class BattleViewPane;
 class GameController;
 class Pane;
 class Unit;
@@ -14,12 +15,30 @@ struct MapCamera;
 class BattleMapView {
 public:
     BattleMapView(Battle& battle, BattleMap& map);
-    virtual ~BattleMapView() = default;
+    virtual ~BattleMapView();
     BattleMapView(const BattleMapView&) = delete;
     BattleMapView& operator=(const BattleMapView&) = delete;
 
     Battle& GetBattle() const { return battle_; }
     BattleMap& Map() const { return map_; }
+
+    // --- The view pane
+    // Made over the whole screen above the strip when the battle screen
+    // opens; deleted with this state at the latest.
+    void CreateBattleView();
+    void DestroyBattleView();
+    void ShowBattleView(bool show);
+    BattleViewPane* ViewPane() const { return viewPane_; }
+    // 0 nothing drawn, 1 the background only, 2 the scene.
+    void SetSceneState(int32_t state) { sceneState_ = state; }
+    int32_t SceneState() const { return sceneState_; }
+    // A TCP/IP game's chat line, a child of the view pane; null otherwise.
+    Pane* ChatLine() const { return chatLine_; }
+
+    // The cursor at the screen's edges (h, v: -1, 0 or 1) turns the view, or
+    // with Shift moves it sideways, and moves it forward or back; false when
+    // it is at no edge.
+    bool ScrollAtEdges(int32_t h, int32_t v, bool shift);
 
     // --- Camera
     // Eye offset along the heading from the focus point by height step:
@@ -50,7 +69,6 @@ public:
     int32_t DirtyMarks() const { return dirtyMarks_; }
     // The selection is checked, and the view drawn again when it exists.
     void InvalidateView();
-    void SetViewPane(Pane* pane) { viewPane_ = pane; }
 
     // The unit is about to be deleted: nothing here keeps it.
     void ForgetUnit(Unit& unit);
@@ -72,7 +90,9 @@ private:
 
     Battle& battle_;
     BattleMap& map_;
-    Pane* viewPane_ = nullptr;
+    BattleViewPane* viewPane_ = nullptr;
+    Pane* chatLine_ = nullptr;
+    int32_t sceneState_ = 2;
     Unit* lockedUnit_ = nullptr;
     int32_t previousHeightStep_ = 0;
     float heightTransition_ = 0.0f;

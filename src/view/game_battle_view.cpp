@@ -2,6 +2,7 @@
 
 #include "battle/battle.h"
 #include "map/battle_map.h"
+#include "view/battle_view_pane.h"
 
 GameBattleView::~GameBattleView()
 {
@@ -32,6 +33,36 @@ BattleMapView* GameBattleView::Current()
 {
     Battle* battle = Battle::Current();
     return battle != nullptr ? For(*battle) : nullptr;
+}
+
+void GameBattleView::CreateView(Battle& battle)
+{
+    if (BattleMapView* view = For(battle))
+        view->CreateBattleView();
+}
+
+void GameBattleView::ShowView(Battle& battle, bool show)
+{
+    if (BattleMapView* view = For(battle))
+        view->ShowBattleView(show);
+}
+
+bool GameBattleView::HasBattleView()
+{
+    BattleMapView* view = Current();
+    return view != nullptr && view->ViewPane() != nullptr;
+}
+
+bool GameBattleView::IsBattleViewVisible()
+{
+    BattleMapView* view = Current();
+    return view != nullptr && view->ViewPane() != nullptr && view->ViewPane()->IsVisible();
+}
+
+void GameBattleView::SetSceneState(Battle& battle, int32_t state)
+{
+    if (BattleMapView* view = For(battle))
+        view->SetSceneState(state);
 }
 
 void GameBattleView::DestroyView(Battle& battle)

@@ -18,7 +18,12 @@ public:
     // The current battle's; null without one.
     BattleMapView* Current();
 
+    void CreateView(Battle& battle) override;
+    void ShowView(Battle& battle, bool show) override;
     void DestroyView(Battle& battle) override;
+    bool HasBattleView() override;
+    bool IsBattleViewVisible() override;
+    void SetSceneState(Battle& battle, int32_t state) override;
     void ForgetUnit(Battle& battle, Unit& unit) override;
 
     // --- Camera

@@ -1,0 +1,107 @@
+#include "view/battle_view_pane.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "battle/battle.h"
+#include "game/game_controller.h"
+#include "map/battle_map.h"
+#include "shell/application.h"
+#include "view/battle_map_view.h"
+
+namespace {
+
+constexpr int32_t kLabelLineHeight = 15;
+constexpr int32_t kLabelAlignMargin = 100;
+
+bool IsSnow(int32_t groundCondition)
+{
+    return groundCondition >= 6 && groundCondition <= 8;
+}
+
+struct LabelColour {
+    uint8_t red, green, blue;
+};
+
+LabelColour ColourOfKind(int32_t kind, bool snow)
+{
+    switch (kind) {
+    case 1:
+        return {255, 144, 0};
+    case 2:
+        return {255, 255, 50};
+    case 3:
+        // White labels would vanish on snow.
+        return snow ? LabelColour{0, 200, 0} : LabelColour{255, 255, 255};
+    default:
+        return {255, 30, 30};
+    }
+}
+
+bool IsEmpty(const PString* text)
+{
+    return text == nullptr || text->Length() == 0;
+}
+
+bool VisibleWithAncestors(const Pane* pane)
+{
+    for (; pane != nullptr; pane = pane->Parent()) {
+        if (!pane->IsVisible())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void BattleViewPane::TimerTick()
+{
+    Battle& battle = view_.GetBattle();
+    // The playback and the end-of-turn lamp step with every pass.
+    battle.IdleStep();
+    GameController* controller = battle.controller;
+    if (gApplication != nullptr && VisibleWithAncestors(this) &&
+        (controller == nullptr || controller->screenMode != kScreenModeMessageBox) &&
+        !view_.ScrollAtEdges(gApplication->HorizontalEdge(), gApplication->VerticalEdge(), gApplication->IsShiftDown()))
+        Invalidate();
+    if (controller == nullptr)
+        return;
+    if (controller->linkType == kLinkNetwork && view_.ChatLine() != nullptr)
+        controller->ExpireChatLines();
+    // Nobody sits at a machine of side 2, so no arrival is announced there.
+    const int32_t local = controller->localSide;
+    if ((local == 0 || local == 1) && battle.reinforcementsArrived[local]) {
+        battle.reinforcementsArrived[local] = false;
+        controller->reinforcementsArrived = true;
+    }
+}
+
+void BattleViewPane::DrawLabelPair(int32_t x, int32_t y, const PString* first, int32_t firstKind,
+                                   const PString* second, int32_t secondKind)
+{
+    const bool snow = IsSnow(view_.GetBattle().groundCondition);
+    for (const LabelLine& line : LayOutLabelPair(Width(), Height(), x, y, first, firstKind, second, secondKind, snow))
+        DrawShadowedText(line.text, line.x, line.y, line.alignment, 0, line.red, line.green, line.blue, 0, 0, 0, true);
+}
+
+std::vector<LabelLine> LayOutLabelPair(int32_t width, int32_t height, int32_t x, int32_t y, const PString* first,
+                                       int32_t firstKind, const PString* second, int32_t secondKind, bool snow)
+{
+    std::vector<LabelLine> lines;
+    if (IsEmpty(first)) {
+        first = second;
+        second = nullptr;
+    }
+    if (IsEmpty(first))
+        return lines;
+    y = y < 15 ? 15 : std::min(y, height - 20);
+    x = x < 5 ? 5 : std::min(x, width - 5);
+    const int32_t alignment = x < kLabelAlignMargin ? -1 : x > width - kLabelAlignMargin ? 1 : 0;
+    const LabelColour one = ColourOfKind(firstKind, snow);
+    lines.push_back({first, x, y, alignment, one.red, one.green, one.blue});
+    if (!IsEmpty(second)) {
+        const LabelColour two = ColourOfKind(secondKind, snow);
+        lines.push_back({second, x, y + kLabelLineHeight, alignment, two.red, two.green, two.blue});
+    }
+    return lines;
+}
