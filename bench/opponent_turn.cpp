@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_once.h"
 #include "ai/ai_group.h"
 #include "ai/area_fire.h"
 #include "ai/cost_map.h"
@@ -166,7 +167,7 @@ BENCHMARK(BM_OpponentTurn)
     ->ArgNames({"units", "side", "orders"})
     ->ArgsProduct({{20, 60, 150}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(BenchIterations(3));
 
 // The opponent's own answers, with the time and sight lines of the units'
 // reactions noted; plans are the same as without.
@@ -326,7 +327,7 @@ BENCHMARK(BM_OrdersPhases)
     ->ArgNames({"units", "side"})
     ->ArgsProduct({{20, 60, 150}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(BenchIterations(3));
 
 }  // namespace
 

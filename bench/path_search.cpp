@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_once.h"
 #include "ai/cost_map.h"
 #include "ai/path_search.h"
 #include "foundation/random.h"
@@ -247,7 +248,7 @@ void BM_FailingSearch250(benchmark::State& state)
     state.counters["expansions"] = static_cast<double>(searcher.Expansions());
     state.counters["nodes_used"] = searcher.NodesUsed();
 }
-BENCHMARK(BM_FailingSearch250)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FailingSearch250)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(10));
 
 // A search of one step, on a small and on the largest map: the same cost.
 void BM_OneStepSearch(benchmark::State& state)
