@@ -2,9 +2,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-// A benchmark's fixed iteration count, or one where the test suite runs each
-// benchmark once only to see that it runs (GAME_BENCH_ONCE set).
+// Whether the test suite runs each benchmark once, only to see that it runs
+// (GAME_BENCH_ONCE set): the benchmarks then take their shortest way.
+inline bool BenchOnce()
+{
+    return std::getenv("GAME_BENCH_ONCE") != nullptr;
+}
+
+// A benchmark's fixed iteration count, or one in the test suite's run.
 inline int64_t BenchIterations(int64_t n)
 {
-    return std::getenv("GAME_BENCH_ONCE") != nullptr ? 1 : n;
+    return BenchOnce() ? 1 : n;
 }

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_once.h"
 #include "ai/ai_group.h"
@@ -88,6 +89,15 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The battles' sizes; the smallest alone where the suite only runs each
+// benchmark once.
+std::vector<int64_t> Sizes()
+{
+    if (BenchOnce())
+        return {20};
+    return {20, 60, 150};
+}
 
 std::string FixturePath(int64_t units)
 {
@@ -165,7 +175,7 @@ void BM_OpponentTurn(benchmark::State& state)
 }
 BENCHMARK(BM_OpponentTurn)
     ->ArgNames({"units", "side", "orders"})
-    ->ArgsProduct({{20, 60, 150}, {0, 1}, {0, 1}})
+    ->ArgsProduct({Sizes(), {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
 
@@ -325,7 +335,7 @@ void BM_OrdersPhases(benchmark::State& state)
 }
 BENCHMARK(BM_OrdersPhases)
     ->ArgNames({"units", "side"})
-    ->ArgsProduct({{20, 60, 150}, {0, 1}})
+    ->ArgsProduct({Sizes(), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
 

@@ -184,10 +184,11 @@ void BM_Search200(benchmark::State& state)
     // routes keeps this figure.
     uint64_t routes = 14695981039346656037ull;
     auto mix = [&routes](int64_t v) { routes = (routes ^ static_cast<uint64_t>(v)) * 1099511628211ull; };
+    const int32_t wanted = BenchOnce() ? 3 : 1000;
     for (auto _ : state) {
         int32_t found = 0;
         for (const PathRequest& r : pairs) {
-            if (found == 1000)
+            if (found == wanted)
                 break;
             PathPoints out;
             const auto t0 = std::chrono::steady_clock::now();
