@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench_once.h"
 #include "battle/battle.h"
 #include "battle_runner.h"
 #include "map/sight_trace_count.h"
@@ -48,7 +49,7 @@ void BM_ActionPhase200Units(benchmark::State& state)
     }
     state.SetLabel("digest " + digest);
 }
-BENCHMARK(BM_ActionPhase200Units)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ActionPhase200Units)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(3));
 
 }  // namespace
 

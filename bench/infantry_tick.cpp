@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench_once.h"
 #include "map/battle_map.h"
 #include "map/sight_trace_count.h"
 #include "scenario/scenario_harness.h"
@@ -124,7 +125,7 @@ void BM_InfantryActionPhase(benchmark::State& state)
                   static_cast<unsigned long long>(draws));
     state.SetLabel(label);
 }
-BENCHMARK(BM_InfantryActionPhase)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InfantryActionPhase)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(3));
 
 // One movement step of each team in turn; a team that arrives is sent back.
 void BM_InfantryMoveStep(benchmark::State& state)

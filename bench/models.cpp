@@ -195,8 +195,13 @@ void VehicleBuilders(benchmark::State& state, bool clip)
         gModelTextureSet = &s.unit.sets[2];
         gModelVehicle = &s.unit;
         for (int i = 0; i < kVehicleModelFactCount; ++i) {
-            kVehicleModelFacts[i].builder(clip);
-            triangles += kVehicleModelFacts[i].triangles;
+            // A builder with variant faces draws them all, as its count has them.
+            const VehicleModelFacts& facts = kVehicleModelFacts[i];
+            if (facts.builder != nullptr)
+                facts.builder(clip);
+            else
+                facts.variantBuilder(clip, true);
+            triangles += facts.triangles;
         }
     }
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);

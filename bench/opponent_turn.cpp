@@ -24,7 +24,9 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench_once.h"
 #include "ai/ai_group.h"
 #include "ai/area_fire.h"
 #include "ai/cost_map.h"
@@ -87,6 +89,15 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The battles' sizes; the smallest alone where the suite only runs each
+// benchmark once.
+std::vector<int64_t> Sizes()
+{
+    if (BenchOnce())
+        return {20};
+    return {20, 60, 150};
+}
 
 std::string FixturePath(int64_t units)
 {
@@ -164,9 +175,9 @@ void BM_OpponentTurn(benchmark::State& state)
 }
 BENCHMARK(BM_OpponentTurn)
     ->ArgNames({"units", "side", "orders"})
-    ->ArgsProduct({{20, 60, 150}, {0, 1}, {0, 1}})
+    ->ArgsProduct({Sizes(), {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(BenchIterations(3));
 
 // The opponent's own answers, with the time and sight lines of the units'
 // reactions noted; plans are the same as without.
@@ -324,9 +335,9 @@ void BM_OrdersPhases(benchmark::State& state)
 }
 BENCHMARK(BM_OrdersPhases)
     ->ArgNames({"units", "side"})
-    ->ArgsProduct({{20, 60, 150}, {0, 1}})
+    ->ArgsProduct({Sizes(), {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(BenchIterations(3));
 
 }  // namespace
 

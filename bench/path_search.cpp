@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_once.h"
 #include "ai/cost_map.h"
 #include "ai/path_search.h"
 #include "foundation/random.h"
@@ -183,10 +184,11 @@ void BM_Search200(benchmark::State& state)
     // routes keeps this figure.
     uint64_t routes = 14695981039346656037ull;
     auto mix = [&routes](int64_t v) { routes = (routes ^ static_cast<uint64_t>(v)) * 1099511628211ull; };
+    const int32_t wanted = BenchOnce() ? 3 : 1000;
     for (auto _ : state) {
         int32_t found = 0;
         for (const PathRequest& r : pairs) {
-            if (found == 1000)
+            if (found == wanted)
                 break;
             PathPoints out;
             const auto t0 = std::chrono::steady_clock::now();
@@ -247,7 +249,7 @@ void BM_FailingSearch250(benchmark::State& state)
     state.counters["expansions"] = static_cast<double>(searcher.Expansions());
     state.counters["nodes_used"] = searcher.NodesUsed();
 }
-BENCHMARK(BM_FailingSearch250)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FailingSearch250)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(10));
 
 // A search of one step, on a small and on the largest map: the same cost.
 void BM_OneStepSearch(benchmark::State& state)

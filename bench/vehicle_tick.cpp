@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench_once.h"
 #include "foundation/random.h"
 #include "map/sight_trace_count.h"
 #include "scenario/scenario_harness.h"
@@ -133,7 +134,7 @@ void BM_VehicleActionPhase(benchmark::State& state)
                   static_cast<unsigned long long>(draws));
     state.SetLabel(label);
 }
-BENCHMARK(BM_VehicleActionPhase)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VehicleActionPhase)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(3));
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "map/cost_maps.h"
 
+#include <utility>
+
 MapGrid<uint8_t>* CostMaps::Map(int32_t movementClass)
 {
     return IsClass(movementClass) ? maps_[movementClass].get() : nullptr;
@@ -27,7 +29,7 @@ MapGrid<uint8_t>* CostMaps::Create(int32_t movementClass, int32_t sizeX, int32_t
         return nullptr;
     std::unique_ptr<MapGrid<uint8_t>>& map = maps_[movementClass];
     if (map == nullptr)
-        map = std::make_unique<MapGrid<uint8_t>>();
+        map = released_[movementClass] != nullptr ? std::move(released_[movementClass]) : std::make_unique<MapGrid<uint8_t>>();
     if (map->SizeX() != sizeX || map->SizeY() != sizeY || map->Empty())
         map->Allocate(sizeX, sizeY);
     computed_[movementClass] = false;
@@ -37,7 +39,8 @@ MapGrid<uint8_t>* CostMaps::Create(int32_t movementClass, int32_t sizeX, int32_t
 void CostMaps::Release()
 {
     for (int32_t c = 0; c < kClasses; ++c) {
-        maps_[c].reset();
+        if (maps_[c] != nullptr)
+            released_[c] = std::move(maps_[c]);
         computed_[c] = false;
     }
 }

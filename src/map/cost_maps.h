@@ -21,6 +21,8 @@ public:
     // class out of range.
     MapGrid<uint8_t>* Create(int32_t movementClass, int32_t sizeX, int32_t sizeY);
     // Every map goes; the next build creates and computes its class again.
+    // Their storage is kept for that build: units re-planning in an action
+    // phase build and release a map each time.
     void Release();
 
     // What the builder keeps of a class's last computation, for itself
@@ -36,6 +38,7 @@ private:
     static bool IsClass(int32_t movementClass) { return movementClass >= 0 && movementClass < kClasses; }
 
     std::unique_ptr<MapGrid<uint8_t>> maps_[kClasses];
+    std::unique_ptr<MapGrid<uint8_t>> released_[kClasses];  // storage for the next Create
     bool computed_[kClasses] = {};
     Kept kept_[kClasses];
 };

@@ -40,7 +40,7 @@ bool BadPayloadLength(uint32_t n)
 }  // namespace
 
 NetSession::NetSession()
-    : sendBuffer(kNetBufferSize), receiveRing(kRingSize), parseBuffer(kNetBufferSize), network_(&platform::SystemNetwork())
+    : network_(&platform::SystemNetwork())
 {
 }
 
@@ -60,6 +60,13 @@ bool NetSession::Open(bool host, uint32_t address, int port, NetMessageHandler o
     if (!endpoint)
         return false;
     ++generation_;
+    // The buffers are made at the first connection: most programs never
+    // open one, and the start-up need not clear them.
+    if (sendBuffer.empty()) {
+        sendBuffer.resize(kNetBufferSize);
+        receiveRing.resize(kRingSize);
+        parseBuffer.resize(kNetBufferSize);
+    }
     ResetBuffers();
     peerCredit = kNetBufferSize;
     linkState = host ? kLinkIdle : kLinkConnected;

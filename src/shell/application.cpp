@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "foundation/clock.h"
 #include "foundation/haval.h"
@@ -116,14 +117,31 @@ void Application::CreateMainWindow(bool& success)
     platform::Size desktop = backend.DesktopSize();
     screenWidth_ = desktop.width;
     screenHeight_ = desktop.height;
-    if (!backend.OpenWindow(kWindowTitle)) {
+    // Showing a full-screen window, the window system waits about a tenth of
+    // a second for a window manager to confirm a state the window has had
+    // since it was made. The processor's measurement needs nothing of the
+    // window, and the opening draws no random numbers: it runs meanwhile.
+    // On the tests' virtual clock both take no time and go one after the
+    // other, as the clock is not shared.
+    auto measure = [this] {
+        SeedRandom();
+        MeasureCpuSpeed();
+    };
+    std::thread measuring;
+    if (!platform::UsingVirtualClock())
+        measuring = std::thread(measure);
+    const bool opened = backend.OpenWindow(kWindowTitle);
+    if (measuring.joinable())
+        measuring.join();
+    else if (opened)
+        measure();
+    if (!opened) {
         success = false;
         Beep();
         return;
     }
     livePictures_ = NewList<HandleList>(true);
     textureCache_ = subsystems_.CreateTextureCache();
-    SeedRandom();
     missingPictures_ = NewList<OrderedHandleList>(true);
     modalStack_ = NewList<OrderedHandleList>(false);
     dirtyList_ = NewList<HandleList>(false);
@@ -140,7 +158,6 @@ void Application::CreateMainWindow(bool& success)
 
 int32_t Application::InitSubsystems()
 {
-    MeasureCpuSpeed();
     ProgramFolder();
     soundManager_ = subsystems_.CreateSoundManager();
     CreateFonts();

@@ -1,7 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/base_object.h"
+#include "foundation/spare_blocks.h"
 
 class Unit;
 
@@ -133,6 +135,11 @@ struct VehicleHitRecord {
 // The record holds every body so that no kind needs a cast.
 class BattleEvent : public BaseObject {
 public:
+    // A phase records tens of thousands of events and frees them all: their
+    // storage is kept for the next ones.
+    static void* operator new(size_t size) { return SpareBlocks<sizeof(BattleEvent)>::Take(size); }
+    static void operator delete(void* event, size_t size) { SpareBlocks<sizeof(BattleEvent)>::Give(event, size); }
+
     BattleEventKind kind = kBattleEventUnitState;
     int16_t tick = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/float_bits.h"
+#include "foundation/spare_blocks.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/game_helpers.h"
@@ -409,20 +410,6 @@ RouteRepeatSharing gRouteRepeatSharing;
 
 namespace {
 
-// The freed nodes, given back to the system at exit.
-struct SpareRouteNodes {
-    SpareRouteNodes() = default;
-    ~SpareRouteNodes()
-    {
-        for (void* node : nodes)
-            ::operator delete(node);
-    }
-    SpareRouteNodes(const SpareRouteNodes&) = delete;
-    SpareRouteNodes& operator=(const SpareRouteNodes&) = delete;
-    std::vector<void*> nodes;
-};
-SpareRouteNodes gSpareRouteNodes;
-
 RouteSearchMemo gRouteSearchMemo;
 
 // Lends the memo to one search while it lives.
@@ -527,23 +514,12 @@ RouteNode::~RouteNode()
 
 void* RouteNode::operator new(size_t size)
 {
-    std::vector<void*>& spare = gSpareRouteNodes.nodes;
-    if (size != sizeof(RouteNode) || spare.empty())
-        return ::operator new(size);
-    void* node = spare.back();
-    spare.pop_back();
-    return node;
+    return SpareBlocks<sizeof(RouteNode)>::Take(size);
 }
 
 void RouteNode::operator delete(void* node, size_t size)
 {
-    if (node == nullptr)
-        return;
-    if (size != sizeof(RouteNode)) {
-        ::operator delete(node);
-        return;
-    }
-    gSpareRouteNodes.nodes.push_back(node);
+    SpareBlocks<sizeof(RouteNode)>::Give(node, size);
 }
 
 void RouteNode::ExpandLeaf(bool full)
