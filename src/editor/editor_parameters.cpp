@@ -131,6 +131,20 @@ int32_t CountSmallAndDynamic(OrderedHandleList& objectives)
 
 }  // namespace
 
+// The dialog panel with its OK button and title, the main panel hidden.
+Pane* ScenarioEditor::OpenParameterPanel(int32_t titleId)
+{
+    if (mainPanel != nullptr)
+        mainPanel->SetVisible(false);
+    parameters = {};
+    dialogPanel = NewPanel(rootPane, -1, -1, kDialogWidth, kDialogHeight);
+    NewButton(dialogPanel, 0, 0, kCommandOk, kOkPicture, 0, kDialogSound);
+    StaticText* title = NewLabel(dialogPanel, 220, 0, 200, titleId);
+    title->SetAlignment(0);
+    title->SetColour(255, 236, 170);
+    return dialogPanel;
+}
+
 // --- Battle parameters
 
 void ScenarioEditor::OpenBattleParameters()
@@ -138,14 +152,7 @@ void ScenarioEditor::OpenBattleParameters()
     Battle* battle = Battle::Current();
     if (battle == nullptr || rootPane == nullptr)
         return;
-    if (mainPanel != nullptr)
-        mainPanel->SetVisible(false);
-    parameters = {};
-    Pane* d = dialogPanel = NewPanel(rootPane, -1, -1, kDialogWidth, kDialogHeight);
-    NewButton(d, 0, 0, kCommandOk, kOkPicture, 0, kDialogSound);
-    StaticText* title = NewLabel(d, 220, 0, 200, kStringBattleTitle);
-    title->SetAlignment(0);
-    title->SetColour(255, 236, 170);
+    Pane* d = OpenParameterPanel(kStringBattleTitle);
 
     ParameterControls& p = parameters;
     NewLabel(d, 10, 51, 120, kStringDate);
@@ -318,14 +325,7 @@ void ScenarioEditor::OpenOperationParameters()
     if (operation == nullptr || rootPane == nullptr)
         return;
     const OperationSettings settings = gOperation->Settings();
-    if (mainPanel != nullptr)
-        mainPanel->SetVisible(false);
-    parameters = {};
-    Pane* d = dialogPanel = NewPanel(rootPane, -1, -1, kDialogWidth, kDialogHeight);
-    NewButton(d, 0, 0, kCommandOk, kOkPicture, 0, kDialogSound);
-    StaticText* title = NewLabel(d, 220, 0, 200, kStringOperationTitle);
-    title->SetAlignment(0);
-    title->SetColour(255, 236, 170);
+    Pane* d = OpenParameterPanel(kStringOperationTitle);
 
     ParameterControls& p = parameters;
     NewLabel(d, 10, 51, 170, kStringDate);

@@ -331,6 +331,7 @@ private:
     void CommandLeader(int32_t command);
 
     void BuildMainButtons();
+    Pane* OpenParameterPanel(int32_t titleId);
 };
 
 template <class F>

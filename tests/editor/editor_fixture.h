@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +167,18 @@ protected:
     std::string TitleText() const { return std::string(editor->titlePane->Text().View()); }
     std::string TypeText() const { return std::string(editor->titlePane->typeLine->Text().View()); }
 
+    // The current battle's map replaced by a painted one of w x h cells.
+    Battle& PaintedBattle(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
+    {
+        Battle* battle = CurrentBattle();
+        PaintBuilder builder(w, h);
+        if (paint)
+            paint(builder);
+        DeleteAndNull(battle->map);
+        battle->map = new BattleMap;
+        EXPECT_TRUE(battle->map->LoadPaint(builder.Take()));
+        return *battle;
+    }
     // A counter in the editor's root pane, as the dialogs make them.
     ValueCounter* Counter(int32_t value)
     {

@@ -16,15 +16,9 @@ protected:
     // The current battle on a plain map of w x h cells, zones as painted.
     Battle& PlainBattle(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
     {
-        Battle* battle = CurrentBattle();
-        PaintBuilder builder(w, h);
-        if (paint)
-            paint(builder);
-        DeleteAndNull(battle->map);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(builder.Take()));
-        battle->objectives.Clear(true);
-        return *battle;
+        Battle& battle = PaintedBattle(w, h, paint);
+        battle.objectives.Clear(true);
+        return battle;
     }
     TestOperation& PlainOperation(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
     {

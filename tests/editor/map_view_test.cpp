@@ -15,13 +15,7 @@ protected:
     // The current battle on a small painted map, and the map screen open.
     MapView2D& OpenOn(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
     {
-        Battle* battle = CurrentBattle();
-        PaintBuilder builder(w, h);
-        if (paint)
-            paint(builder);
-        DeleteAndNull(battle->map);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(builder.Take()));
+        PaintedBattle(w, h, paint);
         Send(106);
         EXPECT_NE(editor->mapView, nullptr);
         return *editor->mapView;
@@ -189,44 +183,38 @@ TEST_F(MapViewTest, ResizingKeepsOrMovesTheCellsAndTheLandmarks)
 
 TEST_F(MapViewTest, SizeStepsAndTheirLimits)
 {
-    MapView2D& view = OpenOn(20, 20);
-    const struct {
+    struct Step {
         int32_t width, height, command, width2, height2;
-    } cases[] = {
+    };
+    auto expectSteps = [&](std::initializer_list<Step> steps) {
+        for (const Step& c : steps) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.command);
+            editor->mapWidth->SetValue(c.width);
+            editor->mapHeight->SetValue(c.height);
+            Send(c.command);
+            EXPECT_EQ(editor->mapWidth->Value(), c.width2);
+            EXPECT_EQ(editor->mapHeight->Value(), c.height2);
+        }
+    };
+    MapView2D& view = OpenOn(20, 20);
+    expectSteps({
         {830, 400, 146, 880, 400},  {830, 400, 147, 750, 400},   {340, 400, 147, 300, 400},
         {300, 400, 147, 300, 400},  {4000, 400, 146, 4000, 400}, {2000, 2500, 146, 2000, 2500},
         {2000, 2420, 148, 2000, 2480},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.command);
-        editor->mapWidth->SetValue(c.width);
-        editor->mapHeight->SetValue(c.height);
-        Send(c.command);
-        EXPECT_EQ(editor->mapWidth->Value(), c.width2);
-        EXPECT_EQ(editor->mapHeight->Value(), c.height2);
-    }
+    });
     EXPECT_EQ(view.Columns(), TruncateToInt32(2001 * 0.05));
     Send(136);
 
-    // An operation: 1200 m to 5000 m along the attack, 300 m across.
+    // An operation: up to 4960 m (the 80 m grid below 5000 m) along the
+    // attack, at least 1200 m; across it 300 m to 3000 m.
     Send(114);
     CurrentOperation()->settings.entryEdge = 0;
     Send(106);
-    const struct {
-        int32_t width, height, command, width2, height2;
-    } operationCases[] = {
+    expectSteps({
         {4880, 400, 146, 4960, 400}, {4960, 400, 146, 4960, 400}, {1240, 400, 147, 1200, 400},
         {1200, 400, 147, 1200, 400}, {1000, 2900, 148, 1000, 2960}, {1000, 2960, 148, 1000, 2960},
         {1000, 340, 149, 1000, 300},
-    };
-    for (const auto& c : operationCases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.command);
-        editor->mapWidth->SetValue(c.width);
-        editor->mapHeight->SetValue(c.height);
-        Send(c.command);
-        EXPECT_EQ(editor->mapWidth->Value(), c.width2);
-        EXPECT_EQ(editor->mapHeight->Value(), c.height2);
-    }
+    });
 }
 
 TEST_F(MapViewTest, ElevationKeysAndTheWholeMapShift)
