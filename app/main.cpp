@@ -2,6 +2,7 @@
 #include "ai/opponent_turn.h"
 #include "ai/unit_ai.h"
 #include "battle/battle_services.h"
+#include "editor/scenario_editor.h"
 #include "game/game_subsystems.h"
 #include "platform/backend.h"
 #include "platform/sdl/create_sdl_backend.h"
@@ -17,6 +18,7 @@ int main()
     InstallBattle();
     InstallOpponent();
     InstallView();
+    InstallScenarioEditor();
     int status = 0;
     {
         GameSubsystems subsystems;

@@ -224,7 +224,8 @@ void Battle::ReadBattlePart(FileStream& stream)
         exitEdge[side] = static_cast<int8_t>(stream.ReadByte());
         purchasePoints[side] = stream.ReadShort();
         quietTurns[side] = stream.ReadShort();
-        if (!InRange(exitEdge[side], 0, 3))
+        // -1: no exit edge, as the editor stores a side without one.
+        if (!InRange(exitEdge[side], -1, 3))
             stream.Fail();
     }
     for (int32_t edge = 3; edge >= 0; --edge) {
@@ -480,16 +481,6 @@ bool Battle::SideHasBoats(int32_t side)
             found = true;
     });
     return found;
-}
-
-Unit* Battle::FirstUnitOfSide(int32_t side)
-{
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        Unit* unit = UnitOf(units, i);
-        if (unit != nullptr && SideOf(*unit) == side)
-            return unit;
-    }
-    return nullptr;
 }
 
 void Battle::SetHandicap(int32_t value)

@@ -70,7 +70,6 @@ public:
     static void AmbientSoundFor(int32_t weather, int32_t season, int32_t groundCondition, int32_t timeOfDay,
                                 int32_t& sound, int32_t& kind);
     bool SideHasBoats(int32_t side) override;
-    Unit* FirstUnitOfSide(int32_t side);
     void SetHandicap(int32_t value) override;
     int32_t Handicap() override { return handicap; }
     void SetComputerExperienceBonus(int32_t bonus) override { aiExperienceBonus = bonus; }
@@ -105,12 +104,6 @@ public:
     // on the map: made when it opens a battle, read back when it closes.
     void ObjectivesToMarkers();
     void MarkersToObjectives();
-
-    // --- Forces from the editor's purchase (reinforcement_arrival.cpp)
-    // Each side's lists: 0 the units present at the start, 1 to 5 the
-    // reinforcement slots; either side may be null.
-    static constexpr int32_t kPurchaseSlots = 6;
-    void AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups);
 
     // --- Commands and keys (battle_commands.cpp)
     // An order chosen from the orders menu for the selected unit or group.

@@ -387,5 +387,16 @@ void BattleData<Base>::Write(FileStream& stream)
         map->Write(stream);
 }
 
+template <class Base>
+Unit* BattleData<Base>::FirstUnitOfSide(int32_t side)
+{
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit != nullptr && SideOf(*unit) == side)
+            return unit;
+    }
+    return nullptr;
+}
+
 template class BattleData<BattleServices>;
 template class BattleData<OperationServices>;

@@ -11,12 +11,11 @@
 #include "foundation/pstring.h"
 #include "battle/reinforcement_group.h"
 #include "game/controller_services.h"
+#include "units/force_codes.h"
 
 class BattleMap;
 class FileStream;
 class Unit;
-
-inline constexpr int32_t kForceCodes = 19;
 
 template <class Base>
 class BattleData : public Base {
@@ -57,6 +56,13 @@ public:
     void CheckReinforcements();
     // By arrival turn; the conditional groups (negative turns) last, -1 first.
     void SortReinforcementGroups();
+    // The first unit of the list that belongs to side 0 or 1; null when none.
+    Unit* FirstUnitOfSide(int32_t side);
+    // --- Forces from the editor's purchase (reinforcement_arrival.cpp)
+    // Each side's lists: 0 the units present at the start, 1 to 5 the
+    // reinforcement slots; either side may be null.
+    static constexpr int32_t kPurchaseSlots = 6;
+    void AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups);
     // Every unit of the list, then of every group of side 0 and side 1.
     template <class F>
     void ForEachUnitAndGroupUnit(F&& visit);

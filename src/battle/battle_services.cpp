@@ -74,7 +74,12 @@ void InstallBattle()
 BattleMap* BattleUnitServices::CurrentMap()
 {
     Battle* b = B();
-    return b != nullptr ? b->map : UnitServices::CurrentMap();
+    if (b != nullptr)
+        return b->map;
+    // An operation without its battle (in the editor) has its own map.
+    if (auto* operation = dynamic_cast<BattleData<OperationServices>*>(gOperation))
+        return operation->map;
+    return UnitServices::CurrentMap();
 }
 
 int32_t BattleUnitServices::Date()

@@ -194,7 +194,8 @@ template void BattleData<OperationServices>::CheckReinforcements();
 template void BattleData<BattleServices>::SortReinforcementGroups();
 template void BattleData<OperationServices>::SortReinforcementGroups();
 
-void Battle::AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups)
+template <class Base>
+void BattleData<Base>::AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups)
 {
     ResetDesignationCounters();
     for (HandleList* const* lists : {side0, side1}) {
@@ -234,3 +235,6 @@ void Battle::AddForces(HandleList* const* side0, HandleList* const* side1, bool 
         }
     }
 }
+
+template void BattleData<BattleServices>::AddForces(HandleList* const*, HandleList* const*, bool);
+template void BattleData<OperationServices>::AddForces(HandleList* const*, HandleList* const*, bool);

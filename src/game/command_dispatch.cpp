@@ -264,19 +264,21 @@ void GameController::SetScreenMode(int32_t mode)
 void GameController::OpenEditor(bool quickBattle)
 {
     DeleteAndNull(gScenarioEditor);
-    if (editorFactory_ != nullptr)
-        gScenarioEditor = editorFactory_();
+    EditorFactory factory = editorFactory_ != nullptr ? editorFactory_ : InstalledEditorFactory();
+    if (factory != nullptr)
+        gScenarioEditor = factory();
     if (gScenarioEditor == nullptr) {
         // A program without the editor keeps the player on the main menu.
         BuildMainMenu(true);
         return;
     }
-    gScenarioEditor->OpenMainScreen(quickBattle);
+    gScenarioEditor->OpenMainScreen(quickBattle, false, 2);
 }
 
 void GameController::CloseEditor(bool keep)
 {
     DeleteAndNull(gBattle);
+    DeleteAndNull(gOperation);
     DeleteAndNull(gScenarioEditor);
     if (!keep)
         BuildMainMenu(true);

@@ -8,6 +8,7 @@
 
 #include "foundation/base_object.h"
 
+class BattleMap;
 class FileStream;
 class GameController;
 class HandleList;
@@ -206,8 +207,43 @@ struct OperationFront {
     int32_t mapHeightCells = 0;
 };
 
+// An operation's settings as its parameter dialog shows them: kind (0
+// advance, 1 assault, 2 destruction), expected progress in percent, the
+// largest attacker:defender loss ratio, nightfall period (0 none) and first
+// time slot, battle length in turns, battle window in cells, the attacker's
+// entry edge (0 west .. 3 south), weather trend, no man's land in metres and
+// per side (0 German) night fighting, supply and recovery.
+struct OperationSettings {
+    int32_t kind = 1;
+    int32_t expectedProgress = 70;
+    float lossRatio = 1.0f;
+    int32_t nightfallPeriod = 4;
+    int32_t timeSlot = 0;
+    int32_t battleLength = 15;
+    int32_t battleWindow = 60;
+    int32_t entryEdge = 0;
+    int32_t weatherTrend = 1;
+    int32_t noMansLand = 400;
+    bool nightFighting[2] = {true, false};
+    int32_t supply[2] = {2, 1};
+    int32_t recovery[2] = {2, 0};
+};
+
 class OperationServices : public BattleDataServices {
 public:
+    // --- What the scenario editor uses; the stand-ins keep an operation
+    // without any of it.
+    // A new blank operation: its large map and its first battle's settings.
+    virtual void CreateBlank() {}
+    // The operation's own map; null when there is none.
+    virtual BattleMap* OperationMap() { return nullptr; }
+    virtual OperationSettings Settings() { return {}; }
+    virtual void SetSettings(const OperationSettings& /*settings*/) {}
+    // The battle is set up as the operation's next battle, and what it
+    // changed is taken back into the operation.
+    virtual void SetUpNextBattle(BattleServices& /*battle*/) {}
+    virtual void TakeBackBattle(BattleServices& /*battle*/) {}
+
     // The session's part of an operation; the same stand-in bodies.
     virtual bool IsOver() { return false; }
     // Folds the finished battle into the operation.
@@ -271,11 +307,12 @@ public:
     virtual void HandleElevationKey(uint8_t key, bool alt) = 0;
     // While the editor has handed control to a battle, keys go to the battle.
     virtual bool HasHandedControlToBattle() = 0;
-    // Its main screen, or the quick-battle set-up.
-    virtual void OpenMainScreen(bool /*quickBattle*/) {}
+    // Its main screen, the quick-battle set-up, or (with purchaseOnly) the
+    // purchase screen of side 0 or 1; side 2 stands for both.
+    virtual void OpenMainScreen(bool /*quickBattle*/, bool /*purchaseOnly*/, int32_t /*side*/) {}
     // A save for a tournament: the file fixes the players and the side.
     virtual bool MakesTournamentSave() { return false; }
-    // GO on the purchase screen: the purchase is done.
+    // GO on the battle screen of a test play: back to the editor.
     virtual void Leave() {}
     // The arrival turn, chance and point of a purchased reinforcement slot
     // 0..4 of a side; the defaults keep what the caller gives.
@@ -285,8 +322,12 @@ public:
     }
 };
 
-// Makes the scenario editor, which lives above this library.
+// Makes the scenario editor, which lives above this library. The library
+// that builds it installs it, as the battle installs its makers; null
+// removes it.
 using EditorFactory = EditorServices* (*)();
+void InstallEditorFactory(EditorFactory factory);
+EditorFactory InstalledEditorFactory();
 
 // The controller's screens and the steps of the screen flow that are built
 // in other files. The controller decides what comes next; these put panes up
@@ -410,9 +451,15 @@ using OperationMaker = OperationServices* (*)();
 // Reads both sides' lists into memory, whose slots are null on entry.
 using AiMemoryReader = void (*)(FileStream& stream, AiMemoryLists& memory);
 void SetBattleMakers(BattleMaker battle, OperationMaker operation);
+// A new operation from the installed maker, not yet set up; null without one.
+OperationServices* MakeOperation();
 void SetAiMemoryReader(AiMemoryReader reader);
 
 // The current battle, operation and editor; the game controller owns them.
 extern BattleServices* gBattle;
 extern OperationServices* gOperation;
 extern EditorServices* gScenarioEditor;
+
+// The battle data the game is about: the operation while the editor edits
+// one, else the battle, else the operation.
+BattleDataServices* CurrentBattleData();

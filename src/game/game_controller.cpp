@@ -21,6 +21,29 @@ OperationServices* gOperation = nullptr;
 EditorServices* gScenarioEditor = nullptr;
 
 namespace {
+EditorFactory gEditorFactory = nullptr;
+}  // namespace
+
+void InstallEditorFactory(EditorFactory factory)
+{
+    gEditorFactory = factory;
+}
+
+EditorFactory InstalledEditorFactory()
+{
+    return gEditorFactory;
+}
+
+BattleDataServices* CurrentBattleData()
+{
+    if (gOperation != nullptr && gScenarioEditor != nullptr && !gScenarioEditor->HasHandedControlToBattle())
+        return gOperation;
+    if (gBattle != nullptr)
+        return gBattle;
+    return gOperation;
+}
+
+namespace {
 
 constexpr int32_t kStringPreferencesFile = 1540;
 constexpr int32_t kStringScenarios = 1541;

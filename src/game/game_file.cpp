@@ -238,6 +238,11 @@ void SetBattleMakers(BattleMaker battle, OperationMaker operation)
     gOperationMaker = operation;
 }
 
+OperationServices* MakeOperation()
+{
+    return gOperationMaker != nullptr ? gOperationMaker() : nullptr;
+}
+
 void SetAiMemoryReader(AiMemoryReader reader)
 {
     gAiMemoryReader = reader;

@@ -139,6 +139,8 @@ public:
     float SizeX() const { return sizeX_; }
     float SizeY() const { return sizeY_; }
     float ElevationScale() const { return elevationScale_; }
+    // Metres per level / 3; the cells keep their elevations (ScaleElevations).
+    void SetElevationScale(float scale) { elevationScale_ = scale; }
     bool IsSnow() const { return snow_; }
     MapCell& Cell(int32_t x, int32_t y) { return cells_.At(x, y); }
     const MapCell& Cell(int32_t x, int32_t y) const { return cells_.At(x, y); }

@@ -146,6 +146,8 @@ struct UnitFields {
     int32_t lastMovingTick = 0;
     int32_t setupZone = 0;
     int16_t nameIndex = 0;
+    // The unit's depth in the formation it was bought with; 0 bought alone.
+    int8_t commandDepth = 0;
     int16_t recentFire = 0;
     PString15* customName = nullptr;  // owned, unless this unit is a copy
     int32_t offMapState = 0;

@@ -32,9 +32,7 @@ UnitAiHooks* gCurrentUnitAiHooks = &gDefaultAiHooks;
 
 BattleDataServices* UnitServices::CurrentBattleData()
 {
-    if (gBattle != nullptr)
-        return gBattle;
-    return gOperation;
+    return ::CurrentBattleData();
 }
 
 HandleList* UnitServices::CurrentUnitList()

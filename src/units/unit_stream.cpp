@@ -210,7 +210,8 @@ void Unit::Write(FileStream& stream)
     WriteRef(stream, orderedTarget);
     tally.Write(stream);
     stream.WriteLong(deadlineTick);
-    stream.WriteZeros(kReservedBytes);
+    stream.WriteByte(static_cast<uint8_t>(commandDepth));
+    stream.WriteZeros(kReservedBytes - 1);
     stream.WriteByte(0);
 }
 
@@ -389,7 +390,8 @@ void Unit::Read(FileStream& stream)
     storedRefs[2] = ReadUnitRef(stream);
     tally.Read(stream);
     deadlineTick = stream.ReadLong();
-    stream.Skip(kReservedBytes);
+    commandDepth = static_cast<int8_t>(stream.ReadByte());
+    stream.Skip(kReservedBytes - 1);
     stream.Skip(stream.ReadByte());
     if (stream.Failed())
         return;

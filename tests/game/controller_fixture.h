@@ -219,7 +219,11 @@ public:
         log_.push_back(std::string("editor key ") + static_cast<char>(key) + (alt ? " alt" : ""));
     }
     bool HasHandedControlToBattle() override { return handedToBattle; }
-    void OpenMainScreen(bool quickBattle) override { log_.push_back(quickBattle ? "quick battle set-up" : "editor"); }
+    void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) override
+    {
+        log_.push_back(purchaseOnly ? "purchase " + std::to_string(side)
+                                    : quickBattle ? "quick battle set-up" : "editor");
+    }
 
     bool handedToBattle = false;
     std::function<void(int32_t)> onCommand;

@@ -112,6 +112,15 @@ TEST_F(UnitStreamTest, EdgeCasesOfTheStream)
     }
     EXPECT_TRUE(copy->waypoints[6].hideAtEnd);
 
+    // The command depth rides in the first reserved byte, negative too.
+    for (int8_t depth : {int8_t{3}, int8_t{-2}}) {
+        squad->commandDepth = depth;
+        copy = RoundTrip(*squad);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->commandDepth, depth);
+    }
+    squad->commandDepth = 0;
+
     // A stored count of 0xFFFF (a negative count) reads as 1.
     squad->waypointCount = 0;
     squad->ammunition[kAmmoHe] = -1;

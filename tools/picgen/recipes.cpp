@@ -132,19 +132,21 @@ bool Backdrop(Context& c) {
             img.Blend(x, y, {0, 0, 0}, v);
         }
 
-    // Title.
-    int titleSize = h / 9;
-    std::u32string title = c.label.empty() ? U"VARNHOLT" : c.label;
-    int tx = w / 2, ty = h / 60 + titleSize;
-    c.text.Draw(img, Face::kSansBold, titleSize, tx + 3, ty + 3, title, {0, 0, 0}, 0, 0.7);
-    c.text.Draw(img, Face::kSansBold, titleSize, tx - 1, ty - 1, title, {240, 232, 196}, 0);
-    c.text.Draw(img, Face::kSansBold, titleSize, tx, ty, title, kKhaki, 0);
-    int subSize = std::max(12, h / 36);
-    ShadowText(img, c.text, Face::kSansBold, subSize, tx, ty + subSize + h / 80,
-               U"Combats tactiques en Europe de l'Ouest \u2022 1944 \u2013 1945", kCream, 0);
-    int ruleY = ty + subSize + h / 40 + 4;
-    img.BlendRect(w / 2 - w / 4, ruleY, w / 2, 2, kKhaki, 0.8);
-    img.BlendRect(w / 2 - w / 4, ruleY + 2, w / 2, 1, {0, 0, 0}, 0.6);
+    // Title; a plain backdrop leaves the top to the screen's own title.
+    if (c.Arg(0) != "plain") {
+        int titleSize = h / 9;
+        std::u32string title = c.label.empty() ? U"VARNHOLT" : c.label;
+        int tx = w / 2, ty = h / 60 + titleSize;
+        c.text.Draw(img, Face::kSansBold, titleSize, tx + 3, ty + 3, title, {0, 0, 0}, 0, 0.7);
+        c.text.Draw(img, Face::kSansBold, titleSize, tx - 1, ty - 1, title, {240, 232, 196}, 0);
+        c.text.Draw(img, Face::kSansBold, titleSize, tx, ty, title, kKhaki, 0);
+        int subSize = std::max(12, h / 36);
+        ShadowText(img, c.text, Face::kSansBold, subSize, tx, ty + subSize + h / 80,
+                   U"Combats tactiques en Europe de l'Ouest \u2022 1944 \u2013 1945", kCream, 0);
+        int ruleY = ty + subSize + h / 40 + 4;
+        img.BlendRect(w / 2 - w / 4, ruleY, w / 2, 2, kKhaki, 0.8);
+        img.BlendRect(w / 2 - w / 4, ruleY + 2, w / 2, 1, {0, 0, 0}, 0.6);
+    }
 
     // Band under the help line and a steel frame round the whole picture.
     img.BlendRect(0, h - 32, w, 32, {10, 12, 6}, 0.55);
@@ -338,6 +340,61 @@ bool ForceIcons(Context& c) {
     return true;
 }
 
+// A large button of the editor's main screen: a pictogram over its label,
+// one or two lines split at '|'.
+bool EditorButton(Context& c) {
+    Image& img = c.img;
+    int w = img.Width(), h = img.Height();
+    ButtonFace(img, c.text, 0, 0, w, h, Look::kNormal, U"", kOlive, c.seed);
+    int picture = static_cast<int>(h * 0.56);
+    Pictogram(img, c.Arg(0), (w - picture) / 2 + 1, 11, picture, picture, kInk);
+    Pictogram(img, c.Arg(0), (w - picture) / 2, 10, picture, picture, kCream);
+    std::vector<std::u32string> lines(1);
+    for (char32_t ch : c.label) {
+        if (ch == U'|')
+            lines.emplace_back();
+        else
+            lines.back().push_back(ch);
+    }
+    int size = 14;
+    for (const std::u32string& line : lines)
+        size = std::min(size, c.text.FitSize(Face::kSansBold, 14, 8, line, w - 12));
+    int step = size + 3;
+    int baseline = h - 10 - step * static_cast<int>(lines.size() - 1);
+    for (const std::u32string& line : lines) {
+        ShadowText(img, c.text, Face::kSansBold, size, w / 2, baseline, line, kCream, 0);
+        baseline += step;
+    }
+    return true;
+}
+
+// The zone palette: one square per zone colour, numbered, and the eraser.
+bool ZoneSquares(Context& c) {
+    Image& img = c.img;
+    const Rgb colours[6] = {{255, 0, 0}, {255, 255, 255}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}, {255, 253, 21}};
+    const int side = img.Height();
+    for (int i = 0; i < 7; ++i) {
+        int x = i * side;
+        Rgb base = i < 6 ? colours[i] : Rgb{120, 120, 120};
+        img.FillRect(x, 0, side, side, base);
+        img.Bevel(x, 0, side, side, 2, Lift(base, 70), Shade(base, 0.45));
+        if (i < 6) {
+            std::u32string number(1, static_cast<char32_t>(U'1' + i));
+            Rgb ink = (i == 1 || i == 3 || i == 5) ? kInk : kCream;
+            int size = 16;
+            c.text.Draw(img, Face::kSansBold, size, x + side / 2, (side + c.text.CapHeight(Face::kSansBold, size)) / 2,
+                        number, ink, 0);
+        } else {
+            // The eraser: a white cross on grey.
+            for (int d = -1; d <= 1; ++d) {
+                img.Line(x + 9 + d, 9, x + side - 10 + d, side - 10, kCream);
+                img.Line(x + side - 10 + d, 9, x + 9 + d, side - 10, kCream);
+            }
+        }
+    }
+    return true;
+}
+
 bool SideButton(Context& c) {
     bool german = c.Arg(0) == "german";
     Image& img = c.img;
@@ -501,6 +558,8 @@ bool DrawPicture(const Entry& entry, Text& text, Image& img, std::string& error)
         {"list", ListPiece},
         {"forceicons", ForceIcons},
         {"side", SideButton},
+        {"editorbutton", EditorButton},
+        {"zonesquares", ZoneSquares},
         {"picto", PictogramPlate},
         {"dossier", Dossier},
         {"cursor", Cursor},

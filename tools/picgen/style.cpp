@@ -222,6 +222,98 @@ void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, 
             img.Line(link[i].x, link[i].y, link[i + 1].x, link[i + 1].y, colour);
             img.Line(link[i].x + 1, link[i].y, link[i + 1].x + 1, link[i + 1].y, colour);
         }
+    } else if (name == "flag") {
+        // A victory flag on its pole.
+        double px = x + w * 0.28;
+        img.FillRect(static_cast<int>(px), static_cast<int>(y + h * 0.08), std::max(2, static_cast<int>(w * 0.05)),
+                     static_cast<int>(h * 0.86), colour);
+        img.FillPolygon({{px + w * 0.05, y + h * 0.10}, {x + w * 0.86, y + h * 0.22}, {px + w * 0.05, y + h * 0.46}},
+                        colour);
+        img.FillEllipse(cx, y + h * 0.94, w * 0.30, h * 0.05, colour);
+    } else if (name == "arrows") {
+        // A map sheet with two attack arrows.
+        img.FillRect(static_cast<int>(x + w * 0.08), static_cast<int>(y + h * 0.12), static_cast<int>(w * 0.84),
+                     static_cast<int>(h * 0.76), colour);
+        Rgb ink = Shade(colour, 0.35);
+        for (double a : {0.32, 0.64}) {
+            double ay = y + h * a;
+            img.FillRect(static_cast<int>(x + w * 0.18), static_cast<int>(ay - h * 0.04), static_cast<int>(w * 0.46),
+                         std::max(2, static_cast<int>(h * 0.08)), ink);
+            img.FillPolygon({{x + w * 0.62, ay - h * 0.12}, {x + w * 0.84, ay}, {x + w * 0.62, ay + h * 0.12}}, ink);
+        }
+    } else if (name == "folder") {
+        img.FillPolygon({{x + w * 0.08, y + h * 0.20}, {x + w * 0.38, y + h * 0.20}, {x + w * 0.46, y + h * 0.30},
+                         {x + w * 0.92, y + h * 0.30}, {x + w * 0.92, y + h * 0.86}, {x + w * 0.08, y + h * 0.86}},
+                        Shade(colour, 0.75));
+        img.FillPolygon({{x + w * 0.18, y + h * 0.42}, {x + w * 0.98, y + h * 0.42}, {x + w * 0.88, y + h * 0.86},
+                         {x + w * 0.08, y + h * 0.86}},
+                        colour);
+    } else if (name == "disk") {
+        // A diskette: its shutter and label.
+        int dx = static_cast<int>(x + w * 0.14), dy = static_cast<int>(y + h * 0.10);
+        int dw = static_cast<int>(w * 0.72), dh = static_cast<int>(h * 0.80);
+        img.FillRect(dx, dy, dw, dh, colour);
+        Rgb ink = Shade(colour, 0.35);
+        img.FillRect(dx + dw / 4, dy, dw / 2, dh / 3, ink);
+        img.FillRect(dx + dw / 4 + dw / 3, dy + 3, dw / 10 + 1, dh / 3 - 6, colour);
+        img.FillRect(dx + dw / 8, dy + dh / 2, dw * 3 / 4, dh / 2 - 4, Lift(colour, 20));
+        for (int i = 1; i <= 3; ++i)
+            img.HLine(dx + dw / 8 + 4, dx + dw * 7 / 8 - 4, dy + dh / 2 + i * dh / 9, ink);
+    } else if (name == "cup") {
+        // A trophy cup.
+        img.FillPolygon({{x + w * 0.24, y + h * 0.10}, {x + w * 0.76, y + h * 0.10}, {x + w * 0.68, y + h * 0.44},
+                         {cx, y + h * 0.56}, {x + w * 0.32, y + h * 0.44}},
+                        colour);
+        img.FillRing(x + w * 0.22, y + h * 0.24, w * 0.06, w * 0.11, colour);
+        img.FillRing(x + w * 0.78, y + h * 0.24, w * 0.06, w * 0.11, colour);
+        img.FillRect(static_cast<int>(cx - w * 0.05), static_cast<int>(y + h * 0.54), static_cast<int>(w * 0.10) + 1,
+                     static_cast<int>(h * 0.24), colour);
+        img.FillRect(static_cast<int>(x + w * 0.30), static_cast<int>(y + h * 0.78), static_cast<int>(w * 0.40),
+                     static_cast<int>(h * 0.10), colour);
+    } else if (name == "sliders") {
+        // Three settings sliders with their knobs.
+        for (int i = 0; i < 3; ++i) {
+            double sx = x + w * (0.22 + 0.28 * i);
+            img.FillRect(static_cast<int>(sx - 1), static_cast<int>(y + h * 0.10), 3, static_cast<int>(h * 0.80),
+                         Shade(colour, 0.7));
+            double ky = y + h * (0.30 + 0.22 * ((i * 2) % 3));
+            img.FillRect(static_cast<int>(sx - w * 0.09), static_cast<int>(ky - h * 0.06), static_cast<int>(w * 0.18),
+                         static_cast<int>(h * 0.12), colour);
+        }
+    } else if (name == "map") {
+        // A folded map sheet with contour lines and a road.
+        std::vector<Point> sheet = {{x + w * 0.06, y + h * 0.16}, {x + w * 0.36, y + h * 0.08},
+                                    {x + w * 0.64, y + h * 0.16}, {x + w * 0.94, y + h * 0.08},
+                                    {x + w * 0.94, y + h * 0.84}, {x + w * 0.64, y + h * 0.92},
+                                    {x + w * 0.36, y + h * 0.84}, {x + w * 0.06, y + h * 0.92}};
+        img.FillPolygon(sheet, colour);
+        Rgb ink = Shade(colour, 0.45);
+        img.Line(x + w * 0.36, y + h * 0.08, x + w * 0.36, y + h * 0.84, ink);
+        img.Line(x + w * 0.64, y + h * 0.16, x + w * 0.64, y + h * 0.92, ink);
+        for (int i = 0; i < 3; ++i)
+            img.FillRing(x + w * 0.52, y + h * 0.48, w * (0.08 + 0.09 * i), w * (0.08 + 0.09 * i) + 1.2, ink, 0.8);
+        img.Line(x + w * 0.08, y + h * 0.70, x + w * 0.92, y + h * 0.30, Shade(colour, 0.3));
+        img.Line(x + w * 0.08, y + h * 0.71, x + w * 0.92, y + h * 0.31, Shade(colour, 0.3));
+    } else if (name == "document") {
+        // Typed orders: a sheet with lines of text and a stamp.
+        int dx = static_cast<int>(x + w * 0.18), dy = static_cast<int>(y + h * 0.06);
+        int dw = static_cast<int>(w * 0.64), dh = static_cast<int>(h * 0.88);
+        img.FillRect(dx, dy, dw, dh, colour);
+        Rgb ink = Shade(colour, 0.35);
+        for (int i = 0; i < 6; ++i)
+            img.HLine(dx + dw / 8, dx + dw * 7 / 8 - (i % 3) * dw / 8, dy + dh / 8 + i * dh / 9, ink);
+        img.FillRing(dx + dw * 0.68, dy + dh * 0.82, dw * 0.10, dw * 0.15, Mix(ink, Rgb{150, 30, 20}, 0.7));
+    } else if (name == "door") {
+        // An open door and an arrow going out.
+        img.FillRect(static_cast<int>(x + w * 0.46), static_cast<int>(y + h * 0.08), static_cast<int>(w * 0.40),
+                     static_cast<int>(h * 0.84), Shade(colour, 0.6));
+        img.FillPolygon({{x + w * 0.46, y + h * 0.08}, {x + w * 0.70, y + h * 0.16}, {x + w * 0.70, y + h * 0.98},
+                         {x + w * 0.46, y + h * 0.92}},
+                        colour);
+        double ay = y + h * 0.52;
+        img.FillRect(static_cast<int>(x + w * 0.12), static_cast<int>(ay - h * 0.05), static_cast<int>(w * 0.22),
+                     static_cast<int>(h * 0.10), colour);
+        img.FillPolygon({{x + w * 0.08, ay}, {x + w * 0.24, ay - h * 0.14}, {x + w * 0.24, ay + h * 0.14}}, colour);
     } else if (name == "mast") {
         // Radio mast with waves.
         img.FillPolygon({{cx - w * 0.05, y + h * 0.2}, {cx + w * 0.05, y + h * 0.2}, {cx + w * 0.18, y + h * 0.95},
@@ -314,7 +406,13 @@ bool Icon(Image& img, const std::string& name, int x, int y, int w, int h, Rgb c
     else if (name == "right") Arrow(img, cx, cy, s, 0, colour);
     else if (name == "turnleft") TurnArrow(img, cx, cy + s * 0.05, s * 0.36, false, colour);
     else if (name == "turnright") TurnArrow(img, cx, cy + s * 0.05, s * 0.36, true, colour);
-    else if (name == "raise" || name == "lower") {
+    else if (name == "plus" || name == "minus") {
+        int t = std::max(2, static_cast<int>(s * 0.2));
+        int len = static_cast<int>(s * 0.9);
+        img.FillRect(static_cast<int>(cx - len / 2.0), static_cast<int>(cy - t / 2.0), len, t, colour);
+        if (name == "plus")
+            img.FillRect(static_cast<int>(cx - t / 2.0), static_cast<int>(cy - len / 2.0), t, len, colour);
+    } else if (name == "raise" || name == "lower") {
         // An arrow over the ground line: the camera goes up or down.
         bool up = name == "raise";
         Arrow(img, cx, cy - s * 0.08, s * 0.78, up ? -kPi / 2 : kPi / 2, colour);

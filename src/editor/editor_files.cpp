@@ -1,0 +1,208 @@
+// The editor's file actions: new battle and operation, open, save and the
+// tournament save.
+#include "battle/battle.h"
+#include "editor/scenario_editor.h"
+#include "foundation/file_stream.h"
+#include "game/game_controller.h"
+#include "game/game_file_header.h"
+#include "game/game_options.h"
+#include "shell/application.h"
+#include "ui/popup_menu.h"
+#include "ui/static_text.h"
+#include "ui/strip_button.h"
+
+namespace {
+
+constexpr int32_t kStringUntitled = 470;
+constexpr int32_t kStringGermans = 130;
+constexpr int32_t kStringAllies = 131;
+constexpr int32_t kStringTournamentFirstLine = 1620;
+constexpr int32_t kTournamentLines = 6;
+constexpr int32_t kStringFirstPlayer = 1630;
+constexpr int32_t kTournamentOk = 117;
+constexpr int32_t kTournamentCancel = 118;
+constexpr int32_t kOkPicture = 11101;
+constexpr int32_t kCancelPicture = 11103;
+constexpr int16_t kDialogButtonSound = 152;
+
+void Beep()
+{
+    if (gApplication != nullptr)
+        gApplication->Beep();
+}
+
+void DeleteGame()
+{
+    DeleteAndNull(gOperation);
+    DeleteAndNull(gBattle);
+}
+
+// The file just loaded is a scenario the editor may change: an operation
+// without a battle, or a battle still at its set-up, with the editor flag.
+bool LoadedGameIsEditable()
+{
+    if (gOperation != nullptr) {
+        auto* operation = dynamic_cast<OperationPart*>(gOperation);
+        return gBattle == nullptr && operation != nullptr && operation->editable;
+    }
+    Battle* battle = Battle::Current();
+    return battle != nullptr && battle->setupPhase && battle->editable;
+}
+
+}  // namespace
+
+void ScenarioEditor::NewBattle()
+{
+    modified = false;
+    DeleteGame();
+    auto* battle = new Battle(controller);
+    gBattle = battle;
+    battle->LoadOrCreate(nullptr, nullptr);
+    PString255 untitled;
+    untitled.LoadResourceString(kStringUntitled);
+    RefreshTitle(untitled);
+}
+
+void ScenarioEditor::NewOperation()
+{
+    OperationServices* operation = MakeOperation();
+    if (operation == nullptr) {
+        // A program without operations edits battles only.
+        Beep();
+        return;
+    }
+    modified = false;
+    DeleteGame();
+    gOperation = operation;
+    operation->CreateBlank();
+    PString255 untitled;
+    untitled.LoadResourceString(kStringUntitled);
+    RefreshTitle(untitled);
+}
+
+void ScenarioEditor::OpenGameFile()
+{
+    GameController* controller = CurrentGameController();
+    if (controller == nullptr)
+        return;
+    if (gApplication != nullptr)
+        gApplication->DrawFrame();
+    modified = false;
+    bool failed = false;
+    FileStream* stream = controller->Files().FileOpenDialog(gSavedGamesFolder.CStr(), kBattleFileType,
+                                                            kOperationFileType, nullptr, nullptr,
+                                                            kFileModeReadPackedHeader, failed);
+    if (stream == nullptr) {
+        if (failed)
+            Beep();
+        return;
+    }
+    if (controller->LoadGame(*stream, nullptr)) {
+        if (LoadedGameIsEditable()) {
+            PString31 name;
+            name.Assign(controller->scenarioName);
+            RefreshTitle(name);
+            AssignSetupZones(false);
+        } else {
+            Beep();
+            DeleteGame();
+            NewBattle();
+        }
+    } else if (gBattle == nullptr && gOperation == nullptr) {
+        // A body that failed took the game with it; the editor needs one.
+        NewBattle();
+    }
+    stream->Close();
+    delete stream;
+}
+
+void ScenarioEditor::SaveScenario()
+{
+    GameController* controller = CurrentGameController();
+    if (controller == nullptr)
+        return;
+    PString255 proposed;
+    if (titlePane != nullptr)
+        proposed.Assign(titlePane->name);
+    else
+        proposed.Assign(controller->scenarioName);
+    FileStream* stream = controller->Files().FileSaveDialog(
+        gSavedGamesFolder.CStr(), gOperation != nullptr ? kOperationFileType : kBattleFileType, proposed,
+        kFileModeWritePackedHeader);
+    if (stream == nullptr)
+        return;
+    gSavingScenario = true;
+    if (gOperation != nullptr) {
+        if (auto* operation = dynamic_cast<OperationPart*>(gOperation))
+            operation->SortReinforcementGroups();
+    } else if (Battle* battle = Battle::Current()) {
+        battle->purchasePoints[0] = battle->purchasePoints[1] = 0;
+    }
+    PString63 baseName;
+    stream->GetBaseName(baseName);
+    controller->scenarioName.Assign(baseName);
+    SettleUnitsAndFlags();
+    AssignSetupZones(true);
+    SetDefaultCameraPositions();
+    controller->SaveGame(*stream);
+    AssignSetupZones(false);
+    RefreshTitle(baseName);
+    const bool written = stream->Close() && !stream->Failed();
+    delete stream;
+    gSavingScenario = false;
+    if (written)
+        modified = false;
+    else
+        Beep();
+}
+
+void ScenarioEditor::OpenTournamentSaveDialog()
+{
+    if (mainPanel != nullptr)
+        mainPanel->SetVisible(false);
+    dialogPanel = new Pane;
+    dialogPanel->Init(rootPane, -1, -1, 640, 280);
+    if (gApplication != nullptr)
+        dialogPanel->SetBackgroundColour(gApplication->PackColour16(38, 41, 30));
+    for (int32_t i = 0; i < kTournamentLines; ++i) {
+        auto* line = new StaticText;
+        line->InitFromResource(dialogPanel, 0, 15 + 17 * i, dialogPanel->Width(), kStringTournamentFirstLine + i);
+        line->SetAlignment(0);
+        line->SetFillBackground(false);
+        if (i == 0)
+            line->SetColour(255, 236, 170);
+    }
+    auto* label = new StaticText;
+    label->InitFromResource(dialogPanel, 220, 135, 100, kStringFirstPlayer);
+    label->SetFillBackground(false);
+    PString255 germans, allies;
+    germans.LoadResourceString(kStringGermans);
+    allies.LoadResourceString(kStringAllies);
+    const PString* items[] = {&germans, &allies};
+    firstPlayerPopup = new PopupMenu;
+    firstPlayerPopup->Init(dialogPanel, 320, 134, 2, items, 0);
+    const int32_t y = dialogPanel->Height() - 60;
+    auto* ok = new StripButton;
+    ok->Init(dialogPanel, 203, y, kTournamentOk, kOkPicture, 0);
+    ok->SetClickSound(kDialogButtonSound);
+    auto* cancel = new StripButton;
+    cancel->Init(dialogPanel, 327, y, kTournamentCancel, kCancelPicture, 0);
+    cancel->SetClickSound(kDialogButtonSound);
+}
+
+void ScenarioEditor::TournamentSave()
+{
+    GameController* controller = CurrentGameController();
+    if (controller != nullptr) {
+        const int32_t localSide = controller->localSide;
+        controller->localSide = firstPlayerPopup != nullptr && firstPlayerPopup->Selected() == 1 ? 1 : 0;
+        auto setEditable = [](bool editable) { WithEditedData([&](auto& data) { data.editable = editable; }); };
+        setEditable(false);
+        tournamentSave = true;
+        SaveScenario();
+        tournamentSave = false;
+        controller->localSide = localSide;
+        setEditable(true);
+    }
+    CloseDialog();
+}

@@ -1,0 +1,355 @@
+#pragma once
+// The scenario editor: one object behind the editor proper, the quick-battle
+// generator and the purchase screen. It edits the operation when one exists,
+// else the battle, and keeps every pane, control and choice of its screens.
+#include <cstdint>
+
+#include "battle/battle_data.h"
+#include "foundation/handle_list.h"
+#include "foundation/pstring.h"
+#include "game/controller_services.h"
+#include "ui/static_text.h"
+
+class Battle;
+class BattleMap;
+class ChosenListPane;
+class MapView2D;
+class StripButton;
+class TerrainPalette;
+class SetupZonePalette;
+class GameController;
+class Pane;
+class PopupMenu;
+class RadioGroup;
+class ReinforcementGroup;
+class TextField;
+class Unit;
+class ValueCounter;
+
+using BattlePart = BattleData<BattleServices>;
+using OperationPart = BattleData<OperationServices>;
+
+// The scenario's title line: shows "Nom du scénario: " and the name, and
+// keeps the name beside it.
+class ScenarioTitlePane : public StaticText {
+public:
+    PString255 name;
+    StaticText* typeLine = nullptr;  // a sibling; not owned
+};
+
+// Purchase categories; a unit's points fall under the category of its marker
+// class.
+enum PurchaseCategory : int32_t {
+    kPurchaseInfantry = 0,
+    kPurchaseSupport = 1,
+    kPurchaseVehicles = 2,
+    kPurchaseArmour = 3,
+    kPurchaseArtillery = 4,
+    kPurchaseFortifications = 5,
+    kPurchaseCategories = 6,
+};
+
+// Totals per PurchaseCategory: the unit's value, truncated, goes to its
+// category's total.
+void AddUnitPointsByCategory(Unit& unit, int32_t totals[kPurchaseCategories]);
+// The category a marker class files under.
+int32_t PurchaseCategoryOfMarkerClass(int32_t markerClass);
+// A squad of a formation answers to the first unit before it in the list
+// whose command depth is one less; none when the start comes first.
+void LinkToFormationHeadquarters(HandleList& list, Unit& unit);
+
+// The edited data: the operation while one exists, else the battle; the
+// visitor gets it as its shared data type. False when there is none.
+template <class F>
+bool WithEditedData(F&& visit);
+
+// The map of the edited data; null when there is none.
+BattleMap* EditedMap();
+
+// A flag counts as small when it is of kind 0 or dynamic; the last point
+// visited leaves its dynamic flag in gLastFlagDynamic.
+extern bool gLastFlagDynamic;
+void CountSmallFlags(BaseObject* point, int32_t* count);
+// Predicates that take the first *counter flags of their kind (0 small,
+// 1 large), counting down.
+bool TakeSmallFlag(BaseObject* point, int32_t* counter);
+bool TakeLargeFlag(BaseObject* point, int32_t* counter);
+// Set while an editor save writes its file.
+extern bool gSavingScenario;
+// Written by SettleUnitsAndFlags; 0 west .. 3 south, by side index.
+extern int32_t gSideHomeEdge[2];
+// Start cameras of both sides that lie off the map or were never set.
+void SetDefaultCameraPositions();
+
+class ScenarioEditor final : public EditorServices {
+public:
+    // Commands of the editor's panes.
+    static constexpr int32_t kFirstCommand = 99;
+    static constexpr int32_t kCommandCount = 100;
+    static constexpr int32_t kSlots = 6;  // 0 on the map, 1 to 5 reinforcement groups
+
+    ScenarioEditor();
+    ~ScenarioEditor() override;
+    ScenarioEditor(const ScenarioEditor&) = delete;
+    ScenarioEditor& operator=(const ScenarioEditor&) = delete;
+
+    // The current editor, when gScenarioEditor is one.
+    static ScenarioEditor* Current();
+
+    // --- EditorServices
+    void HandleCommand(int32_t command) override;
+    void HandleElevationKey(uint8_t key, bool alt) override;
+    bool HasHandedControlToBattle() override { return testPlay; }
+    void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) override;
+    bool MakesTournamentSave() override { return tournamentSave; }
+    void Leave() override;
+    void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
+                                float& y) override;
+
+    // --- Main screen
+    // Editor mode only: the name in the title line, the type line, and the
+    // game's scenario name.
+    void RefreshTitle(const PString& name);
+    // The dialog panel goes and the main panel shows again.
+    void CloseDialog();
+    bool IsModified() const { return modified; }
+
+    // --- File actions (editor_files.cpp)
+    void NewBattle();
+    void NewOperation();
+    void OpenGameFile();
+    void SaveScenario();
+    void OpenTournamentSaveDialog();
+    void TournamentSave();
+
+    // --- Accessors (editor_accessors.cpp)
+    int32_t PurchaseSide() const;
+    int32_t CurrentForce() const;
+    int32_t CurrentExperience() const;
+    int32_t CurrentPurchaseSlot() const;
+    void SelectPurchaseSlot(int32_t slot);
+    int32_t SelectedCategory() const;
+    ChosenListPane* CurrentChosenList() const;
+    void CommitPurchases();
+    void StepAmmoCounter(int32_t index, bool up);
+    void StepLeaderCounter(int32_t index, bool up);
+    // The zone code of the zone palette's choice: choices 0 to 5 give zones
+    // 1 to 6, the eraser (6) gives 0.
+    int32_t SelectedZone() const;
+    int32_t SelectedTile() const;
+    void ShowPaletteMode();
+    void RedrawMapStatus();
+    bool IsStaticFlagPanelShown() const;
+    void ShowFlagTypePanels();
+
+    // --- Parameter dialogs (editor_parameters.cpp)
+    void OpenBattleParameters();
+    void ApplyBattleParameters();
+    void OpenOperationParameters();
+    void ApplyOperationParameters();
+    // After a change of the battle window or the entry edge: the map grows
+    // to 60 cells along the attack and shrinks to 150 across it, through
+    // the map palette.
+    void FitOperationMap(int32_t entryEdge);
+
+    // --- Briefings and landmarks (editor_briefings.cpp)
+    void OpenBriefingDialog();
+    void ImportBriefings();
+    void ExportBriefings();
+    void OpenLandmarkDialog(int32_t column, int32_t row);
+    void ApplyLandmarkName();
+    void CloseLandmarkDialog();
+
+    // --- Map screen (map_palette.cpp)
+    void OpenMapPalette();
+    // Command 136: the painted map goes into the battle map.
+    void CloseMapPalette();
+    // Commands 146 to 149: false when the step is refused.
+    bool StepMapSize(int32_t command);
+
+    // --- Hand-over, reinforcement slots and test play (editor_handover.cpp)
+    void GetReinforcementSlot(int32_t& arrival, float& probability) const;
+    void SetReinforcementSlot(int32_t arrival, float probability);
+    void SettleUnitsAndFlags();
+    void AssignSetupZones(bool play);
+    void TestPlay();
+
+    // --- Fields. Controls are null while their screen is closed; the
+    // tests make them directly.
+    // Modes and flags.
+    bool quickBattle = false;
+    bool purchaseOnly = false;
+    bool testPlay = false;
+    bool tournamentSave = false;
+    bool modified = false;
+    bool costing = false;
+    bool autoPurchase = false;
+    int32_t autoPurchaseSide = 0;
+    int32_t autoPurchaseForce = 0;
+    int32_t autoPurchaseExperience = 2;
+    int32_t elevationLevel = 6;
+    int32_t paletteMode = 0;
+    int32_t largestMapSize = 200;
+
+    // Panes: the root covers the screen and owns every pane the editor makes.
+    Pane* rootPane = nullptr;
+    Pane* mainPanel = nullptr;
+    Pane* dialogPanel = nullptr;
+    Pane* secondPanel = nullptr;
+    ScenarioTitlePane* titlePane = nullptr;
+
+    // Purchase lists by side and slot, not owning their units; the costing
+    // list owns the units made only to price an entry.
+    OrderedHandleList purchases[2][kSlots];
+    OrderedHandleList costingList;
+
+    // The purchase panel's controls.
+    PopupMenu* sidePopup = nullptr;
+    PopupMenu* forcePopups[2] = {};
+    PopupMenu* experiencePopup = nullptr;
+    PopupMenu* slotPopup = nullptr;
+    RadioGroup* categoryGroup = nullptr;  // owned: not a pane
+    ChosenListPane* chosenLists[2] = {};
+
+    // Reinforcement slots, entry side x 5 + slot - 1.
+    static constexpr int32_t kSlotEntries = 10;
+    int32_t slotArrival[kSlotEntries] = {};
+    float slotProbability[kSlotEntries] = {};
+    float slotX[kSlotEntries] = {};
+    float slotY[kSlotEntries] = {};
+
+    // The unit editor's counters.
+    ValueCounter* ammoCounters[5] = {};
+    ValueCounter* leaderCounters[4] = {};
+    int32_t maxAmmunition = 0;
+
+    // The map screen: its counters (metres), palettes, status line, mode
+    // frame, page and elevation buttons, and the view. The zone palette's
+    // choice, 0 to 6, is kept here.
+    ValueCounter* mapWidth = nullptr;
+    ValueCounter* mapHeight = nullptr;
+    TerrainPalette* terrainPalette = nullptr;
+    SetupZonePalette* zonePalette = nullptr;
+    Pane* statusLine = nullptr;
+    Pane* modeFrame = nullptr;
+    Pane* pageButtons = nullptr;
+    StripButton* pageBack = nullptr;
+    StripButton* pageForward = nullptr;
+    StripButton* showElevationsButton = nullptr;
+    StripButton* hideElevationsButton = nullptr;
+    MapView2D* mapView = nullptr;
+    int32_t zoneChoice = 0;
+
+    // The parameter dialogs' controls: the battle's, then the operation's
+    // own; the date, ground, relief, fanaticism, duration and description
+    // serve both.
+    struct ParameterControls {
+        PopupMenu* date = nullptr;
+        PopupMenu* timeOfDay = nullptr;
+        PopupMenu* weather = nullptr;
+        PopupMenu* ground = nullptr;
+        ValueCounter* duration = nullptr;
+        PopupMenu* attacker = nullptr;
+        PopupMenu* edgeOwners[4] = {};
+        PopupMenu* exits[2] = {};
+        PopupMenu* flagType = nullptr;
+        Pane* staticFlagPanel = nullptr;
+        Pane* dynamicFlagPanel = nullptr;
+        ValueCounter* smallFlags = nullptr;
+        ValueCounter* largeFlags = nullptr;
+        PopupMenu* flagCount = nullptr;
+        PopupMenu* objectiveChoice = nullptr;
+        ValueCounter* flagValue = nullptr;
+        ValueCounter* germanBonus = nullptr;
+        PopupMenu* relief = nullptr;
+        PopupMenu* digIn = nullptr;
+        PopupMenu* fanaticism[2] = {};
+        TextField* description = nullptr;
+        bool flagsWereStatic = true;
+
+        PopupMenu* operationKind = nullptr;
+        Pane* progressPane = nullptr;
+        Pane* lossRatioPane = nullptr;
+        PopupMenu* progress = nullptr;
+        PopupMenu* lossRatio = nullptr;
+        PopupMenu* weatherTrend = nullptr;
+        PopupMenu* nightfall = nullptr;
+        PopupMenu* battleLength = nullptr;
+        PopupMenu* entryEdge = nullptr;
+        ValueCounter* battleWindow = nullptr;
+        PopupMenu* timeSlot = nullptr;
+        PopupMenu* nightFighting[2] = {};
+        PopupMenu* supply[2] = {};
+        PopupMenu* recovery[2] = {};
+        PopupMenu* noMansLand = nullptr;
+    } parameters;
+    // The landmark dialog, its name field and the cell it names.
+    Pane* landmarkDialog = nullptr;
+    TextField* landmarkField = nullptr;
+    int32_t landmarkColumn = 0;
+    int32_t landmarkRow = 0;
+    // The tournament dialog's first player.
+    PopupMenu* firstPlayerPopup = nullptr;
+
+private:
+    using Action = void (ScenarioEditor::*)(int32_t command);
+    static const Action kActions[kCommandCount];
+
+    // The editor was deleted by the last step.
+    bool Gone() const { return gScenarioEditor != this; }
+    void MarkModified() { modified = true; }
+    // Asks to save first while modified (message box kind), else runs the
+    // command at once.
+    void Guarded(int32_t box, int32_t command);
+    // Saves, and runs the command unless the save was cancelled.
+    void SaveThen(int32_t command);
+
+    // The table's rows.
+    void CommandGuard(int32_t command);
+    void CommandSave(int32_t command);
+    void CommandTournamentDialog(int32_t command);
+    void CommandParameters(int32_t command);
+    void CommandPurchase(int32_t command);
+    void CommandMap(int32_t command);
+    void CommandBriefings(int32_t command);
+    void CommandSaveThen(int32_t command);
+    void CommandClose(int32_t command);
+    void CommandNewBattle(int32_t command);
+    void CommandNewOperation(int32_t command);
+    void CommandOpen(int32_t command);
+    void CommandTournamentSave(int32_t command);
+    void CommandCloseDialog(int32_t command);
+    void CommandImportBriefings(int32_t command);
+    void CommandApplyParameters(int32_t command);
+    void CommandFlagType(int32_t command);
+    void CommandParameterCounter(int32_t command);
+    void CommandOperationKind(int32_t command);
+    void CommandLandmark(int32_t command);
+    void CommandMapScreen(int32_t command);
+    void CommandTestPlay(int32_t command);
+    void CommandAmmunition(int32_t command);
+    void CommandLeader(int32_t command);
+
+    void BuildMainButtons();
+    Pane* OpenParameterPanel(int32_t titleId);
+};
+
+template <class F>
+bool WithEditedData(F&& visit)
+{
+    if (gOperation != nullptr) {
+        auto* operation = dynamic_cast<OperationPart*>(gOperation);
+        if (operation == nullptr)
+            return false;
+        visit(*operation);
+        return true;
+    }
+    auto* battle = dynamic_cast<BattlePart*>(gBattle);
+    if (battle == nullptr)
+        return false;
+    visit(*battle);
+    return true;
+}
+
+// Installs the editor's maker in the game.
+void InstallScenarioEditor();

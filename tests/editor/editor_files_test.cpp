@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "editor_fixture.h"
+#include "ui/popup_menu.h"
+
+namespace editortest {
+namespace {
+
+class EditorFileTest : public EditorTest {};
+
+TEST_F(EditorFileTest, ABattleSavedAndOpenedComesBackWithItsName)
+{
+    Battle* battle = CurrentBattle();
+    battle->date = 4412;
+    battle->lastTurn = 25;
+    Infantry* squad = Squad(battle->units, kRifleSquad, kForceUsArmy, 300.0f, 200.0f);
+    squad->commandDepth = 1;
+    battle->purchasePoints[0] = 700;
+    editor->modified = true;
+    dialogs.answers = {std::string("Bastogne")};
+    Send(102);
+    EXPECT_FALSE(editor->modified);
+    EXPECT_EQ(dialogs.proposed, (std::vector<std::string>{"Sans titre"}));
+    EXPECT_TRUE(std::filesystem::exists(SavedGame("Bastogne.vhx")));
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Bastogne");
+    // Back in the editing state after the write.
+    EXPECT_EQ(squad->spotLevel, kSpotIdentified);
+    EXPECT_EQ(battle->purchasePoints[0], 0);
+
+    Send(112);
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Sans titre");
+    EXPECT_EQ(CurrentBattle()->units.Count(), 0);
+    dialogs.answers = {std::string("Bastogne.vhx")};
+    Send(116);
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Bastogne");
+    EXPECT_EQ(CurrentBattle()->date, 4412);
+    EXPECT_EQ(CurrentBattle()->lastTurn, 25);
+    ASSERT_EQ(CurrentBattle()->units.Count(), 1);
+    Unit* read = UnitOf(CurrentBattle()->units, 0);
+    EXPECT_EQ(read->commandDepth, 1);
+    EXPECT_EQ(read->spotLevel, kSpotIdentified);
+    EXPECT_EQ(read->setupZone, 0);
+    EXPECT_FALSE(editor->modified);
+    EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(EditorFileTest, AnOperationSavedAndOpenedIsAnOperationAgain)
+{
+    Send(114);
+    ASSERT_NE(CurrentOperation(), nullptr);
+    CurrentOperation()->settings.entryEdge = 3;
+    CurrentOperation()->lastTurn = 8;
+    dialogs.answers = {std::string("Market Garden")};
+    Send(102);
+    EXPECT_TRUE(std::filesystem::exists(SavedGame("Market Garden.vhy")));
+    Send(112);
+    EXPECT_EQ(gOperation, nullptr);
+    dialogs.answers = {std::string("Market Garden.vhy")};
+    Send(116);
+    ASSERT_NE(CurrentOperation(), nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentOperation()->settings.entryEdge, 3);
+    EXPECT_EQ(CurrentOperation()->lastTurn, 8);
+    EXPECT_EQ(TypeText(), "Type: op\xe9ration");
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Market Garden");
+}
+
+TEST_F(EditorFileTest, ATournamentFileIsRefusedWithABeep)
+{
+    Send(103);
+    ASSERT_NE(editor->firstPlayerPopup, nullptr);
+    EXPECT_FALSE(editor->mainPanel->IsVisible());
+    editor->firstPlayerPopup->Select(1);
+    controller->localSide = 2;
+    dialogs.answers = {std::string("Tournoi")};
+    Send(117);
+    EXPECT_TRUE(std::filesystem::exists(SavedGame("Tournoi.vhx")));
+    EXPECT_EQ(controller->localSide, 2);
+    EXPECT_TRUE(CurrentBattle()->editable);
+    EXPECT_FALSE(editor->tournamentSave);
+    EXPECT_EQ(editor->dialogPanel, nullptr);
+    EXPECT_TRUE(editor->mainPanel->IsVisible());
+
+    dialogs.answers = {std::string("Tournoi.vhx")};
+    Send(116);
+    EXPECT_EQ(Beeps(), 1);
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Sans titre");
+    EXPECT_TRUE(CurrentBattle()->editable);
+}
+
+TEST_F(EditorFileTest, ACancelledTournamentSaveWritesNothing)
+{
+    Send(103);
+    controller->localSide = 0;
+    dialogs.answers = {std::nullopt};
+    Send(117);
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_TRUE(CurrentBattle()->editable);
+    EXPECT_EQ(editor->dialogPanel, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "Saved Games"));
+    // Its cancel button closes it too.
+    Send(103);
+    Send(118);
+    EXPECT_EQ(editor->dialogPanel, nullptr);
+}
+
+TEST_F(EditorFileTest, LongNamesFillTheTitleAndAreCutForTheGame)
+{
+    const std::string name = "Une tres longue bataille dans le bocage normand";
+    dialogs.answers = {name};
+    Send(102);
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: " + name);
+    EXPECT_EQ(std::string(controller->scenarioName.View()), name.substr(0, 31));
+}
+
+TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
+{
+    Battle* battle = CurrentBattle();
+    // Cancelled: nothing happens, no sound.
+    editor->modified = true;
+    dialogs.answers = {std::nullopt};
+    Send(116);
+    EXPECT_EQ(CurrentBattle(), battle);
+    EXPECT_EQ(Beeps(), 0);
+    // A file that is no game: refused before its body, the battle stays.
+    std::ofstream(SavedGame("Bruit.vhx")) << "pas une partie";
+    dialogs.answers = {std::string("Bruit.vhx")};
+    Send(116);
+    EXPECT_EQ(CurrentBattle(), battle);
+    // A body that breaks off: the editor goes on with a new battle.
+    dialogs.answers = {std::string("Coupe")};
+    Send(102);
+    std::filesystem::path cut = SavedGame("Coupe.vhx");
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 200);
+    dialogs.answers = {std::string("Coupe.vhx")};
+    Send(116);
+    EXPECT_NE(CurrentBattle(), nullptr);
+    // Every screen can still be opened.
+    Send(104);
+    editor->CloseDialog();
+}
+
+}  // namespace
+}  // namespace editortest

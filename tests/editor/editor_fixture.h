@@ -1,0 +1,201 @@
+#pragma once
+// The scenario editor opened from the main menu of a game on the headless
+// backend: the real battle and game files, the database, a scripted file
+// chooser and a stand-in operation, in a scratch program folder.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_services.h"
+#include "editor/scenario_editor.h"
+#include "editor/value_counter.h"
+#include "foundation/file_services.h"
+#include "foundation/file_stream.h"
+#include "foundation/random.h"
+#include "game/controller_fixture.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
+#include "game/game_options.h"
+#include "map/battle_map.h"
+#include "map/map_test_support.h"
+#include "units/infantry/infantry.h"
+#include "units/unit_factory.h"
+#include "units/unit_globals.h"
+#include "units/vehicle/vehicle.h"
+
+namespace editortest {
+
+inline constexpr int32_t kForceUsArmy = 0;
+inline constexpr int32_t kForceGermanArmy = 6;
+inline constexpr int32_t kCompanyHeadquarters = 1;
+inline constexpr int32_t kRifleSquad = 3;
+inline constexpr int32_t kShermanM4 = 10;
+
+// Answers of the file chooser, taken in order: a name (saved into, or
+// opened from, the folder offered), a full path, or nothing for a cancel.
+// An empty queue cancels.
+class ScriptedFileDialogs final : public FileDialogService {
+public:
+    bool ChooseFileToOpen(const PString& folder, std::span<const char* const> /*extensions*/, PString& path) override
+    {
+        return Answer(folder, "", path);
+    }
+    bool ChooseFileToSave(const PString& folder, const char* extension, const PString& defaultName,
+                          PString& path) override
+    {
+        proposed.emplace_back(defaultName.View());
+        return Answer(folder, extension != nullptr ? std::string(".") + std::string(extension, 3) : "", path);
+    }
+
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> proposed;
+
+private:
+    bool Answer(const PString& folder, const std::string& extension, PString& path)
+    {
+        if (answers.empty())
+            return false;
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        if (!answer)
+            return false;
+        std::string name = *answer;
+        if (name.find('.') == std::string::npos)
+            name += extension;
+        // A full path stands for itself.
+        path.AssignView(name.front() == '/' ? name : std::string(folder.View()) + name);
+        return true;
+    }
+};
+
+// An operation with the shared battle data and its own settings, as the
+// editor sees one through the game's interface.
+class TestOperation final : public BattleData<OperationServices> {
+public:
+    void CreateBlank() override
+    {
+        PaintBuilder paint(blankColumns, blankRows);
+        map = new BattleMap;
+        map->LoadPaint(paint.Take());
+    }
+    BattleMap* OperationMap() override { return map; }
+    OperationSettings Settings() override { return settings; }
+    void SetSettings(const OperationSettings& value) override { settings = value; }
+    void Load(FileStream& stream) override
+    {
+        BattleData::Read(stream);
+        settings.entryEdge = stream.ReadLong();
+        settings.noMansLand = stream.ReadLong();
+    }
+    void Write(FileStream& stream) override
+    {
+        BattleData::Write(stream);
+        stream.WriteLong(settings.entryEdge);
+        stream.WriteLong(settings.noMansLand);
+    }
+    void SetUpNextBattle(BattleServices&) override { ++battlesSetUp; }
+    void TakeBackBattle(BattleServices&) override { ++battlesTakenBack; }
+
+    static inline int32_t blankColumns = 60;
+    static inline int32_t blankRows = 40;
+    OperationSettings settings;
+    int32_t battlesSetUp = 0;
+    int32_t battlesTakenBack = 0;
+};
+
+inline OperationServices* MakeTestOperation()
+{
+    return new TestOperation;
+}
+
+inline BattleServices* MakeTestBattle(GameController* controller)
+{
+    return new Battle(controller);
+}
+
+class EditorTest : public gametest::ControllerTest {
+protected:
+    static constexpr uint32_t kSeed = 4242;
+
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
+        ResetUnitGlobals();
+        SetRandomSeed(kSeed);
+        InstallBattle();
+        SetBattleMakers(MakeTestBattle, MakeTestOperation);
+        InstallScenarioEditor();
+        SetFileDialogService(&dialogs);
+        ownGameFiles = true;
+        Start();
+        std::filesystem::create_directories(folder / "Saved Games");
+        OpenEditor();
+    }
+    void TearDown() override
+    {
+        ControllerTest::TearDown();
+        SetFileDialogService(nullptr);
+        InstallEditorFactory(nullptr);
+        SetBattleMakers(nullptr, nullptr);
+        SetUnitServices(nullptr);
+        ResetUnitGlobals();
+        FreeGameDatabase();
+    }
+
+    // The main menu's editor button.
+    void OpenEditor()
+    {
+        controller->Command(kCommandEditor);
+        editor = ScenarioEditor::Current();
+        ASSERT_NE(editor, nullptr);
+        log.clear();
+    }
+    // A command as the editor's panes send it, up the pane tree.
+    void Send(int32_t command) { controller->Command(command); }
+    static Battle* CurrentBattle() { return Battle::Current(); }
+    static TestOperation* CurrentOperation() { return dynamic_cast<TestOperation*>(gOperation); }
+    std::filesystem::path SavedGame(const std::string& name) const { return folder / "Saved Games" / name; }
+    std::string TitleText() const { return std::string(editor->titlePane->Text().View()); }
+    std::string TypeText() const { return std::string(editor->titlePane->typeLine->Text().View()); }
+
+    // The current battle's map replaced by a painted one of w x h cells.
+    Battle& PaintedBattle(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
+    {
+        Battle* battle = CurrentBattle();
+        PaintBuilder builder(w, h);
+        if (paint)
+            paint(builder);
+        DeleteAndNull(battle->map);
+        battle->map = new BattleMap;
+        EXPECT_TRUE(battle->map->LoadPaint(builder.Take()));
+        return *battle;
+    }
+    // A counter in the editor's root pane, as the dialogs make them.
+    ValueCounter* Counter(int32_t value)
+    {
+        auto* counter = new ValueCounter;
+        counter->Init(editor->rootPane, 10, 10, 80, value, nullptr);
+        return counter;
+    }
+    static Infantry* Squad(HandleList& list, int32_t type, int32_t force, float x, float y)
+    {
+        auto* unit = dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, type, force, 2));
+        unit->x = x;
+        unit->y = y;
+        list.Append(unit);
+        return unit;
+    }
+    int32_t Beeps() const { return backend->BeepCount(); }
+
+    ScriptedFileDialogs dialogs;
+    ScenarioEditor* editor = nullptr;
+};
+
+}  // namespace editortest

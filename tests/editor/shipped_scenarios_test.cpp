@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "battle/objective_point.h"
+#include "editor_fixture.h"
+#include "foundation/file_services.h"
+#include "game/game_file_header.h"
+#include "game/scenario_list.h"
+
+namespace editortest {
+namespace {
+
+// The shipped scenarios of the build's program folder, by name, with the
+// force each side's header shows (vehicles count under their army's code).
+struct Shipped {
+    const char* name;
+    const char* title;  // Windows-1252
+    int32_t forces[2];
+};
+constexpr Shipped kShipped[] = {
+    {"Carentan", "Carentan, 12 juin 1944", {7, 1}},
+    {"Champs", "Champs, No\xebl 1944", {6, 1}},
+    {"Mont-Ormel", "Mont-Ormel, 20 ao\xfbt 1944", {6, 14}},
+    {"Oosterbeek", "Oosterbeek, 21 septembre 1944", {8, 4}},
+    {"Villers-Bocage", "Villers-Bocage, 13 juin 1944", {6, 3}},
+};
+
+class ShippedScenarioTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        std::filesystem::copy(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios", folder / "Scenarios");
+    }
+    std::filesystem::path Scenario(const std::string& name) const { return folder / "Scenarios" / (name + ".vhx"); }
+};
+
+TEST_F(ShippedScenarioTest, TheSelectionScreenListsEveryScenarioWithItsTitleTurnsAndForces)
+{
+    auto* list = new ScenarioList;
+    list->Init(editor->rootPane, controller->Files(), 2);
+    ASSERT_EQ(list->FileCount(ScenarioList::kBattles), static_cast<int32_t>(std::size(kShipped)));
+    for (int32_t i = 0; i < list->FileCount(ScenarioList::kBattles); ++i) {
+        const Shipped& shipped = kShipped[i];  // sorted by name
+        SCOPED_TRACE(shipped.name);
+        PString255 name, details;
+        list->RowTexts(ScenarioList::kBattles, i, name, details);
+        EXPECT_EQ(std::string(name.View()), shipped.name);
+        const GameFileHeader& header = list->Header(ScenarioList::kBattles, i);
+        EXPECT_FALSE(header.inProgress);
+        EXPECT_GE(header.turns, 20);
+        EXPECT_GT(header.unitCount, 20);
+        EXPECT_EQ(header.forceCodes[0], shipped.forces[0]);
+        EXPECT_EQ(header.forceCodes[1], shipped.forces[1]);
+        EXPECT_EQ(std::string(header.title.View()), shipped.title);
+    }
+    app->DeletePane(list);
+}
+
+TEST_F(ShippedScenarioTest, EveryScenarioOpensInTheEditorWithBothSidesFlagsAndBriefings)
+{
+    for (const Shipped& shipped : kShipped) {
+        SCOPED_TRACE(shipped.name);
+        dialogs.answers = {Scenario(shipped.name).string()};
+        Send(116);
+        EXPECT_EQ(Beeps(), 0);
+        EXPECT_EQ(TitleText(), std::string("Nom du sc\xe9nario: ") + shipped.name);
+        Battle* battle = CurrentBattle();
+        ASSERT_NE(battle, nullptr);
+        EXPECT_NE(battle->FirstUnitOfSide(0), nullptr);
+        EXPECT_NE(battle->FirstUnitOfSide(1), nullptr);
+        EXPECT_GE(battle->objectives.Count(), 3);
+        EXPECT_GE(battle->reinforcementGroups[0].Count() + battle->reinforcementGroups[1].Count(), 1);
+        for (const std::vector<uint8_t>& text : battle->briefings)
+            EXPECT_GT(text.size(), 200u);
+        EXPECT_GE(battle->map->Labels().Count(), 3);
+        // Squads answer to their headquarters.
+        int32_t linked = 0;
+        for (int32_t i = 0; i < battle->units.Count(); ++i) {
+            auto* infantry = dynamic_cast<Infantry*>(battle->units.Get(i));
+            linked += infantry != nullptr && infantry->parentHeadquarters != nullptr ? 1 : 0;
+        }
+        EXPECT_GE(linked, 2);
+        // The map screen opens on it and gives it back.
+        Send(106);
+        EXPECT_NE(editor->mapView, nullptr);
+        Send(136);
+    }
+}
+
+}  // namespace
+}  // namespace editortest
