@@ -119,6 +119,8 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
 
 GameController::~GameController()
 {
+    if (net_ != nullptr)
+        net_->SetWaitStep(nullptr);
     // Before the start-up names exist there is nothing to write.
     if (gPreferencesFileName.Length() > 0) {
         if (FileStream* file = files_.OpenProgramFile(gPreferencesFileName.CStr(), false)) {

@@ -308,6 +308,7 @@ private:
     void CloseTransferPanel();
     void SendMessage(uint8_t tag, int seconds);
     void SendNumber(uint8_t tag, int32_t value);
+    bool WaitForPeerStep();
     void PlaySessionSound(int32_t number, int32_t kind);
 
     // --- Steps of the screen flow
@@ -342,6 +343,7 @@ private:
     FileServices files_;
     DisplaySettings displayChoice_;
     StreamedSound* titleMusic_ = nullptr;
+    uint32_t lastWaitFrame_ = 0;
     EditorFactory editorFactory_ = nullptr;
     NetSession* net_;
     GameFileServices* gameFiles_ = nullptr;
