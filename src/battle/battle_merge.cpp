@@ -125,6 +125,11 @@ bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFil
         if (stream.Failed())
             return false;
     }
+    // A turn file ends with its turn. After the set-up both machines hold
+    // the same units, and a turn file carries all of them: one without any
+    // (a body of zeros reads as one) is no turn of this battle.
+    if (stream.Position() != stream.Size() || (!setupPhase && units.Count() > 0 && received.units.Count() == 0))
+        return false;
 
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (Unit* unit = UnitOf(units, i)) {

@@ -212,6 +212,17 @@ bool FileServices::EnsureFolder(const char* name) const
     return platform::MakeFolder(path.View());
 }
 
+void FileServices::RemoveStaleStagingFiles(const char* subfolder) const
+{
+    PString255 folder;
+    FolderPath(subfolder, folder);
+    for (const platform::FolderItem& item : platform::ListFolder(folder.View(), {})) {
+        PString255 path(folder);
+        if (!item.isFolder && IsTempFileName(item.name) && AppendPath(path, item.name))
+            platform::RemoveFile(path.View());
+    }
+}
+
 bool FileServices::DeleteListedFile(const FolderEntry& entry) const
 {
     return platform::RemoveFile(entry.path.View());

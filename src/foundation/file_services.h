@@ -74,6 +74,10 @@ public:
                                 int32_t mode) const;
     bool FileExists(const char* name, const char* subfolder, const char* extension, bool textFile) const;
     bool EnsureFolder(const char* name) const;
+    // Removes the staging files that saves cut short left in the subfolder
+    // (null: the program folder). Only names the game itself makes for them
+    // go; another file that merely looks alike stays.
+    void RemoveStaleStagingFiles(const char* subfolder) const;
     bool DeleteListedFile(const FolderEntry& entry) const;
     // The files of the subfolder matching up to four extensions, one pass per
     // extension; with none at all, every file. Folders are never listed.

@@ -1,5 +1,6 @@
 #include "foundation/file_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -42,10 +43,28 @@ void TemporaryFolder(PString255& folder)
     folder.AssignView(path);
 }
 
+namespace {
+
+constexpr std::string_view kTempPrefix = "Fichier corrompu";
+constexpr size_t kTempLetters = 15;
+
+}  // namespace
+
+bool IsTempFileName(std::string_view name)
+{
+    if (name.size() != kTempPrefix.size() + kTempLetters || name.substr(0, kTempPrefix.size()) != kTempPrefix)
+        return false;
+    for (char c : name.substr(kTempPrefix.size())) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
 platform::File CreateTempFileIn(const PString& folder, PString255& name)
 {
-    static constexpr std::string_view kPrefix = "Fichier corrompu";
-    static constexpr int kLetters = 15;
+    static constexpr std::string_view kPrefix = kTempPrefix;
+    static constexpr int kLetters = static_cast<int>(kTempLetters);
     // Names come from a generator of their own: creating a file must not
     // move the game's random sequence, which two machines share.
     static std::mt19937 generator{std::random_device{}()};
@@ -477,6 +496,9 @@ bool FileStream::Commit()
         return false;
     }
     scratchName_.AssignView("");
+    // The rename itself is only safe once the folder is on the disk; a
+    // folder that cannot be synced (some file systems) does not fail a save.
+    platform::SyncFolderOf(name_.View());
     file_ = platform::File::OpenExisting(name_.View(), false);
     readPosition_ = readEnd_ = 0;
     return file_.IsOpen();
@@ -485,10 +507,18 @@ bool FileStream::Commit()
 bool FileStream::ReadWholeFile(std::vector<uint8_t>& out)
 {
     int64_t size = file_.Size();
-    if (size < 0 || size > kMaxCodedFileSize || !file_.Seek(0))
+    if (size > kMaxCodedFileSize) {
+        codingFault_ = "larger than any game file";
+        return false;
+    }
+    codingFault_ = "cannot be read";
+    if (size < 0 || !file_.Seek(0))
         return false;
     out.resize(static_cast<size_t>(size));
-    return file_.Read(out.data(), out.size()) == size;
+    if (file_.Read(out.data(), out.size()) != size)
+        return false;
+    codingFault_ = "";
+    return true;
 }
 
 bool FileStream::WriteTemp(const std::vector<uint8_t>& data)
@@ -504,12 +534,27 @@ bool SplayPack(FileStream& stream, bool plainHeader)
     return stream.WriteTemp(SplayPackBytes(source.data(), source.size(), plainHeader));
 }
 
+// Every packed file the game writes ends in the end code: one without it was
+// cut short, one with bytes after it was added to, and neither is taken.
 bool SplayUnpack(FileStream& stream, bool plainHeader)
 {
-    std::vector<uint8_t> source;
+    std::vector<uint8_t> source, data;
     if (!stream.ReadWholeFile(source))
         return false;
-    return stream.WriteTemp(SplayUnpackBytes(source.data(), source.size(), plainHeader));
+    size_t packedEnd = 0;
+    UnpackResult result = SplayUnpackBytesWithin(source.data(), source.size(), plainHeader,
+                                                 static_cast<size_t>(FileStream::kMaxGameFileSize), data, &packedEnd);
+    // The armour carries whole groups of three bytes: up to two zero bytes
+    // after the packed data are its padding.
+    if (result == UnpackResult::kBytesAfterEnd && stream.armoured_ && source.size() - packedEnd < 3 &&
+        std::all_of(source.begin() + static_cast<std::ptrdiff_t>(packedEnd), source.end(), [](uint8_t b) { return b == 0; }))
+        result = UnpackResult::kComplete;
+    stream.armoured_ = false;
+    if (result != UnpackResult::kComplete) {
+        stream.codingFault_ = UnpackResultText(result);
+        return false;
+    }
+    return stream.WriteTemp(data);
 }
 
 bool WriteMailArmour(FileStream& stream)
@@ -520,14 +565,21 @@ bool WriteMailArmour(FileStream& stream)
     return stream.WriteTemp(MailArmourBytes(source.data(), source.size()));
 }
 
+// The armour is found anywhere in the text and ends with its own marker:
+// lines a mail program adds before or after it are no part of the file and
+// are passed over; the data inside is checked by its checksum, and is then
+// unpacked as strictly as any packed file.
 bool ReadMailArmour(FileStream& stream)
 {
     std::vector<uint8_t> source, data;
     uint32_t checksum = 0;
-    if (!stream.ReadWholeFile(source) || !MailUnarmourBytes(source.data(), source.size(), data, checksum))
+    if (!stream.ReadWholeFile(source))
+        return false;
+    if (!MailUnarmourBytes(source.data(), source.size(), data, checksum, &stream.codingFault_))
         return false;
     if (!stream.WriteTemp(data))
         return false;
     stream.mailChecksum_ = checksum;
+    stream.armoured_ = true;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "foundation/base_object.h"
@@ -46,8 +47,16 @@ inline void StoreBigEndian32(uint8_t* out, uint32_t v)
 class FileStream : public BaseObject {
 public:
     static constexpr size_t kBufferSize = 16384;
-    // A packed or armoured file larger than this is not decoded.
-    static constexpr int64_t kMaxCodedFileSize = 64 << 20;
+    // Nothing unpacks to more than this. The largest battle the game can
+    // hold is a 250 x 250 map (cells, features and ground objects: about
+    // 2 MiB at most) with the 9,999 units a list takes (a unit with its
+    // waypoints, weapons and memory stays under 2 KiB: about 20 MiB), then
+    // its events; an operation adds less than one battle. 32 MiB leaves room
+    // and stops a few packed bytes from unpacking into hundreds of MiB.
+    static constexpr int64_t kMaxGameFileSize = 32 << 20;
+    // A packed or armoured file larger than this is not decoded: packing
+    // real data makes it smaller, armour adds a third.
+    static constexpr int64_t kMaxCodedFileSize = 48 << 20;
 
     FileStream() = default;
     ~FileStream() override;
@@ -110,6 +119,8 @@ public:
     void ClearError() { failed_ = false; }
     int32_t Mode() const { return mode_; }
     uint32_t MailChecksum() const { return mailChecksum_; }
+    // Why the last decoding failed, for tools that tell; empty when none did.
+    const char* CodingFault() const { return codingFault_; }
 
 private:
     friend bool SplayPack(FileStream& stream, bool plainHeader);
@@ -139,6 +150,8 @@ private:
     size_t readEnd_ = 0;
     size_t writePosition_ = 0;  // bytes pending
     uint32_t mailChecksum_ = 0;
+    const char* codingFault_ = "";
+    bool armoured_ = false;  // the file being unpacked came out of the mail armour
     PString255 tempName_;
     // The file the stream is on when it is a scratch file of its own (a
     // staging or decoded copy), deleted or renamed over name_ when done.
@@ -156,6 +169,8 @@ bool ReadMailArmour(FileStream& stream);
 // up to 99 names are tried. The name drawn does not touch the game's random
 // generator.
 platform::File CreateTempFileIn(const PString& folder, PString255& name);
+// Whether a file name is one CreateTempFileIn makes.
+bool IsTempFileName(std::string_view name);
 // The system's temporary folder, or the program folder when there is none.
 void TemporaryFolder(PString255& folder);
 // The folder part of a path, with its separator; empty when there is none.

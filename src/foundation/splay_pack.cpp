@@ -1,6 +1,7 @@
 #include "foundation/splay_pack.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -142,10 +143,21 @@ std::vector<uint8_t> SplayPackBytes(const uint8_t* data, size_t size, bool plain
 std::vector<uint8_t> SplayUnpackBytes(const uint8_t* data, size_t size, bool plainHeader)
 {
     std::vector<uint8_t> out;
+    // No end code is kept as what was complete; no limit but memory.
+    SplayUnpackBytesWithin(data, size, plainHeader, SIZE_MAX, out);
+    return out;
+}
+
+UnpackResult SplayUnpackBytesWithin(const uint8_t* data, size_t size, bool plainHeader, size_t limit,
+                                    std::vector<uint8_t>& out, size_t* packedEnd)
+{
+    out.clear();
     if (size == 0)
-        return out;
+        return UnpackResult::kComplete;  // nothing packs to nothing
     size_t plain = PlainPart(size, plainHeader);
-    out.reserve(2 * size);
+    if (plain > limit)
+        return UnpackResult::kTooLarge;
+    out.reserve(std::min(2 * size, limit));
     out.assign(data, data + plain);
     SplayTree tree;
     size_t bit = plain * 8;
@@ -154,14 +166,34 @@ std::vector<uint8_t> SplayUnpackBytes(const uint8_t* data, size_t size, bool pla
         int node = kRoot;
         while (node <= kLastInternal) {
             if (bit == bitEnd)
-                return out;  // no end code: keep what was complete
+                return UnpackResult::kNoEndCode;  // out keeps what was complete
             node = tree.Child(node, (data[bit >> 3] >> (7 - (bit & 7))) & 1);
             ++bit;
         }
         int symbol = node - kFirstLeaf;
-        if (symbol == kEndSymbol)
-            return out;
+        if (symbol == kEndSymbol) {
+            if (packedEnd != nullptr)
+                *packedEnd = (bit + 7) / 8;
+            return (bit + 7) / 8 == size ? UnpackResult::kComplete : UnpackResult::kBytesAfterEnd;
+        }
+        if (out.size() == limit)
+            return UnpackResult::kTooLarge;
         tree.Splay(symbol);
         out.push_back(static_cast<uint8_t>(symbol));
     }
+}
+
+const char* UnpackResultText(UnpackResult result)
+{
+    switch (result) {
+    case UnpackResult::kComplete:
+        return "complete";
+    case UnpackResult::kNoEndCode:
+        return "packed data cut short or not packed (no end code)";
+    case UnpackResult::kBytesAfterEnd:
+        return "bytes after the end of the packed data";
+    case UnpackResult::kTooLarge:
+        return "unpacks larger than any game file";
+    }
+    return "";
 }

@@ -142,6 +142,8 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
 
 GameController::~GameController()
 {
+    if (net_ != nullptr)
+        net_->SetWaitStep(nullptr);
     // Before the start-up names exist there is nothing to write.
     if (gPreferencesFileName.Length() > 0) {
         if (FileStream* file = files_.OpenProgramFile(gPreferencesFileName.CStr(), false)) {
@@ -190,6 +192,10 @@ void GameController::DisplayReady()
 {
     files_.EnsureFolder(gScenariosFolder.CStr());
     files_.EnsureFolder(gSavedGamesFolder.CStr());
+    // Saves cut short by a crash or a power cut leave their staging files.
+    for (const char* folder : {static_cast<const char*>(nullptr), gScenariosFolder.CStr(), gSavedGamesFolder.CStr(),
+                               gMailFolder.CStr()})
+        files_.RemoveStaleStagingFiles(folder);
     // Turn files go there: without it the game cannot be played. A file of
     // that name in the way counts as a folder that could not be made.
     bool mailFolder = files_.EnsureFolder(gMailFolder.CStr());

@@ -7,6 +7,7 @@
 #include "foundation/pstring.h"
 #include "game/chat_log.h"
 #include "game/controller_services.h"
+#include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/transfer_progress.h"
 #include "net/net_session.h"
@@ -160,7 +161,7 @@ public:
     // header record, only the header is read into it and nothing else is
     // touched or shown. False for a file that is refused; the game is left
     // as it was when the refusal comes before the body, and without battle
-    // and operation when the body is damaged.
+    // and operation when the body is damaged. lastLoadCheck says why.
     bool LoadGame(FileStream& stream, GameFileHeader* header);
     // Writes "Sauvegarde automatique" in "Saved Games" and with reload reads
     // it back, which replaces the battle and operation: not to be called
@@ -253,6 +254,7 @@ public:
     bool largeVideoMemory = false;
     bool briefingPending = false;
     uint8_t fileVersion = 0;
+    GameFileCheck lastLoadCheck = GameFileCheck::kAccepted;
     int32_t textureReduction = 0;
     uint32_t mailCheckValue = 0;
     PString63 sidePasswords[2];
@@ -315,6 +317,7 @@ private:
     void CloseTransferPanel();
     void SendMessage(uint8_t tag, int seconds);
     void SendNumber(uint8_t tag, int32_t value);
+    bool WaitForPeerStep();
     void PlaySessionSound(int32_t number, int32_t kind);
 
     // --- Steps of the screen flow
@@ -349,6 +352,7 @@ private:
     FileServices files_;
     DisplaySettings displayChoice_;
     StreamedSound* titleMusic_ = nullptr;
+    uint32_t lastWaitFrame_ = 0;
     EditorFactory editorFactory_ = nullptr;
     NetSession* net_;
     GameFileServices* gameFiles_ = nullptr;

@@ -341,6 +341,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
 {
     GameFileHeader read;
     GameFileCheck check = ReadGameFileHeader(stream, read);
+    lastLoadCheck = check;
     if (header != nullptr) {
         if (check != GameFileCheck::kAccepted)
             return false;
@@ -354,6 +355,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     stream.Skip(kGameFileReservedBytes);
     BodyStart start;
     if (stream.Failed() || !ReadBodyStart(stream, start)) {
+        lastLoadCheck = GameFileCheck::kBodyDamaged;
         Refuse(*this, kMessageBoxOtherFamily);
         return false;
     }
@@ -388,7 +390,14 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     if (gScenarioEditor == nullptr)
         title = scenarioName;
     uint8_t passwordBytes[2] = {0, 0};
-    if (!ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes)) {
+    bool partsRead = ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes);
+    if (!partsRead)
+        lastLoadCheck = GameFileCheck::kBodyDamaged;
+    // A game file ends with its game: bytes after it are none of the game's,
+    // and a file that carries them was damaged or made by someone else.
+    else if (stream.Position() != stream.Size())
+        lastLoadCheck = GameFileCheck::kBytesAfterEnd;
+    if (lastLoadCheck != GameFileCheck::kAccepted) {
         DeleteAndNull(gOperation);
         DeleteAndNull(gBattle);
         before.PutBack(*this);

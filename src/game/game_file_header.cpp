@@ -20,7 +20,33 @@ GameFileCheck ReadGameFileHeader(FileStream& stream, GameFileHeader& header)
     header.forceCodes[0] = stream.ReadShort();
     header.forceCodes[1] = stream.ReadShort();
     header.title.ReadContents(stream);
-    return stream.Failed() ? GameFileCheck::kDamaged : GameFileCheck::kAccepted;
+    if (stream.Failed())
+        return GameFileCheck::kDamaged;
+    if (header.turns < -kMostHeaderTurns || header.turns > kMostHeaderTurns || header.unitCount < 0 ||
+        header.unitCount > kMostHeaderUnits)
+        return GameFileCheck::kImpossibleCounts;
+    return GameFileCheck::kAccepted;
+}
+
+const char* GameFileCheckText(GameFileCheck check)
+{
+    switch (check) {
+    case GameFileCheck::kAccepted:
+        return "accepted";
+    case GameFileCheck::kOtherFamily:
+        return "not a game file of ours";
+    case GameFileCheck::kNewerVersion:
+        return "written by a newer version";
+    case GameFileCheck::kDamaged:
+        return "header cut short";
+    case GameFileCheck::kImpossibleCounts:
+        return "turn or unit count in the header that no game has";
+    case GameFileCheck::kBodyDamaged:
+        return "the game after the header is damaged";
+    case GameFileCheck::kBytesAfterEnd:
+        return "bytes after the end of the game";
+    }
+    return "";
 }
 
 void WriteGameFileHeader(FileStream& stream, const GameFileHeader& header)

@@ -29,14 +29,25 @@ public:
     PString127 title;
 };
 
+// What the game can write in a header: the turns left are a one-byte last
+// turn less a one-byte current turn, plus one; the units are those of the
+// battle's list and of its 45 reinforcement groups, 9,999 at most each.
+constexpr int32_t kMostHeaderTurns = 256;
+constexpr int32_t kMostHeaderUnits = 46 * 9999;
+
 enum class GameFileCheck {
     kAccepted,
-    kOtherFamily,    // family byte above ours
-    kNewerVersion,   // version byte above ours
-    kDamaged,        // the header is cut short
+    kOtherFamily,       // family byte above ours
+    kNewerVersion,      // version byte above ours
+    kDamaged,           // the header is cut short
+    kImpossibleCounts,  // turns or units the game cannot write
+    kBodyDamaged,       // the rest of the file cannot be read
+    kBytesAfterEnd,     // more bytes after a complete game
 };
 
 // Reads the header up to the title, without the zero bytes after it.
 GameFileCheck ReadGameFileHeader(FileStream& stream, GameFileHeader& header);
+// A short English reason for tools.
+const char* GameFileCheckText(GameFileCheck check);
 // Writes the header and the zero bytes after it.
 void WriteGameFileHeader(FileStream& stream, const GameFileHeader& header);

@@ -14,11 +14,14 @@
 #include "game/orders_timer.h"
 #include "media/sound_manager.h"
 #include "net/net_session.h"
+#include "platform/backend.h"
+#include "platform/message.h"
 #include "shell/application.h"
 
 namespace {
 
 constexpr int32_t kStringVersion = 9999;
+constexpr int32_t kStringWaiting = 1680;
 constexpr int32_t kStringConnected = 1681;
 constexpr int32_t kStringRadioHint = 1692;
 
@@ -33,6 +36,8 @@ constexpr uint8_t kKeyBriefing = 'B';
 constexpr int32_t kSceneDrawn = 2;
 
 constexpr int32_t kMaxLocalAddresses = 3;
+constexpr uint8_t kKeyEscape = 27;
+constexpr uint32_t kWaitFrameMs = 40;
 // More addresses than any machine has: the list is read to its end so that
 // the next waiting screen starts from the first again.
 constexpr int kAddressQueries = 64;
@@ -153,6 +158,7 @@ bool GameController::HostNetworkGame()
         ShowMessageBox(kMessageBoxCannotHost);
         return false;
     }
+    net_->SetWaitStep([this] { return WaitForPeerStep(); });
     localAddressCount = 0;
     for (int i = 0; i < kAddressQueries; ++i) {
         uint32_t address = net_->NextLocalAddress();
@@ -178,12 +184,37 @@ bool GameController::JoinNetworkGame(const int32_t address[4])
         ShowMessageBox(kMessageBoxCannotJoin);
         return false;
     }
+    net_->SetWaitStep([this] { return WaitForPeerStep(); });
     screens_->ShowJoinWaitingScreen();
     isHost = false;
     sessionState = kNetStateJoining;
     linkType = kLinkNetwork;
     DeleteAndNull(incomingFile);
     incomingFile = files_.OpenTempFile(false);
+    return true;
+}
+
+// While a message waits for the peer's credit the window stays drawn and
+// Escape gives up at once, as the end of the wait would. One message a step,
+// as the run loop takes them; the others are dropped, as during any
+// computation.
+bool GameController::WaitForPeerStep()
+{
+    if (platform::gBackend != nullptr) {
+        // The sound streams' notifications stay for the run loop.
+        const platform::Input input = platform::gBackend->TakeInput(true);
+        const platform::Message& message = input.message;
+        if (input.kind == platform::InputKind::kMessage &&
+            ((message.kind == platform::MessageKind::kCharacter && message.code == kKeyEscape) ||
+             message.kind == platform::MessageKind::kCloseRequest))
+            return false;
+    }
+    uint32_t now = TickCount();
+    if (gApplication != nullptr && now - lastWaitFrame_ >= kWaitFrameMs) {
+        lastWaitFrame_ = now;
+        if (!gApplication->DrawFrame() && platform::gBackend != nullptr && platform::gBackend->HasDisplay())
+            platform::gBackend->Present();
+    }
     return true;
 }
 
@@ -265,9 +296,11 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
         switch (sessionState) {
         case kNetStateVersionSent:
             if (tag == kNetMsgVersionOk) {
+                net_->EndHandshake();
                 sessionState = kNetStateSendingGame;
                 WriteTurnFile(true);
             } else if (tag == kNetMsgVersionBad) {
+                net_->EndHandshake();
                 ShowMessageBox(kMessageBoxOtherVersion);
             }
             return;
@@ -665,6 +698,14 @@ void GameController::SessionStep()
             sessionState = kNetStateVersionSent;
             SendNumber(kNetMsgVersion, ProgramVersion());
             screens_->AddWaitingScreenLine(kStringConnected);
+        }
+        break;
+    case kNetStateVersionSent:
+        // The peer did not answer in time and was dropped: the host waits
+        // for the next one.
+        if (net_->IsListening()) {
+            sessionState = kNetStateIdle;
+            screens_->AddWaitingScreenLine(kStringWaiting);
         }
         break;
     case kNetStateAwaitNextBattle:

@@ -85,6 +85,7 @@ void NetSession::ResetBuffers()
     parseEnd = 0;
     scanned_ = 0;
     protocolFault_ = false;
+    frameWaiting_ = false;
 }
 
 void NetSession::Close()
@@ -94,6 +95,10 @@ void NetSession::Close()
     ++generation_;
     endpoint->Close();
     endpoint.reset();
+    if (listener_) {
+        listener_->Close();
+        listener_.reset();
+    }
     if (linkState == kLinkConnected)
         linkState = kLinkIdle;
     ResetBuffers();
@@ -210,6 +215,12 @@ int32_t NetSession::SendRetry(const void* data, uint32_t n, int seconds)
         TakeInControlFrames();
         if (platform::TickCount() - start > wait)
             break;
+        // The step may draw and read the keyboard, never poll the link.
+        uint32_t generation = generation_;
+        if (waitStep_ && !waitStep_())
+            break;
+        if (generation != generation_)
+            return kNetErrNotConnected;
         platform::Delay(1);
     }
     // The peer takes nothing: the game cannot go on without this message, so
@@ -331,6 +342,8 @@ void NetSession::ParseFrames()
         }
         pos = parseResume_;
     }
+    if (pos > 0)
+        frameWaiting_ = false;  // what is left begins a new frame
     std::memmove(parseBuffer.data(), parseBuffer.data() + pos, parseEnd - pos);
     parseEnd -= pos;
     parseResume_ = 0;
@@ -398,6 +411,12 @@ void NetSession::ParseEverything()
 // was delivered. False when the poll has nothing more to do.
 bool NetSession::CheckPeer()
 {
+    if (listener_ && (linkState == kLinkLost || linkState == kLinkTimedOut)) {
+        // A peer lost before it answered the handshake was nobody's game;
+        // the next is taken on the next poll, after the game saw this one go.
+        DropStranger();
+        return false;
+    }
     if (linkState == kLinkLost && endpoint) {
         ParseEverything();
         Close();
@@ -412,19 +431,66 @@ bool NetSession::CheckPeer()
     return endpoint != nullptr;
 }
 
-// A host takes the first peer that knocks and stops listening.
+// A host takes the first peer that knocks, and keeps listening until that
+// peer has answered the handshake; others wait their turn meanwhile.
 void NetSession::AcceptPeer()
 {
     std::unique_ptr<platform::Socket> peer = endpoint->Accept();
     if (!peer)
         return;
-    std::unique_ptr<platform::Socket> listener = std::move(endpoint);
+    listener_ = std::move(endpoint);
     endpoint = std::move(peer);
     linkState = kLinkConnected;
-    lastReceiveTime = platform::TickCount();
-    while (std::unique_ptr<platform::Socket> other = listener->Accept())
+    lastSendTime = lastReceiveTime = handshakeStart_ = platform::TickCount();
+}
+
+void NetSession::EndHandshake()
+{
+    if (!listener_)
+        return;
+    while (std::unique_ptr<platform::Socket> other = listener_->Accept())
         other->Close();
-    listener->Close();
+    listener_->Close();
+    listener_.reset();
+}
+
+// The peer did not answer the handshake in time, or sent nonsense, or left:
+// it is dropped, unreported, and the host listens for the next one.
+void NetSession::DropStranger()
+{
+    ++generation_;
+    endpoint->Close();
+    endpoint = std::move(listener_);
+    ResetBuffers();
+    peerCredit = kNetBufferSize;
+    linkState = kLinkIdle;
+    creditRequested = false;
+    creditAnswerOwed = false;
+    lastSendTime = lastReceiveTime = platform::TickCount();
+}
+
+// Whether the frame that has begun to arrive is late: a peer that trickles
+// a frame byte by byte must not hold the link open.
+bool NetSession::FrameOverdue(uint32_t now)
+{
+    const uint32_t unparsed = parseEnd + RingHeld();
+    if (unparsed == 0 || !IsConnected()) {
+        frameWaiting_ = false;
+        return false;
+    }
+    if (!frameWaiting_) {
+        frameWaiting_ = true;
+        frameStart_ = now;
+        return false;
+    }
+    uint64_t size = kFrameHeaderSize;
+    if (unparsed >= kFrameHeaderSize && UnparsedByte(0) == kFrameData) {
+        uint32_t length = uint32_t(UnparsedByte(1)) << 24 | uint32_t(UnparsedByte(2)) << 16 |
+                          uint32_t(UnparsedByte(3)) << 8 | UnparsedByte(4);
+        size += std::min(length, kNetMaxPayload);
+    }
+    const uint64_t allowed = kNetFrameBaseMs + size * 1000 / kNetSlowestBytesPerSecond;
+    return now - frameStart_ > allowed;
 }
 
 void NetSession::Poll()
@@ -443,7 +509,12 @@ void NetSession::Poll()
         AnswerCredit(kNetBufferSize - parseEnd);
     uint32_t now = platform::TickCount();
     KeepAlive(now);
-    if (IsConnected() && now - lastReceiveTime > kNetTimeOutMs) {
+    const bool overdue = FrameOverdue(now);
+    if (listener_ && (overdue || now - handshakeStart_ > kNetHandshakeMs)) {
+        DropStranger();
+        return;
+    }
+    if (IsConnected() && (overdue || now - lastReceiveTime > kNetTimeOutMs)) {
         linkState = kLinkTimedOut;
         Close();
     }
@@ -456,7 +527,9 @@ void NetSession::Idle()
     KeepAlive(platform::TickCount());
     TakeInControlFrames();
     Flush();
+    // The machine was busy: the peer's time counts from now.
     lastReceiveTime = platform::TickCount();
+    frameWaiting_ = false;
 }
 
 bool NetOpen(bool host, uint32_t address, int port, NetMessageHandler onMessage, NetDisconnectHandler onDisconnect)

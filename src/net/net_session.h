@@ -27,6 +27,14 @@ constexpr uint32_t kNetKeepAliveMs = 15000;  // keep-alive after more than this 
 constexpr uint32_t kNetTimeOutMs = 180000;   // link dead after more than this without receiving
 constexpr uint32_t kNetConnectWaitMs = 10000;
 constexpr int kNetLongestWait = 30;          // seconds; also the default wait
+// A host's new peer must answer the handshake within this, as a machine on
+// the local network does at once; else it is dropped and the host listens
+// again, so that a stranger cannot hold the game.
+constexpr uint32_t kNetHandshakeMs = 10000;
+// Every frame must arrive whole within this plus its size at the slowest
+// rate a real link keeps (32 kbit/s): at most 69 s for the longest frame.
+constexpr uint32_t kNetFrameBaseMs = 5000;
+constexpr uint32_t kNetSlowestBytesPerSecond = 4096;
 
 constexpr int32_t kNetErrNotConnected = -9999;
 constexpr int32_t kNetErrBadArgument = -9998;
@@ -42,6 +50,8 @@ enum LinkState : int32_t {
 
 using NetMessageHandler = std::function<void(const uint8_t* payload, uint32_t length)>;
 using NetDisconnectHandler = std::function<void(bool closedByPeer)>;
+// Run again and again while a send waits for the peer; false gives up.
+using NetWaitStep = std::function<bool()>;
 
 // Everything is driven from the run loop: Poll once per pass, Idle now and
 // then during long computations. Handlers run inside Poll on the caller's
@@ -65,9 +75,18 @@ public:
     // 0, or one of the kNetErr values; a refused message is not queued.
     int32_t Send(const void* data, uint32_t n);
     // Send, retried while the credit or the send buffer is short, for the
-    // given seconds (1 to 29, else 30). Gives up by dropping the link, which
-    // the next Poll reports as timed out.
+    // given seconds (1 to 29, else 30), running the wait step between tries.
+    // Gives up by dropping the link, which the next Poll reports as timed
+    // out; so does a wait step that answers false.
     int32_t SendRetry(const void* data, uint32_t n, int seconds);
+    // Null: the wait only sleeps.
+    void SetWaitStep(NetWaitStep step) { waitStep_ = std::move(step); }
+    // The host's new peer answered the handshake: it keeps the game, and the
+    // host stops listening.
+    void EndHandshake();
+    bool InHandshake() const { return listener_ != nullptr; }
+    // A host waiting for a peer, at first or after dropping a stranger.
+    bool IsListening() const { return endpoint && linkState == kLinkIdle; }
     bool IsConnected() const;
     void Poll();
     void Idle();
@@ -106,6 +125,8 @@ private:
     void KeepAlive(uint32_t now);
     bool CheckPeer();
     void AcceptPeer();
+    void DropStranger();
+    bool FrameOverdue(uint32_t now);
     void ParseEverything();
     uint32_t RingHeld() const;
     void ResetBuffers();
@@ -116,6 +137,12 @@ private:
     uint32_t scanned_ = 0;      // unparsed bytes already looked through by TakeInControlFrames
     bool protocolFault_ = false;
     uint32_t generation_ = 0;   // changes when the endpoint is opened or closed
+    NetWaitStep waitStep_;
+    // Kept while a host's new peer has not answered the handshake.
+    std::unique_ptr<platform::Socket> listener_;
+    uint32_t handshakeStart_ = 0;
+    bool frameWaiting_ = false;  // part of a frame has arrived, since frameStart_
+    uint32_t frameStart_ = 0;
 };
 
 extern NetSession gNetSession;

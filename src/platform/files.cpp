@@ -66,6 +66,34 @@ int OpenFd(std::string_view path, int flags)
     return fd;
 }
 
+bool IsRegular(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Only a regular file: opening a FIFO waits for a writer, a device may never
+// answer, and a folder reads as an error. The name is looked at before the
+// open, the open itself never waits, and the descriptor is looked at again in
+// case the name changed between the two.
+int OpenRegularFd(std::string_view path, int flags)
+{
+    struct stat st;
+    if (::stat(Native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    int fd = OpenFd(path, flags | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int mode = ::fcntl(fd, F_GETFL);
+    if (!IsRegular(fd) || mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int64_t gWriteBudget = -1;
+
 }  // namespace
 
 File::~File()
@@ -90,7 +118,7 @@ File& File::operator=(File&& other) noexcept
 
 File File::OpenExisting(std::string_view path, bool writable)
 {
-    return File(OpenFd(path, writable ? O_RDWR : O_RDONLY));
+    return File(OpenRegularFd(path, writable ? O_RDWR : O_RDONLY));
 }
 
 File File::Create(std::string_view path)
@@ -128,6 +156,14 @@ bool File::Write(const void* data, size_t n)
     if (fd_ < 0)
         return false;
     const auto* in = static_cast<const uint8_t*>(data);
+    if (gWriteBudget >= 0) {
+        if (static_cast<uint64_t>(gWriteBudget) < n) {
+            gWriteBudget = 0;
+            errno = ENOSPC;
+            return false;
+        }
+        gWriteBudget -= static_cast<int64_t>(n);
+    }
     size_t done = 0;
     while (done < n) {
         ssize_t put = ::write(fd_, in + done, n - done);
@@ -189,6 +225,34 @@ bool RenameFile(std::string_view from, std::string_view to)
     return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
 }
 
+bool SyncFolderOf(std::string_view path)
+{
+    std::string native = Native(path);
+    size_t slash = native.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+const char* NotAFileReason(std::string_view path)
+{
+    struct stat st;
+    if (::stat(Native(path).c_str(), &st) != 0)
+        return errno == ENOENT ? "no such file" : "cannot be looked at";
+    if (S_ISDIR(st.st_mode))
+        return "a folder, not a file";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    return nullptr;
+}
+
 bool PathExists(std::string_view path)
 {
     std::error_code ec;
@@ -218,8 +282,13 @@ std::vector<FolderItem> ListFolder(std::string_view folder, std::string_view ext
             continue;
         if (!extension.empty() && !EndsWithExtension(item.name, extension))
             continue;
+        // Only files and folders: a FIFO, socket or device named like a game
+        // file would hang or fail whoever opens it.
         std::error_code typeError;
-        item.isFolder = it->is_directory(typeError);
+        fs::file_status status = it->status(typeError);
+        if (typeError || (!fs::is_regular_file(status) && !fs::is_directory(status)))
+            continue;
+        item.isFolder = fs::is_directory(status);
         items.push_back(std::move(item));
     }
     return items;
@@ -256,6 +325,11 @@ std::string ProgramFolder()
 void SetFileCreationFails(bool on)
 {
     gCreationFails = on;
+}
+
+void SetFileWriteBudget(int64_t bytes)
+{
+    gWriteBudget = bytes;
 }
 
 }  // namespace platform

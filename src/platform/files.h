@@ -20,6 +20,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Only a regular file opens: anything else (a folder, a FIFO, a device)
+    // is refused at once, never waited on.
     static File OpenExisting(std::string_view path, bool writable);
     // A new file, or an existing one emptied; readable and writable.
     static File Create(std::string_view path);
@@ -46,6 +48,13 @@ bool RemoveFile(std::string_view path);
 bool CopyFileTo(std::string_view from, std::string_view to);
 // Replaces an existing file of the new name in one step.
 bool RenameFile(std::string_view from, std::string_view to);
+// Forces the folder holding path to the disk, so that a rename into it
+// survives a power cut.
+bool SyncFolderOf(std::string_view path);
+// Why path cannot be opened as a file, for tools that tell: there is nothing
+// there, a folder, or something else that is no regular file; null when it is
+// a regular file.
+const char* NotAFileReason(std::string_view path);
 // Files and folders alike.
 bool PathExists(std::string_view path);
 bool IsFolder(std::string_view path);
@@ -59,7 +68,8 @@ struct FolderItem {
 // The entries of a folder in the order the file system gives them: all of
 // them for an empty extension, else those whose name ends in "." and the
 // extension, compared without case. Names that have no Windows-1252 form
-// cannot be opened by the game and are left out.
+// cannot be opened by the game and are left out, and so is anything that is
+// neither a regular file nor a folder.
 std::vector<FolderItem> ListFolder(std::string_view folder, std::string_view extension);
 
 // The system's temporary folder, ending in '/'; empty when there is none.
@@ -73,5 +83,8 @@ std::string ProgramFolder();
 // Tests make every creation of a file fail while this is on, as a full disk
 // would.
 void SetFileCreationFails(bool on);
+// Tests make writes fail once this many more bytes were written, as a disk
+// filling up during a save would; -1 writes without limit.
+void SetFileWriteBudget(int64_t bytes);
 
 }  // namespace platform

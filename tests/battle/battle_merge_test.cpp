@@ -215,5 +215,27 @@ TEST_F(BattleMergeTest, DamagedFilesChangeNothing)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A body of zeros reads as a turn without units; bytes after a whole turn
+// are none of the turn's. Neither is taken once the set-up is over.
+TEST_F(BattleMergeTest, ZerosAndBytesAfterTheTurnAreNoTurn)
+{
+    current->setupPhase = false;
+    const std::vector<uint8_t> good = TurnFile(true);
+    std::vector<uint8_t> extended = good;
+    extended.push_back(0);
+    const std::vector<uint8_t> before = Snapshot();
+    const std::vector<std::vector<uint8_t>> refused = {
+        std::vector<uint8_t>(1024, 0),   // what 130 packed bytes unpack to
+        std::vector<uint8_t>(15, 0),     // exactly a turn of no units and no events
+        extended,
+    };
+    for (const std::vector<uint8_t>& file : refused) {
+        SCOPED_TRACE(file.size());
+        EXPECT_FALSE(Merge(file, true));
+        EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_TRUE(Merge(good, true));
+}
+
 }  // namespace
 }  // namespace battletest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/mail_armour.h"
+#include "foundation/splay_pack.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -345,6 +347,73 @@ TEST(FileModes, DamagedMailFailsToOpen)
     EXPECT_TRUE(failed);
     EXPECT_TRUE(s.TempNames().empty());
     EXPECT_EQ(ScratchFolder::ReadFile(path).size(), 9u);  // the file itself is left alone
+}
+
+// Packed files are taken only as the packer wrote them: bytes added after
+// the end code or a file cut before it are refused, and so is a mail whose
+// packed content was added to. The mail armour itself may sit in any text.
+TEST(FileModes, PackedFilesWithBytesAfterTheEndOrCutShortFailToOpen)
+{
+    Services s;
+    const Bytes data = Counting(3000);
+    const Bytes packed = SplayPackBytes(data.data(), data.size(), true);
+    Bytes extended = packed;
+    extended.insert(extended.end(), 1024, 'x');
+    Bytes cut(packed.begin(), packed.end() - 1);
+    // The armour pads to whole groups of three with zeros; a byte of
+    // anything else after the packed data is no padding.
+    Bytes packedPlus = SplayPackBytes(data.data(), data.size(), false);
+    packedPlus.push_back(0x55);
+    Bytes mail = MailArmourBytes(packedPlus.data(), packedPlus.size());
+    Bytes wrappedMail = SplayPackBytes(data.data(), data.size(), false);
+    wrappedMail = MailArmourBytes(wrappedMail.data(), wrappedMail.size());
+    const std::string note = "Bonne chance!\r\n";
+    wrappedMail.insert(wrappedMail.begin(), note.begin(), note.end());
+    wrappedMail.insert(wrappedMail.end(), note.begin(), note.end());
+    struct Case {
+        const char* what;
+        const Bytes* bytes;
+        int32_t mode;
+        const char* fault;  // null: opens
+    } cases[] = {
+        {"whole", &packed, kFileModeReadPackedHeader, nullptr},
+        {"bytes after the end", &extended, kFileModeReadPackedHeader, "bytes after the end of the packed data"},
+        {"cut short", &cut, kFileModeReadPackedHeader, "packed data cut short or not packed (no end code)"},
+        {"mail with a byte after its packed data", &mail, kFileModeReadMail, "bytes after the end of the packed data"},
+        {"mail inside a letter", &wrappedMail, kFileModeReadMail, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = s.Path("game.vhx");
+        ScratchFolder::WriteFile(path, *c.bytes);
+        FileStream in;
+        EXPECT_EQ(in.Open(platform::File::OpenExisting(path, false), path.c_str(), c.mode), c.fault == nullptr);
+        EXPECT_STREQ(in.CodingFault(), c.fault == nullptr ? "" : c.fault);
+        if (c.fault == nullptr) {
+            Bytes back(data.size());
+            in.ReadBytes(back.data(), back.size());
+            EXPECT_EQ(back, data);
+        }
+        in.Close();
+        EXPECT_TRUE(s.TempNames().empty());
+    }
+}
+
+// A save cut short leaves its staging file; the game removes such files of
+// its own naming, and nothing else.
+TEST(FileServices, StaleStagingFilesGoAndLookalikesStay)
+{
+    Services s;
+    ASSERT_TRUE(s.files.EnsureFolder("Saved Games"));
+    const std::vector<std::string> names = {"Fichier corrompuAbcdefghijklmNo", "Fichier corrompu notes.txt",
+                                            "Fichier corrompuAbcdefghijklmN1", "Partie.vhx"};
+    for (const std::string& name : names)
+        ScratchFolder::WriteFile(s.Path("Saved Games/" + name), {1});
+    std::filesystem::create_directory(s.Path("Saved Games/Fichier corrompuAbcdefghijklmNp"));
+    s.files.RemoveStaleStagingFiles("Saved Games");
+    EXPECT_EQ(ScratchFolder::Names(s.Path("Saved Games")),
+              (std::vector<std::string>{"Fichier corrompu notes.txt", "Fichier corrompuAbcdefghijklmN1",
+                                        "Fichier corrompuAbcdefghijklmNp", "Partie.vhx"}));
 }
 
 TEST(FileModes, EncodingFailureKeepsTheOldFile)

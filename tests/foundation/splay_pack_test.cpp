@@ -180,4 +180,51 @@ TEST(SplayPack, GarbageUnpacksToBoundedOutput)
     }
 }
 
+// The strict unpack takes exactly what the packer wrote: no more, no less,
+// and never more than its limit, however few bytes stand for it.
+TEST(SplayPack, StrictUnpackTellsCompleteCutExtendedAndTooLarge)
+{
+    const Bytes source = GameLikeBytes(5000, 8);
+    const Bytes zeros(1 << 20, 0);
+    const Bytes packedZeros = Pack(zeros);
+    ASSERT_LT(packedZeros.size(), zeros.size() / 6) << "zeros pack to about a bit each";
+    for (bool plainHeader : {false, true}) {
+        SCOPED_TRACE(plainHeader);
+        const Bytes packed = Pack(source, plainHeader);
+        Bytes cut(packed.begin(), packed.end() - 1);
+        Bytes extended = packed;
+        extended.push_back(0);
+        struct Case {
+            const char* what;
+            const Bytes* in;
+            size_t limit;
+            UnpackResult result;
+            size_t outSize;
+        };
+        const Case cases[] = {
+            {"whole", &packed, source.size(), UnpackResult::kComplete, source.size()},
+            {"cut", &cut, source.size(), UnpackResult::kNoEndCode, 0},
+            {"a byte after the end", &extended, source.size(), UnpackResult::kBytesAfterEnd, source.size()},
+            {"one byte over the limit", &packed, source.size() - 1, UnpackResult::kTooLarge, source.size() - 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Bytes out;
+            EXPECT_EQ(SplayUnpackBytesWithin(c.in->data(), c.in->size(), plainHeader, c.limit, out), c.result);
+            if (c.outSize > 0) {
+                EXPECT_EQ(out.size(), c.outSize);
+                EXPECT_TRUE(std::equal(out.begin(), out.end(), source.begin()));
+            }
+        }
+        Bytes out;
+        EXPECT_EQ(SplayUnpackBytesWithin(nullptr, 0, plainHeader, 0, out), UnpackResult::kComplete);
+        EXPECT_TRUE(out.empty());
+    }
+    // A megabyte of zeros from a few kilobytes stops at a kilobyte.
+    Bytes out;
+    EXPECT_EQ(SplayUnpackBytesWithin(packedZeros.data(), packedZeros.size(), false, 1024, out), UnpackResult::kTooLarge);
+    EXPECT_EQ(out.size(), 1024u);
+    EXPECT_LE(out.capacity(), 1024u);
+}
+
 }  // namespace

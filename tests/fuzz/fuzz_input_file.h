@@ -1,7 +1,9 @@
 #pragma once
 // The readers under test take a file: each input goes to a file of this
-// process's own in the temporary folder, so that fuzzers running at once
-// never read each other's inputs. The file goes when the process ends.
+// process's own, so that fuzzers running at once never read each other's
+// inputs. The file goes when the process ends. Shared memory is used where
+// the system has it: a save forces its file to the disk, which on a real
+// disk costs far more than the reading being tested.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,10 +15,16 @@
 class FuzzInputFile {
 public:
     explicit FuzzInputFile(const char* name)
-        : path_((std::filesystem::temp_directory_path() /
-                 (std::string(name) + "_" + std::to_string(static_cast<long>(getpid())) + ".bin"))
-                    .string())
+        : path_((Folder() / (std::string(name) + "_" + std::to_string(static_cast<long>(getpid())) + ".bin")).string())
     {
+    }
+    // Where the inputs go: shared memory, else the temporary folder.
+    static std::filesystem::path Folder()
+    {
+        std::error_code ignored;
+        if (std::filesystem::is_directory("/dev/shm", ignored))
+            return "/dev/shm";
+        return std::filesystem::temp_directory_path();
     }
     ~FuzzInputFile()
     {

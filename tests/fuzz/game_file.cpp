@@ -4,8 +4,13 @@
 // input is read twice: with the game's own battle and units, and with the
 // test fakes of the battle, operation and opponent memory, which read the
 // way the real ones must (bounded counts, a short file fails the stream).
+// The seeds include the fixture battles, saved in each way the game stores
+// a game.
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "../game/game_file_fakes.h"
 #include "battle/battle_services.h"
@@ -37,6 +42,41 @@ void ReadAs(GameController& controller, const std::string& path, int32_t mode)
     DeleteAndNull(gBattle);
 }
 
+// FUZZ_GAME_FILE_SEEDS=FOLDER writes every fixture battle there as the game
+// stores it, packed with its header plain, plain, and as an e-mail turn
+// (the events' gap before the battle, packed and armoured), and exits.
+void WriteSeeds(GameController& controller, const char* folder)
+{
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(GAME_BATTLE_FIXTURES)) {
+        if (entry.path().extension() != ".vhx")
+            continue;
+        const std::string path = entry.path().string();
+        const std::string stem = std::string(folder) + "/fixture_" + entry.path().stem().string();
+        FileStream in;
+        if (!in.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader) ||
+            !controller.LoadGame(in, nullptr))
+            std::exit(1);
+        in.Close();
+        fs::copy_file(path, stem + ".vhx", fs::copy_options::overwrite_existing);
+        const int32_t linkType = controller.linkType;
+        for (auto [suffix, mode] : {std::pair{"_plain.vhx", kFileModeWritePlain}, {"_mail.txt", kFileModeWriteMail}}) {
+            const std::string name = stem + suffix;
+            controller.linkType = mode == kFileModeWriteMail ? kLinkMail : linkType;
+            FileStream out;
+            if (!out.Open(platform::File::Create(name), name.c_str(), mode))
+                std::exit(1);
+            controller.SaveGame(out);
+            if (!out.Close())
+                std::exit(1);
+        }
+        controller.linkType = linkType;
+        DeleteAndNull(gOperation);
+        DeleteAndNull(gBattle);
+    }
+    std::exit(0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -53,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InstallBattle();
         SetBattleMakers(MakeBattleWithoutController, gametest::MakeStreamingOperation);
         ResetUnitGlobals();
+        if (const char* seeds = std::getenv("FUZZ_GAME_FILE_SEEDS"))
+            WriteSeeds(*controller, seeds);
         for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
             ReadAs(*controller, path, mode);
         SetUnitServices(nullptr);

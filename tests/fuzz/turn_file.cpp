@@ -5,10 +5,12 @@
 //
 // The seeds are the duel's own turn files: FUZZ_TURN_FILE_SEEDS=FOLDER
 // writes them there (a plain turn file and a result with its events) and
-// exits.
+// exits. FUZZ_TURN_DATA_SEEDS=FOLDER writes the turn data of every fixture
+// battle there instead, the seeds of the turn-data target.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,35 +55,37 @@ std::vector<uint8_t> Written(Writer write)
     return ReadAll(path);
 }
 
-// The fixture's battle part, loaded once through the game's own reader.
+// A fixture's battle part, loaded through the game's own reader.
+std::vector<uint8_t> LoadFixtureBattle(const std::string& name)
+{
+    const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/" + name;
+    // Kept for the process's life, as the program keeps its own.
+    static GameController* controller = new GameController(nullptr, nullptr);
+    FileStream stream;
+    std::vector<uint8_t> written;
+    if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader) &&
+        controller->LoadGame(stream, nullptr) && Battle::Current() != nullptr) {
+        Battle* battle = Battle::Current();
+        written = Written([&](FileStream& s) { battle->Write(s); });
+    }
+    stream.Close();
+    DeleteAndNull(gBattle);
+    return written;
+}
+
 const std::vector<uint8_t>& FixtureBattle()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/duel.vhx";
-        // Kept for the process's life, as the program keeps its own.
-        static GameController* controller = new GameController(nullptr, nullptr);
-        FileStream stream;
-        std::vector<uint8_t> written;
-        if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader) &&
-            controller->LoadGame(stream, nullptr) && Battle::Current() != nullptr) {
-            Battle* battle = Battle::Current();
-            written = Written([&](FileStream& s) { battle->Write(s); });
-        }
-        stream.Close();
-        DeleteAndNull(gBattle);
-        return written;
-    }();
+    static const std::vector<uint8_t> bytes = LoadFixtureBattle("duel.vhx");
     return bytes;
 }
 
-// A new current battle read from the fixture's bytes; null when it fails.
-Battle* FreshBattle()
+// A new current battle read from battle bytes; null when it fails.
+Battle* BattleFrom(const std::vector<uint8_t>& bytes)
 {
     const std::string& path = Scratch().Path();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(FixtureBattle().data()),
-                  static_cast<std::streamsize>(FixtureBattle().size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     auto* battle = new Battle;
     gBattle = battle;
@@ -94,6 +98,17 @@ Battle* FreshBattle()
     if (!read)
         DeleteAndNull(gBattle);
     return Battle::Current();
+}
+
+Battle* FreshBattle()
+{
+    return BattleFrom(FixtureBattle());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteSeeds(const char* folder)
@@ -112,11 +127,25 @@ void WriteSeeds(const char* folder)
         s.WriteByte(1);
         battle->WriteEvents(s);
     });
-    for (const auto& [name, bytes] : {std::pair{"plain", &plain}, std::pair{"result", &result}}) {
-        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    }
+    WriteFile(std::string(folder) + "/plain", plain);
+    WriteFile(std::string(folder) + "/result", result);
     DeleteAndNull(gBattle);
+    std::exit(0);
+}
+
+// The turn data of every fixture battle, the seeds of the turn-data target.
+void WriteTurnDataSeeds(const char* folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(GAME_BATTLE_FIXTURES)) {
+        if (entry.path().extension() != ".vhx")
+            continue;
+        Battle* battle = BattleFrom(LoadFixtureBattle(entry.path().filename().string()));
+        if (battle == nullptr)
+            std::exit(1);
+        WriteFile(std::string(folder) + "/" + entry.path().stem().string(),
+                  Written([&](FileStream& s) { battle->WriteTurnData(s); }));
+        DeleteAndNull(gBattle);
+    }
     std::exit(0);
 }
 
@@ -135,29 +164,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (const char* seeds = std::getenv("FUZZ_TURN_FILE_SEEDS"))
         WriteSeeds(seeds);
+    if (const char* seeds = std::getenv("FUZZ_TURN_DATA_SEEDS"))
+        WriteTurnDataSeeds(seeds);
     struct Merge {
         bool bothSides, ownFile;
     };
-    for (const Merge& merge : {Merge{false, false}, Merge{true, false}, Merge{false, true}}) {
-        Battle* battle = FreshBattle();
-        if (battle == nullptr)
-            std::abort();
-        const std::vector<uint8_t> before = Written([&](FileStream& s) { battle->Write(s); });
+    // One battle per kind of merge, read again only after a merge changed
+    // it: reading a whole battle costs far more than a refused merge, and a
+    // refused merge must leave the battle as it was anyway.
+    static Battle* battles[3] = {};
+    static std::vector<uint8_t> before[3];
+    const Merge merges[3] = {{false, false}, {true, false}, {false, true}};
+    for (int m = 0; m < 3; ++m) {
+        if (battles[m] == nullptr) {
+            battles[m] = FreshBattle();
+            if (battles[m] == nullptr)
+                std::abort();
+            before[m] = Written([&](FileStream& s) { battles[m]->Write(s); });
+        }
+        Battle* battle = battles[m];
+        gBattle = battle;
         bool merged = false;
         {
             FileStream stream;
             if (stream.Open(platform::File::OpenExisting(input.Path(), false), input.Path().c_str(),
                             kFileModeReadPlain))
-                merged = battle->MergeReceivedBattle(stream, merge.bothSides, merge.ownFile);
+                merged = battle->MergeReceivedBattle(stream, merges[m].bothSides, merges[m].ownFile);
         }
+        const std::vector<uint8_t> after = Written([&](FileStream& s) { battle->Write(s); });
         if (merged) {
-            // What merged can be played and written.
-            Written([&](FileStream& s) { battle->Write(s); });
-        } else if (Written([&](FileStream& s) { battle->Write(s); }) != before) {
+            // What merged can be played and written; the next input gets a
+            // battle read afresh.
+            DeleteAndNull(gBattle);
+            battles[m] = nullptr;
+        } else if (after != before[m]) {
             std::fprintf(stderr, "a refused turn file changed the battle\n");
             std::abort();
         }
-        DeleteAndNull(gBattle);
+        gBattle = nullptr;
     }
     SetUnitServices(nullptr);
     return 0;

@@ -1,5 +1,6 @@
 // The controller's start, its command routing, its hooks and its end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -37,6 +38,25 @@ TEST_F(GameControllerStart, CreatesItsFoldersBuildsTheMenuAndLoadsTheDatabase)
     EXPECT_FLOAT_EQ(app->Gamma(), 1.2f);
     Stop();
     EXPECT_FALSE(DatabaseLoaded());
+}
+
+// Saves cut short by a crash leave staging files in the game's folders; the
+// game removes them when it starts, and nothing that only looks alike. A
+// FIFO in place of the preferences file is passed by, not waited on.
+TEST_F(GameControllerStart, RemovesStaleStagingFilesAndPassesAFifoBy)
+{
+    const std::string stale = "Fichier corrompuQwErTyUiOpAsDfG";
+    std::filesystem::create_directories(folder / "Saved Games");
+    std::filesystem::create_directories(folder / "PBEM");
+    for (const char* sub : {"", "Saved Games", "PBEM"})
+        ScratchFolder::WriteFile(folder / sub / stale, {1});
+    ScratchFolder::WriteFile(folder / "Saved Games" / "Fichier corrompu.vhx", {2});
+    ASSERT_EQ(::mkfifo((folder / kPrefsName).c_str(), 0600), 0);
+    Start();
+    for (const char* sub : {"", "Saved Games", "PBEM"})
+        EXPECT_FALSE(std::filesystem::exists(folder / sub / stale)) << sub;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Saved Games" / "Fichier corrompu.vhx"));
+    Stop();
 }
 
 TEST_F(GameControllerStart, WithoutTheMailFolderItAsksToQuitAndLeavesTheDatabase)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/splay_pack.h"
 #include "game/game_file_fixture.h"
 
 using namespace gametest;
@@ -426,6 +427,73 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
             EXPECT_FALSE(ReadHeader(path, header));
             EXPECT_TRUE(log.empty());
         }
+    }
+}
+
+// Counts no game can write, and bytes after a whole game (plain, packed or
+// sent by mail), are refused with the damaged-file box, the game as it was.
+TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
+{
+    TypicalBattle();
+    const std::vector<uint8_t> good = Decoded(Save("Saved Games", kFileModeWritePlain), kFileModeReadPlain);
+    auto withLong = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+        return bytes;
+    };
+    std::vector<uint8_t> junk = good;
+    junk.insert(junk.end(), 4096, 0xA5);
+    std::vector<uint8_t> oneMore = good;
+    oneMore.push_back(0);
+    const std::vector<uint8_t> packedJunk = [&] {
+        std::vector<uint8_t> bytes = SplayPackBytes(good.data(), good.size(), true);
+        bytes.insert(bytes.end(), 1 << 20, 0x5A);
+        return bytes;
+    }();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t mode;
+        GameFileCheck check;
+    };
+    const Case cases[] = {
+        {"turns 0x7FFFFFFF", withLong(3, 0x7FFFFFFF), kFileModeReadPlain, GameFileCheck::kImpossibleCounts},
+        {"turns below the least", withLong(3, static_cast<uint32_t>(-kMostHeaderTurns - 1)), kFileModeReadPlain,
+         GameFileCheck::kImpossibleCounts},
+        {"units 0x7FFFFFFF", withLong(7, 0x7FFFFFFF), kFileModeReadPlain, GameFileCheck::kImpossibleCounts},
+        {"negative units", withLong(7, 0xFFFFFFFF), kFileModeReadPlain, GameFileCheck::kImpossibleCounts},
+        {"junk after the game", junk, kFileModeReadPlain, GameFileCheck::kBytesAfterEnd},
+        {"one byte after the game", oneMore, kFileModeReadPlain, GameFileCheck::kBytesAfterEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = WritePlain("refused.vhx", c.bytes);
+        StreamingBattle* current = TypicalBattle();
+        controller->playerMode = 2;
+        std::string before = Fields();
+        ClearLog();
+        EXPECT_FALSE(Load(path, c.mode));
+        EXPECT_EQ(controller->lastLoadCheck, c.check);
+        EXPECT_EQ(log, (Log{"message box 9"}));
+        EXPECT_EQ(Fields(), before);
+        if (c.check == GameFileCheck::kImpossibleCounts) {
+            EXPECT_EQ(gBattle, current);
+            GameFileHeader header;
+            EXPECT_FALSE(ReadHeader(path, header));
+        }
+    }
+    // A megabyte of junk after a packed game: the stream refuses to unpack it.
+    bool failed = false;
+    EXPECT_EQ(controller->Files().OpenChosenFile(PString255(WritePlain("junk.vhx", packedJunk)),
+                                                 kFileModeReadPackedHeader, failed),
+              nullptr);
+    EXPECT_TRUE(failed);
+    // The extremes the game can write are taken.
+    for (auto [at, value] : {std::pair<size_t, int32_t>{3, kMostHeaderTurns}, {3, -kMostHeaderTurns},
+                             {7, kMostHeaderUnits}, {7, 0}}) {
+        GameFileHeader header;
+        EXPECT_TRUE(ReadHeader(WritePlain("edge.vhx", withLong(at, static_cast<uint32_t>(value))), header));
     }
 }
 

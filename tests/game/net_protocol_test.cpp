@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/splay_pack.h"
 #include "game/session_fixture.h"
 
 using namespace sessiontest;
@@ -752,4 +753,90 @@ TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPending
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModeOrders);
     });
+}
+
+// --- Hostile peers
+
+// A few packed bytes can stand for a great many zeros: a turn file that
+// unpacks past the largest game is refused as it unpacks, and the game ends
+// as for any file that cannot be used.
+TEST_F(SessionTest, ATurnFileThatUnpacksPastTheLargestGameIsRefused)
+{
+    StartGame();
+    Give(joiner, 22);
+    std::vector<uint8_t> zeros(static_cast<size_t>(FileStream::kMaxGameFileSize) + 1);
+    const std::vector<uint8_t> packed = SplayPackBytes(zeros.data(), zeros.size(), false);
+    ASSERT_LT(packed.size(), zeros.size() / 6);
+    size_t sent = 0;
+    bool ended = false;
+    // As many pieces as the link takes in each pass.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            On(host, [&] {
+                while (sent < packed.size()) {
+                    const size_t n = std::min<size_t>(packed.size() - sent, kNetChunkSize);
+                    std::vector<uint8_t> piece{kNetMsgOrdersData};
+                    piece.insert(piece.end(), packed.begin() + static_cast<long>(sent),
+                                 packed.begin() + static_cast<long>(sent + n));
+                    if (host.net.Send(piece.data(), static_cast<uint32_t>(piece.size())) != 0)
+                        return;
+                    sent += n;
+                }
+                const uint8_t end = kNetMsgOrdersEnd;
+                if (!ended)
+                    ended = host.net.Send(&end, 1) == 0;
+            });
+            return !joiner.screens->boxes.empty();
+        },
+        4000));
+    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(joiner.Battle()->merges, 0);
+    EXPECT_EQ(joiner.Battle()->orders[1], 22);
+    EXPECT_EQ(J().incomingFile, nullptr);
+}
+
+// A stranger connects first and answers the version a byte at a time: it is
+// dropped once the handshake is late, without a word, and the player who
+// then joins gets the game.
+TEST_F(SessionTest, AStrangerWhoTricklesTheHandshakeIsDroppedAndTheHostListensAgain)
+{
+    On(host, [&] {
+        GameController& c = H();
+        c.linkType = kLinkNetwork;
+        c.playerMode = 2;
+        c.localSide = 0;
+        c.scenarioName = PString31(std::string_view("Arnhem"));
+        gBattle = new SessionBattle(c, host.log);
+        ASSERT_TRUE(c.HostNetworkGame());
+    });
+    std::unique_ptr<platform::Socket> stranger = memory.Connect(0, static_cast<uint16_t>(H().port), 0);
+    ASSERT_NE(stranger, nullptr);
+    // A frame that announces the most a frame may carry, then one byte a
+    // second of it.
+    const uint8_t header[] = {kFrameData, 0x00, 0x04, 0x00, 0x00};
+    ASSERT_EQ(stranger->Send(header, sizeof header), 5);
+    uint8_t drained[4096];
+    bool dropped = false;
+    for (int second = 0; second < 120 && !dropped; ++second) {
+        const uint8_t byte = kNetMsgVersionOk;
+        dropped = stranger->Send(&byte, 1) == platform::kSocketFailed;
+        for (int pass = 0; pass < 100 / static_cast<int>(kPassMs); ++pass) {
+            Pass(host);
+            platform::AdvanceVirtualClock(kPassMs * 10);
+        }
+        while (stranger->Receive(drained, sizeof drained) > 0) {
+        }
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(H().sessionState, kNetStateIdle);
+    EXPECT_TRUE(Contains(host.log, "waiting line 1680"));
+    EXPECT_TRUE(host.screens->boxes.empty());
+    // The real opponent.
+    On(joiner, [&] {
+        const int32_t address[4] = {127, 0, 0, 1};
+        ASSERT_TRUE(J().JoinNetworkGame(address));
+    });
+    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
+    EXPECT_TRUE(host.screens->boxes.empty());
+    EXPECT_FALSE(H().Net().InHandshake());
 }

@@ -10,6 +10,7 @@
 #include "game/network_screens.h"
 #include "game/screens_fixture.h"
 #include "game/transfer_panel.h"
+#include "platform/clock.h"
 #include "ui/text_field.h"
 
 using namespace gametest;
@@ -437,4 +438,44 @@ TEST_F(TransferPanelTest, TheReceiversPanelGoesWhenTheFileIsIn)
     EXPECT_EQ(Network().GetTransferPanel(), nullptr);
     EXPECT_FALSE(controller->transferPanelOpen);
     EXPECT_NE(Shown(kBarLeft, kBarTop), Colour(200, 0, 0));
+}
+
+// A peer that takes the first credit and never grants more holds a message
+// waiting: the window keeps being shown meanwhile, Escape gives up as the
+// end of the wait would, and the link is reported as timed out.
+TEST_F(NetworkScreensTest, AWaitForCreditKeepsTheWindowShownAndEscapeGivesUp)
+{
+    struct VirtualClock {
+        VirtualClock() { platform::UseVirtualClock(true, 1000000); }
+        ~VirtualClock() { platform::UseVirtualClock(false); }
+    } clock;
+    Start();
+    AddBattle();
+    controller->linkType = kLinkNetwork;
+    ASSERT_TRUE(controller->HostNetworkGame());
+    Drain();
+    std::unique_ptr<platform::Socket> peer = network.Connect(0, static_cast<uint16_t>(controller->port), 0);
+    ASSERT_NE(peer, nullptr);
+    net.Poll();
+    ASSERT_TRUE(net.IsConnected());
+    net.EndHandshake();
+    std::vector<uint8_t> message(kNetMaxPayload);
+    ASSERT_EQ(net.SendRetry(message.data(), kNetMaxPayload, kNetLongestWait), 0);  // the whole first credit
+
+    for (int i = 0; i < 400; ++i)
+        backend->PostMouse(MessageKind::kMouseMove, {100 + i % 50, 100});
+    platform::Message escape;
+    escape.kind = MessageKind::kCharacter;
+    escape.code = 27;
+    backend->Post(escape);
+    const int presents = backend->PresentCount();
+    const uint32_t start = platform::TickCount();
+    EXPECT_EQ(net.SendRetry(message.data(), 100, kNetLongestWait), kNetErrNoRoom);
+    const uint32_t waited = platform::TickCount() - start;
+    EXPECT_GE(waited, 400u);
+    EXPECT_LT(waited, 1000u);
+    EXPECT_GE(backend->PresentCount() - presents, 8);
+    EXPECT_EQ(backend->QueuedMessages(), 0u);
+    net.Poll();
+    EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxLinkTimedOut);
 }

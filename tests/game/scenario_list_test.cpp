@@ -1,6 +1,7 @@
 // The list of the battle selection screen over real game files in the
 // program's "Saved Games" and "Scenarios" folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -167,6 +168,30 @@ TEST_F(ScenarioListTest, ListsGameFilesByExtensionWithTheirHeaders)
     EXPECT_EQ(list->SelectedRow(kOperations), 0);
     EXPECT_EQ(list->Page(kBattles), 0);
     EXPECT_FALSE(list->DeleteButton()->IsVisible());
+}
+
+// A FIFO named like a game file would hang the screen on its open, and a
+// header with counts no game has is no game: the list passes both by, and
+// so does opening the FIFO as a chosen file.
+TEST_F(ScenarioListTest, FifosAndImpossibleHeadersArePassedBy)
+{
+    Write({"Scenarios", "Bravo", false, "Scenario B"});
+    for (const char* folderName : {"Scenarios", "Saved Games"})
+        ASSERT_EQ(::mkfifo((folder / folderName / "Piege.vhx").c_str(), 0600), 0);
+    std::vector<uint8_t> absurd = Decoded(scratch.Path("Scenarios/Bravo.vhx"), kFileModeReadPlain);
+    for (size_t at : {3, 7}) {
+        std::vector<uint8_t> bytes = absurd;
+        bytes[at] = 0x7F;
+        bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0xFF;
+        ScratchFolder::WriteFile(folder / "Saved Games" / ("Absurde" + std::to_string(at) + ".vhx"), bytes);
+    }
+    MakeList();
+    EXPECT_EQ(Names(kBattles), (std::vector<std::string>{"Bravo.vhx"}));
+    bool failed = false;
+    EXPECT_EQ(controller->Files().OpenChosenFile(PString255(scratch.Path("Scenarios/Piege.vhx")), kFileModeReadPackedHeader,
+                                                 failed),
+              nullptr);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(ScenarioListTest, EmptyOperationListChoosesNothing)

@@ -91,6 +91,9 @@ protected:
         while (!host.IsConnected() && Clock::now() < deadline)
             host.Poll();
         ASSERT_TRUE(host.IsConnected());
+        // The joiner is known here; the game ends the handshake on the answer
+        // to its version.
+        host.EndHandshake();
     }
 };
 
@@ -159,6 +162,10 @@ TEST_F(NetLoopbackTest, TwoProcessesExchangeMessages)
         host.Poll();
         if (!host.IsConnected())
             continue;
+        // The first echo is the peer's answer: the game ends its handshake
+        // on the version's answer the same way.
+        if (!echoes.empty())
+            host.EndHandshake();
         if (out.sent < kMessages) {
             if (out.filled != out.sent)
                 FillMessage(out.id, out.filled = out.sent, out.outgoing);

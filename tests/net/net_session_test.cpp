@@ -511,6 +511,12 @@ TEST_F(NetSessionTest, HostTakesOnePeerOnly)
     std::vector<WireFrame> frames = first.Frames();  // a keep-alive may come first: the host waited long
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().payload, (Bytes{'h', 'i'}));
+    // The second waits while the first has not answered the handshake.
+    EXPECT_TRUE(session.InHandshake());
+    second.Frames();
+    EXPECT_FALSE(second.closed);
+    session.EndHandshake();
+    EXPECT_FALSE(session.InHandshake());
     second.Frames();
     EXPECT_TRUE(second.closed) << "the second request is rejected";
     EXPECT_FALSE(memory.Connect(0, kNetGamePort, 0)) << "nobody listens any more";
@@ -519,6 +525,89 @@ TEST_F(NetSessionTest, HostTakesOnePeerOnly)
     session.Poll();
     EXPECT_EQ(session.linkState, kLinkIdle);
     EXPECT_TRUE(events.empty()) << "a close of our own is not reported";
+}
+
+// A host's peer that is late with the handshake, or breaks the link before
+// it, is dropped without a report and the next one is taken; once the
+// handshake is done the peer has the usual time.
+TEST_F(NetSessionTest, APeerLateWithTheHandshakeIsDroppedAndTheNextTaken)
+{
+    ASSERT_TRUE(session.Open(true, 0, kNetGamePort, OnMessage(), OnDisconnect()));
+    RawPeer silent, broken, real;
+    silent.socket = memory.Connect(0, kNetGamePort, 0);
+    broken.socket = memory.Connect(0, kNetGamePort, 0);
+    real.socket = memory.Connect(0, kNetGamePort, 0);
+    session.Poll();
+    ASSERT_TRUE(session.IsConnected());
+    Advance(kNetHandshakeMs);
+    session.Poll();
+    EXPECT_TRUE(session.IsConnected());
+    Advance(1);
+    session.Poll();
+    EXPECT_TRUE(session.IsListening());
+    silent.Frames();
+    EXPECT_TRUE(silent.closed);
+
+    session.Poll();
+    ASSERT_TRUE(session.IsConnected());
+    broken.Write(Frame(kFrameData, kNetMaxPayload + 1));
+    session.Poll();
+    session.Poll();
+    EXPECT_TRUE(session.IsListening());
+    broken.Frames();
+    EXPECT_TRUE(broken.closed);
+    session.Poll();
+    ASSERT_TRUE(session.IsConnected());
+    real.Write(DataFrame(Payload(3, 1)));
+    session.Poll();
+    session.EndHandshake();
+    Advance(kNetHandshakeMs * 3);
+    real.Write(Frame(kFrameKeepAlive, 0));
+    session.Poll();
+    EXPECT_TRUE(session.IsConnected());
+    EXPECT_EQ(events, std::vector<std::string>{"message 3"});
+}
+
+// A frame must arrive whole within its deadline: a peer that sends one
+// byte a second of the largest frame keeps the link busy but never idle.
+TEST_F(NetSessionTest, AFrameTrickledInIsDroppedAtItsDeadline)
+{
+    RawPeer peer;
+    ASSERT_NO_FATAL_FAILURE(Join(peer));
+    const uint32_t allowed = kNetFrameBaseMs + (kFrameHeaderSize + kNetMaxPayload) * 1000 / kNetSlowestBytesPerSecond;
+    peer.Write(Frame(kFrameData, kNetMaxPayload));
+    session.Poll();
+    uint32_t waited = 0;
+    while (session.IsConnected() && waited < 10 * allowed) {
+        Advance(1000);
+        waited += 1000;
+        peer.Write(Bytes{1});
+        session.Poll();
+    }
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_GT(waited, allowed - 1000);
+    EXPECT_LE(waited, allowed + 1000);
+    session.Poll();
+    EXPECT_EQ(events, std::vector<std::string>{"timed out"});
+}
+
+// The wait for credit runs the wait step between tries; a step that
+// answers false gives up at once, as the end of the wait does.
+TEST_F(NetSessionTest, SendRetryRunsTheWaitStepWhichCanGiveUp)
+{
+    RawPeer peer;
+    ASSERT_NO_FATAL_FAILURE(Join(peer));
+    ASSERT_NO_FATAL_FAILURE(ExhaustCredit(peer));
+    int steps = 0;
+    session.SetWaitStep([&] { return ++steps < 50; });
+    const uint32_t start = platform::TickCount();
+    EXPECT_EQ(session.SendRetry("x", 1, kNetLongestWait), kNetErrNoRoom);
+    EXPECT_EQ(steps, 50);
+    EXPECT_LT(platform::TickCount() - start, 100u);
+    EXPECT_FALSE(session.IsConnected());
+    session.Poll();
+    EXPECT_EQ(events, std::vector<std::string>{"timed out"});
+    session.SetWaitStep(nullptr);
 }
 
 TEST_F(NetSessionTest, OpenFailures)

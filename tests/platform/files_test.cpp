@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@ protected:
     void TearDown() override
     {
         platform::SetFileCreationFails(false);
+        platform::SetFileWriteBudget(-1);
         platform::SetTemporaryFolder("");
         fs::remove_all(root_);
     }
@@ -133,6 +136,69 @@ TEST_F(FilesTest, ListFolderByExtension)
         EXPECT_EQ(names, c.names) << c.extension;
     }
     EXPECT_TRUE(platform::ListFolder(Path("missing"), "").empty());
+}
+
+// A FIFO named like a game file would make an open wait for a writer that
+// never comes: only regular files open, at once, and listings pass over
+// anything else. A symbolic link to a file is the file.
+TEST_F(FilesTest, OnlyRegularFilesOpenAndListingsSkipTheRest)
+{
+    ASSERT_EQ(::mkfifo(Path("pipe.vhx").c_str(), 0600), 0);
+    platform::File::Create(Path("game.vhx")).Write("x", 1);
+    fs::create_directory(root_ / "folder.vhx");
+    fs::create_symlink(root_ / "game.vhx", root_ / "link.vhx");
+    fs::create_symlink(root_ / "pipe.vhx", root_ / "pipelink.vhx");
+    struct Case {
+        const char* name;
+        bool opens;
+        const char* reason;
+    } cases[] = {
+        {"game.vhx", true, nullptr},
+        {"link.vhx", true, nullptr},
+        {"pipe.vhx", false, "not a regular file"},
+        {"pipelink.vhx", false, "not a regular file"},
+        {"folder.vhx", false, "a folder, not a file"},
+        {"missing.vhx", false, "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool writable : {false, true}) {
+            platform::File f = platform::File::OpenExisting(Path(c.name), writable);
+            EXPECT_EQ(f.IsOpen(), c.opens);
+            if (f.IsOpen()) {
+                char byte = 0;
+                EXPECT_EQ(f.Read(&byte, 1), 1) << "reads block again once open";
+            }
+        }
+        const char* reason = platform::NotAFileReason(Path(c.name));
+        EXPECT_STREQ(reason == nullptr ? "" : reason, c.reason == nullptr ? "" : c.reason);
+    }
+    std::vector<std::string> names;
+    for (const auto& item : platform::ListFolder(root_.string(), "vhx"))
+        names.push_back(item.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.vhx", "game.vhx", "link.vhx"}));
+}
+
+// Saves rename into their folder; the folder then goes to the disk too.
+TEST_F(FilesTest, SyncFolderOfAPath)
+{
+    platform::File::Create(Path("saved.vhx"));
+    EXPECT_TRUE(platform::SyncFolderOf(Path("saved.vhx")));
+    EXPECT_FALSE(platform::SyncFolderOf(Path("missing/saved.vhx")));
+}
+
+// A disk that fills up during a save: writes fail once the budget is spent.
+TEST_F(FilesTest, WriteBudgetFailsWritesOnceSpent)
+{
+    platform::File f = platform::File::Create(Path("full"));
+    platform::SetFileWriteBudget(5);
+    EXPECT_TRUE(f.Write("abc", 3));
+    EXPECT_FALSE(f.Write("def", 3));
+    EXPECT_FALSE(f.Write("g", 1));
+    platform::SetFileWriteBudget(-1);
+    EXPECT_TRUE(f.Write("h", 1));
+    EXPECT_EQ(f.Size(), 4);
 }
 
 TEST_F(FilesTest, Windows1252NamesAreUtf8OnDisk)

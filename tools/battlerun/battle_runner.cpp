@@ -187,15 +187,36 @@ int32_t BattleRunner::CurrentTurn() const
     return battle != nullptr ? battle->turn : 0;
 }
 
-bool BattleRunner::Load(const std::string& path)
+bool BattleRunner::Load(const std::string& path, std::string* reason)
 {
-    FileStream stream;
-    if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader))
+    std::string why;
+    const bool loaded = LoadGameFile(path, why);
+    if (reason != nullptr)
+        *reason = why;
+    return loaded;
+}
+
+bool BattleRunner::LoadGameFile(const std::string& path, std::string& reason)
+{
+    if (const char* notAFile = platform::NotAFileReason(path)) {
+        reason = notAFile;
         return false;
+    }
+    FileStream stream;
+    if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader)) {
+        reason = *stream.CodingFault() != 0 ? stream.CodingFault() : "cannot be opened";
+        return false;
+    }
     const bool loaded = controller_->LoadGame(stream, nullptr);
     stream.Close();
-    if (!loaded || CurrentBattle() == nullptr)
+    if (!loaded) {
+        reason = GameFileCheckText(controller_->lastLoadCheck);
         return false;
+    }
+    if (CurrentBattle() == nullptr) {
+        reason = "holds no battle";
+        return false;
+    }
     // Played against nobody: the side this machine plays is the German one.
     controller_->playerMode = 1;
     if (controller_->localSide != 0 && controller_->localSide != 1)
@@ -205,11 +226,15 @@ bool BattleRunner::Load(const std::string& path)
 
 bool BattleRunner::Save(const std::string& path)
 {
-    FileStream stream;
-    if (!stream.Open(platform::File::Create(path), path.c_str(), kFileModeWritePackedHeader))
+    PString255 name;
+    if (path.size() > static_cast<size_t>(name.Capacity()))
         return false;
-    controller_->SaveGame(stream);
-    return stream.Close() && !stream.Failed();
+    name.AssignView(path);
+    std::unique_ptr<FileStream> stream(controller_->Files().CreateChosenFile(name, kFileModeWritePackedHeader));
+    if (stream == nullptr)
+        return false;
+    controller_->SaveGame(*stream);
+    return stream->Close();
 }
 
 void BattleRunner::EndSetupTurn()

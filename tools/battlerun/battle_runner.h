@@ -38,8 +38,11 @@ public:
     BattleRunner& operator=(const BattleRunner&) = delete;
 
     // Reads a scenario or saved game through the controller; false when it
-    // cannot be read or holds no battle.
-    bool Load(const std::string& path);
+    // cannot be read or holds no battle, with the reason when asked.
+    bool Load(const std::string& path, std::string* reason = nullptr);
+    // Writes beside the file and replaces it only once the whole game is
+    // written, as the game saves: a save that fails or is cut off leaves the
+    // old file as it was.
     bool Save(const std::string& path);
     // Ends a set-up turn with the deployment GO (command 9).
     void EndSetupTurn();
@@ -75,6 +78,8 @@ public:
     int32_t CurrentTurn() const;
 
 private:
+    bool LoadGameFile(const std::string& path, std::string& reason);
+
     GameController* controller_ = nullptr;
     std::unique_ptr<RunnerOpponent> opponent_;
 };

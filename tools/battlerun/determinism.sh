@@ -31,5 +31,5 @@ head -n 4 "$work/long" | digests | cmp - "$work/first" || { echo "a longer run d
 # A file that is not a game is refused with a message and status 1.
 echo "not a game" > "$work/bad.vhx"
 if "$run" "$work/bad.vhx" 2> "$work/err"; then echo "a bad file was accepted"; exit 1; fi
-grep -q "cannot load" "$work/err"
+grep -q "cannot load .*bad.vhx as a battle: packed data cut short" "$work/err"
 echo ok

@@ -108,8 +108,9 @@ int main(int argc, char** argv)
     BattleRunner runner(computer);
     if (plans)
         runner.PrintPlans(stdout);
-    if (!runner.Load(file)) {
-        std::fprintf(stderr, "battlerun: cannot load %s as a battle\n", file.c_str());
+    std::string reason;
+    if (!runner.Load(file, &reason)) {
+        std::fprintf(stderr, "battlerun: cannot load %s as a battle: %s\n", file.c_str(), reason.c_str());
         return 1;
     }
     if (!resavePath.empty()) {
@@ -149,8 +150,9 @@ int main(int argc, char** argv)
         if (result.over)
             break;
         if (n + 1 == saveAfter) {
-            if (!runner.Save(savePath) || !runner.Load(savePath)) {
-                std::fprintf(stderr, "battlerun: cannot save and read back %s\n", savePath.c_str());
+            if (!runner.Save(savePath) || !runner.Load(savePath, &reason)) {
+                std::fprintf(stderr, "battlerun: cannot save and read back %s: %s\n", savePath.c_str(),
+                             reason.empty() ? "the save failed" : reason.c_str());
                 return 1;
             }
         }

@@ -51,4 +51,35 @@ if "$tool" header cut 2>reason; then
     fail "cut header accepted"
 fi
 grep -q "cut short" reason || fail "no reason for the cut header"
+
+# Counts that no game has, and things that are no file at all.
+printf '\002\004\001\177\377\377\377\000\000\000\010\000\006\000\011\000' >absurd
+if "$tool" header absurd 2>reason; then
+    fail "absurd turn count accepted"
+fi
+grep -q "turns 2147483647" reason || fail "no reason for the absurd count: $(cat reason)"
+mkdir folder.vhx
+if "$tool" header folder.vhx 2>reason; then
+    fail "a folder accepted"
+fi
+grep -q "a folder, not a file" reason || fail "no reason for the folder: $(cat reason)"
+mkfifo fifo.vhx
+if "$tool" header fifo.vhx 2>reason; then
+    fail "a FIFO accepted"
+fi
+grep -q "not a regular file" reason || fail "no reason for the FIFO: $(cat reason)"
+
+# unpack takes only what pack wrote, and says why not.
+"$tool" pack game packed
+"$tool" unpack packed back
+cmp -s game back || fail "unpack round trip"
+cat packed packed >doubled
+if "$tool" unpack doubled out 2>reason; then
+    fail "bytes after the packed data accepted"
+fi
+grep -q "bytes after the end" reason || fail "no reason for the doubled file: $(cat reason)"
+if "$tool" unpack game out 2>reason; then
+    fail "a plain file unpacked"
+fi
+grep -q "filetool: cannot read game: ." reason || fail "no reason for the plain file: $(cat reason)"
 echo "filetool header passed"

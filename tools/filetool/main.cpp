@@ -9,6 +9,7 @@
 #include "foundation/random.h"
 #include "game/game_file_header.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,19 +46,31 @@ bool GamePath(const char* argument, PString255& path)
     return true;
 }
 
-// The whole content of a file as a stream in the given mode reads it.
-bool ReadFile(const char* argument, std::vector<uint8_t>& bytes, int32_t mode = kFileModeReadPlain)
+// A stream reading the file in the given mode, or null after saying why not.
+std::unique_ptr<FileStream> OpenFile(const char* argument, int32_t mode)
 {
     PString255 path;
     if (!GamePath(argument, path))
-        return false;
-    FileServices files;
-    bool failed = false;
-    std::unique_ptr<FileStream> in(files.OpenChosenFile(path, mode, failed));
-    if (in == nullptr) {
-        std::fprintf(stderr, "filetool: cannot open %s\n", argument);
-        return false;
+        return nullptr;
+    if (const char* reason = platform::NotAFileReason(path.View())) {
+        std::fprintf(stderr, "filetool: cannot open %s: %s\n", argument, reason);
+        return nullptr;
     }
+    auto in = std::make_unique<FileStream>();
+    if (!in->Open(platform::File::OpenExisting(path.View(), false), path.CStr(), mode)) {
+        const char* reason = *in->CodingFault() != 0 ? in->CodingFault() : "cannot be opened";
+        std::fprintf(stderr, "filetool: cannot read %s: %s\n", argument, reason);
+        return nullptr;
+    }
+    return in;
+}
+
+// The whole content of a file as a stream in the given mode reads it.
+bool ReadFile(const char* argument, std::vector<uint8_t>& bytes, int32_t mode = kFileModeReadPlain)
+{
+    std::unique_ptr<FileStream> in = OpenFile(argument, mode);
+    if (in == nullptr)
+        return false;
     int64_t size = in->Size();
     if (size >= 0) {
         bytes.resize(static_cast<size_t>(size));
@@ -169,18 +182,11 @@ int Header(int argc, char** argv)
 {
     if (argc != 3)
         return Usage();
-    PString255 path;
-    if (!GamePath(argv[2], path))
+    std::unique_ptr<FileStream> in = OpenFile(argv[2], kFileModeReadPlain);
+    if (in == nullptr)
         return 1;
-    FileServices files;
-    bool failed = false;
-    std::unique_ptr<FileStream> in(files.OpenChosenFile(path, kFileModeReadPlain, failed));
-    if (in == nullptr) {
-        std::fprintf(stderr, "filetool: cannot open %s\n", argv[2]);
-        return 1;
-    }
     GameFileHeader header;
-    switch (ReadGameFileHeader(*in, header)) {
+    switch (GameFileCheck check = ReadGameFileHeader(*in, header)) {
     case GameFileCheck::kAccepted:
         break;
     case GameFileCheck::kOtherFamily:
@@ -189,8 +195,12 @@ int Header(int argc, char** argv)
     case GameFileCheck::kNewerVersion:
         std::fprintf(stderr, "filetool: %s: version %u, newer than ours\n", argv[2], header.version);
         return 1;
-    case GameFileCheck::kDamaged:
-        std::fprintf(stderr, "filetool: %s: header cut short\n", argv[2]);
+    case GameFileCheck::kImpossibleCounts:
+        std::fprintf(stderr, "filetool: %s: %s (turns %d, units %d)\n", argv[2], GameFileCheckText(check),
+                     header.turns, header.unitCount);
+        return 1;
+    default:
+        std::fprintf(stderr, "filetool: %s: %s\n", argv[2], GameFileCheckText(check));
         return 1;
     }
     std::printf("family %u\nversion %u\n", header.family, header.version);

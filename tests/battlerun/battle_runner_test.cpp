@@ -1,0 +1,126 @@
+// The headless battle runner's files: a save cut short leaves the old file
+// as it was, and a file it refuses is refused with its reason.
+#include "battle_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/splay_pack.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class BattleRunnerFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::path(GAME_BINARY_DIR) / "scratch" / "battlerun" /
+                  testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        platform::SetFileWriteBudget(-1);
+        fs::remove_all(folder_);
+    }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    static std::string Fixture(const std::string& name) { return std::string(GAME_BATTLE_FIXTURES) + "/" + name; }
+    static Bytes Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Write(const std::string& path, const Bytes& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+}  // namespace
+
+// The disk fills up in the middle of the save: the old file stays whole and
+// no staging file is left beside it.
+TEST_F(BattleRunnerFiles, ASaveCutShortLeavesTheOldFile)
+{
+    BattleRunner runner;
+    ASSERT_TRUE(runner.Load(Fixture("duel.vhx")));
+    const std::string saved = Path("saved.vhx");
+    ASSERT_TRUE(runner.Save(saved));
+    const Bytes old = Read(saved);
+    runner.EndSetupTurn();
+    runner.RunTurn(7);
+    platform::SetFileWriteBudget(2000);
+    EXPECT_FALSE(runner.Save(saved));
+    platform::SetFileWriteBudget(-1);
+    EXPECT_EQ(Read(saved), old);
+    EXPECT_EQ(Names(), std::vector<std::string>{"saved.vhx"});
+    ASSERT_TRUE(runner.Save(saved));
+    EXPECT_NE(Read(saved), old);
+    std::string reason;
+    EXPECT_TRUE(runner.Load(saved, &reason)) << reason;
+}
+
+TEST_F(BattleRunnerFiles, ARefusedFileIsRefusedWithItsReason)
+{
+    const Bytes good = Read(Fixture("duel.vhx"));
+    ASSERT_GT(good.size(), 1100u);
+    Bytes junk = good;
+    junk.insert(junk.end(), 1 << 20, 0x33);
+    Bytes absurd = good;  // the header stays plain in a packed game file
+    absurd[3] = 0x7F;
+    absurd[4] = absurd[5] = absurd[6] = 0xFF;
+    Bytes unpacked = [&] {
+        Bytes plain;
+        SplayUnpackBytesWithin(good.data(), good.size(), true, 1 << 26, plain);
+        plain.insert(plain.end(), 16, 0);
+        return SplayPackBytes(plain.data(), plain.size(), true);
+    }();
+    Write(Path("junk.vhx"), junk);
+    Write(Path("absurd.vhx"), absurd);
+    Write(Path("cut.vhx"), Bytes(good.begin(), good.end() - 1));
+    Write(Path("after.vhx"), unpacked);
+    Write(Path("text.vhx"), Bytes{'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e'});
+    fs::create_directory(folder_ / "folder.vhx");
+    ASSERT_EQ(::mkfifo(Path("fifo.vhx").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"missing.vhx", "no such file"},
+        {"folder.vhx", "a folder, not a file"},
+        {"fifo.vhx", "not a regular file"},
+        {"junk.vhx", "bytes after the end of the packed data"},
+        {"cut.vhx", "packed data cut short or not packed (no end code)"},
+        {"text.vhx", "packed data cut short or not packed (no end code)"},
+        {"absurd.vhx", "turn or unit count in the header that no game has"},
+        {"after.vhx", "bytes after the end of the game"},
+    };
+    BattleRunner runner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reason;
+        EXPECT_FALSE(runner.Load(Path(c.name), &reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+}
