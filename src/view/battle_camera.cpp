@@ -13,6 +13,7 @@
 #include "shell/pane.h"
 #include "units/unit.h"
 #include "view/battle_map_view.h"
+#include "view/info_sheet.h"
 
 namespace {
 
@@ -229,4 +230,6 @@ void BattleMapView::ForgetUnit(Unit& unit)
 {
     if (lockedUnit_ == &unit)
         lockedUnit_ = nullptr;
+    if (infoSheet_ != nullptr && infoSheet_->ShownUnit() == &unit)
+        CloseInfoSheet();
 }
