@@ -20,6 +20,7 @@
 #include "units/unit_test_ids.h"
 #include "units/vehicle/vehicle_armour.h"
 #include "view/battle_map_view.h"
+#include "view/game_battle_view.h"
 #include "view/info_sheet.h"
 
 namespace sheettest {
@@ -443,17 +444,7 @@ protected:
         InfoSheetTest::TearDown();
     }
 
-    platform::Surface16 Shown(const Rect& area) const
-    {
-        platform::Surface16 shown;
-        shown.Resize(area.Width(), area.Height());
-        shown.format = backend->Format();
-        for (int32_t y = 0; y < area.Height(); ++y) {
-            const uint16_t* row = backend->FrontSurface().Row(area.top + y) + area.left;
-            std::copy(row, row + area.Width(), shown.Row(y));
-        }
-        return shown;
-    }
+    platform::Surface16 Shown(const Rect& area) const { return ScreenArea(*backend, area); }
     void Pass() { app->MainLoopStep(); }
 
     platform::HeadlessBackend* backend = nullptr;
@@ -544,6 +535,29 @@ TEST_F(SheetScreenTest, ForgettingTheUnitClosesItsSheetOnly)
     ASSERT_NE(view->InfoSheet(), nullptr);
     view.reset();
     EXPECT_EQ(app->RootPane()->ChildCount(), 0);
+}
+
+// The battle reaches the sheet through the installed view, for its own map.
+TEST_F(SheetScreenTest, TheBattleReachesTheSheetThroughTheView)
+{
+    GameBattleView gameView;
+    SetBattleView(&gameView);
+    Vehicle* tank = NewTank(kPanzerIvH, kForceGermanArmy);
+    battle->selectedUnit = tank;
+    GetBattleView().ToggleInfoSheet();
+    BattleMapView* mapView = gameView.For(*battle);
+    ASSERT_NE(mapView, nullptr);
+    ASSERT_NE(mapView->InfoSheet(), nullptr);
+    GetBattleView().ToggleInfoSheetPage();
+    EXPECT_EQ(mapView->InfoSheet()->Page(), kSheetPageCasualties);
+    GetBattleView().CloseInfoSheet(*battle);
+    EXPECT_EQ(mapView->InfoSheet(), nullptr);
+
+    GetBattleView().ToggleInfoSheet();
+    GetBattleView().ForgetUnit(*battle, *tank);
+    EXPECT_EQ(mapView->InfoSheet(), nullptr);
+    EXPECT_EQ(app->RootPane()->ChildCount(), 0);
+    SetBattleView(nullptr);
 }
 
 TEST_F(SheetScreenTest, GoldenSheetsOfATankAndASquad)
