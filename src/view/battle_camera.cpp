@@ -14,6 +14,7 @@
 #include "units/unit.h"
 #include "view/battle_map_view.h"
 #include "view/battle_view_pane.h"
+#include "view/info_sheet.h"
 
 namespace {
 
@@ -231,6 +232,8 @@ void BattleMapView::ForgetUnit(Unit& unit)
 {
     if (lockedUnit_ == &unit)
         lockedUnit_ = nullptr;
+    if (infoSheet_ != nullptr && infoSheet_->ShownUnit() == &unit)
+        CloseInfoSheet();
 }
 
 bool BattleMapView::ScrollAtEdges(int32_t h, int32_t v, bool shift)

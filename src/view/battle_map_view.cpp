@@ -18,6 +18,7 @@ BattleMapView::BattleMapView(Battle& battle, BattleMap& map) : battle_(battle), 
 
 BattleMapView::~BattleMapView()
 {
+    CloseInfoSheet();
     DestroyBattleView();
 }
 

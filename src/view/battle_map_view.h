@@ -10,11 +10,13 @@ class BattleViewPane;
 class GameController;
 class Pane;
 class Unit;
+class UnitInfoSheet;
 struct MapCamera;
 
 class BattleMapView {
 public:
     BattleMapView(Battle& battle, BattleMap& map);
+    // An open information sheet and the view pane go with the map.
     virtual ~BattleMapView();
     BattleMapView(const BattleMapView&) = delete;
     BattleMapView& operator=(const BattleMapView&) = delete;
@@ -70,8 +72,21 @@ public:
     // The selection is checked, and the view drawn again when it exists.
     void InvalidateView();
 
-    // The unit is about to be deleted: nothing here keeps it.
+    // The unit is about to be deleted: nothing here keeps it, and a sheet
+    // on it closes.
     void ForgetUnit(Unit& unit);
+
+    // --- Unit information sheet, over the view's top left corner
+    // Closes an open sheet; otherwise opens one on the selected unit, if any.
+    void ToggleInfoSheet();
+    void ToggleInfoSheetPage();
+    // The sheet shows the newly selected unit, or closes without one.
+    void RefreshInfoSheet();
+    // Through the application: while its passes run, the sheet is hidden at
+    // once and deleted after them.
+    void CloseInfoSheet();
+    // Null while closed.
+    UnitInfoSheet* InfoSheet() const { return infoSheet_; }
 
 protected:
     // What the camera reads of the application and the screen; tests give
@@ -93,6 +108,7 @@ private:
     BattleViewPane* viewPane_ = nullptr;
     Pane* chatLine_ = nullptr;
     int32_t sceneState_ = 2;
+    UnitInfoSheet* infoSheet_ = nullptr;
     Unit* lockedUnit_ = nullptr;
     int32_t previousHeightStep_ = 0;
     float heightTransition_ = 0.0f;

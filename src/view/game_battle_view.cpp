@@ -145,6 +145,30 @@ int32_t GameBattleView::CameraHeightStep()
     return step >= 0 && step < 8 ? step : 0;
 }
 
+void GameBattleView::ToggleInfoSheet()
+{
+    if (BattleMapView* view = Current())
+        view->ToggleInfoSheet();
+}
+
+void GameBattleView::ToggleInfoSheetPage()
+{
+    if (BattleMapView* view = Current())
+        view->ToggleInfoSheetPage();
+}
+
+void GameBattleView::RefreshInfoSheet(Battle& battle)
+{
+    if (BattleMapView* view = For(battle))
+        view->RefreshInfoSheet();
+}
+
+void GameBattleView::CloseInfoSheet(Battle& battle)
+{
+    if (BattleMapView* view = For(battle))
+        view->CloseInfoSheet();
+}
+
 void InstallView()
 {
     static GameBattleView view;

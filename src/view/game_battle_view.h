@@ -39,6 +39,12 @@ public:
     void BringPointIntoView(float x, float y) override;
     int32_t CameraHeightStep() override;
 
+    // --- Information sheet
+    void ToggleInfoSheet() override;
+    void ToggleInfoSheetPage() override;
+    void RefreshInfoSheet(Battle& battle) override;
+    void CloseInfoSheet(Battle& battle) override;
+
 protected:
     // Tests make their own, to set the frame rate and the screen.
     virtual std::unique_ptr<BattleMapView> MakeMapView(Battle& battle, BattleMap& map);

@@ -3,14 +3,30 @@
 // GAME_UPDATE_GOLDEN=1 rewrites the images instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "foundation/rect.h"
+#include "platform/backend.h"
 #include "render/snapshot.h"
 
 inline std::string GoldenPath(const char* name, const char* folder = "render")
 {
     return std::string(GAME_FIXTURES_DIR) + "/" + folder + "/" + name + ".ppm";
+}
+
+// What the screen shows inside a rectangle.
+inline platform::Surface16 ScreenArea(platform::Backend& backend, const Rect& area)
+{
+    platform::Surface16 shown;
+    shown.Resize(area.Width(), area.Height());
+    shown.format = backend.Format();
+    for (int32_t y = 0; y < area.Height(); ++y) {
+        const uint16_t* row = backend.FrontSurface().Row(area.top + y) + area.left;
+        std::copy(row, row + area.Width(), shown.Row(y));
+    }
+    return shown;
 }
 
 // The image lies in the fixtures' folder of that name.

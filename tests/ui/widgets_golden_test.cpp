@@ -49,18 +49,7 @@ protected:
         platform::InstallBackend(nullptr);
     }
 
-    // What the screen shows inside a rectangle.
-    platform::Surface16 Shown(const Rect& area) const
-    {
-        platform::Surface16 shown;
-        shown.Resize(area.Width(), area.Height());
-        shown.format = backend->Format();
-        for (int32_t y = 0; y < area.Height(); ++y) {
-            const uint16_t* row = backend->FrontSurface().Row(area.top + y) + area.left;
-            std::copy(row, row + area.Width(), shown.Row(y));
-        }
-        return shown;
-    }
+    platform::Surface16 Shown(const Rect& area) const { return ScreenArea(*backend, area); }
     void Post(platform::MessageKind kind, int32_t x, int32_t y)
     {
         platform::Message m;
