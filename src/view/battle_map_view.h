@@ -4,17 +4,22 @@
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
 
+#include "view/view_texts.h"
+
 class Battle;
 class BattleMap;
+class ChatLine;
 class GameController;
 class Pane;
+class PString;
 class Unit;
 struct MapCamera;
 
 class BattleMapView {
 public:
     BattleMapView(Battle& battle, BattleMap& map);
-    virtual ~BattleMapView() = default;
+    // An open key help goes before the map.
+    virtual ~BattleMapView();
     BattleMapView(const BattleMapView&) = delete;
     BattleMapView& operator=(const BattleMapView&) = delete;
 
@@ -50,7 +55,28 @@ public:
     int32_t DirtyMarks() const { return dirtyMarks_; }
     // The selection is checked, and the view drawn again when it exists.
     void InvalidateView();
-    void SetViewPane(Pane* pane) { viewPane_ = pane; }
+    // The chat line lives in the view pane and goes with it.
+    void SetViewPane(Pane* pane)
+    {
+        if (pane != viewPane_)
+            chatLine_ = nullptr;
+        viewPane_ = pane;
+    }
+    Pane* ViewPane() const { return viewPane_; }
+
+    // --- Key help, the banner's message and the chat line
+    // The overlay over the view pane; null without one.
+    Pane* OpenKeyHelpOverlay();
+    void CloseKeyHelpOverlay();
+    // Nothing without the view pane.
+    void ShowViewMessage(const PString& text, uint32_t now);
+    ViewMessage& Message() { return message_; }
+    // In the view pane of a network game, hidden.
+    void CreateChatLine(Pane& view);
+    ChatLine* GetChatLine() const { return chatLine_; }
+    void ShowChatLine();
+    // The texts over the view of one frame, drawn after the scene.
+    void DrawTexts(ViewTextCanvas& canvas, int32_t screenWidth, uint32_t now, bool narrow);
 
     // The unit is about to be deleted: nothing here keeps it.
     void ForgetUnit(Unit& unit);
@@ -73,6 +99,8 @@ private:
     Battle& battle_;
     BattleMap& map_;
     Pane* viewPane_ = nullptr;
+    ChatLine* chatLine_ = nullptr;
+    ViewMessage message_;
     Unit* lockedUnit_ = nullptr;
     int32_t previousHeightStep_ = 0;
     float heightTransition_ = 0.0f;
