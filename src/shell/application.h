@@ -109,8 +109,10 @@ public:
     void FrameRect(const Rect& rect, uint16_t colour);
     // In 2D the last point is not drawn by a line of width 1.
     void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t width);
-    // A plain copy of the surface's source rectangle to (x, y); no colour key.
-    void BlitPicture(const platform::Surface16* surface, int32_t x, int32_t y, const Rect& source);
+    // A copy of the surface's source rectangle to (x, y); with a key, the
+    // pixels of that colour are left out.
+    void BlitPicture(const platform::Surface16* surface, int32_t x, int32_t y, const Rect& source,
+                     const uint16_t* key = nullptr);
     // Screen coordinates, y the baseline; alignment -1 from x, 0 centred on
     // x, 1 ending at x. 2D text has a transparent background.
     void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,

@@ -112,7 +112,8 @@ void Application::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint1
     }
 }
 
-void Application::BlitPicture(const platform::Surface16* surface, int32_t x, int32_t y, const Rect& source)
+void Application::BlitPicture(const platform::Surface16* surface, int32_t x, int32_t y, const Rect& source,
+                              const uint16_t* key)
 {
     platform::Surface16* target = DrawingTarget();
     if (surface == nullptr || target == nullptr)
@@ -141,7 +142,15 @@ void Application::BlitPicture(const platform::Surface16* surface, int32_t x, int
         return;
     for (int32_t row = s.top; row < s.bottom; ++row) {
         const uint16_t* from = surface->Row(row) + s.left;
-        std::copy(from, from + (s.right - s.left), target->Row(y + row - s.top) + x);
+        uint16_t* to = target->Row(y + row - s.top) + x;
+        if (key == nullptr) {
+            std::copy(from, from + (s.right - s.left), to);
+            continue;
+        }
+        for (int32_t i = 0; i < s.right - s.left; ++i) {
+            if (from[i] != *key)
+                to[i] = from[i];
+        }
     }
 }
 

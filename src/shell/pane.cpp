@@ -346,13 +346,14 @@ void Pane::DrawShadowedText(const PString* text, int32_t x, int32_t y, int32_t a
     DrawText(text, x, y, alignment, font, red, green, blue);
 }
 
-void Pane::DrawPicture(const platform::Surface16* surface, int32_t x, int32_t y)
+void Pane::DrawPicture(const platform::Surface16* surface, int32_t x, int32_t y, const uint16_t* key)
 {
     if (surface != nullptr)
-        DrawPicturePart(surface, {0, 0, surface->width, surface->height}, x, y);
+        DrawPicturePart(surface, {0, 0, surface->width, surface->height}, x, y, key);
 }
 
-void Pane::DrawPicturePart(const platform::Surface16* surface, const Rect& source, int32_t x, int32_t y)
+void Pane::DrawPicturePart(const platform::Surface16* surface, const Rect& source, int32_t x, int32_t y,
+                           const uint16_t* key)
 {
     if (surface == nullptr)
         return;
@@ -366,7 +367,7 @@ void Pane::DrawPicturePart(const platform::Surface16* surface, const Rect& sourc
     from.bottom = from.top + clipped.Height();
     if (clipped.Width() <= 0 || clipped.Height() <= 0 || from.Width() <= 0 || from.Height() <= 0)
         return;
-    gApplication->BlitPicture(surface, clipped.left, clipped.top, from);
+    gApplication->BlitPicture(surface, clipped.left, clipped.top, from, key);
 }
 
 void Pane::SetViewport()

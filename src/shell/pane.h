@@ -124,10 +124,11 @@ public:
                           uint8_t green, uint8_t blue, uint8_t shadowRed, uint8_t shadowGreen, uint8_t shadowBlue,
                           bool doubleShadow);
     // A picture's surface (Picture::Surface) with its top-left at (x, y);
-    // nothing for null.
-    void DrawPicture(const platform::Surface16* surface, int32_t x, int32_t y);
+    // nothing for null. With a key, pixels of that colour are left out.
+    void DrawPicture(const platform::Surface16* surface, int32_t x, int32_t y, const uint16_t* key = nullptr);
     // The source rectangle of the surface at (x, y), clipped to the pane.
-    void DrawPicturePart(const platform::Surface16* surface, const Rect& source, int32_t x, int32_t y);
+    void DrawPicturePart(const platform::Surface16* surface, const Rect& source, int32_t x, int32_t y,
+                         const uint16_t* key = nullptr);
     // The 3D viewport covers the pane.
     void SetViewport();
 

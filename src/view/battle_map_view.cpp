@@ -3,6 +3,7 @@
 #include "battle/battle.h"
 #include "foundation/base_object.h"
 #include "game/controller_services.h"
+#include "game/game_controller.h"
 #include "shell/application.h"
 #include "units/unit.h"
 #include "view/battle_view_pane.h"
@@ -18,6 +19,7 @@ BattleMapView::BattleMapView(Battle& battle, BattleMap& map) : battle_(battle), 
 
 BattleMapView::~BattleMapView()
 {
+    CloseKeyHelpOverlay();
     CloseInfoSheet();
     DestroyBattleView();
 }
@@ -26,10 +28,14 @@ void BattleMapView::CreateBattleView()
 {
     if (viewPane_ != nullptr || gApplication == nullptr)
         return;
-    viewPane_ = new BattleViewPane(*this);
-    viewPane_->Init(nullptr, 0, 0, gApplication->ScreenWidth(), gApplication->ScreenHeight() - kStripHeight);
+    auto* pane = new BattleViewPane(*this);
+    pane->Init(nullptr, 0, 0, gApplication->ScreenWidth(), gApplication->ScreenHeight() - kStripHeight);
     // The idle step runs on every pass of the main loop.
-    viewPane_->SetTimerInterval(0);
+    pane->SetTimerInterval(0);
+    viewPane_ = pane;
+    ownsViewPane_ = true;
+    if (battle_.controller != nullptr && battle_.controller->linkType == kLinkNetwork)
+        CreateChatLine(*pane);
     // Each battle of an operation starts looking at the player's own force.
     if (gOperation != nullptr && gScenarioEditor == nullptr) {
         const int32_t local = battle_.LocalSide() == 1 ? 1 : 0;
@@ -40,7 +46,18 @@ void BattleMapView::CreateBattleView()
 void BattleMapView::DestroyBattleView()
 {
     chatLine_ = nullptr;
-    DeleteAndNull(viewPane_);
+    if (ownsViewPane_)
+        DeleteAndNull(viewPane_);
+    viewPane_ = nullptr;
+    ownsViewPane_ = false;
+}
+
+void BattleMapView::SetViewPane(Pane* pane)
+{
+    if (pane == viewPane_)
+        return;
+    DestroyBattleView();
+    viewPane_ = pane;
 }
 
 void BattleMapView::ShowBattleView(bool show)

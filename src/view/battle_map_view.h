@@ -4,11 +4,14 @@
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
 
+#include "view/view_texts.h"
+
 class Battle;
 class BattleMap;
-class BattleViewPane;
+class ChatLine;
 class GameController;
 class Pane;
+class PString;
 class Unit;
 class UnitInfoSheet;
 struct MapCamera;
@@ -16,7 +19,8 @@ struct MapCamera;
 class BattleMapView {
 public:
     BattleMapView(Battle& battle, BattleMap& map);
-    // An open information sheet and the view pane go with the map.
+    // An open key help and information sheet and the view pane go with the
+    // map.
     virtual ~BattleMapView();
     BattleMapView(const BattleMapView&) = delete;
     BattleMapView& operator=(const BattleMapView&) = delete;
@@ -30,12 +34,10 @@ public:
     void CreateBattleView();
     void DestroyBattleView();
     void ShowBattleView(bool show);
-    BattleViewPane* ViewPane() const { return viewPane_; }
+    Pane* ViewPane() const { return viewPane_; }
     // 0 nothing drawn, 1 the background only, 2 the scene.
     void SetSceneState(int32_t state) { sceneState_ = state; }
     int32_t SceneState() const { return sceneState_; }
-    // A TCP/IP game's chat line, a child of the view pane; null otherwise.
-    Pane* ChatLine() const { return chatLine_; }
 
     // The cursor at the screen's edges (h, v: -1, 0 or 1) turns the view, or
     // with Shift moves it sideways, and moves it forward or back; false when
@@ -71,6 +73,24 @@ public:
     int32_t DirtyMarks() const { return dirtyMarks_; }
     // The selection is checked, and the view drawn again when it exists.
     void InvalidateView();
+    // A pane of the caller's to draw in instead of the view's own, which
+    // goes (tests draw the texts into a plain pane). The chat line lives in
+    // the view pane and goes with it.
+    void SetViewPane(Pane* pane);
+
+    // --- Key help, the banner's message and the chat line
+    // The overlay over the view pane; null without one.
+    Pane* OpenKeyHelpOverlay();
+    void CloseKeyHelpOverlay();
+    // Nothing without the view pane.
+    void ShowViewMessage(const PString& text, uint32_t now);
+    ViewMessage& Message() { return message_; }
+    // In the view pane of a network game, hidden.
+    void CreateChatLine(Pane& view);
+    ChatLine* GetChatLine() const { return chatLine_; }
+    void ShowChatLine();
+    // The texts over the view of one frame, drawn after the scene.
+    void DrawTexts(ViewTextCanvas& canvas, int32_t screenWidth, uint32_t now, bool narrow);
 
     // The unit is about to be deleted: nothing here keeps it, and a sheet
     // on it closes.
@@ -105,8 +125,11 @@ private:
 
     Battle& battle_;
     BattleMap& map_;
-    BattleViewPane* viewPane_ = nullptr;
-    Pane* chatLine_ = nullptr;
+    Pane* viewPane_ = nullptr;
+    // The view pane was made here, and is deleted here.
+    bool ownsViewPane_ = false;
+    ChatLine* chatLine_ = nullptr;
+    ViewMessage message_;
     int32_t sceneState_ = 2;
     UnitInfoSheet* infoSheet_ = nullptr;
     Unit* lockedUnit_ = nullptr;

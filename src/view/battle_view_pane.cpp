@@ -66,7 +66,7 @@ void BattleViewPane::TimerTick()
         Invalidate();
     if (controller == nullptr)
         return;
-    if (controller->linkType == kLinkNetwork && view_.ChatLine() != nullptr)
+    if (controller->linkType == kLinkNetwork && view_.GetChatLine() != nullptr)
         controller->ExpireChatLines();
     // Nobody sits at a machine of side 2, so no arrival is announced there.
     const int32_t local = controller->localSide;

@@ -45,6 +45,17 @@ public:
     void RefreshInfoSheet(Battle& battle) override;
     void CloseInfoSheet(Battle& battle) override;
 
+    // --- The panel, the key help, messages and the chat line
+    Pane* BuildPanel(Battle& battle, Pane& centre) override;
+    void RedrawPanel(Battle& battle) override;
+    void ShowVictoryBalance(Battle& battle, float german, float allied) override;
+    void LoadUnitIcons() override;
+    Pane* OpenKeyHelpOverlay() override;
+    void CloseKeyHelpOverlay() override;
+    void ShowViewMessage(Battle& battle, const PString& text) override;
+    bool HasChatLine() override;
+    void ShowChatLine() override;
+
 protected:
     // Tests make their own, to set the frame rate and the screen.
     virtual std::unique_ptr<BattleMapView> MakeMapView(Battle& battle, BattleMap& map);

@@ -367,6 +367,15 @@ bool Infantry::IsArtilleryObserver()
     return record != nullptr && WeaponClassOf(record->weapon) == kWeaponClassArtillery;
 }
 
+int32_t Infantry::PartTextureIndex(int32_t part)
+{
+    if (part >= 4)
+        return ForceTextureId(forceCode, IsHeadquarters(nullptr), IsArtilleryObserver());
+    constexpr int32_t kByNationality[6] = {1, 8, 13, 21, 26, 18};
+    const int32_t nationality = Nationality();
+    return nationality >= 0 && nationality < 6 ? kByNationality[nationality] : 26;
+}
+
 bool Infantry::UsesWeapon95()
 {
     const InfantryType* record = Type();

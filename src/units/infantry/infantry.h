@@ -251,6 +251,8 @@ public:
                              RandomSequence* random);
     bool IsNearFirePoint(float px, float py) override;
     bool HasGun(bool includeMortars) override;
+    // Parts 4 and up: the force's insignia; below, by nationality.
+    int32_t PartTextureIndex(int32_t part) override;
     bool IsHiding() override { return moveMode == kMoveStayHidden; }
     bool IsHalted() override { return moveMode == kMoveNone || moveMode == kMoveStayHidden; }
     void Draw(bool clip, float size) override;

@@ -1,0 +1,108 @@
+// The battle strip with its panel and the key help overlay as the screen
+// shows them, compared exactly with checked-in images (GAME_UPDATE_GOLDEN=1
+// rewrites them).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "render/golden.h"
+#include "shell/application.h"
+#include "view/battle_map_view.h"
+#include "view/battle_panel.h"
+#include "view_test_support.h"
+
+namespace viewtest {
+namespace {
+
+constexpr int32_t kStripRows = 90;
+
+platform::Surface16 Crop(const platform::Surface16& frame, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    platform::Surface16 out;
+    out.format = frame.format;
+    out.Resize(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(frame.Row(top + y) + left, width, out.Row(y));
+    return out;
+}
+
+class ViewGolden : public ViewScreenTest {
+protected:
+    // A winter battle of the last year with a German squad.
+    Battle& WinterBattle()
+    {
+        controller->localSide = 0;
+        controller->scenarioName.AssignCString("Les bois de Foy");
+        Battle& battle = NewBattle();
+        battle.date = 4501;
+        battle.turn = 3;
+        battle.lastTurn = 20;
+        battle.weather = 5;
+        battle.groundCondition = 7;
+        battle.attacker = 1;
+        battle.setupPhase = false;
+        battle.remainingStrength[0] = 0.92f;
+        battle.remainingStrength[1] = 0.85f;
+        Infantry* squad = AddSquad(battle, kViewGermanSquad, kViewGermanForce);
+        squad->ammunition[0] = 42;
+        squad->casualties = 2;
+        squad->experience = 3;
+        squad->commandDelay = 1.2f;
+        squad->designation = static_cast<uint16_t>('B' << 8 | 3);
+        return battle;
+    }
+    void Finish(Battle& battle)
+    {
+        view.DestroyView(battle);
+        battle_ = nullptr;
+        DeleteAndNull(gBattle);
+        app->MainLoopStep();
+    }
+};
+
+TEST_F(ViewGolden, StripWithTheOverviewAndAUnitAtEachWidth)
+{
+    WithPictures();
+    const platform::Size sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const platform::Size& size : sizes) {
+        SCOPED_TRACE(size.width);
+        desktop = size;
+        Start();
+        Battle& battle = WinterBattle();
+        battle.BuildBattlePanel();
+        ASSERT_NE(dynamic_cast<BattlePanel*>(battle.battlePanel), nullptr);
+        view.ShowVictoryBalance(battle, 0.62f, 0.38f);
+        app->DrawFrame();
+        const std::string width = std::to_string(size.width);
+        CompareWithGolden(Crop(backend->FrontSurface(), 0, size.height - kStripRows, size.width, kStripRows),
+                          ("strip_overview_" + width).c_str(), "view");
+
+        battle.selectedUnit = UnitOf(battle.units, 0);
+        view.RedrawPanel(battle);
+        app->DrawFrame();
+        CompareWithGolden(Crop(backend->FrontSurface(), 0, size.height - kStripRows, size.width, kStripRows),
+                          ("strip_unit_" + width).c_str(), "view");
+        Finish(battle);
+    }
+}
+
+TEST_F(ViewGolden, KeyHelpOverlay)
+{
+    WithPictures();
+    Start();
+    Battle& battle = WinterBattle();
+    auto* pane = new Pane;
+    pane->Init(nullptr, 0, 0, 1024, 678);
+    view.For(battle)->SetViewPane(pane);
+    battle.map->ShowKeyHelp();
+    ASSERT_NE(battle.map->KeyHelp(), nullptr);
+    app->DrawFrame();
+    CompareWithGolden(Crop(backend->FrontSurface(), 202, 228, 620, 335), "key_help", "view");
+    view.For(battle)->SetViewPane(nullptr);
+    app->DeletePane(pane);
+    Finish(battle);
+}
+
+}  // namespace
+}  // namespace viewtest
