@@ -43,7 +43,9 @@ for t in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
   largest=$(find "$build/long/$t/corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
-  crashes=$(find "$build/long/$t/crashes" -type f | wc -l)
-  echo "$t: ${runs:-?} inputs, $(( ${runs:-0} / (minutes * 60) ))/s, ${cov:-cov: ?}, largest ${largest:-0} bytes, $crashes crashes"
+  # Inputs slower than ten seconds are kept too, but are no failure.
+  crashes=$(find "$build/long/$t/crashes" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$build/long/$t/crashes" -type f -name 'slow-unit-*' | wc -l)
+  echo "$t: ${runs:-?} inputs, $(( ${runs:-0} / (minutes * 60) ))/s, ${cov:-cov: ?}, largest ${largest:-0} bytes, $crashes failures, $slow slow inputs"
 done
 exit $status
