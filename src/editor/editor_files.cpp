@@ -55,7 +55,7 @@ void ScenarioEditor::NewBattle()
 {
     modified = false;
     DeleteGame();
-    auto* battle = new Battle(controller);
+    auto* battle = new Battle(CurrentGameController());
     gBattle = battle;
     battle->LoadOrCreate(nullptr, nullptr);
     PString255 untitled;
