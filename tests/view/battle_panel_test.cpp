@@ -283,5 +283,31 @@ TEST_F(BattlePanelTest, EnemyHardlySeenShowsItsNameAndNothingOfItsState)
     EXPECT_FALSE(panel->HasPicture(1087));
 }
 
+TEST_F(BattlePanelTest, IconsOfTheBattlesUnitsAreLoadedOnce)
+{
+    battle->date = 4501;
+    Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewGermanForce);
+    // Below identification by nationality (German 1), above by the force
+    // (the German army's from 1945).
+    EXPECT_EQ(squad->PartTextureIndex(3), 1);
+    EXPECT_EQ(squad->PartTextureIndex(4), 16);
+    Infantry* american = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
+    EXPECT_EQ(american->PartTextureIndex(3), 8);
+    panel->LoadUnitIcons();
+    for (int32_t icon : {1, 8, 16})
+        EXPECT_TRUE(panel->HasIcon(icon)) << icon;
+    EXPECT_FALSE(panel->HasIcon(2));
+    // Numbers outside 0..26 are not icons.
+    panel->LoadUnitIcon(27);
+    panel->LoadUnitIcon(-1);
+    EXPECT_FALSE(panel->HasIcon(27));
+    EXPECT_FALSE(panel->HasIcon(-1));
+
+    // Identified: the force's icon at the top left.
+    battle->selectedUnit = squad;
+    panel->Render();
+    EXPECT_TRUE(panel->HasPicture(BattlePanel::kFirstIcon + squad->PartTextureIndex(4), 0, 2));
+}
+
 }  // namespace
 }  // namespace viewtest
