@@ -8,10 +8,13 @@
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "view/battle_map_view.h"
+#include "view/view_texts.h"
 
 namespace {
 
 constexpr int32_t kLabelLineHeight = 15;
+// Up to this width the chat lines take the smaller font.
+constexpr int32_t kNarrowScreen = 900;
 constexpr int32_t kLabelAlignMargin = 100;
 
 bool IsSnow(int32_t groundCondition)
@@ -53,6 +56,17 @@ bool VisibleWithAncestors(const Pane* pane)
 }
 
 }  // namespace
+
+void BattleViewPane::Draw()
+{
+    Pane::Draw();
+    // The texts go over the scene, and only while the battle may be seen.
+    if (view_.SceneState() < 2 || gApplication == nullptr)
+        return;
+    PaneTextCanvas canvas(*this);
+    const int32_t width = gApplication->ScreenWidth();
+    view_.DrawTexts(canvas, width, static_cast<uint32_t>(gApplication->LastFrameTime()), width <= kNarrowScreen);
+}
 
 void BattleViewPane::TimerTick()
 {

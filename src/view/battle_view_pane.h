@@ -14,6 +14,7 @@ class BattleViewPane : public Pane {
 public:
     explicit BattleViewPane(BattleMapView& view) : view_(view) {}
 
+    void Draw() override;
     void TimerTick() override;
 
     // One or two label lines at an anchor of the pane, the second under the
