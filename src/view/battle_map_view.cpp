@@ -52,6 +52,15 @@ void BattleMapView::DestroyBattleView()
     ownsViewPane_ = false;
 }
 
+void BattleMapView::ViewPaneDeleted(Pane& pane)
+{
+    if (viewPane_ != &pane)
+        return;
+    viewPane_ = nullptr;
+    ownsViewPane_ = false;
+    chatLine_ = nullptr;
+}
+
 void BattleMapView::SetViewPane(Pane* pane)
 {
     if (pane == viewPane_)

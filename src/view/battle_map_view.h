@@ -77,6 +77,8 @@ public:
     // goes (tests draw the texts into a plain pane). The chat line lives in
     // the view pane and goes with it.
     void SetViewPane(Pane* pane);
+    // The pane went by other hands (the screen was blanked).
+    void ViewPaneDeleted(Pane& pane);
 
     // --- Key help, the banner's message and the chat line
     // The overlay over the view pane; null without one.

@@ -57,6 +57,11 @@ bool VisibleWithAncestors(const Pane* pane)
 
 }  // namespace
 
+BattleViewPane::~BattleViewPane()
+{
+    view_.ViewPaneDeleted(*this);
+}
+
 void BattleViewPane::Draw()
 {
     Pane::Draw();

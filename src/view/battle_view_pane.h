@@ -13,6 +13,9 @@ class BattleMapView;
 class BattleViewPane : public Pane {
 public:
     explicit BattleViewPane(BattleMapView& view) : view_(view) {}
+    // The screen may be blanked with every pane on it: the map's view then
+    // forgets this one.
+    ~BattleViewPane() override;
 
     void Draw() override;
     void TimerTick() override;

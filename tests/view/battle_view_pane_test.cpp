@@ -78,5 +78,20 @@ TEST_F(EdgeScrollTest, TheEdgesTurnTheViewOrMoveIt)
     EXPECT_NEAR(camera.x, 100.0f, 1e-4f);
 }
 
+// A blanked screen deletes the view pane with every other pane: the map's
+// view must not keep it, nor delete it a second time.
+TEST_F(EdgeScrollTest, AViewPaneDeletedElsewhereIsForgotten)
+{
+    Battle& battle = NewBattle(16, 16);
+    {
+        BattleMapView view(battle, *battle.map);
+        auto* pane = new BattleViewPane(view);
+        view.SetViewPane(pane);
+        EXPECT_EQ(view.ViewPane(), pane);
+        delete pane;
+        EXPECT_EQ(view.ViewPane(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace viewtest
