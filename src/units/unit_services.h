@@ -417,6 +417,13 @@ public:
         (void)x, (void)y;
         return 1.0f;
     }
+    // Screen pixels per world unit at the point, roughly; levels of detail
+    // are chosen by it.
+    virtual float ProjectedScaleAt(float x, float y, float z)
+    {
+        (void)x, (void)y, (void)z;
+        return 1.0f;
+    }
     // The eye of the last frame drawn; false before any frame.
     virtual bool EyeOfLastFrame(float& x, float& y, float& z)
     {

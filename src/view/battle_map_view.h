@@ -68,6 +68,40 @@ public:
     float HeightTransition() const { return heightTransition_; }
     void SetHeightTransition(float value) { heightTransition_ = value; }
 
+    // --- How large a point is drawn: the frame set-up leaves the eye height
+    // and the field of view (degrees, divided by the zoom) of the last frame.
+    float EyeZ() const { return eyeZ_; }
+    float FieldOfView() const { return fieldOfView_; }
+    void SetFrameOptics(float eyeZ, float fieldOfView);
+    // Screen pixels per world unit at the point, roughly.
+    float ProjectedScaleAt(float x, float y, float z) const;
+    // How far decals are lifted at a ground point: small near the eye,
+    // larger far away; 0.5 everywhere from overhead.
+    float DetailFactorAt(float x, float y) const;
+    // From the eye; the field of view of the last frame goes to fieldOfView.
+    float DistanceFromCamera(float x, float y, float z, float& fieldOfView) const;
+
+    // --- The 3D scene of one frame, into the view pane. In a pick pass the
+    // units and features drawn report themselves to the renderer's picking.
+    virtual void DrawBattleScene();
+
+    // --- Orders, reached from the view's mouse and the battle's keys
+    // The menu of the selected unit (keepWaypoint: of its selected
+    // waypoint), at the cursor.
+    void OpenOrdersMenu(bool keepWaypoint);
+    void OpenYesNoMenu(Unit& vehicle);
+    void OpenFloorChoiceMenu(Unit& infantry);
+    void ExecuteUnitOrder(int32_t order, bool forWaypoint);
+    void BeginCommandMode(int32_t mode);
+    void PlotWaypointAtCursor(bool finish);
+    void FinishTargeting();
+    void ApplySetupPointAtCursor(bool placement);
+    void MarkNearestObjective();
+    // The lines that follow the cursor in the command modes.
+    void DrawAimingLine(bool targeting);
+    void DrawMoveLine(bool plotting);
+    void DrawSetupLine(bool placement);
+
     // The scene is built again at the next frame.
     void MarkViewDirty() { ++dirtyMarks_; }
     int32_t DirtyMarks() const { return dirtyMarks_; }
@@ -116,6 +150,7 @@ protected:
     virtual float FramesPerSecond() const;
     // The ground point lies on the screen of the last frame drawn.
     virtual bool IsOnScreen(float x, float y, float z) const;
+    virtual int32_t ScreenWidthPixels() const;
 
 private:
     GameController* Controller() const;
@@ -138,4 +173,6 @@ private:
     int32_t previousHeightStep_ = 0;
     float heightTransition_ = 0.0f;
     int32_t dirtyMarks_ = 0;
+    float eyeZ_ = 1.0f;
+    float fieldOfView_ = 50.0f;
 };

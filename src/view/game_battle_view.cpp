@@ -145,6 +145,18 @@ int32_t GameBattleView::CameraHeightStep()
     return step >= 0 && step < 8 ? step : 0;
 }
 
+float GameBattleView::DetailFactorAt(float x, float y)
+{
+    BattleMapView* view = Current();
+    return view != nullptr ? view->DetailFactorAt(x, y) : 1.0f;
+}
+
+float GameBattleView::ProjectedScaleAt(float x, float y, float z)
+{
+    BattleMapView* view = Current();
+    return view != nullptr ? view->ProjectedScaleAt(x, y, z) : 1.0f;
+}
+
 void GameBattleView::ToggleInfoSheet()
 {
     if (BattleMapView* view = Current())

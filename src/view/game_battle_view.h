@@ -38,6 +38,8 @@ public:
     Unit* LockedUnit() override;
     void BringPointIntoView(float x, float y) override;
     int32_t CameraHeightStep() override;
+    float DetailFactorAt(float x, float y) override;
+    float ProjectedScaleAt(float x, float y, float z) override;
 
     // --- Information sheet
     void ToggleInfoSheet() override;

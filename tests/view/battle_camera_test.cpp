@@ -23,6 +23,7 @@ public:
 protected:
     float FramesPerSecond() const override { return fps; }
     bool IsOnScreen(float, float, float) const override { return onScreen; }
+    int32_t ScreenWidthPixels() const override { return 1000; }
 };
 
 class BattleCameraTest : public battletest::BattleFixture {
@@ -187,6 +188,40 @@ TEST_F(BattleCameraTest, BringingAPointIntoViewTurnsLowAndMovesHigh)
     view->BringPointIntoView(150.0f, 60.0f);
     EXPECT_EQ(camera().x, 150.0f);
     EXPECT_EQ(camera().y, 60.0f);
+}
+
+TEST_F(BattleCameraTest, ProjectedScaleAndDetailFollowDepthHeightAndZoom)
+{
+    view->SetFrameOptics(10.0f, 50.0f);
+    // Straight below the eye: no depth, the height difference sets the scale.
+    EXPECT_FLOAT_EQ(view->ProjectedScaleAt(100.0f, 100.0f, 0.0f), 1000.0f / 500.0f);
+    // At the camera point and eye height the depth floor holds.
+    EXPECT_FLOAT_EQ(view->ProjectedScaleAt(100.0f, 100.0f, 10.0f), 1000.0f / 0.0001f);
+    // Depth runs along the heading only; sideways offsets do not count.
+    EXPECT_FLOAT_EQ(view->ProjectedScaleAt(120.0f, 140.0f, 10.0f), 1000.0f / (20.0f * 50.0f));
+    // Zoom 2 halves the field of view and doubles every scale.
+    view->SetFrameOptics(10.0f, 25.0f);
+    EXPECT_FLOAT_EQ(view->ProjectedScaleAt(120.0f, 100.0f, 10.0f), 1000.0f / (20.0f * 25.0f));
+
+    view->SetFrameOptics(1.0f, 50.0f);
+    struct Case {
+        int32_t step;
+        float x;
+        float expected;
+    } const cases[] = {
+        {0, 101.0f, 0.023f / 0.2f},  // near: clamped to the largest scale
+        {0, 2000.0f, 0.023f / 0.024f},  // far: clamped to the smallest
+        {2, 250.0f, 0.023f / (1000.0f / (150.0f * 50.0f))},
+        {4, 101.0f, 0.5f},  // overhead: flat everywhere
+        {7, 2000.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        camera().heightStep = c.step;
+        EXPECT_NEAR(view->DetailFactorAt(c.x, 100.0f), c.expected, 1e-5f) << c.step << " " << c.x;
+    }
+    float fov = 0.0f;
+    EXPECT_FLOAT_EQ(view->DistanceFromCamera(103.0f, 104.0f, 1.0f, fov), 5.0f);
+    EXPECT_FLOAT_EQ(fov, 50.0f);
 }
 
 TEST_F(BattleCameraTest, TheLockTogglesAndNeedsAUnitSeenWell)
