@@ -232,6 +232,11 @@ void BattleMapView::ForgetUnit(Unit& unit)
 {
     if (lockedUnit_ == &unit)
         lockedUnit_ = nullptr;
+    if (hoveredUnit_ == &unit)
+        hoveredUnit_ = nullptr;
+    if (pickedUnit_ == &unit)
+        pickedUnit_ = nullptr;
+    SetGroupMark(unit, kNotInGroup);
     if (infoSheet_ != nullptr && infoSheet_->ShownUnit() == &unit)
         CloseInfoSheet();
 }

@@ -3,18 +3,44 @@
 // and the order code share while the map is shown. The map keeps what is
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
+#include <vector>
 
+#include "foundation/rect.h"
 #include "view/view_texts.h"
 
 class Battle;
 class BattleMap;
 class ChatLine;
 class GameController;
+class MapFeature;
 class Pane;
 class PString;
 class Unit;
 class UnitInfoSheet;
 struct MapCamera;
+
+// Where the cursor points on the battlefield and where the line that follows
+// it starts: set by the view's mouse, read by the orders.
+struct ViewCursor {
+    // The ground point under the cursor found by the last pick; z is one
+    // floor up over the upper floor of a building.
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int32_t screenX = 0, screenY = 0;
+    // The command line's screen start and the point where the orders menu
+    // opens, or the band's moving corner.
+    int32_t dragX = 0, dragY = 0;
+    // The command line's start in the world.
+    float lineStartX = 0.0f, lineStartY = 0.0f, lineStartZ = 0.0f;
+    // The band's fixed corner.
+    int32_t bandAnchorX = 0, bandAnchorY = 0;
+};
+
+// How a unit stands to the selected group.
+enum GroupMark : int32_t {
+    kNotInGroup = 0,
+    kInBand = 1,
+    kInGroup = 2,
+};
 
 class BattleMapView {
 public:
@@ -128,6 +154,35 @@ public:
     // The texts over the view of one frame, drawn after the scene.
     void DrawTexts(ViewTextCanvas& canvas, int32_t screenWidth, uint32_t now, bool narrow);
 
+    // --- Picking and the group, for the view's mouse and the unit drawing
+    // While a pick runs, the unit or feature found under the cursor
+    // reports itself; the result stays until the next pick starts.
+    void SetPicking(bool on);
+    bool PickingActive() const { return pickingActive_; }
+    void RecordPickedUnit(Unit& unit);
+    void RecordPickedFeature(MapFeature& feature);
+    Unit* PickedUnit() const { return pickedUnit_; }
+    MapFeature* PickedFeature() const { return pickedFeature_; }
+    // Pulls a point into the picked feature's cell; null without one.
+    MapFeature* PickedFeaturePoint(float& x, float& y) const;
+    ViewCursor& Cursor() { return cursor_; }
+    // The unit under the cursor that the screen mode accepts.
+    Unit* HoveredUnit() const { return hoveredUnit_; }
+    void SetHoveredUnit(Unit* unit) { hoveredUnit_ = unit; }
+    int32_t GroupMarkOf(const Unit& unit) const;
+    bool HasGroupMark(const Unit& unit) const { return GroupMarkOf(unit) != kNotInGroup; }
+    void SetGroupMark(Unit& unit, int32_t mark);
+    void ClearGroupMarks();
+    // Every unit in the band joins the group.
+    void KeepBandInGroup();
+    // Screen mode 10 from the point; the group is being selected.
+    void BeginBandSelection(float x, float y);
+    Rect BandRect() const;
+    // While the band is dragged: the unit drawn over the screen box is in
+    // the band, unless it is already in the group, rides or is not the
+    // player's to order.
+    void MarkForBand(Unit& unit, const Rect& drawnBox);
+
     // The unit is about to be deleted: nothing here keeps it, and a sheet
     // on it closes.
     void ForgetUnit(Unit& unit);
@@ -175,4 +230,17 @@ private:
     int32_t dirtyMarks_ = 0;
     float eyeZ_ = 1.0f;
     float fieldOfView_ = 50.0f;
+
+    // The mouse's state.
+    ViewCursor cursor_;
+    Unit* hoveredUnit_ = nullptr;
+    bool pickingActive_ = false;
+    Unit* pickedUnit_ = nullptr;
+    MapFeature* pickedFeature_ = nullptr;
+    // Units with a mark other than kNotInGroup.
+    struct Marked {
+        Unit* unit;
+        int32_t mark;
+    };
+    std::vector<Marked> groupMarks_;
 };

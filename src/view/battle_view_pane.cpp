@@ -6,7 +6,10 @@
 #include "battle/battle.h"
 #include "game/game_controller.h"
 #include "map/battle_map.h"
+#include "game/controller_services.h"
+#include "render/renderer.h"
 #include "shell/application.h"
+#include "units/unit.h"
 #include "view/battle_map_view.h"
 #include "view/view_texts.h"
 
@@ -64,13 +67,52 @@ BattleViewPane::~BattleViewPane()
 
 void BattleViewPane::Draw()
 {
-    Pane::Draw();
-    // The texts go over the scene, and only while the battle may be seen.
-    if (view_.SceneState() < 2 || gApplication == nullptr)
+    // A pick pass draws only the scene, in the renderer's identifying
+    // colours.
+    const bool picking = gRenderer != nullptr && gRenderer->PickMode() != 0;
+    if (!picking)
+        Pane::Draw();
+    view_.DrawBattleScene();
+    // The lines and texts go over the scene, and only while the battle may
+    // be seen.
+    if (view_.SceneState() < 2 || picking || gApplication == nullptr)
         return;
+    Battle& battle = view_.GetBattle();
+    Unit* selected = battle.selectedUnit;
+    if (selected != nullptr && selected->SpotLevelForViewer(false) != 0 &&
+        (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || gScenarioEditor != nullptr))
+        selected->DrawCommandLinks();
+    if (battle.controller != nullptr)
+        DrawModeLine(battle.controller->screenMode);
     PaneTextCanvas canvas(*this);
     const int32_t width = gApplication->ScreenWidth();
     view_.DrawTexts(canvas, width, static_cast<uint32_t>(gApplication->LastFrameTime()), width <= kNarrowScreen);
+}
+
+void BattleViewPane::DrawModeLine(int32_t mode)
+{
+    switch (mode) {
+    case kScreenModeLineOfSight:
+        view_.DrawAimingLine(false);
+        break;
+    case kScreenModeTarget:
+        view_.DrawAimingLine(true);
+        break;
+    case kScreenModePlotMove:
+    case kScreenModeDragWaypoint:
+        view_.DrawMoveLine(mode == kScreenModePlotMove);
+        break;
+    case kScreenModeSetupPlace:
+    case kScreenModeSetupFace:
+    case kScreenModePickObjective:
+        view_.DrawSetupLine(mode == kScreenModeSetupPlace);
+        break;
+    case kScreenModeBandSelect:
+        FrameRect(view_.BandRect(), gApplication->PackColour16(0, 255, 255));
+        break;
+    default:
+        break;
+    }
 }
 
 void BattleViewPane::TimerTick()

@@ -9,6 +9,7 @@
 #include "shell/pane.h"
 
 class BattleMapView;
+class Unit;
 
 class BattleViewPane : public Pane {
 public:
@@ -19,6 +20,27 @@ public:
 
     void Draw() override;
     void TimerTick() override;
+    // Presses select units, lock or move the camera, start a band or a
+    // command line; the command modes take their steps from the moves and
+    // the release. Pane coordinates, the release's screen ones.
+    void MouseDown(int32_t x, int32_t y, bool doubleClick, bool shift, bool control) override;
+    void MouseTrack(int32_t x, int32_t y, bool inside, int32_t mode) override;
+    void MouseUp(int32_t x, int32_t y, bool rightButton) override;
+    void RightMouseDown(int32_t x, int32_t y) override;
+
+    // --- The 3D projection over the pane and picking through it
+    // Degrees, then the near and far plane distances; kept for the picks.
+    void SetPerspective(float fieldOfView, float nearDistance, float farDistance);
+    // A pick at a point of the pane: the scene drawn between BeginPick and
+    // ReadPickBuffer shows the renderer what lies under the point; drawn
+    // again before EndPick, the object found reports itself.
+    void BeginPick(int32_t x, int32_t y);
+    void ReadPickBuffer();
+    void EndPick();
+    // The scene picked at the point: the unit found and the cursor point.
+    void PickAt(int32_t x, int32_t y);
+    // False, and the cursor as it was, when the pick hit no ground.
+    bool ResolveCursorPoint();
 
     // One or two label lines at an anchor of the pane, the second under the
     // first; kinds 1 to 3 choose the colour, any other red.
@@ -31,7 +53,20 @@ public:
     PString63 messageText;
 
 private:
+    void PressToSelect(int32_t x, int32_t y, bool doubleClick, bool shift, bool control);
+    void ClickUnit(Unit& unit, int32_t x, int32_t y, bool doubleClick, bool shift, bool ordersAllowed);
+    // The visible teams on foot that the headquarters commands join the
+    // group.
+    void MarkSubordinates(Unit& headquarters);
+    void EndBandSelection();
+    void DrawModeLine(int32_t mode);
+
     BattleMapView& view_;
+    float fieldOfView_ = 50.0f;
+    float nearDistance_ = 1.0f;
+    float farDistance_ = 5000.0f;
+    // The waypoint selected before the last press.
+    int32_t pressedWaypoint_ = -1;
 };
 
 // One line of a label pair as it is drawn.

@@ -78,6 +78,12 @@ void GameBattleView::ForgetUnit(Battle& battle, Unit& unit)
     }
 }
 
+void GameBattleView::ClearHoveredUnit()
+{
+    if (BattleMapView* view = Current())
+        view->SetHoveredUnit(nullptr);
+}
+
 void GameBattleView::RotateCamera(float amount)
 {
     if (BattleMapView* view = Current())

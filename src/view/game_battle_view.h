@@ -25,6 +25,7 @@ public:
     bool IsBattleViewVisible() override;
     void SetSceneState(Battle& battle, int32_t state) override;
     void ForgetUnit(Battle& battle, Unit& unit) override;
+    void ClearHoveredUnit() override;
 
     // --- Camera
     void RotateCamera(float amount) override;
