@@ -33,15 +33,16 @@ bool IsOrderedMark(int32_t mark)
     return mark == 0 || mark == kMarkEnd;
 }
 
-// Line styles by movement kind -1..10 (own side) and -1..9 (other side).
+// Line styles by movement kind -1..9: of the leg being plotted, and of the
+// legs already placed.
 constexpr int32_t kFirstStyledKind = -1;
-constexpr int32_t kOwnSideStyles[] = {
-    0, 14, 1, 2, 3, 2, 4, 14, 5, 6, 12, 7,  // -1..10
+constexpr int32_t kPlottingStyles[] = {
+    0, 14, 1, 2, 3, 2, 4, 14, 5, 6, 12,
 };
-constexpr int32_t kOtherSideStyles[] = {
-    7, 14, 8, 9, 28, 9, 10, 14, 11, 6, 12,  // -1..9
+constexpr int32_t kPlacedStyles[] = {
+    7, 14, 8, 9, 28, 9, 10, 14, 11, 6, 12,
 };
-static_assert(std::size(kOwnSideStyles) == 12 && std::size(kOtherSideStyles) == 11);
+static_assert(std::size(kPlottingStyles) == 11 && std::size(kPlacedStyles) == 11);
 
 // Seconds of command delay by command index.
 constexpr float kCommandDelays[] = {100.0f, 70.0f, 50.0f, 33.0f, 20.0f, 13.0f, 8.0f, 5.0f, 3.0f, 1.0f, 1.0f, 1.0f};
@@ -85,7 +86,7 @@ int32_t MoveKindForOrder(int32_t order)
     }
 }
 
-int32_t OrderLineStyle(int32_t moveKind, bool ownSide, bool vehicle)
+int32_t OrderLineStyle(int32_t moveKind, bool plotting, bool vehicle)
 {
     if (vehicle) {
         if (moveKind == kMoveMove)
@@ -95,19 +96,17 @@ int32_t OrderLineStyle(int32_t moveKind, bool ownSide, bool vehicle)
         else if (moveKind == kMoveFast)
             moveKind = 5;
     }
-    const int32_t* styles = ownSide ? kOwnSideStyles : kOtherSideStyles;
-    const int32_t count = ownSide ? static_cast<int32_t>(std::size(kOwnSideStyles))
-                                  : static_cast<int32_t>(std::size(kOtherSideStyles));
+    const int32_t* styles = plotting ? kPlottingStyles : kPlacedStyles;
     int32_t i = moveKind - kFirstStyledKind;
     // A kind past the table draws as an ordinary move.
-    if (i < 0 || i >= count)
+    if (i < 0 || i >= static_cast<int32_t>(std::size(kPlacedStyles)))
         i = kMoveMove - kFirstStyledKind;
     return styles[i];
 }
 
-void SelectOrderLineStyle(int32_t moveKind, bool ownSide, bool vehicle)
+void SelectOrderLineStyle(int32_t moveKind, bool plotting, bool vehicle)
 {
-    GetUnitViewHooks().SelectLineStyle(OrderLineStyle(moveKind, ownSide, vehicle));
+    GetUnitViewHooks().SelectLineStyle(OrderLineStyle(moveKind, plotting, vehicle));
 }
 
 // --- Orders

@@ -5,8 +5,8 @@
 // order that is not a movement plots a fast move.
 int32_t MoveKindForOrder(int32_t order);
 
-// The line style of a plotted path segment of a movement kind, on the
-// viewer's own side or the other side.
-int32_t OrderLineStyle(int32_t moveKind, bool ownSide, bool vehicle);
-// Selects that style for the next segment the view draws.
-void SelectOrderLineStyle(int32_t moveKind, bool ownSide, bool vehicle);
+// The ribbon style of a path leg of a movement kind: of the leg being
+// plotted, or of a leg already placed.
+int32_t OrderLineStyle(int32_t moveKind, bool plotting, bool vehicle);
+// Selects that style for the next leg the view draws.
+void SelectOrderLineStyle(int32_t moveKind, bool plotting, bool vehicle);

@@ -393,19 +393,24 @@ class UnitViewHooks {
 public:
     virtual ~UnitViewHooks() = default;
 
-    // A text label anchored over a world point, in a colour style.
-    virtual void DrawAnchoredLabel(const PString& text, float x, float y, float z, int32_t style)
+    // One or two label lines over a world point, the second under the
+    // first; each kind a colour: 0 red, 1 orange, 2 yellow, 3 white. An
+    // empty first line gives its place (and keeps its kind) to the second.
+    virtual void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind,
+                                   const PString* second, int32_t secondKind)
     {
-        (void)text, (void)x, (void)y, (void)z, (void)style;
+        (void)x, (void)y, (void)z, (void)first, (void)firstKind, (void)second, (void)secondKind;
     }
     virtual void ExecuteUnitOrder(int32_t order, int32_t flag) { (void)order, (void)flag; }
     virtual void OpenFloorChoiceMenu(Unit& unit) { (void)unit; }
+    // The ribbon style 0..31 of the ground lines drawn next.
     virtual void SelectLineStyle(int32_t style) { (void)style; }
-    // A line over the ground between two points, in the selected style.
-    virtual void DrawGroundLine(float x1, float y1, float z1, float x2, float y2, float z2, int32_t flags,
-                                int32_t extra)
+    // A ridge that follows the ground between two points: in the selected
+    // style when textured, else in the renderer's colour; wide lines are
+    // twice as broad.
+    virtual void DrawGroundLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2, float z2)
     {
-        (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2, (void)flags, (void)extra;
+        (void)textured, (void)wide, (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2;
     }
     // A victory flag at the point as an objective point of that kind would
     // show it: 1 large, 0 small.

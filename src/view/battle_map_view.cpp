@@ -34,6 +34,7 @@ void BattleMapView::CreateBattleView()
     pane->SetTimerInterval(0);
     viewPane_ = pane;
     ownsViewPane_ = true;
+    LoadViewTextures();
     if (battle_.controller != nullptr && battle_.controller->linkType == kLinkNetwork)
         CreateChatLine(*pane);
     // Each battle of an operation starts looking at the player's own force.

@@ -3,6 +3,7 @@
 // and the order code share while the map is shown. The map keeps what is
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/rect.h"
@@ -34,6 +35,17 @@ struct ViewCursor {
     // The band's fixed corner.
     int32_t bandAnchorX = 0, bandAnchorY = 0;
 };
+
+// One straight piece of a ground line, ends at the heights reached.
+struct GroundLinePiece {
+    float x1, y1, z1, x2, y2, z2;
+};
+// The pieces of a line between two points that keeps the clearance over
+// the ground: both ends raised by raise; where a sample (every 5 units)
+// comes within the clearance the line bends up there, raise over the
+// ground, and goes on from there. At most 3000 samples.
+std::vector<GroundLinePiece> PlanGroundLine(float x1, float y1, float z1, float x2, float y2, float z2, float raise,
+                                            float clearance, const std::function<float(float, float)>& groundHeight);
 
 // How a unit stands to the selected group.
 enum GroupMark : int32_t {
@@ -110,6 +122,19 @@ public:
     // --- The 3D scene of one frame, into the view pane. In a pick pass the
     // units and features drawn report themselves to the renderer's picking.
     virtual void DrawBattleScene();
+
+    // --- Lines over the ground and labels over the scene
+    // The command-line ribbons' picture and the roadblocks' barricade, in
+    // the map's single textures.
+    void LoadViewTextures();
+    // Style 0..31, a band of the command-line picture.
+    void SelectLineStyle(int32_t style);
+    void DrawGroundLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2, float z2);
+    // A label pair over the world point, on the view pane.
+    void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind, const PString* second,
+                           int32_t secondKind);
+    float LineStyleTop() const { return lineStyleTop_; }
+    float LineStyleBottom() const { return lineStyleBottom_; }
 
     // --- Orders, reached from the view's mouse and the battle's keys
     // The menu of the selected unit (keepWaypoint: of its selected
@@ -230,6 +255,10 @@ private:
     int32_t dirtyMarks_ = 0;
     float eyeZ_ = 1.0f;
     float fieldOfView_ = 50.0f;
+
+    // The v range of the line style in the command-line picture.
+    float lineStyleTop_ = 0.0f;
+    float lineStyleBottom_ = 0.0f;
 
     // The mouse's state.
     ViewCursor cursor_;

@@ -160,26 +160,26 @@ TEST(OrderTables, LineStyles)
 {
     const struct {
         int32_t kind;
-        bool own;
+        bool plotting;
         bool vehicle;
         int32_t style;
     } cases[] = {
-        // Own side, every kind of the table.
+        // The leg being plotted, every kind of the table.
         {-1, true, false, 0}, {0, true, false, 14}, {1, true, false, 1}, {2, true, false, 2},
         {3, true, false, 3},  {4, true, false, 2},  {5, true, false, 4}, {6, true, false, 14},
-        {7, true, false, 5},  {8, true, false, 6},  {9, true, false, 12}, {10, true, false, 7},
-        // The other side.
+        {7, true, false, 5},  {8, true, false, 6},  {9, true, false, 12},
+        // Placed legs.
         {-1, false, false, 7}, {1, false, false, 8}, {3, false, false, 28}, {5, false, false, 10},
         {7, false, false, 11}, {9, false, false, 12},
         // Past either table: an ordinary move.
-        {10, false, false, 8}, {11, true, false, 1}, {-2, false, false, 8},
+        {10, false, false, 8}, {10, true, false, 1}, {-2, false, false, 8},
         // Vehicles: move, hunt and fast draw as kinds 4, 3 and 5.
-        {1, true, true, 2}, {2, true, true, 3}, {3, true, true, 4}, {3, false, true, 10},
-        {-1, true, true, 0}, {9, false, true, 12},
+        {1, true, true, 2}, {2, true, true, 3}, {3, true, true, 4}, {1, false, true, 9},
+        {2, false, true, 28}, {3, false, true, 10}, {-1, true, true, 0}, {9, false, true, 12},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OrderLineStyle(c.kind, c.own, c.vehicle), c.style)
-            << "kind " << c.kind << (c.own ? " own" : " other") << (c.vehicle ? " vehicle" : "");
+        EXPECT_EQ(OrderLineStyle(c.kind, c.plotting, c.vehicle), c.style)
+            << "kind " << c.kind << (c.plotting ? " plotting" : " placed") << (c.vehicle ? " vehicle" : "");
 
     OrderViewHooks view;
     SelectOrderLineStyle(3, false, false);

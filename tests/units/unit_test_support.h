@@ -303,10 +303,15 @@ public:
     RecordingViewHooks() { SetUnitViewHooks(this); }
     ~RecordingViewHooks() override { SetUnitViewHooks(nullptr); }
 
-    void DrawAnchoredLabel(const PString& text, float lx, float ly, float lz, int32_t style) override
+    // One entry per label pair: "first [kind]", then " + second [kind]".
+    void DrawAnchoredLabel(float lx, float ly, float lz, const PString* first, int32_t firstKind, const PString* second,
+                           int32_t secondKind) override
     {
         (void)lx, (void)ly, (void)lz;
-        labels.push_back(std::string(text.View()) + " [" + std::to_string(style) + "]");
+        std::string pair = std::string(first->View()) + " [" + std::to_string(firstKind) + "]";
+        if (second != nullptr && second->Length() > 0)
+            pair += " + " + std::string(second->View()) + " [" + std::to_string(secondKind) + "]";
+        labels.push_back(pair);
     }
 
     std::vector<std::string> labels;

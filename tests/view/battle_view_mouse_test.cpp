@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/map_graphics.h"
 #include "render/render_fixture.h"
 #include "view/battle_view_pane.h"
 #include "view/view_test_support.h"
@@ -429,6 +430,27 @@ TEST_F(BattleViewMouseTest, AForgottenUnitLeavesNoReference)
     EXPECT_EQ(map->PickedUnit(), nullptr);
     EXPECT_FALSE(map->HasGroupMark(*a));
     EXPECT_TRUE(map->HasGroupMark(*b));
+}
+
+// The command lines and the roadblocks draw from the map's single textures,
+// which the view fills when it is made.
+TEST_F(BattleViewMouseTest, TheViewLoadsTheLinePicturesAndTheRoadblock)
+{
+    MapTextureSlots& textures = battle->map->Textures();
+    textures.Set(MapTextureGroup::kSingles, MapTextureSlots::kCommandLineSingle, nullptr);
+    textures.Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, nullptr);
+    map->LoadViewTextures();
+    const MapTexture lines = textures.Get(MapTextureGroup::kSingles, MapTextureSlots::kCommandLineSingle);
+    const MapTexture roadblock = textures.Get(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(roadblock, nullptr);
+    EXPECT_EQ(lines->Number(), 2020);
+    EXPECT_EQ(roadblock->Number(), 1216);
+
+    map->SelectLineStyle(28);
+    EXPECT_EQ(gRenderer->BoundPicture(), lines);
+    EXPECT_FLOAT_EQ(map->LineStyleTop(), 28.0f / 32.0f + 0.001f);
+    EXPECT_FLOAT_EQ(map->LineStyleBottom(), 29.0f / 32.0f - 0.001f);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ void Infantry::DrawCommandLine(Unit* to)
         return;
     UnitViewHooks& view = GetUnitViewHooks();
     view.SelectLineStyle(style);
-    view.DrawGroundLine(x, y, Elevation(), other->x, other->y, other->Elevation(), 1, 0);
+    view.DrawGroundLine(true, false, x, y, Elevation(), other->x, other->y, other->Elevation());
 }
 
 void Infantry::DrawCommandLinks()

@@ -28,11 +28,15 @@ constexpr int32_t kLabelNoAmmunition = 1141;
 constexpr int32_t kLabelLowAmmunition = 1142;
 constexpr float kHeavyGunCalibre = 60.0f;
 
-void DrawLabel(Unit& unit, int32_t text, int32_t style)
+// The state line over the weapon line; either may be missing (text 0).
+void DrawLabels(Unit& unit, int32_t stateText, int32_t stateKind, int32_t weaponText, int32_t weaponKind)
 {
-    PString63 label;
-    label.AppendResourceString(text);
-    GetUnitViewHooks().DrawAnchoredLabel(label, unit.x, unit.y, unit.Elevation(), style);
+    PString63 state, weapon;
+    if (stateText != 0)
+        state.AppendResourceString(stateText);
+    if (weaponText != 0)
+        weapon.AppendResourceString(weaponText);
+    GetUnitViewHooks().DrawAnchoredLabel(unit.x, unit.y, unit.Elevation(), &state, stateKind, &weapon, weaponKind);
 }
 
 }  // namespace
@@ -109,34 +113,45 @@ void Infantry::DrawStatusLabels()
         const bool crewedGun = type != nullptr && (type->figureWeaponKind[0] == 7 || type->figureWeaponKind[0] == 8);
         const bool showsFigures = VisibleFigureCount() > 0;
         if (SpotLevelForViewer(false) > kSpotSeen && (showsFigures || crewedGun))
-            DrawLabel(*this, knockedOut || showsFigures ? kLabelEliminated : kLabelAbandoned, 0);
+            DrawLabels(*this, knockedOut || showsFigures ? kLabelEliminated : kLabelAbandoned, 0, 0, 0);
         return;
     }
     if (!IsOwnUnitOf(SideIndexFromLocal(GetUnitServices().LocalSide())))
         return;
+    int32_t state = 0, stateKind = 0;
     const int32_t morale = MoraleLevel();
     if (morale >= kMoraleShaken) {
-        // Routed, broken, panicked: style 0; pinned 1; shaken 2.
-        const int32_t style = morale >= kMoralePanicked ? 0 : (morale == kMoralePinned ? 1 : 2);
-        DrawLabel(*this, kLabelRouted + (kMoraleRouted - morale), style);
+        // Routed, broken, panicked: red; pinned orange; shaken yellow.
+        state = kLabelRouted + (kMoraleRouted - morale);
+        stateKind = morale >= kMoralePanicked ? 0 : (morale == kMoralePinned ? 1 : 2);
     }
-    if (aimTime == kCannotFire && !IsArtilleryObserver()) {
-        DrawLabel(*this, kLabelJammed, 1);
-        return;
-    }
+    int32_t weapon = 0, weaponKind = 0;
     int32_t a = 0;
     for (int32_t k = 0; k < 4; ++k)
         a += ammunition[k];
     const InfantryType* type = Type();
     const int32_t load = type != nullptr ? type->ammunitionLoad : 0;
-    if (HasWeapon(0)) {
+    if (aimTime == kCannotFire && !IsArtilleryObserver()) {
+        weapon = kLabelJammed;
+        weaponKind = 1;
+    } else if (HasWeapon(0)) {
         if (a == 0)
-            DrawLabel(*this, kLabelNoAmmunition, 0);
-        else if (a <= load / 4)
-            DrawLabel(*this, kLabelLowAmmunition, 2);
+            weapon = kLabelNoAmmunition;
+        else if (a <= load / 4) {
+            weapon = kLabelLowAmmunition;
+            weaponKind = 2;
+        }
     } else if (a == 0) {
-        DrawLabel(*this, kLabelLowAmmunition, 1);
+        weapon = kLabelLowAmmunition;
+        weaponKind = 1;
     }
+    if (state == 0 && weapon == 0)
+        return;
+    // A lone weapon line takes the first line, in its own colour.
+    if (state == 0)
+        DrawLabels(*this, weapon, weaponKind, 0, 0);
+    else
+        DrawLabels(*this, state, stateKind, weapon, weaponKind);
 }
 
 float Infantry::EstimateValue(bool useFreshCopy, Unit* temporary)
