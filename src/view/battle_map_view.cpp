@@ -45,6 +45,7 @@ void BattleMapView::CreateBattleView()
 
 void BattleMapView::DestroyBattleView()
 {
+    ForgetMenuInViewPane();
     chatLine_ = nullptr;
     if (ownsViewPane_)
         DeleteAndNull(viewPane_);
@@ -56,6 +57,7 @@ void BattleMapView::ViewPaneDeleted(Pane& pane)
 {
     if (viewPane_ != &pane)
         return;
+    ForgetMenuInViewPane();
     viewPane_ = nullptr;
     ownsViewPane_ = false;
     chatLine_ = nullptr;

@@ -3,13 +3,17 @@
 // and the order code share while the map is shown. The map keeps what is
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
+#include <memory>
 
+#include "view/orders_view.h"
 #include "view/view_texts.h"
 
 class Battle;
 class BattleMap;
 class ChatLine;
 class GameController;
+class ObjectivePoint;
+class OrdersMenu;
 class Pane;
 class PString;
 class Unit;
@@ -86,21 +90,55 @@ public:
     virtual void DrawBattleScene();
 
     // --- Orders, reached from the view's mouse and the battle's keys
-    // The menu of the selected unit (keepWaypoint: of its selected
-    // waypoint), at the cursor.
-    void OpenOrdersMenu(bool keepWaypoint);
+    // Opens the menu of the selected unit at the drag point, or closes the
+    // open one. forUnit: the menu is the unit's even while one of its
+    // waypoints is selected (the mouse's way; the keys keep the waypoint).
+    void OpenOrdersMenu(bool forUnit);
+    // The questions of a new target's main gun and of a building's floor,
+    // at the cursor point.
     void OpenYesNoMenu(Unit& vehicle);
     void OpenFloorChoiceMenu(Unit& infantry);
+    // The open menu goes (deferred while input is dispatched); its pointer
+    // is cleared at once.
+    void CloseOrdersMenu();
+    OrdersMenu* OpenMenu() const { return ordersMenu_; }
+    // A chosen row's order, handed to the open menu.
+    void ChooseOrdersMenuRow(int32_t order);
+    // Opens the unit's menu when none is open and presses the key's row; a
+    // key without a row beeps and closes the menu.
+    void SendKeyToOrdersMenu(uint8_t key);
     void ExecuteUnitOrder(int32_t order, bool forWaypoint);
     void BeginCommandMode(int32_t mode);
-    void PlotWaypointAtCursor(bool finish);
+    // True once the path ends with a facing waypoint. last: the release that
+    // ends plotting.
+    bool PlotWaypointAtCursor(bool last);
     void FinishTargeting();
-    void ApplySetupPointAtCursor(bool placement);
-    void MarkNearestObjective();
+    // True when the unit was placed or turned.
+    bool ApplySetupPointAtCursor(bool placement);
+    // The objective point now active; null without any.
+    ObjectivePoint* MarkNearestObjective();
+    // The unit is going: no menu or cursor keeps it.
+    void ForgetOrdersUnit(Unit& unit);
     // The lines that follow the cursor in the command modes.
     void DrawAimingLine(bool targeting);
     void DrawMoveLine(bool plotting);
     void DrawSetupLine(bool placement);
+
+    // Where the command lines are drawn: the view's own, or the caller's
+    // (null gives the view's back).
+    CommandLineCanvas& LineCanvas();
+    void SetLineCanvas(CommandLineCanvas* canvas) { lineCanvas_ = canvas; }
+
+    // What the order code keeps between the steps of an order.
+    int32_t pendingMoveOrder = 0;
+    bool pendingSmokeTarget = false;
+    bool skipSetupFacing = false;
+    // The cursor and the command line, as the view's mouse leaves them.
+    Unit* hoveredUnit = nullptr;
+    float cursorX = 0.0f, cursorY = 0.0f, cursorZ = 0.0f;
+    int32_t cursorScreenX = 0, cursorScreenY = 0;
+    int32_t dragScreenX = 0, dragScreenY = 0;
+    float lineStartX = 0.0f, lineStartY = 0.0f, lineStartZ = 0.0f;
 
     // The scene is built again at the next frame.
     void MarkViewDirty() { ++dirtyMarks_; }
@@ -159,6 +197,8 @@ private:
     bool RotatesInPlace() const;
     void ResetCameraStep();
     void Redraw();
+    // The view pane is going: a menu inside it goes with it.
+    void ForgetMenuInViewPane();
 
     Battle& battle_;
     BattleMap& map_;
@@ -175,4 +215,8 @@ private:
     int32_t dirtyMarks_ = 0;
     float eyeZ_ = 1.0f;
     float fieldOfView_ = 50.0f;
+    // The one open orders menu; owned.
+    OrdersMenu* ordersMenu_ = nullptr;
+    CommandLineCanvas* lineCanvas_ = nullptr;
+    std::unique_ptr<CommandLineCanvas> viewLineCanvas_;
 };
