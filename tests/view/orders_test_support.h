@@ -14,6 +14,7 @@
 #include "units/fortification.h"
 #include "units/unit_enums.h"
 #include "units/unit_factory.h"
+#include "units/unit_orders.h"
 #include "units/vehicle/vehicle.h"
 #include "view/battle_map_view.h"
 #include "view/orders_menu.h"
@@ -45,6 +46,7 @@ protected:
         controller->localSide = 1;
         battle = &NewBattle();
         battle->setupPhase = false;
+        PrepareMap();
         mapView = view.For(*battle);
         pane = new Pane;
         pane->Init(nullptr, 0, 0, 640, 390);
@@ -55,6 +57,8 @@ protected:
         mapView->CloseOrdersMenu();
         ViewScreenTest::TearDown();
     }
+    // Before the view of the map is made.
+    virtual void PrepareMap() {}
     Vehicle* AddVehicle(int32_t type, int32_t force)
     {
         auto* unit = dynamic_cast<Vehicle*>(CreateUnitOfKind(kUnitKindVehicle, type, force, 2));
