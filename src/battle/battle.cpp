@@ -92,6 +92,7 @@ Battle::~Battle()
         for (Picture*& picture : battlePictures)
             DeleteAndNull(picture);
     }
+    ReleaseOrderPictures();
     FreeBattle();
     if (gBattle == this)
         gBattle = nullptr;

@@ -108,6 +108,9 @@ public:
     // --- Commands and keys (battle_commands.cpp)
     // An order chosen from the orders menu for the selected unit or group.
     void IssueMenuOrder(int32_t order);
+    // The orders menus' pictures, loaded again; released with the others.
+    void LoadOrderPictures();
+    void ReleaseOrderPictures();
     // The selected unit's finished order, repeated by the group's members.
     void ApplyOrderToGroup();
     void SelectNextUnit(bool forward);
@@ -336,6 +339,11 @@ public:
     ProgressBar* progressBar = nullptr;
     Picture* resultsPicture = nullptr;
     Picture* battlePictures[4] = {};
+    // The orders menus' headers and markers, and their row labels.
+    static constexpr int32_t kOrderHeaderPictures = 7;
+    static constexpr int32_t kOrderRowPictures = 35;
+    Picture* orderHeaderPictures[kOrderHeaderPictures] = {};
+    Picture* orderRowPictures[kOrderRowPictures] = {};
     int32_t season = 2;
     int32_t timeOfDay = 0;
     int32_t weather = 0;

@@ -133,6 +133,7 @@ bool Battle::LoadGraphicsNow(bool reload)
             battlePictures[i] = new Picture;
             battlePictures[i]->Load(1, kBattlePictureFirst + i, 0);
         }
+        LoadOrderPictures();
         ForEachUnitAndGroupUnit([](Unit& unit) {
             NetIdle();
             unit.LoadTextures();
@@ -155,6 +156,29 @@ bool Battle::LoadGraphicsNow(bool reload)
     return true;
 }
 
+void Battle::LoadOrderPictures()
+{
+    constexpr int32_t kFirstHeader = 1680;
+    constexpr int32_t kFirstRow = 1600;
+    ReleaseOrderPictures();
+    for (int32_t i = 0; i < kOrderHeaderPictures; ++i) {
+        orderHeaderPictures[i] = new Picture;
+        orderHeaderPictures[i]->Load(1, kFirstHeader + i, 0);
+    }
+    for (int32_t i = 0; i < kOrderRowPictures; ++i) {
+        orderRowPictures[i] = new Picture;
+        orderRowPictures[i]->Load(1, kFirstRow + i, 0);
+    }
+}
+
+void Battle::ReleaseOrderPictures()
+{
+    for (Picture*& picture : orderHeaderPictures)
+        DeleteAndNull(picture);
+    for (Picture*& picture : orderRowPictures)
+        DeleteAndNull(picture);
+}
+
 void Battle::LoadGraphics(int32_t flag)
 {
     LoadGraphicsNow(flag != 0);
@@ -164,6 +188,7 @@ void Battle::ReleaseGraphics()
 {
     for (Picture*& picture : battlePictures)
         DeleteAndNull(picture);
+    ReleaseOrderPictures();
     if (map != nullptr)
         map->ReleaseGraphics();
     ForEachUnitAndGroupUnit([](Unit& unit) { unit.ReleaseTextures(); });

@@ -315,6 +315,12 @@ bool BattleUnitServices::InSetupPhase()
     return b != nullptr && b->setupPhase;
 }
 
+void BattleUnitServices::AskMainGunQuestion(Unit& vehicle)
+{
+    if (B() != nullptr)
+        GetBattleView().AskMainGunQuestion(vehicle);
+}
+
 int32_t BattleUnitServices::AttackerSide()
 {
     Battle* b = B();

@@ -52,6 +52,7 @@ public:
     bool IsOnExitEdge(const Unit& unit) override;
     int32_t ExitEdge(SideIndex side) override;
     void UpdateCommandLinks() override;
+    void AskMainGunQuestion(Unit& vehicle) override;
     void CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2, std::vector<MapCircle>& out) override;
     int32_t AttackerHomeEdge() override;
 

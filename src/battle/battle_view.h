@@ -124,6 +124,9 @@ public:
         (void)unit;
         return false;
     }
+    // Whether the vehicle's main gun is to be used on its new target; the
+    // answer comes back through Vehicle::SetMainGunFlag.
+    virtual void AskMainGunQuestion(Unit& vehicle) { (void)vehicle; }
 
     // --- Information sheet and key help
     virtual void ToggleInfoSheet() {}

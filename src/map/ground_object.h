@@ -52,6 +52,15 @@ protected:
 // foxholes are then not found.
 extern bool gHideUnrevealedGroundObjects;
 
+// Sets the flag for one search and clears it however the search ends.
+class ScopedHiddenGroundObjects {
+public:
+    ScopedHiddenGroundObjects() { gHideUnrevealedGroundObjects = true; }
+    ~ScopedHiddenGroundObjects() { gHideUnrevealedGroundObjects = false; }
+    ScopedHiddenGroundObjects(const ScopedHiddenGroundObjects&) = delete;
+    ScopedHiddenGroundObjects& operator=(const ScopedHiddenGroundObjects&) = delete;
+};
+
 // How near the enemy must come to see a hidden foxhole: less in trees and
 // woods, less at dusk (light 1) and at night (2).
 float FoxholeRevealRadius(int32_t terrainType, int32_t lightCondition);

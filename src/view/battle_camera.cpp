@@ -239,6 +239,7 @@ void BattleMapView::ForgetUnit(Unit& unit)
     SetGroupMark(unit, kNotInGroup);
     if (infoSheet_ != nullptr && infoSheet_->ShownUnit() == &unit)
         CloseInfoSheet();
+    ForgetOrdersUnit(unit);
 }
 
 bool BattleMapView::ScrollAtEdges(int32_t h, int32_t v, bool shift)

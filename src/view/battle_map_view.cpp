@@ -46,6 +46,7 @@ void BattleMapView::CreateBattleView()
 
 void BattleMapView::DestroyBattleView()
 {
+    ForgetMenuInViewPane();
     chatLine_ = nullptr;
     if (ownsViewPane_)
         DeleteAndNull(viewPane_);
@@ -57,6 +58,7 @@ void BattleMapView::ViewPaneDeleted(Pane& pane)
 {
     if (viewPane_ != &pane)
         return;
+    ForgetMenuInViewPane();
     viewPane_ = nullptr;
     ownsViewPane_ = false;
     chatLine_ = nullptr;

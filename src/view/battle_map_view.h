@@ -4,9 +4,11 @@
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/rect.h"
+#include "view/orders_view.h"
 #include "view/view_texts.h"
 
 class Battle;
@@ -14,6 +16,8 @@ class BattleMap;
 class ChatLine;
 class GameController;
 class MapFeature;
+class ObjectivePoint;
+class OrdersMenu;
 class Pane;
 class PString;
 class Unit;
@@ -137,21 +141,49 @@ public:
     float LineStyleBottom() const { return lineStyleBottom_; }
 
     // --- Orders, reached from the view's mouse and the battle's keys
-    // The menu of the selected unit (keepWaypoint: of its selected
-    // waypoint), at the cursor.
-    void OpenOrdersMenu(bool keepWaypoint);
+    // Opens the menu of the selected unit at the drag point, or closes the
+    // open one. forUnit: the menu is the unit's even while one of its
+    // waypoints is selected (the mouse's way; the keys keep the waypoint).
+    void OpenOrdersMenu(bool forUnit);
+    // The questions of a new target's main gun and of a building's floor,
+    // at the cursor point.
     void OpenYesNoMenu(Unit& vehicle);
     void OpenFloorChoiceMenu(Unit& infantry);
+    // The open menu goes (deferred while input is dispatched); its pointer
+    // is cleared at once.
+    void CloseOrdersMenu();
+    OrdersMenu* OpenMenu() const { return ordersMenu_; }
+    // A chosen row's order, handed to the open menu.
+    void ChooseOrdersMenuRow(int32_t order);
+    // Opens the unit's menu when none is open and presses the key's row; a
+    // key without a row beeps and closes the menu.
+    void SendKeyToOrdersMenu(uint8_t key);
     void ExecuteUnitOrder(int32_t order, bool forWaypoint);
     void BeginCommandMode(int32_t mode);
-    void PlotWaypointAtCursor(bool finish);
+    // True once the path ends with a facing waypoint. last: the release that
+    // ends plotting.
+    bool PlotWaypointAtCursor(bool last);
     void FinishTargeting();
-    void ApplySetupPointAtCursor(bool placement);
-    void MarkNearestObjective();
+    // True when the unit was placed or turned.
+    bool ApplySetupPointAtCursor(bool placement);
+    // The objective point now active; null without any.
+    ObjectivePoint* MarkNearestObjective();
+    // The unit is going: no menu or cursor keeps it.
+    void ForgetOrdersUnit(Unit& unit);
     // The lines that follow the cursor in the command modes.
     void DrawAimingLine(bool targeting);
     void DrawMoveLine(bool plotting);
     void DrawSetupLine(bool placement);
+
+    // Where the command lines are drawn: the view's own, or the caller's
+    // (null gives the view's back).
+    CommandLineCanvas& LineCanvas();
+    void SetLineCanvas(CommandLineCanvas* canvas) { lineCanvas_ = canvas; }
+
+    // What the order code keeps between the steps of an order.
+    int32_t pendingMoveOrder = 0;
+    bool pendingSmokeTarget = false;
+    bool skipSetupFacing = false;
 
     // The scene is built again at the next frame.
     void MarkViewDirty() { ++dirtyMarks_; }
@@ -239,6 +271,8 @@ private:
     bool RotatesInPlace() const;
     void ResetCameraStep();
     void Redraw();
+    // The view pane is going: a menu inside it goes with it.
+    void ForgetMenuInViewPane();
 
     Battle& battle_;
     BattleMap& map_;
@@ -272,4 +306,8 @@ private:
         int32_t mark;
     };
     std::vector<Marked> groupMarks_;
+    // The one open orders menu; owned.
+    OrdersMenu* ordersMenu_ = nullptr;
+    CommandLineCanvas* lineCanvas_ = nullptr;
+    std::unique_ptr<CommandLineCanvas> viewLineCanvas_;
 };

@@ -1,7 +1,5 @@
 // The battle view's mouse: picking through the renderer, selection of units
 // and groups, camera jumps, bands, and the steps of the command modes.
-#include <type_traits>
-
 #include "battle/battle.h"
 #include "battle/battle_data.h"
 #include "battle/battle_view.h"
@@ -21,19 +19,6 @@ namespace {
 
 // A building's upper floor stands this high over the ground.
 constexpr float kUpperFloorHeight = 6.0f;
-
-// What an order operation reports about its outcome; false from one that
-// reports nothing.
-template <class Call>
-bool Reported(Call call)
-{
-    if constexpr (std::is_void_v<decltype(call())>) {
-        call();
-        return false;
-    } else {
-        return static_cast<bool>(call());
-    }
-}
 
 int32_t ScreenModeOf(const Battle& battle)
 {
@@ -332,7 +317,7 @@ void BattleViewPane::RightMouseDown(int32_t x, int32_t y)
     case kScreenModePlotMove:
         if (view_.HoveredUnit() == nullptr && !battle.groupOrderPending) {
             // An intermediate waypoint; a facing one ends the order.
-            if (Reported([&] { return view_.PlotWaypointAtCursor(false); })) {
+            if (view_.PlotWaypointAtCursor(false)) {
                 if (gApplication != nullptr)
                     gApplication->ReleaseMouseCapture();
                 SetScreenMode(battle, kScreenModeOrders);
@@ -373,7 +358,7 @@ void BattleViewPane::MouseUp(int32_t x, int32_t y, bool rightButton)
         battle.selectedWaypoint = -1;
         break;
     case kScreenModeSetupPlace:
-        placed = Reported([&] { return view_.ApplySetupPointAtCursor(true); });
+        placed = view_.ApplySetupPointAtCursor(true);
         break;
     case kScreenModeSetupFace:
         view_.ApplySetupPointAtCursor(false);

@@ -68,6 +68,18 @@ public:
     bool HasChatLine() override;
     void ShowChatLine() override;
 
+    // --- Orders menus, order execution and the group
+    bool HasOpenOrdersMenu() override;
+    void OpenOrdersMenu(Unit& unit) override;
+    void ChooseOrdersMenuRow(int32_t command) override;
+    void DeleteOrdersMenu() override;
+    void SendKeyToOrdersMenu(uint8_t key) override;
+    void ClearPendingSmokeTarget() override;
+    bool HasGroupMark(const Unit& unit) override;
+    void AskMainGunQuestion(Unit& vehicle) override;
+    void ExecuteUnitOrder(int32_t order, int32_t forWaypoint) override;
+    void OpenFloorChoiceMenu(Unit& unit) override;
+
 protected:
     // Tests make their own, to set the frame rate and the screen.
     virtual std::unique_ptr<BattleMapView> MakeMapView(Battle& battle, BattleMap& map);
