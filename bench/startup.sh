@@ -20,10 +20,7 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_program_folder "$build/game/varnholt" "$work/game"
-# A zero, the accepted display record, the options at their defaults (sound
-# and the title music on).
-hex="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
-printf '%b' "$(echo "$hex" | sed 's/../\\x&/g')" >"$work/game/$prefs_name"
+write_accepted_prefs "$work/game/$prefs_name"
 
 watch="$build/bench/bench_startup_watch"
 # One start first: the folders it makes and the files it reads are then in

@@ -39,3 +39,12 @@ accepted_display_record() {
   local i
   for i in $(seq 0 63); do display_field "$i" || printf 00; done
 }
+
+# write_accepted_prefs FILE: the preferences file of a game whose display
+# test was accepted on a 1024 by 768 display, the options at their defaults
+# (sound and the title music on): the game starts straight at the main menu.
+write_accepted_prefs() {
+  local hex
+  hex="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
+  printf '%b' "$(echo "$hex" | sed 's/../\\x&/g')" >"$1"
+}
