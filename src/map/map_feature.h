@@ -38,6 +38,8 @@ public:
     void StampJoins(BattleMap& map) const;
     // An explosion near the feature.
     void TakeBlast(BattleMap& map, float power, float x, float y);
+    // The model of one 3D frame, when its view block is visible.
+    void Draw(BattleMap& map);
 
     float DamageCapacity() const;
     float DamageFraction() const { return damage / DamageCapacity(); }
@@ -63,6 +65,12 @@ public:
 
 private:
     MapFeature(const MapFeature& other);
+    void DrawBridge(const BattleMap& map) const;
+    void DrawRubble(const BattleMap& map) const;
+    void DrawLowBuilding(bool translucent, bool cutAway, bool roof) const;
+    void DrawTallBuilding(bool translucent, bool cutAway, bool roof) const;
+    void DrawBigBuilding(bool translucent, bool cutAway, bool roof) const;
+    void DrawInterior(float wallTop, bool ceiling) const;
 };
 
 // The state of one feature as the map stream stores it.

@@ -26,7 +26,7 @@ enum class MapTextureGroup : int32_t {
 // texture loading fills most slots; the units ask for theirs on demand.
 class MapTextureSlots {
 public:
-    static constexpr int32_t kGroupSizes[] = {103, 6, 8, 15, 12, 20, 26, 12, 4, 10, 3, 18, 2};
+    static constexpr int32_t kGroupSizes[] = {121, 6, 8, 15, 12, 20, 26, 12, 4, 10, 3, 18, 2};
     static constexpr int32_t kCount = [] {
         int32_t n = 0;
         for (int32_t size : kGroupSizes)

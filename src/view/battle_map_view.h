@@ -3,11 +3,13 @@
 // and the order code share while the map is shown. The map keeps what is
 // stored with it (the two cameras); the rest lives here, as long as the map.
 #include <cstdint>
+#include <memory>
 
 #include "view/view_texts.h"
 
 class Battle;
 class BattleMap;
+class BattleScene;
 class ChatLine;
 class GameController;
 class Pane;
@@ -84,6 +86,13 @@ public:
     // --- The 3D scene of one frame, into the view pane. In a pick pass the
     // units and features drawn report themselves to the renderer's picking.
     virtual void DrawBattleScene();
+    // The scene's own state and layers (battle_scene.h); made on first use.
+    BattleScene& Scene();
+    void SetUpFrameView();
+    void UpdateViewBlocks();
+    // Every texture of the battle's scene; chooseVariants goes on to the
+    // map features.
+    void LoadTextures(bool chooseVariants);
 
     // --- Orders, reached from the view's mouse and the battle's keys
     // The menu of the selected unit (keepWaypoint: of its selected
@@ -153,6 +162,12 @@ protected:
     virtual int32_t ScreenWidthPixels() const;
 
 private:
+    friend class BattleScene;
+    struct SceneDeleter {
+        void operator()(BattleScene* scene) const;
+    };
+    std::unique_ptr<BattleScene, SceneDeleter> scene_;
+
     GameController* Controller() const;
     // The zoom factor, 1 to 8, and the rotate-in-place option.
     int32_t ZoomFactor() const;

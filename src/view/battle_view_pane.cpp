@@ -64,7 +64,10 @@ BattleViewPane::~BattleViewPane()
 
 void BattleViewPane::Draw()
 {
-    Pane::Draw();
+    if (view_.SceneState() == 2)
+        view_.DrawBattleScene();
+    else
+        Pane::Draw();
     // The texts go over the scene, and only while the battle may be seen.
     if (view_.SceneState() < 2 || gApplication == nullptr)
         return;

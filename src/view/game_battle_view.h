@@ -41,6 +41,15 @@ public:
     float DetailFactorAt(float x, float y) override;
     float ProjectedScaleAt(float x, float y, float z) override;
 
+    // --- The 3D scene's answers (scene_answers.cpp)
+    void LoadMapTextures(Battle& battle, bool reload) override;
+    MapTexture LoadTexture(int32_t picture) override;
+    MapTexture LoadDetailedTexture(int32_t picture) override;
+    void ReleaseTexture(MapTexture texture) override;
+    void DrawEffects(Battle& battle) override;
+    void DrawObjectiveFlag(float x, float y, int32_t kind) override;
+    bool EyeOfLastFrame(float& x, float& y, float& z) override;
+
     // --- Information sheet
     void ToggleInfoSheet() override;
     void ToggleInfoSheetPage() override;
