@@ -180,7 +180,7 @@ void MapFeature::DrawInterior(float wallTop, bool ceiling) const
         FlatWall(c[k], c[(k + 1) % 4], 0.0f, wallTop);
     gRenderer->SetColour(0.2f, 0.1f, 0.05f);
     gRenderer->DrawFlatQuad(c[3].x, c[3].y, 0.1f, c[2].x, c[2].y, 0.1f, c[1].x, c[1].y, 0.1f, c[0].x, c[0].y, 0.1f);
-    if (ceiling && wallTop > 6.0f) {
+    if (ceiling) {
         gRenderer->SetColour(0.25f, 0.25f, 0.25f);
         gRenderer->SetAlpha(0.75f);
         gRenderer->DrawFlatQuad(c[3].x, c[3].y, 6.0f, c[2].x, c[2].y, 6.0f, c[1].x, c[1].y, 6.0f, c[0].x, c[0].y, 6.0f);

@@ -132,10 +132,25 @@ void BattleMapView::LoadTextures(bool chooseVariants)
 
 // --- The scene
 
-BattleScene::BattleScene(BattleMapView& view) : view_(view), random_(0x5CE4E1u)
+namespace {
+
+constexpr uint32_t kSceneSeed = 0x5CE4E1u;
+
+}  // namespace
+
+BattleScene::BattleScene(BattleMapView& view) : view_(view), random_(kSceneSeed)
 {
+    RestartAnimation();
+}
+
+void BattleScene::RestartAnimation()
+{
+    random_.Seed(kSceneSeed);
     for (int32_t g = 0; g < kPuffGroups; ++g)
-        puffGroups_[g].timer = g * 1000 / kPuffGroups;
+        puffGroups_[g] = PuffGroup{g * 1000 / kPuffGroups, {}};
+    fireFrame_ = 0.0f;
+    particlesMade_ = false;
+    shakeAmplitude_ = 0.0f;
 }
 
 Battle& BattleScene::GetBattle() const

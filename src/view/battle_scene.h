@@ -44,6 +44,9 @@ public:
     // Blocks that drew their precipitation last frame.
     int32_t PrecipitationBlocks() const { return precipitationBlocks_; }
     RandomSequence& Random() { return random_; }
+    // Smoke, flames, rain and shake start again from their first state, as
+    // for a new view.
+    void RestartAnimation();
     int32_t SkirtQuads() const { return skirtQuads_; }
     // The visible blocks are worked out afresh every frame, whatever the
     // view's marks say.

@@ -103,7 +103,7 @@ protected:
         gBattle = battle;
         battle->map = new BattleMap;
         EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-        mapView = static_cast<SceneMapView*>(view.For(*battle));
+        mapView = static_cast<SceneMapView*>(active->For(*battle));
         return *battle;
     }
     BattleScene& Scene() { return mapView->Scene(); }
@@ -129,6 +129,9 @@ protected:
 
     std::unique_ptr<GameController> controller;
     SceneView view;
+    // The view installed for the battle: the fixture's own unless a test
+    // installs another.
+    SceneView* active = &view;
     SceneMapView* mapView = nullptr;
 };
 
