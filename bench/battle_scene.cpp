@@ -88,14 +88,18 @@ struct SceneBench {
     Renderer renderer;
     Counter counter;
     BattleMapView* mapView = nullptr;
+    std::string failure;
+    GameOptions options;
 
     bool Load(const char* name)
     {
-        if (!runner.Load(std::string(GAME_BATTLE_FIXTURES) + "/" + name))
+        if (!runner.Load(std::string(GAME_BATTLE_FIXTURES) + "/" + name, &failure))
             return false;
         Battle* battle = runner.CurrentBattle();
-        if (battle == nullptr || battle->map == nullptr || battle->controller == nullptr)
+        if (battle == nullptr || battle->map == nullptr) {
+            failure = battle == nullptr ? "no battle" : "no map";
             return false;
+        }
         SetBattleView(&view);
         target.Resize(kWidth, kHeight);
         target.format = platform::PixelFormat::k565;
@@ -105,12 +109,13 @@ struct SceneBench {
         renderer.SetScreen(&target);
         renderer.SetMaxTextureSize(2048);
         gRenderer = &renderer;
-        GameOptions& options = battle->controller->options;
+        // The headless battle has no controller: the scene reads these.
         options[kOptionTrees] = 3;
         options[kOptionSmoke] = 2;
         options[kOptionWeather] = 2;
         options[kOptionZoom] = 1;
         mapView = view.For(*battle);
+        mapView->Scene().UseOptions(&options);
         mapView->SetSceneState(2);
         mapView->Scene().SetFrameArea(Rect{0, 0, kWidth, kHeight});
         mapView->LoadTextures(false);
@@ -144,7 +149,7 @@ void BM_SceneFrame(benchmark::State& state, const char* fixture)
 {
     SceneBench bench;
     if (!bench.Load(fixture)) {
-        state.SkipWithError("the village fixture does not load");
+        state.SkipWithError(("the village fixture does not load: " + bench.failure).c_str());
         return;
     }
     bench.Look(static_cast<int32_t>(state.range(0)));
@@ -173,7 +178,7 @@ void BM_ScenePick(benchmark::State& state)
 {
     SceneBench bench;
     if (!bench.Load("village_100.vhx")) {
-        state.SkipWithError("the village fixture does not load");
+        state.SkipWithError(("the village fixture does not load: " + bench.failure).c_str());
         return;
     }
     bench.Look(2);
@@ -203,6 +208,7 @@ void BM_ScenePick(benchmark::State& state)
         }
     }
     int64_t picks = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (const auto& p : points) {
             bench.renderer.BeginPicking(p[0], p[1], kWidth, kHeight, fov, nearPlane, farPlane);
@@ -212,9 +218,9 @@ void BM_ScenePick(benchmark::State& state)
             ++picks;
         }
     }
-    state.counters["ms_per_pick"] =
-        benchmark::Counter(static_cast<double>(picks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ms_per_pick"] = state.counters["ms_per_pick"] * 1000.0;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (picks > 0)
+        state.counters["ms_per_pick"] = ms / static_cast<double>(picks);
 }
 BENCHMARK(BM_ScenePick)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(50));
 
@@ -224,7 +230,7 @@ void BM_SceneThreads(benchmark::State& state)
 {
     SceneBench bench;
     if (!bench.Load("village_100.vhx")) {
-        state.SkipWithError("the village fixture does not load");
+        state.SkipWithError(("the village fixture does not load: " + bench.failure).c_str());
         return;
     }
     bench.Look(2);

@@ -101,11 +101,11 @@ void MapFeature::Draw(BattleMap& map)
         if (translucent)
             gRenderer->SetAlpha(kTranslucentAlpha);
         if (kind == kFeatureBigBuilding)
-            DrawBigBuilding(translucent, cutAway, roof);
+            DrawBigBuilding(cutAway, roof);
         else if (tall != 0)
-            DrawTallBuilding(translucent, cutAway, roof);
+            DrawTallBuilding(cutAway, roof);
         else
-            DrawLowBuilding(translucent, cutAway, roof);
+            DrawLowBuilding(cutAway, roof);
         if (translucent)
             gRenderer->SetAlpha(1.0f);
     }
@@ -189,13 +189,15 @@ void MapFeature::DrawInterior(float wallTop, bool ceiling) const
     gRenderer->SetAlpha(((colour >> 24) & 0xFF) / 255.0f);
 }
 
-void MapFeature::DrawLowBuilding(bool translucent, bool cutAway, bool roof) const
+// The plan of the low and the big building: walls with gables on edges 0-1
+// and 2-3 under a ridge from the middle of one to the other. False when the
+// roof is not drawn (the inside shows instead).
+bool MapFeature::DrawGabledPlan(float wall, float ridge, float cutFraction, bool cutAway, bool roof, bool ceiling) const
 {
-    (void)translucent;
     const P2 c[4] = {At(corners[0]), At(corners[1]), At(corners[2]), At(corners[3])};
-    const float top = cutAway ? kLowWall * 0.25f : kLowWall;
-    const float gableV = cutAway ? 0.25f : 0.65f;
-    const float sideV = cutAway ? 0.25f : 1.0f;
+    const float top = cutAway ? wall * cutFraction : wall;
+    const float gableV = cutAway ? cutFraction : 0.65f;
+    const float sideV = cutAway ? cutFraction : 1.0f;
     Bind(textures[0]);
     Wall(c[0], c[1], 0.0f, top, 1.0f, 0.0f, 0.0f, gableV);
     Bind(textures[1]);
@@ -205,29 +207,34 @@ void MapFeature::DrawLowBuilding(bool translucent, bool cutAway, bool roof) cons
     Wall(c[2], c[3], 0.0f, top, 1.0f, 0.0f, 0.0f, gableV);
     if (!roof) {
         if (!Picking())
-            DrawInterior(top, false);
-        return;
+            DrawInterior(top, ceiling);
+        return false;
     }
     const P2 r0 = Mid(corners[0], corners[1]);
     const P2 r1 = Mid(corners[2], corners[3]);
     Bind(textures[2]);
-    gRenderer->DrawTexturedTriangle(c[2].x, c[2].y, kLowWall, 1.0f, 0.65f, r1.x, r1.y, kLowRidge, 0.5f, 1.0f, c[3].x, c[3].y,
-                                    kLowWall, 0.0f, 0.65f);
+    gRenderer->DrawTexturedTriangle(c[2].x, c[2].y, wall, 1.0f, 0.65f, r1.x, r1.y, ridge, 0.5f, 1.0f, c[3].x, c[3].y, wall,
+                                    0.0f, 0.65f);
     Bind(textures[0]);
-    gRenderer->DrawTexturedTriangle(c[0].x, c[0].y, kLowWall, 1.0f, 0.65f, r0.x, r0.y, kLowRidge, 0.5f, 1.0f, c[1].x, c[1].y,
-                                    kLowWall, 0.0f, 0.65f);
+    gRenderer->DrawTexturedTriangle(c[0].x, c[0].y, wall, 1.0f, 0.65f, r0.x, r0.y, ridge, 0.5f, 1.0f, c[1].x, c[1].y, wall,
+                                    0.0f, 0.65f);
     Bind(textures[3]);
     // Eaves 3-0 and 1-2 up to the ridge; the roof picture repeats twice
     // each way.
-    gRenderer->DrawTexturedQuad(c[3].x, c[3].y, kLowWall, 0.0f, 0.0f, r1.x, r1.y, kLowRidge, 0.0f, 2.0f, r0.x, r0.y, kLowRidge,
-                                2.0f, 2.0f, c[0].x, c[0].y, kLowWall, 2.0f, 0.0f);
-    gRenderer->DrawTexturedQuad(c[1].x, c[1].y, kLowWall, 0.0f, 0.0f, r0.x, r0.y, kLowRidge, 0.0f, 2.0f, r1.x, r1.y, kLowRidge,
-                                2.0f, 2.0f, c[2].x, c[2].y, kLowWall, 2.0f, 0.0f);
+    gRenderer->DrawTexturedQuad(c[3].x, c[3].y, wall, 0.0f, 0.0f, r1.x, r1.y, ridge, 0.0f, 2.0f, r0.x, r0.y, ridge, 2.0f, 2.0f,
+                                c[0].x, c[0].y, wall, 2.0f, 0.0f);
+    gRenderer->DrawTexturedQuad(c[1].x, c[1].y, wall, 0.0f, 0.0f, r0.x, r0.y, ridge, 0.0f, 2.0f, r1.x, r1.y, ridge, 2.0f, 2.0f,
+                                c[2].x, c[2].y, wall, 2.0f, 0.0f);
+    return true;
 }
 
-void MapFeature::DrawTallBuilding(bool translucent, bool cutAway, bool roof) const
+void MapFeature::DrawLowBuilding(bool cutAway, bool roof) const
 {
-    (void)translucent;
+    DrawGabledPlan(kLowWall, kLowRidge, 0.25f, cutAway, roof, false);
+}
+
+void MapFeature::DrawTallBuilding(bool cutAway, bool roof) const
+{
     const P2 c[4] = {At(corners[0]), At(corners[1]), At(corners[2]), At(corners[3])};
     const float wall = kind == 33 ? 8.64f : 9.6f;
     const float fraction = !cutAway ? 1.0f : (viewState == 2 ? 0.625f : 0.125f);
@@ -278,38 +285,13 @@ void MapFeature::DrawTallBuilding(bool translucent, bool cutAway, bool roof) con
                                 2.0f, 2.0f, t[3].x, t[3].y, kRidge, 2.0f, 0.0f);
 }
 
-void MapFeature::DrawBigBuilding(bool translucent, bool cutAway, bool roof) const
+void MapFeature::DrawBigBuilding(bool cutAway, bool roof) const
 {
-    (void)translucent;
-    const P2 c[4] = {At(corners[0]), At(corners[1]), At(corners[2]), At(corners[3])};
-    const float top = cutAway ? kBigWall * 0.125f : kBigWall;
-    const float gableV = cutAway ? 0.125f * 0.65f : 0.65f;
-    const float sideV = cutAway ? 0.125f : 1.0f;
-    Bind(textures[0]);
-    Wall(c[0], c[1], 0.0f, top, 1.0f, 0.0f, 0.0f, gableV);
-    Bind(textures[1]);
-    Wall(c[1], c[2], 0.0f, top, 1.0f, 0.0f, 0.0f, sideV);
-    Wall(c[3], c[0], 0.0f, top, 0.0f, 1.0f, 0.0f, sideV);
-    Bind(textures[2]);
-    Wall(c[2], c[3], 0.0f, top, 1.0f, 0.0f, 0.0f, gableV);
-    if (!roof) {
-        if (!Picking())
-            DrawInterior(top, true);
+    if (!DrawGabledPlan(kBigWall, kRidge, 0.125f, cutAway, roof, true))
         return;
-    }
+    const P2 c[4] = {At(corners[0]), At(corners[1]), At(corners[2]), At(corners[3])};
     const P2 r0 = Mid(corners[0], corners[1]);
     const P2 r1 = Mid(corners[2], corners[3]);
-    Bind(textures[2]);
-    gRenderer->DrawTexturedTriangle(c[2].x, c[2].y, kBigWall, 1.0f, 0.65f, r1.x, r1.y, kRidge, 0.5f, 1.0f, c[3].x, c[3].y,
-                                    kBigWall, 0.0f, 0.65f);
-    Bind(textures[0]);
-    gRenderer->DrawTexturedTriangle(c[0].x, c[0].y, kBigWall, 1.0f, 0.65f, r0.x, r0.y, kRidge, 0.5f, 1.0f, c[1].x, c[1].y,
-                                    kBigWall, 0.0f, 0.65f);
-    Bind(textures[3]);
-    gRenderer->DrawTexturedQuad(c[3].x, c[3].y, kBigWall, 0.0f, 0.0f, r1.x, r1.y, kRidge, 0.0f, 2.0f, r0.x, r0.y, kRidge, 2.0f,
-                                2.0f, c[0].x, c[0].y, kBigWall, 2.0f, 0.0f);
-    gRenderer->DrawTexturedQuad(c[1].x, c[1].y, kBigWall, 0.0f, 0.0f, r0.x, r0.y, kRidge, 0.0f, 2.0f, r1.x, r1.y, kRidge, 2.0f,
-                                2.0f, c[2].x, c[2].y, kBigWall, 2.0f, 0.0f);
     if (Picking())
         return;
     // Two small gabled boxes (dormers) on the two roof planes, a third and

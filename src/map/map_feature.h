@@ -67,9 +67,10 @@ private:
     MapFeature(const MapFeature& other);
     void DrawBridge(const BattleMap& map) const;
     void DrawRubble(const BattleMap& map) const;
-    void DrawLowBuilding(bool translucent, bool cutAway, bool roof) const;
-    void DrawTallBuilding(bool translucent, bool cutAway, bool roof) const;
-    void DrawBigBuilding(bool translucent, bool cutAway, bool roof) const;
+    bool DrawGabledPlan(float wall, float ridge, float cutFraction, bool cutAway, bool roof, bool ceiling) const;
+    void DrawLowBuilding(bool cutAway, bool roof) const;
+    void DrawTallBuilding(bool cutAway, bool roof) const;
+    void DrawBigBuilding(bool cutAway, bool roof) const;
     void DrawInterior(float wallTop, bool ceiling) const;
 };
 

@@ -170,8 +170,9 @@ GameController* BattleScene::Controller() const
 
 int32_t BattleScene::Option(int32_t which) const
 {
-    GameController* controller = Controller();
-    return controller != nullptr ? controller->options[which] : 0;
+    if (GameController* controller = Controller())
+        return controller->options[which];
+    return options_ != nullptr ? (*options_)[which] : 0;
 }
 
 int32_t BattleScene::Step() const
@@ -405,7 +406,6 @@ void BattleScene::SetUpFrameView()
 
 void BattleScene::UpdateViewBlocks()
 {
-    static_assert(sizeof(int32_t) == 4);
     BattleMap& map = Map();
     MapGrid<uint8_t>& grid = map.BlockVisible();
     if (view_.DirtyMarks() == lastDirtyMarks_ && grid.SizeX() == lastBlocksX_ && !alwaysUpdate_)
@@ -680,7 +680,6 @@ void BattleScene::DrawPrecipitation()
         count /= 2;
     const float exponent = Step() == 0 ? (rain ? 0.5f : 0.8f) : (rain ? 0.85f : 1.3f);
     const float zoom = static_cast<float>(std::max(1, Option(kOptionZoom)));
-    const float scale = map.ElevationScale();
     gRenderer->SetBackFaceCulling(false);
     for (int32_t bx = std::max(0, cbx - 2); bx <= std::min(blocks.SizeX() - 1, cbx + 2); ++bx) {
         for (int32_t by = std::max(0, cby - 2); by <= std::min(blocks.SizeY() - 1, cby + 2); ++by) {
@@ -694,7 +693,6 @@ void BattleScene::DrawPrecipitation()
                 const int32_t fi = TruncateToInt32(px * 0.5f), fj = TruncateToInt32(py * 0.5f);
                 const MapGrid<uint16_t>& fine = map.FineGrid();
                 const float ground = fine.Contains(fi, fj) ? map.DecodeFineHeight(fine.At(fi, fj)) : 0.0f;
-                (void)scale;
                 const float fall = 1.0f - static_cast<float>((p.phase + time) % 12000) / 12000.0f;
                 const float z = ground + fall * span;
                 float size = 0.13f;

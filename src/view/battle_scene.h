@@ -14,6 +14,7 @@ class Battle;
 class BattleMap;
 class BattleMapView;
 class GameController;
+struct GameOptions;
 class MapLabel;
 class MapTree;
 class ObjectivePoint;
@@ -51,6 +52,8 @@ public:
     // The visible blocks are worked out afresh every frame, whatever the
     // view's marks say.
     void SetAlwaysUpdateBlocks(bool on) { alwaysUpdate_ = on; }
+    // The options read when the battle has no controller (tools).
+    void UseOptions(const GameOptions* options) { options_ = options; }
     // The screen area drawn into without a view pane (tools, tests).
     void SetFrameArea(const Rect& area) { frameArea_ = area; }
 
@@ -73,6 +76,8 @@ public:
     // The picture number the sky loads for the battle (before the full
     // detail variant is chosen).
     int32_t SkyPicture() const;
+    // The renderer takes the smaller sky picture.
+    bool SkyReduced() const;
 
     // --- Scenery (scene_scenery.cpp)
     void DrawFeatureLayer();
@@ -151,6 +156,7 @@ private:
     bool alwaysUpdate_ = false;
     int32_t skirtQuads_ = 0;
     Rect frameArea_{0, 0, 640, 480};
+    const GameOptions* options_ = nullptr;
     float unitParameters_[3] = {1.0f, 0.0f, 0.0f};
     // Blocks drawn as one fan far away this frame.
     MapGrid<uint8_t> farDrawn_;

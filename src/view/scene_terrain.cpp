@@ -191,9 +191,12 @@ int32_t BattleScene::SkyPicture() const
         base += battle.timeOfDay == 2 ? 3 : (battle.timeOfDay == 1 ? 2 : 0);
     else
         base += battle.timeOfDay == 2 ? 4 : 1;
-    if (gRenderer != nullptr && (gRenderer->TextureReduction() >= 2 || gRenderer->MaxTextureSize() < 1024))
-        base += 30;
-    return base;
+    return base + (SkyReduced() ? 30 : 0);
+}
+
+bool BattleScene::SkyReduced() const
+{
+    return gRenderer != nullptr && (gRenderer->TextureReduction() >= 2 || gRenderer->MaxTextureSize() < 1024);
 }
 
 void BattleScene::LoadTerrainEntry(int32_t entry, int32_t picture, int32_t lightKind)
@@ -300,7 +303,8 @@ void BattleScene::LoadTextures(bool chooseVariants)
         load(118, 1223, false);
     }
     load(34, 10049, true);
-    load(29, SkyPicture(), SkyPicture() % 100 >= 30);
+    // The smaller sky goes in at full detail.
+    load(29, SkyPicture(), SkyReduced());
     if (gRenderer != nullptr)
         gRenderer->SwapLightColour(&saved, nullptr);
 }
