@@ -422,3 +422,23 @@ int32_t BattleUnitServices::Weather()
     Battle* b = B();
     return b != nullptr ? b->weather : 0;
 }
+
+int32_t BattleUnitServices::SceneCameraStep() { return GetUnitViewHooks().CameraHeightStep(); }
+
+float BattleUnitServices::SceneProjectedScaleAt(float x, float y, float z)
+{
+    return GetUnitViewHooks().ProjectedScaleAt(x, y, z);
+}
+
+float BattleUnitServices::SceneDetailFactorAt(float x, float y) { return GetUnitViewHooks().DetailFactorAt(x, y); }
+
+int32_t BattleUnitServices::SceneOption(int32_t which) { return Option(which); }
+
+bool BattleUnitServices::ScenePlayback() { return ScreenMode() == kScreenModePlayback; }
+
+void BattleUnitServices::RecordPickedFeature(MapFeature& feature) { GetUnitViewHooks().RecordPickedFeature(feature); }
+
+void BattleUnitServices::DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style)
+{
+    GetUnitViewHooks().DrawAnchoredLabel(text, x, y, z, style);
+}

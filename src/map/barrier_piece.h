@@ -32,6 +32,9 @@ public:
     // Cuts the piece in two where the ground under it bends; the new piece
     // goes into the list.
     void SplitOnSlope(const BattleMap& map, HandleList& list);
+    // Draws the piece in the pass of its own type (28, 29 or 30), with the
+    // texture bound by the caller.
+    void Draw(int32_t passType, bool snow) const;
 
     CullBounds box;
     int32_t type = 0;  // 28 bocage, 29 wall, 30 hedge

@@ -220,6 +220,8 @@ public:
     // The figure texture when this call loaded it; null when it was loaded
     // already.
     MapTexture LoadFigureTexture(int32_t n);
+    // Craters and foxholes (terrain) or marks, terrain entries 104 and 103.
+    MapTexture GroundObjectTexture(bool terrain) const;
     void EnsureTemplateInfantry(int32_t force);
     void ReloadTemplateInfantryTextures();
     // Any view block under the square of half size r around (x, y) is

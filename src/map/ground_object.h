@@ -23,6 +23,7 @@ public:
     // A hidden foxhole shows once the enemy sees it; the reveal is recorded.
     void RevealIfSeen(BattleMap& map);
     void Reveal(BattleMap& map);
+    void Draw(const BattleMap& map) const;
 
     float x = 0.0f;
     float y = 0.0f;

@@ -38,6 +38,8 @@ public:
     void StampJoins(BattleMap& map) const;
     // An explosion near the feature.
     void TakeBlast(BattleMap& map, float power, float x, float y);
+    // The model of one 3D frame, when its view block is visible.
+    void Draw(BattleMap& map);
 
     float DamageCapacity() const;
     float DamageFraction() const { return damage / DamageCapacity(); }
@@ -63,6 +65,13 @@ public:
 
 private:
     MapFeature(const MapFeature& other);
+    void DrawBridge(const BattleMap& map) const;
+    void DrawRubble(const BattleMap& map) const;
+    bool DrawGabledPlan(float wall, float ridge, float cutFraction, bool cutAway, bool roof, bool ceiling) const;
+    void DrawLowBuilding(bool cutAway, bool roof) const;
+    void DrawTallBuilding(bool cutAway, bool roof) const;
+    void DrawBigBuilding(bool cutAway, bool roof) const;
+    void DrawInterior(float wallTop, bool ceiling) const;
 };
 
 // The state of one feature as the map stream stores it.

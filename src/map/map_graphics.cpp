@@ -135,6 +135,11 @@ MapTexture BattleMap::LoadFigureTexture(int32_t n)
     return textures_.LoadIfEmpty(MapTextureGroup::kFigures, n, 1900 + n, false);
 }
 
+MapTexture BattleMap::GroundObjectTexture(bool terrain) const
+{
+    return textures_.Get(MapTextureGroup::kTerrainTiles, terrain ? 104 : 103);
+}
+
 void BattleMap::EnsureTemplateInfantry(int32_t force)
 {
     templateInfantry_.Ensure(force);

@@ -26,7 +26,7 @@ enum class MapTextureGroup : int32_t {
 // texture loading fills most slots; the units ask for theirs on demand.
 class MapTextureSlots {
 public:
-    static constexpr int32_t kGroupSizes[] = {103, 6, 8, 15, 12, 20, 26, 13, 4, 10, 3, 18, 2};
+    static constexpr int32_t kGroupSizes[] = {121, 6, 8, 15, 12, 20, 26, 12, 4, 10, 3, 18, 2};
     static constexpr int32_t kCount = [] {
         int32_t n = 0;
         for (int32_t size : kGroupSizes)
@@ -36,8 +36,9 @@ public:
     static constexpr int32_t kRubbleSingle = 0;
     // The roadblocks' barricade, picture 1216.
     static constexpr int32_t kRoadblockSingle = 1;
-    // The command lines' 32 ribbon styles, picture 2020.
-    static constexpr int32_t kCommandLineSingle = 12;
+    // The command lines' 32 ribbon styles, picture 2020 (the scene's slot
+    // 119).
+    static constexpr int32_t kCommandLineSingle = 11;
 
     MapTextureSlots() = default;
     ~MapTextureSlots() { ReleaseAll(); }

@@ -8,6 +8,7 @@
 class BattleMap;
 class MapFeature;
 class Pane;
+class PString;
 class Picture;
 class Unit;
 struct MapEvent;
@@ -172,6 +173,35 @@ public:
         (void)x;
         (void)y;
         return 0.0f;
+    }
+
+    // --- The 3D scene: what the features, barriers and ground objects ask
+    // of the view while they draw. Defaults: a low camera, everything near.
+    virtual int32_t SceneCameraStep() { return 0; }
+    virtual float SceneProjectedScaleAt(float x, float y, float z)
+    {
+        (void)x, (void)y, (void)z;
+        return 1.0f;
+    }
+    virtual float SceneDetailFactorAt(float x, float y)
+    {
+        (void)x, (void)y;
+        return 0.115f;
+    }
+    // A byte of the game options (hide roofs, see-through, status labels).
+    virtual int32_t SceneOption(int32_t which)
+    {
+        (void)which;
+        return 0;
+    }
+    // The battle is shown as its playback (the status labels stay off).
+    virtual bool ScenePlayback() { return false; }
+    // The cursor lies over the intact feature in the pick pass.
+    virtual void RecordPickedFeature(MapFeature& feature) { (void)feature; }
+    // A label over a 3D point; style 0 severe, 1 plain.
+    virtual void DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style)
+    {
+        (void)text, (void)x, (void)y, (void)z, (void)style;
     }
 
     // --- Random maps

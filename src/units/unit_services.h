@@ -438,6 +438,8 @@ public:
     // The viewing side's camera height step: 0..3 look across the ground,
     // 4..7 down on it from overhead.
     virtual int32_t CameraHeightStep() { return 0; }
+    // The pick pass found the cursor over this intact building or bridge.
+    virtual void RecordPickedFeature(MapFeature& feature) { (void)feature; }
 };
 
 UnitViewHooks& GetUnitViewHooks();

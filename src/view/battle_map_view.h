@@ -13,6 +13,7 @@
 
 class Battle;
 class BattleMap;
+class BattleScene;
 class ChatLine;
 class GameController;
 class MapFeature;
@@ -126,6 +127,13 @@ public:
     // --- The 3D scene of one frame, into the view pane. In a pick pass the
     // units and features drawn report themselves to the renderer's picking.
     virtual void DrawBattleScene();
+    // The scene's own state and layers (battle_scene.h); made on first use.
+    BattleScene& Scene();
+    void SetUpFrameView();
+    void UpdateViewBlocks();
+    // Every texture of the battle's scene; chooseVariants goes on to the
+    // map features.
+    void LoadTextures(bool chooseVariants);
 
     // --- Lines over the ground and labels over the scene
     // The command-line ribbons' picture and the roadblocks' barricade, in
@@ -265,6 +273,12 @@ protected:
     virtual int32_t ScreenWidthPixels() const;
 
 private:
+    friend class BattleScene;
+    struct SceneDeleter {
+        void operator()(BattleScene* scene) const;
+    };
+    std::unique_ptr<BattleScene, SceneDeleter> scene_;
+
     GameController* Controller() const;
     // The zoom factor, 1 to 8, and the rotate-in-place option.
     int32_t ZoomFactor() const;

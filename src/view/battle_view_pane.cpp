@@ -70,9 +70,10 @@ void BattleViewPane::Draw()
     // A pick pass draws only the scene, in the renderer's identifying
     // colours.
     const bool picking = gRenderer != nullptr && gRenderer->PickMode() != 0;
-    if (!picking)
+    if (view_.SceneState() == 2)
+        view_.DrawBattleScene();
+    else if (!picking)
         Pane::Draw();
-    view_.DrawBattleScene();
     // The lines and texts go over the scene, and only while the battle may
     // be seen.
     if (view_.SceneState() < 2 || picking || gApplication == nullptr)

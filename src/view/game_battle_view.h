@@ -42,14 +42,19 @@ public:
     float DetailFactorAt(float x, float y) override;
     float ProjectedScaleAt(float x, float y, float z) override;
 
-    // --- Textures, lines over the ground and labels
-    MapTexture LoadTexture(int32_t picture) override;
-    MapTexture LoadDetailedTexture(int32_t picture) override;
-    void ReleaseTexture(MapTexture texture) override;
+    // --- Lines over the ground and labels
     void SelectLineStyle(int32_t style) override;
     void DrawGroundLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2, float z2) override;
     void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind, const PString* second,
                            int32_t secondKind) override;
+    // --- The 3D scene's answers (scene_answers.cpp)
+    void LoadMapTextures(Battle& battle, bool reload) override;
+    MapTexture LoadTexture(int32_t picture) override;
+    MapTexture LoadDetailedTexture(int32_t picture) override;
+    void ReleaseTexture(MapTexture texture) override;
+    void DrawEffects(Battle& battle) override;
+    void DrawObjectiveFlag(float x, float y, int32_t kind) override;
+    bool EyeOfLastFrame(float& x, float& y, float& z) override;
 
     // --- Information sheet
     void ToggleInfoSheet() override;

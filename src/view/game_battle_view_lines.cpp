@@ -1,13 +1,6 @@
-// The pictures the battle's map and units draw with, and the lines and
-// labels they draw through the current battle's view.
-#include "render/picture.h"
+// The lines and labels the battle's map and units draw through the current
+// battle's view.
 #include "view/game_battle_view.h"
-
-MapTexture GameBattleView::LoadTexture(int32_t picture) { return ::LoadTexture(picture); }
-
-MapTexture GameBattleView::LoadDetailedTexture(int32_t picture) { return ::LoadDetailedTexture(picture); }
-
-void GameBattleView::ReleaseTexture(MapTexture texture) { delete texture; }
 
 void GameBattleView::SelectLineStyle(int32_t style)
 {

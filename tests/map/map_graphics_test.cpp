@@ -107,7 +107,7 @@ TEST(MapTextureSlots, GroupsLieInTableOrderWithTheirSizes)
         MapTextureGroup group;
         int32_t size;
     } kGroups[] = {
-        {MapTextureGroup::kTerrainTiles, 103}, {MapTextureGroup::kNationality, 6}, {MapTextureGroup::kNationalityDetailed, 8},
+        {MapTextureGroup::kTerrainTiles, 121}, {MapTextureGroup::kNationality, 6}, {MapTextureGroup::kNationalityDetailed, 8},
         {MapTextureGroup::kFigures, 15}, {MapTextureGroup::kDetailedSet, 12}, {MapTextureGroup::kGroundShades, 20},
         {MapTextureGroup::kSeasonalScenery, 26}, {MapTextureGroup::kSingles, 12}, {MapTextureGroup::kSet4, 4},
         {MapTextureGroup::kSet10, 10}, {MapTextureGroup::kSet3, 3}, {MapTextureGroup::kFlameFrames, 18},

@@ -21,12 +21,14 @@ Colour Heat(double t) {
     return Lerp(Colour{250, 180, 50}, Colour{255, 244, 190}, (t - 0.75) / 0.25);
 }
 
-// One frame of the flame loop. The flames' foot is the top row (v = 0) and
-// u = 0 is the middle of a tongue (the scene mirrors the picture there).
+// One frame of the flame loop. The flames' foot is the bottom row (the
+// scene's v = 0) and u = 0 is the middle of a tongue (the scene mirrors the
+// picture there).
 bool Flame(int frame, std::uint32_t seed, Image& img) {
     const double phase = frame / 18.0;
     Fractal turb(4, 4, 0xF1A3u);
-    Paint(img, [&](double u, double v, int, int, Colour& c) {
+    Paint(img, [&](double u, double down, int, int, Colour& c) {
+        const double v = 1.0 - down;
         double rise = turb.At(u, Fract(v * 0.75 - phase)) - 0.5;  // scrolls up one period per loop
         double sway = std::sin((phase + v * 0.8) * 2 * kPi) * 0.05 * v;
         // Tongues at u = 0 (mirrored) and u = 0.6, a small one at 0.3.
@@ -104,10 +106,12 @@ bool Puff(double density, Colour light, Colour dark, std::uint32_t noiseSeed, st
     return true;
 }
 
-// Chevrons pointing out of the map: v = 0 on the map's edge, 1 outside.
+// Chevrons pointing out of the map: v = 0 on the map's edge (the bottom
+// row, as the scene lays it), 1 outside.
 bool ExitZone(bool own, std::uint32_t seed, Image& img) {
     Colour ink = own ? Colour{70, 176, 64} : Colour{196, 60, 44};
-    Paint(img, [&](double u, double v, int, int, Colour& c) {
+    Paint(img, [&](double u, double down, int, int, Colour& c) {
+        const double v = 1.0 - down;
         double x = std::fabs(u - 0.5);
         double chevron = Fract(v * 2 - x * 1.2);
         if (chevron > 0.34 || x > 0.42) return false;

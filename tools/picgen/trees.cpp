@@ -14,7 +14,8 @@ namespace {
 using namespace field;
 
 // Trees are drawn in their own frame: x across (0..1), h up from the foot
-// (0..1). A billboard's foot is the picture's top row (v = 0).
+// (0..1). A billboard stands as the picture shows it: its foot is the bottom
+// row, where the scene's v = 0 lies.
 
 struct Blob {
     double x, h, rx, rh;
@@ -311,13 +312,13 @@ bool DrawTree(const std::vector<std::string>& args, std::uint32_t seed, Image& i
     }
     Tree t = Build(spec, ks);
     Fractal leafNoise(8, 4, ks + 3);
-    Paint(img, [&](double u, double v, int, int, Colour& c) { return TreeTexel(t, leafNoise, ks, u, v, c); }, seed);
+    Paint(img, [&](double u, double v, int, int, Colour& c) { return TreeTexel(t, leafNoise, ks, u, 1.0 - v, c); }, seed);
     return true;
 }
 
 // ---- walls and hedges ------------------------------------------------------------
-// The side of a piece runs v = 0 at the ground (top row) to 1 at its top
-// (bottom row); the pictures wrap along u.
+// The side of a piece runs v = 0 at the ground (the bottom row, as the scene
+// lays it) to 1 at its top (the top row); the pictures wrap along u.
 
 bool DrawBarrier(const std::vector<std::string>& args, std::uint32_t seed, Image& img, std::string& error) {
     if (args.empty() || (args[0] != "wall" && args[0] != "hedge")) {
@@ -331,7 +332,8 @@ bool DrawBarrier(const std::vector<std::string>& args, std::uint32_t seed, Image
         // Dry stone in rough courses under a row of coping stones; a piece is
         // about 7 m long to a repeat and 1 m high.
         const int courses = 5;
-        Paint(img, [&](double u, double v, int, int, Colour& c) {
+        Paint(img, [&](double u, double down, int, int, Colour& c) {
+            const double v = 1.0 - down;
             double course = v * courses * 0.85;
             int row = static_cast<int>(std::floor(course));
             bool coping = v > 0.85;
@@ -353,7 +355,8 @@ bool DrawBarrier(const std::vector<std::string>& args, std::uint32_t seed, Image
         return true;
     }
     // A hedge: leafy mass with hollows, a ragged top edge in the last rows.
-    Paint(img, [&](double u, double v, int, int, Colour& c) {
+    Paint(img, [&](double u, double down, int, int, Colour& c) {
+        const double v = 1.0 - down;
         double top = 0.955 + (n.At(u, 0.5) - 0.5) * 0.08;
         if (v > top) return false;
         Cap k = Caps(u, v * 0.25, 28, 0.8, 2, ks);

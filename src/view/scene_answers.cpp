@@ -1,0 +1,52 @@
+// What the battle, the map and the units ask of the 3D scene.
+#include "battle/battle.h"
+#include "render/picture.h"
+#include "view/battle_scene.h"
+#include "view/game_battle_view.h"
+
+void GameBattleView::LoadMapTextures(Battle& battle, bool reload)
+{
+    // The buildings chose their pictures when the map was made; choosing
+    // again here would draw from the game's generator for the window alone.
+    (void)reload;
+    if (BattleMapView* view = For(battle))
+        view->LoadTextures(false);
+}
+
+MapTexture GameBattleView::LoadTexture(int32_t picture)
+{
+    return ::LoadTexture(picture);
+}
+
+MapTexture GameBattleView::LoadDetailedTexture(int32_t picture)
+{
+    return ::LoadDetailedTexture(picture);
+}
+
+void GameBattleView::ReleaseTexture(MapTexture texture)
+{
+    delete texture;
+}
+
+void GameBattleView::DrawEffects(Battle& battle)
+{
+    battle.playback.DrawEffects();
+}
+
+void GameBattleView::DrawObjectiveFlag(float x, float y, int32_t kind)
+{
+    // A marker of the editor's: the flag of a point nobody holds.
+    if (BattleMapView* view = Current())
+        view->Scene().DrawObjectiveFlag(x, y, kind, true, 0, false, false);
+}
+
+bool GameBattleView::EyeOfLastFrame(float& x, float& y, float& z)
+{
+    BattleMapView* view = Current();
+    if (view == nullptr || !view->Scene().Drawn())
+        return false;
+    x = view->Scene().EyeX();
+    y = view->Scene().EyeY();
+    z = view->EyeZ();
+    return true;
+}

@@ -1,0 +1,343 @@
+// The object layers and effects of the scene, through the renderer's call
+// trace: building models and their cut-away, see-through, rubble and damage
+// labels; barrier passes; ground objects; flags; reference points; smoke
+// and flames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "foundation/pstring.h"
+#include "map/ground_object.h"
+#include "map/map_feature.h"
+#include "map/map_label.h"
+#include "map/smoke_source.h"
+#include "render/renderer_trace.h"
+#include "scene_test_support.h"
+
+namespace scenetest {
+namespace {
+
+class Trace : public RendererTrace {
+public:
+    struct Call {
+        TraceOp op;
+        std::vector<float> values;
+        const Picture* picture;
+    };
+    void Record(const TraceCall& call) override
+    {
+        Call c{call.op, std::vector<float>(call.values, call.values + 20), call.picture};
+        if ((call.op == TraceOp::kFan || call.op == TraceOp::kStrip) && call.positions != nullptr)
+            c.values.assign(call.positions, call.positions + 3 * (call.n + 2));
+        calls.push_back(std::move(c));
+    }
+    int32_t Count(TraceOp op) const
+    {
+        return static_cast<int32_t>(std::count_if(calls.begin(), calls.end(), [op](const Call& c) { return c.op == op; }));
+    }
+    bool Bound(const Picture* picture) const
+    {
+        return std::any_of(calls.begin(), calls.end(),
+                           [picture](const Call& c) { return c.op == TraceOp::kTexture && c.picture == picture; });
+    }
+    // The highest z of the textured quads.
+    float TopOfQuads() const
+    {
+        float top = -1e9f;
+        for (const Call& c : calls)
+            if (c.op == TraceOp::kQuad)
+                for (int k = 0; k < 4; ++k)
+                    top = std::max(top, c.values[static_cast<size_t>(k * 5 + 2)]);
+        return top;
+    }
+    std::vector<Call> calls;
+};
+
+// The scene's view that also notes the labels drawn over the map.
+class LabelView : public SceneView {
+public:
+    void DrawAnchoredLabel(const PString& text, float, float, float, int32_t style) override
+    {
+        labels.emplace_back(std::string(text.View()) + "/" + std::to_string(style));
+    }
+    std::vector<std::string> labels;
+};
+
+class SceneSceneryTest : public SceneFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        SetBattleView(&labelView);
+        active = &labelView;
+    }
+    void TearDown() override
+    {
+        if (f)
+            f->renderer->SetTrace(nullptr);
+        SceneFixture::TearDown();
+    }
+    // A map with one feature of each kind in a row along y = 2, the camera
+    // south of them at step 1, every block visible.
+    Battle& Street()
+    {
+        PaintBuilder b(24, 8);
+        b.AllLevels(2);
+        b.Code(2, 2, 60).Code(5, 2, 84).Code(8, 2, 68).Code(11, 2, 88).Code(14, 2, 25).Code(14, 3, 93).Code(14, 4, 25);
+        b.Code(18, 2, 100);
+        Battle& battle = PaintedBattle(b);
+        current = &battle;
+        f = std::make_unique<RenderFixture>(160, 120);
+        gRenderer = f->renderer.get();
+        Scene().SetFrameArea(Rect{0, 0, 160, 120});
+        mapView->LoadTextures(false);
+        Look(100.0f, 10.0f, 90.0f, 2);
+        mapView->SetUpFrameView();
+        MapGrid<uint8_t>& blocks = battle.map->BlockVisible();
+        for (int32_t i = 0; i < blocks.SizeX(); ++i)
+            for (int32_t j = 0; j < blocks.SizeY(); ++j)
+                blocks.At(i, j) = 1;
+        return battle;
+    }
+    MapFeature* FeatureAt(int32_t col, int32_t row) { return current->map->FindFeatureAtCell(col, row); }
+    Trace& Traced()
+    {
+        trace.calls.clear();
+        f->renderer->SetTrace(&trace);
+        return trace;
+    }
+
+    LabelView labelView;
+    Battle* current = nullptr;
+    std::unique_ptr<RenderFixture> f;
+    Trace trace;
+};
+
+TEST_F(SceneSceneryTest, BuildingModelsByKindAndView)
+{
+    Street();
+    BattleMap& map = *current->map;
+    struct Case {
+        int32_t col, row;
+        uint8_t viewState;
+        bool hideRoofs, seeThrough, destroyed;
+        int32_t quads, triangles, flatQuads;
+        float top;  // above the base
+    } const cases[] = {
+        {2, 2, 1, false, false, false, 6, 2, 0, 6.0f},    // a low house: walls, roof, gables
+        {2, 2, 1, true, false, false, 4, 0, 5, 3.6f},     // roofs hidden: inner faces and floor
+        {2, 2, 0, false, false, false, 4, 0, 5, 0.9f},    // cut away to a quarter, open at step 1
+        {5, 2, 1, false, false, false, 9, 0, 0, 12.0f},   // a hipped roof on two storeys
+        {5, 2, 2, false, false, false, 4, 0, 6, 6.0f},    // cut to five eighths, with a ceiling
+        {5, 2, 0, false, false, false, 4, 0, 6, 1.2f},    // to one eighth
+        {8, 2, 1, false, false, false, 6, 2, 0, 12.0f},   // a gabled house of two storeys
+        {11, 2, 1, false, false, false, 16, 4, 0, 12.0f}, // the big building and its dormers
+        {2, 2, 1, false, false, true, 5, 0, 0, 0.24f},    // rubble
+    };
+    for (const Case& c : cases) {
+        MapFeature* feature = FeatureAt(c.col, c.row);
+        ASSERT_NE(feature, nullptr) << c.col;
+        controller->options[kOptionHideRoofs] = c.hideRoofs ? 1 : 0;
+        controller->options[kOptionSeeThroughBuildings] = c.seeThrough ? 1 : 0;
+        feature->destroyed = c.destroyed ? 1 : 0;
+        feature->viewState = c.viewState;
+        Trace& t = Traced();
+        feature->Draw(map);
+        EXPECT_EQ(t.Count(TraceOp::kQuad), c.quads) << c.col << " view " << int(c.viewState);
+        EXPECT_EQ(t.Count(TraceOp::kTriangle), c.triangles) << c.col;
+        EXPECT_EQ(t.Count(TraceOp::kFlatQuad), c.flatQuads) << c.col;
+        EXPECT_NEAR(t.TopOfQuads(), c.top, 0.01f) << c.col;
+        if (c.destroyed) {
+            EXPECT_TRUE(t.Bound(map.Textures().Get(MapTextureGroup::kSingles, MapTextureSlots::kRubbleSingle)));
+        }
+        feature->destroyed = 0;
+    }
+    // See-through: whole walls, queued translucent.
+    MapFeature* house = FeatureAt(2, 2);
+    controller->options[kOptionSeeThroughBuildings] = 1;
+    house->viewState = 2;
+    Look(50.0f, 0.0f, 90.0f, 2);
+    mapView->SetUpFrameView();
+    f->renderer->BeginRenderFrame();
+    Trace& t = Traced();
+    house->Draw(map);
+    EXPECT_GT(f->renderer->DeferredBytes(), 0u);
+    EXPECT_NEAR(t.TopOfQuads(), 6.0f, 0.01f);
+    f->renderer->EndRenderFrame();
+}
+
+TEST_F(SceneSceneryTest, DamageLabelsAboveHalfAndThreeQuarters)
+{
+    Street();
+    BattleMap& map = *current->map;
+    controller->options[kOptionStatusLabels] = 1;
+    controller->screenMode = 0;
+    MapFeature* house = FeatureAt(2, 2);
+    struct Case {
+        float fraction;
+        int32_t text, style;  // text 0: no label
+    } const cases[] = {{0.5f, 0, 0}, {0.6f, 1660, 1}, {0.75f, 1660, 1}, {0.8f, 1661, 0}};
+    for (const Case& c : cases) {
+        labelView.labels.clear();
+        house->damage = c.fraction * house->DamageCapacity();
+        house->Draw(map);
+        if (c.text == 0) {
+            EXPECT_TRUE(labelView.labels.empty()) << c.fraction;
+            continue;
+        }
+        PString255 expected;
+        expected.LoadResourceString(c.text);
+        ASSERT_EQ(labelView.labels.size(), 1u) << c.fraction;
+        EXPECT_EQ(labelView.labels[0], std::string(expected.View()) + "/" + std::to_string(c.style)) << c.fraction;
+    }
+    // Not in the playback, nor for rubble.
+    controller->screenMode = 5;
+    labelView.labels.clear();
+    house->Draw(map);
+    EXPECT_TRUE(labelView.labels.empty());
+}
+
+TEST_F(SceneSceneryTest, BarriersInThreePassesAndGroundObjects)
+{
+    Battle& battle = Street();
+    BattleMap& map = *battle.map;
+    Look(370.0f, 0.0f, 90.0f, 2);
+    mapView->SetUpFrameView();
+    Trace& t = Traced();
+    Scene().DrawBarrierLayer();
+    // Walls first with their own texture; five faces a piece.
+    const auto first = std::find_if(t.calls.begin(), t.calls.end(), [](const Trace::Call& c) { return c.op == TraceOp::kTexture; });
+    ASSERT_NE(first, t.calls.end());
+    EXPECT_EQ(first->picture, Scene().Texture(30));
+    EXPECT_EQ(t.Count(TraceOp::kQuad) % 5, 0);
+    EXPECT_GT(t.Count(TraceOp::kQuad), 0);
+
+    map.MakeCrater(100.0f, 100.0f, 40.0f, true, false);
+    ASSERT_GT(map.TerrainObjects().Count(), 0);
+    GroundObject* crater = map.TerrainObjects().GetAs<GroundObject>(0);
+    struct Case {
+        bool flat, foxhole, revealed;
+        uint8_t side;
+        int32_t quads, fans;
+    } const cases[] = {
+        {true, false, false, 0, 1, 0},
+        {false, false, false, 0, 0, 1},
+        {true, true, false, 0, 0, 0},  // an enemy's foxhole not yet seen
+        {true, true, true, 0, 1, 0},
+        {true, true, false, 1, 1, 0},  // one of the viewer's own
+    };
+    for (const Case& c : cases) {
+        crater->flat = c.flat ? 1 : 0;
+        crater->foxhole = c.foxhole ? 1 : 0;
+        crater->revealed = c.revealed ? 1 : 0;
+        crater->sideByte = c.side;
+        Trace& g = Traced();
+        crater->Draw(map);
+        EXPECT_EQ(g.Count(TraceOp::kQuad), c.quads) << c.flat << c.foxhole << c.revealed;
+        EXPECT_EQ(g.Count(TraceOp::kFan), c.fans);
+        if (c.quads + c.fans > 0) {
+            EXPECT_TRUE(g.Bound(map.GroundObjectTexture(true)));
+        }
+    }
+}
+
+TEST_F(SceneSceneryTest, FlagClothByAttackerRandomnessAndContest)
+{
+    Battle& battle = Street();
+    struct Case {
+        int32_t attacker, kind;
+        bool contested;
+        int32_t holder;
+        bool random, active;
+        int32_t slot;  // -1: not drawn
+    } const cases[] = {
+        {0, 0, false, 3, false, false, 109 + 3},
+        {0, 0, true, 3, false, false, 115},
+        {0, 1, false, 2, true, false, 116},     // an unrevealed random point to the attacker
+        {0, 0, false, 2, true, true, 109 + 2},
+        {0, 0, true, 2, true, true, 115},       // active and contested
+        {1, 0, false, 2, true, false, 109 + 2}, // the defender sees the holder
+        {2, 0, false, 4, true, false, 116},     // no attacker
+        {0, 2, false, 1, false, false, -1},     // kind 2 is never drawn
+    };
+    for (const Case& c : cases) {
+        battle.attacker = c.attacker;
+        Trace& t = Traced();
+        Scene().DrawObjectiveFlag(100.0f, 40.0f, c.kind, c.contested, c.holder, c.random, c.active);
+        if (c.slot < 0) {
+            EXPECT_EQ(t.Count(TraceOp::kQuad), 0);
+            continue;
+        }
+        EXPECT_TRUE(t.Bound(Scene().Texture(c.slot))) << c.attacker << " " << c.holder << " slot " << c.slot;
+        EXPECT_EQ(t.Count(TraceOp::kQuad), 1);
+    }
+}
+
+TEST_F(SceneSceneryTest, ReferencePointTextStaysInsideTheView)
+{
+    Street();
+    f->renderer->SetPerspective(0, 0, 160, 120, 40.0f, 1.0f, 1000.0f);
+    f->renderer->LoadIdentity();
+    f->renderer->LookAt(100.0f, -60.0f, 40.0f, 100.0f, 60.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    MapLabel label;
+    label.col = 5;
+    label.row = 2;
+    int32_t sx = 0, sy = 0;
+    ASSERT_TRUE(Scene().ReferencePointAnchor(label, sx, sy, 40));
+    label.col = 8;  // near the right edge: the text is pulled in
+    int32_t rx = 0, ry = 0;
+    if (Scene().ReferencePointAnchor(label, rx, ry, 100)) {
+        EXPECT_LE(rx + 60, 160);
+    }
+    EXPECT_GE(sx - 30, 0);
+    EXPECT_LE(sx + 30, 160);
+    EXPECT_GE(sy, 10);
+    EXPECT_LE(sy, 110);
+}
+
+TEST_F(SceneSceneryTest, SmokeOnTheMapAndFlamesWithoutSmoke)
+{
+    Battle& battle = Street();
+    BattleMap& map = *battle.map;
+    // A column at x = 0 is drawn, one at the map's width is not.
+    for (float x : {0.0f, map.SizeX()}) {
+        Trace& t = Traced();
+        Scene().DrawSmokeColumn(-1, x, 40.0f, 3.0f, true, false);
+        EXPECT_EQ(t.Count(TraceOp::kQuad) > 0, x == 0.0f) << x;
+    }
+    // Smoke off: flames still burn.
+    map.FireGrid().At(5, 3) = 3;
+    controller->options[kOptionSmoke] = 0;
+    Scene().SetAlwaysUpdateBlocks(true);
+    Trace& t = Traced();
+    mapView->DrawBattleScene();
+    EXPECT_FALSE(t.Bound(Scene().Texture(88)));
+    EXPECT_TRUE(t.Bound(Scene().Texture(64 + 1)));  // the first frame after one step
+}
+
+TEST_F(SceneSceneryTest, ABuildingFireOfLevelThreeBurnsFreeStanding)
+{
+    Battle& battle = Street();
+    BattleMap& map = *battle.map;
+    const int32_t col = 5, row = 2;
+    const int32_t pattern = (col + row + col * row) % 29;
+    const float(&last)[6] = map.FlameRecord(pattern * 16 + 15);
+    for (uint8_t level : {3, 2}) {
+        map.FireGrid().At(col, row) = level;
+        Trace& t = Traced();
+        Scene().DrawFires();
+        map.FireGrid().At(col, row) = 0;
+        const auto first = std::find_if(t.calls.begin(), t.calls.end(), [](const Trace::Call& c) { return c.op == TraceOp::kQuad; });
+        ASSERT_NE(first, t.calls.end());
+        EXPECT_EQ(t.Count(TraceOp::kQuad), 32);
+        // Free-standing flames start at the layout's own ends; building ones
+        // on the walls.
+        EXPECT_EQ(first->values[0] == last[0] && first->values[1] == last[1], level == 3) << int(level);
+    }
+}
+
+}  // namespace
+}  // namespace scenetest
