@@ -104,6 +104,29 @@ int32_t OrderLineStyle(int32_t moveKind, bool plotting, bool vehicle)
     return styles[i];
 }
 
+int32_t MoveKindLabelText(int32_t moveKind, bool vehicle)
+{
+    constexpr int32_t kMovement = 9230;
+    switch (moveKind) {
+    case kMoveReverse:
+        return 9231;
+    case kMoveHunt:
+        return 9232;
+    case kMoveFast:
+        return vehicle ? 9233 : kMovement;
+    case kMoveSneak:
+        return 9234;
+    case kMoveRun:
+        return 9235;
+    case kMoveCrawl:
+        return 9236;
+    case kMoveFace:
+        return 9237;
+    default:
+        return kMovement;
+    }
+}
+
 void SelectOrderLineStyle(int32_t moveKind, bool plotting, bool vehicle)
 {
     GetUnitViewHooks().SelectLineStyle(OrderLineStyle(moveKind, plotting, vehicle));

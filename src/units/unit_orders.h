@@ -10,3 +10,12 @@ int32_t MoveKindForOrder(int32_t order);
 int32_t OrderLineStyle(int32_t moveKind, bool plotting, bool vehicle);
 // Selects that style for the next leg the view draws.
 void SelectOrderLineStyle(int32_t moveKind, bool plotting, bool vehicle);
+
+// String ids of the waypoint labels: the text of a movement kind (a fast
+// move reads as one for vehicles only), its suffixes, and the label of a
+// boarding point.
+int32_t MoveKindLabelText(int32_t moveKind, bool vehicle);
+inline constexpr int32_t kWithdrawingLabelSuffix = 9238;
+inline constexpr int32_t kDismountLabelSuffix = 9239;
+inline constexpr int32_t kHideLabelSuffix = 9240;
+inline constexpr int32_t kBoardLabelText = 9241;

@@ -436,6 +436,15 @@ void BattlePanel::DrawDelays(Unit& unit, bool full)
         PutText(text, 299, 56, 0);
         return;
     }
+    // A shocked crew holds its vehicle back whatever its orders.
+    if (const Vehicle* vehicle = unit.AsVehicle()) {
+        const bool shocked = InPlayback() ? vehicle->shockShown
+                                          : vehicle->gunCrewShock != 0.0f || vehicle->driverShock != 0.0f;
+        if (shocked) {
+            PutPicture(1090, 266, 49);
+            return;
+        }
+    }
     const float delay = InPlayback() ? 0.0f
                                      : unit.commandDelay + 0.5f + 15.0f * static_cast<float>(unit.pauseCount);
     if (delay >= 1.0f) {
@@ -497,6 +506,9 @@ void BattlePanel::DrawMorale(Unit& unit, int32_t spot, bool full)
         if (level == kMoralePinned && !standsStill)
             level = kMoraleShaken;
         picture = 1070 + level;
+        // A team that broke once keeps a mark beside its morale.
+        if (infantry->brokenOnce && !infantry->surrendered)
+            PutPicture(1078, 359, 65);
     } else if (vehicle != nullptr && vehicle->buttonedUp && !vehicle->IsCasemate() && (full || spot >= kSpotClassKnown)) {
         picture = 1088;
     }

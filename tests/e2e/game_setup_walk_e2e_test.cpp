@@ -23,6 +23,8 @@
 #include "ui/radio_group.h"
 #include "ui/text_field.h"
 #include "units/unit_services.h"
+#include "view/battle_panel.h"
+#include "view/game_battle_view.h"
 
 using namespace e2e;
 using gametest::StreamingBattle;
@@ -289,6 +291,53 @@ TEST_F(GameSetupWalk, AFixtureScenarioOpensTheRealBattleScreen)
     EXPECT_TRUE(battle->goPane->IsVisible());
     EXPECT_FALSE(battle->playbackPane->IsVisible());
     Drain();
+}
+
+// With the game's view the battle screen is the view over the strip: the
+// overview in the panel, its key-help face opening the overlay, the cursor at
+// the screen's left edge turning the camera.
+TEST_F(GameSetupWalk, TheFixtureBattleOpensOnTheBattleView)
+{
+    RealBattle real;
+    GameBattleView view;
+    SetBattleView(&view);
+    Start();
+    PutFixtureScenario("pont.vhx", "Pont de Vire");
+    ChooseTheScenario();
+    SetUpTheGame(kCommandPlayGerman, 1);
+    Type("Rommel\r");
+    Battle* battle = Battle::Current();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_TRUE(battle->setupPhase);
+    ASSERT_TRUE(view.IsBattleViewVisible());
+    BattleMapView* map = view.Current();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->ViewPane()->GetScreenBounds(), (Rect{0, 0, desktop.width, desktop.height - 90}));
+    ASSERT_NE(battle->battlePanel, nullptr);
+    auto* panel = dynamic_cast<BattlePanel*>(battle->battlePanel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(battle->selectedUnit, nullptr);
+
+    // The key-help face of the overview opens the overlay; a click on it
+    // closes it again.
+    const Rect bounds = panel->GetScreenBounds();
+    PostClick({bounds.left + 140, bounds.top + 75});
+    Drain();
+    Pane* overlay = battle->map->KeyHelp();
+    ASSERT_NE(overlay, nullptr);
+    PostClick(Centre(overlay));
+    Drain();
+    Drain();
+    EXPECT_EQ(battle->map->KeyHelp(), nullptr);
+
+    // The cursor held at the left edge turns the view.
+    const float heading = map->Camera().heading;
+    Post(MessageKind::kMouseMove, {0, desktop.height / 2});
+    for (int32_t i = 0; i < 5; ++i)
+        Drain();
+    EXPECT_GT(map->Camera().heading, heading);
+    MoveAway();
+    SetBattleView(nullptr);
 }
 
 TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/random.h"
+#include "game/string_table.h"
 #include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
@@ -185,6 +186,27 @@ TEST(OrderTables, LineStyles)
     SelectOrderLineStyle(3, false, false);
     SelectOrderLineStyle(2, true, true);
     EXPECT_EQ(view.styles, (std::vector<int32_t>{28, 3}));
+}
+
+TEST(OrderTables, WaypointLabels)
+{
+    InstallStringTable();
+    const struct {
+        int32_t kind;
+        bool vehicle;
+        const char* text;
+    } cases[] = {
+        {-1, false, "Marche arri\xE8re"}, {0, false, "Mouvement"},  {1, true, "Mouvement"},
+        {2, false, "Traquer"},             {3, true, "Mvt. rapide"}, {3, false, "Mouvement"},
+        {4, false, "Mvt. discret"},        {5, false, "Courir"},     {6, false, "Mouvement"},
+        {7, false, "Ramper"},              {8, true, "Mouvement"},   {9, false, "Orientation"},
+        {14, false, "Mouvement"},
+    };
+    for (const auto& c : cases) {
+        PString63 text;
+        text.LoadResourceString(MoveKindLabelText(c.kind, c.vehicle));
+        EXPECT_EQ(text.View(), c.text) << "kind " << c.kind << (c.vehicle ? " vehicle" : "");
+    }
 }
 
 // --- Order availability

@@ -218,6 +218,50 @@ TEST_F(BattlePanelTest, DelaysOfAGunAndOfCommand)
     controller->screenMode = kScreenModeOrders;
 }
 
+TEST_F(BattlePanelTest, ShockedCrewHoldsItsVehicle)
+{
+    auto* tank = dynamic_cast<Vehicle*>(CreateUnitOfKind(kUnitKindVehicle, battletest::kPanzerIvH, kViewGermanForce, 2));
+    ASSERT_NE(tank, nullptr);
+    tank->x = tank->y = 60.0f;
+    tank->inPlay = true;
+    battle->units.Append(tank);
+    battle->selectedUnit = tank;
+    tank->commandDelay = 20.0f;
+    struct Case {
+        float gunCrew, driver;
+        bool playback, shownShocked;
+        bool held;
+    } const cases[] = {
+        {0.0f, 0.0f, false, true, false}, {0.3f, 0.0f, false, false, true}, {0.0f, 2.0f, false, false, true},
+        {0.0f, 0.0f, true, true, true},   {0.3f, 0.0f, true, false, false},
+    };
+    for (const Case& c : cases) {
+        tank->gunCrewShock = c.gunCrew;
+        tank->driverShock = c.driver;
+        tank->shockShown = c.shownShocked;
+        controller->screenMode = c.playback ? kScreenModePlayback : kScreenModeOrders;
+        panel->Render();
+        EXPECT_EQ(panel->HasPicture(1090, 266, 49), c.held) << c.gunCrew << " " << c.driver << " " << c.playback;
+        // The picture stands for the command delay too.
+        EXPECT_EQ(panel->HasPicture(1051), !c.held && !c.playback);
+    }
+    controller->screenMode = kScreenModeOrders;
+}
+
+TEST_F(BattlePanelTest, ATeamThatBrokeOnceIsMarkedBesideItsMorale)
+{
+    Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewGermanForce);
+    battle->selectedUnit = squad;
+    panel->Render();
+    EXPECT_FALSE(panel->HasPicture(1078));
+    squad->brokenOnce = true;
+    panel->Render();
+    EXPECT_TRUE(panel->HasPicture(1078, 359, 65));
+    squad->surrendered = true;
+    panel->Render();
+    EXPECT_FALSE(panel->HasPicture(1078));
+}
+
 TEST_F(BattlePanelTest, PinnedTeamThatMovesShowsShaken)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewGermanForce);
