@@ -741,9 +741,6 @@ public:
     // What this unit owns of what it holds: a copy made by CopyFrom owns
     // nothing it copied.
     bool ownsCustomName = true;
-    // The player's group: 0 outside it, 1 inside the band being dragged, 2
-    // a member of the selected group. Never stored.
-    int32_t groupMark = 0;
     bool ownsTextures = true;
     UnitTally tally;
     // Read from a stream since its last turn began: its fixed-point fields

@@ -43,7 +43,11 @@ void GameBattleView::ClearPendingSmokeTarget()
         view->pendingSmokeTarget = false;
 }
 
-bool GameBattleView::HasGroupMark(const Unit& unit) { return unit.groupMark != 0; }
+bool GameBattleView::HasGroupMark(const Unit& unit)
+{
+    BattleMapView* view = Current();
+    return view != nullptr && view->HasGroupMark(unit);
+}
 
 void GameBattleView::AskMainGunQuestion(Unit& vehicle)
 {

@@ -121,16 +121,15 @@ public:
 
     void StyledLine(const WorldPoint& from, const WorldPoint& to, int32_t style, bool wide) override
     {
-        UnitViewHooks& hooks = GetUnitViewHooks();
-        hooks.SelectLineStyle(style);
-        hooks.DrawGroundLine(from.x, from.y, from.z, to.x, to.y, to.z, kTextured | (wide ? kWide : 0), 0);
+        view_.SelectLineStyle(style);
+        view_.DrawGroundLine(true, wide, from.x, from.y, from.z, to.x, to.y, to.z);
     }
     void ColouredLine(const WorldPoint& from, const WorldPoint& to, float red, float green, float blue,
                       bool wide) override
     {
         if (gRenderer != nullptr)
             gRenderer->SetColour(red, green, blue);
-        GetUnitViewHooks().DrawGroundLine(from.x, from.y, from.z, to.x, to.y, to.z, wide ? kWide : 0, 0);
+        view_.DrawGroundLine(false, wide, from.x, from.y, from.z, to.x, to.y, to.z);
     }
     bool Project(const WorldPoint& point, int32_t& x, int32_t& y) override
     {
@@ -151,8 +150,6 @@ public:
     }
 
 private:
-    static constexpr int32_t kTextured = 1;
-    static constexpr int32_t kWide = 2;
     BattleMapView& view_;
 };
 

@@ -1,6 +1,7 @@
 #include "view/orders_menu.h"
 
 #include "battle/battle.h"
+#include "battle/battle_view.h"
 #include "render/picture.h"
 #include "shell/application.h"
 #include "units/infantry/infantry.h"
@@ -32,7 +33,7 @@ void DrawPictureOf(Pane& pane, const Picture* picture, int32_t x, int32_t y)
         pane.DrawPicture(picture->Surface(), x, y, picture->ColourKey());
 }
 
-bool IsGroupMember(const Unit& unit) { return unit.groupMark != 0; }
+bool IsGroupMember(const Unit& unit) { return GetBattleView().HasGroupMark(unit); }
 
 // The last group member, in list order, that passes the test.
 template <class Test>

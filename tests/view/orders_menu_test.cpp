@@ -70,7 +70,8 @@ TEST_F(OrdersMenuTest, GroupMenusShowTheUnionWithTheFirstLetterWinning)
 {
     Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
     Infantry* gun = AddSquad(*battle, kHeavyAntiTankGun, kViewUsForce);
-    tank->groupMark = gun->groupMark = 2;
+    mapView->SetGroupMark(*tank, kInGroup);
+    mapView->SetGroupMark(*gun, kInGroup);
     battle->groupSelected = 1;
     // Infantry that cannot run beside a vehicle that moves fast: the run
     // row comes first, with the vehicle's picture.
@@ -81,9 +82,9 @@ TEST_F(OrdersMenuTest, GroupMenusShowTheUnionWithTheFirstLetterWinning)
     for (const MenuRow& row : rows)
         EXPECT_TRUE(row.order != 33 && row.order != 37 && row.order != 38 && row.order != 41) << row;
 
-    gun->groupMark = 0;
+    mapView->SetGroupMark(*gun, kNotInGroup);
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
-    squad->groupMark = 2;
+    mapView->SetGroupMark(*squad, kInGroup);
     rows = MenuFor(*tank);
     // The squad's fast move took "M": the vehicle's move has no row.
     EXPECT_EQ(rows.front(), (MenuRow{26, 'F', 12}));
@@ -242,7 +243,9 @@ TEST_F(OrdersMenuTest, AGroupOrderGoesToAMemberThatCanTakeIt)
     Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
     Infantry* gun = AddSquad(*battle, kHeavyAntiTankGun, kViewUsForce);
-    tank->groupMark = squad->groupMark = gun->groupMark = 2;
+    mapView->SetGroupMark(*tank, kInGroup);
+    mapView->SetGroupMark(*squad, kInGroup);
+    mapView->SetGroupMark(*gun, kInGroup);
     battle->groupSelected = 1;
     struct Case {
         int32_t order;
