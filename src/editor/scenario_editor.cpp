@@ -234,9 +234,11 @@ ScenarioEditor::~ScenarioEditor()
         rootPane = nullptr;
     }
     costingList.Clear(true);
+    // Units still listed were bought but never handed to the battle (the
+    // purchase was left unconfirmed): nobody else holds them.
     for (auto& lists : purchases) {
         for (OrderedHandleList& list : lists)
-            list.Clear(false);
+            list.Clear(true);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "battle/battle_data.h"
+#include "editor/quick_battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
@@ -19,6 +20,8 @@ class TerrainPalette;
 class SetupZonePalette;
 class GameController;
 class Pane;
+class PurchaseCatalogue;
+class PurchaseEntry;
 class PopupMenu;
 class RadioGroup;
 class ReinforcementGroup;
@@ -141,6 +144,36 @@ public:
     void RedrawMapStatus();
     bool IsStaticFlagPanelShown() const;
     void ShowFlagTypePanels();
+
+    // --- Buying and pricing (purchase_catalogue.cpp)
+    // Units in the six lists of a list side (0 German, 1 Allied).
+    int32_t PurchasedUnitCount(int32_t listSide) const;
+    // Makes the entry's units in the list of its side and the current slot,
+    // a formation member by member; refused past 250 units.
+    void BuyEntry(const PurchaseEntry& entry, int8_t depth, bool attackerOnly);
+    // The points the entry's units are worth now, with the split by
+    // category when perCategory is given.
+    int32_t EntryCost(const PurchaseEntry& entry, int32_t* perCategory, bool attackerOnly);
+
+    // --- Quick battles and the automatic purchase (quick_battle_setup.cpp)
+    // The dialog's choices into the battle and quickSettings; draws the
+    // random time, weather and qualities in that order.
+    void ApplyQuickBattleChoices(const QuickBattleChoices& choices);
+    // The quick battle's map width after the conditions that shorten sight.
+    int32_t QuickBattleMapWidthFor(int32_t treeDensity) const;
+    // Zones, cameras, the automatic sides' forces, the reload and the flags;
+    // false when the battle could not be reloaded.
+    bool PrepareQuickBattle();
+    // PrepareQuickBattle, then the game starts and this editor is gone.
+    void SetUpQuickBattle();
+    // Buys the forces of every side the battle leaves to the computer.
+    void AutoPurchaseForces();
+    // Spent and allowed points of a side: six categories, then the total.
+    void PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategories + 1], int32_t allowed[kPurchaseCategories + 1]);
+    // False, after a beep and a message box, when nothing is bought or too
+    // much is spent.
+    bool CheckPurchasePoints();
+    QuickBattleSettings quickSettings;
 
     // --- Parameter dialogs (editor_parameters.cpp)
     void OpenBattleParameters();
@@ -331,6 +364,8 @@ private:
     void CommandLeader(int32_t command);
 
     void BuildMainButtons();
+    void PickForces(PurchaseCatalogue& catalogue, int32_t row, int32_t limits[kPurchaseCategories + 1],
+                    bool attackerRole);
     Pane* OpenParameterPanel(int32_t titleId);
 };
 
