@@ -255,12 +255,13 @@ void ScenarioEditor::AutoPurchaseForces()
     autoPurchase = false;
 }
 
-void ScenarioEditor::PickForces(PurchaseCatalogue& catalogue, int32_t row,
-                                int32_t limits[kPurchaseCategories + 1], bool attackerRole)
+ScenarioEditor::PickResult ScenarioEditor::PickForces(PurchaseCatalogue& catalogue, int32_t row,
+                                                      int32_t limits[kPurchaseCategories + 1], bool attackerRole)
 {
+    PickResult result;
     Battle* battle = Battle::Current();
     if (battle == nullptr || row < 0)
-        return;
+        return result;
     const int32_t side = autoPurchaseSide;
     const int32_t points = limits[kPurchaseCategories];
     int32_t sum = 0;
@@ -277,9 +278,9 @@ void ScenarioEditor::PickForces(PurchaseCatalogue& catalogue, int32_t row,
         for (int32_t i = 0; i < list.Count(); ++i)
             weightTotal[k] += list.GetAs<PurchaseEntry>(i)->weight;
     }
-    int32_t spent[kPurchaseCategories] = {};
-    int32_t total = 0;
-    int32_t failures = 0;
+    int32_t* spent = result.spent;
+    int32_t& total = result.total;
+    int32_t& failures = result.failures;
     bool firstPick = true;
     const bool defends = battle->attacker != 2 && battle->attacker != side;
     const int32_t enemyType = battle->forceType[1 - side];
@@ -356,6 +357,7 @@ void ScenarioEditor::PickForces(PurchaseCatalogue& catalogue, int32_t row,
             firstPick = false;
         }
     }
+    return result;
 }
 
 void ScenarioEditor::PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategories + 1],

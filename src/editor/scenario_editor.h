@@ -168,6 +168,17 @@ public:
     void SetUpQuickBattle();
     // Buys the forces of every side the battle leaves to the computer.
     void AutoPurchaseForces();
+    struct PickResult {
+        int32_t spent[kPurchaseCategories] = {};
+        int32_t total = 0;
+        int32_t failures = 0;
+    };
+    // The automatic purchase's random picks for autoPurchaseSide from the
+    // catalogue's row, within the six category limits and below the points
+    // (limits[6]); the limits are scaled down first when they add up to
+    // more than 1.35 times the points.
+    PickResult PickForces(PurchaseCatalogue& catalogue, int32_t row, int32_t limits[kPurchaseCategories + 1],
+                          bool attackerRole);
     // Spent and allowed points of a side: six categories, then the total.
     void PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategories + 1], int32_t allowed[kPurchaseCategories + 1]);
     // False, after a beep and a message box, when nothing is bought or too
@@ -364,8 +375,6 @@ private:
     void CommandLeader(int32_t command);
 
     void BuildMainButtons();
-    void PickForces(PurchaseCatalogue& catalogue, int32_t row, int32_t limits[kPurchaseCategories + 1],
-                    bool attackerRole);
     Pane* OpenParameterPanel(int32_t titleId);
 };
 
