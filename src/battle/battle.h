@@ -82,6 +82,7 @@ public:
     bool PurchasePending(int32_t side) override;
     int32_t PurchasePoints(int32_t side) override;
     void ClearPurchaseBytes() override;
+    void ClearPurchasePoints() override { purchasePoints[0] = purchasePoints[1] = 0; }
     void PickRandomObjective();
 
     // --- Queries of the units, the map and the opponent (battle_queries.cpp)

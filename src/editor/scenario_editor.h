@@ -186,6 +186,41 @@ public:
     bool CheckPurchasePoints();
     QuickBattleSettings quickSettings;
 
+    // --- The quick-battle and random-map dialogs (quick_battle_dialog.cpp)
+    void OpenQuickBattleDialog();
+    // Command 195: the choices go into the battle, the random map comes next.
+    void ApplyQuickBattleDialog();
+    // Commands 196 and 197: the game length, 20 to 60 turns.
+    void StepQuickBattleTurns(bool up);
+    // Command 143, and the quick battle's next step.
+    void OpenRandomMapDialog();
+    // Command 144: a random map for the map screen, or the quick battle's.
+    void GenerateRandomMap();
+    // Command 145.
+    void CancelRandomMapDialog();
+    // Command 198: the bought forces join the battle and the game goes on.
+    void EndPurchase();
+    struct QuickBattleControls {
+        PopupMenu* forceType[2] = {};
+        PopupMenu* forces[2] = {};
+        PopupMenu* quality[2] = {};
+        PopupMenu* purchase[2] = {};
+        PopupMenu* battleType = nullptr;
+        PopupMenu* forceSize = nullptr;
+        PopupMenu* mapSize = nullptr;
+        PopupMenu* attacker = nullptr;
+        PopupMenu* handicap = nullptr;
+        PopupMenu* date = nullptr;
+        PopupMenu* timeOfDay = nullptr;
+        PopupMenu* weather = nullptr;
+        ValueCounter* turns = nullptr;
+    } quickControls;
+    // The random-map dialog's choices; null while it does not exist.
+    PopupMenu* mapTypePopup = nullptr;
+    PopupMenu* treeDensityPopup = nullptr;
+    PopupMenu* reliefPopup = nullptr;
+    void ForgetRandomMapChoices();
+
     // --- Parameter dialogs (editor_parameters.cpp)
     void OpenBattleParameters();
     void ApplyBattleParameters();
@@ -373,6 +408,9 @@ private:
     void CommandTestPlay(int32_t command);
     void CommandAmmunition(int32_t command);
     void CommandLeader(int32_t command);
+    void CommandRandomMap(int32_t command);
+    void CommandQuickBattle(int32_t command);
+    void CommandPurchaseDone(int32_t command);
 
     void BuildMainButtons();
     Pane* OpenParameterPanel(int32_t titleId);

@@ -604,3 +604,74 @@ TEST_F(WholeQuickBattleTest, TheSameSeedMakesTheSameBattle)
 
 }  // namespace
 }  // namespace editortest
+
+namespace editortest {
+namespace {
+
+class QuickBattleDialogTest : public EditorTest {
+protected:
+    void OpenQuickBattle()
+    {
+        controller->OpenEditor(true);
+        editor = ScenarioEditor::Current();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->dialogPanel, nullptr);
+    }
+};
+
+TEST_F(QuickBattleDialogTest, TheTurnCounterStaysWithinTwentyAndSixty)
+{
+    OpenQuickBattle();
+    ValueCounter* turns = editor->quickControls.turns;
+    ASSERT_NE(turns, nullptr);
+    EXPECT_EQ(turns->Value(), 30);
+    for (int32_t i = 0; i < 40; ++i)
+        Send(196);
+    EXPECT_EQ(turns->Value(), 60);
+    for (int32_t i = 0; i < 50; ++i)
+        Send(197);
+    EXPECT_EQ(turns->Value(), 20);
+}
+
+TEST_F(QuickBattleDialogTest, CancellingTheRandomMapBringsAFreshDialogBack)
+{
+    OpenQuickBattle();
+    editor->quickControls.forceSize->Select(12);
+    editor->quickControls.purchase[0]->Select(1);
+    Send(195);
+    EXPECT_EQ(editor->dialogPanel, nullptr);
+    ASSERT_NE(editor->secondPanel, nullptr);
+    EXPECT_EQ(CurrentBattle()->purchasePoints[0], 5000);
+    EXPECT_EQ(editor->quickSettings.mapWidth, 1520);
+    Send(145);
+    EXPECT_EQ(editor->secondPanel, nullptr);
+    ASSERT_NE(editor->dialogPanel, nullptr);
+    EXPECT_EQ(editor->quickControls.forceSize->Selected(), 2);
+    EXPECT_EQ(editor->quickControls.purchase[0]->Selected(), 0);
+}
+
+TEST_F(QuickBattleDialogTest, OkOnBothDialogsStartsTheBattleWithThePlayersPurchaseToCome)
+{
+    OpenQuickBattle();
+    editor->quickControls.purchase[0]->Select(1);  // the Germans buy their own
+    Send(195);
+    log.clear();
+    Send(144);
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    Battle* battle = CurrentBattle();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_TRUE(battle->stillToPurchase[0]);
+    EXPECT_FALSE(battle->stillToPurchase[1]);
+    EXPECT_EQ(battle->purchasePoints[0], 500);
+    EXPECT_GT(battle->objectives.Count(), 0);
+    int32_t allied = 0;
+    for (int32_t i = 0; i < battle->units.Count(); ++i) {
+        const Unit* unit = battle->units.GetAs<Unit>(i);
+        EXPECT_EQ(unit->side, SideByte::kAllied);
+        allied += unit->side == SideByte::kAllied;
+    }
+    EXPECT_GT(allied, 0);
+}
+
+}  // namespace
+}  // namespace editortest
