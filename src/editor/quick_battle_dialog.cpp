@@ -9,6 +9,7 @@
 #include "editor/value_counter.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
+#include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
 #include "ui/static_text.h"
 
@@ -20,6 +21,7 @@ constexpr int32_t kDialogWidth = 640;
 constexpr int32_t kDialogHeight = 480;
 constexpr int32_t kRandomMapWidth = 420;
 constexpr int32_t kRandomMapHeight = 220;
+constexpr int32_t kTitlePicture = 10071;
 constexpr int32_t kLabelWidth = 120;
 constexpr int32_t kGermanColumn = 130;
 constexpr int32_t kAlliedColumn = 280;
@@ -52,6 +54,8 @@ void ScenarioEditor::OpenQuickBattleDialog()
     quickControls = {};
     dialogPanel = NewPanel(rootPane, -1, -1, kDialogWidth, kDialogHeight);
     Pane* panel = dialogPanel;
+    auto* title = new PicturePane;
+    title->Init(panel, 190, 0, kTitlePicture);
     NewButton(panel, 490, 0, kCommandQuickOk, kOkPicture, 0, kDialogSound);
     NewButton(panel, 490, 50, kCommandQuickCancel, kCancelPicture, 0, kDialogSound);
 

@@ -9,7 +9,6 @@
 
 #include "editor/purchase_catalogue.h"
 #include "editor_fixture.h"
-#include "ui/popup_menu.h"
 
 namespace editortest {
 
@@ -113,18 +112,6 @@ protected:
     }
 
     // The purchase panel's choices, as popups in the editor's root pane.
-    PopupMenu* Popup(int32_t count, int32_t selected)
-    {
-        std::vector<PString255> texts(static_cast<size_t>(count));
-        std::vector<const PString*> items;
-        for (PString255& text : texts) {
-            text.AssignView("x");
-            items.push_back(&text);
-        }
-        auto* popup = new PopupMenu;
-        popup->Init(editor->rootPane, 10, 40, count, items.data(), selected);
-        return popup;
-    }
     // Side 0 German (popup item of the force list), 1 Allied.
     void Choose(int32_t side, int32_t forceItem, int32_t experience, int32_t slot)
     {
