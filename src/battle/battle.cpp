@@ -252,9 +252,9 @@ void Battle::ReadBattleTail(FileStream& stream)
     if (stream.ReadByte() != 0) {
         for (int32_t side = 1; side >= 0; --side) {
             stillToPurchase[side] = stream.ReadByte() != 0;
-            purchaseSetting[side] = static_cast<int8_t>(stream.ReadByte());
+            quality[side] = static_cast<int8_t>(stream.ReadByte());
             forceType[side] = static_cast<int8_t>(stream.ReadByte());
-            purchaseSetting2[side] = stream.ReadByte();
+            forcesChoice[side] = stream.ReadByte();
             stream.Skip(kPurchaseRowZeros);
             if (!InRange(forceType[side], 0, 4))
                 stream.Fail();
@@ -316,9 +316,9 @@ void Battle::WriteBattlePart(FileStream& stream)
     if (purchase) {
         for (int32_t side = 1; side >= 0; --side) {
             stream.WriteByte(stillToPurchase[side] ? 1 : 0);
-            stream.WriteByte(static_cast<uint8_t>(purchaseSetting[side]));
+            stream.WriteByte(static_cast<uint8_t>(quality[side]));
             stream.WriteByte(static_cast<uint8_t>(forceType[side]));
-            stream.WriteByte(purchaseSetting2[side]);
+            stream.WriteByte(forcesChoice[side]);
             stream.WriteZeros(kPurchaseRowZeros);
         }
     }
@@ -528,7 +528,7 @@ int32_t Battle::PurchasePoints(int32_t side)
 void Battle::ClearPurchaseBytes()
 {
     for (int32_t side = 0; side < 2; ++side) {
-        purchaseSetting[side] = 0;
+        quality[side] = 0;
         forceType[side] = 0;
     }
 }

@@ -82,6 +82,7 @@ public:
     bool PurchasePending(int32_t side) override;
     int32_t PurchasePoints(int32_t side) override;
     void ClearPurchaseBytes() override;
+    void ClearPurchasePoints() override { purchasePoints[0] = purchasePoints[1] = 0; }
     void PickRandomObjective();
 
     // --- Queries of the units, the map and the opponent (battle_queries.cpp)
@@ -198,8 +199,9 @@ public:
         int32_t fortifications = 0;
         int32_t points = 0;
     };
-    // alternate: the purchase screen's choice for side 1's second setting.
-    void PurchaseLimits(int32_t side, PurchaseLimitRecord& out, bool alternate) const;
+    // american: the side buys American forces, whose support and artillery
+    // shares differ.
+    void PurchaseLimits(int32_t side, PurchaseLimitRecord& out, bool american) const;
 
     // --- The battle screen
     // Opens the battle screen, or the purchase screen of a side that still
@@ -372,12 +374,17 @@ public:
     int16_t quietTurns[2] = {};
     int32_t activity[2] = {};
     int32_t crewLost[2] = {};
-    // Purchase settings per side.
+    // Purchase settings per side: quality 0 high .. 2 low; force type 0
+    // combined arms .. 4 no restriction; forces choice 0 any, else the item
+    // of the side's list of forces.
     int16_t purchasePoints[2] = {};
     bool stillToPurchase[2] = {};
-    int8_t purchaseSetting[2] = {};
+    int8_t quality[2] = {};
     int8_t forceType[2] = {};
-    uint8_t purchaseSetting2[2] = {};
+    uint8_t forcesChoice[2] = {};
+    // Set while a side's forces are to be bought by the computer; lasts only
+    // until the quick battle is made, so never in a game file.
+    bool autoPurchase[2] = {};
     // The computer opponent's group lists, taken over from a game file.
     OrderedHandleList* aiGroups[2] = {};
     // The opponent's objective areas, built at its first plan of a turn;

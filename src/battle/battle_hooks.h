@@ -17,9 +17,6 @@ public:
     virtual void OpponentTurn(Battle& battle, int32_t side) { (void)battle, (void)side; }
     // Arriving units become a new group of the opponent.
     virtual void AddAiGroup(Battle& battle, HandleList& units) { (void)battle, (void)units; }
-    // The editor's purchase screen for a side; without an editor the
-    // purchase is skipped.
-    virtual void OpenPurchase(Battle& battle, int32_t side) { (void)battle, (void)side; }
     // The battle took the opponent's group lists over from a game file: their
     // unit references are resolved here.
     virtual void ResolveAiMemory(Battle& battle) { (void)battle; }

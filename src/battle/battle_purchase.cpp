@@ -22,7 +22,7 @@ int32_t Trunc(double value)
 
 }  // namespace
 
-void Battle::PurchaseLimits(int32_t side, PurchaseLimitRecord& out, bool alternate) const
+void Battle::PurchaseLimits(int32_t side, PurchaseLimitRecord& out, bool american) const
 {
     const int32_t s = side == 0 ? 0 : 1;
     const double p = purchasePoints[s];
@@ -67,7 +67,7 @@ void Battle::PurchaseLimits(int32_t side, PurchaseLimitRecord& out, bool alterna
         out.infantry = std::min(out.points, Trunc(out.infantry + 0.12 * p));
         out.support = Trunc(out.infantry * (m * 0.4));
         out.artillery = Trunc(0.2 * p);
-    } else if (alternate) {
+    } else if (american) {
         out.support = Trunc(out.infantry * (m * 0.5));
         out.artillery = Trunc(0.3 * p);
     } else {

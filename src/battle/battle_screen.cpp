@@ -89,9 +89,10 @@ void Battle::OpenPurchaseScreen(int32_t side)
     stillToPurchase[side] = false;
     if (gApplication != nullptr)
         gApplication->BlankScreen(true);
-    // The editor's purchase screen comes with the editor; without one the
-    // purchase is skipped.
-    GetBattleOpponentHooks().OpenPurchase(*this, side);
+    // The editor's purchase screen comes with the editor, which sits above
+    // the battle: the controller makes it.
+    if (controller != nullptr)
+        controller->OpenPurchaseScreen(side);
 }
 
 void Battle::StartMotorSounds()

@@ -309,6 +309,7 @@ void ScenarioEditor::CloseMapPalette()
     }
     DeletePaneAndNull(dialogPanel);
     DeletePaneAndNull(secondPanel);
+    ForgetRandomMapChoices();
     mapView = nullptr;
     mapWidth = mapHeight = nullptr;
     terrainPalette = nullptr;

@@ -184,7 +184,9 @@ const ScenarioEditor::Action ScenarioEditor::kActions[kCommandCount] = {
     &ScenarioEditor::CommandMapScreen,          // 140 zone mode
     &ScenarioEditor::CommandMapScreen,          // 141 show elevations
     &ScenarioEditor::CommandMapScreen,          // 142 hide elevations
-    nullptr, nullptr, nullptr,                  // 143-145 random map
+    &ScenarioEditor::CommandRandomMap,          // 143 open
+    &ScenarioEditor::CommandRandomMap,          // 144 generate
+    &ScenarioEditor::CommandRandomMap,          // 145 cancel
     &ScenarioEditor::CommandMapScreen,          // 146 width +
     &ScenarioEditor::CommandMapScreen,          // 147 width -
     &ScenarioEditor::CommandMapScreen,          // 148 height +
@@ -197,7 +199,8 @@ const ScenarioEditor::Action ScenarioEditor::kActions[kCommandCount] = {
     &ScenarioEditor::CommandMapScreen,          // 155 scroll left
     &ScenarioEditor::CommandLandmark,           // 156
     &ScenarioEditor::CommandLandmark,           // 157
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   // 158-166 purchase panel
+    &ScenarioEditor::CommandPurchaseDone,                                              // 158
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,            // 159-166 purchase panel
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,                              // 167-172
     nullptr, nullptr, nullptr,                                                         // 173-175 unit editor
     &ScenarioEditor::CommandAmmunition, &ScenarioEditor::CommandAmmunition,            // 176-177
@@ -209,7 +212,9 @@ const ScenarioEditor::Action ScenarioEditor::kActions[kCommandCount] = {
     &ScenarioEditor::CommandLeader, &ScenarioEditor::CommandLeader,                    // 188-189
     &ScenarioEditor::CommandLeader, &ScenarioEditor::CommandLeader,                    // 190-191
     &ScenarioEditor::CommandLeader, &ScenarioEditor::CommandLeader,                    // 192-193
-    nullptr, nullptr, nullptr, nullptr, nullptr,                                       // 194-198 quick battle, purchase
+    &ScenarioEditor::CommandQuickBattle, &ScenarioEditor::CommandQuickBattle,          // 194-195
+    &ScenarioEditor::CommandQuickBattle, &ScenarioEditor::CommandQuickBattle,          // 196-197
+    &ScenarioEditor::CommandPurchaseDone,                                              // 198
 };
 
 ScenarioEditor::ScenarioEditor()
@@ -234,9 +239,11 @@ ScenarioEditor::~ScenarioEditor()
         rootPane = nullptr;
     }
     costingList.Clear(true);
+    // Units still listed were bought but never handed to the battle (the
+    // purchase was left unconfirmed): nobody else holds them.
     for (auto& lists : purchases) {
         for (OrderedHandleList& list : lists)
-            list.Clear(false);
+            list.Clear(true);
     }
 }
 
@@ -278,6 +285,7 @@ void ScenarioEditor::OpenMainScreen(bool quick, bool purchase, int32_t /*side*/)
     if (purchaseOnly)
         return;  // the purchase panel is the purchase screen's own
     if (quickBattle) {
+        OpenQuickBattleDialog();
         HandleCommand(kCommandNewBattle);
         if (auto* battle = Battle::Current())
             battle->stillToPurchase[0] = battle->stillToPurchase[1] = true;
@@ -573,6 +581,79 @@ void ScenarioEditor::CommandLeader(int32_t command)
     StepLeaderCounter(offset / 2, offset % 2 == 0);
 }
 
+void ScenarioEditor::CommandRandomMap(int32_t command)
+{
+    if (command == 143)
+        OpenRandomMapDialog();
+    else if (command == 144)
+        GenerateRandomMap();
+    else
+        CancelRandomMapDialog();
+}
+
+void ScenarioEditor::CommandQuickBattle(int32_t command)
+{
+    switch (command) {
+    case 194:
+        // Deletes this editor.
+        if (GameController* controller = Controller())
+            controller->CloseEditor(false);
+        break;
+    case 195:
+        ApplyQuickBattleDialog();
+        break;
+    default:
+        StepQuickBattleTurns(command == 196);
+        break;
+    }
+}
+
+void ScenarioEditor::CommandPurchaseDone(int32_t command)
+{
+    if (command == 198) {
+        EndPurchase();
+        return;
+    }
+    CommitPurchases();
+    CloseDialog();
+}
+
+void ScenarioEditor::EndPurchase()
+{
+    if (!CheckPurchasePoints())
+        return;
+    CommitPurchases();
+    SettleUnitsAndFlags();
+    AssignSetupZones(true);
+    GameController* controller = Controller();
+    // Nothing of the editor is touched after this.
+    DeleteAndNull(gScenarioEditor);
+    if (controller == nullptr)
+        return;
+    const bool network = controller->linkType == kLinkNetwork;
+    if (network && controller->isHost) {
+        controller->HostNetworkGame();
+        return;
+    }
+    Battle* battle = Battle::Current();
+    const bool stillToBuy = battle != nullptr && (battle->stillToPurchase[0] || battle->stillToPurchase[1]);
+    const bool sameMachine = controller->linkType == kLinkSameMachine;
+    if (controller->playerMode == 1 || network || (sameMachine && !stillToBuy)) {
+        if (controller->playerMode == 2)
+            controller->secondHalf = true;
+        if (gBattle != nullptr)
+            gBattle->OpenBattleScreen(true, true);
+        if (network)
+            controller->EnterPurchasedBattle();
+        return;
+    }
+    const int32_t other = 1 - controller->localSide;
+    if (controller->playerMode == 2 && controller->linkType == kLinkMail && controller->secondHalf && battle != nullptr &&
+        (other == 0 || other == 1) &&
+        !battle->stillToPurchase[other])
+        controller->secondHalf = false;
+    controller->HandOverTurn();
+}
 
 BattleMap* EditedMap()
 {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "battle/battle_data.h"
+#include "editor/quick_battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
@@ -19,6 +20,8 @@ class TerrainPalette;
 class SetupZonePalette;
 class GameController;
 class Pane;
+class PurchaseCatalogue;
+class PurchaseEntry;
 class PopupMenu;
 class RadioGroup;
 class ReinforcementGroup;
@@ -141,6 +144,82 @@ public:
     void RedrawMapStatus();
     bool IsStaticFlagPanelShown() const;
     void ShowFlagTypePanels();
+
+    // --- Buying and pricing (purchase_catalogue.cpp)
+    // Units in the six lists of a list side (0 German, 1 Allied).
+    int32_t PurchasedUnitCount(int32_t listSide) const;
+    // Makes the entry's units in the list of its side and the current slot,
+    // a formation member by member; refused past 250 units.
+    void BuyEntry(const PurchaseEntry& entry, int8_t depth, bool attackerOnly);
+    // The points the entry's units are worth now, with the split by
+    // category when perCategory is given.
+    int32_t EntryCost(const PurchaseEntry& entry, int32_t* perCategory, bool attackerOnly);
+
+    // --- Quick battles and the automatic purchase (quick_battle_setup.cpp)
+    // The dialog's choices into the battle and quickSettings; draws the
+    // random time, weather and qualities in that order.
+    void ApplyQuickBattleChoices(const QuickBattleChoices& choices);
+    // The quick battle's map width after the conditions that shorten sight.
+    int32_t QuickBattleMapWidthFor(int32_t treeDensity) const;
+    // Zones, cameras, the automatic sides' forces, the reload and the flags;
+    // false when the battle could not be reloaded.
+    bool PrepareQuickBattle();
+    // PrepareQuickBattle, then the game starts and this editor is gone.
+    void SetUpQuickBattle();
+    // Buys the forces of every side the battle leaves to the computer.
+    void AutoPurchaseForces();
+    struct PickResult {
+        int32_t spent[kPurchaseCategories] = {};
+        int32_t total = 0;
+        int32_t failures = 0;
+    };
+    // The automatic purchase's random picks for autoPurchaseSide from the
+    // catalogue's row, within the six category limits and below the points
+    // (limits[6]); the limits are scaled down first when they add up to
+    // more than 1.35 times the points.
+    PickResult PickForces(PurchaseCatalogue& catalogue, int32_t row, int32_t limits[kPurchaseCategories + 1],
+                          bool attackerRole);
+    // Spent and allowed points of a side: six categories, then the total.
+    void PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategories + 1], int32_t allowed[kPurchaseCategories + 1]);
+    // False, after a beep and a message box, when nothing is bought or too
+    // much is spent.
+    bool CheckPurchasePoints();
+    QuickBattleSettings quickSettings;
+
+    // --- The quick-battle and random-map dialogs (quick_battle_dialog.cpp)
+    void OpenQuickBattleDialog();
+    // Command 195: the choices go into the battle, the random map comes next.
+    void ApplyQuickBattleDialog();
+    // Commands 196 and 197: the game length, 20 to 60 turns.
+    void StepQuickBattleTurns(bool up);
+    // Command 143, and the quick battle's next step.
+    void OpenRandomMapDialog();
+    // Command 144: a random map for the map screen, or the quick battle's.
+    void GenerateRandomMap();
+    // Command 145.
+    void CancelRandomMapDialog();
+    // Command 198: the bought forces join the battle and the game goes on.
+    void EndPurchase();
+    struct QuickBattleControls {
+        PopupMenu* forceType[2] = {};
+        PopupMenu* forces[2] = {};
+        PopupMenu* quality[2] = {};
+        PopupMenu* purchase[2] = {};
+        PopupMenu* battleType = nullptr;
+        PopupMenu* forceSize = nullptr;
+        PopupMenu* mapSize = nullptr;
+        PopupMenu* attacker = nullptr;
+        PopupMenu* handicap = nullptr;
+        PopupMenu* date = nullptr;
+        PopupMenu* timeOfDay = nullptr;
+        PopupMenu* weather = nullptr;
+        ValueCounter* turns = nullptr;
+    } quickControls;
+    // The random-map dialog's choices; null while it does not exist.
+    PopupMenu* mapTypePopup = nullptr;
+    PopupMenu* treeDensityPopup = nullptr;
+    PopupMenu* reliefPopup = nullptr;
+    void ForgetRandomMapChoices();
 
     // --- Parameter dialogs (editor_parameters.cpp)
     void OpenBattleParameters();
@@ -329,6 +408,9 @@ private:
     void CommandTestPlay(int32_t command);
     void CommandAmmunition(int32_t command);
     void CommandLeader(int32_t command);
+    void CommandRandomMap(int32_t command);
+    void CommandQuickBattle(int32_t command);
+    void CommandPurchaseDone(int32_t command);
 
     void BuildMainButtons();
     Pane* OpenParameterPanel(int32_t titleId);

@@ -275,6 +275,16 @@ void GameController::OpenEditor(bool quickBattle)
     gScenarioEditor->OpenMainScreen(quickBattle, false, 2);
 }
 
+void GameController::OpenPurchaseScreen(int32_t side)
+{
+    DeleteAndNull(gScenarioEditor);
+    EditorFactory factory = editorFactory_ != nullptr ? editorFactory_ : InstalledEditorFactory();
+    if (factory != nullptr)
+        gScenarioEditor = factory();
+    if (gScenarioEditor != nullptr)
+        gScenarioEditor->OpenMainScreen(true, true, side);
+}
+
 void GameController::CloseEditor(bool keep)
 {
     DeleteAndNull(gBattle);

@@ -84,6 +84,8 @@ public:
     virtual void LoadUnitIcons() = 0;
     // The four per-side purchase bytes.
     virtual void ClearPurchaseBytes() = 0;
+    // Both sides' purchase points: the forces are bought.
+    virtual void ClearPurchasePoints() {}
     // The battle screen is open: its control panel exists.
     virtual bool HasControlPanel() = 0;
 

@@ -450,7 +450,7 @@ void GameController::BuildMainMenu(bool firstTime)
     screens_->BuildMainMenu(firstTime);
 }
 
-void GameController::ReloadUnitGraphics()
+void GameController::EnterPurchasedBattle()
 {
     opponentDeploys = false;
     if (gBattle == nullptr)
@@ -465,7 +465,7 @@ void GameController::ReloadUnitGraphics()
     gBattle->LoadUnitIcons();
     gBattle->LoadGraphics(1);
     sessionState = state;
-    gBattle->ClearPurchaseBytes();
+    gBattle->ClearPurchasePoints();
 }
 
 void GameController::CloseNetworkLink()

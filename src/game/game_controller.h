@@ -137,6 +137,9 @@ public:
     // the mode is in place.
     void SetScreenMode(int32_t mode);
     void OpenEditor(bool quickBattle);
+    // The editor's purchase screen for a side of the current battle; without
+    // an editor in the program the purchase is skipped.
+    void OpenPurchaseScreen(int32_t side);
     void CloseEditor(bool keep);
     // Reads the file and closes it, then goes on to the briefing or the
     // players screen; false, back on the main menu, when it cannot be read.
@@ -148,7 +151,7 @@ public:
     // The battle's save command, and the e-mail hand-over.
     void OpenSaveNamePanel(bool mail) { screens_->OpenSaveNamePanel(mail); }
     // After the opponent's forces arrived in a network game.
-    void ReloadUnitGraphics();
+    void EnterPurchasedBattle();
     void StopTitleMusic();
     void PlayInterfaceSound(int32_t number);
     // Null once a key was pressed or the music was stopped.

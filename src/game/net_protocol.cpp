@@ -371,7 +371,7 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
                 if (!UnpackIncoming() || !MergeReceivedBattle(true, false))
                     return;
                 if (opponentDeploys)
-                    ReloadUnitGraphics();
+                    EnterPurchasedBattle();
                 ResolveTurnExchange();
             }
             return;
@@ -504,7 +504,7 @@ void GameController::TakeOpponentOrders(bool goWhenSurrendered)
     if (!MergeReceivedBattle(false, false))
         return;
     if (opponentDeploys)
-        ReloadUnitGraphics();
+        EnterPurchasedBattle();
     if (goWhenSurrendered && gBattle != nullptr && gBattle->EndState(1 - localSide) == kEndStateSurrendered)
         gBattle->HandleCommand(kBattleCommandGo);
 }

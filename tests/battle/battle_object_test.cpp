@@ -135,13 +135,13 @@ public:
     int32_t shortages = 0;
 };
 
-class PurchaseRecorder : public BattleOpponentHooks {
-public:
-    PurchaseRecorder() { SetBattleOpponentHooks(this); }
-    ~PurchaseRecorder() override { SetBattleOpponentHooks(nullptr); }
-    void OpenPurchase(Battle&, int32_t side) override { sides.push_back(side); }
-    std::vector<int32_t> sides;
-};
+// The editor the controller makes for a purchase screen; it writes to the
+// test's log.
+gametest::Log* gPurchaseLog = nullptr;
+EditorServices* MakeLoggingEditor()
+{
+    return new gametest::FakeEditor(*gPurchaseLog);
+}
 
 // The battle screen in an application on the headless backend.
 class BattleScreenTest : public gametest::ControllerTest {
@@ -310,15 +310,21 @@ TEST_F(BattleScreenTest, GraphicsRetryWhileTexturesRunOutAndGiveUpPastLevelEight
 TEST_F(BattleScreenTest, BothSidesToPurchaseOpenSideZeroFirst)
 {
     Start();
-    PurchaseRecorder purchase;
+    gametest::Log purchases;
+    gPurchaseLog = &purchases;
+    controller->SetEditorFactory(MakeLoggingEditor);
     controller->playerMode = 1;
     Battle& battle = NewBattle();
     battle.stillToPurchase[0] = true;
     battle.stillToPurchase[1] = true;
     EXPECT_TRUE(battle.OpenScreen(false, false));
     EXPECT_TRUE(battle.OpenScreen(false, false));
-    EXPECT_EQ(purchase.sides, (std::vector<int32_t>{0, 1}));
+    // The second screen replaces the first side's editor.
+    EXPECT_EQ(purchases, (gametest::Log{"purchase 0", "~editor", "purchase 1"}));
+    EXPECT_NE(gScenarioEditor, nullptr);
     EXPECT_EQ(battle.screenStrip, nullptr);
+    DeleteAndNull(gScenarioEditor);
+    controller->SetEditorFactory(nullptr);
     EXPECT_TRUE(battle.OpenScreen(false, false));
     EXPECT_NE(battle.screenStrip, nullptr);
 }

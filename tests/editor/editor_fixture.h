@@ -24,6 +24,7 @@
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
+#include "ui/popup_menu.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_factory.h"
 #include "units/unit_globals.h"
@@ -193,6 +194,19 @@ protected:
         return unit;
     }
     int32_t Beeps() const { return backend->BeepCount(); }
+    // A popup of count items in the editor's root pane, as a dialog makes one.
+    PopupMenu* Popup(int32_t count, int32_t selected)
+    {
+        std::vector<PString255> texts(static_cast<size_t>(count));
+        std::vector<const PString*> items;
+        for (PString255& text : texts) {
+            text.AssignView("item");
+            items.push_back(&text);
+        }
+        auto* popup = new PopupMenu;
+        popup->Init(editor->rootPane, 10, 40, count, items.data(), selected);
+        return popup;
+    }
 
     ScriptedFileDialogs dialogs;
     ScenarioEditor* editor = nullptr;

@@ -1,12 +1,14 @@
 // Scenarios come from other players: any bytes opened in the scenario editor
 // must be refused or edited, never crash it. Each input is opened through
 // the editor's open command, its map goes through the map screen and back,
-// and the scenario is saved again. The shipped scenarios seed the corpus.
+// the first item of every list of the catalogue at its date is bought for
+// both sides and committed, and the scenario is saved again. The shipped scenarios seed the corpus.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "battle/battle_services.h"
+#include "editor/purchase_catalogue.h"
 #include "editor/scenario_editor.h"
 #include "foundation/file_services.h"
 #include "fuzz_input_file.h"
@@ -92,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     editor->HandleCommand(116);
     editor->HandleCommand(106);
     editor->HandleCommand(136);
+    {
+        PurchaseCatalogue catalogue;
+        catalogue.Build(false, false);
+        for (int32_t row : {0, 5}) {
+            for (int32_t k = 0; k < kPurchaseCategories; ++k) {
+                if (PurchaseEntry* entry = catalogue.Entry(row, k, 0))
+                    editor->BuyEntry(*entry, 0, false);
+            }
+        }
+        editor->CommitPurchases();
+    }
     editor->HandleCommand(102);
     return 0;
 }

@@ -113,6 +113,7 @@ public:
     void LoadGraphics(int32_t flag) override { log_.push_back("LoadGraphics " + std::to_string(flag)); }
     void LoadUnitIcons() override { log_.push_back("LoadUnitIcons"); }
     void ClearPurchaseBytes() override { log_.push_back("ClearPurchaseBytes"); }
+    void ClearPurchasePoints() override { log_.push_back("ClearPurchasePoints"); }
     bool HasControlPanel() override { return controlPanel; }
     bool HasMap() override { return map; }
     bool HasOpenOrdersMenu() override { return ordersMenu; }

@@ -215,15 +215,15 @@ TEST_F(GameControllerRunning, TheRendererTakesTheTextureReductionAndGetsItBackWi
     gRenderer = nullptr;
 }
 
-TEST_F(GameControllerRunning, ReloadingUnitGraphicsShowsItsStateMeanwhile)
+TEST_F(GameControllerRunning, EnteringThePurchasedBattleReloadsTheGraphicsAndSpendsThePoints)
 {
     int32_t stateDrawn = -1;
     AddBattle()->onFrame = [&] { stateDrawn = controller->sessionState; };
     controller->sessionState = 7;
     controller->opponentDeploys = true;
-    controller->ReloadUnitGraphics();
+    controller->EnterPurchasedBattle();
     // The screen is drawn once first, while the state says what is going on.
-    EXPECT_EQ(log, (Log{"PlayQueuedSounds", "ReleaseGraphics", "LoadUnitIcons", "LoadGraphics 1", "ClearPurchaseBytes"}));
+    EXPECT_EQ(log, (Log{"PlayQueuedSounds", "ReleaseGraphics", "LoadUnitIcons", "LoadGraphics 1", "ClearPurchasePoints"}));
     EXPECT_EQ(stateDrawn, 22);
     EXPECT_EQ(controller->sessionState, 7);
     EXPECT_FALSE(controller->opponentDeploys);

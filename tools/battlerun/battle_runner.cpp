@@ -100,7 +100,6 @@ public:
             PrintPlan(plans, battle, side, gSightTraceCount - tracesBefore);
     }
     void AddAiGroup(Battle& battle, HandleList& units) override { real_.AddAiGroup(battle, units); }
-    void OpenPurchase(Battle& battle, int32_t side) override { real_.OpenPurchase(battle, side); }
     void ResolveAiMemory(Battle& battle) override { real_.ResolveAiMemory(battle); }
     bool HasAiMemory(Battle& battle) override { return real_.HasAiMemory(battle); }
     void WriteAiMemory(Battle& battle, FileStream& stream) override { real_.WriteAiMemory(battle, stream); }
