@@ -440,5 +440,5 @@ void BattleUnitServices::RecordPickedFeature(MapFeature& feature) { GetUnitViewH
 
 void BattleUnitServices::DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style)
 {
-    GetUnitViewHooks().DrawAnchoredLabel(text, x, y, z, style);
+    GetUnitViewHooks().DrawAnchoredLabel(x, y, z, &text, style, nullptr, 0);
 }

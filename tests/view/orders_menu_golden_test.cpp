@@ -16,10 +16,10 @@ protected:
         battle->LoadOrderPictures();
         squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
         battle->selectedUnit = squad;
-        mapView->dragScreenX = 200;
-        mapView->dragScreenY = 40;
-        mapView->cursorScreenX = 200;
-        mapView->cursorScreenY = 40;
+        mapView->Cursor().dragX = 200;
+        mapView->Cursor().dragY = 40;
+        mapView->Cursor().screenX = 200;
+        mapView->Cursor().screenY = 40;
     }
     void Shows(const char* name)
     {

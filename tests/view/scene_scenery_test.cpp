@@ -59,9 +59,10 @@ public:
 // The scene's view that also notes the labels drawn over the map.
 class LabelView : public SceneView {
 public:
-    void DrawAnchoredLabel(const PString& text, float, float, float, int32_t style) override
+    void DrawAnchoredLabel(float, float, float, const PString* first, int32_t firstKind, const PString*,
+                           int32_t) override
     {
-        labels.emplace_back(std::string(text.View()) + "/" + std::to_string(style));
+        labels.emplace_back(std::string(first->View()) + "/" + std::to_string(firstKind));
     }
     std::vector<std::string> labels;
 };
