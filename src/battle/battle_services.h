@@ -101,6 +101,8 @@ BattleServices* MakeBattle(GameController* controller);
 // runner and tests read and write game files through a controller, yet
 // compute turns without one.
 BattleServices* MakeBattleWithoutController(GameController* controller);
+// A new operation, not yet set up.
+OperationServices* MakeOperationObject();
 // The battle maker and the battle's answers, as the game binary and the
 // tools install them at start-up.
 void InstallBattle();
