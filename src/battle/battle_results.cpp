@@ -550,7 +550,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     PString255 second;
     if (gOperation != nullptr && operationEnded) {
         AppendString(outcome, kOperationResultText);
-        AppendString(outcome, kOperationLevelText + std::clamp(gOperation->OperationVictoryLevel(), 0, 4));
+        AppendString(outcome, kOperationLevelText + std::clamp(gOperation->OperationVictoryLevel(), -4, 4));
     } else if (gOperation != nullptr) {
         const int32_t number = gOperation->BattleNumber();
         const int32_t lastNumber = gOperation->LastBattleNumber();

@@ -5,6 +5,7 @@
 #include "battle/battle_view.h"
 #include "battle/battle_map_units.h"
 #include "battle/objective_point.h"
+#include "battle/operation.h"
 #include "game/game_controller.h"
 #include "units/battle_records.h"
 
@@ -65,9 +66,14 @@ BattleServices* MakeBattleWithoutController(GameController*)
     return new Battle(nullptr);
 }
 
+OperationServices* MakeOperationObject()
+{
+    return new Operation;
+}
+
 void InstallBattle()
 {
-    SetBattleMakers(MakeBattle, nullptr);
+    SetBattleMakers(MakeBattle, MakeOperationObject);
     SetUnitServices(&gBattleUnitServices);
 }
 
@@ -85,7 +91,53 @@ BattleMap* BattleUnitServices::CurrentMap()
 int32_t BattleUnitServices::Date()
 {
     Battle* b = B();
-    return b != nullptr ? b->date : UnitServices::Date();
+    if (b != nullptr)
+        return b->date;
+    Operation* operation = Operation::Current();
+    return operation != nullptr ? operation->date : UnitServices::Date();
+}
+
+BattleMap* BattleUnitServices::OperationMap()
+{
+    Operation* operation = Operation::Current();
+    return operation != nullptr ? operation->map : nullptr;
+}
+
+bool BattleUnitServices::IsOperationMap(const BattleMap& map)
+{
+    Operation* operation = Operation::Current();
+    return operation != nullptr && operation->map == &map;
+}
+
+int32_t BattleUnitServices::ResupplySetting(SideIndex side)
+{
+    Operation* operation = Operation::Current();
+    return operation != nullptr && (side == SideIndex::kGerman || side == SideIndex::kAllied)
+               ? operation->supply[Index(side)]
+               : UnitServices::ResupplySetting(side);
+}
+
+int32_t BattleUnitServices::OperationBattleCounter()
+{
+    Operation* operation = Operation::Current();
+    return operation != nullptr ? operation->turn : 0;
+}
+
+int32_t BattleUnitServices::OperationExitDirection()
+{
+    Operation* operation = Operation::Current();
+    return operation != nullptr ? operation->entryEdge : 0;
+}
+
+int32_t BattleUnitServices::OperationTurnCounter()
+{
+    return OperationBattleCounter();
+}
+
+HandleList* BattleUnitServices::OperationSuppliedUnits()
+{
+    Operation* operation = Operation::Current();
+    return operation != nullptr ? &operation->suppliedUnits : nullptr;
 }
 
 int32_t BattleUnitServices::LightCondition()
@@ -97,7 +149,10 @@ int32_t BattleUnitServices::LightCondition()
 int32_t BattleUnitServices::GroundCondition()
 {
     Battle* b = B();
-    return b != nullptr ? b->groundCondition : UnitServices::GroundCondition();
+    if (b != nullptr)
+        return b->groundCondition;
+    Operation* operation = Operation::Current();
+    return operation != nullptr ? operation->groundCondition : UnitServices::GroundCondition();
 }
 
 float BattleUnitServices::VisibilityLimit()

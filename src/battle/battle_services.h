@@ -14,6 +14,14 @@ class BattleUnitServices : public UnitServices {
 public:
     BattleMap* CurrentMap() override;
     int32_t Date() override;
+    // The operation's answers.
+    BattleMap* OperationMap() override;
+    bool IsOperationMap(const BattleMap& map) override;
+    int32_t ResupplySetting(SideIndex side) override;
+    int32_t OperationBattleCounter() override;
+    int32_t OperationExitDirection() override;
+    int32_t OperationTurnCounter() override;
+    HandleList* OperationSuppliedUnits() override;
     int32_t LightCondition() override;
     int32_t GroundCondition() override;
     float VisibilityLimit() override;
@@ -102,6 +110,8 @@ BattleServices* MakeBattle(GameController* controller);
 // runner and tests read and write game files through a controller, yet
 // compute turns without one.
 BattleServices* MakeBattleWithoutController(GameController* controller);
+// A new operation, not yet set up.
+OperationServices* MakeOperationObject();
 // The battle maker and the battle's answers, as the game binary and the
 // tools install them at start-up.
 void InstallBattle();

@@ -298,8 +298,8 @@ public:
     virtual void AddKilledInAction(int32_t /*side*/, int32_t /*men*/) {}
     virtual int32_t KilledInAction(int32_t /*side*/) { return 0; }
     virtual void MoveFrontLine() {}
-    // 0..8 as the battle's victory levels.
-    virtual int32_t OperationVictoryLevel() { return 4; }
+    // -4 (total German victory) .. 4 (total Allied victory); 0 a draw.
+    virtual int32_t OperationVictoryLevel() { return 0; }
 };
 
 class EditorServices : public BaseObject {

@@ -237,7 +237,9 @@ public:
     virtual bool EnterMap();
     virtual void SetPosition(float newX, float newY);
     virtual void RecoverCasualties(int32_t resupply) { (void)resupply; }
-    virtual void ClearTargets();
+    // Between the battles of an operation; true: the unit leaves the
+    // operation.
+    virtual bool ClearTargets();
     virtual void PurgeStaleReferences();
     virtual void ReplenishAmmunition();
     virtual void ResetForBattle();

@@ -154,13 +154,14 @@ void Unit::ReplenishAmmunition()
         AllocateAmmunition(ammunition, nullptr, AmmunitionMixIndex());
 }
 
-void Unit::ClearTargets()
+bool Unit::ClearTargets()
 {
     target = nullptr;
     orderedTarget = nullptr;
     pickedTarget = nullptr;
     fanaticismState = 0;
     setupZone = side == SideByte::kGerman ? 4 : 1;
+    return false;
 }
 
 void Unit::ResetForBattle()

@@ -147,6 +147,9 @@ public:
     virtual int32_t OperationBattleCounter() { return 0; }
     virtual int32_t OperationExitDirection() { return 0; }
     virtual int32_t OperationTurnCounter() { return 0; }
+    // The operation's units still connected to their own map edge, during
+    // the merge after a battle; null outside it.
+    virtual HandleList* OperationSuppliedUnits() { return nullptr; }
     // The computer's experience bonus of the battle, else the operation.
     virtual int32_t ComputerExperienceBonus() { return 0; }
 

@@ -217,7 +217,9 @@ public:
     void AddKilledInAction(int32_t side, int32_t men) override { killed[side] += men, ++kiaCalls; }
     int32_t KilledInAction(int32_t side) override { return killed[side]; }
     void MoveFrontLine() override { ++frontMoves; }
+    int32_t OperationVictoryLevel() override { return level; }
     bool over = false;
+    int32_t level = 0;
     int32_t battleNumber = 2;
     int32_t killed[2] = {};
     int32_t kiaCalls = 0;
@@ -352,6 +354,25 @@ TEST_F(ResultsScreenTest, OperationBattleCountsOnce)
     EXPECT_EQ(battle.results.rowsShown[0], 0);
     EXPECT_EQ(battle.results.rowsShown[1], 0);
     EXPECT_EQ(Utf8(battle.results.outcome), "2 batailles livrées sur 5");
+    gOperation = nullptr;
+}
+
+TEST_F(ResultsScreenTest, EndedOperationShowsEveryVictoryLevel)
+{
+    RecordingOperation operation;
+    operation.over = true;
+    gOperation = &operation;
+    Battle& battle = Fought();
+    const char* const texts[] = {"Victoire allemande totale", "Victoire allemande majeure",
+                                 "Victoire tactique allemande", "Victoire allemande mineure", "Match nul",
+                                 "Victoire alliée mineure", "Victoire tactique alliée", "Victoire alliée majeure",
+                                 "Victoire alliée totale"};
+    for (int32_t level = -4; level <= 4; ++level) {
+        operation.level = level;
+        battle.ShowBattleResults(true, false);
+        EXPECT_EQ(Utf8(battle.results.outcome), std::string("RESULTATS DE L'OPERATION: ") + texts[level + 4])
+            << level;
+    }
     gOperation = nullptr;
 }
 

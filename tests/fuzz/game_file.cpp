@@ -88,10 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static GameController* controller = new GameController(nullptr, nullptr);
     static const bool loaded = LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
     if (loaded) {
-        // The real battle; operations are not built yet, so the fake reads
-        // them.
+        // The real battle and operation.
         InstallBattle();
-        SetBattleMakers(MakeBattleWithoutController, gametest::MakeStreamingOperation);
+        SetBattleMakers(MakeBattleWithoutController, MakeOperationObject);
         ResetUnitGlobals();
         if (const char* seeds = std::getenv("FUZZ_GAME_FILE_SEEDS"))
             WriteSeeds(*controller, seeds);

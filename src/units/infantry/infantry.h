@@ -241,6 +241,7 @@ public:
     // Between the battles of an operation (infantry_upkeep.cpp).
     void RecoverCasualties(int32_t randomRecovery) override;
     void ReplenishAmmunition() override;
+    bool ClearTargets() override;
     float Elevation() override;
     Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override;
     bool IsCrowdedBy(bool tryOtherFirst, Unit* other) override;

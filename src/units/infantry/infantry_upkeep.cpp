@@ -1,8 +1,11 @@
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "game/game_helpers.h"
+#include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 namespace {
 
@@ -81,4 +84,67 @@ void Infantry::ReplenishAmmunition()
         antiTankItems = static_cast<uint8_t>(old + 1);
     if (CanCarryCharges() && RandomFraction() < p && charges < kMostItems)
         ++charges;
+}
+
+namespace {
+
+bool IsGone(Unit& unit)
+{
+    return !unit.inPlay || unit.offMapState != 0 || unit.HasSurrendered();
+}
+
+}  // namespace
+
+bool Infantry::ClearTargets()
+{
+    Unit::ClearTargets();
+    commander = nullptr;
+    if (splitPartner != nullptr && IsGone(*splitPartner)) {
+        splitPartner->splitPartner = nullptr;
+        splitPartner = nullptr;
+    }
+    if (parentHeadquarters != nullptr && IsGone(*parentHeadquarters))
+        parentHeadquarters = nullptr;
+    if (housing == nullptr)
+        return false;
+    if (housing->kind == kUnitKindVehicle) {
+        if (!HasSurrendered())
+            return true;
+        if (!inPlay) {
+            if (auto* vehicle = dynamic_cast<Vehicle*>(housing))
+                vehicle->wrecked = true;
+            return true;
+        }
+        if (housing->offMapState != 0)
+            housing = nullptr;
+        return false;
+    }
+    // A fortification: it comes back for its crew when it stands in ground
+    // its crew's side still holds.
+    UnitServices& services = GetUnitServices();
+    const int32_t zone = housing->side != SideByte::kAllied ? 1 : 4;
+    HandleList* supplied = services.OperationSuppliedUnits();
+    BattleMap* map = services.OperationMap();
+    const bool held = supplied != nullptr && supplied->Contains(housing);
+    const bool listed = supplied != nullptr && supplied->Contains(this);
+    if (!housing->knockedOut && map != nullptr && map->SetupZoneAt(housing->x, housing->y) != zone && held &&
+        inPlay && listed) {
+        housing->inPlay = true;
+        housing->casualties -= MenRemaining();
+        housing->casualtiesCounted = 0;
+        return true;
+    }
+    housing->knockedOut = true;
+    if (!inPlay)
+        return true;
+    if (HasSurrendered()) {
+        if (housing->offMapState != 0)
+            housing = nullptr;
+        return false;
+    }
+    if (listed || offMapState != 0)
+        return true;
+    if (housing->offMapState != 0)
+        housing = nullptr;
+    return false;
 }
