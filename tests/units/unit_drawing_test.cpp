@@ -13,6 +13,7 @@
 #include "map/battle_map.h"
 #include "models/figure_state.h"
 #include "models/model_state.h"
+#include "models/puff_model.h"
 #include "render/renderer.h"
 #include "render/renderer_trace.h"
 #include "render_fixture.h"
@@ -103,6 +104,39 @@ TEST(VehicleDrawingRulesTest, ACrewFigureHoldsEachSideForFortyPercentAndTurnsInT
                           {8999, 35.0f}, {9500, 0.0f},  {9999, -34.93f}};
     for (const Case& c : cases)
         EXPECT_NEAR(CrewFigureTurn(c.phase), c.turn, 1e-3f) << c.phase;
+}
+
+// The puff is a closed ball: every face drawn, the culling state given back.
+TEST(PuffModelTest, ABallOfTwoHundredAndFortyFacesWithinItsRadius)
+{
+    struct Faces : RendererTrace {
+        int32_t triangles = 0;
+        float farthest = 0.0f;
+        int32_t drawsWithCulling = 0;
+        bool culling = true;
+        void Record(const TraceCall& call) override
+        {
+            if (call.op == TraceOp::kBackFace)
+                culling = call.flag;
+            if (call.op != TraceOp::kFlatFan)
+                return;
+            triangles += call.n;
+            drawsWithCulling += culling ? 1 : 0;
+            for (int32_t i = 0; i < 3 * (call.n + 2); ++i)
+                farthest = std::fmax(farthest, std::fabs(call.positions[i]));
+        }
+    } faces;
+    RenderFixture render;
+    gRenderer = render.renderer.get();
+    render.renderer->SetBackFaceCulling(true);
+    render.renderer->SetTrace(&faces);
+    BuildPuffModel(true);
+    render.renderer->SetTrace(nullptr);
+    EXPECT_EQ(faces.triangles, kPuffTriangles);
+    EXPECT_LE(faces.farthest, kPuffRadius + 1e-6f);
+    EXPECT_EQ(faces.drawsWithCulling, 0);
+    EXPECT_TRUE(render.renderer->BackFaceCulling());
+    gRenderer = nullptr;
 }
 
 // Records every renderer call that draws, with its first position.
