@@ -4,7 +4,7 @@
 // battle map implement these; the figures know nothing else of them.
 #include <cstdint>
 
-#include "models/model_state.h"
+#include "models/model_unit.h"
 
 class Picture;
 

@@ -4,6 +4,7 @@
 #include "models/figure_state.h"
 #include "models/figure_tables.h"
 #include "models/figure_unit.h"
+#include "models/model_state.h"
 #include "render/renderer.h"
 
 namespace {

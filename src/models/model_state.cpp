@@ -1,5 +1,7 @@
 #include "models/model_state.h"
 
+#include <algorithm>
+
 const TextureSet* gModelTextureSet = nullptr;
 float gModelTurretBearing = 0.0f;
 float gModelGunElevation = 0.0f;
@@ -15,14 +17,15 @@ float GunRecoilFactor(float firingTimer)
     const float t = firingTimer - 1.25f;
     if (!(t > 0.0f))
         return 0.0f;
-    return t < 1.0f ? t : 5.0f - 4.0f * t;
+    // A flamethrower's 4.5 s timer would drive the fast part far below zero.
+    return std::clamp(t < 1.0f ? t : 5.0f - 4.0f * t, 0.0f, 1.0f);
 }
 
 int32_t SetVehicleModelState(const VehicleModelValues& v)
 {
     gModelShadowRect[0] = kNoShadowRect;
     const int32_t level = v.spotLevel;
-    const int32_t set = level >= kSpotIdentified ? 2 : level == 3 ? 1 : 0;
+    const int32_t set = level >= kModelSpotIdentified ? 2 : level == 3 ? 1 : 0;
     gModelTextureSet = v.textureSets[set];
     const bool seen = level >= 2;
     gModelTurretBearing = seen ? v.turretRotation : 0.0f;

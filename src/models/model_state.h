@@ -1,30 +1,7 @@
 #pragma once
 #include <cstdint>
 
-class Picture;
-
-// The pictures of one unit's model: a builder binds entry k before each group
-// of faces; a null entry leaves the previous picture bound.
-constexpr int kTextureSetEntries = 17;
-struct TextureSet {
-    const Picture* entries[kTextureSetEntries] = {};
-};
-
-// What a model builder asks of the unit whose gun it draws. Unit implements it;
-// tools and tests use fakes.
-class ModelUnit {
-public:
-    virtual ~ModelUnit() = default;
-    // Moves the current matrix along its Y axis by the length times the
-    // factor of the unit's firing timer (GunRecoilFactor).
-    virtual void ApplyGunRecoil(float length) = 0;
-    // Flash and smoke at the muzzle point of the current frame.
-    virtual void DrawMuzzleBlast(float size, float x, float y, float z) = 0;
-};
-
-// 0 until 1.25 s after a shot's 2.5 s timer started, full length a quarter
-// second later, then back linearly within a second.
-float GunRecoilFactor(float firingTimer);
+#include "models/model_unit.h"
 
 // --- The model drawing state: set by the caller just before a builder runs,
 // never reset afterwards.
@@ -41,7 +18,7 @@ extern ModelUnit* gModelUnit;
 extern float gModelShadowRect[4];
 constexpr float kNoShadowRect = 9999.0f;
 
-constexpr int32_t kSpotIdentified = 4;
+constexpr int32_t kModelSpotIdentified = 4;
 
 // The values of a vehicle that its drawing hands to the model builders.
 struct VehicleModelValues {

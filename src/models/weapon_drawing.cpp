@@ -1,6 +1,7 @@
 #include "models/weapon_drawing.h"
 
 #include "models/figure_unit.h"
+#include "models/model_state.h"
 #include "models/weapon_models.h"
 #include "render/cull_box.h"
 #include "render/renderer.h"
@@ -227,7 +228,7 @@ void DrawScaledWeaponModel(FigureUnit& unit, float shellWeight)
 {
     Renderer& r = *gRenderer;
     int32_t sizeClass;
-    if (unit.SpotLevelForViewer() < kSpotIdentified)
+    if (unit.SpotLevelForViewer() < kModelSpotIdentified)
         sizeClass = unit.SideByte() == 1 ? 1 : 0;
     else
         sizeClass = shellWeight < 4.0f ? 0 : shellWeight < 18.0f ? 1 : 2;
@@ -252,7 +253,7 @@ void DrawScaledWeaponModel(FigureUnit& unit, float shellWeight)
 
 void DrawIndexedWeaponModel(FigureUnit& unit)
 {
-    if (unit.SpotLevelForViewer() < kSpotIdentified) {
+    if (unit.SpotLevelForViewer() < kModelSpotIdentified) {
         DrawGenericGunModel(kGenericGunSize, unit);
         return;
     }

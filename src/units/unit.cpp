@@ -331,12 +331,6 @@ int32_t Unit::AiPlanningClass()
     return 3;
 }
 
-void Unit::DrawBaseMarker(float a, float b, float c, float d)
-{
-    // The battlefield view draws the marker.
-    (void)a, (void)b, (void)c, (void)d;
-}
-
 void Unit::WeaponAnimation(int32_t state, int32_t& a, int32_t& b, int32_t& c)
 {
     (void)state;

@@ -3,6 +3,7 @@
 
 #include "foundation/pstring.h"
 #include "map/map_services.h"
+#include "models/model_unit.h"
 #include "render/cull_box.h"
 #include "units/unit_enums.h"
 
@@ -209,7 +210,7 @@ struct UnitFields {
 // hold their bodies. The virtual table is the same for every class: a slot
 // whose root body means "this kind does not do that" is overridden only where
 // a class differs.
-class Unit : public CullBox, public UnitFields {
+class Unit : public CullBox, public UnitFields, public ModelUnit {
 public:
     Unit();
     Unit(const Unit&) = delete;
@@ -224,6 +225,9 @@ public:
 
     virtual void LoadTextures();
     virtual void ReleaseTextures();
+    // What a gun model asks of the unit firing it (unit_draw.cpp).
+    void ApplyGunRecoil(float length) override;
+    void DrawMuzzleBlast(float size, float x, float y, float z) override;
     virtual void AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix);
     // False when a stored link names the unit itself or a unit of the wrong
     // kind: the load fails.
@@ -432,7 +436,9 @@ public:
         (void)tryOtherFirst, (void)other;
         return false;
     }
-    virtual void DrawBaseMarker(float a, float b, float c, float d);
+    // The coloured square under the unit (unit_draw.cpp): the viewer's spot
+    // level, the clip flag (non-zero) and the point it is drawn at.
+    virtual void DrawBaseMarker(float spotLevel, float clip, float px, float py);
     virtual void AdjustTargeting(Unit* observed, float& sightRange, float& hearingRange);
     virtual void ApplyGroundTilt(bool flag) { (void)flag; }
     virtual float TiltAtTurret() { return 0.0f; }

@@ -443,6 +443,17 @@ public:
     virtual int32_t CameraHeightStep() { return 0; }
     // The pick pass found the cursor over this intact building or bridge.
     virtual void RecordPickedFeature(MapFeature& feature) { (void)feature; }
+    // The nationality a side fights as (0 German); what a base shows for a
+    // unit not yet made out.
+    virtual int32_t SideNationality(SideIndex side) { return side == SideIndex::kGerman ? 0 : 1; }
+    // The muzzle smoke is drawn on hardware 3D devices only.
+    virtual bool HardwareDevice() { return false; }
+    // The flames of a burning wreck on the current frame: the map's flame
+    // picture as an upright patch over the point; none in a picking pass.
+    virtual void DrawAttachedFlames(float x, float y, float halfWidth, float height)
+    {
+        (void)x, (void)y, (void)halfWidth, (void)height;
+    }
 };
 
 UnitViewHooks& GetUnitViewHooks();

@@ -6,6 +6,7 @@
 
 GameBattleView::~GameBattleView()
 {
+    ForgetFigureScenes(nullptr);
     if (&GetBattleView() == this)
         SetBattleView(nullptr);
 }
@@ -24,8 +25,10 @@ BattleMapView* GameBattleView::For(Battle& battle)
             return entry.view.get();
     }
     // A map of the battle that went: its state goes with it.
+    ForgetFigureScenes(&battle);
     std::erase_if(views_, [&](const Entry& entry) { return entry.battle == &battle; });
-    views_.push_back({&battle, battle.map, MakeMapView(battle, *battle.map)});
+    views_.push_back({&battle, battle.map, MakeMapView(battle, *battle.map),
+                      std::make_unique<MapFigureScene>(battle.map)});
     return views_.back().view.get();
 }
 
@@ -37,8 +40,19 @@ BattleMapView* GameBattleView::Current()
 
 void GameBattleView::CreateView(Battle& battle)
 {
-    if (BattleMapView* view = For(battle))
+    if (BattleMapView* view = For(battle)) {
         view->CreateBattleView();
+        for (Entry& entry : views_)
+            if (entry.view.get() == view)
+                gFigureScene = entry.figures.get();
+    }
+}
+
+void GameBattleView::ForgetFigureScenes(Battle* battle)
+{
+    for (Entry& entry : views_)
+        if ((battle == nullptr || entry.battle == battle) && gFigureScene == entry.figures.get())
+            gFigureScene = nullptr;
 }
 
 void GameBattleView::ShowView(Battle& battle, bool show)
@@ -67,6 +81,7 @@ void GameBattleView::SetSceneState(Battle& battle, int32_t state)
 
 void GameBattleView::DestroyView(Battle& battle)
 {
+    ForgetFigureScenes(&battle);
     std::erase_if(views_, [&](const Entry& entry) { return entry.battle == &battle; });
 }
 

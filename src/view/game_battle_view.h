@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/battle_view.h"
+#include "units/infantry/infantry_figure_unit.h"
 #include "view/battle_map_view.h"
 
 class GameBattleView : public BattleView {
@@ -94,7 +95,11 @@ private:
         Battle* battle;
         BattleMap* map;
         std::unique_ptr<BattleMapView> view;
+        // The map's pictures for the soldier figures, installed while the
+        // battle's view is shown.
+        std::unique_ptr<MapFigureScene> figures;
     };
+    void ForgetFigureScenes(Battle* battle);
     std::vector<Entry> views_;
 };
 

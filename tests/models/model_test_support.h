@@ -6,6 +6,7 @@
 
 #include "models/figure_state.h"
 #include "models/figure_unit.h"
+#include "models/model_state.h"
 #include "models/stand_in_unit.h"
 #include "render/picture.h"
 #include "render/renderer.h"

@@ -430,9 +430,3 @@ float Infantry::CloseRangeFactor(float range)
         return 2.0f - 0.005f * range;
     return 0.0f;
 }
-
-void Infantry::Draw(bool clip, float size)
-{
-    // The figures are drawn by the figure models.
-    (void)clip, (void)size;
-}

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "game/game_database.h"
+#include "units/infantry/infantry_figure_unit.h"
 #include "units/unit.h"
 
 struct InfantryType;
@@ -147,6 +148,8 @@ public:
     int32_t FigureWeaponKindAtLevel(int32_t figure, int32_t level);
     int32_t FigureWeaponKind(int32_t figure);
     bool FacesRearWhenCarried();
+    // What the figure models read of the team (infantry_figures.cpp).
+    FigureUnit& Figures() { return figures_; }
 
     // --- Names, status labels and value (infantry_names.cpp)
     // The leader's rank and surname (or the custom name) as shown on the
@@ -257,6 +260,8 @@ public:
     bool IsHiding() override { return moveMode == kMoveStayHidden; }
     bool IsHalted() override { return moveMode == kMoveNone || moveMode == kMoveStayHidden; }
     void Draw(bool clip, float size) override;
+    void ScaleForDrawing(float& size, float distance, float exponent, float base) override;
+    void LoadTextures() override;
     float EstimateValue(bool option, Unit* temporary) override;
     bool IsAboardCarrier() override;
     bool CanFireMainWeapon() override;
@@ -294,6 +299,7 @@ public:
     int32_t storedLinks[6] = {};
 
 private:
+    InfantryFigureUnit figures_{*this};
     // Set while the team is being placed: its first frame is part of making
     // it and comes from the game's generator, as its paces do.
     bool placing_ = false;

@@ -86,6 +86,9 @@ Infantry* Infantry::SplitSquad()
     n->tally.guns = 0;
     n->tally.mortars = 0;
     n->tally.aircraft = 0;
+    // The copy's borrowed pictures are dropped: what it loads is its own,
+    // and released with it.
+    n->ReleaseTextureSet(false);
     n->LoadTextures();
     if (HandleList* units = GetUnitServices().CurrentUnitList()) {
         const int32_t at = units->IndexOf(this);

@@ -335,6 +335,3 @@ void Vehicle::LoadTextures()
         if (BattleMap* map = services.CurrentMap())
             map->EnsureTemplateInfantry(forceCode);
 }
-
-// Drawing belongs to the model code; a vehicle is not drawn until it exists.
-void Vehicle::Draw(bool clip, float size) { (void)clip, (void)size; }

@@ -340,6 +340,17 @@ public:
     int32_t DefaultMoveOrder() override { return kOrderMoveFast; }
     bool HasGun(bool includeMortars) override;
     void Draw(bool clip, float size) override;
+    void DrawStatusLabels() override;
+
+    // --- Drawing (vehicle_draw.cpp, vehicle_labels.cpp)
+    // The crew figures seen on the full model; figureSize is the figures'
+    // projected size.
+    void DrawCrewFigures(int32_t level, int32_t shownIndex, bool clip, float figureSize);
+    // After the model: the shadow of the rectangle its builder stored, a in
+    // metres per model unit.
+    void DrawGroundShadow(float a, bool clip);
+    // In the playback: where the last hit struck and what it did.
+    void DrawHitReport();
     bool CanFireMainWeapon() override { return !gunDestroyed; }
     void Eliminate() override;
     float TiltAtTurret() override;
