@@ -7,7 +7,6 @@
 #include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"
-#include "platform/backend.h"
 #include "render/renderer.h"
 #include "shell/application.h"
 #include "units/infantry/infantry.h"
