@@ -56,6 +56,9 @@ public:
     void UseOptions(const GameOptions* options) { options_ = options; }
     // The screen area drawn into without a view pane (tools, tests).
     void SetFrameArea(const Rect& area) { frameArea_ = area; }
+    // A game option as the scene reads it: the controller's, else the
+    // options given for tools.
+    int32_t OptionValue(int32_t which) const { return Option(which); }
 
     // --- Terrain (scene_terrain.cpp)
     // Loads every texture the scene draws; chooseVariants goes to the map

@@ -54,6 +54,7 @@ public:
     MapTexture LoadDetailedTexture(int32_t picture) override;
     void ReleaseTexture(MapTexture texture) override;
     void DrawEffects(Battle& battle) override;
+    void DrawUnitOverlays(Battle& battle) override;
     void DrawObjectiveFlag(float x, float y, int32_t kind) override;
     bool EyeOfLastFrame(float& x, float& y, float& z) override;
 

@@ -3,6 +3,7 @@
 #include "render/picture.h"
 #include "view/battle_scene.h"
 #include "view/game_battle_view.h"
+#include "view/unit_overlay.h"
 
 void GameBattleView::LoadMapTextures(Battle& battle, bool reload)
 {
@@ -31,6 +32,15 @@ void GameBattleView::ReleaseTexture(MapTexture texture)
 void GameBattleView::DrawEffects(Battle& battle)
 {
     battle.playback.DrawEffects();
+}
+
+void GameBattleView::DrawUnitOverlays(Battle& battle)
+{
+    BattleMapView* view = For(battle);
+    if (view == nullptr)
+        return;
+    const float (&p)[3] = view->Scene().UnitParameters();
+    ::DrawUnitOverlays(*view, UnitDrawParameters{p[0], p[1], p[2]});
 }
 
 void GameBattleView::DrawObjectiveFlag(float x, float y, int32_t kind)
