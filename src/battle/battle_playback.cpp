@@ -23,6 +23,8 @@ constexpr int32_t kGoSound = 128;
 constexpr int32_t kGoSoundKind = 25;
 // The playback ends this long after the last event.
 constexpr int32_t kEndMargin = 10;
+constexpr int32_t kFlameJetType = 11;
+constexpr int32_t kShortestFlameJet = 120;
 
 uint32_t Now()
 {
@@ -46,7 +48,30 @@ SmokeSource* SmokeSourceAt(BattleMap& map, float x, float y)
     return nullptr;
 }
 
+DrawnEffectMaker gPlainMaker;
+DrawnEffectMaker* gEffectMaker = &gPlainMaker;
+
 }  // namespace
+
+void ShotEffect::LengthenFlameJet()
+{
+    if (type != kFlameJetType || flameStarted)
+        return;
+    flameStarted = true;
+    firstFlightTicks = flightTicks;
+    flightTicks = std::max(2 * flightTicks, kShortestFlameJet);
+    duration = flightTicks;
+}
+
+void SetDrawnEffectMaker(DrawnEffectMaker* maker)
+{
+    gEffectMaker = maker != nullptr ? maker : &gPlainMaker;
+}
+
+DrawnEffectMaker& GetDrawnEffectMaker()
+{
+    return *gEffectMaker;
+}
 
 BattlePlayback::BattlePlayback(BattleContext& battle) : battle_(battle)
 {
@@ -70,7 +95,7 @@ int32_t BattlePlayback::EndTick() const
 
 void BattlePlayback::SpawnImpactCloud(const ShotEffect& shot)
 {
-    auto* cloud = new ParticleCloud;
+    ParticleCloud* cloud = GetDrawnEffectMaker().NewCloud();
     cloud->cloudKind = shot.treeBurstCloud ? 2 : (shot.raised ? 1 : 0);
     cloud->buildingDust = false;
     for (int k = 0; k < 3; ++k)
@@ -100,7 +125,14 @@ void BattlePlayback::Step()
             SpawnImpactCloud(*shot);
     }
     const int32_t clock = clock_;
-    drawn_.RemoveIf([clock](BaseObject* e) { return !static_cast<DrawnEffect*>(e)->IsAliveAt(clock); }, true);
+    drawn_.RemoveIf(
+        [clock](BaseObject* e) {
+            auto* effect = static_cast<DrawnEffect*>(e);
+            if (effect->IsShot())
+                static_cast<ShotEffect*>(effect)->LengthenFlameJet();
+            return !effect->IsAliveAt(clock);
+        },
+        true);
     for (int32_t i = 0; i < spawned_.Count(); ++i)
         drawn_.Append(spawned_.Get(i));
     spawned_.Clear(false);
@@ -357,7 +389,7 @@ void BattlePlayback::DropQueuedSounds(Unit* unit)
 void BattlePlayback::CreateShotEffect(const BattleEvent& s)
 {
     const ShotRecord& shot = s.shot;
-    auto* effect = new ShotEffect;
+    ShotEffect* effect = GetDrawnEffectMaker().NewShot();
     effect->type = shot.effectType;
     effect->startTick = s.tick;
     effect->flightTicks = shot.flightTicks;
@@ -385,7 +417,7 @@ void BattlePlayback::CreateShotEffect(const BattleEvent& s)
 
 void BattlePlayback::AddParticleCloud(float x, float y, bool large, int32_t start)
 {
-    auto* cloud = new ParticleCloud;
+    ParticleCloud* cloud = GetDrawnEffectMaker().NewCloud();
     cloud->cloudKind = 1;
     cloud->buildingDust = true;
     cloud->raised = true;

@@ -23,6 +23,10 @@ public:
 class ShotEffect : public DrawnEffect {
 public:
     bool IsShot() const override { return true; }
+    // A flame jet burns twice its flight, at least 120 ticks: lengthened
+    // once, when it is first drawn or first tested for its end, so that it
+    // ends at the same tick with or without a window.
+    void LengthenFlameJet();
 
     int32_t type = 0;  // 13 and above have no origin
     int32_t flightTicks = 0;
@@ -37,6 +41,8 @@ public:
     Unit* shooter = nullptr;
     bool hasOrigin = false;
     float origin[3] = {};
+    bool flameStarted = false;
+    int32_t firstFlightTicks = 0;
 };
 
 class ParticleCloud : public DrawnEffect {
@@ -55,6 +61,18 @@ public:
     float cullOffset[3] = {0.0f, 0.0f, -5.5f};
     float cullHalfSize = 11.0f;
 };
+
+// Makes the playback's records. The battle alone has plain ones that draw
+// nothing; the view installs a maker whose records draw themselves.
+class DrawnEffectMaker {
+public:
+    virtual ~DrawnEffectMaker() = default;
+    virtual ShotEffect* NewShot() { return new ShotEffect; }
+    virtual ParticleCloud* NewCloud() { return new ParticleCloud; }
+};
+// Null puts the plain maker back.
+void SetDrawnEffectMaker(DrawnEffectMaker* maker);
+DrawnEffectMaker& GetDrawnEffectMaker();
 
 // The playback of the recorded events against a clock of 40 ticks a
 // second: the events apply to the map and the units as their ticks pass,

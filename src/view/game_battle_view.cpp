@@ -1,11 +1,28 @@
 #include "view/game_battle_view.h"
+#include "view/scene_effects.h"
 
 #include "battle/battle.h"
 #include "map/battle_map.h"
 #include "view/battle_view_pane.h"
 
+namespace {
+
+// While any view exists, the playback's records draw themselves.
+SceneEffectMaker gSceneEffects;
+int32_t gViewCount = 0;
+
+}  // namespace
+
+GameBattleView::GameBattleView()
+{
+    if (gViewCount++ == 0)
+        SetDrawnEffectMaker(&gSceneEffects);
+}
+
 GameBattleView::~GameBattleView()
 {
+    if (--gViewCount == 0)
+        SetDrawnEffectMaker(nullptr);
     ForgetFigureScenes(nullptr);
     if (&GetBattleView() == this)
         SetBattleView(nullptr);

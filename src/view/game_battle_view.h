@@ -10,7 +10,7 @@
 
 class GameBattleView : public BattleView {
 public:
-    GameBattleView() = default;
+    GameBattleView();
     ~GameBattleView() override;
 
     // The view state of the battle's map, made on first need; null while the
