@@ -59,6 +59,8 @@ void GameBattleView::CreateView(Battle& battle)
 {
     if (BattleMapView* view = For(battle)) {
         view->CreateBattleView();
+        // Sounds are heard from the camera once there is one.
+        gSoundListener = &sounds_;
         for (Entry& entry : views_)
             if (entry.view.get() == view)
                 gFigureScene = entry.figures.get();
@@ -100,10 +102,14 @@ void GameBattleView::DestroyView(Battle& battle)
 {
     ForgetFigureScenes(&battle);
     std::erase_if(views_, [&](const Entry& entry) { return entry.battle == &battle; });
+    sounds_.Stop(false);
+    if (gSoundListener == &sounds_)
+        gSoundListener = nullptr;
 }
 
 void GameBattleView::ForgetUnit(Battle& battle, Unit& unit)
 {
+    sounds_.ForgetUnit(unit);
     for (Entry& entry : views_) {
         if (entry.battle == &battle)
             entry.view->ForgetUnit(unit);

@@ -7,6 +7,7 @@
 #include "battle/battle_view.h"
 #include "units/infantry/infantry_figure_unit.h"
 #include "view/battle_map_view.h"
+#include "view/view_sounds.h"
 
 class GameBattleView : public BattleView {
 public:
@@ -55,6 +56,13 @@ public:
     void ReleaseTexture(MapTexture texture) override;
     void DrawEffects(Battle& battle) override;
     void DrawUnitOverlays(Battle& battle) override;
+
+    // --- Positional sounds (view_sounds.cpp)
+    void PlayBattleSound(Battle& battle, const BattleEvent& event) override;
+    void StopBattleSounds(Battle& battle, bool oneShotsOnly) override;
+    // Keeps the sounds in step with the camera; the battle takes its step.
+    bool Idle(Battle& battle) override;
+    ViewSounds& Sounds() { return sounds_; }
     void DrawObjectiveFlag(float x, float y, int32_t kind) override;
     bool EyeOfLastFrame(float& x, float& y, float& z) override;
 
@@ -102,6 +110,7 @@ private:
     };
     void ForgetFigureScenes(Battle* battle);
     std::vector<Entry> views_;
+    ViewSounds sounds_;
 };
 
 // The game's view, installed for the battle, the units and the map.
