@@ -11,6 +11,7 @@
 #include "shell/application.h"
 #include "units/unit.h"
 #include "view/battle_map_view.h"
+#include "view/unit_overlay.h"
 #include "view/view_texts.h"
 
 namespace {
@@ -80,9 +81,12 @@ void BattleViewPane::Draw()
         return;
     Battle& battle = view_.GetBattle();
     Unit* selected = battle.selectedUnit;
-    if (selected != nullptr && selected->SpotLevelForViewer(false) != 0 &&
-        (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || gScenarioEditor != nullptr))
-        selected->DrawCommandLinks();
+    if (selected != nullptr && selected->SpotLevelForViewer(false) != 0) {
+        DrawTargetLine(view_, *selected, true);
+        DrawAttackerLines(view_, *selected);
+        if (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || gScenarioEditor != nullptr)
+            selected->DrawCommandLinks();
+    }
     if (battle.controller != nullptr)
         DrawModeLine(battle.controller->screenMode);
     PaneTextCanvas canvas(*this);
