@@ -289,8 +289,9 @@ void SceneShotEffect::DrawFlameJet(BattleMapView& view, int32_t clock, const flo
     const float zEnd = target[2] - 1.1f * 0.1f * std::exp(2.9f);
     const float dx = ex - from[0], dy = ey - from[1];
     const float distance = std::sqrt(dx * dx + dy * dy);
-    r->SetTexture(scene.Texture(kFirstShotSlot + EffectsRandom().Int(3)));
+    // The colour first: setting it leaves the texture unbound.
     r->SetColour(1.0f, 1.0f, 1.0f);
+    r->SetTexture(scene.Texture(kFirstShotSlot + EffectsRandom().Int(3)));
     r->SetBackFaceCulling(false);
     r->PushMatrix();
     r->Translate(from[0], from[1], 0.0f);

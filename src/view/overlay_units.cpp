@@ -219,8 +219,8 @@ void DrawContactMarker(BattleMapView& view, Unit& unit)
     if (view.Camera().heightStep >= kFirstOverheadStep)
         h *= 0.85f;
     r->SetBackFaceCulling(false);
-    r->SetTexture(texture);
     r->SetColour(1.0f, 1.0f, 1.0f);
+    r->SetTexture(texture);
     r->DrawTexturedQuad(-h, 0.0f, 0.0f, 0.0f, 1.0f, -h, 0.0f, 2.0f * h, 0.0f, 0.0f, h, 0.0f, 2.0f * h, 1.0f, 0.0f, h,
                         0.0f, 0.0f, 1.0f, 1.0f);
     r->SetBackFaceCulling(true);

@@ -7,6 +7,8 @@
 #include "battle/battle.h"
 #include "battle/battle_playback.h"
 #include "foundation/random.h"
+#include "game/game_helpers.h"
+#include "render/golden.h"
 #include "game/game_controller.h"
 #include "platform/files.h"
 #include "render/renderer_trace.h"
@@ -33,7 +35,7 @@ protected:
         SceneFixture::SetUp();
         PaintBuilder paint(16, 16);
         PaintedBattle(paint);
-        fixture = std::make_unique<RenderFixture>(160, 120);
+        fixture = std::make_unique<RenderFixture>(320, 240);
         gRenderer = fixture->renderer.get();
     }
     void TearDown() override
@@ -143,6 +145,60 @@ TEST_F(EffectsTest, CloudsLayOutTheirParticlesFromTheViewsOwnSequence)
             EXPECT_EQ(again.particles[0].velocity[2], cloud->particles[0].velocity[2]);
         }
     }
+}
+
+// A playback frame: a tracer burst, shells in flight, a flame jet and its
+// burning patch, and two impact clouds with their debris and puffs.
+TEST_F(EffectsTest, PlaybackFrameWithShotsFlamesAndClouds)
+{
+    PaintBuilder paint(16, 16);
+    paint.AllLevels(2);
+    Battle& battle = PaintedBattle(paint);
+    controller->screenMode = kScreenModePlayback;
+    mapView->LoadTextures(false);
+    EffectsRandom().Seed(11);
+    BattleMap& map = *battle.map;
+    auto ground = [&](float x, float y) { return map.GroundHeightAt(x, y); };
+    auto addShot = [&](int32_t type, int32_t flight, float x0, float y0, float x1, float y1, int32_t start) {
+        ShotEffect* shot = GetDrawnEffectMaker().NewShot();
+        shot->type = type;
+        shot->flightTicks = shot->duration = flight;
+        shot->startTick = start;
+        shot->hasOrigin = true;
+        shot->alwaysVisible = true;
+        shot->muzzleHeight = 1.0f;
+        shot->origin[0] = x0;
+        shot->origin[1] = y0;
+        shot->origin[2] = ground(x0, y0);
+        shot->target[0] = x1;
+        shot->target[1] = y1;
+        shot->target[2] = ground(x1, y1);
+        shot->heading = AngleOfVector(x1 - x0, y1 - y0);
+        battle.playback.DrawnEffects().Append(shot);
+    };
+    auto addCloud = [&](float x, float y, float radius, int32_t duration, int32_t start, bool dust) {
+        ParticleCloud* cloud = GetDrawnEffectMaker().NewCloud();
+        cloud->point[0] = x;
+        cloud->point[1] = y;
+        cloud->point[2] = ground(x, y);
+        cloud->radius = radius;
+        cloud->duration = duration;
+        cloud->startTick = start;
+        cloud->buildingDust = dust;
+        cloud->cloudKind = dust ? 1 : 0;
+        cloud->Init();
+        battle.playback.DrawnEffects().Append(cloud);
+    };
+    addShot(19, 30, 120.0f, 60.0f, 230.0f, 200.0f, 88);
+    addShot(0, 60, 240.0f, 60.0f, 140.0f, 220.0f, 70);
+    addShot(11, 40, 130.0f, 70.0f, 140.0f, 115.0f, 20);
+    addCloud(160.0f, 150.0f, 30.0f, 150, 88, false);
+    addCloud(205.0f, 130.0f, 24.0f, 280, 50, false);
+    battle.playback.Seek(99);
+    Look(160.0f, 40.0f, 90.0f, 1);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(*fixture);
+    CompareWithGolden(fixture->target, "effects_playback", "view");
 }
 
 // A turn of the duel computed, then played back twice from the same seed:
