@@ -25,16 +25,6 @@ constexpr int32_t kParticleKinds[3][9] = {
     {2, 2, 2, 2, 2, 2, 2, 2, 2},
 };
 
-float Fraction()
-{
-    return static_cast<float>(EffectsRandom().Int(10000000) * 0.0000001);
-}
-
-float Float(float x)
-{
-    return Fraction() * x;
-}
-
 int32_t Nearest(float v)
 {
     return static_cast<int32_t>(std::lround(v));
@@ -62,16 +52,16 @@ void SceneParticleCloud::Init()
         p.texture = static_cast<uint8_t>(kParticleKinds[kind][EffectsRandom().Int(9)]);
         float r = 0.0f;
         if (buildingDust) {
-            r = Float(0.35f) + 0.65f;
+            r = EffectsFloat(0.35f) + 0.65f;
         } else {
-            r = Fraction();
+            r = EffectsFraction();
             if (p.texture == 2)
                 r *= kind == 2 ? 0.75f : 0.4f;
         }
         p.size = (d * 0.012f * r + 0.1f) * 0.25f;
-        const float azimuth = Float(6.28318548f);
-        const float elevation = (Float(70.0f) + 20.0f) * 0.017453292f;
-        const float speed = (1.0f - 0.6f * r) * (Float(0.65f) + 0.35f) * d * 0.1225f;
+        const float azimuth = EffectsFloat(6.28318548f);
+        const float elevation = (EffectsFloat(70.0f) + 20.0f) * 0.017453292f;
+        const float speed = (1.0f - 0.6f * r) * (EffectsFloat(0.65f) + 0.35f) * d * 0.1225f;
         p.velocity[0] = speed * std::cos(elevation) * std::cos(azimuth);
         p.velocity[1] = speed * std::cos(elevation) * std::sin(azimuth);
         p.velocity[2] = speed * std::sin(elevation);
@@ -79,24 +69,24 @@ void SceneParticleCloud::Init()
             p.velocity[2] = -p.velocity[2];
         if (kind == 2)
             p.velocity[2] -= 10.0f;
-        p.spin[0] = Float(360.0f);
-        p.spin[1] = Float(360.0f);
-        p.tilt[0] = 70.0f - Float(140.0f);
-        p.tilt[1] = 70.0f - Float(140.0f);
+        p.spin[0] = EffectsFloat(360.0f);
+        p.spin[1] = EffectsFloat(360.0f);
+        p.tilt[0] = 70.0f - EffectsFloat(140.0f);
+        p.tilt[1] = 70.0f - EffectsFloat(140.0f);
     }
     groupCount = std::clamp(particleCount / 25, 1, kMaxPuffGroups);
     for (int32_t g = 0; g < groupCount; ++g) {
         PuffGroup& group = groups[g];
-        group.durationFactor = Float(1.0f) + 1.0f;
+        group.durationFactor = EffectsFloat(1.0f) + 1.0f;
         float sizeFactor = 1.5f;
         group.start = 0.05f;
         std::fill(std::begin(group.offset), std::end(group.offset), 0.0f);
         if (g > 0) {
-            const float distance = Float(radius * 0.08f);
-            sizeFactor = Float(1.0f) + 0.5f;
-            group.start = Float(0.11f) + 0.05f;
-            const float a = Float(360.0f) * 0.017453292f;
-            const float b = Float(360.0f) * 0.017453292f;
+            const float distance = EffectsFloat(radius * 0.08f);
+            sizeFactor = EffectsFloat(1.0f) + 0.5f;
+            group.start = EffectsFloat(0.11f) + 0.05f;
+            const float a = EffectsFloat(360.0f) * 0.017453292f;
+            const float b = EffectsFloat(360.0f) * 0.017453292f;
             group.offset[0] = std::cos(b) * std::cos(a) * distance;
             group.offset[1] = std::cos(b) * std::sin(a) * distance;
             group.offset[2] = 0.6f * std::sin(b) * distance;
@@ -143,8 +133,8 @@ void SceneParticleCloud::Draw(int32_t clock)
                     alpha *= 0.3f;
             } else {
                 alpha *= 0.5f;
-                const float g = 0.8f + Float(0.2f);
-                const float bl = 0.8f + Float(0.2f);
+                const float g = 0.8f + EffectsFloat(0.2f);
+                const float bl = 0.8f + EffectsFloat(0.2f);
                 r->SetColour(1.0f, g, bl);
             }
             r->SetAlpha(alpha);

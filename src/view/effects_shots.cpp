@@ -20,16 +20,6 @@ namespace {
 
 constexpr int32_t kFirstShotSlot = 61;
 
-float Fraction()
-{
-    return static_cast<float>(EffectsRandom().Int(10000000) * 0.0000001);
-}
-
-float Float(float x)
-{
-    return Fraction() * x;
-}
-
 // Nose to (3, 0, 0) on the square (0, +-1, +-1), body back to x = -3.
 void DrawShellModel()
 {
@@ -113,6 +103,16 @@ RandomSequence& EffectsRandom()
 {
     static RandomSequence sequence(0xEFFEC7u);
     return sequence;
+}
+
+float EffectsFraction()
+{
+    return static_cast<float>(EffectsRandom().Int(10000000) * 0.0000001);
+}
+
+float EffectsFloat(float x)
+{
+    return EffectsFraction() * x;
 }
 
 BattleMapView* CurrentEffectsView()
@@ -235,9 +235,9 @@ void SceneShotEffect::DrawRocketSmoke(float f, const float (&from)[3], float zO,
     r->SetColour(0.75f, 0.75f, 0.75f);
     auto puff = [&](float x, float y, float z, float jitter, float scale) {
         r->PushMatrix();
-        const float jx = (Fraction() * 2.0f - 1.0f) * jitter;
-        const float jy = (Fraction() * 2.0f - 1.0f) * jitter;
-        const float jz = (Fraction() * 2.0f - 1.0f) * jitter;
+        const float jx = (EffectsFraction() * 2.0f - 1.0f) * jitter;
+        const float jy = (EffectsFraction() * 2.0f - 1.0f) * jitter;
+        const float jz = (EffectsFraction() * 2.0f - 1.0f) * jitter;
         r->Translate(x + jx, y + jy, z + jz);
         const float turn = static_cast<float>(EffectsRandom().Int(360));
         const float roll = static_cast<float>(EffectsRandom().Int(360));
@@ -253,7 +253,7 @@ void SceneShotEffect::DrawRocketSmoke(float f, const float (&from)[3], float zO,
         for (float s = 0.2f; s < f; s += 0.016f) {
             const float z = zO + s * (zT - zO) + (0.25f - (0.5f - s) * (0.5f - s)) * 0.00305f * D * D;
             const float a = s + 1.0f - f;
-            const float alpha = (0.3f + 0.4f * Fraction()) * a;
+            const float alpha = (0.3f + 0.4f * EffectsFraction()) * a;
             r->SetAlpha(alpha);
             puff(from[0] + dx * s, from[1] + dy * s, z, (1.0f - alpha) * 0.03f, (1.5f - a) * 0.5f);
         }
@@ -261,8 +261,8 @@ void SceneShotEffect::DrawRocketSmoke(float f, const float (&from)[3], float zO,
         for (float s = 0.0078125f; s < f * 0.05f; s += 0.002f) {
             const float z = zO - s * (zT - zO) - s * 0.00305f * D * D;
             const float a = s + 1.0f - f / 2.0f;
-            r->SetAlpha(0.05f + 0.2f * Fraction());
-            const float jitter = (1.0f - (0.3f + 0.4f * Fraction()) * a) * 0.03f;
+            r->SetAlpha(0.05f + 0.2f * EffectsFraction());
+            const float jitter = (1.0f - (0.3f + 0.4f * EffectsFraction()) * a) * 0.03f;
             puff(from[0] - dx * s, from[1] - dy * s, z, jitter, (1.5f - a) * (40.0f * s + 1.0f));
         }
     }
@@ -283,8 +283,8 @@ void SceneShotEffect::DrawFlameJet(BattleMapView& view, int32_t clock, const flo
         u1 = age / d0;
     else if (age >= total - d0)
         u0 = 1.0f - (total - age) / d0;
-    const float ex = target[0] + (Float(0.8f) - 0.4f);
-    const float ey = target[1] + (Float(0.8f) - 0.4f);
+    const float ex = target[0] + (EffectsFloat(0.8f) - 0.4f);
+    const float ey = target[1] + (EffectsFloat(0.8f) - 0.4f);
     const float zStart = from[2] + 1.1f;
     const float zEnd = target[2] - 1.1f * 0.1f * std::exp(2.9f);
     const float dx = ex - from[0], dy = ey - from[1];
@@ -300,7 +300,7 @@ void SceneShotEffect::DrawFlameJet(BattleMapView& view, int32_t clock, const flo
     for (int32_t piece = 0; piece < 20; ++piece) {
         const float a = std::max(u0, static_cast<float>(piece) * 0.05f);
         const float b = std::min(u1, static_cast<float>(piece) * 0.05f + 0.05f);
-        const float wobble = Float(0.1f) - 0.05f;
+        const float wobble = EffectsFloat(0.1f) - 0.05f;
         if (a >= b || a > 0.975f)
             continue;
         float positions[18 * 3], uvs[18 * 2];

@@ -58,6 +58,9 @@ public:
 
 // The sequence the effects draw from; tests seed it.
 RandomSequence& EffectsRandom();
+// From it, as the game's RandomFraction and RandomFloat draw.
+float EffectsFraction();
+float EffectsFloat(float x);
 // The particle count of a cloud of that duration.
 int32_t CloudParticleCount(int32_t duration, bool buildingDust);
 // The view of the current battle; null without one.

@@ -321,6 +321,59 @@ TEST_F(UnitOverlayTest, FireLinesShowTargetsAreaFireAndAttackersAsTheViewerMaySe
     EXPECT_TRUE(canvas.lines.empty());
 }
 
+// Drawing calls of one unit's overlay.
+struct OverlayTrace : RendererTrace {
+    int32_t texturedQuads = 0, flatFans = 0;
+    std::vector<std::array<float, 3>> translations;
+    void Record(const TraceCall& call) override
+    {
+        if (call.op == TraceOp::kQuad)
+            ++texturedQuads;
+        else if (call.op == TraceOp::kFlatFan)
+            ++flatFans;
+        else if (call.op == TraceOp::kTranslate)
+            translations.push_back({call.values[0], call.values[1], call.values[2]});
+    }
+};
+
+TEST_F(UnitOverlayTest, AUnitShownElsewhereIsAContactSquareWithoutBaseOrLines)
+{
+    mapView->LoadTextures(false);
+    Infantry* own = Squad(kGermanSquad, kGermanForce, 150.0f, 100.0f);
+    Infantry* enemy = Squad(kUsSquad, kUsForce, 160.0f, 150.0f);
+    enemy->target = own;
+    enemy->shownElsewhere = true;
+    enemy->falseX = 170.0f;
+    enemy->falseY = 160.0f;
+    controller->options[kOptionRouteLines] = 3;
+    Look(160.0f, 60.0f, 90.0f, 1);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(*fixture);
+
+    OverlayTrace trace;
+    gRenderer->SetTrace(&trace);
+    canvas.Clear();
+    DrawOrderOverlay(*mapView, *enemy, UnitDrawParameters{});
+    gRenderer->SetTrace(nullptr);
+    EXPECT_EQ(trace.texturedQuads, 1);
+    EXPECT_EQ(trace.flatFans, 0);
+    ASSERT_FALSE(trace.translations.empty());
+    EXPECT_FLOAT_EQ(trace.translations[0][0], 170.0f);
+    EXPECT_FLOAT_EQ(trace.translations[0][1], 160.0f);
+    EXPECT_NEAR(trace.translations[0][2], battle->map->GroundHeightAt(170.0f, 160.0f) + 0.5f, 1e-4f);
+    EXPECT_TRUE(canvas.lines.empty());
+
+    // Seen where it is: its model and its base.
+    enemy->shownElsewhere = false;
+    OverlayTrace seen;
+    gRenderer->SetTrace(&seen);
+    DrawOrderOverlay(*mapView, *enemy, UnitDrawParameters{});
+    gRenderer->SetTrace(nullptr);
+    EXPECT_GT(seen.flatFans, 0);
+    ASSERT_FALSE(seen.translations.empty());
+    EXPECT_FLOAT_EQ(seen.translations[0][0], 160.0f);
+}
+
 TEST_F(UnitOverlayTest, SquadAndTankWithPathsWaypointsAndATargetLine)
 {
     mapView->SetLineCanvas(nullptr);
