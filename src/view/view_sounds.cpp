@@ -92,8 +92,11 @@ void ViewSounds::Play(BattleMapView& view, const BattleEvent& event)
 void ViewSounds::Stop(bool oneShotsOnly)
 {
     sounds_.OneShots().Clear(true);
-    if (!oneShotsOnly)
-        sounds_.Loops().Clear(true);
+    if (oneShotsOnly)
+        return;
+    sounds_.Loops().Clear(true);
+    // No sound follows a unit any more.
+    sources_.clear();
 }
 
 void ViewSounds::ForgetUnit(Unit& unit)
