@@ -12,6 +12,7 @@
 #include "render/golden.h"
 #include "render/renderer_trace.h"
 #include "scene_test_support.h"
+#include "scene_unit_layer.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_test_ids.h"
 #include "units/vehicle/vehicle.h"
@@ -95,42 +96,13 @@ TEST_F(SceneUnitAnswersTest, AWreckBurnsWithTheCurrentFlameFrameExceptInAPickPas
 }
 
 
-// The unit layer: each unit at its place, turned, scaled by the scene's unit
-// parameters and its own drawing scale, drawn, then its base and a vehicle's
-// shadow.
+// The game's view with the unit layer drawn.
 class UnitSceneView : public SceneView {
 public:
     void DrawUnitOverlays(Battle& battle) override
     {
-        BattleMapView* view = For(battle);
-        if (view == nullptr || gRenderer == nullptr)
-            return;
-        const float(&p)[3] = view->Scene().UnitParameters();
-        for (int32_t i = 0; i < battle.units.Count(); ++i) {
-            Unit* unit = UnitOf(battle.units, i);
-            if (unit == nullptr || !unit->inPlay)
-                continue;
-            Vehicle* vehicle = unit->AsVehicle();
-            const float x = unit->x, y = unit->y;
-            const float z = unit->Elevation() + (vehicle != nullptr ? 0.09f : 0.0f);
-            float fieldOfView = 0.0f;
-            const float d = view->DistanceFromCamera(x, y, z, fieldOfView);
-            float scale = p[0];
-            if (d > 50.0f)
-                scale *= std::pow(d * 0.02f, vehicle != nullptr ? p[2] : p[1]);
-            const int32_t spot = unit->SpotLevelForViewer(true);
-            gRenderer->PushMatrix();
-            gRenderer->Translate(x, y, z);
-            gRenderer->RotateZ(unit->Facing() - 90.0f);
-            unit->ApplyGroundTilt(true);
-            float size = scale;
-            unit->ScaleForDrawing(size, d, p[2], p[0]);
-            unit->Draw(true, view->ProjectedScaleAt(x, y, z) * size);
-            gRenderer->PopMatrix();
-            unit->DrawBaseMarker(static_cast<float>(spot), 1.0f, x, y);
-            if (vehicle != nullptr && spot >= 2)
-                vehicle->DrawGroundShadow(scale, true);
-        }
+        if (BattleMapView* view = For(battle))
+            DrawSceneUnits(battle, *view);
     }
 };
 
