@@ -3,7 +3,8 @@
 // burning wreck); and frames drawn headless with the game's pictures,
 // compared exactly with checked-in ones (GAME_UPDATE_GOLDEN=1 rewrites
 // them): a tank and squads on their bases, the tank's shadow, at a low and a
-// high camera, and a road crossing with a bend on fields.
+// high camera; a squad riding a tank; and a road crossing with a bend on
+// fields.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,6 +184,30 @@ TEST_F(SceneUnitGoldenTest, UnitsAndTheCrossingFromTheCameras)
         DrawFrame(f);
         CompareWithGolden(f.target, s.name, "view");
     }
+}
+
+TEST_F(SceneUnitGoldenTest, ASquadRidesOnTheRearDeckOfItsTank)
+{
+    Battle& battle = Crossing();
+    Vehicle* sherman = Tank(battle.units, kShermanM4, kForceUsArmy, 120.0f, 160.0f);
+    sherman->side = SideByte::kAllied;
+    sherman->heading = 300.0f;
+    Infantry* riders = Squad(battle.units, kRifleSquad, kForceUsArmy, 0.0f, 0.0f);
+    riders->side = SideByte::kAllied;
+    riders->carrier = sherman;
+    sherman->passenger = riders;
+    riders->SyncWithTransport(false);
+    for (Unit* unit : {static_cast<Unit*>(sherman), static_cast<Unit*>(riders)}) {
+        unit->inPlay = true;
+        unit->spotLevel = kSpotIdentified;
+        unit->LoadTextures();
+    }
+    RenderFixture f(320, 240);
+    gRenderer = f.renderer.get();
+    Look(146.0f, 175.0f, 210.0f, 0);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(f);
+    CompareWithGolden(f.target, "scene_riders_step0", "view");
 }
 
 }  // namespace
