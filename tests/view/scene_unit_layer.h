@@ -2,10 +2,12 @@
 // The scene's unit layer as tests and benchmarks draw it until the view
 // draws the units' order overlays itself: each unit in play at its place,
 // turned, scaled by the scene's unit parameters and its own drawing scale,
-// drawn, then its base and a vehicle's shadow.
+// drawn, then its base and a vehicle's shadow; units out of the view are
+// passed over, and those wholly inside it are drawn without clipping.
 #include <cmath>
 
 #include "battle/battle.h"
+#include "render/cull_box.h"
 #include "render/renderer.h"
 #include "units/vehicle/vehicle.h"
 #include "view/battle_map_view.h"
@@ -31,16 +33,22 @@ inline void DrawSceneUnits(Battle& battle, BattleMapView& view)
         const int32_t spot = unit->SpotLevelForViewer(true);
         if (spot == 0)
             continue;
+        const float radius = scale * (vehicle != nullptr ? 6.0f : 4.0f);
+        CullBox box;
+        box.Set(x, y, z - radius, 2.0f * radius, 2.0f * radius, 2.0f * radius);
+        bool clip = false;
+        if (!box.IsVisible(&clip))
+            continue;
         gRenderer->PushMatrix();
         gRenderer->Translate(x, y, z);
         gRenderer->RotateZ(unit->Facing() - 90.0f);
         unit->ApplyGroundTilt(true);
         float size = scale;
         unit->ScaleForDrawing(size, d, p[2], p[0]);
-        unit->Draw(true, view.ProjectedScaleAt(x, y, z) * size);
+        unit->Draw(clip, view.ProjectedScaleAt(x, y, z) * size);
         gRenderer->PopMatrix();
-        unit->DrawBaseMarker(static_cast<float>(spot), 1.0f, x, y);
+        unit->DrawBaseMarker(static_cast<float>(spot), clip ? 1.0f : 0.0f, x, y);
         if (vehicle != nullptr && spot >= 2)
-            vehicle->DrawGroundShadow(scale, true);
+            vehicle->DrawGroundShadow(scale, clip);
     }
 }
