@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "battle/battle.h"
+#include "render/picture.h"
 #include "render/renderer.h"
 #include "shell/application.h"
-#include "render/picture.h"
 #include "view/battle_scene.h"
 #include "view/game_battle_view.h"
 
