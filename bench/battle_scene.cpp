@@ -28,6 +28,7 @@
 #include "view/battle_map_view.h"
 #include "view/battle_scene.h"
 #include "view/game_battle_view.h"
+#include "view/scene_unit_layer.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ public:
     MapTexture LoadTexture(int32_t picture) override { return Get(picture); }
     MapTexture LoadDetailedTexture(int32_t picture) override { return Get(picture); }
     void ReleaseTexture(MapTexture) override {}
+    // The units drawn as the scene's unit layer will draw them.
+    void DrawUnitOverlays(Battle& battle) override
+    {
+        if (BattleMapView* view = For(battle))
+            DrawSceneUnits(battle, *view);
+    }
 
 private:
     Picture* Get(int32_t number)
@@ -119,6 +126,9 @@ struct SceneBench {
         mapView->SetSceneState(2);
         mapView->Scene().SetFrameArea(Rect{0, 0, kWidth, kHeight});
         mapView->LoadTextures(false);
+        for (int32_t i = 0; i < battle->units.Count(); ++i)
+            if (Unit* unit = UnitOf(battle->units, i))
+                unit->LoadTextures();
         return true;
     }
     ~SceneBench()

@@ -65,6 +65,9 @@ public:
     ViewSounds& Sounds() { return sounds_; }
     void DrawObjectiveFlag(float x, float y, int32_t kind) override;
     bool EyeOfLastFrame(float& x, float& y, float& z) override;
+    int32_t SideNationality(SideIndex side) override;
+    bool HardwareDevice() override;
+    void DrawAttachedFlames(float x, float y, float halfWidth, float height) override;
 
     // --- Information sheet
     void ToggleInfoSheet() override;

@@ -1,6 +1,10 @@
 // What the battle, the map and the units ask of the 3D scene.
+#include <cmath>
+
 #include "battle/battle.h"
 #include "render/picture.h"
+#include "render/renderer.h"
+#include "shell/application.h"
 #include "view/battle_scene.h"
 #include "view/game_battle_view.h"
 #include "view/unit_overlay.h"
@@ -59,4 +63,37 @@ bool GameBattleView::EyeOfLastFrame(float& x, float& y, float& z)
     y = view->Scene().EyeY();
     z = view->EyeZ();
     return true;
+}
+
+int32_t GameBattleView::SideNationality(SideIndex side)
+{
+    // A side fights as the nation of its units; a battle without any keeps
+    // the defaults.
+    if (Battle* battle = Battle::Current())
+        return battle->SideNationality(side == SideIndex::kGerman);
+    return BattleView::SideNationality(side);
+}
+
+bool GameBattleView::HardwareDevice()
+{
+    return gApplication != nullptr && gApplication->Device3DFlag() != 0;
+}
+
+void GameBattleView::DrawAttachedFlames(float x, float y, float halfWidth, float height)
+{
+    BattleMapView* view = Current();
+    if (view == nullptr || gRenderer == nullptr || gRenderer->PickMode() != 0)
+        return;
+    BattleScene& scene = view->Scene();
+    // The flame frame the burning cells showed last: units are drawn before
+    // the fires choose this frame's.
+    constexpr int32_t kFirstFlameSlot = 64, kFlameFrames = 18;
+    const int32_t frame = static_cast<int32_t>(std::lround(scene.FireFrame())) % kFlameFrames;
+    MapTexture flame = scene.Texture(kFirstFlameSlot + frame);
+    if (flame == nullptr)
+        return;
+    // A colour unbinds the texture: it goes first.
+    gRenderer->SetColour(1.0f, 1.0f, 1.0f);
+    gRenderer->SetTexture(flame);
+    scene.DrawGroundPatch(x, y, halfWidth, height, 1.0f, true);
 }

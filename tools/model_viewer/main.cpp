@@ -351,6 +351,15 @@ private:
 
 // --- The scene the figures are shown in.
 
+// A figure in the uniform pictures of a force.
+void Dress(StandInUnit& unit, Pictures& pictures, int force)
+{
+    for (int k = 1; k <= 6; ++k) {
+        const int t = UniformIndex(force, 4406, k - 1);
+        unit.sets[0].entries[k] = t >= 0 ? pictures.Get(5000 + t) : nullptr;
+    }
+}
+
 struct ShowScene : FigureScene {
     Pictures* pictures = nullptr;
     const Picture* WeaponPicture(int32_t n) const override { return pictures->Get(1900 + n); }
@@ -364,17 +373,22 @@ struct ShowScene : FigureScene {
             t->riderTemplate = true;
             t->nationality = force >= 6 && force <= 11 ? 0 : force == 0 || force == 1 ? 1 : 2;
             t->side = t->nationality == 0 ? 1 : 0;
-            for (int k = 1; k <= 6; ++k) {
-                const int u = UniformIndex(force, 4406, k - 1);
-                t->sets[0].entries[k] = u >= 0 ? pictures->Get(5000 + u) : nullptr;
-            }
+            Dress(*t, *pictures, force);
         }
         return t.get();
     }
 
-    // A rider template draws itself as a level-0 figure.
+    // A rider template draws itself as a level-0 figure and, as a squad's
+    // drawing does, clears the rider pose's flags after it: left set, every
+    // figure drawn later would lose its limbs.
     struct RiderTemplate : StandInUnit {
-        void Draw(bool clip, float) override { DrawFigure(0, *this, 0, clip); }
+        void Draw(bool clip, float) override
+        {
+            DrawFigure(0, *this, 0, clip);
+            gFigureNoLegs = 0;
+            gFigureNoArms = 0;
+            gFigureRiderItem = 0;
+        }
     };
     std::map<int32_t, std::unique_ptr<RiderTemplate>> riders;
 };
@@ -813,10 +827,7 @@ int RunSheets(const Options& o)
         StandInUnit unit;
         unit.SetKind(force >= 6 && force <= 11 ? 0 : 1);
         unit.nationality = force >= 6 && force <= 11 ? 0 : force == 0 || force == 1 ? 1 : 2;
-        for (int k = 1; k <= 6; ++k) {
-            const int t = UniformIndex(force, 4406, k - 1);
-            unit.sets[0].entries[k] = t >= 0 ? pictures.Get(5000 + t) : nullptr;
-        }
+        Dress(unit, pictures, force);
         unit.pose[PoseIndex(7, 0)] = 20.0f;
         unit.pose[PoseIndex(11, 0)] = 40.0f;
         unit.pose[PoseIndex(13, 0)] = 60.0f;
@@ -825,7 +836,7 @@ int RunSheets(const Options& o)
             gFigureForce = force;
             gFigureTextureSet = 0;
             gFigureFaceIndex = 4;
-            stage.Shoot(kViews[0], 90.0f, 70.0f, [&] { DrawFigure(level, unit, 0, false); });
+            stage.Shoot(kViews[0], 105.0f, 72.0f, [&] { DrawFigure(level, unit, 0, false); });
             figures.Put(level, row, stage.Target(), "FORCE " + std::to_string(force) + " LEVEL " + std::to_string(level));
         }
     }
@@ -842,7 +853,9 @@ int RunSheets(const Options& o)
             unit.pose[PoseIndex(13, 0)] = 70.0f;
             unit.pose[PoseIndex(15, 0)] = 80.0f;
             gFigureForce = n == 0 ? 6 : n == 1 ? 0 : 3;
-            stage.Shoot(kViews[2], 80.0f, 70.0f, [&] { DrawFigure(0, unit, 0, false); });
+            gFigureTextureSet = 0;
+            Dress(unit, pictures, gFigureForce);
+            stage.Shoot(kViews[2], 105.0f, 72.0f, [&] { DrawFigure(0, unit, 0, false); });
             carried.Put(n, kind, stage.Target(), "KIND " + std::to_string(kind) + " NATION " + std::to_string(n));
         }
     carried.Write(o.sheetDir + "/carried_weapons.ppm");

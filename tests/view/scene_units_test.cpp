@@ -1,0 +1,214 @@
+// Units in the battle scene. What the unit drawing asks of the game's view
+// (the nation a side fights as, the kind of device, the flames over a
+// burning wreck); and frames drawn headless with the game's pictures,
+// compared exactly with checked-in ones (GAME_UPDATE_GOLDEN=1 rewrites
+// them): a tank and squads on their bases, the tank's shadow, at a low and a
+// high camera; a squad riding a tank; and a road crossing with a bend on
+// fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "battle/battle.h"
+#include "render/golden.h"
+#include "render/renderer_trace.h"
+#include "scene_test_support.h"
+#include "scene_unit_layer.h"
+#include "units/infantry/infantry.h"
+#include "units/unit_test_ids.h"
+#include "units/vehicle/vehicle.h"
+
+namespace scenetest {
+namespace {
+
+class SceneUnitAnswersTest : public SceneFixture {
+protected:
+    Battle& Field()
+    {
+        PaintBuilder b(8, 8);
+        b.AllLevels(2);
+        return PaintedBattle(b);
+    }
+};
+
+TEST_F(SceneUnitAnswersTest, ASideFightsAsTheNationOfItsFirstUnit)
+{
+    // No battle: the defaults.
+    EXPECT_EQ(view.SideNationality(SideIndex::kGerman), 0);
+    EXPECT_EQ(view.SideNationality(SideIndex::kAllied), 1);
+    Battle& battle = Field();
+    // A battle without units keeps them.
+    EXPECT_EQ(view.SideNationality(SideIndex::kAllied), 1);
+    Infantry* british = Squad(battle.units, kRifleSquad, kForceBritish, 40.0f, 40.0f);
+    british->side = SideByte::kAllied;
+    Infantry* german = Squad(battle.units, kGermanSquad, kForceGermanArmy, 80.0f, 80.0f);
+    german->side = SideByte::kGerman;
+    ASSERT_NE(british->Nationality(), 1);
+    EXPECT_EQ(view.SideNationality(SideIndex::kAllied), british->Nationality());
+    EXPECT_EQ(view.SideNationality(SideIndex::kGerman), german->Nationality());
+}
+
+TEST_F(SceneUnitAnswersTest, WithoutAnApplicationTheDeviceIsTheSoftwareOne)
+{
+    EXPECT_FALSE(view.HardwareDevice());
+}
+
+TEST_F(SceneUnitAnswersTest, AWreckBurnsWithTheCurrentFlameFrameExceptInAPickPass)
+{
+    Field();
+    RenderFixture f(160, 120);
+    gRenderer = f.renderer.get();
+    Scene().SetFrameArea(Rect{0, 0, 160, 120});
+    mapView->LoadTextures(false);
+    Look(80.0f, 20.0f, 90.0f, 1);
+    DrawFrame(f);
+    struct Calls : RendererTrace {
+        int32_t quads = 0;
+        const Picture* bound = nullptr;
+        float top = -1e9f;
+        void Record(const TraceCall& call) override
+        {
+            if (call.op == TraceOp::kTexture)
+                bound = call.picture;
+            if (call.op != TraceOp::kQuad)
+                return;
+            ++quads;
+            for (int k = 0; k < 4; ++k)
+                top = std::max(top, call.values[k * 5 + 2]);
+        }
+    } calls;
+    f.renderer->SetTrace(&calls);
+    const int32_t frame = static_cast<int32_t>(std::lround(Scene().FireFrame())) % 18;
+    view.DrawAttachedFlames(60.0f, 60.0f, 0.04f, 0.13f);
+    // Eight leaning halves around the vehicle's origin, as tall as asked
+    // give or take the flicker (level ground: heights from the lowest corner).
+    EXPECT_EQ(calls.quads, 8);
+    EXPECT_EQ(calls.bound, Scene().Texture(64 + frame));
+    EXPECT_NE(calls.bound, nullptr);
+    EXPECT_GT(calls.top, 0.13f * 0.89f);
+    EXPECT_LT(calls.top, 0.13f * 1.11f);
+
+    calls.quads = 0;
+    f.renderer->BeginPicking(80, 60, 160, 120, 0.8f, 1.0f, 1000.0f);
+    view.DrawAttachedFlames(60.0f, 60.0f, 0.04f, 0.13f);
+    f.renderer->EndPicking();
+    EXPECT_EQ(calls.quads, 0);
+    f.renderer->SetTrace(nullptr);
+}
+
+
+// The game's view with the unit layer drawn.
+class UnitSceneView : public SceneView {
+public:
+    void DrawUnitOverlays(Battle& battle) override
+    {
+        if (BattleMapView* view = For(battle))
+            DrawSceneUnits(battle, *view);
+    }
+};
+
+class SceneUnitGoldenTest : public SceneFixture {
+protected:
+    // Overlay codes: road pieces 0 (straight along y), 1 (along x), 28 (a
+    // crossing) and 42 (a bend), after the first code of the road's kind.
+    static constexpr int32_t kDirtAlongY = 45, kDirtAlongX = 46, kDirtBend = 45 + 42;
+    static constexpr int32_t kPavedAlongY = 96, kPavedCrossing = 96 + 28;
+
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        SetBattleView(&unitView);
+        active = &unitView;
+        controller->options[kOptionUnitScale] = 2;
+        controller->options[kOptionUnitBases] = 1;
+    }
+
+    // 16 x 12 cells of grass with a field in the north-west: a paved road
+    // north to south at x = 5 crossed by a dirt road west to east at y = 5
+    // that bends north at x = 11; a German tank on the dirt road and a
+    // German squad by the crossing, an American squad beyond it.
+    Battle& Crossing()
+    {
+        PaintBuilder b(16, 12);
+        b.AllLevels(2);
+        for (int32_t x = 0; x < 5; ++x)
+            for (int32_t y = 6; y < 12; ++y)
+                b.Code(x, y, 13);
+        for (int32_t y = 0; y < 12; ++y)
+            b.Overlay(5, y, y == 5 ? kPavedCrossing : kPavedAlongY);
+        for (int32_t x = 0; x < 11; ++x)
+            if (x != 5)
+                b.Overlay(x, 5, kDirtAlongX);
+        b.Overlay(11, 5, kDirtBend);
+        for (int32_t y = 6; y < 12; ++y)
+            b.Overlay(11, y, kDirtAlongY);
+        Battle& battle = PaintedBattle(b);
+        Vehicle* tank = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 165.0f, 110.0f);
+        tank->side = SideByte::kGerman;
+        tank->heading = 180.0f;
+        Infantry* own = Squad(battle.units, kGermanSquad, kForceGermanArmy, 156.0f, 107.0f);
+        own->side = SideByte::kGerman;
+        own->heading = 200.0f;
+        Infantry* enemy = Squad(battle.units, kRifleSquad, kForceUsArmy, 100.0f, 150.0f);
+        enemy->side = SideByte::kAllied;
+        enemy->heading = 300.0f;
+        for (Unit* unit : {static_cast<Unit*>(tank), static_cast<Unit*>(own), static_cast<Unit*>(enemy)}) {
+            unit->inPlay = true;
+            unit->spotLevel = kSpotIdentified;
+            unit->LoadTextures();
+        }
+        mapView->LoadTextures(false);
+        return battle;
+    }
+
+    UnitSceneView unitView;
+};
+
+TEST_F(SceneUnitGoldenTest, UnitsAndTheCrossingFromTheCameras)
+{
+    struct Shot {
+        const char* name;
+        float x, y, heading;
+        int32_t step;
+    } const shots[] = {
+        {"scene_units_step0", 182.0f, 92.0f, 138.0f, 0},
+        {"scene_units_step3", 215.0f, 55.0f, 135.0f, 3},
+        {"scene_road_crossing", 160.0f, 110.0f, 90.0f, 5},
+    };
+    for (const Shot& s : shots) {
+        Crossing();
+        RenderFixture f(320, 240);
+        gRenderer = f.renderer.get();
+        Look(s.x, s.y, s.heading, s.step);
+        Scene().SetAlwaysUpdateBlocks(true);
+        DrawFrame(f);
+        CompareWithGolden(f.target, s.name, "view");
+    }
+}
+
+TEST_F(SceneUnitGoldenTest, ASquadRidesOnTheRearDeckOfItsTank)
+{
+    Battle& battle = Crossing();
+    Vehicle* sherman = Tank(battle.units, kShermanM4, kForceUsArmy, 120.0f, 160.0f);
+    sherman->side = SideByte::kAllied;
+    sherman->heading = 300.0f;
+    Infantry* riders = Squad(battle.units, kRifleSquad, kForceUsArmy, 0.0f, 0.0f);
+    riders->side = SideByte::kAllied;
+    riders->carrier = sherman;
+    sherman->passenger = riders;
+    riders->SyncWithTransport(false);
+    for (Unit* unit : {static_cast<Unit*>(sherman), static_cast<Unit*>(riders)}) {
+        unit->inPlay = true;
+        unit->spotLevel = kSpotIdentified;
+        unit->LoadTextures();
+    }
+    RenderFixture f(320, 240);
+    gRenderer = f.renderer.get();
+    Look(146.0f, 175.0f, 210.0f, 0);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(f);
+    CompareWithGolden(f.target, "scene_riders_step0", "view");
+}
+
+}  // namespace
+}  // namespace scenetest
