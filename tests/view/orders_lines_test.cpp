@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "foundation/random.h"
 #include "map/ground_object.h"
@@ -122,6 +123,20 @@ protected:
         PString255 name;
         unit.GetDisplayName(name, false);
         return std::string(name.View());
+    }
+    // A Sherman on the row at x 100, selected, and an identified German one.
+    std::pair<Vehicle*, Vehicle*> AddTankDuel(float enemyX, float enemyY)
+    {
+        Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
+        tank->x = 100.0f;
+        tank->y = kRow;
+        battle->selectedUnit = tank;
+        Vehicle* enemy = AddVehicle(kShermanType, kViewGermanForce);
+        enemy->side = SideByte::kGerman;
+        enemy->x = enemyX;
+        enemy->y = enemyY;
+        enemy->spotLevel = kSpotIdentified;
+        return {tank, enemy};
     }
     std::string Terrain(float x, float y)
     {
@@ -260,15 +275,7 @@ TEST_F(OrdersLinesTest, AHoveredUnitIsNamedAndReadAsATarget)
 
 TEST_F(OrdersLinesTest, AnImmobilisedTankShowsItAboveItsRating)
 {
-    Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
-    tank->x = 100.0f;
-    tank->y = kRow;
-    battle->selectedUnit = tank;
-    Vehicle* enemy = AddVehicle(kShermanType, kViewGermanForce);
-    enemy->side = SideByte::kGerman;
-    enemy->x = 300.0f;
-    enemy->y = 60.0f;
-    enemy->spotLevel = kSpotIdentified;
+    auto [tank, enemy] = AddTankDuel(300.0f, 60.0f);
     enemy->immobilised = true;
 
     Begin(kOrderTarget);
@@ -353,16 +360,8 @@ TEST_F(OrdersLinesTest, HullDownIsReadAtTheShooterAndAtTheTarget)
     } const cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const Case& c : cases) {
         // Fresh units, so that no sight entry of an earlier case answers.
-        Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
-        tank->x = 100.0f;
-        tank->y = kRow;
+        auto [tank, enemy] = AddTankDuel(250.0f, 60.0f);
         tank->dugIn = c.shooterDugIn;
-        battle->selectedUnit = tank;
-        Vehicle* enemy = AddVehicle(kShermanType, kViewGermanForce);
-        enemy->side = SideByte::kGerman;
-        enemy->x = 250.0f;
-        enemy->y = 60.0f;
-        enemy->spotLevel = kSpotIdentified;
         enemy->dugIn = c.targetDugIn;
 
         Begin(kOrderTarget);
