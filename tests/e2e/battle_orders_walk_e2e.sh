@@ -74,14 +74,7 @@ ground_200_160="568 334"
 ground_220_200="506 303"
 
 started=$(date +%s)
-"$work/game" &
-pid=$!
-"$close_window" "$title" 30 --wait || fail "the game never showed its window"
-for _ in $(seq 120); do
-  [ "$(pixel 701 610)" != "#000000" ] && break
-  sleep 0.25
-done
-settle ""
+start_game
 
 act $menu_play
 act $list_row_1

@@ -51,7 +51,7 @@ write_accepted_prefs() {
 
 # --- Walks of the game binary on a virtual display. The walk sets work (its
 # folder), shots (where screenshots go), pid (the game's), title (the game
-# window's) and click_window (the tool's path) before it acts.
+# window's), click_window and close_window (the tools' paths) before it acts.
 
 fail() {
   echo "$1"
@@ -92,4 +92,17 @@ act() {
 pixel() {
   screen
   convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1
+}
+
+# Starts the game of the work folder (its pid in pid) and waits for its main
+# menu, which is up once its editor button is drawn.
+start_game() {
+  "$work/game" &
+  pid=$!
+  "$close_window" "$title" 30 --wait || fail "the game never showed its window"
+  for _ in $(seq 120); do
+    [ "$(pixel 701 610)" != "#000000" ] && break
+    sleep 0.25
+  done
+  settle ""
 }

@@ -105,15 +105,7 @@ row_has_text() {
 
 checked() { "$check" "$@" || fail "scenario_check could not read $1"; }
 
-"$work/game" &
-pid=$!
-"$close_window" "$title" 30 --wait || fail "the game never showed its window"
-# The main menu is up once its editor button is drawn.
-for _ in $(seq 120); do
-  [ "$(pixel 701 610)" != "#000000" ] && break
-  sleep 0.25
-done
-settle ""
+start_game
 
 # First start: the five shipped battles follow the quick battle, and no more.
 act $menu_play
