@@ -382,14 +382,16 @@ void BattleScene::SetUpFrameView()
     e += dz;
     view_.SetFrameOptics(e, fov);
 
-    if (Picking())
-        return;
+    // A pick pass keeps the renderer's narrow pick projection, aimed through
+    // the cursor, and looks through the same camera.
     Pane* pane = view_.ViewPane();
     const Rect bounds = pane != nullptr ? pane->GetScreenBounds() : frameArea_;
     gRenderer->SetPerspective(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, fov, near_,
                               far_);
     gRenderer->RotateX(pitch_);
     gRenderer->LookAt(eyeX_, eyeY_, e, ex, ey, e, 0.0f, 0.0f, 1.0f);
+    if (Picking())
+        return;
 
     // 13. Fog.
     const int32_t weather = GetBattle().weather;

@@ -48,3 +48,61 @@ write_accepted_prefs() {
   hex="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
   printf '%b' "$(echo "$hex" | sed 's/../\\x&/g')" >"$1"
 }
+
+# --- Walks of the game binary on a virtual display. The walk sets work (its
+# folder), shots (where screenshots go), pid (the game's), title (the game
+# window's), click_window and close_window (the tools' paths) before it acts.
+
+fail() {
+  echo "$1"
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+screen() { xwd -root -silent >"$work/screen.xwd"; }
+screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
+shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
+
+# Waits until the screen differs from the sum given and then holds still:
+# start-up and each step are slow under the sanitizers on a loaded machine.
+settle() {
+  local before=$1 now last=
+  for _ in $(seq 60); do
+    sleep 0.15
+    now=$(screen_sum)
+    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
+      return 0
+    fi
+    last=$now
+  done
+  return 0
+}
+
+# One action of click_window (X Y [ACTION...]) on the 1024 x 768 screen,
+# then the screen settles.
+act() {
+  local before
+  before=$(screen_sum)
+  kill -0 "$pid" 2>/dev/null || fail "the game ended during the walk"
+  "$click_window" "$title" 10 "$@" || fail "click_window $* failed"
+  settle "$before"
+}
+
+# The colour of the screen's pixel at X Y, #RRGGBB.
+pixel() {
+  screen
+  convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1
+}
+
+# Starts the game of the work folder (its pid in pid) and waits for its main
+# menu, which is up once its editor button is drawn.
+start_game() {
+  "$work/game" &
+  pid=$!
+  "$close_window" "$title" 30 --wait || fail "the game never showed its window"
+  for _ in $(seq 120); do
+    [ "$(pixel 701 610)" != "#000000" ] && break
+    sleep 0.25
+  done
+  settle ""
+}

@@ -42,41 +42,6 @@ shots="$work/shots"
 mkdir -p "$shots"
 pid=
 
-fail() {
-  echo "$1"
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  exit 1
-}
-
-screen() { xwd -root -silent >"$work/screen.xwd"; }
-screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
-shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
-
-# Waits until the screen differs from the sum given and then holds still:
-# start-up and each step are slow under the sanitizers on a loaded machine.
-settle() {
-  local before=$1 now last=
-  for _ in $(seq 60); do
-    sleep 0.15
-    now=$(screen_sum)
-    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
-      return 0
-    fi
-    last=$now
-  done
-  return 0
-}
-
-# One action of click_window (X Y [ACTION...]) on the 1024 x 768 screen,
-# then the screen settles.
-act() {
-  local before
-  before=$(screen_sum)
-  kill -0 "$pid" 2>/dev/null || fail "the game ended during the walk"
-  "$click_window" "$title" 10 "$@" || fail "click_window $* failed"
-  settle "$before"
-}
-
 # The map screen fills the 1024 x 768 screen. The screen point of a map
 # cell's centre: the view starts 280 pixels from the left with row 0 at the
 # bottom, 16 pixels a cell.
@@ -140,19 +105,7 @@ row_has_text() {
 
 checked() { "$check" "$@" || fail "scenario_check could not read $1"; }
 
-pixel() {
-  screen
-  convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1
-}
-"$work/game" &
-pid=$!
-"$close_window" "$title" 30 --wait || fail "the game never showed its window"
-# The main menu is up once its editor button is drawn.
-for _ in $(seq 120); do
-  [ "$(pixel 701 610)" != "#000000" ] && break
-  sleep 0.25
-done
-settle ""
+start_game
 
 # First start: the five shipped battles follow the quick battle, and no more.
 act $menu_play

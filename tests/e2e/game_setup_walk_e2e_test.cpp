@@ -7,22 +7,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "battle/battle_strip.h"
-#include "game/briefing_screen.h"
-#include "game/game_database.h"
-#include "game/game_database_block.h"
-#include "game/game_file.h"
 #include "game/game_file_fakes.h"
 #include "game/message_box.h"
-#include "game/scenario_list.h"
-#include "game/setup_screens.h"
-#include "program_fixture.h"
-#include "ui/check_box.h"
-#include "ui/radio_group.h"
+#include "scenario_walk.h"
 #include "ui/text_field.h"
-#include "units/unit_services.h"
 #include "view/battle_panel.h"
 #include "view/game_battle_view.h"
 
@@ -60,18 +50,18 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
 
 }  // namespace
 
-class GameSetupWalk : public ProgramTest {
+class GameSetupWalk : public ScenarioWalkTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        ScenarioWalkTest::SetUp();
         gWalkLog = &log;
         SetBattleMakers(MakeWalkBattle, gametest::MakeStreamingOperation);
         subsystems.realGameFiles = true;
     }
     void TearDown() override
     {
-        ProgramTest::TearDown();
+        ScenarioWalkTest::TearDown();
         SetBattleMakers(nullptr, nullptr);
         gWalkLog = nullptr;
     }
@@ -107,72 +97,14 @@ protected:
         log.clear();
     }
 
-    ScenarioList* List()
-    {
-        PicturePane* picture = Front().MainPicture();
-        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
-            if (auto* list = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
-                return list;
-        return nullptr;
-    }
-    Pane* Root() { return Front().ScreenRoot(); }
-    BriefingView* Briefing() { return Front().Briefing().View(); }
-    std::string BriefingLine(int32_t row)
-    {
-        const PString* line = Briefing()->LineOnPage(row);
-        return line != nullptr ? std::string(line->View()) : std::string();
-    }
-    SetupScreens& Flow() { return Front().Setup(); }
-
-    // Play, the scenario's row (under the quick-battle row), then play it.
-    void ChooseTheScenario()
-    {
-        Click(MenuButton(kCommandSelectionScreen));
-        ScenarioList* list = List();
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->FileCount(ScenarioList::kBattles), 1);
-        Rect bounds = list->GetScreenBounds();
-        PostClick({bounds.left + 30, bounds.top + 65 + ScenarioList::kRowHeight + 5});
-        Drain();
-        ASSERT_EQ(list->SelectedRow(ScenarioList::kBattles), 1);
-        Click(MenuButton(kCommandPlayChosen));
-    }
-
     // From the general briefing to the password panel of the chosen side,
     // with the connection box of that index.
     void SetUpTheGame(int32_t sideCommand, int32_t connectionBox)
     {
         ASSERT_NE(Briefing(), nullptr);
         EXPECT_EQ(BriefingLine(0), "Tenez le pont.");
-        Click(ButtonFor(Root(), kCommandGeneralBriefingDone));
-        ASSERT_NE(Flow().UncertaintyChoice(), nullptr);
-        Click(ButtonFor(Root(), sideCommand));
-        RadioGroup* boxes = Flow().ConnectionChoice();
-        ASSERT_NE(boxes, nullptr);
-        Click(boxes->GetAs<CheckBox>(connectionBox));
-        Click(ButtonFor(Root(), kCommandConnectionChosen));
-        // The side's own briefing, alone, before its password.
-        ASSERT_NE(Briefing(), nullptr);
-        Click(ButtonFor(Root(), kCommandSideBriefingDone));
+        ChooseSideAndConnection(sideCommand, connectionBox);
         ASSERT_NE(Flow().PasswordField(), nullptr);
-    }
-
-    // A fixture scenario of the battle fixture builder in "Scenarios", under
-    // the title, as the only scenario.
-    void PutFixtureScenario(const std::string& fixture, const char* title)
-    {
-        PString255 name(title);
-        FileStream* file =
-            controller->Files().CreateNamedFile(kBattleFileType, &name, "Scenarios", kFileModeWritePlain);
-        ASSERT_NE(file, nullptr);
-        const std::string path(file->Name().View());
-        ASSERT_TRUE(file->Close());
-        delete file;
-        std::filesystem::copy_file(std::string(GAME_BATTLE_FIXTURES) + "/" + fixture, path,
-                                   std::filesystem::copy_options::overwrite_existing);
-        controller->BuildMainMenu(true);
-        Drain();
-        log.clear();
     }
 
     // The player's part of an e-mail game is over: the instructions, then
@@ -252,24 +184,6 @@ TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
 
 // The game's own battle, from a scenario the fixture builder wrote: the walk
 // ends on the real battle screen, its strip at the bottom.
-namespace {
-
-// The game's own battle and units instead of the walk's stand-in.
-struct RealBattle {
-    RealBattle()
-    {
-        LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-        InstallBattle();
-    }
-    ~RealBattle()
-    {
-        SetUnitServices(nullptr);
-        FreeGameDatabase();
-    }
-};
-
-}  // namespace
-
 TEST_F(GameSetupWalk, AFixtureScenarioOpensTheRealBattleScreen)
 {
     RealBattle real;

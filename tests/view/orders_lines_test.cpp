@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "foundation/random.h"
 #include "map/ground_object.h"
@@ -60,6 +61,20 @@ protected:
         PString255 name;
         unit.GetDisplayName(name, false);
         return std::string(name.View());
+    }
+    // A Sherman on the row at x 100, selected, and an identified German one.
+    std::pair<Vehicle*, Vehicle*> AddTankDuel(float enemyX, float enemyY)
+    {
+        Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
+        tank->x = 100.0f;
+        tank->y = kRow;
+        battle->selectedUnit = tank;
+        Vehicle* enemy = AddVehicle(kShermanType, kViewGermanForce);
+        enemy->side = SideByte::kGerman;
+        enemy->x = enemyX;
+        enemy->y = enemyY;
+        enemy->spotLevel = kSpotIdentified;
+        return {tank, enemy};
     }
     std::string Terrain(float x, float y)
     {
@@ -198,15 +213,7 @@ TEST_F(OrdersLinesTest, AHoveredUnitIsNamedAndReadAsATarget)
 
 TEST_F(OrdersLinesTest, AnImmobilisedTankShowsItAboveItsRating)
 {
-    Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
-    tank->x = 100.0f;
-    tank->y = kRow;
-    battle->selectedUnit = tank;
-    Vehicle* enemy = AddVehicle(kShermanType, kViewGermanForce);
-    enemy->side = SideByte::kGerman;
-    enemy->x = 300.0f;
-    enemy->y = 60.0f;
-    enemy->spotLevel = kSpotIdentified;
+    auto [tank, enemy] = AddTankDuel(300.0f, 60.0f);
     enemy->immobilised = true;
 
     Begin(kOrderTarget);
@@ -280,6 +287,124 @@ TEST_F(OrdersLinesTest, AmbushPlacementShowsWhereAMarkerMayGo)
     mapView->DrawAimingLine(true);
     // Far past the woods: nowhere for a marker.
     EXPECT_EQ(canvas.Styles().back(), 14);
+}
+
+TEST_F(OrdersLinesTest, HullDownIsReadAtTheShooterAndAtTheTarget)
+{
+    // A dug-in tank is hull-down to every point it can see; its hull gun is
+    // then out of action, so the shooter's text has no remark about it.
+    struct Case {
+        bool shooterDugIn, targetDugIn;
+    } const cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        // Fresh units, so that no sight entry of an earlier case answers.
+        auto [tank, enemy] = AddTankDuel(250.0f, 60.0f);
+        tank->dugIn = c.shooterDugIn;
+        enemy->dugIn = c.targetDugIn;
+
+        Begin(kOrderTarget);
+        At(enemy->x, enemy->y, enemy);
+        mapView->DrawAimingLine(true);
+        std::map<int32_t, std::string> lines = canvas.LinesBelow(60);
+        EXPECT_EQ(lines[2].rfind("Coup au but: ", 0), 0u) << lines[2];
+        EXPECT_EQ(lines.count(4) != 0 ? lines[4] : "", c.targetDugIn ? "En d\xE9" "filement de tir" : "")
+            << c.shooterDugIn << c.targetDugIn;
+        std::vector<std::string> atShooter;
+        for (const auto& text : canvas.texts) {
+            if (text.x == 100 && text.y == static_cast<int32_t>(kRow))
+                atShooter.push_back(text.text);
+        }
+        EXPECT_EQ(atShooter, c.shooterDugIn ? std::vector<std::string>{"En d\xE9" "filement de tir"}
+                                            : std::vector<std::string>{})
+            << c.shooterDugIn << c.targetDugIn;
+    }
+}
+
+TEST_F(OrdersLinesTest, AnObserverAdjustsNearItsFirePointAndAimsAtReferencePoints)
+{
+    Infantry* observer = AddSquad(*battle, kViewObserver, kViewUsForce);
+    observer->x = 100.0f;
+    observer->y = kRow;
+    ASSERT_TRUE(observer->IsArtilleryObserver());
+    battle->selectedUnit = observer;
+    auto* reference = dynamic_cast<Fortification*>(
+        CreateUnitOfKind(kUnitKindFortification, kFortTargetReference, kViewUsForce, 2));
+    ASSERT_NE(reference, nullptr);
+    reference->x = 200.0f;
+    reference->y = 40.0f;
+    reference->inPlay = true;
+    battle->units.Append(reference);
+
+    struct Case {
+        float x, y;              // the cursor
+        float fireX;             // the observer's fire point, on the row
+        int32_t style;           // -1: the cyan line of a reference point
+        const char* fireText;
+    } const cases[] = {
+        {250.0f, kRow, 230.0f, 20, "Ajuster le tir"},
+        {250.0f, kRow, 160.0f, 20, "Ajuster le tir"},   // 90 away: still near
+        {250.0f, kRow, 140.0f, 21, "Tir de zone"},      // 110 away
+        {210.0f, 50.0f, 500.0f, -1, "Tir de zone"},     // within 20 of the reference point
+        {230.0f, 40.0f, 500.0f, 21, "Tir de zone"},     // 30 from it
+        {210.0f, 50.0f, 230.0f, 20, "Ajuster le tir"},  // the fire point wins
+    };
+    for (const Case& c : cases) {
+        observer->firePointX = c.fireX;
+        observer->firePointY = kRow;
+        Begin(kOrderObserverTarget);
+        At(c.x, c.y);
+        mapView->DrawAimingLine(true);
+        ASSERT_EQ(canvas.Styles(), (std::vector<int32_t>{c.style})) << c.x << " " << c.fireX;
+        if (c.style < 0) {
+            EXPECT_EQ((std::vector<float>{canvas.lines[0].red, canvas.lines[0].green, canvas.lines[0].blue}),
+                      (std::vector<float>{0.0f, 1.0f, 1.0f}));
+        }
+        EXPECT_EQ(canvas.LinesBelow(static_cast<int32_t>(c.y))[2], c.fireText) << c.x << " " << c.fireX;
+    }
+}
+
+TEST_F(OrdersLinesTest, AnAmbushTheUnitCannotSetOrCoverIsRefused)
+{
+    Vehicle* tank = AddVehicle(kShermanType, kViewUsForce);
+    tank->x = 100.0f;
+    tank->y = kRow;
+    battle->selectedUnit = tank;
+    auto addMarker = [&](float x) {
+        auto* marker = dynamic_cast<Fortification*>(
+            CreateUnitOfKind(kUnitKindFortification, kFortAmbushMarker, kViewUsForce, 2));
+        marker->x = x;
+        marker->y = kRow;
+        marker->inPlay = true;
+        battle->units.Append(marker);
+        return marker;
+    };
+    auto styleAt = [&](float x, Unit* hovered, int32_t order) {
+        Begin(order);
+        At(x, kRow, hovered);
+        mapView->DrawAimingLine(true);
+        return canvas.Styles();
+    };
+    // A marker in sight and in reach is set; a tank's own marker in the
+    // same sight is covered and read as any point.
+    ASSERT_TRUE(tank->CanPlaceAmbushAt(200.0f, kRow));
+    EXPECT_EQ(styleAt(200.0f, nullptr, kOrderAmbush), (std::vector<int32_t>{18}));
+    Fortification* near = addMarker(200.0f);
+    ASSERT_TRUE(tank->CoversAmbushMarker(near));
+    EXPECT_NE(styleAt(200.0f, near, kOrderTarget), (std::vector<int32_t>{19}));
+
+    // An observer covers no marker.
+    Infantry* observer = AddSquad(*battle, kViewObserver, kViewUsForce);
+    observer->x = 100.0f;
+    observer->y = kRow;
+    battle->selectedUnit = observer;
+    EXPECT_EQ(styleAt(200.0f, near, kOrderTarget), (std::vector<int32_t>{19}));
+
+    // The side's markers all placed: no further one anywhere.
+    battle->selectedUnit = tank;
+    for (int32_t i = 0; i < 40 && tank->CanPlaceAmbushAt(250.0f, kRow); ++i)
+        addMarker(250.0f);
+    ASSERT_FALSE(tank->CanPlaceAmbushAt(250.0f, kRow));
+    EXPECT_EQ(styleAt(250.0f, nullptr, kOrderAmbush), (std::vector<int32_t>{19}));
 }
 
 TEST_F(OrdersLinesTest, MoveAndSetUpLinesShowTheirStylesAndLabels)

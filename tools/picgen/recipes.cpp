@@ -198,7 +198,8 @@ bool OrdersRow(Context& c) {
     Image& img = c.img;
     int w = img.Width(), h = img.Height();
     MenuRowGround(img, c.seed);
-    Well(img, w - 36, 3, 15, h - 6, {30, 34, 22}, c.seed + 1);
+    // Centred under the shortcut letter, which the game draws centred on x 134.
+    Well(img, w - 32, 3, 12, h - 6, {30, 34, 22}, c.seed + 1);
     int size = c.text.FitSize(Face::kSansBold, 11, 8, c.label, w - 44);
     ShadowText(img, c.text, Face::kSansBold, size, 6, h / 2 + 4, c.label, kCream, -1);
     return true;

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Orders given on the battle screen of the game binary with the mouse and
+# the keyboard on a virtual X display, on a saved game of the fixture
+# builder (a tank, a squad and a machine gun a side, turn 1, against the
+# computer):
+#  - the camera raised with "7" and moved by a Ctrl-click on the ground;
+#  - the tank selected, its menu opened by a right click: the menu, where it
+#    was opened, matches its golden;
+#  - "Mouvement", two right clicks and a left click: the tank's path with
+#    its waypoint markers and labels is drawn;
+#  - the squad's "Cible" and the pointer on open ground: the aiming line and
+#    its read-out follow the pointer.
+# The screenshots stay in the work folder to be looked at.
+# Usage: battle_orders_walk_e2e.sh GAME CLOSE-WINDOW CLICK-WINDOW FIXTURE GOLDEN-FOLDER WORK-FOLDER
+set -euo pipefail
+game=$1
+close_window=$2
+click_window=$3
+fixture=$4
+goldens=$5
+work=$6
+title="Varnholt: Tollmere"
+
+# Nothing is picked on a battlefield whose units are not drawn.
+[ -f "$(dirname "$0")/../../src/view/unit_overlay.h" ] || { echo "the view does not draw the units yet"; exit 77; }
+
+if [ "${7:-}" != inside ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$click_window" "$fixture" "$goldens" \
+    "$work" inside
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+. "$(dirname "$0")/e2e_helpers.sh"
+make_program_folder "$game" "$work"
+mkdir -p "$work/Scenarios"
+cp "$fixture" "$work/Scenarios/Ordres.vhx"
+write_accepted_prefs "$work/$prefs_name"
+shots="$work/shots"
+mkdir -p "$shots"
+pid=
+
+# The region W x H + X + Y of a screenshot against the golden
+# orders_walk_NAME.png: no pixel may differ.
+matches_golden() {
+  local name=$1 region=$2 differing
+  convert "$shots/$name.png" -crop "$region" +repage "$shots/$name-region.png"
+  differing=$(compare -metric AE "$shots/$name-region.png" "$goldens/orders_walk_$name.png" null: 2>&1 || true)
+  [ "$differing" = 0 ] || fail "$name differs from its golden in $differing pixels (see $shots/$name-region.png)"
+}
+
+# How many pixels of the region W x H + X + Y of a screenshot are within
+# about 12 of the colour in each component.
+count_colour() {
+  convert "$shots/$1.png" -crop "$2" +repage -fuzz 5% -fill white -opaque "$3" -fill black +opaque white \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The main menu, the battle list (row 1 is the fixture, under the quick
+# battle) and its play button; the view's points with the camera raised to
+# step 6 and centred by a Ctrl-click on the ground at (200, 200).
+menu_play="321 622"
+list_row_1="144 164"
+list_play="679 703"
+centre_click="198 27"
+tank="506 495"
+squad="554 463"
+tank_row_move="506 468"
+squad_row_target="554 608"
+ground_160_240="443 397"
+ground_200_240="443 334"
+ground_200_160="568 334"
+ground_220_200="506 303"
+
+started=$(date +%s)
+start_game
+
+act $menu_play
+act $list_row_1
+act $list_play
+shot battle_opened
+act 512 400 key 7
+act $centre_click left ctrl
+shot centred
+
+# The tank's menu where it was right-clicked, moved up into the view: the
+# right press selects it first.
+act $tank right
+shot tank_menu
+matches_golden tank_menu 160x280+426+398
+
+# Its move: three waypoints, the path drawn through them.
+act $tank_row_move
+act $ground_160_240 right
+act $ground_200_240 right
+act $ground_200_160
+act 512 600 move
+shot tank_path
+# The path's legs between the waypoints (a light cyan ribbon) and a
+# "Mouvement" label (green) over each waypoint.
+for leg in 7x50+440+345 100x7+460+330; do
+  [ "$(count_colour tank_path $leg "#A2F1F1")" -ge 20 ] || fail "the path's leg in $leg is missing"
+done
+for point in "$ground_160_240" "$ground_200_240" "$ground_200_160"; do
+  set -- $point
+  label=$(count_colour tank_path "90x16+$(($1 - 45))+$(($2 - 20))" "#00FF19")
+  [ "$label" -ge 100 ] || fail "the label over the waypoint at $point is missing ($label pixels)"
+done
+
+# The squad's target: the aiming line from it to the pointer, its read-out
+# beside the end in the targeting colour (220, 255, 255).
+act $squad right
+act $squad_row_target
+act $ground_220_200 move
+shot squad_aiming
+readout=$(count_colour squad_aiming 160x60+366+290 "#DCFFFF")
+[ "$readout" -ge 40 ] || fail "the aiming read-out is missing ($readout pixels of its colour)"
+
+# A battle under way asks before the program ends; the walk is over, so the
+# program is ended here.
+kill -9 "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=
+echo "ok in $(($(date +%s) - started)) s"
