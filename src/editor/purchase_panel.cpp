@@ -30,6 +30,7 @@ constexpr int32_t kSlotUpPicture = 10050;
 constexpr int32_t kSlotDownPicture = 10051;
 constexpr int16_t kPanelSound = 150;
 constexpr uint16_t kSlotRepeatMs = 120;
+constexpr int32_t kPointsRowY = 101;
 
 constexpr int32_t kStringGerman = 130;
 constexpr int32_t kStringFirstGermanForce = 502;
@@ -151,7 +152,8 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
     }
     categoryGroup->SelectIndex(0);
 
-    Pane* points = NewPanel(panel, 0, 81, kPanelWidth, 31, false);
+    // Below the category boxes, whose captions fill their lower half.
+    Pane* points = NewPanel(panel, 0, kPointsRowY, kPanelWidth, 31, false);
     for (int32_t i = 0; i <= kPurchaseCategories; ++i) {
         spentCounters[i] = new ValueCounter;
         spentCounters[i]->Init(points, 63 + 90 * i, 4, 40, 0, nullptr);

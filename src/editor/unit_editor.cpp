@@ -178,8 +178,7 @@ void ScenarioEditor::OpenUnitEditor()
     PString255 heading;
     heading.LoadResourceString(kStringAmmunitionMax);
     heading.AppendView(std::to_string(maxAmmunition) + ")");
-    auto* headingText = new StaticText;
-    headingText->Init(panel, 10, 51, kLabelWidth, &heading);
+    NewLabel(panel, 10, 51, kLabelWidth, kStringAmmunitionMax)->SetText(&heading);
 
     Battle* battle = Battle::Current();
     const bool mayExit = gOperation == nullptr && battle != nullptr && battle->exitAllowed[unit->IsGerman() ? 0 : 1];
@@ -246,8 +245,7 @@ void ScenarioEditor::OpenUnitEditor()
 
     PString255 title;
     unit->GetDisplayName(title, true);
-    auto* titleText = new StaticText;
-    titleText->Init(panel, 0, 0, 200, &title);
+    NewLabel(panel, 0, 0, 200, 0)->SetText(&title);
     NewButton(panel, 530, 0, kCommandApply, kOkPicture, 0, kUnitEditorSound);
     NewButton(panel, 390, 0, kCommandCancel, kCancelPicture, 0, kUnitEditorSound);
 }

@@ -9,6 +9,8 @@
 #include "editor/editor_widgets.h"
 #include "editor/purchase_panes.h"
 #include "purchase_fixture.h"
+#include "render/golden.h"
+#include "render/picture.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
 #include "ui/text_field.h"
@@ -658,6 +660,54 @@ TEST_F(PurchasePanelTest, AntiTankItemsByNationality)
             EXPECT_EQ(team->antiTankItemKind, 52);
         }
     }
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+// The panel on the real catalogue at 640 x 480, compared exactly with
+// checked-in images (GAME_UPDATE_GOLDEN=1 rewrites them).
+class PurchasePanelGolden : public EditorTest {
+protected:
+    PurchasePanelGolden() { desktop = {640, 480}; }
+    void SetUp() override
+    {
+        SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+        subsystems.withPictures = true;
+        EditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        SetPictureFolder("");
+    }
+};
+
+TEST_F(PurchasePanelGolden, PanelAndUnitEditor)
+{
+    CurrentBattle()->date = 4411;
+    Send(105);
+    ASSERT_NE(editor->purchasePanel, nullptr);
+    PurchaseCatalogue& catalogue = editor->availableList->Catalogue();
+    const int32_t row = ForceTableIndex(editor->CurrentForce());
+    for (int32_t i = 0; i < 3; ++i) {
+        if (PurchaseEntry* entry = catalogue.Entry(row, kPurchaseInfantry, i))
+            editor->BuyEntry(*entry, 0, false);
+    }
+    editor->chosenLists[0]->RefreshTotals();
+    editor->chosenLists[0]->MouseDown(5, 12 + 3, false, false, false);
+    editor->availableList->MouseHover(5, 3 * 12 + 3);
+    app->MainLoopStep();
+    CompareWithGolden(backend->FrontSurface(), "purchase_panel", "editor");
+
+    editor->chosenLists[0]->MouseDown(5, 3, false, false, false);
+    Send(166);
+    ASSERT_NE(editor->unitControls.panel, nullptr);
+    app->MainLoopStep();
+    CompareWithGolden(backend->FrontSurface(), "unit_editor", "editor");
 }
 
 }  // namespace
