@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "editor/editor_widgets.h"
 #include "editor/scenario_editor.h"
 #include "editor/value_counter.h"
 #include "foundation/truncate.h"
@@ -18,6 +19,8 @@
 #include "units/vehicle/vehicle.h"
 
 namespace {
+
+using editorui::Colour;
 
 constexpr ListRowColour kMarkerClassColours[] = {
     {255, 255, 255}, {255, 102, 102}, {255, 180, 0},   {133, 255, 133}, {110, 155, 255}, {153, 102, 102},
@@ -71,11 +74,6 @@ UnitInfoPanel* InfoPanel()
 {
     ScenarioEditor* editor = Editor();
     return editor != nullptr ? editor->infoPanel : nullptr;
-}
-
-uint16_t Colour(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return gApplication != nullptr ? gApplication->PackColour16(red, green, blue) : 0;
 }
 
 std::string Text(int32_t id)
@@ -501,8 +499,12 @@ void ChosenListPane::RemoveSelected()
         if (Unit* kept = UnitOf(held, i))
             kept->ForgetUnitsNotIn(held);
     }
-    for (Unit* victim : victims)
+    UnitInfoPanel* info = InfoPanel();
+    for (Unit* victim : victims) {
+        if (info != nullptr && !info->Owned() && info->Shown() == victim)
+            info->ShowUnit(nullptr);
         delete victim;
+    }
     const int32_t count = list->Count();
     if (count == 0)
         selected_ = -1;

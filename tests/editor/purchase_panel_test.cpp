@@ -386,6 +386,24 @@ TEST_F(PurchasePanelTest, RemovingAHeadquartersTakesItsMembers)
     EXPECT_EQ(GermanPane().SelectedUnit(), nullptr);
 }
 
+TEST_F(PurchasePanelTest, UnitsAlreadyInTheBattleCountTowardsTheUnitLimit)
+{
+    // The panel takes the battle's units into its lists, so buying again
+    // after every OK never takes a side much past 250 units.
+    Offer(layout::kTableFormations, kPlatoon, {kGermanHeer});
+    ASSERT_TRUE(Reload());
+    const PurchaseEntry platoon = Entry(kEntryKindFormation, kPlatoon, true);
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Send(kCommandPurchase);
+        for (int32_t i = 0; i < 30; ++i)
+            editor->BuyEntry(platoon, 0, false);
+        Send(kCommandDone);
+        EXPECT_LE(CurrentBattle()->units.Count(), 250 + 5);
+    }
+    EXPECT_GT(CurrentBattle()->units.Count(), 250);
+}
+
 TEST_F(PurchasePanelTest, PurchaseOnlyRefusesToRemoveAFormationMember)
 {
     Offer(layout::kTableFormations, kPlatoon, {kGermanHeer});
