@@ -32,7 +32,9 @@ constexpr int32_t kLargeWithoutDraw = 500;
 constexpr int32_t kZoneAllied = 1;
 constexpr int32_t kZoneGerman = 4;
 
-void LimitsOf(const Battle& battle, int32_t side, bool american, int32_t limits[kPurchaseCategories + 1])
+}  // namespace
+
+void PurchaseLimitsOf(const Battle& battle, int32_t side, bool american, int32_t limits[kPurchaseCategories + 1])
 {
     Battle::PurchaseLimitRecord record;
     battle.PurchaseLimits(side, record, american);
@@ -44,6 +46,8 @@ void LimitsOf(const Battle& battle, int32_t side, bool american, int32_t limits[
     limits[kPurchaseFortifications] = record.fortifications;
     limits[kPurchaseCategories] = record.points;
 }
+
+namespace {
 
 bool IsAmerican(int32_t force)
 {
@@ -236,7 +240,7 @@ void ScenarioEditor::AutoPurchaseForces()
             PurchaseCatalogue catalogue;
             catalogue.Build(true, attackerRole);
             int32_t limits[kPurchaseCategories + 1];
-            LimitsOf(*battle, side, IsAmerican(autoPurchaseForce), limits);
+            PurchaseLimitsOf(*battle, side, IsAmerican(autoPurchaseForce), limits);
             PickForces(catalogue, ForceTableIndex(autoPurchaseForce), limits, attackerRole);
             HandleList* lists[kSlots];
             for (int32_t slot = 0; slot < kSlots; ++slot)
@@ -375,7 +379,7 @@ void ScenarioEditor::PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategor
     for (int32_t k = 0; k < kPurchaseCategories; ++k)
         spent[kPurchaseCategories] += spent[k];
     if (const Battle* battle = Battle::Current())
-        LimitsOf(*battle, s, IsAmerican(CurrentForce()), allowed);
+        PurchaseLimitsOf(*battle, s, IsAmerican(CurrentForce()), allowed);
 }
 
 bool ScenarioEditor::CheckPurchasePoints()

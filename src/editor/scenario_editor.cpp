@@ -200,9 +200,23 @@ const ScenarioEditor::Action ScenarioEditor::kActions[kCommandCount] = {
     &ScenarioEditor::CommandLandmark,           // 156
     &ScenarioEditor::CommandLandmark,           // 157
     &ScenarioEditor::CommandPurchaseDone,                                              // 158
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,            // 159-166 purchase panel
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,                              // 167-172
-    nullptr, nullptr, nullptr,                                                         // 173-175 unit editor
+    &ScenarioEditor::CommandPurchasePanel,      // 159 side
+    &ScenarioEditor::CommandPurchasePanel,      // 160 force, experience, category
+    &ScenarioEditor::CommandPurchasePanel,      // 161 slot
+    &ScenarioEditor::CommandPurchasePanel,      // 162 available page up
+    &ScenarioEditor::CommandPurchasePanel,      // 163 available page down
+    &ScenarioEditor::CommandPurchasePanel,      // 164 chosen page up
+    &ScenarioEditor::CommandPurchasePanel,      // 165 chosen page down
+    &ScenarioEditor::CommandPurchasePanel,      // 166 unit editor
+    &ScenarioEditor::CommandPurchasePanel,      // 167 remove
+    &ScenarioEditor::CommandPurchasePanel,      // 168 arrival +
+    &ScenarioEditor::CommandPurchasePanel,      // 169 arrival -
+    &ScenarioEditor::CommandPurchasePanel,      // 170 probability +
+    &ScenarioEditor::CommandPurchasePanel,      // 171 probability -
+    &ScenarioEditor::CommandPurchasePanel,      // 172 reserve
+    &ScenarioEditor::CommandUnitEditor,         // 173 apply
+    &ScenarioEditor::CommandUnitEditor,         // 174 cancel
+    &ScenarioEditor::CommandUnitEditor,         // 175 name choice
     &ScenarioEditor::CommandAmmunition, &ScenarioEditor::CommandAmmunition,            // 176-177
     &ScenarioEditor::CommandAmmunition, &ScenarioEditor::CommandAmmunition,            // 178-179
     &ScenarioEditor::CommandAmmunition, &ScenarioEditor::CommandAmmunition,            // 180-181
@@ -252,7 +266,7 @@ ScenarioEditor* ScenarioEditor::Current()
     return dynamic_cast<ScenarioEditor*>(gScenarioEditor);
 }
 
-void ScenarioEditor::OpenMainScreen(bool quick, bool purchase, int32_t /*side*/)
+void ScenarioEditor::OpenMainScreen(bool quick, bool purchase, int32_t side)
 {
     quickBattle = quick;
     purchaseOnly = quick && purchase;
@@ -282,8 +296,10 @@ void ScenarioEditor::OpenMainScreen(bool quick, bool purchase, int32_t /*side*/)
             list.Clear(false);
     }
 
-    if (purchaseOnly)
-        return;  // the purchase panel is the purchase screen's own
+    if (purchaseOnly) {
+        OpenPurchasePanel(side);
+        return;
+    }
     if (quickBattle) {
         OpenQuickBattleDialog();
         HandleCommand(kCommandNewBattle);
@@ -435,6 +451,7 @@ void ScenarioEditor::CommandParameters(int32_t)
 void ScenarioEditor::CommandPurchase(int32_t)
 {
     MarkModified();
+    OpenPurchasePanel(2);
 }
 
 void ScenarioEditor::CommandMap(int32_t)
@@ -569,6 +586,14 @@ void ScenarioEditor::CommandTestPlay(int32_t)
     TestPlay();
 }
 
+void ScenarioEditor::CommandUnitEditor(int32_t command)
+{
+    if (command == 175)
+        ShowNameField();
+    else
+        ApplyUnitEditor(command == 174);
+}
+
 void ScenarioEditor::CommandAmmunition(int32_t command)
 {
     const int32_t offset = command - kCommandFirstAmmunition;
@@ -615,7 +640,7 @@ void ScenarioEditor::CommandPurchaseDone(int32_t command)
         return;
     }
     CommitPurchases();
-    CloseDialog();
+    ClosePurchasePanel();
 }
 
 void ScenarioEditor::EndPurchase()

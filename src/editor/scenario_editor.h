@@ -11,9 +11,12 @@
 #include "game/controller_services.h"
 #include "ui/static_text.h"
 
+class AvailableListPane;
 class Battle;
 class BattleMap;
 class ChosenListPane;
+class ReinforcementSlotPane;
+class UnitInfoPanel;
 class MapView2D;
 class StripButton;
 class TerrainPalette;
@@ -55,6 +58,9 @@ enum PurchaseCategory : int32_t {
 // Totals per PurchaseCategory: the unit's value, truncated, goes to its
 // category's total.
 void AddUnitPointsByCategory(Unit& unit, int32_t totals[kPurchaseCategories]);
+// The seven purchase limits of a side of a quick battle: six categories,
+// then the total.
+void PurchaseLimitsOf(const Battle& battle, int32_t side, bool american, int32_t limits[kPurchaseCategories + 1]);
 // The category a marker class files under.
 int32_t PurchaseCategoryOfMarkerClass(int32_t markerClass);
 // A squad of a formation answers to the first unit before it in the list
@@ -154,6 +160,26 @@ public:
     // The points the entry's units are worth now, with the split by
     // category when perCategory is given.
     int32_t EntryCost(const PurchaseEntry& entry, int32_t* perCategory, bool attackerOnly);
+
+    // --- The purchase panel (purchase_panel.cpp); side 0 German, 1 Allied
+    static constexpr int32_t kCommandUnitEditor = 166;
+    void OpenPurchasePanel(int32_t side);
+    // The panel goes and the main screen shows again.
+    void ClosePurchasePanel();
+    // Editing mode: only the experience items the force may buy stay
+    // enabled.
+    void RestrictExperienceChoice();
+    void ShowReinforcementSlot(bool show);
+    // The string of the panel's month, the date kept within June 1944 to
+    // May 1945.
+    static int32_t PurchaseDateStringId(int32_t date);
+
+    // --- The unit editor (unit_editor.cpp)
+    // The selected unit of the shown chosen list, infantry or vehicle.
+    void OpenUnitEditor();
+    void ApplyUnitEditor(bool cancel);
+    // The name field shows only for a special name.
+    void ShowNameField();
 
     // --- Quick battles and the automatic purchase (quick_battle_setup.cpp)
     // The dialog's choices into the battle and quickSettings; draws the
@@ -288,7 +314,15 @@ public:
     PopupMenu* experiencePopup = nullptr;
     PopupMenu* slotPopup = nullptr;
     RadioGroup* categoryGroup = nullptr;  // owned: not a pane
+    // By list side: 0 the German list, 1 the Allied one.
     ChosenListPane* chosenLists[2] = {};
+    Pane* purchasePanel = nullptr;
+    AvailableListPane* availableList = nullptr;
+    UnitInfoPanel* infoPanel = nullptr;
+    ReinforcementSlotPane* slotPane = nullptr;
+    // Six categories, then the total; the limits only in purchase-only mode.
+    ValueCounter* spentCounters[kPurchaseCategories + 1] = {};
+    ValueCounter* limitCounters[kPurchaseCategories + 1] = {};
 
     // Reinforcement slots, entry side x 5 + slot - 1.
     static constexpr int32_t kSlotEntries = 10;
@@ -297,10 +331,22 @@ public:
     float slotX[kSlotEntries] = {};
     float slotY[kSlotEntries] = {};
 
-    // The unit editor's counters.
+    // The unit editor's counters and choices.
     ValueCounter* ammoCounters[5] = {};
     ValueCounter* leaderCounters[4] = {};
     int32_t maxAmmunition = 0;
+    struct UnitEditorControls {
+        Pane* panel = nullptr;
+        PopupMenu* exitPoints = nullptr;
+        PopupMenu* suppression = nullptr;
+        PopupMenu* fatigue = nullptr;
+        PopupMenu* charges = nullptr;
+        PopupMenu* antiTank = nullptr;
+        PopupMenu* panzerfaust = nullptr;
+        PopupMenu* nameChoice = nullptr;
+        TextField* name = nullptr;
+        PopupMenu* experience = nullptr;
+    } unitControls;
 
     // The map screen: its counters (metres), palettes, status line, mode
     // frame, page and elevation buttons, and the view. The zone palette's
@@ -411,6 +457,10 @@ private:
     void CommandRandomMap(int32_t command);
     void CommandQuickBattle(int32_t command);
     void CommandPurchaseDone(int32_t command);
+    void CommandPurchasePanel(int32_t command);
+    void CommandUnitEditor(int32_t command);
+    // Commands 168 to 172 on the reinforcement slot pane.
+    void StepReinforcementSlot(int32_t command);
 
     void BuildMainButtons();
     Pane* OpenParameterPanel(int32_t titleId);

@@ -25,6 +25,10 @@ public:
     // Always redrawn.
     void SetValue(int32_t value);
     int32_t Value() const { return value_; }
+    bool HasColour(uint8_t red, uint8_t green, uint8_t blue) const
+    {
+        return colour_[0] == red && colour_[1] == green && colour_[2] == blue;
+    }
     // The number and the suffix as drawn, cut at 31 characters.
     void GetText(PString31& out) const;
     void Draw() override;

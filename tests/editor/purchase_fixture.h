@@ -9,6 +9,7 @@
 
 #include "editor/purchase_catalogue.h"
 #include "editor_fixture.h"
+#include "units/database_fixture.h"
 
 namespace editortest {
 
@@ -25,12 +26,12 @@ inline constexpr int32_t kCasemate = 222;
 inline constexpr int32_t kPlatoon = 0;            // headquarters and three rifle squads
 inline constexpr int32_t kCompany = 4;            // headquarters, three platoons, a weapons platoon
 
-class PurchaseTest : public EditorTest {
+class PurchaseTest : public EditorTest, protected DatabaseBlock {
 protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        block_.assign(kGameDatabaseBlock, kGameDatabaseBlock + kGameDatabaseBlockSize);
+        CopyBuiltInBlock();
         for (int32_t row = 0; row < layout::kTableRows[layout::kTableFormations]; ++row)
             SetInt(layout::kTableFormations, row, layout::formation::kForceCount, 1, 0);
         for (int32_t row = 0; row < layout::kTableRows[layout::kTableInfantry]; ++row)
@@ -39,27 +40,6 @@ protected:
             SetInt(layout::kTableVehicles, row, layout::vehicle::kForceCount, 1, 0);
         ASSERT_TRUE(Reload());
         CurrentBattle()->date = 4411;
-    }
-
-    bool Reload() { return LoadGameDatabaseFromBlock(block_.data(), block_.size()); }
-
-    uint8_t* Record(layout::Table table, int32_t row)
-    {
-        size_t pos = 0;
-        for (int32_t t = 0;; ++t) {
-            const uint32_t length = (uint32_t(block_[pos]) << 24) | (uint32_t(block_[pos + 1]) << 16) |
-                                    (uint32_t(block_[pos + 2]) << 8) | uint32_t(block_[pos + 3]);
-            pos += 4;
-            if (t == table)
-                return block_.data() + pos + static_cast<size_t>(row) * layout::kRecordSize[table];
-            pos += length;
-        }
-    }
-    void SetInt(layout::Table table, int32_t row, int32_t offset, int32_t width, int32_t value)
-    {
-        uint8_t* r = Record(table, row);
-        for (int32_t i = 0; i < width; ++i)
-            r[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
     }
 
     // The record is offered to the forces, over the months, with the two
@@ -142,8 +122,6 @@ protected:
         }
         return out;
     }
-
-    std::vector<uint8_t> block_;
 };
 
 }  // namespace editortest

@@ -9,22 +9,11 @@
 #include "condition_services.h"
 #include "units/firing_formulas.h"
 
-// The built-in database, loaded from a private copy of the block so that a
-// test can change single fields of a record before loading it.
-class DatabaseFixture : public ::testing::Test {
+// A private copy of the built-in database block whose records a test can
+// patch field by field before loading it.
+class DatabaseBlock {
 protected:
-    void SetUp() override
-    {
-        block_.assign(kGameDatabaseBlock, kGameDatabaseBlock + kGameDatabaseBlockSize);
-        SetFrontArmourService(nullptr);
-        ASSERT_TRUE(Reload());
-    }
-
-    void TearDown() override
-    {
-        FreeGameDatabase();
-        SetFrontArmourService(nullptr);
-    }
+    void CopyBuiltInBlock() { block_.assign(kGameDatabaseBlock, kGameDatabaseBlock + kGameDatabaseBlockSize); }
 
     bool Reload() { return LoadGameDatabaseFromBlock(block_.data(), block_.size()); }
 
@@ -56,6 +45,25 @@ protected:
     }
 
     std::vector<uint8_t> block_;
+};
+
+// The built-in database, loaded from a private copy of the block so that a
+// test can change single fields of a record before loading it.
+class DatabaseFixture : public ::testing::Test, protected DatabaseBlock {
+protected:
+    void SetUp() override
+    {
+        CopyBuiltInBlock();
+        SetFrontArmourService(nullptr);
+        ASSERT_TRUE(Reload());
+    }
+
+    void TearDown() override
+    {
+        FreeGameDatabase();
+        SetFrontArmourService(nullptr);
+    }
+
     // The conditions of the battle in force.
     ConditionServices conditions;
 };
