@@ -257,6 +257,8 @@ public:
     // Reads the operation part of a game file and sets up its battle; a
     // damaged part fails the stream.
     virtual void Load(FileStream& /*stream*/) {}
+    // The game the operation belongs to: its battles are that game's.
+    virtual void UseController(GameController* /*controller*/) {}
 
     // What the screen flow uses; the same stand-in bodies.
     // The side has a boat in the current battle or in its reinforcements.
