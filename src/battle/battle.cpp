@@ -7,6 +7,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
+#include "battle/stream_digest.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
 #include "platform/files.h"
@@ -624,7 +625,7 @@ void Battle::SetSceneState(int32_t state) { GetBattleView().SetSceneState(*this,
 void Battle::CloseKeyHelpOverlay() { GetBattleView().CloseKeyHelpOverlay(); }
 void Battle::ClearHoveredUnit() { GetBattleView().ClearHoveredUnit(); }
 
-std::string Battle::EventDigest()
+std::string StreamDigest(const std::function<void(FileStream&)>& write)
 {
     // Through a scratch file: the digest is of the bytes a file would hold.
     std::vector<uint8_t> bytes;
@@ -634,7 +635,7 @@ std::string Battle::EventDigest()
     {
         FileStream out;
         if (out.Open(CreateTempFileIn(folder, name), name.CStr(), kFileModeWritePlain)) {
-            WriteEvents(out);
+            write(out);
             out.Close();
             FileStream in;
             if (in.Open(platform::File::OpenExisting(name.View(), false), name.CStr(), kFileModeReadPlain)) {
@@ -646,4 +647,9 @@ std::string Battle::EventDigest()
         }
     }
     return HavalDigestHex(bytes.data(), bytes.size());
+}
+
+std::string Battle::EventDigest()
+{
+    return StreamDigest([this](FileStream& stream) { WriteEvents(stream); });
 }

@@ -97,6 +97,11 @@ int32_t BattleUnitServices::Date()
     return operation != nullptr ? operation->date : UnitServices::Date();
 }
 
+bool BattleUnitServices::EditorFirstMode()
+{
+    return gScenarioEditor != nullptr && gScenarioEditor->InEditorMode();
+}
+
 BattleMap* BattleUnitServices::OperationMap()
 {
     Operation* operation = Operation::Current();

@@ -14,6 +14,7 @@ class BattleUnitServices : public UnitServices {
 public:
     BattleMap* CurrentMap() override;
     int32_t Date() override;
+    bool EditorFirstMode() override;
     // The operation's answers.
     BattleMap* OperationMap() override;
     bool IsOperationMap(const BattleMap& map) override;

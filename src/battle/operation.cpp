@@ -150,7 +150,7 @@ void Operation::LoadFrom(FileStream* stream)
         battle->objectives.RemoveIf([](BaseObject* point) { return static_cast<ObjectivePoint*>(point)->kind != 2; },
                                     true);
     } else if (gScenarioEditor == nullptr) {
-        auto* next = new Battle(CurrentGameController());
+        auto* next = new Battle(Controller());
         gBattle = next;
         SetUpBattle(*next);
         if (turn == 1)
@@ -237,9 +237,14 @@ void Operation::AdvanceBattleNumber()
     ++turn;
 }
 
+GameController* Operation::Controller() const
+{
+    return controller_ != nullptr ? controller_ : CurrentGameController();
+}
+
 void Operation::InitNightFightChoices()
 {
-    GameController* controller = CurrentGameController();
+    GameController* controller = Controller();
     const bool twoPlayers = controller != nullptr && controller->playerMode == 2;
     const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
     for (int32_t side = 1; side >= 0; --side) {

@@ -10,7 +10,9 @@
 
 class Battle;
 class BattleMap;
+class MapFeature;
 class FileStream;
+class GameController;
 class Unit;
 class Vehicle;
 
@@ -38,6 +40,10 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
     void Load(FileStream& stream) override;
+    void UseController(GameController* controller) override { controller_ = controller; }
+    // The game's controller: the one that read the operation, else the
+    // application's.
+    GameController* Controller() const;
     // The operation's part of a game file, or a blank operation without a
     // stream.
     void LoadFrom(FileStream* stream);
@@ -137,9 +143,18 @@ public:
     // The battle number was raised for the battle being ended; never saved.
     bool battleCounted = false;
 
+    // Writes the map and reads it back as a new map, which derives every
+    // grid and feature from its stream. Null when no temporary file could be
+    // made.
+    static BattleMap* RebuiltThroughFile(BattleMap& map);
+    // A new feature with the state of another, moved by whole cells.
+    static MapFeature* ShiftedFeatureState(const MapFeature& feature, int32_t columns, int32_t rows);
+
 private:
     void PushBehindLines();
     void CombineWeakTeams();
     void RepairVehicles();
     void RemoveUnit(Unit* unit);
+
+    GameController* controller_ = nullptr;
 };

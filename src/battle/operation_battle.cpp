@@ -46,9 +46,11 @@ void MoveGroundObjects(HandleList& from, HandleList& to, float x0, float y0, flo
     }
 }
 
+}  // namespace
+
 // Writes the map and reads it back as a new map, which derives every grid
 // from its stream. Null when no temporary file could be made.
-BattleMap* RebuiltThroughFile(BattleMap& map)
+BattleMap* Operation::RebuiltThroughFile(BattleMap& map)
 {
     PString255 folder;
     TemporaryFolder(folder);
@@ -67,11 +69,9 @@ BattleMap* RebuiltThroughFile(BattleMap& map)
     return loaded ? rebuilt.release() : nullptr;
 }
 
-}  // namespace
-
 void Operation::StartNextBattle()
 {
-    GameController* controller = CurrentGameController();
+    GameController* controller = Controller();
     auto* battle = new Battle(controller);
     gBattle = battle;
     SetUpBattle(*battle);
@@ -179,21 +179,19 @@ void Operation::CropMapForBattle(Battle& battle)
     target.Resize(static_cast<float>(columns) * 20.0f, static_cast<float>(rows) * 20.0f, buffer.get());
     buffer.reset();
 
-    HandleList& features = map->Features();
-    for (int32_t i = 0; i < features.Count();) {
-        auto* feature = dynamic_cast<MapFeature*>(features.Get(i));
-        if (feature == nullptr || feature->col < w.column || feature->col >= w.column + columns ||
-            feature->row < w.row || feature->row >= w.row + rows) {
-            ++i;
-            continue;
-        }
-        features.RemoveAt(i, false);
-        feature->col -= w.column;
-        feature->row -= w.row;
-        target.Features().Append(feature);
-    }
     const float x0 = static_cast<float>(w.column) * 20.0f;
     const float y0 = static_cast<float>(w.row) * 20.0f;
+    // The operation's map keeps its features, as it would when read again
+    // from its stream (which derives them from the terrain); the battle map
+    // gets their states, which its own rebuild takes over.
+    HandleList& features = map->Features();
+    for (int32_t i = 0; i < features.Count(); ++i) {
+        auto* feature = dynamic_cast<MapFeature*>(features.Get(i));
+        if (feature == nullptr || feature->col < w.column || feature->col >= w.column + columns ||
+            feature->row < w.row || feature->row >= w.row + rows)
+            continue;
+        target.Features().Append(ShiftedFeatureState(*feature, -w.column, -w.row));
+    }
     const float x1 = x0 + static_cast<float>(columns) * 20.0f;
     const float y1 = y0 + static_cast<float>(rows) * 20.0f;
     MoveGroundObjects(map->TerrainObjects(), target.TerrainObjects(), x0, y0, x1, y1, -x0, -y0);

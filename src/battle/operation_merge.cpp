@@ -193,16 +193,48 @@ void Operation::TakeBack(Battle& battle)
                 ownFire.At(x + windowColumn, y + windowRow) = 0;
         }
     }
+    // The battle's features replace the operation's in the window.
+    HandleList& own = map->Features();
+    for (int32_t i = own.Count() - 1; i >= 0; --i) {
+        auto* feature = dynamic_cast<MapFeature*>(own.Get(i));
+        if (feature != nullptr && feature->col >= windowColumn && feature->col < windowColumn + from.Width() &&
+            feature->row >= windowRow && feature->row < windowRow + from.Height())
+            own.RemoveAt(i, true);
+    }
     HandleList& features = from.Features();
     for (int32_t i = 0; i < features.Count(); ++i) {
-        if (auto* feature = dynamic_cast<MapFeature*>(features.Get(i))) {
-            feature->col += windowColumn;
-            feature->row += windowRow;
-            feature->ReleaseTextures();
-            map->Features().Append(feature);
+        if (auto* feature = dynamic_cast<MapFeature*>(features.Get(i)))
+            own.Append(ShiftedFeatureState(*feature, windowColumn, windowRow));
+    }
+    // Read again, the map is what a saved operation would hold: its
+    // features in the order the terrain gives them, with their states. The
+    // editor keeps its map, which its screens show.
+    if (gScenarioEditor == nullptr) {
+        if (BattleMap* rebuilt = RebuiltThroughFile(*map)) {
+            delete map;
+            map = rebuilt;
         }
     }
-    features.Clear(false);
+}
+
+MapFeature* Operation::ShiftedFeatureState(const MapFeature& feature, int32_t columns, int32_t rows)
+{
+    auto* copy = new MapFeature;
+    copy->col = feature.col + columns;
+    copy->row = feature.row + rows;
+    copy->damage = feature.damage;
+    copy->destroyed = feature.destroyed;
+    copy->joinX = feature.joinX;
+    copy->joinY = feature.joinY;
+    copy->kind = feature.kind;
+    copy->tall = feature.tall;
+    copy->creationByte = feature.creationByte;
+    for (int32_t k = 0; k < 4; ++k) {
+        copy->corners[k] = feature.corners[k];
+        copy->corners[k].x += static_cast<float>(columns) * 20.0f;
+        copy->corners[k].y += static_cast<float>(rows) * 20.0f;
+    }
+    return copy;
 }
 
 // --- Zones and supply

@@ -111,6 +111,7 @@ public:
     bool HasHandedControlToBattle() override { return testPlay; }
     void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) override;
     bool MakesTournamentSave() override { return tournamentSave; }
+    bool InEditorMode() override { return !quickBattle; }
     void Leave() override;
     void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
                                 float& y) override;

@@ -257,6 +257,8 @@ public:
     // Reads the operation part of a game file and sets up its battle; a
     // damaged part fails the stream.
     virtual void Load(FileStream& /*stream*/) {}
+    // The game the operation belongs to: its battles are that game's.
+    virtual void UseController(GameController* /*controller*/) {}
 
     // What the screen flow uses; the same stand-in bodies.
     // The side has a boat in the current battle or in its reinforcements.
@@ -314,6 +316,10 @@ public:
     virtual void OpenMainScreen(bool /*quickBattle*/, bool /*purchaseOnly*/, int32_t /*side*/) {}
     // A save for a tournament: the file fixes the players and the side.
     virtual bool MakesTournamentSave() { return false; }
+    // The editor proper, opened from the main menu; not the quick-battle
+    // generator nor a battle's purchase screen. Squads are then named by
+    // their type alone.
+    virtual bool InEditorMode() { return false; }
     // GO on the battle screen of a test play: back to the editor.
     virtual void Leave() {}
     // The arrival turn, chance and point of a purchased reinforcement slot

@@ -209,6 +209,7 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     if (start.operation == kOperationByte) {
         if (stream.Failed() || gOperationMaker == nullptr || (gOperation = gOperationMaker()) == nullptr)
             return false;
+        gOperation->UseController(&controller);
         gOperation->Load(stream);
         if (stream.Failed())
             return false;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "battle/battle.h"
+#include "battle/stream_digest.h"
 #include "battle_test_support.h"
 #include "foundation/haval.h"
 #include "game/game_controller.h"
@@ -65,6 +66,7 @@ struct NetMachine {
     gametest::FakeScreens* screens = nullptr;  // e-mail machines only
     std::unique_ptr<GameController> controller;
     BattleServices* battle = nullptr;
+    OperationServices* operation = nullptr;
     uint32_t seed = 1;
 };
 
@@ -107,14 +109,16 @@ protected:
     void Enter(NetMachine& m)
     {
         gBattle = m.battle;
-        gOperation = nullptr;
+        gOperation = m.operation;
         SetRandomSeed(m.seed);
     }
     void Leave(NetMachine& m)
     {
         m.battle = gBattle;
+        m.operation = gOperation;
         m.seed = GetRandomSeed();
         gBattle = nullptr;
+        gOperation = nullptr;
     }
     void On(NetMachine& m, const std::function<void()>& code)
     {
@@ -148,11 +152,12 @@ protected:
     GameController& J() { return *joiner->controller; }
     Battle& B(NetMachine& m) { return *dynamic_cast<Battle*>(m.battle); }
 
-    // The host opens the duel and waits; the joiner connects and receives
-    // the game; both open the battle screen and reach the orders.
-    void Connect()
+    // The host opens the duel (or another fixture) and waits; the joiner
+    // connects and receives the game; both open the battle screen and reach
+    // the orders.
+    void Connect(const char* fixture = "duel")
     {
-        LoadDuel(*host);
+        LoadFixture(*host, fixture);
         On(*host, [&] {
             GameController& c = H();
             c.linkType = kLinkNetwork;
@@ -209,10 +214,11 @@ protected:
     }
 
     // The duel fixture as the machine's current game.
-    void LoadDuel(NetMachine& m)
+    void LoadDuel(NetMachine& m) { LoadFixture(m, "duel"); }
+    void LoadFixture(NetMachine& m, const std::string& name)
     {
         On(m, [&] {
-            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/duel.vhx";
+            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + name + ".vhx";
             FileStream stream;
             ASSERT_TRUE(
                 stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
@@ -295,6 +301,76 @@ INSTANTIATE_TEST_SUITE_P(Links, NetworkTurnTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Loopback") : std::string("InMemory");
                          });
+
+// An operation over the network: the host merges the battle, sets up the
+// next one and sends the whole game; the joiner plays on with what it gets.
+class NetworkOperationTest : public TwoMachinesTest {
+protected:
+    void SetUp() override
+    {
+        TwoMachinesTest::SetUp();
+        Start(false, false);
+    }
+    std::string StreamOf(NetMachine& m, bool operation)
+    {
+        std::string digest;
+        On(m, [&] {
+            digest = StreamDigest([operation](FileStream& s) {
+                if (operation)
+                    gOperation->Write(s);
+                else
+                    gBattle->Write(s);
+            });
+        });
+        return digest;
+    }
+};
+
+TEST_F(NetworkOperationTest, TheJoinerReceivesTheHostsNextBattle)
+{
+    Connect("operation_small");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(host->operation, nullptr);
+    ASSERT_NE(joiner->operation, nullptr);
+    EXPECT_EQ(StreamOf(*host, true), StreamOf(*joiner, true));
+    // A battle of one turn on both.
+    for (NetMachine* m : {host.get(), joiner.get()})
+        On(*m, [&] { B(*m).lastTurn = 1; });
+    Go(*host);
+    Go(*joiner);
+    ASSERT_TRUE(RunUntil([&] { return !B(*host).setupPhase && !B(*joiner).setupPhase; }));
+    ASSERT_TRUE(RunUntil([&] {
+        return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders;
+    }));
+    Go(*joiner);
+    Go(*host);
+    ASSERT_TRUE(RunUntil([&] {
+        return H().sessionState == kNetStatePlayback && J().sessionState == kNetStatePlayback;
+    }));
+    NetMachine& watcher = H().tieBreakWon ? *joiner : *host;
+    watcher.controller->screenMode = kScreenModePlayback;
+    Command(watcher, 12);
+    Command(watcher, 15);
+    Command(*host, 10);
+    Command(*joiner, 10);
+    ASSERT_TRUE(RunUntil([&] { return B(*host).IsOver() && B(*joiner).IsOver(); }));
+    On(*host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    On(*joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+
+    // Both read the results: the host makes the next battle and waits; the
+    // joiner asks for it and reads what comes.
+    On(*host, [&] { H().Command(kCommandResultsRead); });
+    On(*joiner, [&] { J().Command(kCommandResultsRead); });
+    EXPECT_EQ(joiner->battle, nullptr);
+    EXPECT_EQ(joiner->operation, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return joiner->battle != nullptr && joiner->operation != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState != kNetStateSendingGame; }));
+    On(*host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    On(*joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    EXPECT_TRUE(B(*joiner).setupPhase);
+    EXPECT_EQ(StreamOf(*host, true), StreamOf(*joiner, true));
+    EXPECT_EQ(StreamOf(*host, false), StreamOf(*joiner, false));
+}
 
 }  // namespace
 }  // namespace battletest

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "battle/operation.h"
 #include "battle/reinforcement_group.h"
+#include "units/aircraft.h"
+#include "units/force_codes.h"
 #include "game/terrain_tiles.h"
 #include "map/map_label.h"
 #include "battle_test_support.h"
@@ -823,6 +829,166 @@ TEST_F(NextBattleTest, ACutOffUnitGetsNoAmmunition)
     ASSERT_TRUE(operation.units.Contains(home));
     EXPECT_EQ(pocket->ammunition[1], 1);
     EXPECT_GT(home->ammunition[1], 1);
+}
+
+// Every link a unit of the operation holds points into the operation.
+std::string LinkOutside(Operation& operation)
+{
+    auto inside = [&](const BaseObject* other) { return other == nullptr || operation.units.Contains(other); };
+    for (int32_t i = 0; i < operation.units.Count(); ++i) {
+        const Unit* unit = UnitOf(operation.units, i);
+        const std::string name = "unit " + std::to_string(i);
+        if (!inside(unit->target) || !inside(unit->pickedTarget) || !inside(unit->orderedTarget))
+            return name + " targets a unit that is gone";
+        if (const auto* infantry = dynamic_cast<const Infantry*>(unit)) {
+            if (!inside(infantry->carrier) || !inside(infantry->splitPartner) || !inside(infantry->commander))
+                return name + " rides with or follows a unit that is gone";
+        }
+        if (const auto* vehicle = dynamic_cast<const Vehicle*>(unit)) {
+            if (!inside(vehicle->passenger) || !inside(vehicle->towedUnit))
+                return name + " carries a unit that is gone";
+        }
+    }
+    return {};
+}
+
+TEST_F(NextBattleTest, MergeSendsAircraftAwayAndUnloadsWhatVehiclesCarry)
+{
+    Operation& operation = FixtureOperation();
+    operation.frontPosition = 40;  // window from column 10; Allied area to column 30
+    Battle& battle = StartBattle(operation);
+    auto* plane = new Aircraft;
+    plane->Init(kNationalityUs, 2);
+    plane->inPlay = true;
+    battle.units.Append(plane);
+    // A tank with riders and one towing a team, well inside the Allied area.
+    Vehicle* carrier = Tank(battle.units, kShermanM4, kForceUsArmy, 200.0f, 300.0f);
+    Vehicle* tractor = Tank(battle.units, kShermanM4, kForceUsArmy, 250.0f, 500.0f);
+    Infantry* riders = Squad(battle.units, kRifleSquad, kForceUsArmy, 200.0f, 300.0f);
+    Infantry* towed = Squad(battle.units, kMachineGunTeam, kForceUsArmy, 250.0f, 500.0f);
+    for (Unit* unit : std::initializer_list<Unit*>{carrier, tractor, riders, towed})
+        unit->inPlay = true;
+    carrier->passenger = riders;
+    riders->carrier = carrier;
+    tractor->towedUnit = towed;
+    towed->carrier = tractor;
+    const int32_t before = operation.units.Count() + battle.units.Count();
+
+    operation.MergeBattle();
+    EXPECT_FALSE(operation.units.Contains(plane));  // deleted with the battle's list entry
+    EXPECT_EQ(operation.units.Count(), before - 1);
+    EXPECT_EQ(carrier->passenger, nullptr);
+    EXPECT_EQ(tractor->towedUnit, nullptr);
+    EXPECT_EQ(riders->carrier, nullptr);
+    EXPECT_EQ(towed->carrier, nullptr);
+    // Got off 7 to 15 m from where they rode, all shifted by the window.
+    for (auto [unit, x, y] : {std::tuple<Unit*, float, float>{riders, 400.0f, 300.0f}, {towed, 450.0f, 500.0f}}) {
+        const float d = std::hypot(unit->x - x, unit->y - y);
+        EXPECT_GE(d, 6.99f);
+        EXPECT_LE(d, 15.01f);
+    }
+    EXPECT_EQ(LinkOutside(operation), "");
+}
+
+TEST_F(NextBattleTest, NightRepairsOrRecoversImmobileVehicles)
+{
+    struct Outcome {
+        int32_t repaired = 0, recovered = 0, lost = 0;
+    };
+    // Battle 4 of a four-battle cycle from slot 0 is fought at night; battle
+    // 2 by day.
+    auto run = [&](int32_t battleNumber, int32_t recovery) {
+        Outcome outcome;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            Operation& operation = FixtureOperation();
+            operation.frontPosition = 40;
+            operation.turn = battleNumber;
+            operation.vehicleRecovery[0] = recovery;
+            Battle& battle = StartBattle(operation);
+            // German vehicles behind the German lines: one immobilised, one
+            // wrecked, one immobilised with its crew still aboard.
+            Vehicle* stuck = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 1000.0f, 300.0f);
+            Vehicle* wreck = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 1000.0f, 500.0f);
+            Vehicle* manned = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 1000.0f, 700.0f);
+            Infantry* crew = Squad(battle.units, kRifleSquad, kForceGermanArmy, 1000.0f, 700.0f);
+            for (Vehicle* v : {stuck, manned})
+                v->immobilised = true;
+            wreck->inPlay = false;
+            wreck->wrecked = true;
+            crew->carrier = manned;
+            // Seeds far apart: the repair draws come soon after the seed.
+            SetRandomSeed(seed * 2654435761u);
+            operation.MergeBattle();
+            int32_t groups = operation.ReinforcementGroupCount(0);
+            EXPECT_TRUE(operation.units.Contains(wreck)) << seed;
+            EXPECT_TRUE(wreck->lostInEarlierBattle) << seed;
+            if (operation.units.Contains(stuck)) {
+                EXPECT_FALSE(stuck->immobilised && battleNumber == 4) << seed;
+                outcome.repaired += stuck->immobilised ? 0 : 1;
+            } else if (groups > 0) {
+                const ReinforcementGroup* group = operation.Group(0, groups - 1);
+                EXPECT_GT(group->arrivalTurn, battleNumber) << seed;
+                EXPECT_EQ(group->units.Count(), 1);
+                if (Unit* copy = UnitOf(group->units, 0)) {
+                    EXPECT_EQ(copy->typeIndex, kPanzerIvH);
+                }
+                ++outcome.recovered;
+                --groups;
+            } else {
+                ++outcome.lost;
+            }
+            // A vehicle with someone aboard is never sent away.
+            EXPECT_TRUE(operation.units.Contains(manned)) << seed;
+            EXPECT_EQ(groups, 0) << seed;
+            EXPECT_EQ(LinkOutside(operation), "") << seed;
+        }
+        return outcome;
+    };
+    // The crew leaving a vehicle that stays immobile seeds the generator
+    // from its name, so whether it comes back hangs on the recovery setting
+    // alone: "Aucune" (4) never brings it back, the best (0) does here.
+    const Outcome best = run(4, 0);
+    EXPECT_GT(best.repaired, 0);
+    EXPECT_GT(best.recovered, 0);
+    EXPECT_EQ(best.lost, 0);
+    const Outcome none = run(4, 4);
+    EXPECT_GT(none.repaired, 0);
+    EXPECT_EQ(none.recovered, 0);
+    EXPECT_GT(none.lost, 0);
+    const Outcome day = run(2, 0);
+    EXPECT_EQ(day.recovered + day.lost, 0);
+    EXPECT_GT(day.repaired, 0);
+}
+
+TEST_F(NextBattleTest, MergeLeavesNoLinkToAUnitThatIsGone)
+{
+    Operation& operation = FixtureOperation();
+    operation.frontPosition = 40;
+    Battle& battle = StartBattle(operation);
+    // A dead squad, a tank that left the map with a crew still naming it
+    // as its vehicle, and fire and orders aimed at both.
+    Infantry* dead = Squad(battle.units, kRifleSquad, kForceGermanArmy, 900.0f, 300.0f);
+    dead->inPlay = false;
+    Vehicle* gone = Tank(battle.units, kShermanM4, kForceUsArmy, 100.0f, 300.0f);
+    gone->offMapState = 1;
+    Infantry* crew = Squad(battle.units, kRifleSquad, kForceUsArmy, 120.0f, 320.0f);
+    crew->carrier = gone;
+    Infantry* shooter = Squad(battle.units, kRifleSquad, kForceUsArmy, 200.0f, 300.0f);
+    Vehicle* gunner = Tank(battle.units, kPanzerIvH, kForceGermanArmy, 1000.0f, 300.0f);
+    shooter->target = dead;
+    shooter->orderedTarget = dead;
+    gunner->target = gone;
+    gunner->pickedTarget = crew;
+
+    operation.MergeBattle();
+    EXPECT_FALSE(operation.units.Contains(dead));
+    EXPECT_FALSE(operation.units.Contains(gone));
+    EXPECT_FALSE(operation.units.Contains(crew));  // went with its vehicle
+    ASSERT_TRUE(operation.units.Contains(shooter));
+    ASSERT_TRUE(operation.units.Contains(gunner));
+    EXPECT_EQ(shooter->target, nullptr);
+    EXPECT_EQ(gunner->pickedTarget, nullptr);
+    EXPECT_EQ(LinkOutside(operation), "");
 }
 
 TEST_F(OperationTest, RecoveredVehicleReturnBattle)

@@ -17,6 +17,17 @@
 //                                 then sets up in the zone it stands in
 //   edges WEST NORTH EAST SOUTH   the side owning each edge (0, 1, 2 none)
 //   briefing general|german|allied TEXT
+// An operation file instead of a battle (the map and the units become the
+// operation's; its first battle is cut out of it when the file is read):
+//   operation TYPE BATTLES TURNS  0 advance, 1 assault, 2 destruction; the
+//                                 number of battles, the turns of each
+//   front EDGE POSITION WINDOW NOMANSLAND
+//                                 the attacker's entry edge, the front in cells
+//                                 from it, the battle window in cells, the no
+//                                 man's land in metres
+//   night PERIOD SLOT             battles per day and night cycle, its start
+//   trend 0..2                    the weather trend
+//   map generated W H SEED        a generated village map of W x H cells
 // KIND is infantry or vehicle, TYPE the database row, FORCE the force code
 // (0 US Army, 6 German Army, ...), X and Y in metres, HEADING in degrees.
 // The same recipe always gives the same bytes.
@@ -30,6 +41,7 @@
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
+#include "battle/operation.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
@@ -59,7 +71,74 @@ struct Recipe {
     std::string title = "Bataille";
     bool setup = false;
     bool zones = false;
+    std::unique_ptr<Operation> operation;
 };
+
+// A generated village map of w x h cells, loaded from its paint as a saved
+// map would be.
+BattleMap* GeneratedMap(int32_t w, int32_t h, uint32_t seed)
+{
+    BattleMap generated;
+    SetRandomSeed(seed);
+    generated.GenerateRandomMap(20.0f * static_cast<float>(w), 20.0f * static_cast<float>(h), 1, 2, 2);
+    MapPaint paint;
+    paint.MakeBlank(w, h);
+    for (int32_t x = 0; x < w; ++x) {
+        for (int32_t y = 0; y < h; ++y) {
+            const size_t k = paint.Index(x, y);
+            paint.cellCodes[k] = generated.Cell(x, y).cellCode;
+            paint.overlayCodes[k] = generated.Cell(x, y).overlayCode;
+            paint.elevations[k] = generated.CellElevation(x, y);
+        }
+    }
+    auto* map = new BattleMap;
+    if (!map->LoadPaint(std::move(paint)))
+        DeleteAndNull(map);
+    return map;
+}
+
+// The operation's settings lines; false when the key is none of them.
+bool ReadOperationLine(const std::string& key, std::istringstream& words, Recipe& recipe)
+{
+    if (key == "operation") {
+        recipe.operation = std::make_unique<Operation>();
+        Operation& o = *recipe.operation;
+        words >> o.operationType >> o.lastTurn >> o.turnsPerBattle;
+        return true;
+    }
+    if (recipe.operation == nullptr)
+        return false;
+    Operation& o = *recipe.operation;
+    if (key == "front")
+        words >> o.entryEdge >> o.frontPosition >> o.windowSize >> o.noMansLand;
+    else if (key == "night")
+        words >> o.nightPeriod >> o.startSlot;
+    else if (key == "trend")
+        words >> o.weatherTrend;
+    else
+        return false;
+    return true;
+}
+
+// The battle read from the recipe handed over to the operation: its map,
+// units and conditions; the battle itself is dropped.
+void MoveIntoOperation(Battle& battle, Operation& operation)
+{
+    operation.date = battle.date;
+    operation.attacker = battle.attacker == 0 ? 0 : 1;
+    operation.groundCondition = battle.groundCondition;
+    operation.turn = 1;
+    operation.map = battle.map;
+    battle.map = nullptr;
+    operation.SetInitialZones();
+    for (int32_t i = 0; i < battle.units.Count(); ++i) {
+        if (Unit* unit = UnitOf(battle.units, i)) {
+            unit->setupZone = operation.MainCode(static_cast<int32_t>(SideIndexOf(unit->side)));
+            operation.units.Append(unit);
+        }
+    }
+    battle.units.Clear(false);
+}
 
 bool Fail(int line, const std::string& what)
 {
@@ -100,7 +179,8 @@ bool ReadRecipe(std::istream& in, Battle& battle, Recipe& recipe)
         std::string key;
         if (!(words >> key))
             continue;
-        if (key == "title") {
+        if (ReadOperationLine(key, words, recipe)) {
+        } else if (key == "title") {
             std::getline(words >> std::ws, recipe.title);
         } else if (key == "date") {
             words >> battle.date;
@@ -133,8 +213,14 @@ bool ReadRecipe(std::istream& in, Battle& battle, Recipe& recipe)
                 if (map == nullptr)
                     return Fail(number, "the random map does not load");
                 battle.map = map.release();
+            } else if (kind == "generated") {
+                uint32_t seed = 0;
+                words >> seed;
+                battle.map = words.fail() ? nullptr : GeneratedMap(a, b, seed);
+                if (battle.map == nullptr)
+                    return Fail(number, "map generated W H SEED does not load");
             } else {
-                return Fail(number, "map plain W H or map random CELLS SEED");
+                return Fail(number, "map plain W H, map random CELLS SEED or map generated W H SEED");
             }
         } else if (key == "objective") {
             auto* point = new ObjectivePoint;
@@ -245,12 +331,18 @@ int main(int argc, char** argv)
                 controller.localSide = 0;
                 controller.playerMode = 1;
             }
+            if (recipe.operation != nullptr) {
+                MoveIntoOperation(*battle, *recipe.operation);
+                gOperation = recipe.operation.release();
+                DeleteAndNull(gBattle);
+            }
             FileStream out;
             if (out.Open(platform::File::Create(argv[2]), argv[2], kFileModeWritePackedHeader)) {
                 controller.SaveGame(out);
                 status = out.Close() && !out.Failed() ? 0 : 1;
             }
             gScenarioEditor = nullptr;
+            DeleteAndNull(gOperation);
             if (status != 0)
                 std::fprintf(stderr, "battlefixture: cannot write %s\n", argv[2]);
         }

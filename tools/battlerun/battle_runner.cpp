@@ -15,6 +15,8 @@
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_services.h"
+#include "battle/operation.h"
+#include "battle/stream_digest.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
 #include "foundation/random.h"
@@ -157,7 +159,7 @@ BattleRunner::BattleRunner(bool computerPlays)
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
     InstallUnitAiHooks();
     InstallBattle();
-    SetBattleMakers(MakeBattleWithoutController, nullptr);
+    SetBattleMakers(MakeBattleWithoutController, MakeOperationObject);
     InstallOpponent();
     opponent_ = std::make_unique<RunnerOpponent>(GetBattleOpponentHooks(), computerPlays);
     SetBattleOpponentHooks(opponent_.get());
@@ -167,6 +169,8 @@ BattleRunner::BattleRunner(bool computerPlays)
 BattleRunner::~BattleRunner()
 {
     delete controller_;
+    DeleteAndNull(gBattle);
+    DeleteAndNull(gOperation);
     SetBattleMakers(nullptr, nullptr);
     SetBattleOpponentHooks(nullptr);
     SetAiMemoryReader(nullptr);
@@ -184,6 +188,11 @@ int32_t BattleRunner::CurrentTurn() const
 {
     Battle* battle = CurrentBattle();
     return battle != nullptr ? battle->turn : 0;
+}
+
+Operation* BattleRunner::CurrentOperation() const
+{
+    return Operation::Current();
 }
 
 bool BattleRunner::Load(const std::string& path, std::string* reason)
@@ -220,6 +229,7 @@ bool BattleRunner::LoadGameFile(const std::string& path, std::string& reason)
     controller_->playerMode = 1;
     if (controller_->localSide != 0 && controller_->localSide != 1)
         controller_->localSide = 0;
+    battleNumber_ = CurrentOperation() != nullptr ? CurrentOperation()->BattleNumber() : 1;
     return true;
 }
 
@@ -270,7 +280,7 @@ BattleRunner::TurnResult BattleRunner::RunTurn(uint32_t seed)
     if (battle == nullptr)
         return result;
     result.turn = battle->turn;
-    SetRandomSeed(seed * 1000u + static_cast<uint32_t>(battle->turn));
+    SetRandomSeed(seed * 1000u + 100u * static_cast<uint32_t>(battleNumber_ - 1) + static_cast<uint32_t>(battle->turn));
     // GO and the end of the turn as the player gives them; the computation
     // is what GO takes.
     const auto start = std::chrono::steady_clock::now();
@@ -292,6 +302,40 @@ void BattleRunner::PlanPlayerSide(uint32_t seed)
     // Apart from the action phase's draws of the same turn.
     SetRandomSeed(seed * 1000u + 500u + static_cast<uint32_t>(battle->turn));
     opponent_->OpponentTurn(*battle, 0);
+}
+
+BattleRunner::BattleSummary BattleRunner::FinishBattle(uint32_t seed)
+{
+    BattleSummary summary;
+    Operation* operation = CurrentOperation();
+    Battle* battle = CurrentBattle();
+    if (operation == nullptr)
+        return summary;
+    summary.battle = battleNumber_;
+    if (battle != nullptr)
+        summary.weather = battle->weather;
+    summary.over = operation->IsOver();
+    if (summary.over) {
+        summary.victoryLevel = operation->OperationVictoryLevel();
+        DeleteAndNull(gBattle);
+    } else {
+        // As the controller does after the results (command 98), seeded
+        // apart from the turns.
+        SetRandomSeed(seed * 7919u + static_cast<uint32_t>(battleNumber_));
+        operation->MergeBattle();
+        DeleteAndNull(gBattle);
+        operation->StartNextBattle();
+        battleNumber_ = operation->BattleNumber();
+        if (Battle* next = CurrentBattle())
+            summary.battleDigest = StreamDigest([next](FileStream& stream) { next->Write(stream); });
+    }
+    summary.front = operation->frontPosition;
+    summary.ground = operation->groundCondition;
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t k = 0; k < Operation::kTallies; ++k)
+            summary.tallies[side][k] = operation->tallies[side][k];
+    summary.operationDigest = StreamDigest([operation](FileStream& stream) { operation->Write(stream); });
+    return summary;
 }
 
 void BattleRunner::PrintPlans(std::FILE* out) { opponent_->plans = out; }

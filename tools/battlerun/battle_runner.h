@@ -9,6 +9,7 @@
 
 class Battle;
 class GameController;
+class Operation;
 class RunnerOpponent;
 
 // One order of the script: on a turn, the unit at an index of the unit list
@@ -76,10 +77,30 @@ public:
 
     Battle* CurrentBattle() const;
     int32_t CurrentTurn() const;
+    // The operation the file carries; null for a single battle.
+    Operation* CurrentOperation() const;
+
+    // The end of an operation's battle as the game has it once the player
+    // has read the results: the operation ends, or the battle is merged into
+    // it and the next one is set up. Draws follow the seed and the battle.
+    struct BattleSummary {
+        int32_t battle = 0;  // the number of the battle just fought
+        int32_t front = 0;   // the front after it, in cells
+        int32_t ground = 0;  // the ground condition after it
+        int32_t weather = 0;  // the weather it was fought in
+        int32_t tallies[2][8] = {};
+        std::string operationDigest;  // the operation stream, 64 hex digits
+        std::string battleDigest;  // the next battle's stream; empty at the end
+        bool over = false;  // the operation has ended
+        int32_t victoryLevel = 0;  // at its end, -4..4
+    };
+    BattleSummary FinishBattle(uint32_t seed);
 
 private:
     bool LoadGameFile(const std::string& path, std::string& reason);
 
     GameController* controller_ = nullptr;
+    // The operation's battle being fought; 1 for a single battle.
+    int32_t battleNumber_ = 1;
     std::unique_ptr<RunnerOpponent> opponent_;
 };

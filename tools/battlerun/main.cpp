@@ -15,6 +15,13 @@
 // the plan traced.
 // With --resave the file is read and written again at once: a saved game
 // must come out byte for byte as it went in.
+// A file that carries an operation is played to its end: each battle to its
+// last turn or its automatic end (--turns does not cut it short; the orders
+// and --save-after concern the first battle), then the results are read, and
+// the battle is merged into the operation and the next one set up. After
+// each battle one line:
+//   battle <n> front <cells> ground <g> weather <w> tallies <8 German> / <8 Allied>
+//       operation <64 hex digits> next <64 hex digits>|end <victory level>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +34,14 @@
 #include "battle_runner.h"
 
 namespace {
+
+struct RunOptions {
+    long long turns = 3;
+    long long seed = 1;
+    long long saveAfter = -1;
+    std::string savePath;
+    bool computer = false;
+};
 
 int Usage()
 {
@@ -41,6 +56,51 @@ bool ParseNumber(const char* text, long long low, long long high, long long& out
     char* end = nullptr;
     out = std::strtoll(text, &end, 10);
     return end != text && *end == '\0' && out >= low && out <= high;
+}
+
+// Ends the set-up turn and computes turns until the battle ends or the
+// count is reached; 1 when a check or a save fails.
+int PlayBattle(BattleRunner& runner, const RunOptions& options, const std::vector<ScriptedOrder>& orders)
+{
+    std::string reason;
+    if (options.computer && runner.CurrentBattle()->setupPhase)
+        runner.PlanPlayerSide(static_cast<uint32_t>(options.seed));
+    runner.EndSetupTurn();
+    for (long long n = 0; n < options.turns; ++n) {
+        std::vector<ScriptedOrder> now;
+        BattleRunner::TurnResult result;
+        const int32_t turn = runner.CurrentTurn();
+        for (const ScriptedOrder& order : orders) {
+            if (order.turn == turn)
+                now.push_back(order);
+        }
+        if (options.computer && runner.CurrentBattle()->DataIsOver())
+            break;
+        if (options.computer)
+            runner.PlanPlayerSide(static_cast<uint32_t>(options.seed));
+        runner.GiveOrders(now);
+        result = runner.RunTurn(static_cast<uint32_t>(options.seed));
+        std::printf("turn %d digest %s ms %.1f events %d%s\n", result.turn, result.digest.c_str(), result.milliseconds,
+                    result.events, result.over ? " end" : "");
+        std::fflush(stdout);
+        if (options.computer) {
+            const std::string fault = runner.CheckComputerTurn();
+            if (!fault.empty()) {
+                std::fprintf(stderr, "battlerun: after turn %d: %s\n", result.turn, fault.c_str());
+                return 1;
+            }
+        }
+        if (result.over)
+            break;
+        if (n + 1 == options.saveAfter) {
+            if (!runner.Save(options.savePath) || !runner.Load(options.savePath, &reason)) {
+                std::fprintf(stderr, "battlerun: cannot save and read back %s: %s\n", options.savePath.c_str(),
+                             reason.empty() ? "the save failed" : reason.c_str());
+                return 1;
+            }
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -120,41 +180,39 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (computer && runner.CurrentBattle()->setupPhase)
-        runner.PlanPlayerSide(static_cast<uint32_t>(seed));
-    runner.EndSetupTurn();
-    for (long long n = 0; n < turns; ++n) {
-        std::vector<ScriptedOrder> now;
-        BattleRunner::TurnResult result;
-        const int32_t turn = runner.CurrentTurn();
-        for (const ScriptedOrder& order : orders) {
-            if (order.turn == turn)
-                now.push_back(order);
+    RunOptions options;
+    options.turns = turns;
+    options.seed = seed;
+    options.saveAfter = saveAfter;
+    options.savePath = savePath;
+    options.computer = computer;
+    if (runner.CurrentOperation() == nullptr)
+        return PlayBattle(runner, options, orders);
+    options.turns = 1000;
+    for (;;) {
+        if (PlayBattle(runner, options, orders) != 0)
+            return 1;
+        orders.clear();
+        options.saveAfter = -1;
+        const BattleRunner::BattleSummary summary = runner.FinishBattle(static_cast<uint32_t>(seed));
+        std::printf("battle %d front %d ground %d weather %d tallies", summary.battle, summary.front,
+                    summary.ground, summary.weather);
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t k = 0; k < 8; ++k)
+                std::printf(" %d", summary.tallies[side][k]);
+            if (side == 0)
+                std::printf(" /");
         }
-        if (computer && runner.CurrentBattle()->DataIsOver())
-            break;
-        if (computer)
-            runner.PlanPlayerSide(static_cast<uint32_t>(seed));
-        runner.GiveOrders(now);
-        result = runner.RunTurn(static_cast<uint32_t>(seed));
-        std::printf("turn %d digest %s ms %.1f events %d%s\n", result.turn, result.digest.c_str(), result.milliseconds,
-                    result.events, result.over ? " end" : "");
+        std::printf(" operation %s", summary.operationDigest.c_str());
+        if (summary.over) {
+            std::printf(" end %d\n", summary.victoryLevel);
+            return 0;
+        }
+        std::printf(" next %s\n", summary.battleDigest.c_str());
         std::fflush(stdout);
-        if (computer) {
-            const std::string fault = runner.CheckComputerTurn();
-            if (!fault.empty()) {
-                std::fprintf(stderr, "battlerun: after turn %d: %s\n", result.turn, fault.c_str());
-                return 1;
-            }
-        }
-        if (result.over)
-            break;
-        if (n + 1 == saveAfter) {
-            if (!runner.Save(savePath) || !runner.Load(savePath, &reason)) {
-                std::fprintf(stderr, "battlerun: cannot save and read back %s: %s\n", savePath.c_str(),
-                             reason.empty() ? "the save failed" : reason.c_str());
-                return 1;
-            }
+        if (runner.CurrentBattle() == nullptr) {
+            std::fprintf(stderr, "battlerun: battle %d: no next battle\n", summary.battle + 1);
+            return 1;
         }
     }
     return 0;

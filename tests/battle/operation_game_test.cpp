@@ -1,0 +1,140 @@
+// An operation played in the game: the fixture operation read through the
+// controller, its battles fought to their end on the headless backend, and
+// the controller's own results flow (command 98) merging each battle and
+// setting up the next one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "battle/operation.h"
+#include "battle/stream_digest.h"
+#include "battle_controller_fixture.h"
+#include "game/game_controller.h"
+
+namespace battletest {
+namespace {
+
+class OperationGameTest : public BattleInGameTest {
+protected:
+    void TearDown() override
+    {
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        BattleInGameTest::TearDown();
+    }
+
+    static std::string FixturePath() { return std::string(GAME_BINARY_DIR) + "/fixtures/battle/operation_small.vhx"; }
+
+    // Reads a game file into the controller as the player opens one.
+    bool Open(const std::string& path)
+    {
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        FileStream stream;
+        if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader))
+            return false;
+        const bool loaded = controller->LoadGame(stream, nullptr);
+        stream.Close();
+        controller->playerMode = 1;
+        controller->localSide = 0;
+        return loaded && Operation::Current() != nullptr && Battle::Current() != nullptr;
+    }
+
+    // The set-up turn and every turn to the battle's end, as GO and the end
+    // of the playback.
+    static void FightToTheEnd(Battle& battle)
+    {
+        if (battle.setupPhase)
+            battle.HandleCommand(9);
+        for (int32_t guard = 0; guard < 60 && !battle.IsOver(); ++guard) {
+            battle.HandleCommand(9);
+            battle.HandleCommand(10);
+        }
+    }
+
+    static std::string OperationDigest()
+    {
+        Operation* operation = Operation::Current();
+        return StreamDigest([operation](FileStream& s) { operation->Write(s); });
+    }
+    static std::string BattleDigest()
+    {
+        Battle* battle = Battle::Current();
+        return StreamDigest([battle](FileStream& s) { battle->Write(s); });
+    }
+
+    bool Logged(const std::string& entry) const { return std::count(log.begin(), log.end(), entry) != 0; }
+};
+
+TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
+{
+    ASSERT_TRUE(Open(FixturePath()));
+    Operation& operation = *Operation::Current();
+    ASSERT_EQ(operation.lastTurn, 3);
+    for (int32_t number = 1; number <= 3; ++number) {
+        Battle* battle = Battle::Current();
+        ASSERT_NE(battle, nullptr) << number;
+        EXPECT_EQ(operation.BattleNumber(), number);
+        EXPECT_EQ(battle->lastTurn, operation.turnsPerBattle);
+        EXPECT_GT(battle->units.Count(), 0) << number;
+        FightToTheEnd(*battle);
+        ASSERT_TRUE(battle->IsOver()) << number;
+        // Counted once for the battle, whatever ran at its end.
+        EXPECT_EQ(operation.BattleNumber(), number + 1);
+        log.clear();
+        SetRandomSeed(static_cast<uint32_t>(number));
+        controller->Command(kCommandResultsRead);
+        if (number < 3) {
+            ASSERT_EQ(gOperation, &operation);
+            Battle* next = Battle::Current();
+            ASSERT_NE(next, nullptr);
+            EXPECT_NE(next, battle);
+            EXPECT_TRUE(Logged("password panel")) << number;
+            // Nobody moved: the front stayed where it was.
+            EXPECT_EQ(operation.frontPosition, 40);
+        }
+    }
+    // The third battle ends the operation: back to the main menu.
+    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_TRUE(Logged("main menu first"));
+}
+
+// In an e-mail operation both machines make the next battle from the file
+// they read and its check value, so they need not send it.
+TEST_F(OperationGameTest, MailMachinesMakeTheSameNextBattle)
+{
+    ASSERT_TRUE(Open(FixturePath()));
+    FightToTheEnd(*Battle::Current());
+    const std::string saved = (std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "operation_ended.vhx").string();
+    {
+        std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
+        FileStream out;
+        ASSERT_TRUE(out.Open(platform::File::Create(saved), saved.c_str(), kFileModeWritePackedHeader));
+        controller->SaveGame(out);
+        ASSERT_TRUE(out.Close());
+    }
+    std::string digests[2][2];
+    for (auto& machine : digests) {
+        ASSERT_TRUE(Open(saved));
+        controller->playerMode = 2;
+        controller->linkType = kLinkMail;
+        controller->mailCheckValue = 0x5eed;
+        // Each machine's generator is wherever its own play left it.
+        SetRandomSeed(&machine == &digests[0] ? 11u : 97u);
+        controller->Command(kCommandResultsRead);
+        ASSERT_NE(Battle::Current(), nullptr);
+        ASSERT_NE(Operation::Current(), nullptr);
+        machine[0] = OperationDigest();
+        machine[1] = BattleDigest();
+    }
+    EXPECT_EQ(digests[0][0], digests[1][0]);
+    EXPECT_EQ(digests[0][1], digests[1][1]);
+    controller->linkType = kLinkSameMachine;
+    std::filesystem::remove(saved);
+}
+
+}  // namespace
+}  // namespace battletest
