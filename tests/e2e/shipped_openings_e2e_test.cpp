@@ -66,14 +66,6 @@ protected:
         FreeGameDatabase();
     }
 
-    ScenarioList* List()
-    {
-        PicturePane* picture = Front().MainPicture();
-        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
-            if (auto* list = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
-                return list;
-        return nullptr;
-    }
     Pane* Root() { return Front().ScreenRoot(); }
     SetupScreens& Flow() { return Front().Setup(); }
 
