@@ -583,12 +583,18 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     }
 
     MapServices& services = GetMapServices();
+    // Smoke, burning vehicles and fire thin only a view through the
+    // atmosphere, and tell only a caller that asks where the view is lost to
+    // trace it the other way: for any other trace they need not be looked for.
+    const bool wantsStop = stopX != nullptr && stopY != nullptr && stopZ != nullptr;
+    const bool lookForBlockers = !ignoreAtmosphere || wantsStop;
     std::vector<MapCircle>& burning = traceBurning_;
     burning.clear();
-    services.CollectBurningVehiclesInBox(x1, y1, x2, y2, burning);
+    if (lookForBlockers)
+        services.CollectBurningVehiclesInBox(x1, y1, x2, y2, burning);
     std::vector<const SmokeSource*>& smoke = traceSmoke_;
     smoke.clear();
-    if (smoke_ != nullptr && smoke_->Count() > 0) {
+    if (lookForBlockers && smoke_ != nullptr && smoke_->Count() > 0) {
         const float left = std::fmin(x1, x2) - 30.0f, right = std::fmax(x1, x2) + 30.0f;
         const float bottom = std::fmin(y1, y2) - 30.0f, top = std::fmax(y1, y2) + 30.0f;
         const bool futureHidden = services.ActionPhaseRunning() && !services.LookAheadFlag();
@@ -602,7 +608,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
             smoke.push_back(source);
         }
     }
-    const bool firePresent = FireInCellRect(x1, y1, x2, y2);
+    const bool firePresent = lookForBlockers && FireInCellRect(x1, y1, x2, y2);
     const bool blockers = firePresent || !burning.empty() || !smoke.empty();
     const bool atmosphere = !ignoreAtmosphere;
     const bool countBlockers = blockers && atmosphere;
@@ -753,7 +759,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
 
     // Seen the other way round, the view may be lost elsewhere: tell the
     // caller where it is lost from its own end.
-    if (blockers && v == 0.0f && swapped && stopX != nullptr && stopY != nullptr && stopZ != nullptr) {
+    if (blockers && v == 0.0f && swapped && wantsStop) {
         TraceSightPass(true, lowerTarget, stopEarly, ignoreAtmosphere, callerX1, callerY1, callerZ1, callerX2, callerY2,
                        callerZ2, visibility, distance, stopX, stopY, stopZ);
         if (visibility > 0.0f) {

@@ -19,7 +19,9 @@ float Unit::ExposureAt(float ox, float oy, float oz, bool treeBurst, bool fromAb
                                                   &distance);
         return traced && visibility > 0.0f ? 1.0f : 0.0f;
     }
-    map->TraceLineOfSight(false, false, false, ox, oy, oz, x, y, e, &visibility, &distance);
+    // A view only thins along its way, and any below 0.3 counts as 0.3: the
+    // trace may stop there.
+    map->TraceLineOfSight(false, true, false, ox, oy, oz, x, y, e, &visibility, &distance);
     if (visibility < 0.3f)
         visibility = 0.3f;
     return (visibility - 0.3f) * 0.4f + 0.72f;

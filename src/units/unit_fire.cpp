@@ -659,8 +659,10 @@ void Unit::ShotDeviation(bool expected, bool retry, Unit* aimedAt, float tx, flo
     if (aimedAt != nullptr) {
         float v = 0.0f;
         if (map != nullptr) {
+            // A view only thins along its way, and any below 0.3 counts as
+            // 0.3: the trace may stop there.
             float distance = 0.0f;
-            map->TraceLineOfSight(false, false, false, x, y, Elevation(), tx, ty, map->GroundHeightAt(tx, ty), &v,
+            map->TraceLineOfSight(false, true, false, x, y, Elevation(), tx, ty, map->GroundHeightAt(tx, ty), &v,
                                   &distance);
         }
         if (v < 0.3f)

@@ -15,6 +15,7 @@
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/game_subsystems.h"
+#include "game/scenario_list.h"
 #include "game/screen_probe.h"
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
@@ -165,6 +166,15 @@ protected:
     }
 
     BitmapButton* MenuButton(int32_t command) { return ButtonFor(Front().MainPicture(), command); }
+    // The selection screen's list, while it is shown.
+    ScenarioList* List()
+    {
+        PicturePane* picture = Front().MainPicture();
+        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
+            if (auto* list = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
+                return list;
+        return nullptr;
+    }
     std::string HelpText() { return std::string(Front().GetHelpLine()->Text().View()); }
     static bool SoundPlayed(int32_t number)
     {

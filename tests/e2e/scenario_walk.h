@@ -37,14 +37,6 @@ struct RealBattle {
 
 class ScenarioWalkTest : public ProgramTest {
 protected:
-    ScenarioList* List()
-    {
-        PicturePane* picture = Front().MainPicture();
-        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
-            if (auto* list = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
-                return list;
-        return nullptr;
-    }
     Pane* Root() { return Front().ScreenRoot(); }
     BriefingView* Briefing() { return Front().Briefing().View(); }
     std::string BriefingLine(int32_t row)

@@ -8,6 +8,7 @@
 #include "foundation/file_services.h"
 #include "game/game_file_header.h"
 #include "game/scenario_list.h"
+#include "map/terrain_type.h"
 
 namespace editortest {
 namespace {
@@ -87,6 +88,39 @@ TEST_F(ShippedScenarioTest, EveryScenarioOpensInTheEditorWithBothSidesFlagsAndBr
         Send(106);
         EXPECT_NE(editor->mapView, nullptr);
         Send(136);
+    }
+}
+
+// What a player would find wrong at the opening: a unit standing where it
+// could never stand (water, a building a vehicle cannot enter, off the map),
+// a flag off the map or in water, a map without scenery.
+TEST_F(ShippedScenarioTest, EveryUnitStandsWhereItCanAndEveryFlagIsOnTheMap)
+{
+    for (const Shipped& shipped : kShipped) {
+        SCOPED_TRACE(shipped.name);
+        dialogs.answers = {Scenario(shipped.name).string()};
+        Send(116);
+        Battle* battle = CurrentBattle();
+        ASSERT_NE(battle, nullptr);
+        BattleMap& map = *battle->map;
+        for (int32_t i = 0; i < battle->units.Count(); ++i) {
+            Unit* unit = battle->units.GetAs<Unit>(i);
+            SCOPED_TRACE(testing::Message() << "unit " << i << " at " << unit->x << " " << unit->y);
+            EXPECT_TRUE(unit->x >= 0.0f && unit->x < map.SizeX() && unit->y >= 0.0f && unit->y < map.SizeY());
+            EXPECT_TRUE(unit->IsPassableAt(unit->x, unit->y, true));
+        }
+        for (int32_t i = 0; i < battle->objectives.Count(); ++i) {
+            auto* flag = battle->objectives.GetAs<ObjectivePoint>(i);
+            SCOPED_TRACE(testing::Message() << "flag at " << flag->x << " " << flag->y);
+            EXPECT_TRUE(flag->x >= 0.0f && flag->x < map.SizeX() && flag->y >= 0.0f && flag->y < map.SizeY());
+            EXPECT_NE(map.TerrainTypeAt(flag->x, flag->y), kTerrainWater);
+        }
+        // Open ground is never more than nine cells in ten.
+        int32_t open = 0;
+        for (int32_t y = 0; y < map.Height(); ++y)
+            for (int32_t x = 0; x < map.Width(); ++x)
+                open += map.TerrainTypeAt(x * 20.0f + 10.0f, y * 20.0f + 10.0f) == kTerrainOpen ? 1 : 0;
+        EXPECT_LT(open * 10, map.Width() * map.Height() * 9);
     }
 }
 

@@ -91,6 +91,12 @@ struct Recipe {
     std::vector<Landmark> landmarks;
     std::vector<UnitLine> units;
     std::vector<GroupLine> groups;
+    // Where each side's view opens; unset, the editor's rule places it.
+    struct Camera {
+        int32_t side = 0, step = 2;
+        float x = 0.0f, y = 0.0f, heading = 0.0f;  // heading in degrees, 0 east, 90 north
+    };
+    std::vector<Camera> cameras;
     std::string briefings[3];  // general, German, Allied: files beside the recipe
 };
 
@@ -201,6 +207,12 @@ bool ReadRecipe(const std::string& path, Recipe& recipe)
             GroupLine group;
             words >> group.side >> group.slot >> group.arrival >> group.percent >> group.x >> group.y;
             recipe.groups.push_back(group);
+        } else if (key == "camera") {
+            Recipe::Camera camera;
+            words >> camera.side >> camera.x >> camera.y >> camera.heading >> camera.step;
+            if (!words.fail() && (camera.side < 0 || camera.side > 1 || camera.step < 0 || camera.step > 7))
+                return Fail(where, "camera SIDE 0|1 X Y HEADING STEP 0..7");
+            recipe.cameras.push_back(camera);
         } else if (key == "briefing") {
             std::string which, file;
             words >> which >> file;
@@ -314,7 +326,7 @@ public:
         battle->map->GenerateRandomMap(recipe_.width, recipe_.height, recipe_.mapType, recipe_.density,
                                        recipe_.mapRelief);
         SetRandomSeed(recipe_.seed);
-        if (!PaintMap() || !SetParameters() || !BuyUnits() || !ImportBriefings())
+        if (!PaintMap() || !SetParameters() || !BuyUnits() || !PlaceCameras() || !ImportBriefings())
             return false;
         dialogs_.answers = {out};
         editor_->HandleCommand(102);
@@ -442,6 +454,21 @@ private:
         for (int32_t side = 0; side < 2; ++side) {
             if (battle.FirstUnitOfSide(side) == nullptr)
                 return Fail(recipe_.title, "each side needs units on the map");
+        }
+        return true;
+    }
+
+    bool PlaceCameras()
+    {
+        BattleMap& map = *Battle::Current()->map;
+        for (const Recipe::Camera& line : recipe_.cameras) {
+            if (line.x < 0.0f || line.y < 0.0f || line.x > map.SizeX() || line.y > map.SizeY())
+                return Fail(recipe_.title, "a camera stands off the map");
+            MapCamera& camera = map.Camera(line.side);
+            camera.x = line.x;
+            camera.y = line.y;
+            camera.heading = static_cast<float>(static_cast<double>(line.heading) * 3.14159265358979323846 / 180.0);
+            camera.heightStep = line.step;
         }
         return true;
     }
