@@ -7,8 +7,8 @@
 #  - a click on a unit shows it in the panel;
 #  - the key help face opens the overlay, a click on it closes it;
 #  - the cursor held at the left edge turns the view;
-#  - GO: the computer's box goes once it has planned; the save box goes once
-#    the game is saved;
+#  - the save box goes once the game is saved;
+#  - GO: the computer's box goes once it has planned;
 #  - GO again: the playback shows its buttons' icons and its clock runs by
 #    itself; at its end the end-of-turn lamp lights;
 #  - the lamp ends the last turn: the results, then "CARTE" shows the
@@ -46,46 +46,25 @@ shots="$work/shots"
 mkdir -p "$shots"
 pid=
 
-fail() {
-  echo "$1"
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  exit 1
-}
-
-screen() { xwd -root -silent >"$work/screen.xwd"; }
-screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
-shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
-
-# Waits until the screen differs from the sum given and then holds still.
-settle() {
-  local before=$1 now last=
-  for _ in $(seq 80); do
-    sleep 0.15
-    now=$(screen_sum)
-    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
-      return 0
-    fi
-    last=$now
-  done
-  return 0
-}
-
-act() {
-  local before
-  before=$(screen_sum)
+settle_steps=80
+# A click that does not wait for the screen.
+press() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended during the walk"
   "$click_window" "$title" 10 "$@" || fail "click_window $* failed"
-  settle "$before"
 }
-key() { "$click_window" "$title" 10 "$1" "$2" key "${@:3}" || fail "the key $3 could not be sent"; }
 
 # region SHOT X Y W H OUT: a part of a screenshot.
-region() { convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage "$6"; }
+region() { convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -define png:exclude-chunks=date,time "$6"; }
 
-# golden SHOT NAME X Y W H: that part of the screenshot is the image NAME.
+# golden SHOT NAME X Y W H [X0,Y0 X1,Y1]: that part of the screenshot is
+# the image NAME, but for a rectangle painted black in both (a caret that
+# blinks).
 golden() {
   local out="$shots/$2.png" diff
   region "$1" "$3" "$4" "$5" "$6" "$out"
+  if [ -n "${7:-}" ]; then
+    convert "$out" -fill black -draw "rectangle $7" -define png:exclude-chunks=date,time "$out"
+  fi
   if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ]; then
     cp "$out" "$goldens/$2.png"
     return 0
@@ -128,6 +107,15 @@ brightness() {
   convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:mean]' info:
 }
 
+# until_lit SHOT X Y W H: screenshots until that part is no longer black.
+until_lit() {
+  for _ in $(seq 100); do
+    shot "$1"
+    [ "$(brightness "$@")" != 0 ] && return 0
+    sleep 0.3
+  done
+}
+
 # Colours of the texts over the view as the 16-bit screen shows them.
 banner_colour="#FFFFA2"
 hint_colour="#FFFFE4"
@@ -144,6 +132,7 @@ briefing_continue="761 594"
 side_german="606 368"
 players_ok="511 468"
 key_help_face="334 757"
+save_ok="760 368"
 go="784 722"
 step_forward="810 734"
 lamp="770 758"
@@ -152,11 +141,7 @@ results_map="388 583"
 "$work/game" &
 pid=$!
 "$close_window" "$title" 30 --wait || fail "the game never showed its window"
-for _ in $(seq 100); do
-  shot menu
-  [ "$(brightness menu 173 600 297 45)" != 0 ] && break
-  sleep 0.3
-done
+until_lit menu 173 600 297 45
 act $menu_play
 act $list_row
 act $list_play
@@ -187,6 +172,19 @@ act 512 400
 shot key_help_closed
 none_of "closed key help" key_help_closed 202 228 620 335 "#000000"
 echo "key help: opened and closed"
+
+# Alt-S opens the save box; once the game is saved it goes and the view
+# shows again where it was.
+act 512 300 key s alt
+shot save_box
+golden save_box battle_walk_save_box 193 340 638 89 "221,38 449,60"
+act $save_ok
+shot saved
+[ -f "$work/Saved Games/Premier Combat.vhx" ] || fail "the game was not saved"
+region saved 193 340 638 89 "$work/save_box_left.png"
+left=$(compare -metric AE "$work/save_box_left.png" "$goldens/battle_walk_save_box.png" null: 2>&1 || true)
+[ "${left%%.*}" -gt 40000 ] || fail "the save box is still shown after the save"
+echo "save box: shown, and gone once saved"
 
 # The cursor held at the left edge turns the view.
 region key_help_closed $view "$work/before.png"
@@ -240,8 +238,9 @@ shows_picture orders 11260 352 324 && fail "the loading box is shown in the orde
 none_of "the computer's box" orders 300 280 424 200 "#0059D5"
 echo "orders: no box left"
 
-# --- GO: the action phase, then its playback.
-act $go
+# --- GO: the action phase, then its playback. The playback moves all the
+# time, so its clicks do not wait for the screen to hold still.
+press $go
 for _ in $(seq 200); do
   shot playback
   shows_picture playback 2010 $playback_x $strip_y && break
@@ -257,7 +256,10 @@ ran=$(compare -metric AE "$work/clock_before.png" "$work/clock_after.png" null: 
 echo "playback: icons shown, the clock runs"
 
 # Ten seconds a press to the end, where the lamp lights.
-for _ in $(seq 6); do act $step_forward; done
+for _ in $(seq 6); do
+  press $step_forward
+  sleep 0.5
+done
 sleep 2
 shot playback_end
 shows_picture playback_end 2012 $((playback_x + 7)) $((strip_y + 73)) ||
@@ -265,14 +267,11 @@ shows_picture playback_end 2012 $((playback_x + 7)) $((strip_y + 73)) ||
 echo "playback end: the lamp is lit"
 
 # --- The lamp ends the last turn: the results, then the map.
-act $lamp
-for _ in $(seq 100); do
-  shot results
-  [ "$(brightness results 340 570 98 26)" != 0 ] && break
-  sleep 0.3
-done
+press $lamp
+until_lit results 340 570 98 26
 act $results_map
-shot map
+# The battlefield comes back above the results' place.
+until_lit map 0 0 1024 140
 [ "$(brightness map 192 144 640 480)" != 0 ] || fail "the map is black after the results"
 region results 312 150 400 40 "$work/title_results.png"
 region map 312 150 400 40 "$work/title_map.png"
@@ -280,6 +279,8 @@ left=$(compare -metric AE "$work/title_results.png" "$work/title_map.png" null: 
 [ "${left%%.*}" -gt 8000 ] || fail "the results' title is still shown over the map"
 echo "map after the results"
 
-kill "$pid" 2>/dev/null || true
+# How the game is left is not this walk's matter.
+kill -KILL "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
+pid=
 echo "the battle walk passed"

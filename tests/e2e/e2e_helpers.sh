@@ -48,3 +48,48 @@ write_accepted_prefs() {
   hex="00$(accepted_display_record)0200020102000000010002010100010201010201$(printf '00%.0s' $(seq 20))"
   printf '%b' "$(echo "$hex" | sed 's/../\\x&/g')" >"$1"
 }
+
+# --- A walk through the game's window on a virtual display: the script sets
+# work (its folder), shots (where screenshots go), title, click_window and
+# pid (the game's process) before it calls these.
+
+fail() {
+  echo "$1"
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+screen() { xwd -root -silent >"$work/screen.xwd"; }
+screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
+shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
+
+# Waits until the screen differs from the sum given and then holds still:
+# start-up and each step are slow under the sanitizers on a loaded machine.
+# At most settle_steps looks.
+settle_steps=60
+settle() {
+  local before=$1 now last=
+  for _ in $(seq "$settle_steps"); do
+    sleep 0.15
+    now=$(screen_sum)
+    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
+      return 0
+    fi
+    last=$now
+  done
+  return 0
+}
+
+# One action of click_window (X Y [ACTION...]) on the 1024 x 768 screen,
+# then the screen settles.
+act() {
+  local before
+  before=$(screen_sum)
+  kill -0 "$pid" 2>/dev/null || fail "the game ended during the walk"
+  "$click_window" "$title" 10 "$@" || fail "click_window $* failed"
+  settle "$before"
+}
+
+# A key for what has the keyboard, the pointer at X Y. Keys reach the game
+# in order, so only the step after them waits for the screen.
+key() { "$click_window" "$title" 10 "$1" "$2" key "${@:3}" || fail "the key $3 could not be sent"; }

@@ -42,41 +42,6 @@ shots="$work/shots"
 mkdir -p "$shots"
 pid=
 
-fail() {
-  echo "$1"
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  exit 1
-}
-
-screen() { xwd -root -silent >"$work/screen.xwd"; }
-screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
-shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
-
-# Waits until the screen differs from the sum given and then holds still:
-# start-up and each step are slow under the sanitizers on a loaded machine.
-settle() {
-  local before=$1 now last=
-  for _ in $(seq 60); do
-    sleep 0.15
-    now=$(screen_sum)
-    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
-      return 0
-    fi
-    last=$now
-  done
-  return 0
-}
-
-# One action of click_window (X Y [ACTION...]) on the 1024 x 768 screen,
-# then the screen settles.
-act() {
-  local before
-  before=$(screen_sum)
-  kill -0 "$pid" 2>/dev/null || fail "the game ended during the walk"
-  "$click_window" "$title" 10 "$@" || fail "click_window $* failed"
-  settle "$before"
-}
-
 # The map screen fills the 1024 x 768 screen. The screen point of a map
 # cell's centre: the view starts 280 pixels from the left with row 0 at the
 # bottom, 16 pixels a cell.
@@ -84,9 +49,6 @@ cell() { echo "$((280 + $1 * 16 + 8)) $((768 - $2 * 16 - 8))"; }
 # A palette square of the first page: 17 pixels apart below y 209.
 tile() { echo "$(($1 * 17 + 8)) 217"; }
 
-# A key for what has the keyboard, the pointer at X Y. Keys reach the game
-# in order, so only the step after them waits for the screen.
-key() { "$click_window" "$title" 10 "$1" "$2" key "${@:3}" || fail "the key $3 could not be sent"; }
 # Types a text.
 type_text() {
   local x=$1 y=$2 text=$3 i c
