@@ -45,10 +45,13 @@ void Button(Pane* parent, int32_t x, int32_t y, int32_t command, int32_t pressed
     button->Init(parent, x, y, command, 0, pressedPicture, 0);
 }
 
+// A button without a picture of its own: what shows is the picture of the
+// pane under it (the playback icons, the end-turn lamp).
 void PlainButton(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, int32_t command)
 {
     auto* button = new BitmapButton;
     button->Init(0, parent, x, y, width, height, command);
+    button->SetTransparent(true);
 }
 
 // The strip's sides beside the 640-pixel centre: pictures as wide as the

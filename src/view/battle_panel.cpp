@@ -304,9 +304,12 @@ void BattlePanel::DrawUnitState(Unit& unit, int32_t spot, bool full)
         if (unit.inPlay)
             PutNumber(unit.MenRemaining(), 306, 35, -1);
         int32_t casualties = unit.casualties;
-        // A half-squad shows only what it lost beyond the half it left.
+        // A half-squad shows only what it lost beyond the half it left,
+        // even once that half is gone.
         if (infantry != nullptr && infantry->splitPartner != nullptr)
             casualties -= (unit.FullStrength() + 1) / 2;
+        else if (infantry != nullptr && infantry->partnerLost)
+            casualties -= unit.FullStrength() / 2;
         if (casualties > 0) {
             PutPicture(1006, 325, 26);
             PutNumber(casualties, 342, 35, -1);

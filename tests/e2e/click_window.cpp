@@ -1,5 +1,5 @@
 // Sends the pointer and the keyboard to a shown window of the given title.
-// Usage: click_window TITLE SECONDS X Y [ACTION] [shift] [ctrl]
+// Usage: click_window TITLE SECONDS X Y [ACTION] [shift] [ctrl] [alt]
 //   ACTION  left (the default)  a left click at X Y
 //           right               a right click
 //           move                the pointer moved there, nothing pressed
@@ -10,7 +10,7 @@
 //           key NAME            a key (an X key name: space, M, Escape,
 //                               Left, KP_Add ...) pressed and released with
 //                               the pointer at X Y
-// shift and ctrl hold that key down around the action.
+// shift, ctrl and alt hold that key down around the action.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -119,7 +119,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: click_window TITLE SECONDS X Y [left|right|move|down|up|rdown|rup|drag X2 Y2|key NAME] "
-                 "[shift] [ctrl]\n");
+                 "[shift] [ctrl] [alt]\n");
     return 2;
 }
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     std::vector<std::string> rest(argv + 5, argv + argc);
     std::string action = "left";
     size_t next = 0;
-    if (next < rest.size() && rest[next] != "shift" && rest[next] != "ctrl")
+    if (next < rest.size() && rest[next] != "shift" && rest[next] != "ctrl" && rest[next] != "alt")
         action = rest[next++];
     int x2 = x, y2 = y;
     std::string keyName;
@@ -153,12 +153,14 @@ int main(int argc, char** argv)
                action != "rdown" && action != "rup") {
         return Usage();
     }
-    bool shift = false, ctrl = false;
+    bool shift = false, ctrl = false, alt = false;
     for (; next < rest.size(); ++next) {
         if (rest[next] == "shift")
             shift = true;
         else if (rest[next] == "ctrl")
             ctrl = true;
+        else if (rest[next] == "alt")
+            alt = true;
         else
             return Usage();
     }
@@ -201,7 +203,11 @@ int main(int argc, char** argv)
         SendKey(t, KeyPress, XK_Control_L, x, y);
         t.modifiers |= ControlMask;
     }
-    if (shift || ctrl)
+    if (alt) {
+        SendKey(t, KeyPress, XK_Alt_L, x, y);
+        t.modifiers |= Mod1Mask;
+    }
+    if (shift || ctrl || alt)
         Pause(100);
 
     bool sent = true;
@@ -233,8 +239,10 @@ int main(int argc, char** argv)
     }
     // "move" sends nothing more.
 
-    if (shift || ctrl)
+    if (shift || ctrl || alt)
         Pause(100);
+    if (alt)
+        SendKey(t, KeyRelease, XK_Alt_L, x2, y2);
     if (ctrl)
         SendKey(t, KeyRelease, XK_Control_L, x2, y2);
     if (shift)

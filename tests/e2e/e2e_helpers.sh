@@ -65,9 +65,11 @@ shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
 
 # Waits until the screen differs from the sum given and then holds still:
 # start-up and each step are slow under the sanitizers on a loaded machine.
+# At most settle_steps looks.
+settle_steps=60
 settle() {
   local before=$1 now last=
-  for _ in $(seq 60); do
+  for _ in $(seq "$settle_steps"); do
     sleep 0.15
     now=$(screen_sum)
     if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
@@ -106,3 +108,7 @@ start_game() {
   done
   settle ""
 }
+
+# A key for what has the keyboard, the pointer at X Y. Keys reach the game
+# in order, so only the step after them waits for the screen.
+key() { "$click_window" "$title" 10 "$1" "$2" key "${@:3}" || fail "the key $3 could not be sent"; }

@@ -49,9 +49,6 @@ cell() { echo "$((280 + $1 * 16 + 8)) $((768 - $2 * 16 - 8))"; }
 # A palette square of the first page: 17 pixels apart below y 209.
 tile() { echo "$(($1 * 17 + 8)) 217"; }
 
-# A key for what has the keyboard, the pointer at X Y. Keys reach the game
-# in order, so only the step after them waits for the screen.
-key() { "$click_window" "$title" 10 "$1" "$2" key "${@:3}" || fail "the key $3 could not be sent"; }
 # Types a text.
 type_text() {
   local x=$1 y=$2 text=$3 i c

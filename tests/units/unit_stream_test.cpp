@@ -216,6 +216,14 @@ TEST_F(UnitStreamTest, InfantryPartEdgeCases)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(dynamic_cast<Infantry*>(copy.get())->menByWeapon[3], 0);
 
+    // A half whose partner is gone keeps knowing it, in bit 3 of the flags.
+    squad->partnerLost = true;
+    bytes = file.Written(*squad);
+    EXPECT_EQ(bytes[kRootPartSize + 8], 0x08);
+    copy = file.Read(bytes);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(dynamic_cast<Infantry*>(copy.get())->partnerLost);
+
     // A plain team writes 8 + 1 + 1 + n + 12 bytes after the root part.
     Infantry* team = Team(kMachineGunTeam, kUsForce, 100.0f, 100.0f);
     EXPECT_EQ(file.Written(*team).size(), kRootPartSize + 8 + 2 + 2 + 12);

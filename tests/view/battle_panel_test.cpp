@@ -287,6 +287,7 @@ TEST_F(BattlePanelTest, HalfSquadCountsOnlyCasualtiesBeyondItsHalf)
     Infantry* half = AddSquad(*battle, kViewRifleSquad, kViewGermanForce);
     Infantry* partner = AddSquad(*battle, kViewRifleSquad, kViewGermanForce);
     half->splitPartner = partner;
+    partner->splitPartner = half;
     battle->selectedUnit = half;
     const int32_t halfOfSquad = (half->FullStrength() + 1) / 2;
     half->casualties = halfOfSquad;
@@ -296,10 +297,19 @@ TEST_F(BattlePanelTest, HalfSquadCountsOnlyCasualtiesBeyondItsHalf)
     panel->Render();
     EXPECT_TRUE(panel->HasPicture(1006, 325, 26));
     EXPECT_EQ(panel->TextAt(342, 35), "2");
-    // Once the partner is gone every casualty counts.
-    half->splitPartner = nullptr;
+    // Once the partner is gone the link goes, and what the half left with
+    // it still does not count (half of the squad, rounded down).
+    partner->inPlay = false;
+    half->ClearTargets();
+    EXPECT_EQ(half->splitPartner, nullptr);
     panel->Render();
-    EXPECT_EQ(panel->TextAt(342, 35), std::to_string(halfOfSquad + 2));
+    EXPECT_EQ(panel->TextAt(342, 35), std::to_string(halfOfSquad + 2 - half->FullStrength() / 2));
+    // A squad that is no half counts every casualty.
+    Infantry* whole = AddSquad(*battle, kViewRifleSquad, kViewGermanForce);
+    whole->casualties = 3;
+    battle->selectedUnit = whole;
+    panel->Render();
+    EXPECT_EQ(panel->TextAt(342, 35), "3");
 }
 
 TEST_F(BattlePanelTest, EnemyHardlySeenShowsItsNameAndNothingOfItsState)

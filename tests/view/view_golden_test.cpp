@@ -87,6 +87,24 @@ TEST_F(ViewGolden, StripWithTheOverviewAndAUnitAtEachWidth)
     }
 }
 
+// In the playback the buttons show the icons of their pane's picture, and
+// the end-turn lamp lights once the turn may end.
+TEST_F(ViewGolden, StripInThePlaybackWithTheLampLit)
+{
+    WithPictures();
+    Start();
+    Battle& battle = WinterBattle();
+    battle.BuildBattlePanel();
+    battle.selectedUnit = UnitOf(battle.units, 0);
+    battle.ShowPlaybackControls();
+    battle.ShowClock(37);
+    battle.EnableEndTurn();
+    app->DrawFrame();
+    CompareWithGolden(Crop(backend->FrontSurface(), 0, 768 - kStripRows, 1024, kStripRows), "strip_playback_1024",
+                      "view");
+    Finish(battle);
+}
+
 TEST_F(ViewGolden, KeyHelpOverlay)
 {
     WithPictures();

@@ -98,6 +98,7 @@ void Infantry::InitFromType(int32_t type, int32_t force, int32_t newExperience, 
     boardingTarget = nullptr;
     carrier = nullptr;
     splitPartner = nullptr;
+    partnerLost = false;
     commander = nullptr;
     parentHeadquarters = nullptr;
     surrendered = false;

@@ -279,6 +279,9 @@ public:
     Infantry* splitPartner = nullptr;
     int16_t secondLeaderName = 0;
     bool isFirstHalf = false;
+    // A half of a split squad whose other half is gone: its casualties
+    // still count the men that half took.
+    bool partnerLost = false;
     bool brokenOnce = false;
     uint8_t antiTankItems = 0;
     uint8_t charges = 0;

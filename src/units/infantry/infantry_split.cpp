@@ -29,6 +29,7 @@ void CopyInfantryFields(Infantry& to, const Infantry& from)
     to.splitPartner = from.splitPartner;
     to.secondLeaderName = from.secondLeaderName;
     to.isFirstHalf = from.isFirstHalf;
+    to.partnerLost = from.partnerLost;
     to.brokenOnce = from.brokenOnce;
     to.antiTankItems = from.antiTankItems;
     to.charges = from.charges;

@@ -31,7 +31,8 @@ void Infantry::Write(FileStream& stream)
     Unit::Write(stream);
     stream.WriteLong(0);
     stream.WriteLong(0);
-    stream.WriteByte(static_cast<uint8_t>((released ? 0x40 : 0) | (surrendered ? 0x20 : 0) | (isFirstHalf ? 0x10 : 0)));
+    stream.WriteByte(static_cast<uint8_t>((released ? 0x40 : 0) | (surrendered ? 0x20 : 0) | (isFirstHalf ? 0x10 : 0) |
+                                          (partnerLost ? 0x08 : 0)));
     stream.WriteByte(static_cast<uint8_t>((brokenOnce ? 0x80 : 0) | (antiTankItems & 3) << 5 | (charges & 7) << 2 |
                                           ItemKindCode(antiTankItemKind)));
     const InfantryType* type = Type();
@@ -67,6 +68,7 @@ void Infantry::Read(FileStream& stream)
     released = (b & 0x40) != 0;
     surrendered = (b & 0x20) != 0;
     isFirstHalf = (b & 0x10) != 0;
+    partnerLost = (b & 0x08) != 0;
     b = stream.ReadByte();
     brokenOnce = (b & 0x80) != 0;
     antiTankItems = static_cast<uint8_t>((b >> 5) & 3);
@@ -160,5 +162,6 @@ void Infantry::ForgetUnitsNotIn(const HandleList& list)
     if (splitPartner != nullptr && !list.Contains(splitPartner)) {
         splitPartner = nullptr;
         isFirstHalf = true;
+        partnerLost = true;
     }
 }

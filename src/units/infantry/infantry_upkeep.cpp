@@ -101,7 +101,9 @@ bool Infantry::ClearTargets()
     commander = nullptr;
     if (splitPartner != nullptr && IsGone(*splitPartner)) {
         splitPartner->splitPartner = nullptr;
+        splitPartner->partnerLost = true;
         splitPartner = nullptr;
+        partnerLost = true;
     }
     if (parentHeadquarters != nullptr && IsGone(*parentHeadquarters))
         parentHeadquarters = nullptr;
