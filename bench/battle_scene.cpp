@@ -28,7 +28,6 @@
 #include "view/battle_map_view.h"
 #include "view/battle_scene.h"
 #include "view/game_battle_view.h"
-#include "view/scene_unit_layer.h"
 
 namespace {
 
@@ -41,12 +40,6 @@ public:
     MapTexture LoadTexture(int32_t picture) override { return Get(picture); }
     MapTexture LoadDetailedTexture(int32_t picture) override { return Get(picture); }
     void ReleaseTexture(MapTexture) override {}
-    // The units drawn as the scene's unit layer will draw them.
-    void DrawUnitOverlays(Battle& battle) override
-    {
-        if (BattleMapView* view = For(battle))
-            DrawSceneUnits(battle, *view);
-    }
 
 private:
     Picture* Get(int32_t number)
@@ -121,6 +114,7 @@ struct SceneBench {
         options[kOptionSmoke] = 2;
         options[kOptionWeather] = 2;
         options[kOptionZoom] = 1;
+        options[kOptionVehicles] = 1;
         mapView = view.For(*battle);
         mapView->Scene().UseOptions(&options);
         mapView->SetSceneState(2);

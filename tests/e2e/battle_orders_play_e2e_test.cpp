@@ -57,10 +57,6 @@ protected:
     void SetUp() override
     {
         ScenarioWalkTest::SetUp();
-#if !__has_include("view/unit_overlay.h")
-        // Nothing is picked on a battlefield whose units are not drawn.
-        GTEST_SKIP() << "the view does not draw the units yet";
-#endif
         subsystems.realGameFiles = true;
         SetBattleView(&view_);
     }

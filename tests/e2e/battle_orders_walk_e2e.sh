@@ -21,9 +21,6 @@ goldens=$5
 work=$6
 title="Varnholt: Tollmere"
 
-# Nothing is picked on a battlefield whose units are not drawn.
-[ -f "$(dirname "$0")/../../src/view/unit_overlay.h" ] || { echo "the view does not draw the units yet"; exit 77; }
-
 if [ "${7:-}" != inside ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$close_window" "$click_window" "$fixture" "$goldens" \
     "$work" inside

@@ -35,7 +35,7 @@ struct TextCall {
     std::array<int32_t, 3> colour;
 };
 
-class RecordingCanvas : public SheetCanvas {
+class SheetRecordingCanvas : public SheetCanvas {
 public:
     void Text(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
               uint8_t blue) override
@@ -107,9 +107,9 @@ protected:
         squad->AssignDesignation();
         return squad;
     }
-    RecordingCanvas Sheet(Unit& unit, int32_t page = kSheetPageDetails)
+    SheetRecordingCanvas Sheet(Unit& unit, int32_t page = kSheetPageDetails)
     {
-        RecordingCanvas canvas;
+        SheetRecordingCanvas canvas;
         DrawUnitInfoSheet(canvas, battle, unit, page);
         return canvas;
     }
@@ -121,7 +121,7 @@ protected:
 // Every line of an own tank's details, as its record gives them.
 TEST_F(InfoSheetTest, OwnTankShowsDataArmourGunsAndPenetration)
 {
-    const RecordingCanvas sheet = Sheet(*NewTank(kShermanM4, kForceGermanArmy));
+    const SheetRecordingCanvas sheet = Sheet(*NewTank(kShermanM4, kForceGermanArmy));
     ASSERT_EQ(sheet.pictures.size(), 1u);
     EXPECT_EQ(sheet.pictures[0], (std::array<int32_t, 3>{10037, 348, 16}));
     struct Line {
@@ -186,7 +186,7 @@ TEST_F(InfoSheetTest, SquadsShowSmallArmsAndTheirWeapon)
     squad->antiTankItems = 2;
     squad->antiTankItemKind = 52;
     squad->charges = 1;
-    RecordingCanvas sheet = Sheet(*squad);
+    SheetRecordingCanvas sheet = Sheet(*squad);
     EXPECT_EQ(sheet.At(29), "Classe de vitesse:  Rapide");
     EXPECT_EQ(sheet.At(44), "Cap. de trans.:  2");
     EXPECT_EQ(sheet.At(59), "2 Grenade(s) \xE0 fusil, 1 Charge(s) explo.");
@@ -208,7 +208,7 @@ TEST_F(InfoSheetTest, SquadsShowSmallArmsAndTheirWeapon)
     EXPECT_NE(sheet.Find("PUISSANCE TOTALE")->text, fullTotals);
 
     // One small arm: no totals, the weapon line 14 below 128.
-    const RecordingCanvas team = Sheet(*NewSquad(kBazookaTeam, kForceUsArmy));
+    const SheetRecordingCanvas team = Sheet(*NewSquad(kBazookaTeam, kForceUsArmy));
     EXPECT_EQ(team.Find("PUISSANCE TOTALE"), nullptr);
     EXPECT_EQ(team.At(142), "Arme principale:  60mm   82 m/sec   rayon EXP = 6");
     EXPECT_EQ(team.At(159), "Port\xE9" "e maximale:  150m");
@@ -223,7 +223,7 @@ TEST_F(InfoSheetTest, SquadsShowSmallArmsAndTheirWeapon)
     const int32_t values[4] = {2, 1, 0, 3};  // control, combat, morale, stealth
     for (int32_t field = 0; field < 4; ++field)
         leader->SetLeaderBonus(field, values[field]);
-    const RecordingCanvas headquarters = Sheet(*leader);
+    const SheetRecordingCanvas headquarters = Sheet(*leader);
     const TextCall* bonuses = headquarters.Find("Contr\xF4le");
     ASSERT_NE(bonuses, nullptr) << headquarters.Dump();
     EXPECT_EQ(bonuses->text, "Contr\xF4le +2  Combat +1  Discr\xE9tion +3");
@@ -266,7 +266,7 @@ TEST_F(InfoSheetTest, ArmourTableShowsQualityRoofsAndSkirts)
         SetInt(dblayout::kTableVehicles, c.type, kRoofArmour + 2, 2, c.hullRoof);
         SetInt(dblayout::kTableVehicles, c.type, kSpacedArmourKind, 4, c.skirts);
         ASSERT_TRUE(Reload());
-        const RecordingCanvas sheet = Sheet(*NewTank(c.type, kForceGermanArmy));
+        const SheetRecordingCanvas sheet = Sheet(*NewTank(c.type, kForceGermanArmy));
         const TextCall* heading = sheet.Find("Blindage ");
         ASSERT_NE(heading, nullptr) << c.type << "\n" << sheet.Dump();
         EXPECT_EQ(heading->text, padded(c.heading, 26) + kHeadingEnd);
@@ -288,7 +288,7 @@ TEST_F(InfoSheetTest, PenetrationColumnsFollowTheGunsRange)
     for (const Case& c : cases) {
         SetFloat(dblayout::kTableWeapons, gun, dblayout::weapon::kMaxRange, c.range);
         ASSERT_TRUE(Reload());
-        const RecordingCanvas sheet = Sheet(*NewTank(kPanzerIvH, kForceGermanArmy));
+        const SheetRecordingCanvas sheet = Sheet(*NewTank(kPanzerIvH, kForceGermanArmy));
         const TextCall* row = sheet.Find("    0 deg");
         ASSERT_NE(row, nullptr) << sheet.Dump();
         EXPECT_EQ(row->text.substr(48), "AC (p)") << row->text;
@@ -303,7 +303,7 @@ TEST_F(InfoSheetTest, AWeightOfZeroGivesNoPowerPerTon)
 {
     SetInt(dblayout::kTableVehicles, kPanzerIvH, dblayout::vehicle::kWeight, 2, 0);
     ASSERT_TRUE(Reload());
-    const RecordingCanvas sheet = Sheet(*NewTank(kPanzerIvH, kForceGermanArmy));
+    const SheetRecordingCanvas sheet = Sheet(*NewTank(kPanzerIvH, kForceGermanArmy));
     const TextCall* label = sheet.Find("Puissance moteur:");
     ASSERT_NE(label, nullptr);
     const std::string value = sheet.At(label->y, 125);
@@ -330,7 +330,7 @@ TEST_F(InfoSheetTest, NoticesFollowTheSpotLevel)
         Unit* unit = c.vehicle ? static_cast<Unit*>(NewTank(kShermanM4, kForceUsArmy))
                                : static_cast<Unit*>(NewSquad(kRifleSquad, kForceUsArmy));
         unit->spotLevel = c.spotLevel;
-        const RecordingCanvas sheet = Sheet(*unit);
+        const SheetRecordingCanvas sheet = Sheet(*unit);
         const std::string title = sheet.At(8);
         SCOPED_TRACE(title + "\n" + sheet.Dump());
         EXPECT_EQ(title.rfind("Alli\xE9s ", 0) != 0, c.designation);
@@ -359,7 +359,7 @@ TEST_F(InfoSheetTest, FortificationsAndAircraftShowTheirTitle)
 
     for (Unit* unit : {static_cast<Unit*>(wire), static_cast<Unit*>(flag), static_cast<Unit*>(aircraft)}) {
         for (int32_t page : {kSheetPageDetails, kSheetPageCasualties}) {
-            const RecordingCanvas sheet = Sheet(*unit, page);
+            const SheetRecordingCanvas sheet = Sheet(*unit, page);
             SCOPED_TRACE(sheet.Dump());
             ASSERT_EQ(sheet.pictures.size(), 1u);
             EXPECT_EQ(sheet.pictures[0], (std::array<int32_t, 3>{10037, 348, 16}));
@@ -377,7 +377,7 @@ TEST_F(InfoSheetTest, FortificationsAndAircraftShowTheirTitle)
     aircraft->inPlay = true;
     aircraft->countsForScore = true;
     battle->exitAllowed[static_cast<int32_t>(SideIndexOf(aircraft->side))] = true;
-    const RecordingCanvas sheet = Sheet(*aircraft);
+    const SheetRecordingCanvas sheet = Sheet(*aircraft);
     ASSERT_EQ(sheet.texts.size(), 3u) << sheet.Dump();
     EXPECT_EQ(sheet.At(66, 399), "Peut sortir de la carte");
     EXPECT_EQ(sheet.At(78, 399), "pour donner des points");
@@ -394,7 +394,7 @@ TEST_F(InfoSheetTest, CasualtiesPageListsTheTally)
     tank->tally.AddItem(kShermanM4);
     tank->tally.AddItem(kShermanM4);
     tank->tally.AddItem(-1);
-    const RecordingCanvas sheet = Sheet(*tank, kSheetPageCasualties);
+    const SheetRecordingCanvas sheet = Sheet(*tank, kSheetPageCasualties);
     const std::string sherman(FindVehicleType(kShermanM4)->shortName.View());
     const std::vector<std::string> lines = {
         "1 fantassin mis hors de combat", "2 canons d\xE9truits", "1 avion abattu",

@@ -13,7 +13,6 @@
 #include "render/golden.h"
 #include "render/renderer_trace.h"
 #include "scene_test_support.h"
-#include "scene_unit_layer.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_test_ids.h"
 #include "units/vehicle/vehicle.h"
@@ -97,16 +96,6 @@ TEST_F(SceneUnitAnswersTest, AWreckBurnsWithTheCurrentFlameFrameExceptInAPickPas
 }
 
 
-// The game's view with the unit layer drawn.
-class UnitSceneView : public SceneView {
-public:
-    void DrawUnitOverlays(Battle& battle) override
-    {
-        if (BattleMapView* view = For(battle))
-            DrawSceneUnits(battle, *view);
-    }
-};
-
 class SceneUnitGoldenTest : public SceneFixture {
 protected:
     // Overlay codes: road pieces 0 (straight along y), 1 (along x), 28 (a
@@ -117,10 +106,9 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        SetBattleView(&unitView);
-        active = &unitView;
         controller->options[kOptionUnitScale] = 2;
         controller->options[kOptionUnitBases] = 1;
+        controller->options[kOptionVehicles] = 1;
     }
 
     // 16 x 12 cells of grass with a field in the north-west: a paved road
@@ -160,8 +148,6 @@ protected:
         mapView->LoadTextures(false);
         return battle;
     }
-
-    UnitSceneView unitView;
 };
 
 TEST_F(SceneUnitGoldenTest, UnitsAndTheCrossingFromTheCameras)

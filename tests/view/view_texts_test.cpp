@@ -24,7 +24,7 @@ struct TextCall {
     bool shadowed;
 };
 
-class RecordingCanvas : public ViewTextCanvas {
+class TextRecordingCanvas : public ViewTextCanvas {
 public:
     std::vector<TextCall> texts;
     std::vector<Rect> fills;
@@ -75,7 +75,7 @@ protected:
     }
     std::vector<TextCall> Draw(uint32_t now, bool locked = false, bool chat = false)
     {
-        RecordingCanvas canvas;
+        TextRecordingCanvas canvas;
         ViewTextFrame frame;
         frame.screenWidth = 1024;
         frame.now = now;
