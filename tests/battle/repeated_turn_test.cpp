@@ -8,7 +8,6 @@
 
 #include "battle_test_support.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 
@@ -46,14 +45,7 @@ void TargetFirstEnemy(Battle& battle)
 std::vector<std::string> DigestsOfFiringTurns(GameController& controller, const std::string& fixture, int32_t turns)
 {
     SetBattleMakers(MakeBattleWithoutController, nullptr);
-    const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + fixture + ".vhx";
-    FileStream stream;
-    EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
-    EXPECT_TRUE(controller.LoadGame(stream, nullptr));
-    stream.Close();
-    controller.playerMode = 1;
-    controller.localSide = 0;
-    Battle* battle = Battle::Current();
+    Battle* battle = LoadFixtureBattle(controller, fixture);
     EXPECT_NE(battle, nullptr);
     std::vector<std::string> digests;
     if (battle == nullptr)
