@@ -17,6 +17,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
+#include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "platform/files.h"
@@ -96,6 +97,21 @@ inline std::string HexDump(const std::vector<uint8_t>& bytes)
             out += '\n';
     }
     return out;
+}
+
+// A battle game built from a recipe of tests/fixtures/battle, loaded by the
+// controller as a game of one player on the German side; the battle it made
+// is the current one.
+inline Battle* LoadFixtureBattle(GameController& controller, const std::string& fixture)
+{
+    const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + fixture + ".vhx";
+    FileStream stream;
+    EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
+    EXPECT_TRUE(controller.LoadGame(stream, nullptr));
+    stream.Close();
+    controller.playerMode = 1;
+    controller.localSide = 0;
+    return Battle::Current();
 }
 
 // The database, a fixed seed and the battle's answers; the battle made by

@@ -104,15 +104,7 @@ TEST_F(BattleViewSeamTest, ATurnComputesTheSameWithoutControllerOrView)
     GameController controller(nullptr, nullptr);
     auto digestOfTurn = [&](BattleMaker maker, bool watched) {
         SetBattleMakers(maker, nullptr);
-        const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/standoff.vhx";
-        FileStream stream;
-        EXPECT_TRUE(
-            stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
-        EXPECT_TRUE(controller.LoadGame(stream, nullptr));
-        stream.Close();
-        controller.playerMode = 1;
-        controller.localSide = 0;
-        Battle* battle = Battle::Current();
+        Battle* battle = LoadFixtureBattle(controller, "standoff");
         EXPECT_NE(battle, nullptr);
         if (battle == nullptr)
             return std::string();
