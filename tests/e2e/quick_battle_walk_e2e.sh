@@ -3,9 +3,9 @@
 # display: the main menu, the battle list's quick-battle row, the settings
 # (the Germans bought by the player, the Allies by the computer), the random
 # map, the players screen, a game against the computer (two players at one
-# machine when the computer's side has boats), the German purchase screen (too much bought is
-# refused, then a few units within the limits), and the battle opens in its
-# set-up. The screenshots of each stage stay in the work folder to be looked
+# machine when the computer's side has boats), the German purchase screen
+# (too much bought is refused, then a few units within the limits), and the
+# battle opens in its set-up. The screenshots of each stage stay in the work folder to be looked
 # at; the last one is the battle in set-up.
 # Usage: quick_battle_walk_e2e.sh GAME CLOSE-WINDOW CLICK-WINDOW WORK-FOLDER
 set -euo pipefail
