@@ -57,6 +57,8 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
         }
         ComputeVisibility();
         GetUnitServices().UpdateCommandLinks();
+        // A purchase may have added a side's whole force since the load.
+        ComputeRemainingStrength();
         if (gApplication != nullptr)
             gApplication->ToggleDisplayMode(true);
         BuildBattlePanel();

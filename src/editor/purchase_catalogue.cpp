@@ -3,6 +3,8 @@
 
 #include "battle/battle.h"
 #include "editor/scenario_editor.h"
+#include "map/battle_map.h"
+#include "map/terrain_type.h"
 #include "units/aircraft.h"
 #include "units/database_records.h"
 #include "units/force_codes.h"
@@ -43,6 +45,20 @@ bool OffersForce(const Availability& offer, int32_t force, int32_t slots)
     for (int32_t i = 0; i < n; ++i) {
         if (offer.forces[i] == force)
             return true;
+    }
+    return false;
+}
+
+// Boats need open water to be worth anything.
+bool HasWater(const BattleMap* map)
+{
+    if (map == nullptr)
+        return false;
+    for (int32_t x = 0; x < map->Width(); ++x) {
+        for (int32_t y = 0; y < map->Height(); ++y) {
+            if (map->Cell(x, y).cellCode == kTerrainWater)
+                return true;
+        }
     }
     return false;
 }
@@ -120,7 +136,11 @@ void PurchaseCatalogue::Build(bool withWeights, bool attackerOnly)
     Battle* battle = Battle::Current();
     const ScenarioEditor* editor = ScenarioEditor::Current();
     int32_t attacker = 2;
-    WithEditedData([&](auto& data) { attacker = data.attacker; });
+    bool water = false;
+    WithEditedData([&](auto& data) {
+        attacker = data.attacker;
+        water = HasWater(data.map);
+    });
     const int32_t column = editor != nullptr && attacker == editor->autoPurchaseSide ? 0 : 1;
     const bool aircraftWeather = battle == nullptr || (battle->timeOfDay == 0 && battle->weather == 0);
 
@@ -176,6 +196,9 @@ void PurchaseCatalogue::Build(bool withWeights, bool attackerOnly)
                 !qualifies(record->availability, force, kVehicleForceSlots))
                 continue;
             vehicle.InitFromType(t, force, 2, 0.0f, 0.0f, 0.0f);
+            // The computer buys no boat it could not sail; a player may.
+            if (withWeights && !water && vehicle.IsBoat())
+                continue;
             vehicle.spotLevel = kSpotIdentified;
             const int32_t marker = vehicle.MarkerClass();
             PurchaseEntry* entry = NewEntry(kUnitKindVehicle, t, marker, german, weightOf(record->availability));

@@ -650,6 +650,9 @@ void ScenarioEditor::EndPurchase()
     CommitPurchases();
     SettleUnitsAndFlags();
     AssignSetupZones(true);
+    // A camera set before the side had units stands off the map: it turns
+    // to the units just bought.
+    SetDefaultCameraPositions();
     GameController* controller = Controller();
     // Nothing of the editor is touched after this.
     DeleteAndNull(gScenarioEditor);

@@ -2,9 +2,10 @@
 # A new player's road to a quick battle with the game binary on a virtual X
 # display: the main menu, the battle list's quick-battle row, the settings
 # (the Germans bought by the player, the Allies by the computer), the random
-# map, the players screen, the German purchase screen (too much bought is
-# refused, then a few units within the limits), and the battle opens in its
-# set-up. The screenshots of each stage stay in the work folder to be looked
+# map, the players screen, a game against the computer (two players at one
+# machine when the computer's side has boats), the German purchase screen
+# (too much bought is refused, then a few units within the limits), and the
+# battle opens in its set-up. The screenshots of each stage stay in the work folder to be looked
 # at; the last one is the battle in set-up.
 # Usage: quick_battle_walk_e2e.sh GAME CLOSE-WINDOW CLICK-WINDOW WORK-FOLDER
 set -euo pipefail
@@ -106,6 +107,8 @@ quick_ok="732 158"
 random_ok="352 288"
 players_german="606 368"
 connection_ok="512 468"
+connection_one_player="305 425"
+purchase_background="820 600"
 away="100 400"
 available_first_row="300 177"
 chosen_first_row="600 177"
@@ -138,11 +141,22 @@ shot random_map
 act_slow $random_ok
 shot players
 act_slow $players_german
-# The password screen's caret blinks: its dark red background is waited for.
+shot connection
+# The one-player box stands first, checked, unless the computer's side has
+# boats (bought on a map with water): then two players share the machine.
+one_player=$(pixel $connection_one_player)
 "$click_window" "$title" 10 $connection_ok || fail "the connection screen's OK failed"
-wait_pixel $password_background '#[4-9A-F][0-9A-F]0000' 120
-# No password.
-act_slow $away key Return
+if echo "$one_player" | grep -q '^#[89A-F]'; then
+  echo "against the computer"
+  wait_pixel $purchase_background '#2D0000' 240
+  wait_still 30
+else
+  echo "hot seat: the computer's side has boats"
+  # The password screen's caret blinks: its dark red background is waited for.
+  wait_pixel $password_background '#[4-9A-F][0-9A-F]0000' 120
+  # No password.
+  act_slow $away key Return
+fi
 shot purchase
 # Two rifle platoons are more infantry than the limit: refused with box 12.
 act $available_first_row

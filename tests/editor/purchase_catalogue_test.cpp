@@ -10,6 +10,7 @@ namespace {
 constexpr int32_t kRowGermanArmy = 0;
 constexpr int32_t kRowUs = 5;
 constexpr int32_t kAircraft = 3;
+constexpr int32_t kStormBoat = 46;
 using Pair = std::pair<int32_t, int32_t>;
 
 bool Lists(PurchaseCatalogue& catalogue, int32_t row, int32_t category, int32_t kind, int32_t type)
@@ -183,6 +184,25 @@ TEST_F(PurchaseTest, SlowTeamsAreLeftOutForTheAttackerAndSquadsAndHeadquartersAl
         EXPECT_EQ(Lists(catalogue, kRowUs, kPurchaseSupport, kUnitKindInfantry, kAntiTankGun3In), !attackerOnly);
         EXPECT_FALSE(ListedAnywhere(catalogue, kUnitKindInfantry, kCompanyHeadquarters));
         EXPECT_FALSE(ListedAnywhere(catalogue, kUnitKindInfantry, kRifleSquad));
+    }
+}
+
+TEST_F(PurchaseTest, TheComputerBuysBoatsOnlyWhereThereIsWater)
+{
+    Offer(layout::kTableVehicles, kStormBoat, {0});
+    ASSERT_TRUE(Reload());
+    struct Case {
+        int32_t cellCode;
+        bool weights, listed;
+    };
+    // Ice (27) and a ford (45) carry no boat; the player's own purchase
+    // always offers it.
+    for (const Case& c : {Case{0, false, true}, Case{0, true, false}, Case{27, true, false}, Case{45, true, false},
+                          Case{25, true, true}, Case{25, false, true}}) {
+        PaintedBattle(10, 10, [&](PaintBuilder& paint) { paint.Code(9, 9, c.cellCode); });
+        PurchaseCatalogue catalogue;
+        catalogue.Build(c.weights, false);
+        EXPECT_EQ(ListedAnywhere(catalogue, kUnitKindVehicle, kStormBoat), c.listed) << c.cellCode << c.weights;
     }
 }
 

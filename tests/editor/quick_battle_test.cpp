@@ -673,5 +673,59 @@ TEST_F(QuickBattleDialogTest, OkOnBothDialogsStartsTheBattleWithThePlayersPurcha
     EXPECT_GT(allied, 0);
 }
 
+TEST_F(QuickBattleDialogTest, ThePlayersPurchaseLandsInItsZoneAndCountsInTheForces)
+{
+    OpenQuickBattle();
+    editor->quickControls.purchase[0]->Select(1);
+    Send(195);
+    Send(144);
+    controller->playerMode = 1;
+    controller->localSide = 0;
+    controller->linkType = kLinkSameMachine;
+    Battle* battle = CurrentBattle();
+    ASSERT_NE(battle, nullptr);
+    // The screen opens once with the Allies alone, as the players screen
+    // leaves it, then the German purchase screen comes.
+    battle->ComputeRemainingStrength();
+    battle->OpenBattleScreen(true, true);
+    editor = ScenarioEditor::Current();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->purchaseOnly);
+    PurchaseCatalogue catalogue;
+    catalogue.Build(false, false);
+    const PurchaseEntry* platoon = catalogue.Entry(ForceTableIndex(kForceGermanArmy), kPurchaseInfantry, 0);
+    ASSERT_NE(platoon, nullptr);
+    editor->BuyEntry(*platoon, 0, false);
+    ASSERT_GT(editor->purchases[0][0].Count(), 0);
+    Send(198);
+    EXPECT_EQ(gScenarioEditor, nullptr);
+
+    battle = CurrentBattle();
+    const BattleMap& map = *battle->map;
+    int32_t germans = 0;
+    for (int32_t i = 0; i < battle->units.Count(); ++i) {
+        const Unit* unit = battle->units.GetAs<Unit>(i);
+        const int32_t zone = map.SetupZoneAt(unit->x, unit->y);
+        if (unit->side == SideByte::kGerman) {
+            ++germans;
+            EXPECT_EQ(zone, 4) << unit->x << " " << unit->y;
+            EXPECT_EQ(unit->setupZone, 4);
+        } else {
+            EXPECT_EQ(zone, 1) << unit->x << " " << unit->y;
+        }
+    }
+    EXPECT_GT(germans, 0);
+    // The German camera, set before they had units, now looks at them from
+    // 25 metres on the map's side.
+    const MapCamera& camera = battle->map->Camera(0);
+    const Unit* first = battle->FirstUnitOfSide(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(std::hypot(camera.x - first->x, camera.y - first->y), 25.0f, 0.01f);
+    EXPECT_LE(camera.x, map.SizeX());
+    EXPECT_LE(camera.y, map.SizeY());
+    EXPECT_GT(battle->remainingStrength[0], 0.99f);
+    EXPECT_GT(battle->remainingStrength[1], 0.99f);
+}
+
 }  // namespace
 }  // namespace editortest
