@@ -219,6 +219,9 @@ TEST_F(EffectsTest, ATurnPlaysBackTheSameWithAndWithoutItsEffectsDrawn)
     Battle* battle = Battle::Current();
     ASSERT_NE(battle, nullptr);
     battle->setupPhase = false;
+    // Giving a target draws its aim time: seed first, so the turn does not
+    // depend on what ran before it in this process.
+    SetRandomSeed(77);
     // Every unit fires at the first of the other side.
     for (int32_t i = 0; i < battle->units.Count(); ++i) {
         auto* unit = dynamic_cast<Unit*>(battle->units.Get(i));
@@ -230,7 +233,6 @@ TEST_F(EffectsTest, ATurnPlaysBackTheSameWithAndWithoutItsEffectsDrawn)
             }
         }
     }
-    SetRandomSeed(77);
     battle->ComputeActionPhase(false);
     const std::string events = battle->EventDigest();
 
