@@ -65,11 +65,11 @@ shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
 
 # Waits until the screen differs from the sum given and then holds still:
 # start-up and each step are slow under the sanitizers on a loaded machine.
-# At most settle_steps looks.
+# At most settle_steps looks, or as many as a second argument gives.
 settle_steps=60
 settle() {
   local before=$1 now last=
-  for _ in $(seq "$settle_steps"); do
+  for _ in $(seq "${2:-$settle_steps}"); do
     sleep 0.15
     now=$(screen_sum)
     if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then

@@ -36,35 +36,7 @@ fail() {
   exit 1
 }
 
-screen() { xwd -root -silent >"$work/screen.xwd"; }
-screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
 shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png" && echo "$SECONDS s: $1"; }
-pixel() {
-  screen
-  convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1
-}
-
-# Waits until the screen differs from the sum given and then holds still.
-settle() {
-  local before=$1 now last=
-  for _ in $(seq ${2:-60}); do
-    sleep 0.15
-    now=$(screen_sum)
-    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
-      return 0
-    fi
-    last=$now
-  done
-  return 0
-}
-
-act() {
-  local before
-  before=$(screen_sum)
-  kill -0 "$pid" 2>/dev/null || fail "the game ended during the walk"
-  "$click_window" "$title" 10 "$@" || fail "click_window $* failed"
-  settle "$before"
-}
 # Until the pixel's colour matches the pattern, at most the seconds given.
 wait_pixel() {
   local end=$((SECONDS + $4))
