@@ -66,12 +66,17 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
             return false;
         if (autoObjective && setupPhase)
             PickRandomObjective();
+        // The flags' cloth shows their holders, which a purchase or a turn
+        // file may have changed since they were last worked out.
+        UpdateObjectiveHolders(true);
         tick = 0;
         if (map != nullptr)
             map->RespawnFireEffects();
         StartAmbientSound();
         StartMotorSounds();
         GetBattleView().CreateView(*this);
+        // Fills the panel's victory figure.
+        ComputeVictoryBalance(true, nullptr, nullptr);
         if (discardEvents) {
             PlayQueuedSounds();
             DeleteEvents();

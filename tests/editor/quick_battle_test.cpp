@@ -2,7 +2,10 @@
 // purchase, the purchase check, the flags and a whole battle made twice.
 #include <cmath>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "editor/quick_battle.h"
 #include "purchase_fixture.h"
@@ -608,8 +611,23 @@ TEST_F(WholeQuickBattleTest, TheSameSeedMakesTheSameBattle)
 namespace editortest {
 namespace {
 
+// The victory figures the battle hands to its panel.
+class BalanceRecorder final : public BattleView {
+public:
+    void ShowVictoryBalance(Battle& /*battle*/, float german, float allied) override
+    {
+        shown.emplace_back(german, allied);
+    }
+    std::vector<std::pair<float, float>> shown;
+};
+
 class QuickBattleDialogTest : public EditorTest {
 protected:
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        SetBattleView(nullptr);
+    }
     void OpenQuickBattle()
     {
         controller->OpenEditor(true);
@@ -617,6 +635,34 @@ protected:
         ASSERT_NE(editor, nullptr);
         ASSERT_NE(editor->dialogPanel, nullptr);
     }
+    // A quick battle against the computer whose Germans the player buys, up
+    // to the German purchase screen with a rifle platoon bought.
+    void BuyGermanPlatoon()
+    {
+        OpenQuickBattle();
+        editor->quickControls.purchase[0]->Select(1);
+        Send(195);
+        Send(144);
+        controller->playerMode = 1;
+        controller->localSide = 0;
+        controller->linkType = kLinkSameMachine;
+        Battle* battle = CurrentBattle();
+        ASSERT_NE(battle, nullptr);
+        // The screen opens once with the Allies alone, as the players screen
+        // leaves it, then the German purchase screen comes.
+        battle->ComputeRemainingStrength();
+        battle->OpenBattleScreen(true, true);
+        editor = ScenarioEditor::Current();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->purchaseOnly);
+        PurchaseCatalogue catalogue;
+        catalogue.Build(false, false);
+        const PurchaseEntry* platoon = catalogue.Entry(ForceTableIndex(kForceGermanArmy), kPurchaseInfantry, 0);
+        ASSERT_NE(platoon, nullptr);
+        editor->BuyEntry(*platoon, 0, false);
+        ASSERT_GT(editor->purchases[0][0].Count(), 0);
+    }
+    BalanceRecorder recorder;
 };
 
 TEST_F(QuickBattleDialogTest, TheTurnCounterStaysWithinTwentyAndSixty)
@@ -675,32 +721,11 @@ TEST_F(QuickBattleDialogTest, OkOnBothDialogsStartsTheBattleWithThePlayersPurcha
 
 TEST_F(QuickBattleDialogTest, ThePlayersPurchaseLandsInItsZoneAndCountsInTheForces)
 {
-    OpenQuickBattle();
-    editor->quickControls.purchase[0]->Select(1);
-    Send(195);
-    Send(144);
-    controller->playerMode = 1;
-    controller->localSide = 0;
-    controller->linkType = kLinkSameMachine;
-    Battle* battle = CurrentBattle();
-    ASSERT_NE(battle, nullptr);
-    // The screen opens once with the Allies alone, as the players screen
-    // leaves it, then the German purchase screen comes.
-    battle->ComputeRemainingStrength();
-    battle->OpenBattleScreen(true, true);
-    editor = ScenarioEditor::Current();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(editor->purchaseOnly);
-    PurchaseCatalogue catalogue;
-    catalogue.Build(false, false);
-    const PurchaseEntry* platoon = catalogue.Entry(ForceTableIndex(kForceGermanArmy), kPurchaseInfantry, 0);
-    ASSERT_NE(platoon, nullptr);
-    editor->BuyEntry(*platoon, 0, false);
-    ASSERT_GT(editor->purchases[0][0].Count(), 0);
+    ASSERT_NO_FATAL_FAILURE(BuyGermanPlatoon());
     Send(198);
     EXPECT_EQ(gScenarioEditor, nullptr);
 
-    battle = CurrentBattle();
+    Battle* battle = CurrentBattle();
     const BattleMap& map = *battle->map;
     int32_t germans = 0;
     for (int32_t i = 0; i < battle->units.Count(); ++i) {
@@ -725,6 +750,49 @@ TEST_F(QuickBattleDialogTest, ThePlayersPurchaseLandsInItsZoneAndCountsInTheForc
     EXPECT_LE(camera.y, map.SizeY());
     EXPECT_GT(battle->remainingStrength[0], 0.99f);
     EXPECT_GT(battle->remainingStrength[1], 0.99f);
+}
+
+TEST_F(QuickBattleDialogTest, TheBattleScreenAfterThePurchaseShowsWhoHoldsTheFlags)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyGermanPlatoon());
+    Battle* battle = CurrentBattle();
+    ASSERT_GE(battle->objectives.Count(), 2);
+    // The platoon stands in the German zone, a small flag beside it; a large
+    // flag in the middle of the map is out of everybody's reach. Both carry
+    // a stale holder, as a file may.
+    const float px = battle->map->SizeX() - 60.0f;
+    const float py = battle->map->SizeY() * 0.5f;
+    for (int32_t i = 0; i < editor->purchases[0][0].Count(); ++i) {
+        Unit* unit = editor->purchases[0][0].GetAs<Unit>(i);
+        unit->x = px - static_cast<float>(i % 4) * 5.0f;
+        unit->y = py + static_cast<float>(i / 4) * 5.0f;
+    }
+    while (battle->objectives.Count() > 2)
+        battle->objectives.Remove(battle->objectives.Get(battle->objectives.Count() - 1), true);
+    auto* near = battle->objectives.GetAs<ObjectivePoint>(0);
+    auto* middle = battle->objectives.GetAs<ObjectivePoint>(1);
+    near->x = px + 10.0f;
+    near->y = py;
+    near->kind = 0;
+    middle->x = battle->map->SizeX() * 0.5f;
+    middle->y = py;
+    middle->kind = 1;
+    for (ObjectivePoint* flag : {near, middle}) {
+        flag->contested = false;
+        flag->holder = battle->SideNationality(false);
+    }
+    SetBattleView(&recorder);
+
+    Send(198);
+    ASSERT_EQ(gScenarioEditor, nullptr);
+    EXPECT_FALSE(near->contested);
+    EXPECT_EQ(near->holder, battle->SideNationality(true));
+    EXPECT_TRUE(middle->contested);
+    // The Germans hold 100 of the 400 points of flags; nothing else scores
+    // before the first turn.
+    ASSERT_FALSE(recorder.shown.empty());
+    EXPECT_FLOAT_EQ(recorder.shown.back().first, 0.25f);
+    EXPECT_FLOAT_EQ(recorder.shown.back().second, 0.0f);
 }
 
 }  // namespace
