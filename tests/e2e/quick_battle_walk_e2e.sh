@@ -58,6 +58,18 @@ wait_still() {
     last=$now
   done
 }
+# Until the battle screen's GO button is drawn, at most the seconds given.
+# The strip and the view come in one frame, and the view never holds still
+# (the soldiers stir), so a wait for a still screen would last its whole time.
+wait_battle() {
+  local end=$((SECONDS + $1)) go
+  while [ $SECONDS -lt $end ]; do
+    go=$(pixel $battle_go)
+    [ "$go" != "#2D0000" ] && [ "$go" != "#000000" ] && return 0
+    sleep 0.3
+  done
+  fail "the battle did not open after the purchase"
+}
 # The same for a step that makes a map or a battle: a longer wait.
 act_slow() {
   local before
@@ -143,15 +155,13 @@ act $box_ok
 act $chosen_first_row
 act $purchase_remove
 shot within
-act_slow $purchase_ok
-wait_still 240
+"$click_window" "$title" 10 $purchase_ok || fail "the purchase's OK failed"
+wait_battle 240
 shot battle
-go=$(pixel $battle_go)
-[ "$go" != "#2D0000" ] && [ "$go" != "#000000" ] || fail "the battle did not open after the purchase"
 
 "$close_window" "$title" 10 || fail "the close request could not be sent"
 # Leaving a battle is confirmed.
-settle "$(screen_sum)"
+wait_pixel $box_frame '#A20000' 60
 act $box_yes
 for _ in $(seq 200); do
   kill -0 "$pid" 2>/dev/null || break
