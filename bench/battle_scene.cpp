@@ -1,10 +1,11 @@
 // The 3D battle scene of the 100-unit village battle (a generated 2 x 2 km
 // map with woods, a town and a river) drawn at 1024 x 768 through the real
 // renderer and software device, trees and smoke at their highest options,
-// from fixed cameras at height steps 0, 2, 3, 5 and 7: frames per second,
-// triangles and covered pixels per frame. Also the pick pass at a unit, a
-// building, open ground and the sky, the 200-unit battle at step 2, and the
-// banded device at 1, 2 and all threads, whose frames must be identical.
+// from fixed cameras at every height step, 0 to 7: frames per second by
+// processor time and by the wall clock, triangles and covered pixels per
+// frame. Also the pick pass at a unit, a building, open ground and the sky,
+// the 200-unit battle at step 2, and the banded device at 1, 2 and all
+// threads, whose frames must be identical.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"
+#include "platform/clock.h"
 #include "render/game_textures.h"
 #include "render/renderer.h"
 #include "units/unit.h"
@@ -160,19 +162,24 @@ void BM_SceneFrame(benchmark::State& state, const char* fixture)
     bench.Frame();
     bench.device.SetObserver(&bench.counter);
     int64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         bench.Frame();
         ++frames;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bench.device.SetObserver(nullptr);
     if (frames > 0) {
+        // fps is by processor time; wall_fps by the clock on the wall, which
+        // is what a player sees.
         state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+        state.counters["wall_fps"] = seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0;
         state.counters["triangles_per_frame"] = bench.counter.triangles / static_cast<double>(frames);
         state.counters["pixels_per_frame"] = bench.counter.pixels / static_cast<double>(frames);
     }
 }
 BENCHMARK_CAPTURE(BM_SceneFrame, village_100, "village_100.vhx")
-    ->Arg(0)->Arg(2)->Arg(3)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30));
+    ->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30));
 BENCHMARK_CAPTURE(BM_SceneFrame, village_200, "village_200.vhx")
     ->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30));
 
@@ -238,6 +245,9 @@ void BM_SceneThreads(benchmark::State& state)
         return;
     }
     bench.Look(2);
+    // The figures' animation follows the clock: held still, every frame
+    // drawn from the restarted scene is the same, whatever its timing.
+    platform::UseVirtualClock(true, 1000);
     const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int threads[3] = {1, 2, all};
     std::string digests[3];
@@ -258,6 +268,7 @@ void BM_SceneThreads(benchmark::State& state)
                                         bench.target.pixels.size() * sizeof(uint16_t));
         }
     }
+    platform::UseVirtualClock(false);
     state.counters["fps_1_thread"] = fps[0];
     state.counters["fps_2_threads"] = fps[1];
     state.counters["fps_all_threads"] = fps[2];

@@ -20,6 +20,7 @@
 #include "shell/pane.h"
 #include "units/unit.h"
 #include "view/battle_map_view.h"
+#include "view/battle_view_pane.h"
 
 namespace {
 
@@ -383,11 +384,15 @@ void BattleScene::SetUpFrameView()
     view_.SetFrameOptics(e, fov);
 
     // A pick pass keeps the renderer's narrow pick projection, aimed through
-    // the cursor, and looks through the same camera.
-    Pane* pane = view_.ViewPane();
-    const Rect bounds = pane != nullptr ? pane->GetScreenBounds() : frameArea_;
-    gRenderer->SetPerspective(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, fov, near_,
-                              far_);
+    // the cursor, and looks through the same camera. The view pane keeps the
+    // projection, which its next pick aims with.
+    if (auto* pane = dynamic_cast<BattleViewPane*>(view_.ViewPane())) {
+        pane->SetPerspective(fov, near_, far_);
+    } else {
+        const Rect bounds = view_.ViewPane() != nullptr ? view_.ViewPane()->GetScreenBounds() : frameArea_;
+        gRenderer->SetPerspective(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, fov, near_,
+                                  far_);
+    }
     gRenderer->RotateX(pitch_);
     gRenderer->LookAt(eyeX_, eyeY_, e, ex, ey, e, 0.0f, 0.0f, 1.0f);
     if (Picking())

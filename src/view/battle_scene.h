@@ -139,6 +139,7 @@ private:
 
     void DrawGroundNode(int32_t level, int32_t x, int32_t y, bool partly);
     void DrawFlatGroundNode(int32_t level, int32_t x, int32_t y, bool partly);
+    void DrawSplitGroundNode(int32_t cx, int32_t cy, int32_t cellsX, int32_t cellsY, float z, const bool (&split)[4], bool partly);
     void DrawGroundCell(int32_t x, int32_t y, bool partly);
     void DrawCellLayer(int32_t x, int32_t y, bool simplified, bool partly, int32_t orientation, bool seamless);
     void DrawNearTree(int32_t index, const MapTree& tree, int32_t kind);

@@ -406,12 +406,69 @@ void BattleScene::DrawFlatGroundNode(int32_t level, int32_t x, int32_t y, bool p
     const int32_t iu = cx % 4, iv = cy % 4;
     const float u0 = kGroundUv[iu], u1 = kGroundUv[std::min(iu + cellsX, 4)];
     const float v0 = kGroundUv[iv], v1 = kGroundUv[std::min(iv + cellsY, 4)];
+    // A neighbour drawn in pieces of another size has corners along this
+    // node's side, or this node's corners lie along its side. Against one
+    // long edge such corners leave a crack of unpainted pixels, which shows
+    // whatever an earlier frame left there (the sky, after a low view). Both
+    // sides of such a seam take a corner at every cell, and the node becomes
+    // a fan.
+    const MapGrid<int16_t>& nodes = map.Pyramid(level);
+    auto drawnAlike = [&](int32_t nx, int32_t ny) {
+        if (!nodes.Contains(nx, ny))
+            return true;
+        if (nodes.At(nx, ny) == BattleMap::kNoFlatHeight)
+            return false;
+        if (level >= 2)
+            return true;
+        const MapGrid<int16_t>& above = map.Pyramid(level + 1);
+        return !above.Contains(nx / 2, ny / 2) || above.At(nx / 2, ny / 2) == BattleMap::kNoFlatHeight;
+    };
+    const bool split[4] = {!drawnAlike(x - 1, y), !drawnAlike(x, y + 1), !drawnAlike(x + 1, y), !drawnAlike(x, y - 1)};
+    if (level > 0 && (split[0] || split[1] || split[2] || split[3])) {
+        DrawSplitGroundNode(cx, cy, cellsX, cellsY, z, split, partly);
+        return;
+    }
     const bool noClip = !partly && !Picking();
     if (noClip)
         gRenderer->SetClip(false);
     gRenderer->DrawTexturedQuad(x0, y0, z, u0, v0, x0, y1, z, u0, v1, x1, y1, z, u1, v1, x1, y0, z, u1, v0);
     if (noClip)
         gRenderer->SetClip(true);
+}
+
+void BattleScene::DrawSplitGroundNode(int32_t cx, int32_t cy, int32_t cellsX, int32_t cellsY, float z, const bool (&split)[4],
+                                      bool partly)
+{
+    const int32_t iu = cx % 4, iv = cy % 4;
+    const float x0 = static_cast<float>(cx) * kCell, y0 = static_cast<float>(cy) * kCell;
+    const float x1 = x0 + static_cast<float>(cellsX) * kCell, y1 = y0 + static_cast<float>(cellsY) * kCell;
+    const float u0 = kGroundUv[iu], u1 = kGroundUv[std::min(iu + cellsX, 4)];
+    const float v0 = kGroundUv[iv], v1 = kGroundUv[std::min(iv + cellsY, 4)];
+    // The texture runs across the node as on its quad.
+    constexpr int32_t kMost = 2 + 4 * 4;
+    float positions[kMost * 3], uvs[kMost * 2];
+    int32_t n = 0;
+    auto put = [&](float x, float y) {
+        positions[n * 3] = x, positions[n * 3 + 1] = y, positions[n * 3 + 2] = z;
+        uvs[n * 2] = u0 + (u1 - u0) * (x - x0) / (x1 - x0);
+        uvs[n * 2 + 1] = v0 + (v1 - v0) * (y - y0) / (y1 - y0);
+        ++n;
+    };
+    put((x0 + x1) * 0.5f, (y0 + y1) * 0.5f);
+    // The quad's corners in its order, each side cut at the cell corners
+    // when split: west, north, east, south.
+    const float px[4] = {x0, x0, x1, x1}, py[4] = {y0, y1, y1, y0};
+    const int32_t cells[4] = {cellsY, cellsX, cellsY, cellsX};
+    for (int32_t side = 0; side < 4; ++side) {
+        const int32_t cuts = split[side] ? cells[side] : 1;
+        const float ex = px[(side + 1) % 4], ey = py[(side + 1) % 4];
+        for (int32_t k = 0; k < cuts; ++k) {
+            const float f = static_cast<float>(k) / static_cast<float>(cuts);
+            put(px[side] + (ex - px[side]) * f, py[side] + (ey - py[side]) * f);
+        }
+    }
+    put(x0, y0);
+    gRenderer->DrawTriangleFan(partly, n - 2, positions, uvs);
 }
 
 void BattleScene::DrawGroundCell(int32_t x, int32_t y, bool partly)
