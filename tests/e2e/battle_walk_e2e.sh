@@ -206,8 +206,9 @@ act 512 300 key Tab
 act 512 300 key 5
 shot unit_keyed
 golden unit_keyed battle_walk_strip_unit 0 $strip_y 1024 90
-# Whether the scene draws the tank there: Shift-V hides the vehicles and
-# shows them again.
+# The click below means something only where the scene draws the tank:
+# Shift-V hides the vehicles and shows them again, and the picture at the
+# centre must change.
 key 512 300 v shift
 sleep 1.5
 shot vehicles_hidden
@@ -218,14 +219,11 @@ tank=$(compare -metric AE "$work/tank.png" "$work/no_tank.png" null: 2>&1 || tru
 act 150 600
 shot ground_clicked
 golden ground_clicked battle_walk_strip_overview 0 $strip_y 1024 90
+[ "${tank%%.*}" -gt 20 ] || fail "the tank is not drawn at the view's centre (Shift-V changed $tank pixels)"
 act 512 339
 shot unit_clicked
-if [ "${tank%%.*}" -gt 20 ]; then
-  golden unit_clicked battle_walk_strip_unit 0 $strip_y 1024 90
-  echo "unit: a click shows it in the panel"
-else
-  echo "unit: the scene draws no vehicles, so the click on one is not checked"
-fi
+golden unit_clicked battle_walk_strip_unit 0 $strip_y 1024 90
+echo "unit: a click shows it in the panel"
 
 # --- GO: the computer deploys; its box goes with the orders phase.
 act $go
