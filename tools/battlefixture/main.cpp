@@ -42,6 +42,7 @@
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
+#include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
@@ -336,6 +337,9 @@ int main(int argc, char** argv)
                 gOperation = recipe.operation.release();
                 DeleteAndNull(gBattle);
             }
+            // The cameras the editor gives a scenario it saves: each side's
+            // behind its first unit.
+            SetDefaultCameraPositions();
             FileStream out;
             if (out.Open(platform::File::Create(argv[2]), argv[2], kFileModeWritePackedHeader)) {
                 controller.SaveGame(out);
