@@ -305,14 +305,6 @@ close_request
 shot quit_on_map
 at_least "the quit question over the map" quit_on_map $quit_box "$quit_border" 8000
 "$click_window" "$title" 10 $quit_yes || fail "OUI could not be pressed"
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end after OUI"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "the game ended with status $status"
+expect_game_end OUI
 echo "close request: asked on the results and on the map, the game ended"
 echo "the battle walk passed"
