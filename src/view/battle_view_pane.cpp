@@ -92,6 +92,10 @@ void BattleViewPane::Draw()
     PaneTextCanvas canvas(*this);
     const int32_t width = gApplication->ScreenWidth();
     view_.DrawTexts(canvas, width, static_cast<uint32_t>(gApplication->LastFrameTime()), width <= kNarrowScreen);
+    // Out now, not at the frame's end: the panes over the view (the sheet,
+    // the key help, boxes) must cover these texts and the scene's labels.
+    if (gRenderer != nullptr)
+        gRenderer->DrawQueuedText();
 }
 
 void BattleViewPane::DrawModeLine(int32_t mode)

@@ -16,6 +16,7 @@
 #include "units/unit_enums.h"
 #include "view/battle_map_view.h"
 #include "view/game_battle_view.h"
+#include "view/info_sheet.h"
 #include "view/orders_menu.h"
 
 using namespace e2e;
@@ -331,6 +332,30 @@ TEST_F(BattleOrdersPlay, DeploymentPlacesAndTurnsAUnit)
     EXPECT_EQ(Mode(), kScreenModeOrders);
     EXPECT_NEAR(squad->heading, 90.0f, 1.0f);
     EXPECT_NEAR(squad->x, 160.0f, 1.0f);
+}
+
+// The information sheet covers the deployment's hints that run under it,
+// which still show beside it.
+TEST_F(BattleOrdersPlay, TheSheetCoversTheTextsOverTheView)
+{
+    OpenBattle("setup_play.vhx", true);
+    ASSERT_TRUE(battle->setupPhase);
+    battle->selectedUnit = UnitAt(0);
+    view_.ToggleInfoSheet();
+    ASSERT_NE(map->InfoSheet(), nullptr);
+    MoveAway();
+    const Rect sheet = map->InfoSheet()->GetScreenBounds();
+    const uint16_t hint = app->PackColour16(255, 255, 220);
+    auto hintPixels = [&](int32_t left, int32_t right) {
+        int32_t count = 0;
+        for (int32_t y = 20; y < 50; ++y)
+            count += static_cast<int32_t>(std::count(backend->FrontSurface().Row(y) + left,
+                                                     backend->FrontSurface().Row(y) + right, hint));
+        return count;
+    };
+    ASSERT_LT(sheet.top, 20);
+    EXPECT_EQ(hintPixels(sheet.left, sheet.right), 0);
+    EXPECT_GT(hintPixels(sheet.right, desktop.width), 100);
 }
 
 // After GO the turn is played back: the tank goes along its path.

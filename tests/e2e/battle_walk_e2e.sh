@@ -12,7 +12,9 @@
 #  - GO again: the playback shows its buttons' icons and its clock runs by
 #    itself; at its end the end-of-turn lamp lights;
 #  - the lamp ends the last turn: the results, then "CARTE" shows the
-#    battlefield without them.
+#    battlefield without them;
+#  - the window's close button asks whether to quit, on the results and on
+#    the map; "NON" keeps the game, "OUI" ends it with status 0.
 # Regions without the 3D scene are compared with images in
 # tests/fixtures/view (GAME_UPDATE_GOLDEN=1 rewrites them); over the scene
 # the texts and boxes are checked by their colours. The screenshots of each
@@ -137,6 +139,11 @@ go="784 722"
 step_forward="810 734"
 lamp="770 758"
 results_map="388 583"
+# The quit question: its frame, drawn in its border colour, and its buttons.
+quit_box="202 319 620 130"
+quit_border="#A20000"
+quit_yes="372 418"
+quit_no="649 418"
 
 "$work/game" &
 pid=$!
@@ -206,8 +213,9 @@ act 512 300 key Tab
 act 512 300 key 5
 shot unit_keyed
 golden unit_keyed battle_walk_strip_unit 0 $strip_y 1024 90
-# Whether the scene draws the tank there: Shift-V hides the vehicles and
-# shows them again.
+# The click below means something only where the scene draws the tank:
+# Shift-V hides the vehicles and shows them again, and the picture at the
+# centre must change.
 key 512 300 v shift
 sleep 1.5
 shot vehicles_hidden
@@ -218,14 +226,11 @@ tank=$(compare -metric AE "$work/tank.png" "$work/no_tank.png" null: 2>&1 || tru
 act 150 600
 shot ground_clicked
 golden ground_clicked battle_walk_strip_overview 0 $strip_y 1024 90
+[ "${tank%%.*}" -gt 20 ] || fail "the tank is not drawn at the view's centre (Shift-V changed $tank pixels)"
 act 512 339
 shot unit_clicked
-if [ "${tank%%.*}" -gt 20 ]; then
-  golden unit_clicked battle_walk_strip_unit 0 $strip_y 1024 90
-  echo "unit: a click shows it in the panel"
-else
-  echo "unit: the scene draws no vehicles, so the click on one is not checked"
-fi
+golden unit_clicked battle_walk_strip_unit 0 $strip_y 1024 90
+echo "unit: a click shows it in the panel"
 
 # --- GO: the computer deploys; its box goes with the orders phase.
 act $go
@@ -269,6 +274,21 @@ echo "playback end: the lamp is lit"
 # --- The lamp ends the last turn: the results, then the map.
 press $lamp
 until_lit results 340 570 98 26
+# The window's close button asks whether to quit, on the results as on the
+# battle screen; "NON" leaves the results as they were.
+close_request() {
+  local before
+  before=$(screen_sum)
+  "$close_window" "$title" 10 || fail "the close request could not be sent"
+  settle "$before"
+}
+close_request
+shot quit_on_results
+at_least "the quit question over the results" quit_on_results $quit_box "$quit_border" 8000
+act $quit_no
+shot results_kept
+none_of "the quit question after NON" results_kept $quit_box "$quit_border"
+kill -0 "$pid" 2>/dev/null || fail "the game ended on NON"
 act $results_map
 # The battlefield comes back above the results' place.
 until_lit map 0 0 1024 140
@@ -279,8 +299,12 @@ left=$(compare -metric AE "$work/title_results.png" "$work/title_map.png" null: 
 [ "${left%%.*}" -gt 8000 ] || fail "the results' title is still shown over the map"
 echo "map after the results"
 
-# How the game is left is not this walk's matter.
-kill -KILL "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
-pid=
+# Closing the window over the map asks again; "OUI" ends the game by its own
+# quit path.
+close_request
+shot quit_on_map
+at_least "the quit question over the map" quit_on_map $quit_box "$quit_border" 8000
+"$click_window" "$title" 10 $quit_yes || fail "OUI could not be pressed"
+expect_game_end OUI
+echo "close request: asked on the results and on the map, the game ended"
 echo "the battle walk passed"

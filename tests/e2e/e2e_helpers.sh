@@ -112,3 +112,17 @@ start_game() {
 # A key for what has the keyboard, the pointer at X Y. Keys reach the game
 # in order, so only the step after them waits for the screen.
 key() { "$click_window" "$title" 10 "$1" "$2" key "${@:3}" || fail "the key $3 could not be sent"; }
+
+# Waits up to 30 seconds for the game to end after WHAT (the words of the
+# failure), and fails unless it ended with status 0.
+expect_game_end() {
+  local status=0
+  for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the game did not end after $1"
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "the game ended with status $status"
+}

@@ -16,6 +16,8 @@
 //                                 on the cells X0..X1-1 by Y0..Y1-1; each unit
 //                                 then sets up in the zone it stands in
 //   edges WEST NORTH EAST SOUTH   the side owning each edge (0, 1, 2 none)
+//   camera SIDE X Y HEADING STEP  a side's start camera, after the map; a side
+//                                 without one looks from behind its first unit
 //   briefing general|german|allied TEXT
 // An operation file instead of a battle (the map and the units become the
 // operation's; its first battle is cut out of it when the file is read):
@@ -42,6 +44,7 @@
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
+#include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
@@ -57,6 +60,8 @@
 #include "units/vehicle/vehicle.h"
 
 namespace {
+
+constexpr float kRadiansPerDegree = 0.017453292f;
 
 // Present while a scenario is written, so that it is saved as the editor
 // saves one.
@@ -234,6 +239,14 @@ bool ReadRecipe(std::istream& in, Battle& battle, Recipe& recipe)
                 return Fail(number, "zone CODE X0 X1 Y0 Y1 after the map, CODE 0..6");
             battle.map->FillSetupZoneRect(static_cast<uint8_t>(code), x0, x1, y0, y1);
             recipe.zones = true;
+        } else if (key == "camera") {
+            int side = -1;
+            MapCamera camera;
+            words >> side >> camera.x >> camera.y >> camera.heading >> camera.heightStep;
+            if (battle.map == nullptr || side < 0 || side > 1)
+                return Fail(number, "camera SIDE X Y HEADING STEP after the map, SIDE 0 or 1");
+            camera.heading *= kRadiansPerDegree;
+            battle.map->Camera(side) = camera;
         } else if (key == "edges") {
             for (int32_t& owner : battle.edgeOwner)
                 words >> owner;
@@ -336,6 +349,9 @@ int main(int argc, char** argv)
                 gOperation = recipe.operation.release();
                 DeleteAndNull(gBattle);
             }
+            // The cameras the editor gives a scenario it saves: each side's
+            // behind its first unit.
+            SetDefaultCameraPositions();
             FileStream out;
             if (out.Open(platform::File::Create(argv[2]), argv[2], kFileModeWritePackedHeader)) {
                 controller.SaveGame(out);
