@@ -5,12 +5,14 @@
 #include "editor/scenario_editor.h"
 #include "game/game_subsystems.h"
 #include "platform/backend.h"
+#include "platform/memory.h"
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
 #include "view/game_battle_view.h"
 
 int main()
 {
+    platform::PrepareHeap();
     platform::InstallBackend(platform::CreateSdlBackend());
     // Game files make units and battles; the battle answers the units' and
     // the map's questions, and the view what all three ask of the screen.

@@ -430,4 +430,20 @@ private:
     // A trace's blockers near its line; kept to spare an allocation per trace.
     mutable std::vector<MapCircle> traceBurning_;
     mutable std::vector<const SmokeSource*> traceSmoke_;
+    // The last answers of traces that ignore the atmosphere and want no stop
+    // point: such a trace reads nothing but its ends, its two flags, the
+    // terrain grid and its heights (their stamp), the map's size and the
+    // season, so an answer found with all of them equal is the trace's own.
+    struct TerrainTrace {
+        uint32_t ends[6] = {};  // the ends' bits
+        uint64_t stamp = 0;  // 0: empty
+        const void* services = nullptr;
+        int32_t season = 0;
+        float sizeX = 0.0f, sizeY = 0.0f;
+        uint8_t flags = 0;
+        bool traced = false;
+        float visibility = 0.0f, distance = 0.0f;
+    };
+    static constexpr size_t kTerrainTraces = 2048;  // a power of two
+    mutable std::vector<TerrainTrace> terrainTraces_;
 };

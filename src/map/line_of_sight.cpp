@@ -544,10 +544,48 @@ bool BattleMap::TraceLineOfSight(bool lowerTarget, bool stopEarly, bool ignoreAt
                                  float* stopX, float* stopY, float* stopZ) const
 {
     ++gSightTraceCount;
+    // A trace through the terrain alone is asked again and again with the
+    // same ends (a unit rating its ammunition kinds, a target that holds
+    // still): the answer of the last such trace is kept.
+    TerrainTrace* slot = nullptr;
+    TerrainTrace key;
+    if (ignoreAtmosphere && stopX == nullptr && stopY == nullptr && stopZ == nullptr) {
+        const float ends[6] = {x1, y1, z1, x2, y2, z2};
+        uint64_t hash = (lowerTarget ? 1u : 0u) | (stopEarly ? 2u : 0u);
+        for (int k = 0; k < 6; ++k) {
+            std::memcpy(&key.ends[k], &ends[k], sizeof key.ends[k]);
+            hash = (hash ^ key.ends[k]) * 0x9e3779b97f4a7c15ull;
+        }
+        MapServices& services = GetMapServices();
+        key.stamp = fine_.Stamp();
+        key.services = &services;
+        key.season = services.Season();
+        key.sizeX = sizeX_;
+        key.sizeY = sizeY_;
+        key.flags = static_cast<uint8_t>((lowerTarget ? 1u : 0u) | (stopEarly ? 2u : 0u));
+        if (terrainTraces_.empty())
+            terrainTraces_.resize(kTerrainTraces);
+        slot = &terrainTraces_[(hash >> 40) & (kTerrainTraces - 1)];
+        if (slot->stamp == key.stamp && std::memcmp(slot->ends, key.ends, sizeof key.ends) == 0 &&
+            slot->services == key.services && slot->season == key.season && slot->sizeX == key.sizeX &&
+            slot->sizeY == key.sizeY && slot->flags == key.flags) {
+            if (visibility != nullptr)
+                *visibility = slot->visibility;
+            if (distance != nullptr)
+                *distance = slot->distance;
+            return slot->traced;
+        }
+    }
     float v = 0.0f;
     float d = 0.0f;
     const bool traced =
         TraceSightPass(false, lowerTarget, stopEarly, ignoreAtmosphere, x1, y1, z1, x2, y2, z2, v, d, stopX, stopY, stopZ);
+    if (slot != nullptr) {
+        key.traced = traced;
+        key.visibility = v;
+        key.distance = d;
+        *slot = key;
+    }
     if (visibility != nullptr)
         *visibility = v;
     if (distance != nullptr)

@@ -247,6 +247,44 @@ TEST_F(LineOfSight, SameBothWays)
     }
 }
 
+// A trace through the terrain alone keeps its answer for the same ends; the
+// answer follows every change of the terrain, of the season and of the
+// trace's flags. The same trace through a clear atmosphere, which is never
+// kept, is traced afresh each time and must agree.
+TEST_F(LineOfSight, KeptTerrainTraceFollowsTheTerrainAndTheSeason)
+{
+    const auto kept = [&](bool stopEarly) {
+        float visibility = -1.0f, distance = -1.0f;
+        EXPECT_TRUE(map_->TraceLineOfSight(false, stopEarly, true, 1.0f, kY, ground_ + 0.2f, 101.0f, kY,
+                                           ground_ + 0.2f, &visibility, &distance));
+        EXPECT_FLOAT_EQ(distance, 100.0f);
+        return visibility;
+    };
+    // Cells i0..i1 painted (none where i0 > i1), then the season set.
+    const struct {
+        int i0, i1, type, season;
+    } steps[] = {
+        {20, 20, kTerrainOpen, 1}, {20, 24, kTerrainWoods, 1}, {1, 0, 0, 3},
+        {20, 22, kTerrainOpen, 3}, {30, 30, kTerrainField, 3}, {1, 0, 0, 1},
+        {23, 30, kTerrainOpen, 1}, {25, 25, kTerrainBuildingJoin, 1}, {25, 25, kTerrainOpen, 1},
+    };
+    float previous = -1.0f;
+    int changes = 0;
+    for (const auto& c : steps) {
+        Paint(c.i0, c.i1, c.type);
+        services_.season = c.season;
+        const float fresh = Trace(1.0f, 101.0f);
+        EXPECT_EQ(kept(false), fresh) << "type " << c.type << " season " << c.season;
+        EXPECT_EQ(kept(false), fresh) << "asked again";
+        // The early stop gives up on what is mostly lost.
+        EXPECT_EQ(kept(true), fresh < 0.3f ? 0.0f : fresh);
+        changes += fresh != previous ? 1 : 0;
+        previous = fresh;
+    }
+    // Every step changed the answer.
+    EXPECT_EQ(changes, 9);
+}
+
 TEST_F(LineOfSight, AtmosphereStepByStep)
 {
     services_.stepFactor = 0.99f;

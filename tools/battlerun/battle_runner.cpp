@@ -27,6 +27,7 @@
 #include "game/game_database_block.h"
 #include "game/string_table.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "units/unit.h"
 #include "units/unit_enums.h"
 
@@ -155,6 +156,7 @@ bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, st
 
 BattleRunner::BattleRunner(bool computerPlays)
 {
+    platform::PrepareHeap();
     InstallStringTable();
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
     InstallUnitAiHooks();
