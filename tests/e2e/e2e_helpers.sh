@@ -60,21 +60,45 @@ fail() {
 }
 
 screen() { xwd -root -silent >"$work/screen.xwd"; }
-screen_sum() { xwd -root -silent | md5sum | cut -d' ' -f1; }
+# The screen's sum; its picture stays in before.xwd for settle.
+screen_sum() { xwd -root -silent >"$work/before.xwd" && md5sum <"$work/before.xwd" | cut -d' ' -f1; }
 shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png"; }
+
+# How many pixels two screen pictures differ by; pictures that cannot be
+# compared count as far apart.
+pixels_apart() {
+  local n
+  n=$(compare -metric AE "xwd:$1" "xwd:$2" null: 2>&1 || true)
+  if [[ "$n" =~ ^[0-9]+$ ]]; then echo "$n"; else echo 999999999; fi
+}
 
 # Waits until the screen differs from the sum given and then holds still:
 # start-up and each step are slow under the sanitizers on a loaded machine.
 # At most settle_steps looks, or as many as a second argument gives.
+# Soldiers stir on a battle screen, so there "still" is also three looks
+# in a row changing by fewer than settle_stir pixels each, once the screen
+# has moved further than that from the picture of the sum given.
 settle_steps=60
+settle_stir=600
 settle() {
-  local before=$1 now last=
+  local before=$1 now last= known= stirring=0
+  [ -n "$before" ] && [ "$(md5sum <"$work/before.xwd" 2>/dev/null | cut -d' ' -f1)" = "$before" ] && known=1
   for _ in $(seq "${2:-$settle_steps}"); do
     sleep 0.15
-    now=$(screen_sum)
+    xwd -root -silent >"$work/settle_now.xwd"
+    now=$(md5sum <"$work/settle_now.xwd" | cut -d' ' -f1)
     if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
       return 0
     fi
+    if [ -n "$known" ] && [ -n "$last" ] && [ "$now" != "$before" ] &&
+      [ "$(pixels_apart "$work/settle_last.xwd" "$work/settle_now.xwd")" -lt $settle_stir ] &&
+      [ "$(pixels_apart "$work/before.xwd" "$work/settle_now.xwd")" -ge $settle_stir ]; then
+      stirring=$((stirring + 1))
+      [ $stirring -ge 2 ] && return 0
+    else
+      stirring=0
+    fi
+    mv "$work/settle_now.xwd" "$work/settle_last.xwd"
     last=$now
   done
   return 0
