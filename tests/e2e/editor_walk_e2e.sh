@@ -197,13 +197,5 @@ cmp "$work/carentan.cmp" "$work/carentan3.cmp" || {
 
 act $editor_quit
 "$close_window" "$title" 10 || fail "the close request could not be sent"
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end after the close request"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the game ended with status $status"
+expect_game_end "the close request"
 echo ok

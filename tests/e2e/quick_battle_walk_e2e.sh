@@ -104,14 +104,7 @@ password_background="330 330"
 box_yes="372 418"
 battle_go="784 722"
 
-"$work/game" &
-pid=$!
-"$close_window" "$title" 30 --wait || fail "the game never showed its window"
-for _ in $(seq 120); do
-  [ "$(pixel 701 610)" != "#000000" ] && break
-  sleep 0.25
-done
-settle ""
+start_game
 
 # The quick-battle row is chosen at first: play opens its dialog.
 act $menu_play
@@ -163,13 +156,5 @@ shot battle
 # Leaving a battle is confirmed.
 wait_pixel $box_frame '#A20000' 60
 act $box_yes
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end after the close request"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the game ended with status $status"
+expect_game_end "the close request"
 echo ok
