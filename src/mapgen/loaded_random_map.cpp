@@ -5,16 +5,15 @@
 #include "foundation/random.h"
 #include "map/battle_map.h"
 
-std::unique_ptr<BattleMap> LoadedRandomMap(int32_t cells, uint32_t seed)
+std::unique_ptr<BattleMap> LoadedRandomMap(int32_t cellsX, int32_t cellsY, uint32_t seed)
 {
     BattleMap generated;
     SetRandomSeed(seed);
-    const float size = 20.0f * static_cast<float>(cells);
-    generated.GenerateRandomMap(size, size, 1, 2, 2);
+    generated.GenerateRandomMap(20.0f * static_cast<float>(cellsX), 20.0f * static_cast<float>(cellsY), 1, 2, 2);
     MapPaint paint;
-    paint.MakeBlank(cells, cells);
-    for (int32_t x = 0; x < cells; ++x) {
-        for (int32_t y = 0; y < cells; ++y) {
+    paint.MakeBlank(cellsX, cellsY);
+    for (int32_t x = 0; x < cellsX; ++x) {
+        for (int32_t y = 0; y < cellsY; ++y) {
             const size_t k = paint.Index(x, y);
             paint.cellCodes[k] = generated.Cell(x, y).cellCode;
             paint.overlayCodes[k] = generated.Cell(x, y).overlayCode;
@@ -25,4 +24,9 @@ std::unique_ptr<BattleMap> LoadedRandomMap(int32_t cells, uint32_t seed)
     if (!map->LoadPaint(std::move(paint)))
         return nullptr;
     return map;
+}
+
+std::unique_ptr<BattleMap> LoadedRandomMap(int32_t cells, uint32_t seed)
+{
+    return LoadedRandomMap(cells, cells, seed);
 }

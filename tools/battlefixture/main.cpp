@@ -79,29 +79,6 @@ struct Recipe {
     std::unique_ptr<Operation> operation;
 };
 
-// A generated village map of w x h cells, loaded from its paint as a saved
-// map would be.
-BattleMap* GeneratedMap(int32_t w, int32_t h, uint32_t seed)
-{
-    BattleMap generated;
-    SetRandomSeed(seed);
-    generated.GenerateRandomMap(20.0f * static_cast<float>(w), 20.0f * static_cast<float>(h), 1, 2, 2);
-    MapPaint paint;
-    paint.MakeBlank(w, h);
-    for (int32_t x = 0; x < w; ++x) {
-        for (int32_t y = 0; y < h; ++y) {
-            const size_t k = paint.Index(x, y);
-            paint.cellCodes[k] = generated.Cell(x, y).cellCode;
-            paint.overlayCodes[k] = generated.Cell(x, y).overlayCode;
-            paint.elevations[k] = generated.CellElevation(x, y);
-        }
-    }
-    auto* map = new BattleMap;
-    if (!map->LoadPaint(std::move(paint)))
-        DeleteAndNull(map);
-    return map;
-}
-
 // The operation's settings lines; false when the key is none of them.
 bool ReadOperationLine(const std::string& key, std::istringstream& words, Recipe& recipe)
 {
@@ -221,7 +198,7 @@ bool ReadRecipe(std::istream& in, Battle& battle, Recipe& recipe)
             } else if (kind == "generated") {
                 uint32_t seed = 0;
                 words >> seed;
-                battle.map = words.fail() ? nullptr : GeneratedMap(a, b, seed);
+                battle.map = words.fail() ? nullptr : LoadedRandomMap(a, b, seed).release();
                 if (battle.map == nullptr)
                     return Fail(number, "map generated W H SEED does not load");
             } else {
