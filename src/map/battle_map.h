@@ -23,6 +23,7 @@
 class GroundObject;
 class GroundObjectList;
 class MapLabel;
+class MapServices;
 class SmokeSource;
 class TriangleCoverMemo;
 struct MapEvent;
@@ -437,7 +438,7 @@ private:
     struct TerrainTrace {
         uint32_t ends[6] = {};  // the ends' bits
         uint64_t stamp = 0;  // 0: empty
-        const void* services = nullptr;
+        const MapServices* services = nullptr;
         int32_t season = 0;
         float sizeX = 0.0f, sizeY = 0.0f;
         uint8_t flags = 0;
