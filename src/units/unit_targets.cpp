@@ -266,29 +266,6 @@ bool Unit::CheckNearestEnemy()
 {
     if (firingTimer != 0.0f)
         return false;
-    int32_t c = reactionDelay;
-    if (c % 40 == 0) {
-        // A near enemy makes the choice due sooner, for this test only.
-        UnitServices& services = GetUnitServices();
-        HandleList* units = services.CurrentUnitList();
-        float best = 1.0e30f;
-        // The list's units read directly: nothing here changes the list.
-        const std::span<Unit* const> all =
-            units != nullptr ? services.UnitsIndex().Units(*units) : std::span<Unit* const>();
-        for (Unit* e : all) {
-            if (e == nullptr || e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
-                continue;
-            const float dx = e->x - x;
-            const float dy = e->y - y;
-            if (!(std::fabs(dx) < best) || !(std::fabs(dy) < best))
-                continue;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            if (d < best)
-                best = d;
-        }
-        if (best < 100.0f)
-            c = TruncateToInt32(static_cast<float>(c) + 160.0f * (1.0f - best / 100.0f));
-    }
     if (target != nullptr && target->IsVehicle() && target->knockedOut)
         return true;
     bool far = false;
@@ -321,7 +298,32 @@ bool Unit::CheckNearestEnemy()
     } else {
         return false;
     }
-    return c >= (n + 2) * 40;
+    const int32_t due = (n + 2) * 40;
+    const int32_t c = reactionDelay;
+    if (c >= due)
+        return true;
+    // A near enemy makes the choice due sooner, by at most 160, for this
+    // test only; the sooner the nearer, so any enemy near enough to make
+    // it due answers as the nearest would.
+    if (c % 40 != 0 || c + 160 < due)
+        return false;
+    UnitServices& services = GetUnitServices();
+    HandleList* units = services.CurrentUnitList();
+    if (units == nullptr)
+        return false;
+    // The list's units read directly: nothing here changes the list.
+    for (Unit* e : services.UnitsIndex().Units(*units)) {
+        if (e == nullptr || e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
+            continue;
+        const float dx = e->x - x;
+        const float dy = e->y - y;
+        if (!(std::fabs(dx) < 100.0f) || !(std::fabs(dy) < 100.0f))
+            continue;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d < 100.0f && TruncateToInt32(static_cast<float>(c) + 160.0f * (1.0f - d / 100.0f)) >= due)
+            return true;
+    }
+    return false;
 }
 
 bool Unit::IsCloseThreat(Unit* other)

@@ -469,6 +469,36 @@ TEST_F(TargetTimingTest, ANearEnemyBringsTheChoiceForwardOnlyAtCheckTicks)
     EXPECT_FALSE(crew->CheckNearestEnemy());
 }
 
+TEST_F(TargetTimingTest, TheNearestEnemyAnywhereInTheListSetsHowMuchSooner)
+{
+    Infantry* crew = Team(kGermanCrewOfThree);  // due at 320 without a target
+    Piece(21.0f, 40.0f, SideByte::kGerman);      // a friend alongside counts for nothing
+    Piece(20.0f, 190.0f, SideByte::kAllied);     // 150 away, the first enemy of the list
+    AimingUnit* middle = Piece(95.0f, 40.0f, SideByte::kAllied);
+    AimingUnit* close = Piece(45.0f, 40.0f, SideByte::kAllied);
+    struct Case {
+        const char* what;
+        float closeX;
+        bool closeInPlay;
+        float middleX;
+        int32_t due;
+    };
+    const Case cases[] = {
+        {"25 away, last in the list", 45.0f, true, 95.0f, 200},
+        {"on the spot", 20.0f, true, 95.0f, 160},
+        {"the nearest out of play: 75 away", 45.0f, false, 95.0f, 280},
+        {"99 away: not enough", 45.0f, false, 119.0f, 320},
+        {"100 away: none", 45.0f, false, 120.0f, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        close->x = c.closeX;
+        close->inPlay = c.closeInPlay;
+        middle->x = c.middleX;
+        EXPECT_EQ(DueAt(*crew), c.due);
+    }
+}
+
 TEST_F(TargetTimingTest, VehicleIntervalsByHatchesAndSlowTurrets)
 {
     AimingUnit* farTarget = Piece(220.0f, 140.0f, SideByte::kAllied);
