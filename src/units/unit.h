@@ -530,7 +530,19 @@ public:
     void TypeLoadAndWeapon(int32_t& load, int32_t& weapon);
 
     // --- Queries (unit_queries.cpp)
-    MoraleState MoraleLevel() const;
+    // Inline, and stopping at the first level not reached as the levels
+    // rise: asked of every unit many times a tick.
+    MoraleState MoraleLevel() const
+    {
+        constexpr float kStressLevels[] = {10.0f, 30.0f, 60.0f, 100.0f, 200.0f, 330.0f, 500.0f};
+        int32_t level = 0;
+        for (float threshold : kStressLevels) {
+            if (!(stress >= threshold))
+                break;
+            ++level;
+        }
+        return static_cast<MoraleState>(level);
+    }
     int32_t SpotLevelForViewer(bool ignoreFalsePosition);
     int32_t SpotLevelForSide(SideIndex viewer, bool ignoreFalsePosition);
     // Inline: the scans ask it of every unit of the battle.

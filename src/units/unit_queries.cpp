@@ -8,23 +8,12 @@
 
 namespace {
 
-constexpr float kStressLevels[] = {10.0f, 30.0f, 60.0f, 100.0f, 200.0f, 330.0f, 500.0f};
-
 SideIndex ViewingSide()
 {
     return SideIndexFromLocal(GetUnitServices().LocalSide());
 }
 
 }  // namespace
-
-MoraleState Unit::MoraleLevel() const
-{
-    int32_t level = 0;
-    for (float threshold : kStressLevels)
-        if (stress >= threshold)
-            ++level;
-    return static_cast<MoraleState>(level);
-}
 
 int32_t Unit::SpotLevelForSide(SideIndex viewer, bool ignoreFalsePosition)
 {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
 
@@ -9,7 +11,9 @@ TEST_F(UnitQueriesTest, MoraleLevelsByStress)
         float stress;
         int32_t level;
     } cases[] = {{0.0f, 0},   {9.99f, 0},  {10.0f, 1},  {30.0f, 2},  {59.9f, 2},  {60.0f, 3},
-                 {100.0f, 4}, {200.0f, 5}, {330.0f, 6}, {499.9f, 6}, {500.0f, 7}, {1e6f, 7}};
+                 {100.0f, 4}, {200.0f, 5}, {330.0f, 6}, {499.9f, 6}, {500.0f, 7}, {1e6f, 7},
+                 // Below every level, and no number at all.
+                 {-5.0f, 0},  {std::numeric_limits<float>::quiet_NaN(), 0}};
     TestUnit unit;
     for (const auto& c : cases) {
         unit.stress = c.stress;
