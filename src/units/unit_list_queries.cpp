@@ -54,19 +54,18 @@ void UnitListIndex::Rebuild(const HandleList& units)
 {
     units_.clear();
     vehicles_.clear();
+    fortifications_.clear();
     for (int32_t i = 0; i < units.Count(); ++i) {
         BaseObject* element = units.Get(i);
-        units_.push_back(dynamic_cast<Unit*>(element));
+        auto* unit = dynamic_cast<Unit*>(element);
+        units_.push_back(unit);
+        if (unit != nullptr && unit->kind == kUnitKindFortification)
+            fortifications_.push_back(unit);
         if (auto* vehicle = dynamic_cast<Vehicle*>(element))
             vehicles_.push_back(vehicle);
     }
     list_ = &units;
     changes_ = units.Changes();
-}
-
-Unit* ListUnitAt(const HandleList& units, int32_t index)
-{
-    return GetUnitServices().UnitsIndex().At(units, index);
 }
 
 void CollectBurningVehiclesInBox(HandleList& units, std::vector<MapCircle>& out, float x1, float y1, float x2,

@@ -36,6 +36,13 @@ public:
         Refresh(units);
         return units_;
     }
+    // The fortifications among them, in list order: a unit's kind is fixed
+    // when it is made.
+    std::span<Unit* const> Fortifications(const HandleList& units)
+    {
+        Refresh(units);
+        return fortifications_;
+    }
 
 private:
     // Inline: the walks ask for every element; the list seldom changes.
@@ -50,15 +57,23 @@ private:
     uint64_t changes_ = 0;
     std::vector<Unit*> units_;
     std::vector<Vehicle*> vehicles_;
+    std::vector<Unit*> fortifications_;
 };
 
 // Side filter of AnyUnitNear: either side.
 inline constexpr int32_t kEitherSide = 2;
 
+// The index of the installed services (their UnitsIndex), set with them:
+// the walks read an element through it without a call.
+extern UnitListIndex* gCurrentUnitsIndex;
+
 // The element at the index of the current unit list cast to a unit, through
 // the services' index of the list: null past its end or for an element that
 // is not a unit.
-Unit* ListUnitAt(const HandleList& units, int32_t index);
+inline Unit* ListUnitAt(const HandleList& units, int32_t index)
+{
+    return gCurrentUnitsIndex->At(units, index);
+}
 
 // A unit of the list in play, not the excluded one, of the side (a side index,
 // or kEitherSide) closer than the radius to the point.

@@ -28,6 +28,7 @@ UnitViewHooks* gViewHooks = &gDefaultViewHooks;
 }  // namespace
 
 UnitServices* gCurrentUnitServices = &gDefaultUnitServices;
+constinit UnitListIndex* gCurrentUnitsIndex = &gDefaultUnitServices.UnitsIndex();
 UnitAiHooks* gCurrentUnitAiHooks = &gDefaultAiHooks;
 
 BattleDataServices* UnitServices::CurrentBattleData()
@@ -186,10 +187,10 @@ Unit* UnitServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
     HandleList* list = CurrentUnitList();
     if (list == nullptr)
         return nullptr;
-    // Observers ask every aiming tick: the list's units read directly, not
-    // one service call per element.
-    for (Unit* unit : unitsIndex_.Units(*list)) {
-        if (unit != nullptr && IsReferencePointNear(*this, *unit, x, y, side))
+    // Observers ask every aiming tick: only the fortifications are looked
+    // at, read directly, not one service call per element.
+    for (Unit* unit : unitsIndex_.Fortifications(*list)) {
+        if (IsReferencePointNear(*this, *unit, x, y, side))
             return unit;
     }
     return nullptr;
@@ -211,6 +212,7 @@ void UnitServices::DeleteTemplateInfantry(Unit* unit) { DeleteAndNull(unit); }
 void SetUnitServices(UnitServices* services)
 {
     gCurrentUnitServices = services != nullptr ? services : &gDefaultUnitServices;
+    gCurrentUnitsIndex = &gCurrentUnitServices->UnitsIndex();
     SetMapServices(gCurrentUnitServices);
 }
 

@@ -257,7 +257,7 @@ public:
 
     // The units and vehicles of a unit list (in practice the current one),
     // kept between its changes for the walks that run every tick.
-    UnitListIndex& UnitsIndex() { return unitsIndex_; }
+    constexpr UnitListIndex& UnitsIndex() { return unitsIndex_; }
 
 private:
     int32_t IndexInList(HandleList* list, const Unit* unit);

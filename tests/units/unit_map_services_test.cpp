@@ -82,3 +82,56 @@ TEST_F(UnitMapServicesTest, ArtilleryReferencePointsAreFortificationsOfTheirSide
     EXPECT_EQ(observer->firePointX, 50.0f);
     EXPECT_EQ(observer->firePointY, 50.0f);
 }
+
+TEST_F(UnitMapServicesTest, ReferencePointsFollowTheListAndTheMarkers)
+{
+    PaintBuilder b(8, 8);
+    b.AllLevels(2);
+    UseMap(b);
+    auto marker = [&](float px, float py) {
+        auto* unit = Add(new TestUnit(kUnitKindFortification));
+        unit->typeIndex = 2;
+        unit->side = SideByte::kGerman;
+        unit->x = px;
+        unit->y = py;
+        return unit;
+    };
+    // A unit of another kind carrying the marker's type is no marker.
+    auto* squad = Add(new TestUnit(kUnitKindInfantry));
+    squad->typeIndex = 2;
+    squad->side = SideByte::kGerman;
+    squad->x = 50.0f;
+    squad->y = 50.0f;
+    Unit* found = nullptr;
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+
+    // Joining the list after a question, a marker is found; of two near the
+    // point the first in the list answers.
+    auto* first = marker(60.0f, 50.0f);
+    auto* second = marker(50.0f, 55.0f);
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_EQ(found, first);
+
+    // What a marker is and where it stands are read at each question.
+    first->typeIndex = 1;
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_EQ(found, second);
+    second->x = 80.0f;
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    first->typeIndex = 2;
+    second->side = SideByte::kAllied;
+    second->x = 50.0f;
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 0, found));
+    EXPECT_EQ(found, second);
+
+    // Leaving the list, a marker is no longer found; a fortification that
+    // becomes one after the list was last looked at is.
+    operation.units.Remove(first, false);
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    auto* late = marker(45.0f, 50.0f);
+    late->typeIndex = 1;
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    late->typeIndex = 2;
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_EQ(found, late);
+}
