@@ -233,9 +233,9 @@ void SetUnitViewHooks(UnitViewHooks* hooks)
 
 bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank)
 {
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* unit = ListUnitAt(units, i);
-        if (unit == nullptr || unit->kind != kUnitKindFortification || !unit->MinesWentOff())
+    // Only the fortifications are looked at; the questions change nothing.
+    for (Unit* unit : gCurrentUnitsIndex->Fortifications(units)) {
+        if (!unit->MinesWentOff())
             continue;
         const int32_t subtype = unit->typeIndex;
         const bool kindMatches =
