@@ -398,6 +398,7 @@ bool AcquireTarget(Unit& unit, bool forced)
     if (due && !observer) {
         assert(gFireScan.depth == 0 && "a target scan started inside another");
         ++gFireScan.depth;
+        ++gFireScan.serial;
         BattleMap* map = GetUnitServices().CurrentMap();
         if (unit.areaFire && map != nullptr && map->FireLevelAt(unit.areaX, unit.areaY, nullptr))
             unit.CancelFire(false);
