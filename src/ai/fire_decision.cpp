@@ -391,13 +391,15 @@ bool AcquireTarget(Unit& unit, bool forced)
 
     auto* vehicle = unit.AsVehicle();
     bool changed = false;
-    const bool observer = unit.IsArtilleryObserver();
+    // Whether the unit observes for the artillery follows from its type
+    // alone: asked only where the answer is read.
     const bool due = forced || unit.CheckNearestEnemy();
     if (due)
         unit.SetReactionDelay();
-    if (due && !observer) {
+    if (due && !unit.IsArtilleryObserver()) {
         assert(gFireScan.depth == 0 && "a target scan started inside another");
         ++gFireScan.depth;
+        ++gFireScan.serial;
         BattleMap* map = GetUnitServices().CurrentMap();
         if (unit.areaFire && map != nullptr && map->FireLevelAt(unit.areaX, unit.areaY, nullptr))
             unit.CancelFire(false);
@@ -466,7 +468,7 @@ bool AcquireTarget(Unit& unit, bool forced)
         --gFireScan.depth;
     }
 
-    if (unit.areaFire && !unit.IsUnarmed() && !observer) {
+    if (unit.areaFire && !unit.IsUnarmed() && !unit.IsArtilleryObserver()) {
         bool stop;
         if (unit.areaFireVariant) {
             stop = unit.ammunition[kAmmoSmoke] <= 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ai/fire_effect_estimate.h"
 #include "foundation/float_bits.h"
@@ -222,18 +223,123 @@ Value SharedAnswerOf(SharedAnswer<Value>& slot, const SharedRatingKey& key, Work
     return value;
 }
 
-// The fire the target already draws from the others aiming at it.
-float FireDrawnBy(Unit& unit, Unit& target)
+// Whether x's fire counts in what the target already draws.
+bool AddsFireOn(const Unit& x, const Unit& unit, const Unit& target)
 {
-    float sum = 0.0f;
+    return x.target == &target && &x != &unit && x.inPlay && !x.areaFire;
+}
+
+EstimateOptions FireDrawnOptions()
+{
     EstimateOptions options;
     options.exposure = true;
     options.morale = true;
     options.targetView = 1;
-    // Most units aim elsewhere and are passed over by a few reads.
-    ForEachBattleUnitWhere(
-        [&](const Unit& x) { return x.target == &target && &x != &unit && x.inPlay && !x.areaFire; },
-        [&](Unit& x) { sum = sum + FireEffectEstimate(x, target, x.ChooseAmmunition(&target, false), options); });
+    return options;
+}
+
+float FireOn(Unit& x, Unit& target)
+{
+    return FireEffectEstimate(x, target, x.ChooseAmmunition(&target, false), FireDrawnOptions());
+}
+
+// The units of the list that aim at something, as a scan first asks: the
+// fire each candidate draws is summed over those aiming at it alone, found
+// in a chain of their target's bucket, in list order. While a unit scans, no
+// unit takes or drops a target, comes into or out of play, or turns to or
+// from area fire; a change of the list or a new scan makes it afresh.
+struct AimingUnits {
+    static constexpr size_t kBuckets = 256;
+    struct Entry {
+        const Unit* target = nullptr;
+        Unit* unit = nullptr;
+        size_t place = 0;
+        int32_t next = -1;
+    };
+    uint64_t scan = 0;
+    const HandleList* list = nullptr;
+    uint64_t changes = 0;
+    std::vector<Entry> entries;
+    int32_t first[kBuckets] = {};
+    int32_t last[kBuckets] = {};
+
+    static size_t BucketOf(const Unit* target)
+    {
+        return (reinterpret_cast<uintptr_t>(target) / alignof(Unit)) % kBuckets;
+    }
+};
+AimingUnits gAimingUnits;
+
+AimingUnits& AimingUnitsOf(HandleList& units)
+{
+    AimingUnits& aiming = gAimingUnits;
+    if (aiming.scan == gFireScan.serial && aiming.list == &units && aiming.changes == units.Changes())
+        return aiming;
+    aiming.entries.clear();
+    for (size_t b = 0; b < AimingUnits::kBuckets; ++b)
+        aiming.first[b] = aiming.last[b] = -1;
+    const std::span<Unit* const> all = GetUnitServices().UnitsIndex().Units(units);
+    for (size_t i = 0; i < all.size(); ++i) {
+        Unit* x = all[i];
+        if (x == nullptr || x->target == nullptr || !x->inPlay || x->areaFire)
+            continue;
+        const auto at = static_cast<int32_t>(aiming.entries.size());
+        aiming.entries.push_back({x->target, x, i, -1});
+        const size_t b = AimingUnits::BucketOf(x->target);
+        if (aiming.last[b] < 0)
+            aiming.first[b] = at;
+        else
+            aiming.entries[static_cast<size_t>(aiming.last[b])].next = at;
+        aiming.last[b] = at;
+    }
+    aiming.scan = gFireScan.serial;
+    aiming.list = &units;
+    aiming.changes = units.Changes();
+    return aiming;
+}
+
+// The units a plain walk of the list finds adding fire on the target.
+std::vector<const Unit*> PlainlyAddingFire(const Unit& unit, const Unit& target)
+{
+    std::vector<const Unit*> found;
+    ForEachBattleUnitWhere([&](const Unit& x) { return AddsFireOn(x, unit, target); },
+                           [&](Unit& x) { found.push_back(&x); });
+    return found;
+}
+
+// The fire the target already draws from the others aiming at it.
+float FireDrawnBy(Unit& unit, Unit& target)
+{
+    float sum = 0.0f;
+    const auto test = [&](const Unit& x) { return AddsFireOn(x, unit, target); };
+    const auto add = [&](Unit& x) { sum = sum + FireOn(x, target); };
+    HandleList* units = GetUnitServices().CurrentUnitList();
+    if (gFireScan.depth == 0 || units == nullptr) {
+        // Most units aim elsewhere and are passed over by a few reads.
+        ForEachBattleUnitWhere(test, add);
+        return sum;
+    }
+    const AimingUnits& aiming = AimingUnitsOf(*units);
+    std::vector<const Unit*> visited;
+    for (int32_t k = aiming.first[AimingUnits::BucketOf(&target)]; k >= 0;) {
+        const AimingUnits::Entry& entry = aiming.entries[static_cast<size_t>(k)];
+        k = entry.next;
+        if (entry.target != &target || !test(*entry.unit))
+            continue;
+        if (gSharedRatingCheck.enabled)
+            visited.push_back(entry.unit);
+        add(*entry.unit);
+        if (units->Changes() != aiming.changes) {
+            // The list changed under the walk: on as the plain walk goes.
+            ForEachBattleUnitFrom(entry.place + 1, test, add);
+            return sum;
+        }
+    }
+    if (gSharedRatingCheck.enabled) {
+        ++gSharedRatingCheck.reused;
+        if (visited != PlainlyAddingFire(unit, target))
+            ++gSharedRatingCheck.mismatches;
+    }
     return sum;
 }
 
@@ -278,17 +384,21 @@ void WorkOutTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
     }
     auto* infantry = target.AsInfantry();
     if (infantry != nullptr && infantry->antiTankItems > 0) {
+        // Only vehicles are armoured: they alone are walked, in list order.
         Unit* nearest = nullptr;
         float nearestDistance = 0.0f;
-        ForEachBattleUnit([&](Unit& x) {
-            if (!x.inPlay || x.side == target.side || !x.IsArmoured(0))
-                return;
-            const float d = x.DistanceToUnit(&target);
-            if (nearest == nullptr || d < nearestDistance) {
-                nearest = &x;
-                nearestDistance = d;
+        UnitServices& services = GetUnitServices();
+        if (HandleList* units = services.CurrentUnitList(); units != nullptr) {
+            for (Vehicle* x : services.UnitsIndex().Vehicles(*units)) {
+                if (!x->inPlay || x->side == target.side || !x->IsArmoured(0))
+                    continue;
+                const float d = x->DistanceToUnit(&target);
+                if (nearest == nullptr || d < nearestDistance) {
+                    nearest = x;
+                    nearestDistance = d;
+                }
             }
-        });
+        }
         const WeaponType* item = FindWeaponType(infantry->antiTankItemKind);
         if (nearest != nullptr && item != nullptr && nearestDistance <= 1.2f * item->maxRange) {
             FuzzySet worth;

@@ -18,6 +18,8 @@ struct FireScanContext {
     bool machineGunRating = false;
     // Scans under way: a scan never starts inside another.
     int32_t depth = 0;
+    // Counts the scans begun: what is kept for one scan is known by it.
+    uint64_t serial = 0;
 };
 extern FireScanContext gFireScan;
 
@@ -35,7 +37,8 @@ public:
     SharedRatingScope& operator=(const SharedRatingScope&) = delete;
 };
 // Checking mode for the kept answers: each one taken is also worked out
-// plainly and compared; each disagreement is counted.
+// plainly and compared; each disagreement is counted. It also checks the
+// units a scan finds aiming at each candidate against a plain walk.
 struct SharedRatingCheck {
     bool enabled = false;
     uint64_t reused = 0;

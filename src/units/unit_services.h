@@ -275,11 +275,11 @@ bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank);
 extern UnitServices* gCurrentUnitServices;
 inline UnitServices& GetUnitServices() { return *gCurrentUnitServices; }
 
-// Calls visit for every unit of the battle's list that passes the test, in
-// list order. The test only asks (it never changes the list), so the list
-// is looked at again only after a visit.
+// Calls visit for every unit of the battle's list from the place on that
+// passes the test, in list order. The test only asks (it never changes the
+// list), so the list is looked at again only after a visit.
 template <class Test, class F>
-void ForEachBattleUnitWhere(Test&& test, F&& visit)
+void ForEachBattleUnitFrom(size_t start, Test&& test, F&& visit)
 {
     UnitServices& services = GetUnitServices();
     HandleList* units = services.CurrentUnitList();
@@ -290,7 +290,7 @@ void ForEachBattleUnitWhere(Test&& test, F&& visit)
     UnitListIndex& index = services.UnitsIndex();
     std::span<Unit* const> all = index.Units(*units);
     uint64_t seen = units->Changes();
-    for (size_t i = 0; i < all.size(); ++i) {
+    for (size_t i = start; i < all.size(); ++i) {
         Unit* unit = all[i];
         if (unit == nullptr || !test(*unit))
             continue;
@@ -300,6 +300,13 @@ void ForEachBattleUnitWhere(Test&& test, F&& visit)
             seen = units->Changes();
         }
     }
+}
+
+// As ForEachBattleUnitFrom, from the start of the list.
+template <class Test, class F>
+void ForEachBattleUnitWhere(Test&& test, F&& visit)
+{
+    ForEachBattleUnitFrom(0, test, visit);
 }
 
 // Calls the function for every unit of the battle's list, in list order.

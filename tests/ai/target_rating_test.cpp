@@ -6,6 +6,7 @@
 #include "ai/fire_effect_estimate.h"
 #include "ai/target_rating.h"
 #include "ai_test_support.h"
+#include "foundation/random.h"
 #include "game/database_layout.h"
 
 using namespace aitest;
@@ -100,4 +101,65 @@ TEST_F(TargetRatingTest, VehicleHollowChargeAgainstSoftTargetsUsesItsOwnLoad)
         // Two rounds: level 1 at a half load of 2, level 0 at one of 4 or more.
         EXPECT_EQ(left.MembershipOf(load == 3 ? 1 : 0), 1.0f);
     }
+}
+
+// Within a scan the units aiming at each candidate are looked up once; who
+// they are follows every new scan and every change of the unit list, and the
+// fire a candidate draws is the plain walk's, bit for bit.
+TEST_F(TargetRatingTest, FireDrawnWithinAScanFollowsWhoAimsAtTheCandidate)
+{
+    Infantry* rifles = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 100.0f, 0.0f);
+    Infantry* aimer = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 160.0f, 0.0f);
+    Infantry* idle = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 220.0f, 0.0f);
+    Infantry* squad = Team(kGermanRifleSquad, kForceGermanArmy, 220.0f, 160.0f, 180.0f);
+    Infantry* other = Team(kGermanRifleSquad, kForceGermanArmy, 220.0f, 260.0f, 180.0f);
+    aimer->target = squad;
+    idle->target = other;
+    // The rating unit's own fire never counts.
+    rifles->target = squad;
+
+    const FuzzySet value = FuzzySet::Single(1);
+    const FuzzySet level = FuzzySet::Single(3);
+    const auto saturation = [&](bool inScan) {
+        FuzzySet out;
+        SetRandomSeed(77);
+        gFireScan.depth += inScan ? 1 : 0;
+        FuzzifyTargetSaturation(*rifles, *squad, value, level, out);
+        gFireScan.depth -= inScan ? 1 : 0;
+        return out;
+    };
+    const auto same = [](const FuzzySet& a, const FuzzySet& b) {
+        if (a.Count() != b.Count())
+            return false;
+        for (int32_t i = 0; i < a.Count(); ++i)
+            if (a.MemberAt(i) != b.MemberAt(i) || a.MembershipAt(i) != b.MembershipAt(i))
+                return false;
+        return true;
+    };
+    const SharedRatingCheck saved = gSharedRatingCheck;
+    gSharedRatingCheck = SharedRatingCheck{true, 0, 0};
+
+    ++gFireScan.serial;
+    const FuzzySet one = saturation(true);
+    EXPECT_TRUE(same(one, saturation(false)));
+    EXPECT_TRUE(same(saturation(true), one));
+
+    // A new scan: the idle unit has turned to the candidate.
+    idle->target = squad;
+    ++gFireScan.serial;
+    const FuzzySet two = saturation(true);
+    EXPECT_TRUE(same(two, saturation(false)));
+    EXPECT_FALSE(same(two, one));
+
+    // Within the same scan, a unit joins the list aiming at the candidate.
+    Infantry* late = Team(kUsRifleSquad, kForceUsArmy, 160.0f, 100.0f, 0.0f);
+    late->target = squad;
+    const FuzzySet three = saturation(true);
+    EXPECT_TRUE(same(three, saturation(false)));
+    EXPECT_FALSE(same(three, two));
+
+    const SharedRatingCheck checked = gSharedRatingCheck;
+    gSharedRatingCheck = saved;
+    EXPECT_EQ(checked.reused, 4u);
+    EXPECT_EQ(checked.mismatches, 0u);
 }
