@@ -14,6 +14,7 @@
 #include "map/smoke_source.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
+#include "units/infantry/infantry.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
 #include "units/unit_list_queries.h"
@@ -324,9 +325,10 @@ struct BattleEffects::AreaParams {
     float strength = 0.0f;
     int32_t exposureMode = 0;
     // A vehicle's exposure, the view a sight trace keeps scaled into 0.72
-    // to 1 (or 0, or 1 from above), stays at most 1 while no step of a
-    // trace can widen the view: every terrain, building, smoke and fire
-    // factor is at most 1, and so must the weather's step factor be.
+    // to 1 (or 0, or 1 from above), stays at most 1, and an infantry team's
+    // at most its ceiling, while no step of a trace can widen the view:
+    // every terrain, building, smoke and fire factor is at most 1, and so
+    // must the weather's step factor be.
     bool exposureAtMostOne = false;
     ScheduledEffect* effect = nullptr;
     Unit* shooter = nullptr;
@@ -421,6 +423,17 @@ void BattleEffects::ApplyAreaEffect(ScheduledEffect& effect)
     }
 }
 
+float BattleEffects::ExposureCeiling(Unit& unit, const AreaParams& p)
+{
+    // Test doubles may answer their exposure otherwise: only the game's own
+    // kinds are known. A vehicle's exposure is at most 1 (see AreaParams).
+    if (typeid(unit) == typeid(Vehicle))
+        return 1.0f;
+    if (typeid(unit) == typeid(Infantry))
+        return static_cast<Infantry&>(unit).ExposureCeiling(p.exposure, p.effect->treeBurst);
+    return 0.0f;
+}
+
 void BattleEffects::AreaEffectOnUnit(Unit& unit, const AreaParams& p)
 {
     ScheduledEffect& effect = *p.effect;
@@ -436,10 +449,11 @@ void BattleEffects::AreaEffectOnUnit(Unit& unit, const AreaParams& p)
     // bring it nearer, its exposure is not worth the sight trace.
     if (!p.exposureShortensDistance && !(d <= 2.0f * p.radius))
         return;
-    // Cover divides the distance by an exposure of at most 1, which takes
-    // a vehicle beyond twice the radius no nearer: its trace is not taken.
-    // Test doubles of vehicles may answer their exposure otherwise.
-    const bool passOver = p.exposureAtMostOne && !(d <= 2.0f * p.radius) && typeid(unit) == typeid(Vehicle);
+    // Cover divides the distance by the exposure (by its root below 1), so
+    // a unit beyond twice the radius times the most its exposure can be is
+    // not brought within reach: its trace is not taken.
+    const float ceiling = p.exposureAtMostOne ? ExposureCeiling(unit, p) : 0.0f;
+    const bool passOver = ceiling > 0.0f && !(d / std::max(ceiling, 1.0f) <= 2.0f * p.radius);
     if (passOver) {
         ++gAreaExposureCheck.passedOver;
         if (!gAreaExposureCheck.enabled)

@@ -16,7 +16,7 @@ float ThreatValue(const ScheduledEffect& effect, bool asHighExplosive, int32_t* 
 void AddSmokeSourceFromEvent(BattleMap& map, const BattleEvent& event);
 
 // For tests: while enabled, an area effect works out the exposure of every
-// vehicle it passes over as too far off for cover to bring it nearer, and
+// unit it passes over as too far off for cover to bring it nearer, and
 // counts those passed over and those the effect would have reached after all.
 struct AreaExposureCheck {
     bool enabled = false;
@@ -80,6 +80,8 @@ public:
 private:
     struct AreaParams;
     void AreaEffectOnUnit(Unit& unit, const AreaParams& p);
+    // The most the unit's exposure to the effect can be; 0 when not known.
+    static float ExposureCeiling(Unit& unit, const AreaParams& p);
     void TrackShot(ScheduledEffect& effect);
     void ResolveHitUnit(ScheduledEffect& effect);
     BattleEvent* NewEvent(int32_t offset);

@@ -882,3 +882,37 @@ TEST_F(InfantryScenarioTest, AnObserverRangesAtHalfMinuteBoundaries)
     for (size_t i = 4; i < shots.size(); ++i)
         EXPECT_FALSE(shots[i].turn == shots[i - 4].turn && shots[i].tick == shots[i - 4].tick);
 }
+
+// Mortar rounds and a barrage fall among German teams holding still,
+// crawling and running across the points of aim: an area effect does not
+// trace the exposure of a team beyond twice its radius times the most that
+// team's exposure can be, and the turns go as they go with every exposure
+// traced, none passed over having been reached. (Running teams show twice
+// what they show at rest: a ceiling of 1 would miss some of them.)
+TEST_F(InfantryScenarioTest, AreaEffectsPassOverOnlyTeamsCoverCannotBringNear)
+{
+    ExpectAreaEffectsPassOverOnlyUnreached(
+        4418,
+        [](Scenario& scenario) {
+            PrepareOpen(scenario, 12, 6);
+            Infantry* observer = scenario.AddInfantry(kObserver105, kUsForce, 40.0f, 60.0f, 0.0f);
+            const int32_t modes[] = {kMoveRun, kMoveNone, kMoveFast, kMoveCrawl, kMoveRun, kMoveStayHidden};
+            for (int32_t k = 0; k < 6; ++k) {
+                const float y = 20.0f + 16.0f * static_cast<float>(k);
+                Infantry* team = scenario.AddInfantry(k % 2 == 0 ? kGermanSquad : kGermanMachineGun, kGermanForce,
+                                                      150.0f + 12.0f * static_cast<float>(k), y, 180.0f);
+                if (modes[k] != kMoveNone)
+                    Scenario::SetPath(*team, {{230.0f - 40.0f * static_cast<float>(k % 3), 120.0f - y}}, modes[k]);
+            }
+            observer->SetTarget(nullptr, 190.0f, 60.0f, false, false);
+            for (int32_t k = 0; k < 3; ++k) {
+                const float step = static_cast<float>(k);
+                Infantry* mortar = scenario.AddInfantry(kMortarTeam, kUsForce, 30.0f, 30.0f + 30.0f * step, 0.0f);
+                mortar->SetTarget(nullptr, 170.0f + 20.0f * step, 40.0f + 20.0f * step, false, false);
+            }
+            MarkAllSeen(scenario);
+            for (int32_t turn = 0; turn < 5; ++turn)
+                scenario.RunTurn();
+        },
+        500u);
+}

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "map/battle_map.h"
 #include "unit_test_ids.h"
@@ -98,6 +99,53 @@ TEST_F(InfantrySpottingTest, ExposureByGroundMovementWallsAndRiding)
 
     // No line of sight at all.
     EXPECT_EQ(squad->ExposureAt(5200.0f, kY, ground_, false, false, false, 0), 0.0f);
+}
+
+// An area effect judges from the ceiling which teams cover could bring
+// within its reach: no exposure is above it, whatever the ground, movement,
+// fire from above or riding, and a team moving in the open with a clear
+// view reaches it.
+TEST_F(InfantrySpottingTest, ExposureNeverPassesItsCeiling)
+{
+    OpenMap();
+    Infantry* squad = Team(kRifleSquad);
+    auto* carrier = Add(new Vehicle);
+    carrier->InitFromType(0, kUsForce, 3, 101.0f, kY, 0.0f);
+    // Paved ground covers nothing; the others cover, most a building.
+    const int32_t grounds[] = {kTerrainPaved, kTerrainOpen, kTerrainHoleOpen, kTerrainWoods, kTerrainRubble,
+                               kTerrainHeavyBuilding};
+    const int32_t modes[] = {kMoveNone, kMoveMove, kMoveHunt, kMoveFast, kMoveSneak, kMoveRun, kMoveStayHidden,
+                             kMoveCrawl, kMoveFace};
+    for (const int32_t ground : grounds) {
+        services.terrainAt = [ground](float, float) { return ground; };
+        for (const int32_t mode : modes) {
+            squad->moveMode = mode;
+            for (const bool riding : {false, true}) {
+                squad->carrier = riding ? carrier : nullptr;
+                for (const bool movement : {false, true}) {
+                    for (const bool above : {false, true}) {
+                        const float e = ExposureFromViewer(*squad, movement, above);
+                        const float ceiling = squad->ExposureCeiling(movement, above);
+                        const std::string where = "ground " + std::to_string(ground) + " mode " +
+                                                  std::to_string(mode) + " riding " + std::to_string(riding) +
+                                                  " movement " + std::to_string(movement) + " above " +
+                                                  std::to_string(above);
+                        EXPECT_LE(e, ceiling) << where;
+                        if (ground == kTerrainPaved && !riding && e >= 1.0f) {
+                            EXPECT_EQ(e, ceiling) << where;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    squad->carrier = nullptr;
+    services.terrainAt = nullptr;
+    // Running doubles what shows, and the ceiling with it.
+    squad->moveMode = kMoveRun;
+    EXPECT_NEAR(squad->ExposureCeiling(true, false), 2.1f + 0.005f, 1e-5f);
+    EXPECT_NEAR(squad->ExposureCeiling(false, false), 1.005f, 1e-5f);
+    EXPECT_NEAR(squad->ExposureCeiling(true, true), 1.705f, 1e-5f);
 }
 
 TEST_F(InfantrySpottingTest, FoxholesShelterFromAllButSmallArmsAndTheHoleItself)

@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "battle/battle_effects.h"
 #include "scenario/scenario_harness.h"
 #include "text_golden.h"
 #include "unit_test_ids.h"
@@ -353,21 +352,12 @@ TEST_F(VehicleScenarioTest, RouteSearchesSharingRepeatedNodesEndAsThoseGrowingTh
 // passed over would have been reached.
 TEST_F(VehicleScenarioTest, AreaEffectsPassOverOnlyVehiclesCoverCannotBringNear)
 {
-    const auto run = [](bool checked) {
-        const AreaExposureCheck saved = gAreaExposureCheck;
-        gAreaExposureCheck = AreaExposureCheck{checked, 0, 0};
-        Scenario scenario(77);
-        CoverScene(scenario);
-        scenario.sampleEvery = 20;
-        scenario.RunTurn();
-        const AreaExposureCheck counted = gAreaExposureCheck;
-        gAreaExposureCheck = saved;
-        return std::make_pair(scenario.Log() + "draws " + std::to_string(scenario.Draws()), counted);
-    };
-    const auto [passingOver, counted] = run(false);
-    const auto [tracingAll, checked] = run(true);
-    EXPECT_GT(counted.passedOver, 100u);
-    EXPECT_EQ(checked.passedOver, counted.passedOver);
-    EXPECT_EQ(checked.mismatches, 0u);
-    EXPECT_EQ(passingOver, tracingAll);
+    ExpectAreaEffectsPassOverOnlyUnreached(
+        77,
+        [](Scenario& scenario) {
+            CoverScene(scenario);
+            scenario.sampleEvery = 20;
+            scenario.RunTurn();
+        },
+        100u);
 }

@@ -184,6 +184,9 @@ public:
     void DrawCommandLinks() override;
     float ExposureAt(float ox, float oy, float oz, bool applyMovement, bool fromAbove, bool halveFoxholeCover,
                      int32_t fireKind) override;
+    // The most ExposureAt can answer with these two flags while no step of
+    // a sight trace widens the view.
+    float ExposureCeiling(bool applyMovement, bool fromAbove);
     void InactiveTick() override;
     void Behave() override;
     void Decide() override;

@@ -76,6 +76,24 @@ float SignatureOfTransportClass(int32_t transportClass, bool loudWeapon, bool we
     }
 }
 
+// The exposure of a team the line reaches with the view v, before cover
+// and movement.
+float OpenExposure(float v)
+{
+    return 0.72f + 0.4f * ((v < 0.3f ? 0.3f : v) - 0.3f);
+}
+
+// The exposure to fire from above on ground of cover c.
+float ExposureFromAbove(float c)
+{
+    return 1.7f * c + 0.005f;
+}
+
+float RidingExposure(bool fromAbove)
+{
+    return fromAbove ? 1.5f : 1.0f;
+}
+
 float AnnounceRadius(int32_t mode)
 {
     switch (mode) {
@@ -139,7 +157,7 @@ float Infantry::ExposureAt(float ox, float oy, float oz, bool applyMovement, boo
     // The ground is read only for a team the line reaches.
     const int32_t t = TerrainTypeHere();
     if (IsRiding(false))
-        return fromAbove ? 1.5f : 1.0f;
+        return RidingExposure(fromAbove);
 
     float c = CoverOf(t);
     if (fromAbove) {
@@ -147,10 +165,10 @@ float Infantry::ExposureAt(float ox, float oy, float oz, bool applyMovement, boo
             c = (2.0f * c + 1.0f) * 0.33333f;
         else if (!IsBuildingTerrain(t))
             c = (c + 1.0f) / 2.0f;
-        return 1.7f * c + 0.005f;
+        return ExposureFromAbove(c);
     }
 
-    float e = 0.72f + 0.4f * ((v < 0.3f ? 0.3f : v) - 0.3f);
+    float e = OpenExposure(v);
     if (fireKind != 0 && fireKind != 7 && t >= 1 && t <= 3) {
         if (map != nullptr && DistanceToPoint(ox, oy) < 3.0f && map->GroundObjectKindAt(ox, oy) == 2)
             c = 1.0f;  // the shooter shares the hole
@@ -175,6 +193,22 @@ float Infantry::ExposureAt(float ox, float oy, float oz, bool applyMovement, boo
     if (applyMovement)
         e *= MovementExposure(moveMode);
     return e * c + 0.005f;
+}
+
+float Infantry::ExposureCeiling(bool applyMovement, bool fromAbove)
+{
+    // Every step of ExposureAt's answer rises with the view and the cover,
+    // and neither is above 1: the answer for both at 1 is the most.
+    float most;
+    if (fromAbove) {
+        most = ExposureFromAbove(1.0f);
+    } else {
+        float e = OpenExposure(1.0f);
+        if (applyMovement)
+            e *= MovementExposure(moveMode);
+        most = e * 1.0f + 0.005f;
+    }
+    return std::fmax(most, RidingExposure(fromAbove));
 }
 
 float Infantry::ThreatTo(Unit* observer)

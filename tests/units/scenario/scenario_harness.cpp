@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/battle_effects.h"
 #include "battle/battle_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -783,4 +784,23 @@ void ExpectSameEventsTwice(const std::function<uint64_t(uint64_t* draws)>& run, 
     char text[64];
     std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(first));
     ExpectMatchesTextGolden("units", golden, text);
+}
+
+void ExpectAreaEffectsPassOverOnlyUnreached(uint32_t seed, const std::function<void(Scenario&)>& play, uint64_t least)
+{
+    const auto run = [&](bool checked) {
+        const AreaExposureCheck saved = gAreaExposureCheck;
+        gAreaExposureCheck = AreaExposureCheck{checked, 0, 0};
+        Scenario scenario(seed);
+        play(scenario);
+        const AreaExposureCheck counted = gAreaExposureCheck;
+        gAreaExposureCheck = saved;
+        return std::make_pair(scenario.Log() + "draws " + std::to_string(scenario.Draws()), counted);
+    };
+    const auto [passingOver, counted] = run(false);
+    const auto [tracingAll, checked] = run(true);
+    EXPECT_GT(counted.passedOver, least);
+    EXPECT_EQ(checked.passedOver, counted.passedOver);
+    EXPECT_EQ(checked.mismatches, 0u);
+    EXPECT_EQ(passingOver, tracingAll);
 }

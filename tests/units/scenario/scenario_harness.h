@@ -249,3 +249,9 @@ std::string VehicleSampleText(const Vehicle& v);
 // same count of random draws, and the hash matches the golden of that name
 // in tests/fixtures/units.
 void ExpectSameEventsTwice(const std::function<uint64_t(uint64_t* draws)>& run, const std::string& golden);
+
+// Plays a seeded scene twice, area effects passing over the units too far
+// off for cover to bring them within reach, then working out every one's
+// exposure all the same: both runs go alike, none passed over would have
+// been reached, and more than least were passed over.
+void ExpectAreaEffectsPassOverOnlyUnreached(uint32_t seed, const std::function<void(Scenario&)>& play, uint64_t least);
