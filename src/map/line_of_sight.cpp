@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,15 @@ float SeasonalSightFactor(int32_t type, int32_t season, float factor)
 const std::vector<MapCircle> kNoVehicles;
 const std::vector<const SmokeSource*> kNoSmoke;
 
+// The largest magnitude of the coordinates of two finite points. Plain
+// comparisons: the library's fmax is a call, and no NaN comes here.
+float FarthestCoordinate(float x1, float y1, float x2, float y2)
+{
+    const float ax1 = std::fabs(x1), ax2 = std::fabs(x2), ay1 = std::fabs(y1), ay2 = std::fabs(y2);
+    const float x = ax1 > ax2 ? ax1 : ax2, y = ay1 > ay2 ? ay1 : ay2;
+    return x > y ? x : y;
+}
+
 // The runs of a trace's steps that may pass through smoke or a burning
 // vehicle: elsewhere CountBlockersAt finds nothing and is not asked. Step n
 // lies near (x1, y1) + n (stepX, stepY); the margin covers the rounding of
@@ -155,11 +165,8 @@ const std::vector<const SmokeSource*> kNoSmoke;
 class BlockerSteps {
 public:
     BlockerSteps(float x1, float y1, float x2, float y2, float stepX, float stepY)
-        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY)
+        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY), margin_(2.0 + (FarthestCoordinate(x1, y1, x2, y2) + 10.0) * 4e-4)
     {
-        const double reach =
-            std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
-        margin_ = 2.0 + (reach + 10.0) * 4e-4;
     }
 
     // A square of half size half around (x, y).
@@ -238,7 +245,7 @@ private:
     static constexpr double kMaxSteps = 2600.0;  // past the longest trace
 
     double x1_, y1_, stepX_, stepY_;
-    double margin_ = 0.0;
+    double margin_;
     bool all_ = false;
     int count_ = 0, next_ = 0;
     // Only the first count_ are ever read: left unset, so a trace need not
@@ -667,13 +674,15 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
     const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
 
-    BlockerSteps blockerSteps(x1, y1, x2, y2, stepX, stepY);
+    // Made only for a trace that counts blockers, the only one that asks it.
+    std::optional<BlockerSteps> blockerSteps;
     if (countBlockers) {
+        blockerSteps.emplace(x1, y1, x2, y2, stepX, stepY);
         for (const SmokeSource* source : smoke)
-            blockerSteps.Add(source->x, source->y, source->smokeSize);
+            blockerSteps->Add(source->x, source->y, source->smokeSize);
         for (const MapCircle& vehicle : burning)
-            blockerSteps.Add(vehicle.x, vehicle.y, vehicle.radius);
-        blockerSteps.Finish();
+            blockerSteps->Add(vehicle.x, vehicle.y, vehicle.radius);
+        blockerSteps->Finish();
     }
 
     const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
@@ -705,11 +714,11 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     // truncating a coordinate above -2 gives no cell below 0.
     bool nearEdge = true;
     if (openRuns) {
-        const double reach =
-            std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
-        const double drift = 1.0 + (reach + 10.0) * 4e-4;
-        nearEdge = !(std::fmin(x1, x2) - drift > -2.0 && std::fmin(y1, y2) - drift > -2.0 &&
-                     std::fmax(x1, x2) + drift < 2.0 * fine_.SizeX() && std::fmax(y1, y2) + drift < 2.0 * fine_.SizeY());
+        const double drift = 1.0 + (FarthestCoordinate(x1, y1, x2, y2) + 10.0) * 4e-4;
+        const float yLow = y1 < y2 ? y1 : y2, yHigh = y1 < y2 ? y2 : y1;
+        const float xLow = x1 < x2 ? x1 : x2, xHigh = x1 < x2 ? x2 : x1;
+        nearEdge = !(xLow - drift > -2.0 && yLow - drift > -2.0 && xHigh + drift < 2.0 * fine_.SizeX() &&
+                     yHigh + drift < 2.0 * fine_.SizeY());
     }
     OpenSteps open{clearHeights.Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
                    fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor,
@@ -722,7 +731,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     bool first = true;
     while (n < steps) {
         if (openRuns && !state.inBuilding && !state.beenInBuilding) {
-            const int32_t end = countBlockers ? blockerSteps.NextFrom(n, steps) : steps;
+            const int32_t end = countBlockers ? blockerSteps->NextFrom(n, steps) : steps;
             const int32_t taken = n;
             if (open.factors == nullptr && state.season != TraceState::kSeasonNotAsked)
                 open.factors = SeasonSightFactors(state.season);
@@ -765,7 +774,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
                 // Fire is looked up at every step, smoke and vehicles only
                 // where they may be.
                 int32_t count = 0;
-                if (blockerSteps.Contains(n))
+                if (blockerSteps->Contains(n))
                     count = CountBlockersAt(px, py, burning, smoke, firePresent);
                 else if (firePresent)
                     count = CountBlockersAt(px, py, kNoVehicles, kNoSmoke, true);
