@@ -279,6 +279,7 @@ const float* SeasonSightFactors(int32_t season)
 // What a run of simple sight steps reads.
 struct OpenSteps {
     const float* blockClear;  // the blocks' clear heights, rows along x
+    const float* nearClear;  // the same, each the highest of its block and those around it
     int32_t blockRows;
     const uint16_t* cells;  // the fine grid, rows along x
     int32_t cellRows;
@@ -316,14 +317,38 @@ template <bool kEdge, bool kHaze>
         }
         return true;
     };
-    for (; n < end; ++n) {
+    const auto advance = [&] {
+        px += a.stepX;
+        py += a.stepY;
+        pz += a.stepZ;
+    };
+    while (n < end) {
         const int32_t i = static_cast<int32_t>(px * 0.5f);
         const int32_t j = static_cast<int32_t>(py * 0.5f);
         if constexpr (kEdge) {
             if (i < 0 || j < 0 || i >= a.fineX || j >= a.fineY)
                 break;
         }
-        if (pz > a.blockClear[(i >> kShift) * a.blockRows + (j >> kShift)]) {
+        const int32_t block = (i >> kShift) * a.blockRows + (j >> kShift);
+        if constexpr (!kEdge) {
+            // This step and the next kNearRun - 1 move less than a block's
+            // 8 units across, sums' rounding and all, so they stay within
+            // the blocks around this one: while above all of those, they
+            // meet nothing but the air, and their cells need no reading.
+            constexpr int32_t kNearRun = 4;
+            const float near = a.nearClear[block];
+            if (pz > near) {
+                const int32_t last = std::min(n + kNearRun, end);
+                do {
+                    if (!throughAir())
+                        return n;
+                    advance();
+                    ++n;
+                } while (n < last && pz > near);
+                continue;
+            }
+        }
+        if (pz > a.blockClear[block]) {
             // Above all of its block: nothing but the air.
             if (!throughAir())
                 break;
@@ -352,9 +377,8 @@ template <bool kEdge, bool kHaze>
                 v = next;
             }
         }
-        px += a.stepX;
-        py += a.stepY;
-        pz += a.stepZ;
+        advance();
+        ++n;
     }
     return n;
 }
@@ -720,7 +744,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
         nearEdge = !(xLow - drift > -2.0 && yLow - drift > -2.0 && xHigh + drift < 2.0 * fine_.SizeX() &&
                      yHigh + drift < 2.0 * fine_.SizeY());
     }
-    OpenSteps open{clearHeights.Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
+    OpenSteps open{clearHeights.Data(), fine_.NearClearHeights(fineHeights_).Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
                    fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor,
                    stopEarly ? 0.3f : std::numeric_limits<float>::denorm_min()};
     const bool haze = stepFactor != 1.0f;

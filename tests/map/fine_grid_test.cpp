@@ -230,6 +230,56 @@ TEST(FineGrid, RegionRunsGiveTheHighestOfTheirRegions)
     }
 }
 
+// Each block's near clear height, the highest of its own and its
+// neighbours' clear heights, against the blocks themselves: on a grid whose
+// sides are no whole number of blocks, as cells rise and fall under it (a
+// building, never clear, put up and taken down again).
+TEST(FineGrid, NearClearHeightsFollowTheBlocksAroundThem)
+{
+    SetRandomSeed(11);
+    float heights[1024];
+    for (int32_t k = 0; k < 1024; ++k)
+        heights[k] = 0.5f * static_cast<float>(k % 100);
+    FineTerrainGrid grid;
+    grid.Allocate(61, 34);  // 16 x 9 blocks, the last ones partly
+    for (int32_t i = 0; i < grid.SizeX(); ++i)
+        for (int32_t j = 0; j < grid.SizeY(); ++j)
+            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
+    auto check = [&] {
+        const MapGrid<float>& near = grid.NearClearHeights(heights);
+        const MapGrid<float>& blocks = grid.ClearHeights(heights);
+        ASSERT_EQ(near.SizeX(), 16);
+        ASSERT_EQ(near.SizeY(), 9);
+        for (int32_t bi = 0; bi < near.SizeX(); ++bi)
+            for (int32_t bj = 0; bj < near.SizeY(); ++bj) {
+                float want = -INFINITY;
+                for (int32_t ni = bi - 1; ni <= bi + 1; ++ni)
+                    for (int32_t nj = bj - 1; nj <= bj + 1; ++nj)
+                        if (blocks.Contains(ni, nj))
+                            want = std::fmax(want, blocks.At(ni, nj));
+                ASSERT_EQ(near.At(bi, bj), want) << "block " << bi << ", " << bj;
+            }
+    };
+    check();
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (int32_t k = 0; k < 6; ++k) {
+            const int32_t type = RandomInt(3) == 0 ? kTerrainWoods : 0;
+            grid.Set(RandomInt(grid.SizeX()), RandomInt(grid.SizeY()), static_cast<uint16_t>(type << 10 | RandomInt(1024)));
+        }
+        check();
+    }
+    // Up on the far corner, then down again: the corner block's neighbours
+    // follow both ways.
+    const uint16_t corner = grid.At(60, 33);
+    grid.Set(60, 33, static_cast<uint16_t>(kTerrainLightBuilding << 10));
+    check();
+    EXPECT_EQ(grid.NearClearHeights(heights).At(14, 7), INFINITY);
+    grid.Set(60, 33, corner);
+    check();
+    EXPECT_LT(grid.NearClearHeights(heights).At(14, 7), INFINITY);
+}
+
 TEST(FineGrid, RasteriserPaintsPointsOnTheEdges)
 {
     FakeMapServices services;
