@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -698,15 +697,13 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
     const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
 
-    // Made only for a trace that counts blockers, the only one that asks it.
-    std::optional<BlockerSteps> blockerSteps;
+    BlockerSteps blockerSteps(x1, y1, x2, y2, stepX, stepY);
     if (countBlockers) {
-        blockerSteps.emplace(x1, y1, x2, y2, stepX, stepY);
         for (const SmokeSource* source : smoke)
-            blockerSteps->Add(source->x, source->y, source->smokeSize);
+            blockerSteps.Add(source->x, source->y, source->smokeSize);
         for (const MapCircle& vehicle : burning)
-            blockerSteps->Add(vehicle.x, vehicle.y, vehicle.radius);
-        blockerSteps->Finish();
+            blockerSteps.Add(vehicle.x, vehicle.y, vehicle.radius);
+        blockerSteps.Finish();
     }
 
     const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
@@ -722,9 +719,14 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
         ++steps;
     while (steps > 0 && !(along(steps - 1) < d))
         --steps;
-    int32_t farStep = steps - 1;
-    while (farStep >= 0 && d - along(farStep) < 8.1f)
+    // With along(steps - 1) < d <= along(steps), d - along(steps - k) lies
+    // in (2k - 2, 2k], rounded within it as its bounds are whole numbers:
+    // below 8.1 for k up to 4, 10 or more from k = 6 on. Only steps - 5 is
+    // in doubt.
+    int32_t farStep = steps - 5;
+    if (farStep >= 0 && d - along(farStep) < 8.1f)
         --farStep;
+    farStep = std::max(farStep, -1);
     constexpr int32_t kNearSteps = 4;
 
     // Runs of simple steps between two points on the map, with nothing but
@@ -755,7 +757,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     bool first = true;
     while (n < steps) {
         if (openRuns && !state.inBuilding && !state.beenInBuilding) {
-            const int32_t end = countBlockers ? blockerSteps->NextFrom(n, steps) : steps;
+            const int32_t end = countBlockers ? blockerSteps.NextFrom(n, steps) : steps;
             const int32_t taken = n;
             if (open.factors == nullptr && state.season != TraceState::kSeasonNotAsked)
                 open.factors = SeasonSightFactors(state.season);
@@ -798,7 +800,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
                 // Fire is looked up at every step, smoke and vehicles only
                 // where they may be.
                 int32_t count = 0;
-                if (blockerSteps->Contains(n))
+                if (blockerSteps.Contains(n))
                     count = CountBlockersAt(px, py, burning, smoke, firePresent);
                 else if (firePresent)
                     count = CountBlockersAt(px, py, kNoVehicles, kNoSmoke, true);
