@@ -321,15 +321,21 @@ template <bool kEdge, bool kHaze>
         py += a.stepY;
         pz += a.stepZ;
     };
+    auto cellOf = [](float p) { return static_cast<int32_t>(p * 0.5f); };
     while (n < end) {
-        const int32_t i = static_cast<int32_t>(px * 0.5f);
-        const int32_t j = static_cast<int32_t>(py * 0.5f);
+        int32_t i = 0, j = 0, block = 0;
         if constexpr (kEdge) {
+            i = cellOf(px);
+            j = cellOf(py);
             if (i < 0 || j < 0 || i >= a.fineX || j >= a.fineY)
                 break;
-        }
-        const int32_t block = (i >> kShift) * a.blockRows + (j >> kShift);
-        if constexpr (!kEdge) {
+            block = (i >> kShift) * a.blockRows + (j >> kShift);
+        } else {
+            // Away from the edges no coordinate falls to -2: an eighth of it
+            // truncated is then its cell's block, and the cell waits until
+            // it is read.
+            static_assert(kShift == 2);
+            block = static_cast<int32_t>(px * 0.125f) * a.blockRows + static_cast<int32_t>(py * 0.125f);
             // This step and the next kNearRun - 1 move less than a block's
             // 8 units across, sums' rounding and all, so they stay within
             // the blocks around this one: while above all of those, they
@@ -352,6 +358,10 @@ template <bool kEdge, bool kHaze>
             if (!throughAir())
                 break;
         } else {
+            if constexpr (!kEdge) {
+                i = cellOf(px);
+                j = cellOf(py);
+            }
             const uint16_t value = a.cells[i * a.cellRows + j];
             const int32_t type = value >> 10;
             if (type >= kTableTypes)
