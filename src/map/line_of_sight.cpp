@@ -290,7 +290,22 @@ struct OpenSteps {
     // A view below it ends the trace: 0.3 stopping early, else any view
     // above 0 (views are never negative here).
     float lowest;
+    // Away from the edges: the steps, from one on, that stay within the
+    // blocks around its own (see NearRun).
+    int32_t nearRun;
 };
+
+// How many steps from one on move less than a block's 8 units along x and
+// along y, the rounding of the sums that carry a trace from step to step
+// (a few parts in 1e7 of the farthest coordinate each) and all: they stay
+// within the blocks around the first one's. At least 4, as steps are 2
+// units long.
+int32_t NearRun(float stepX, float stepY, double farthest)
+{
+    const double across = std::fmax(std::fabs(static_cast<double>(stepX)), std::fabs(static_cast<double>(stepY)));
+    const double moves = 7.999 / (across + (farthest + 10.0) * 2.5e-7);
+    return moves < 63.0 ? 1 + static_cast<int32_t>(moves) : 64;
+}
 
 // Takes the trace's steps from step n on, before step end, as long as each
 // is a simple one: on the map, away from buildings, bridges and bocage, and
@@ -336,14 +351,12 @@ template <bool kEdge, bool kHaze>
             // it is read.
             static_assert(kShift == 2);
             block = static_cast<int32_t>(px * 0.125f) * a.blockRows + static_cast<int32_t>(py * 0.125f);
-            // This step and the next kNearRun - 1 move less than a block's
-            // 8 units across, sums' rounding and all, so they stay within
-            // the blocks around this one: while above all of those, they
-            // meet nothing but the air, and their cells need no reading.
-            constexpr int32_t kNearRun = 4;
+            // This step and those after it up to nearRun stay within the
+            // blocks around this one: while above all of those, they meet
+            // nothing but the air, and their cells need no reading.
             const float near = a.nearClear[block];
             if (pz > near) {
-                const int32_t last = std::min(n + kNearRun, end);
+                const int32_t last = std::min(n + a.nearRun, end);
                 do {
                     if (!throughAir())
                         return n;
@@ -749,16 +762,32 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     // stay within a hair of the line (see BlockerSteps), and halving and
     // truncating a coordinate above -2 gives no cell below 0.
     bool nearEdge = true;
+    int32_t nearRun = 1;
     if (openRuns) {
-        const double drift = 1.0 + (FarthestCoordinate(x1, y1, x2, y2) + 10.0) * 4e-4;
+        const float farthest = FarthestCoordinate(x1, y1, x2, y2);
+        const double drift = 1.0 + (farthest + 10.0) * 4e-4;
         const float yLow = y1 < y2 ? y1 : y2, yHigh = y1 < y2 ? y2 : y1;
         const float xLow = x1 < x2 ? x1 : x2, xHigh = x1 < x2 ? x2 : x1;
         nearEdge = !(xLow - drift > -2.0 && yLow - drift > -2.0 && xHigh + drift < 2.0 * fine_.SizeX() &&
                      yHigh + drift < 2.0 * fine_.SizeY());
+        if (!nearEdge)
+            nearRun = NearRun(stepX, stepY, farthest);
     }
-    OpenSteps open{clearHeights.Data(), fine_.NearClearHeights(fineHeights_).Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
-                   fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor,
-                   stopEarly ? 0.3f : std::numeric_limits<float>::denorm_min()};
+    OpenSteps open{clearHeights.Data(),
+                   fine_.NearClearHeights(fineHeights_).Data(),
+                   clearHeights.SizeY(),
+                   fine_.Cells().Data(),
+                   fine_.SizeY(),
+                   fine_.SizeX(),
+                   fine_.SizeY(),
+                   fineHeights_,
+                   nullptr,
+                   stepX,
+                   stepY,
+                   stepZ,
+                   stepFactor,
+                   stopEarly ? 0.3f : std::numeric_limits<float>::denorm_min(),
+                   nearRun};
     const bool haze = stepFactor != 1.0f;
 
     TraceState state;

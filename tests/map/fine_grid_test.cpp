@@ -181,6 +181,22 @@ TEST(FineGrid, TheHeightsStampMovesWithEveryChangeOfTheGround)
     EXPECT_NE(grid.Stamp(), invalidated);
 }
 
+namespace {
+
+// A grid of open ground of random heights, and the heights its cells'
+// bits decode to.
+void RandomOpenGround(FineTerrainGrid& grid, float (&heights)[1024], int32_t sizeX, int32_t sizeY)
+{
+    for (int32_t k = 0; k < 1024; ++k)
+        heights[k] = 0.25f * static_cast<float>(k % 200);
+    grid.Allocate(sizeX, sizeY);
+    for (int32_t i = 0; i < grid.SizeX(); ++i)
+        for (int32_t j = 0; j < grid.SizeY(); ++j)
+            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
+}
+
+}  // namespace
+
 // The highest clear height over a run of regions along x or y, as a trace's
 // walk asks it, against the regions one by one: on a grid whose sides are
 // no whole number of regions, before and after cells change under it.
@@ -188,19 +204,14 @@ TEST(FineGrid, RegionRunsGiveTheHighestOfTheirRegions)
 {
     SetRandomSeed(7);
     float heights[1024];
-    for (int32_t k = 0; k < 1024; ++k)
-        heights[k] = 0.25f * static_cast<float>(k % 200);
     FineTerrainGrid grid;
-    grid.Allocate(330, 175);  // 11 x 6 regions, the last ones partly
+    RandomOpenGround(grid, heights, 330, 175);  // 11 x 6 regions, the last ones partly
     auto randomCell = [] {
         // Open ground, woods, walls, now and then a building (never clear).
         const int32_t r = RandomInt(40);
         const int32_t type = r == 0 ? kTerrainLightBuilding : (r < 8 ? kTerrainWoods : (r < 10 ? kTerrainWall : 0));
         return static_cast<uint16_t>(type << 10 | RandomInt(1024));
     };
-    for (int32_t i = 0; i < grid.SizeX(); ++i)
-        for (int32_t j = 0; j < grid.SizeY(); ++j)
-            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
     for (int32_t round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         const MapGrid<float>& regions = grid.RegionClearHeights(heights);
@@ -238,13 +249,8 @@ TEST(FineGrid, NearClearHeightsFollowTheBlocksAroundThem)
 {
     SetRandomSeed(11);
     float heights[1024];
-    for (int32_t k = 0; k < 1024; ++k)
-        heights[k] = 0.5f * static_cast<float>(k % 100);
     FineTerrainGrid grid;
-    grid.Allocate(61, 34);  // 16 x 9 blocks, the last ones partly
-    for (int32_t i = 0; i < grid.SizeX(); ++i)
-        for (int32_t j = 0; j < grid.SizeY(); ++j)
-            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
+    RandomOpenGround(grid, heights, 61, 34);  // 16 x 9 blocks, the last ones partly
     auto check = [&] {
         const MapGrid<float>& near = grid.NearClearHeights(heights);
         const MapGrid<float>& blocks = grid.ClearHeights(heights);
