@@ -164,7 +164,8 @@ float FarthestCoordinate(float x1, float y1, float x2, float y2)
 class BlockerSteps {
 public:
     BlockerSteps(float x1, float y1, float x2, float y2, float stepX, float stepY)
-        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY), margin_(2.0 + (FarthestCoordinate(x1, y1, x2, y2) + 10.0) * 4e-4)
+        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY),
+          margin_(2.0 + (FarthestCoordinate(x1, y1, x2, y2) + 10.0) * 4e-4)
     {
     }
 

@@ -271,7 +271,9 @@ TEST(FineGrid, NearClearHeightsFollowTheBlocksAroundThem)
         SCOPED_TRACE(round);
         for (int32_t k = 0; k < 6; ++k) {
             const int32_t type = RandomInt(3) == 0 ? kTerrainWoods : 0;
-            grid.Set(RandomInt(grid.SizeX()), RandomInt(grid.SizeY()), static_cast<uint16_t>(type << 10 | RandomInt(1024)));
+            const int32_t i = RandomInt(grid.SizeX());
+            const int32_t j = RandomInt(grid.SizeY());
+            grid.Set(i, j, static_cast<uint16_t>(type << 10 | RandomInt(1024)));
         }
         check();
     }
