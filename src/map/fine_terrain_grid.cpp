@@ -52,6 +52,7 @@ void FineTerrainGrid::Free()
     cells_.Free();
     stamp_ = NextStamp();
     clear_.Free();
+    nearClear_.Free();
     staleFlags_.Free();
     staleBlocks_.clear();
     allStale_ = true;
@@ -107,6 +108,10 @@ void FineTerrainGrid::RefreshClearHeights(const float (&heights)[1024]) const
         for (int32_t bi = 0; bi < bx; ++bi)
             for (int32_t bj = 0; bj < by; ++bj)
                 clear_.At(bi, bj) = BlockClearHeight(bi, bj, heights);
+        nearClear_.Allocate(bx, by);
+        for (int32_t bi = 0; bi < bx; ++bi)
+            for (int32_t bj = 0; bj < by; ++bj)
+                nearClear_.At(bi, bj) = NearClearHeight(bi, bj);
         allStale_ = false;
         allRegionsStale_ = true;
     } else if (!staleBlocks_.empty()) {
@@ -124,8 +129,24 @@ void FineTerrainGrid::RefreshClearHeights(const float (&heights)[1024]) const
                 }
             }
         }
+        // Once every changed block is worked out, the blocks around them.
+        for (int32_t block : staleBlocks_) {
+            const int32_t bi = block / by, bj = block % by;
+            for (int32_t ni = std::max(bi - 1, 0); ni <= std::min(bi + 1, clear_.SizeX() - 1); ++ni)
+                for (int32_t nj = std::max(bj - 1, 0); nj <= std::min(bj + 1, by - 1); ++nj)
+                    nearClear_.At(ni, nj) = NearClearHeight(ni, nj);
+        }
         staleBlocks_.clear();
     }
+}
+
+float FineTerrainGrid::NearClearHeight(int32_t bi, int32_t bj) const
+{
+    float top = -kNeverClear;
+    for (int32_t ni = std::max(bi - 1, 0); ni <= std::min(bi + 1, clear_.SizeX() - 1); ++ni)
+        for (int32_t nj = std::max(bj - 1, 0); nj <= std::min(bj + 1, clear_.SizeY() - 1); ++nj)
+            top = std::max(top, clear_.At(ni, nj));
+    return top;
 }
 
 void FineTerrainGrid::RefreshRegionClearHeights() const

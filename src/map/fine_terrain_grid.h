@@ -52,6 +52,13 @@ public:
             RefreshClearHeights(heights);
         return clear_;
     }
+    // Per block, the highest clear height of it and of the blocks around
+    // it: steps that stay within a block of one above it meet no terrain.
+    const MapGrid<float>& NearClearHeights(const float (&heights)[1024]) const
+    {
+        ClearHeights(heights);
+        return nearClear_;
+    }
     // Per region of 8 x 8 blocks, the highest clear height of its blocks:
     // a trace that stays above it over every region it passes meets nothing.
     static constexpr int32_t kRegionShift = 3;
@@ -95,10 +102,12 @@ private:
     }
     void MarkStale(int32_t bi, int32_t bj);
     float BlockClearHeight(int32_t bi, int32_t bj, const float (&heights)[1024]) const;
+    float NearClearHeight(int32_t bi, int32_t bj) const;
 
     MapGrid<uint16_t> cells_;
     // A cache: traces are const.
     mutable MapGrid<float> clear_;
+    mutable MapGrid<float> nearClear_;  // worked out with clear_
     mutable MapGrid<uint8_t> staleFlags_;
     mutable std::vector<int32_t> staleBlocks_;  // bi * blocks in y + bj
     mutable bool allStale_ = true;

@@ -148,6 +148,15 @@ float SeasonalSightFactor(int32_t type, int32_t season, float factor)
 const std::vector<MapCircle> kNoVehicles;
 const std::vector<const SmokeSource*> kNoSmoke;
 
+// The largest magnitude of the coordinates of two finite points. Plain
+// comparisons: the library's fmax is a call, and no NaN comes here.
+float FarthestCoordinate(float x1, float y1, float x2, float y2)
+{
+    const float ax1 = std::fabs(x1), ax2 = std::fabs(x2), ay1 = std::fabs(y1), ay2 = std::fabs(y2);
+    const float x = ax1 > ax2 ? ax1 : ax2, y = ay1 > ay2 ? ay1 : ay2;
+    return x > y ? x : y;
+}
+
 // The runs of a trace's steps that may pass through smoke or a burning
 // vehicle: elsewhere CountBlockersAt finds nothing and is not asked. Step n
 // lies near (x1, y1) + n (stepX, stepY); the margin covers the rounding of
@@ -155,11 +164,9 @@ const std::vector<const SmokeSource*> kNoSmoke;
 class BlockerSteps {
 public:
     BlockerSteps(float x1, float y1, float x2, float y2, float stepX, float stepY)
-        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY)
+        : x1_(x1), y1_(y1), stepX_(stepX), stepY_(stepY),
+          margin_(2.0 + (FarthestCoordinate(x1, y1, x2, y2) + 10.0) * 4e-4)
     {
-        const double reach =
-            std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
-        margin_ = 2.0 + (reach + 10.0) * 4e-4;
     }
 
     // A square of half size half around (x, y).
@@ -238,7 +245,7 @@ private:
     static constexpr double kMaxSteps = 2600.0;  // past the longest trace
 
     double x1_, y1_, stepX_, stepY_;
-    double margin_ = 0.0;
+    double margin_;
     bool all_ = false;
     int count_ = 0, next_ = 0;
     // Only the first count_ are ever read: left unset, so a trace need not
@@ -272,6 +279,7 @@ const float* SeasonSightFactors(int32_t season)
 // What a run of simple sight steps reads.
 struct OpenSteps {
     const float* blockClear;  // the blocks' clear heights, rows along x
+    const float* nearClear;  // the same, each the highest of its block and those around it
     int32_t blockRows;
     const uint16_t* cells;  // the fine grid, rows along x
     int32_t cellRows;
@@ -283,7 +291,22 @@ struct OpenSteps {
     // A view below it ends the trace: 0.3 stopping early, else any view
     // above 0 (views are never negative here).
     float lowest;
+    // Away from the edges: the steps, from one on, that stay within the
+    // blocks around its own (see NearRun).
+    int32_t nearRun;
 };
+
+// How many steps from one on move less than a block's 8 units along x and
+// along y, the rounding of the sums that carry a trace from step to step
+// (a few parts in 1e7 of the farthest coordinate each) and all: they stay
+// within the blocks around the first one's. At least 4, as steps are 2
+// units long.
+int32_t NearRun(float stepX, float stepY, double farthest)
+{
+    const double across = std::fmax(std::fabs(static_cast<double>(stepX)), std::fabs(static_cast<double>(stepY)));
+    const double moves = 7.999 / (across + (farthest + 10.0) * 2.5e-7);
+    return moves < 63.0 ? 1 + static_cast<int32_t>(moves) : 64;
+}
 
 // Takes the trace's steps from step n on, before step end, as long as each
 // is a simple one: on the map, away from buildings, bridges and bocage, and
@@ -309,18 +332,50 @@ template <bool kEdge, bool kHaze>
         }
         return true;
     };
-    for (; n < end; ++n) {
-        const int32_t i = static_cast<int32_t>(px * 0.5f);
-        const int32_t j = static_cast<int32_t>(py * 0.5f);
+    const auto advance = [&] {
+        px += a.stepX;
+        py += a.stepY;
+        pz += a.stepZ;
+    };
+    auto cellOf = [](float p) { return static_cast<int32_t>(p * 0.5f); };
+    while (n < end) {
+        int32_t i = 0, j = 0, block = 0;
         if constexpr (kEdge) {
+            i = cellOf(px);
+            j = cellOf(py);
             if (i < 0 || j < 0 || i >= a.fineX || j >= a.fineY)
                 break;
+            block = (i >> kShift) * a.blockRows + (j >> kShift);
+        } else {
+            // Away from the edges no coordinate falls to -2: an eighth of it
+            // truncated is then its cell's block, and the cell waits until
+            // it is read.
+            static_assert(kShift == 2);
+            block = static_cast<int32_t>(px * 0.125f) * a.blockRows + static_cast<int32_t>(py * 0.125f);
+            // This step and those after it up to nearRun stay within the
+            // blocks around this one: while above all of those, they meet
+            // nothing but the air, and their cells need no reading.
+            const float near = a.nearClear[block];
+            if (pz > near) {
+                const int32_t last = std::min(n + a.nearRun, end);
+                do {
+                    if (!throughAir())
+                        return n;
+                    advance();
+                    ++n;
+                } while (n < last && pz > near);
+                continue;
+            }
         }
-        if (pz > a.blockClear[(i >> kShift) * a.blockRows + (j >> kShift)]) {
+        if (pz > a.blockClear[block]) {
             // Above all of its block: nothing but the air.
             if (!throughAir())
                 break;
         } else {
+            if constexpr (!kEdge) {
+                i = cellOf(px);
+                j = cellOf(py);
+            }
             const uint16_t value = a.cells[i * a.cellRows + j];
             const int32_t type = value >> 10;
             if (type >= kTableTypes)
@@ -345,9 +400,8 @@ template <bool kEdge, bool kHaze>
                 v = next;
             }
         }
-        px += a.stepX;
-        py += a.stepY;
-        pz += a.stepZ;
+        advance();
+        ++n;
     }
     return n;
 }
@@ -689,9 +743,14 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
         ++steps;
     while (steps > 0 && !(along(steps - 1) < d))
         --steps;
-    int32_t farStep = steps - 1;
-    while (farStep >= 0 && d - along(farStep) < 8.1f)
+    // With along(steps - 1) < d <= along(steps), d - along(steps - k) lies
+    // in (2k - 2, 2k], rounded within it as its bounds are whole numbers:
+    // below 8.1 for k up to 4, 10 or more from k = 6 on. Only steps - 5 is
+    // in doubt.
+    int32_t farStep = steps - 5;
+    if (farStep >= 0 && d - along(farStep) < 8.1f)
         --farStep;
+    farStep = std::max(farStep, -1);
     constexpr int32_t kNearSteps = 4;
 
     // Runs of simple steps between two points on the map, with nothing but
@@ -704,16 +763,32 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     // stay within a hair of the line (see BlockerSteps), and halving and
     // truncating a coordinate above -2 gives no cell below 0.
     bool nearEdge = true;
+    int32_t nearRun = 1;
     if (openRuns) {
-        const double reach =
-            std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
-        const double drift = 1.0 + (reach + 10.0) * 4e-4;
-        nearEdge = !(std::fmin(x1, x2) - drift > -2.0 && std::fmin(y1, y2) - drift > -2.0 &&
-                     std::fmax(x1, x2) + drift < 2.0 * fine_.SizeX() && std::fmax(y1, y2) + drift < 2.0 * fine_.SizeY());
+        const float farthest = FarthestCoordinate(x1, y1, x2, y2);
+        const double drift = 1.0 + (farthest + 10.0) * 4e-4;
+        const float yLow = y1 < y2 ? y1 : y2, yHigh = y1 < y2 ? y2 : y1;
+        const float xLow = x1 < x2 ? x1 : x2, xHigh = x1 < x2 ? x2 : x1;
+        nearEdge = !(xLow - drift > -2.0 && yLow - drift > -2.0 && xHigh + drift < 2.0 * fine_.SizeX() &&
+                     yHigh + drift < 2.0 * fine_.SizeY());
+        if (!nearEdge)
+            nearRun = NearRun(stepX, stepY, farthest);
     }
-    OpenSteps open{clearHeights.Data(), clearHeights.SizeY(), fine_.Cells().Data(), fine_.SizeY(), fine_.SizeX(),
-                   fine_.SizeY(), fineHeights_, nullptr, stepX, stepY, stepZ, stepFactor,
-                   stopEarly ? 0.3f : std::numeric_limits<float>::denorm_min()};
+    OpenSteps open{clearHeights.Data(),
+                   fine_.NearClearHeights(fineHeights_).Data(),
+                   clearHeights.SizeY(),
+                   fine_.Cells().Data(),
+                   fine_.SizeY(),
+                   fine_.SizeX(),
+                   fine_.SizeY(),
+                   fineHeights_,
+                   nullptr,
+                   stepX,
+                   stepY,
+                   stepZ,
+                   stepFactor,
+                   stopEarly ? 0.3f : std::numeric_limits<float>::denorm_min(),
+                   nearRun};
     const bool haze = stepFactor != 1.0f;
 
     TraceState state;

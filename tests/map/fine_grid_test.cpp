@@ -181,6 +181,22 @@ TEST(FineGrid, TheHeightsStampMovesWithEveryChangeOfTheGround)
     EXPECT_NE(grid.Stamp(), invalidated);
 }
 
+namespace {
+
+// A grid of open ground of random heights, and the heights its cells'
+// bits decode to.
+void RandomOpenGround(FineTerrainGrid& grid, float (&heights)[1024], int32_t sizeX, int32_t sizeY)
+{
+    for (int32_t k = 0; k < 1024; ++k)
+        heights[k] = 0.25f * static_cast<float>(k % 200);
+    grid.Allocate(sizeX, sizeY);
+    for (int32_t i = 0; i < grid.SizeX(); ++i)
+        for (int32_t j = 0; j < grid.SizeY(); ++j)
+            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
+}
+
+}  // namespace
+
 // The highest clear height over a run of regions along x or y, as a trace's
 // walk asks it, against the regions one by one: on a grid whose sides are
 // no whole number of regions, before and after cells change under it.
@@ -188,19 +204,14 @@ TEST(FineGrid, RegionRunsGiveTheHighestOfTheirRegions)
 {
     SetRandomSeed(7);
     float heights[1024];
-    for (int32_t k = 0; k < 1024; ++k)
-        heights[k] = 0.25f * static_cast<float>(k % 200);
     FineTerrainGrid grid;
-    grid.Allocate(330, 175);  // 11 x 6 regions, the last ones partly
+    RandomOpenGround(grid, heights, 330, 175);  // 11 x 6 regions, the last ones partly
     auto randomCell = [] {
         // Open ground, woods, walls, now and then a building (never clear).
         const int32_t r = RandomInt(40);
         const int32_t type = r == 0 ? kTerrainLightBuilding : (r < 8 ? kTerrainWoods : (r < 10 ? kTerrainWall : 0));
         return static_cast<uint16_t>(type << 10 | RandomInt(1024));
     };
-    for (int32_t i = 0; i < grid.SizeX(); ++i)
-        for (int32_t j = 0; j < grid.SizeY(); ++j)
-            grid.Set(i, j, static_cast<uint16_t>(RandomInt(1024)));
     for (int32_t round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         const MapGrid<float>& regions = grid.RegionClearHeights(heights);
@@ -228,6 +239,53 @@ TEST(FineGrid, RegionRunsGiveTheHighestOfTheirRegions)
         for (int32_t k = 0; k < 40 * (round + 1); ++k)
             grid.Set(RandomInt(grid.SizeX()), RandomInt(grid.SizeY()), randomCell());
     }
+}
+
+// Each block's near clear height, the highest of its own and its
+// neighbours' clear heights, against the blocks themselves: on a grid whose
+// sides are no whole number of blocks, as cells rise and fall under it (a
+// building, never clear, put up and taken down again).
+TEST(FineGrid, NearClearHeightsFollowTheBlocksAroundThem)
+{
+    SetRandomSeed(11);
+    float heights[1024];
+    FineTerrainGrid grid;
+    RandomOpenGround(grid, heights, 61, 34);  // 16 x 9 blocks, the last ones partly
+    auto check = [&] {
+        const MapGrid<float>& near = grid.NearClearHeights(heights);
+        const MapGrid<float>& blocks = grid.ClearHeights(heights);
+        ASSERT_EQ(near.SizeX(), 16);
+        ASSERT_EQ(near.SizeY(), 9);
+        for (int32_t bi = 0; bi < near.SizeX(); ++bi)
+            for (int32_t bj = 0; bj < near.SizeY(); ++bj) {
+                float want = -INFINITY;
+                for (int32_t ni = bi - 1; ni <= bi + 1; ++ni)
+                    for (int32_t nj = bj - 1; nj <= bj + 1; ++nj)
+                        if (blocks.Contains(ni, nj))
+                            want = std::fmax(want, blocks.At(ni, nj));
+                ASSERT_EQ(near.At(bi, bj), want) << "block " << bi << ", " << bj;
+            }
+    };
+    check();
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (int32_t k = 0; k < 6; ++k) {
+            const int32_t type = RandomInt(3) == 0 ? kTerrainWoods : 0;
+            const int32_t i = RandomInt(grid.SizeX());
+            const int32_t j = RandomInt(grid.SizeY());
+            grid.Set(i, j, static_cast<uint16_t>(type << 10 | RandomInt(1024)));
+        }
+        check();
+    }
+    // Up on the far corner, then down again: the corner block's neighbours
+    // follow both ways.
+    const uint16_t corner = grid.At(60, 33);
+    grid.Set(60, 33, static_cast<uint16_t>(kTerrainLightBuilding << 10));
+    check();
+    EXPECT_EQ(grid.NearClearHeights(heights).At(14, 7), INFINITY);
+    grid.Set(60, 33, corner);
+    check();
+    EXPECT_LT(grid.NearClearHeights(heights).At(14, 7), INFINITY);
 }
 
 TEST(FineGrid, RasteriserPaintsPointsOnTheEdges)
