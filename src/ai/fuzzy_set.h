@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "foundation/base_object.h"
+#include "foundation/float_bits.h"
 
 inline constexpr int32_t kFuzzyCapacity = 11;
 
@@ -55,3 +56,14 @@ private:
     int8_t memberIds_[kFuzzyCapacity] = {};
     float memberships_[kFuzzyCapacity] = {};
 };
+
+// The same members with the same degrees, to the bit.
+inline bool SameSet(const FuzzySet& a, const FuzzySet& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int32_t i = 0; i < a.Count(); ++i)
+        if (a.MemberAt(i) != b.MemberAt(i) || !SameBits(a.MembershipAt(i), b.MembershipAt(i)))
+            return false;
+    return true;
+}

@@ -187,16 +187,6 @@ struct SharedRatings {
 };
 SharedRatings gSharedRatings;
 
-bool SameSet(const FuzzySet& a, const FuzzySet& b)
-{
-    if (a.Count() != b.Count())
-        return false;
-    for (int32_t i = 0; i < a.Count(); ++i)
-        if (a.MemberAt(i) != b.MemberAt(i) || !SameBits(a.MembershipAt(i), b.MembershipAt(i)))
-            return false;
-    return true;
-}
-
 // The kept answer for the key, else the work's, kept when it drew nothing.
 template <typename Value, typename Work, typename Same>
 Value SharedAnswerOf(SharedAnswer<Value>& slot, const SharedRatingKey& key, Work&& work, Same&& same)

@@ -234,7 +234,7 @@ void SetUnitViewHooks(UnitViewHooks* hooks)
 bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank)
 {
     // Only the fortifications are looked at; the questions change nothing.
-    for (Unit* unit : gCurrentUnitsIndex->Fortifications(units)) {
+    for (Unit* unit : GetUnitServices().UnitsIndex().Fortifications(units)) {
         if (!unit->MinesWentOff())
             continue;
         const int32_t subtype = unit->typeIndex;

@@ -128,35 +128,27 @@ TEST_F(TargetRatingTest, FireDrawnWithinAScanFollowsWhoAimsAtTheCandidate)
         gFireScan.depth -= inScan ? 1 : 0;
         return out;
     };
-    const auto same = [](const FuzzySet& a, const FuzzySet& b) {
-        if (a.Count() != b.Count())
-            return false;
-        for (int32_t i = 0; i < a.Count(); ++i)
-            if (a.MemberAt(i) != b.MemberAt(i) || a.MembershipAt(i) != b.MembershipAt(i))
-                return false;
-        return true;
-    };
     const SharedRatingCheck saved = gSharedRatingCheck;
     gSharedRatingCheck = SharedRatingCheck{true, 0, 0};
 
     ++gFireScan.serial;
     const FuzzySet one = saturation(true);
-    EXPECT_TRUE(same(one, saturation(false)));
-    EXPECT_TRUE(same(saturation(true), one));
+    EXPECT_TRUE(SameSet(one, saturation(false)));
+    EXPECT_TRUE(SameSet(saturation(true), one));
 
     // A new scan: the idle unit has turned to the candidate.
     idle->target = squad;
     ++gFireScan.serial;
     const FuzzySet two = saturation(true);
-    EXPECT_TRUE(same(two, saturation(false)));
-    EXPECT_FALSE(same(two, one));
+    EXPECT_TRUE(SameSet(two, saturation(false)));
+    EXPECT_FALSE(SameSet(two, one));
 
     // Within the same scan, a unit joins the list aiming at the candidate.
     Infantry* late = Team(kUsRifleSquad, kForceUsArmy, 160.0f, 100.0f, 0.0f);
     late->target = squad;
     const FuzzySet three = saturation(true);
-    EXPECT_TRUE(same(three, saturation(false)));
-    EXPECT_FALSE(same(three, two));
+    EXPECT_TRUE(SameSet(three, saturation(false)));
+    EXPECT_FALSE(SameSet(three, two));
 
     const SharedRatingCheck checked = gSharedRatingCheck;
     gSharedRatingCheck = saved;
