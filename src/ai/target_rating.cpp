@@ -230,7 +230,9 @@ EstimateOptions FireDrawnOptions()
 
 float FireOn(Unit& x, Unit& target)
 {
-    return FireEffectEstimate(x, target, x.ChooseAmmunition(&target, false), FireDrawnOptions());
+    // The choice may draw: it is made before the estimate, on its own.
+    const int32_t ammunition = x.ChooseAmmunition(&target, false);
+    return FireEffectEstimate(x, target, ammunition, FireDrawnOptions());
 }
 
 // The units of the list that aim at something, as a scan first asks: the
