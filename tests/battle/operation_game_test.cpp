@@ -90,7 +90,9 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
             ASSERT_EQ(gOperation, &operation);
             Battle* next = Battle::Current();
             ASSERT_NE(next, nullptr);
-            EXPECT_NE(next, battle);
+            // A fresh battle, not the one just fought (its address may be reused).
+            EXPECT_FALSE(next->IsOver()) << number;
+            EXPECT_TRUE(next->setupPhase) << number;
             EXPECT_TRUE(Logged("password panel")) << number;
             // Nobody moved: the front stayed where it was.
             EXPECT_EQ(operation.frontPosition, 40);

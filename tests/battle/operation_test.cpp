@@ -722,6 +722,30 @@ TEST_F(NextBattleTest, UnitsInsideEnterAndAnImmobileOneOutsideStays)
     EXPECT_EQ(battle.objectives.Count(), 0);
 }
 
+// Each side's own values reach the battle, never the other side's: the two
+// sides are set apart in every case.
+TEST_F(NextBattleTest, EachSideTakesItsOwnValues)
+{
+    struct Case {
+        int32_t attacker;
+        int32_t fanaticism[2];
+    };
+    for (const Case& c : {Case{0, {1, 0}}, Case{1, {0, 1}}, Case{1, {1, 0}}}) {
+        Operation& operation = FixtureOperation();
+        operation.attacker = c.attacker;
+        operation.fanaticism[0] = c.fanaticism[0];
+        operation.fanaticism[1] = c.fanaticism[1];
+        operation.entryEdge = 1;
+        Battle& battle = StartBattle(operation);
+        SCOPED_TRACE(c.attacker);
+        EXPECT_EQ(battle.attacker, c.attacker);
+        EXPECT_EQ(battle.fanaticism[0], c.fanaticism[0]);
+        EXPECT_EQ(battle.fanaticism[1], c.fanaticism[1]);
+        EXPECT_EQ(battle.edgeOwner[1], c.attacker);
+        EXPECT_EQ(battle.edgeOwner[3], 1 - c.attacker);
+    }
+}
+
 TEST_F(NextBattleTest, CamerasEdgesAndTimeOfDayByEntryEdge)
 {
     struct Case {

@@ -24,6 +24,10 @@ protected:
         popup->Init(editor->rootPane, 10, 40, count, items.data(), selected);
         return popup;
     }
+    // A squad on the map tells the battle being edited from a new one, as
+    // the player sees it: an address may be handed back to the next battle.
+    void MarkCurrentBattle() { Squad(CurrentBattle()->units, kRifleSquad, kForceUsArmy, 300.0f, 200.0f); }
+    bool IsNewBattle() { return CurrentBattle() != nullptr && CurrentBattle()->units.Count() == 0; }
 };
 
 TEST_F(EditorCommandTest, TheMainScreenShowsTheTitleTheTypeAndTenButtons)
@@ -110,34 +114,36 @@ TEST_F(EditorCommandTest, GuardedCommandsAskOnlyWhenModified)
     }
     // Without changes the action follows at once: a new battle.
     editor->modified = false;
-    Battle* before = CurrentBattle();
+    MarkCurrentBattle();
     log.clear();
     Send(99);
     EXPECT_TRUE(log.empty());
-    EXPECT_NE(CurrentBattle(), before);
+    EXPECT_TRUE(IsNewBattle());
 }
 
 TEST_F(EditorCommandTest, NonDiscardsOuiSavesAndACancelledSaveKeepsTheChanges)
 {
     Battle* before = CurrentBattle();
+    MarkCurrentBattle();
     editor->modified = true;
     // "OUI", then the save dialog cancelled: nothing goes.
     dialogs.answers = {std::nullopt};
     Send(111);
     EXPECT_EQ(CurrentBattle(), before);
+    EXPECT_FALSE(IsNewBattle());
     EXPECT_TRUE(editor->modified);
     // "OUI" with a name: saved, then the new battle.
     dialogs.answers = {std::string("Garde")};
     Send(111);
     EXPECT_TRUE(std::filesystem::exists(SavedGame("Garde.vhx")));
     EXPECT_FALSE(editor->modified);
-    EXPECT_NE(CurrentBattle(), before);
+    EXPECT_TRUE(IsNewBattle());
     EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Sans titre");
     // "NON" discards.
-    before = CurrentBattle();
+    MarkCurrentBattle();
     editor->modified = true;
     Send(112);
-    EXPECT_NE(CurrentBattle(), before);
+    EXPECT_TRUE(IsNewBattle());
     EXPECT_FALSE(editor->modified);
     // Box 20: a cancelled save keeps the editor; "NON" closes it.
     editor->modified = true;

@@ -92,6 +92,25 @@ TEST_F(EditorFileTest, ATournamentFileIsRefusedWithABeep)
     EXPECT_TRUE(CurrentBattle()->editable);
 }
 
+// A game past its deployment is a game being played, not a scenario: the
+// editor refuses it as it refuses a tournament file.
+TEST_F(EditorFileTest, AGameSavedAfterItsDeploymentIsRefusedWithABeep)
+{
+    Squad(CurrentBattle()->units, kRifleSquad, kForceUsArmy, 300.0f, 200.0f);
+    CurrentBattle()->setupPhase = false;
+    dialogs.answers = {std::string("En cours")};
+    Send(102);
+    ASSERT_TRUE(std::filesystem::exists(SavedGame("En cours.vhx")));
+    Send(112);
+
+    dialogs.answers = {std::string("En cours.vhx")};
+    Send(116);
+    EXPECT_EQ(Beeps(), 1);
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentBattle()->units.Count(), 0);
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Sans titre");
+}
+
 TEST_F(EditorFileTest, ACancelledTournamentSaveWritesNothing)
 {
     Send(103);

@@ -444,6 +444,53 @@ TEST_F(PurchaseTest, ThePurchaseIsRefusedWhenEmptyOrOverspent)
     EXPECT_EQ(log, (Log{"message box 12"}));
 }
 
+// Each category has its own limit: a purchase within the total but over one
+// category's share is refused, whichever category it is.
+TEST_F(PurchaseTest, EachCategoryIsHeldToItsOwnLimit)
+{
+    struct Case {
+        int32_t category;
+        int32_t kind;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {kPurchaseInfantry, kUnitKindInfantry, kRifleSquad},
+        {kPurchaseSupport, kUnitKindInfantry, kRifleTeamMg},
+        {kPurchaseVehicles, kUnitKindVehicle, kHalfTrack},
+        {kPurchaseArmour, kUnitKindVehicle, kShermanM4},
+        {kPurchaseArtillery, kUnitKindInfantry, kObserver105},
+        {kPurchaseFortifications, kUnitKindVehicle, kCasemate},
+    };
+    Battle* battle = CurrentBattle();
+    battle->attacker = 0;  // the Allies defend: fortifications are allowed
+    Choose(1, 0, 2, 0);
+    editor->purchaseOnly = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        for (OrderedHandleList& list : editor->purchases[1])
+            list.Clear(true);
+        battle->forceType[1] = 0;  // combined arms: no category may take the whole
+        editor->BuyEntry(Entry(c.kind, c.type, false), 0, false);
+        int32_t spent[kPurchaseCategories + 1];
+        int32_t allowed[kPurchaseCategories + 1];
+        editor->PurchaseTotals(1, spent, allowed);
+        ASSERT_GT(spent[c.category], 0);
+        ASSERT_EQ(spent[kPurchaseCategories], spent[c.category]) << "one category only";
+
+        // The total is just enough; the category's share is not.
+        battle->purchasePoints[1] = spent[kPurchaseCategories];
+        editor->PurchaseTotals(1, spent, allowed);
+        ASSERT_LT(allowed[c.category], spent[c.category]);
+        log.clear();
+        EXPECT_FALSE(editor->CheckPurchasePoints());
+        EXPECT_EQ(log, (Log{"message box 12"}));
+        screens->CloseMessageBox();
+
+        battle->purchasePoints[1] = 20 * spent[kPurchaseCategories];
+        EXPECT_TRUE(editor->CheckPurchasePoints());
+    }
+}
+
 // --- Flags
 
 class FlagTest : public EditorTest {

@@ -568,6 +568,28 @@ TEST_F(NetSessionTest, APeerLateWithTheHandshakeIsDroppedAndTheNextTaken)
     EXPECT_EQ(events, std::vector<std::string>{"message 3"});
 }
 
+// The handshake's time counts from the accept, not from the last byte: a
+// peer that keeps the link busy but never answers the version still loses
+// the listening slot.
+TEST_F(NetSessionTest, APeerThatTalksButNeverAnswersTheHandshakeIsDropped)
+{
+    ASSERT_TRUE(session.Open(true, 0, kNetGamePort, OnMessage(), OnDisconnect()));
+    RawPeer chatty;
+    chatty.socket = memory.Connect(0, kNetGamePort, 0);
+    session.Poll();
+    ASSERT_TRUE(session.IsConnected());
+    const uint32_t step = kNetHandshakeMs / 4;
+    for (uint32_t waited = 0; waited <= kNetHandshakeMs; waited += step) {
+        Advance(step);
+        chatty.Write(Frame(kFrameKeepAlive, 0));
+        session.Poll();
+    }
+    EXPECT_TRUE(session.IsListening());
+    chatty.Frames();
+    EXPECT_TRUE(chatty.closed);
+    EXPECT_TRUE(events.empty()) << "a stranger's loss is not reported";
+}
+
 // A frame must arrive whole within its deadline: a peer that sends one
 // byte a second of the largest frame keeps the link busy but never idle.
 TEST_F(NetSessionTest, AFrameTrickledInIsDroppedAtItsDeadline)

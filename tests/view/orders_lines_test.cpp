@@ -98,6 +98,9 @@ TEST_F(OrdersLinesTest, AimingOverOpenGroundReadsTheDistanceTheGroundAndTheFire)
         {kOrderTarget, 250.0f, {"150m", "", "Tir de zone"}, 220, 255, 255},
         {kOrderSmoke, 250.0f, {"150m", "", StringOf(9505)}, 220, 255, 255},
         {kOrderLineOfSight, 250.0f, {"150m", ""}, 220, 255, 220},
+        // The distance is rounded to the nearest metre, not cut.
+        {kOrderLineOfSight, 249.7f, {"150m", ""}, 220, 255, 220},
+        {kOrderLineOfSight, 249.4f, {"149m", ""}, 220, 255, 220},
         // Into the woods: the line ends at their edge.
         {kOrderLineOfSight, 450.0f, {"350m", "", StringOf(9504)}, 220, 255, 220},
     };
