@@ -1,6 +1,6 @@
-// The computer opponent's turn on its benchmark battles: 20, 60 and 150
-// units a side (opponent_20, opponent_60, opponent_150) on one generated
-// 150 x 150-cell map of woods, fields, hedges, a village and roads, three
+// The computer opponent's turn on its benchmark battles: 20, 60, 150 and
+// 300 units a side (opponent_20, opponent_60, opponent_150, opponent_300) on
+// one generated 150 x 150-cell map of woods, fields, hedges, a village and roads, three
 // flags, the Germans (side 0) defending and the Americans (side 1)
 // attacking. Reported: the deployment plan of each side, and the orders plan
 // of each side in turn 1 with every enemy unit spotted. Loading, the
@@ -96,7 +96,7 @@ std::vector<int64_t> Sizes()
 {
     if (BenchOnce())
         return {20};
-    return {20, 60, 150};
+    return {20, 60, 150, 300};
 }
 
 std::string FixturePath(int64_t units)

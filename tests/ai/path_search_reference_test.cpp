@@ -3,7 +3,8 @@
 // ordered containers and nothing cached. Small random maps full of ties,
 // collapsed blocks, avoided and impassable cells, and pools that run out;
 // every expanded cell, the result, the points, the cost and the nodes used
-// must agree.
+// must agree. Without the estimate the reference is Dijkstra's search, whose
+// costs the searcher's routes must match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,7 +119,11 @@ void OpenBlockAround(MapGrid<uint8_t>& map, int32_t x, int32_t y)
             map.At(bx + i, by + j) = v;
 }
 
-RefOutcome ReferenceSearch(MapGrid<uint8_t> map, const PathRequest& r, int32_t capacity, PathPoints points)
+// Dijkstra's search: no estimate.
+enum class RefEstimate { kSearchers, kNone };
+
+RefOutcome ReferenceSearch(MapGrid<uint8_t> map, const PathRequest& r, int32_t capacity, PathPoints points,
+                           RefEstimate estimated = RefEstimate::kSearchers)
 {
     RefOutcome out;
     out.points = points;
@@ -153,6 +158,8 @@ RefOutcome ReferenceSearch(MapGrid<uint8_t> map, const PathRequest& r, int32_t c
         return true;
     };
     auto estimate = [&](PathCell c) {
+        if (estimated == RefEstimate::kNone)
+            return int64_t{0};
         const int64_t dx = std::abs(goal.x - c.x);
         const int64_t dy = std::abs(goal.y - c.y);
         return 10 * (20 * std::max(dx, dy) + 8 * std::min(dx, dy));
@@ -489,4 +496,118 @@ TEST(PathSearchReference, WalledOffGoalsAreNeverReached)
     }
     EXPECT_GT(walledOff, 100);
     EXPECT_GT(found, 100);
+}
+
+namespace {
+
+// Country of 12 x 9 blocks and more: woods, fields and open ground in
+// patches of uniform blocks that collapse, crossed by a river with a ford
+// and a bridge, a wall of impassable blocks, a hedge line with a one-cell
+// gap and a diagonal one, and avoided cells.
+MapGrid<uint8_t> AwkwardCountry(int32_t variant)
+{
+    MapGrid<uint8_t> map;
+    const int32_t w = 120 + 10 * variant;
+    const int32_t h = 90 + 7 * variant;
+    map.Allocate(w, h);
+    static const uint8_t kGround[] = {80, 80, 10, 28, 18, 80, 12};
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y)
+            map.At(x, y) = kGround[(x / 30 * 3 + y / 20 * 5 + variant) % 7];
+    // A river across the map, three cells wide, with a ford and a bridge.
+    const int32_t river = 40 + 7 * variant;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = river; x < river + 3; ++x)
+            map.At(x, y) = y >= 20 && y < 22 ? uint8_t{220} : y == h - 15 ? uint8_t{10} : kCostImpassable;
+    // Impassable blocks, a wall of them.
+    for (int32_t x = 70; x < 80; ++x)
+        for (int32_t y = 10; y < std::min(h, 70); ++y)
+            map.At(x, y) = kCostImpassable;
+    // A hedge line with a one-cell gap; where it steps aside, two of its
+    // cells touch only at a corner, a diagonal gap.
+    for (int32_t y = 0; y < h; ++y)
+        map.At(y <= 60 ? 100 : 101, y) = y == 33 ? uint8_t{28} : kCostImpassable;
+    // A minefield's avoided square.
+    for (int32_t x = 15; x < 26; ++x)
+        for (int32_t y = 50; y < 61; ++y)
+            map.At(x, y) = kCostAvoid;
+    CollapseUniformBlocks(map);
+    return map;
+}
+
+PathRequest CellRequest(const MapGrid<uint8_t>& map, PathCell from, PathCell to)
+{
+    PathRequest r;
+    r.sizeX = 2.0f * static_cast<float>(map.SizeX());
+    r.sizeY = 2.0f * static_cast<float>(map.SizeY());
+    r.startX = 2.0f * static_cast<float>(from.x);
+    r.startY = 2.0f * static_cast<float>(from.y);
+    r.goalX = 2.0f * static_cast<float>(to.x);
+    r.goalY = 2.0f * static_cast<float>(to.y);
+    return r;
+}
+
+PathCell RandomCell(const MapGrid<uint8_t>& map)
+{
+    const int32_t x = 1 + RandomInt(map.SizeX() - 2);
+    const int32_t y = 1 + RandomInt(map.SizeY() - 2);
+    return {x, y};
+}
+
+}  // namespace
+
+// Rivers, walls, gaps and collapsed country: every route the searcher finds
+// costs what Dijkstra's search finds, and it finds one exactly when
+// Dijkstra's does.
+TEST(PathSearchReference, RoutesCostWhatDijkstraFinds)
+{
+    PathSearcher searcher;
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        MapGrid<uint8_t> map = AwkwardCountry(variant);
+        SetRandomSeed(static_cast<uint32_t>(variant) + 1);
+        for (int32_t n = 0; n < 12; ++n) {
+            const PathRequest r = CellRequest(map, RandomCell(map), RandomCell(map));
+            const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+            PathPoints out;
+            const PathSearchResult result = searcher.Search(map, r, out);
+            ASSERT_EQ(result, plain.result) << "variant " << variant << " request " << n;
+            ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "variant " << variant << " request " << n;
+        }
+    }
+}
+
+// The same request gives the same cells and points from a fresh searcher
+// and from one that has searched other maps since.
+TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
+{
+    const MapGrid<uint8_t> first = AwkwardCountry(1);
+    SetRandomSeed(5);
+    const PathRequest r = CellRequest(first, {5, 80}, {115, 8});
+    auto run = [&](PathSearcher& searcher, std::vector<PathCell>& trace, PathPoints& out) {
+        MapGrid<uint8_t> map = first;
+        searcher.SetExpansionTrace(&trace);
+        EXPECT_EQ(searcher.Search(map, r, out), kPathFound);
+        searcher.SetExpansionTrace(nullptr);
+    };
+    PathSearcher fresh;
+    std::vector<PathCell> expected;
+    PathPoints expectedPoints;
+    run(fresh, expected, expectedPoints);
+    PathSearcher reused;
+    for (int32_t others : {0, 3, 10}) {
+        for (int32_t k = 0; k < others; ++k) {
+            MapGrid<uint8_t> other = RandomCostMap(30 + k, 40);
+            PathPoints ignored;
+            reused.Search(other, RandomRequest(other), ignored);
+        }
+        std::vector<PathCell> trace;
+        PathPoints out;
+        run(reused, trace, out);
+        ASSERT_EQ(trace, expected) << others;
+        ASSERT_EQ(out.count, expectedPoints.count) << others;
+        for (int32_t i = 0; i < out.count; ++i) {
+            EXPECT_EQ(out.x[i], expectedPoints.x[i]) << others;
+            EXPECT_EQ(out.y[i], expectedPoints.y[i]) << others;
+        }
+    }
 }
