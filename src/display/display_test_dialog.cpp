@@ -77,7 +77,14 @@ void TestAcceptButton::Init(Pane* parent, int32_t x, int32_t y, int32_t width, i
 {
     PushButton::Init(0, parent, x, y, width, height, kNoCommand);
     threeD_ = threeD;
-    SetTimerInterval(kTimerInterval);
+    // Asked every pass until the test is on screen; see TimerTick.
+    SetTimerInterval(0);
+}
+
+void TestAcceptButton::Draw()
+{
+    PushButton::Draw();
+    drawn_ = true;
 }
 
 void TestAcceptButton::Fire()
@@ -87,6 +94,20 @@ void TestAcceptButton::Fire()
 
 void TestAcceptButton::TimerTick()
 {
+    // A click given, or a press on the button not yet let go, is the answer:
+    // the time running out meanwhile must not turn it into a skip.
+    if (gPendingDisplayChange != 0 || IsPressed())
+        return;
+    if (!onScreen_) {
+        // Timers run before a pass draws, so a test drawn at all went up with
+        // an earlier pass's frame. However long that frame or the start took,
+        // the player gets the whole time from here.
+        if (!drawn_)
+            return;
+        onScreen_ = true;
+        SetTimerInterval(kTimerInterval);
+        return;
+    }
     if (++ticks_ == kTicksBeforeSkip)
         gPendingDisplayChange = threeD_ ? kDisplaySkip3D : kDisplaySkip2D;
 }

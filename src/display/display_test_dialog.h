@@ -27,19 +27,22 @@ void DisplayTestTitle(bool threeD, PString& out);
 void DisplayTestResolution(int32_t width, int32_t height, int32_t refresh, PString& out);
 
 // Accepts when clicked; skips after 25 ticks of its 500 ms timer without an
-// answer.
+// answer, counted from when the test is on screen.
 class TestAcceptButton : public PushButton {
 public:
     static constexpr int32_t kTimerInterval = 500;
     static constexpr int32_t kTicksBeforeSkip = 25;
 
     void Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool threeD);
+    void Draw() override;
     void Fire() override;
     void TimerTick() override;
     int32_t Ticks() const { return ticks_; }
 
 private:
     bool threeD_ = false;
+    bool drawn_ = false;
+    bool onScreen_ = false;
     int32_t ticks_ = 0;
 };
 

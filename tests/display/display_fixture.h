@@ -143,13 +143,18 @@ protected:
                 return line;
         return "";
     }
+    // The window point over a pane's middle.
+    platform::Point WindowCentre(const Pane& pane)
+    {
+        Rect b = pane.GetScreenBounds();
+        return backend->CurrentLetterbox().ToWindow({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    }
     // A left click at a surface point, as the window would see it.
     void Click(const Pane& pane, bool releaseInside = true)
     {
         Rect b = pane.GetScreenBounds();
-        platform::Letterbox box = backend->CurrentLetterbox();
-        platform::Point inside = box.ToWindow({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-        platform::Point outside = box.ToWindow({b.right + 40, b.bottom + 40});
+        platform::Point inside = WindowCentre(pane);
+        platform::Point outside = backend->CurrentLetterbox().ToWindow({b.right + 40, b.bottom + 40});
         backend->PostMouse(platform::MessageKind::kLeftDown, inside);
         if (!releaseInside)
             backend->PostMouse(platform::MessageKind::kMouseMove, outside);

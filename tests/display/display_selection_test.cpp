@@ -48,7 +48,41 @@ AdapterEntry ThreeDOnlyAdapter()
     return a;
 }
 
-class DisplaySelectionTest : public DisplayTest {};
+// A picture whose first drawing takes long, as a first frame does on a
+// loaded machine.
+class SlowFirstDrawing : public Pane {
+public:
+    static constexpr uint32_t kTime = 20000;
+    void Draw() override
+    {
+        if (!drawn_)
+            platform::AdvanceVirtualClock(kTime);
+        drawn_ = true;
+    }
+
+private:
+    bool drawn_ = false;
+};
+
+platform::Message Activation(bool active)
+{
+    platform::Message m;
+    m.kind = platform::MessageKind::kActivate;
+    m.active = active;
+    return m;
+}
+
+class DisplaySelectionTest : public DisplayTest {
+protected:
+    // The white of the test's box, inside its top left corner, is in the
+    // window as last presented.
+    bool BoxOnScreen()
+    {
+        Rect b = Dialog()->Box()->GetScreenBounds();
+        platform::Point p = backend->CurrentLetterbox().ToWindow({b.left + 8, b.top + 6});
+        return backend->ScreenPixel(p.x, p.y) == 0xFFFFFFFFu;
+    }
+};
 
 }  // namespace
 
@@ -145,6 +179,92 @@ TEST_F(DisplaySelectionTest, UnansweredDialogSkipsOnTheTwentyFifthTickOfItsTimer
     EXPECT_EQ(Dialog()->AcceptButton()->Ticks(), 0);
 }
 
+TEST_F(DisplaySelectionTest, UnansweredTimeRunsFromWhenTheTestIsOnScreen)
+{
+    constexpr uint32_t kLate = SlowFirstDrawing::kTime;
+    constexpr uint32_t kStep = TestAcceptButton::kTimerInterval;
+    struct Case {
+        const char* what;
+        bool slowFrame;     // the first frame takes kLate to draw
+        bool windowAway;    // the window loses the focus at once and is back after kLate
+    };
+    for (Case c : {Case{"slow first frame", true, false}, Case{"window away at the start", false, true}}) {
+        SCOPED_TRACE(c.what);
+        beforeStart = [this, c] {
+            if (c.slowFrame)
+                (new SlowFirstDrawing)->Init(app->RootPane(), 0, 0, 1, 1);
+        };
+        Start({1024, 768});
+        const uint32_t started = platform::TickCount();
+        if (c.windowAway)
+            backend->Post(Activation(false));
+        TestAcceptButton* button = Dialog()->AcceptButton();
+        bool back = !c.windowAway;
+        Pass();
+        for (int i = 0; i < 100 && Dialog() != nullptr && !BoxOnScreen(); ++i) {
+            platform::AdvanceVirtualClock(kStep);
+            if (!back && platform::TickCount() - started >= kLate) {
+                backend->Post(Activation(true));
+                back = true;
+            }
+            Pass();
+        }
+        ASSERT_NE(Dialog(), nullptr);
+        ASSERT_TRUE(BoxOnScreen());
+        ASSERT_EQ(Dialog()->AcceptButton(), button);
+        const uint32_t shownAt = platform::TickCount();
+        EXPECT_GE(shownAt - started, kLate);
+        // The run loop goes on at once, then every half second.
+        uint32_t skippedAt = 0;
+        for (int i = 0; i < 100 && skippedAt == 0; ++i) {
+            Pass();
+            if (Dialog() == nullptr || Dialog()->AcceptButton() != button)
+                skippedAt = platform::TickCount();
+            else
+                platform::AdvanceVirtualClock(kStep);
+        }
+        EXPECT_EQ(skippedAt - shownAt, static_cast<uint32_t>(TestAcceptButton::kTicksBeforeSkip) * kStep);
+        EXPECT_EQ(DialogResolution(), Resolution(800, 600));
+        EXPECT_TRUE(backend->FatalMessages().empty());
+        TearDown();
+    }
+}
+
+TEST_F(DisplaySelectionTest, PressOnAccepterAcceptsHoweverLongItIsHeldOrLateItIsLetGo)
+{
+    constexpr uint32_t kStep = TestAcceptButton::kTimerInterval;
+    // Ticks that fall due while the button is held: 0 lets it go in the pass
+    // of the last one.
+    for (int held : {0, 1, 4}) {
+        SCOPED_TRACE(held);
+        log.clear();
+        Start({1024, 768});
+        Pass(2);
+        TestAcceptButton* button = Dialog()->AcceptButton();
+        while (button->Ticks() < TestAcceptButton::kTicksBeforeSkip - 1) {
+            platform::AdvanceVirtualClock(kStep);
+            Pass();
+            ASSERT_EQ(Dialog()->AcceptButton(), button);
+        }
+        platform::Point at = WindowCentre(*button);
+        backend->PostMouse(platform::MessageKind::kLeftDown, at);
+        Pass();
+        for (int i = 0; i < held; ++i) {
+            platform::AdvanceVirtualClock(kStep);
+            Pass();
+        }
+        backend->PostMouse(platform::MessageKind::kLeftUp, at);
+        platform::AdvanceVirtualClock(kStep);
+        Pass();
+        EXPECT_EQ(Dialog(), nullptr);
+        EXPECT_EQ(gFirstDisplaySetUp, 0);
+        EXPECT_EQ(log, (std::vector<std::string>{"DisplayReady", "VideoMemory 65536"}));
+        EXPECT_TRUE(DecodeDisplayChoice(Record()).threeDRemembered);
+        EXPECT_EQ(DecodeDisplayChoice(Record()).width3D, 1024);
+        TearDown();
+    }
+}
+
 TEST_F(DisplaySelectionTest, ButtonsLeaveTheirCodes)
 {
     struct Case {
@@ -164,9 +284,12 @@ TEST_F(DisplaySelectionTest, ButtonsLeaveTheirCodes)
         dialog->SkipButton()->Fire();
         EXPECT_EQ(gPendingDisplayChange, c.skip);
         gPendingDisplayChange = 0;
-        for (int i = 0; i < TestAcceptButton::kTicksBeforeSkip; ++i)
+        // Its time runs once it has been on screen.
+        Pass();
+        for (int i = 0; i < 2 * TestAcceptButton::kTicksBeforeSkip && gPendingDisplayChange == 0; ++i)
             dialog->AcceptButton()->TimerTick();
         EXPECT_EQ(gPendingDisplayChange, c.timeout);
+        EXPECT_EQ(dialog->AcceptButton()->Ticks(), TestAcceptButton::kTicksBeforeSkip);
         gPendingDisplayChange = 0;
         TearDown();
     }
