@@ -5,17 +5,19 @@
 # all give the same side the win.
 # Usage: operations.sh BATTLERUN WORKDIR OPERATION...
 set -eu
-run=$1
+run=$(realpath "$1")
 work=$2
 shift 2
 mkdir -p "$work"
 status=0
 for operation in "$@"; do
+    operation=$(realpath "$operation")
     name=$(basename "$operation" .vhy)
     levels=""
     for seed in 1 2 3; do
         out="$work/$name-$seed"
-        if ! "$run" "$operation" --seed "$seed" --computer both > "$out"; then
+        # The game's autosave between battles lands in the work folder.
+        if ! (cd "$work" && "$run" "$operation" --seed "$seed" --computer both) > "$out"; then
             echo "$name seed $seed: the run failed"; tail -n 5 "$out"; status=1; continue
         fi
         battles=$(grep -c '^battle ' "$out" || true)
