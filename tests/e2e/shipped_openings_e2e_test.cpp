@@ -5,9 +5,7 @@
 // at.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "ai/opponent_turn.h"
@@ -19,6 +17,7 @@
 #include "game/scenario_list.h"
 #include "game/setup_screens.h"
 #include "program_fixture.h"
+#include "screen_picture.h"
 #include "ui/check_box.h"
 #include "ui/radio_group.h"
 #include "units/unit_services.h"
@@ -29,21 +28,6 @@ using namespace e2e;
 namespace {
 
 constexpr const char* kShipped[] = {"Carentan", "Champs", "Mont-Ormel", "Oosterbeek", "Villers-Bocage"};
-
-// The screen's pixels (0x00RRGGBB) as a binary PPM.
-bool WritePpm(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, platform::Size size)
-{
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    std::fprintf(out, "P6\n%d %d\n255\n", size.width, size.height);
-    for (uint32_t p : pixels) {
-        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                      static_cast<unsigned char>(p)};
-        std::fwrite(rgb, 1, 3, out);
-    }
-    return std::fclose(out) == 0;
-}
 
 }  // namespace
 
@@ -126,11 +110,7 @@ TEST_F(ShippedOpenings, EachScenarioOpensOnAViewOfItsMapAndUnits)
             const platform::Size size = backend->ScreenSize();
             const std::vector<uint32_t>& screen = backend->Screen();
             ASSERT_EQ(screen.size(), static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-            std::set<uint32_t> colours;
-            for (int32_t y = 0; y < size.height - 90; y += 4)
-                for (int32_t x = 0; x < size.width; x += 4)
-                    colours.insert(screen[static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)] & 0xffffff);
-            EXPECT_GT(colours.size(), 50u);
+            EXPECT_GT(ViewColours(screen, size), 50u);
             EXPECT_TRUE(WritePpm(shots / (std::string(name) + "-" + side + ".ppm"), screen, size));
             app.reset();
             std::filesystem::remove_all(folder / "Scenarios");

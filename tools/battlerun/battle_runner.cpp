@@ -387,8 +387,12 @@ std::string BattleRunner::CheckComputerTurn() const
         if (battle->map->PathCostMaps().Map(c) != nullptr)
             return "the cost map of class " + std::to_string(c) + " is still there";
     }
-    std::set<const BaseObject*> grouped;
-    for (OrderedHandleList* list : battle->aiGroups) {
+    // A unit is in one group of a side. The captors' catch-all group takes in
+    // surrendered enemies, which their own side's groups drop only when that
+    // side plans again: each side's groups are checked on their own.
+    for (int32_t side = 0; side < 2; ++side) {
+        std::set<const BaseObject*> grouped;
+        const OrderedHandleList* list = battle->aiGroups[side];
         for (int32_t g = 0; list != nullptr && g < list->Count(); ++g) {
             AiGroup* group = GroupAt(*list, g);
             for (int32_t i = 0; i < group->Count(); ++i) {

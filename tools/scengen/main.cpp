@@ -2,7 +2,10 @@
 // running the scenario editor headless through its own commands: a new
 // battle, a random map painted over with the map tools, the parameters
 // dialog, units bought into the purchase lists and committed, landmarks,
-// briefings imported from files, and the editor's save into OUT.
+// briefings imported from files, and the editor's save into OUT. A recipe
+// with an operation line makes a new operation instead: its large map is
+// painted the same way and its settings go through the operation's own
+// parameters dialog.
 //
 // The recipe's keyed lines are described in the header comment of every
 // recipe in data/scenarios. The same recipe always gives the same bytes. The build stops (exit status 1)
@@ -49,6 +52,7 @@
 namespace {
 
 constexpr int32_t kEditorButton = 57;
+constexpr int32_t kNewOperation = 100;
 
 struct Paint {
     int32_t plane = 0;  // 0 tile, 1 level, 2 zone
@@ -98,12 +102,68 @@ struct Recipe {
     };
     std::vector<Camera> cameras;
     std::string briefings[3];  // general, German, Allied: files beside the recipe
+    // An operation's settings; the battle-only keys do not apply to it.
+    bool operation = false;
+    int32_t battles = 3;
+    OperationSettings settings;
 };
 
 bool Fail(const std::string& where, const std::string& what)
 {
     std::fprintf(stderr, "scengen: %s: %s\n", where.c_str(), what.c_str());
     return false;
+}
+
+// The keys of an operation recipe; false when the key is none of them.
+bool ReadOperationLine(const std::string& key, std::istringstream& words, Recipe& recipe)
+{
+    OperationSettings& s = recipe.settings;
+    if (key == "operation") {
+        recipe.operation = true;
+        words >> s.kind >> recipe.battles >> s.battleLength;
+    } else if (key == "progress") {
+        words >> s.expectedProgress;
+    } else if (key == "entry") {
+        words >> s.entryEdge >> s.battleWindow >> s.noMansLand;
+    } else if (key == "nightfall") {
+        words >> s.nightfallPeriod >> s.timeSlot;
+    } else if (key == "trend") {
+        words >> s.weatherTrend;
+    } else if (key == "nightfight") {
+        words >> s.nightFighting[0] >> s.nightFighting[1];
+    } else if (key == "supply") {
+        words >> s.supply[0] >> s.supply[1];
+    } else if (key == "recovery") {
+        words >> s.recovery[0] >> s.recovery[1];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Only values the operation dialog offers: the build makes what a player
+// could make.
+bool CheckOperation(const std::string& path, const Recipe& recipe)
+{
+    const OperationSettings& s = recipe.settings;
+    if (s.kind < 0 || s.kind > 2 || recipe.battles < 2 || recipe.battles > 20 || s.battleLength < 10 ||
+        s.battleLength > 30 || s.battleLength % 5 != 0)
+        return Fail(path, "operation KIND 0..2 BATTLES 2..20 TURNS 10, 15, .. 30");
+    if (s.expectedProgress < 30 || s.expectedProgress > 80 || s.expectedProgress % 10 != 0)
+        return Fail(path, "progress 30, 40, .. 80");
+    if (s.entryEdge < 0 || s.entryEdge > 3 || s.battleWindow < 1200 || (s.battleWindow - 1200) % 80 != 0 ||
+        s.noMansLand < 0 || s.noMansLand > 400 || s.noMansLand % 80 != 0)
+        return Fail(path, "entry EDGE 0..3 WINDOW 1200 + 80 k NOMANSLAND 0, 80, .. 400");
+    if (s.nightfallPeriod == 1 || s.nightfallPeriod < 0 || s.nightfallPeriod > 10 || s.timeSlot < 0 ||
+        s.timeSlot > 9 || s.weatherTrend < 0 || s.weatherTrend > 2)
+        return Fail(path, "nightfall 0|2..10 SLOT 0..9, trend 0..2");
+    for (int32_t side = 0; side < 2; ++side) {
+        if (s.supply[side] < 0 || s.supply[side] > 5 || s.recovery[side] < 0 || s.recovery[side] > 4)
+            return Fail(path, "supply 0..5, recovery 0..4 per side");
+    }
+    if (recipe.attacker < 0 || recipe.attacker > 1)
+        return Fail(path, "an operation's attacker is 0 or 1");
+    return true;
 }
 
 std::string RestOf(std::istringstream& words)
@@ -220,7 +280,7 @@ bool ReadRecipe(const std::string& path, Recipe& recipe)
             if (index < 0)
                 return Fail(where, "briefing general|german|allied FILE");
             recipe.briefings[index] = (std::filesystem::path(path).parent_path() / file).string();
-        } else {
+        } else if (!ReadOperationLine(key, words, recipe)) {
             return Fail(where, "unknown key " + key);
         }
         if (words.fail())
@@ -228,7 +288,7 @@ bool ReadRecipe(const std::string& path, Recipe& recipe)
     }
     if (recipe.title.empty() || !recipe.hasMap)
         return Fail(path, "a recipe needs a title and a map");
-    return true;
+    return !recipe.operation || CheckOperation(path, recipe);
 }
 
 // The save dialog and the briefing imports answer with prepared paths.
@@ -319,14 +379,16 @@ public:
     {
         controller_.Command(kEditorButton);
         editor_ = ScenarioEditor::Current();
-        Battle* battle = Battle::Current();
-        if (editor_ == nullptr || battle == nullptr)
+        if (editor_ != nullptr && recipe_.operation)
+            editor_->HandleCommand(kNewOperation);
+        BattleMap* map = EditedMap();
+        if (editor_ == nullptr || map == nullptr || (recipe_.operation && gOperation == nullptr))
             return Fail(out, "the editor did not open");
         SetRandomSeed(recipe_.mapSeed);
-        battle->map->GenerateRandomMap(recipe_.width, recipe_.height, recipe_.mapType, recipe_.density,
-                                       recipe_.mapRelief);
+        map->GenerateRandomMap(recipe_.width, recipe_.height, recipe_.mapType, recipe_.density, recipe_.mapRelief);
         SetRandomSeed(recipe_.seed);
-        if (!PaintMap() || !SetParameters() || !BuyUnits() || !PlaceCameras() || !ImportBriefings())
+        if (!PaintMap() || !(recipe_.operation ? SetOperationParameters() : SetParameters()) || !BuyUnits() ||
+            !PlaceCameras() || !ImportBriefings())
             return false;
         dialogs_.answers = {out};
         editor_->HandleCommand(102);
@@ -414,9 +476,52 @@ private:
         return true;
     }
 
+    // The operation's dialog, filled as a player fills it. The map already
+    // has its final size, so the apply neither resizes it nor moves a unit.
+    bool SetOperationParameters()
+    {
+        editor_->HandleCommand(104);
+        ScenarioEditor::ParameterControls& p = editor_->parameters;
+        if (p.operationKind == nullptr)
+            return Fail(recipe_.title, "the operation's parameters dialog did not open");
+        const OperationSettings& s = recipe_.settings;
+        const int32_t date = recipe_.date;
+        p.date->Select(date < 4501 ? date - 4406 : date - 4494);
+        p.operationKind->Select(s.kind);
+        editor_->HandleCommand(133);
+        p.progress->Select(s.expectedProgress / 10 - 3);
+        p.weatherTrend->Select(s.weatherTrend);
+        p.ground->Select(recipe_.ground);
+        p.duration->SetValue(recipe_.battles);
+        p.attacker->Select(recipe_.attacker);
+        p.nightfall->Select(s.nightfallPeriod == 0 ? 0 : s.nightfallPeriod - 1);
+        p.battleLength->Select(s.battleLength / 5 - 2);
+        p.entryEdge->Select(s.entryEdge);
+        p.battleWindow->SetValue(s.battleWindow);
+        p.relief->Select(recipe_.relief);
+        p.timeSlot->Select(s.timeSlot);
+        for (int32_t side = 0; side < 2; ++side) {
+            p.nightFighting[side]->Select(s.nightFighting[side] ? 1 : 0);
+            p.supply[side]->Select(s.supply[side]);
+            p.recovery[side]->Select(s.recovery[side]);
+            p.fanaticism[side]->Select(recipe_.fanaticism[side]);
+        }
+        p.noMansLand->Select(s.noMansLand / 80);
+        p.description->Clear();
+        PString255 title;
+        title.AssignView(platform::Utf8ToCp1252(recipe_.title));
+        p.description->AppendText(title);
+        const BattleMap* map = EditedMap();
+        const int32_t columns = map->Width(), rows = map->Height();
+        editor_->HandleCommand(121);
+        if (EditedMap() == nullptr || EditedMap()->Width() != columns || EditedMap()->Height() != rows)
+            return Fail(recipe_.title, "an operation map runs 60 cells or more along the attack, 150 or fewer across");
+        return true;
+    }
+
     bool BuyUnits()
     {
-        Battle& battle = *Battle::Current();
+        BattleMap& map = *EditedMap();
         for (const UnitLine& line : recipe_.units) {
             const std::string where = recipe_.title + ": line " + std::to_string(line.line);
             if (line.side < 0 || line.side > 1 || line.slot < 0 || line.slot >= ScenarioEditor::kSlots)
@@ -435,10 +540,9 @@ private:
             LinkToFormationHeadquarters(list, *unit);
             if (line.slot != 0)
                 continue;
-            const int32_t zone = battle.map->SetupZoneAt(line.x, line.y);
+            const int32_t zone = map.SetupZoneAt(line.x, line.y);
             const bool own = zone != 0 && (zone >= 4) == (line.side == 0);
-            if (!own || line.x <= 0.0f || line.y <= 0.0f || line.x >= battle.map->SizeX() ||
-                line.y >= battle.map->SizeY())
+            if (!own || line.x <= 0.0f || line.y <= 0.0f || line.x >= map.SizeX() || line.y >= map.SizeY())
                 return Fail(where, "the unit stands outside its side's set-up zones");
         }
         for (const GroupLine& group : recipe_.groups) {
@@ -452,7 +556,9 @@ private:
         }
         editor_->CommitPurchases();
         for (int32_t side = 0; side < 2; ++side) {
-            if (battle.FirstUnitOfSide(side) == nullptr)
+            bool present = false;
+            WithEditedData([&](auto& data) { present = data.FirstUnitOfSide(side) != nullptr; });
+            if (!present)
                 return Fail(recipe_.title, "each side needs units on the map");
         }
         return true;
@@ -460,7 +566,7 @@ private:
 
     bool PlaceCameras()
     {
-        BattleMap& map = *Battle::Current()->map;
+        BattleMap& map = *EditedMap();
         for (const Recipe::Camera& line : recipe_.cameras) {
             if (line.x < 0.0f || line.y < 0.0f || line.x > map.SizeX() || line.y > map.SizeY())
                 return Fail(recipe_.title, "a camera stands off the map");
