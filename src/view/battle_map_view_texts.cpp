@@ -74,7 +74,8 @@ void BattleMapView::MeasureTexts(int32_t screenWidth, uint32_t now, bool narrow)
     TextAreaCanvas canvas;
     // A copy: the banner's time runs out when the texts are drawn.
     ViewMessage message = message_;
-    DrawViewTexts(canvas, battle_, message, TextFrame(screenWidth, now, narrow, lockedUnit_ != nullptr, chatLine_ != nullptr));
+    DrawViewTexts(canvas, battle_, message,
+                  TextFrame(screenWidth, now, narrow, lockedUnit_ != nullptr, chatLine_ != nullptr));
     textAreas_ = std::move(canvas.areas);
     if (viewPane_ != nullptr) {
         const Rect bounds = viewPane_->GetScreenBounds();

@@ -76,9 +76,9 @@ void BattleViewPane::Draw()
     if (view_.SceneState() == 2) {
         view_.MeasureTexts(width, now, width <= kNarrowScreen);
         view_.DrawBattleScene();
-    }
-    else if (!picking)
+    } else if (!picking) {
         Pane::Draw();
+    }
     // The lines and texts go over the scene, and only while the battle may
     // be seen.
     if (view_.SceneState() < 2 || picking || gApplication == nullptr)

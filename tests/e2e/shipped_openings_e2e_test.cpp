@@ -3,10 +3,11 @@
 // battle screen, whose opening view must show the map and the player's own
 // units; then the camera, through the game's own height keys, over a village,
 // a wood and a road junction at heights 0, 2, 4 and 7; then three frames of a
-// replay in which shots are fired. Every picture is kept at full size as
-// walks/NAME.ppm in the build folder to be looked at, and compared, reduced
-// to 128 x 96, with tests/fixtures/walks (GAME_UPDATE_GOLDEN=1 rewrites
-// them), loosely enough that stirring figures, smoke and flames pass.
+// replay, from the first shot of the first turns that have one. Every picture
+// is kept at full size as walks/NAME.ppm in the build folder to be looked at,
+// and compared, reduced to 128 x 96, with tests/fixtures/walks
+// (GAME_UPDATE_GOLDEN=1 rewrites them), loosely enough that stirring figures,
+// smoke and flames pass.
 #include <gtest/gtest.h>
 
 #include <array>
