@@ -187,6 +187,15 @@ void SetDefaultCameraPositions()
     });
 }
 
+void RenewDefaultCamera(int32_t side)
+{
+    WithPlayedData([side](auto& data) {
+        if (data.map != nullptr && (side == 0 || side == 1))
+            data.map->Camera(side).heightStep = kCameraStepUnset;
+    });
+    SetDefaultCameraPositions();
+}
+
 // --- Reinforcement slots
 
 void ScenarioEditor::GetReinforcementSlot(int32_t& arrival, float& probability) const

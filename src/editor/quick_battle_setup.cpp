@@ -200,6 +200,9 @@ bool ScenarioEditor::PrepareQuickBattle()
     battle->map->FillSetupZoneRect(kZoneGerman, germanStart, columns, 0, rows);
     SetDefaultCameraPositions();
     AutoPurchaseForces();
+    for (int32_t side = 0; side < 2; ++side)
+        if (battle->autoPurchase[side])
+            RenewDefaultCamera(side);
     battle->objectives.Clear(true);
     GameController* controller = CurrentGameController();
     if (controller == nullptr || !controller->ReloadViaTempFile())

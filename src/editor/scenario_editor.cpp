@@ -650,9 +650,12 @@ void ScenarioEditor::EndPurchase()
     CommitPurchases();
     SettleUnitsAndFlags();
     AssignSetupZones(true);
-    // A camera set before the side had units stands off the map: it turns
-    // to the units just bought.
-    SetDefaultCameraPositions();
+    // A camera set before the side had units looks at the map's corner: it
+    // turns to the units just bought. An operation's battle places its own.
+    if (gOperation == nullptr)
+        RenewDefaultCamera(PurchaseSide());
+    else
+        SetDefaultCameraPositions();
     GameController* controller = Controller();
     // Nothing of the editor is touched after this.
     DeleteAndNull(gScenarioEditor);

@@ -89,6 +89,9 @@ extern bool gSavingScenario;
 extern int32_t gSideHomeEdge[2];
 // Start cameras of both sides that lie off the map or were never set.
 void SetDefaultCameraPositions();
+// The side's forces came after its camera was placed, which then looks at
+// the map's corner: it is placed anew from them.
+void RenewDefaultCamera(int32_t side);
 
 class ScenarioEditor final : public EditorServices {
 public:

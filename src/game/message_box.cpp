@@ -81,6 +81,7 @@ void MessageBoxPanel::Init(const MessageBoxTexts& texts, int32_t restoreMode)
 {
     restoreMode_ = restoreMode;
     InitModal(nullptr, -1, -1, kWidth, kHeight);
+    SetPlatformText(true);
     AddPaneBorder(this, kBorder, gApplication->PackColour16(150, 0, 0));
     AddLine(this, kTextInset, texts.line1);
     if (texts.line2.Length() > 0)

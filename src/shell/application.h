@@ -117,6 +117,9 @@ public:
     // x, 1 ending at x. 2D text has a transparent background.
     void DrawText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
                   uint8_t blue);
+    // The same with the platform's fonts in both modes.
+    void DrawPlatformText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                          uint8_t green, uint8_t blue);
     // 0 for a font that could not be made.
     int32_t TextWidthOf(std::string_view text, int32_t font) const;
     const platform::Font* FontAt(int32_t index) const;

@@ -167,6 +167,12 @@ void Application::DrawText(std::string_view text, int32_t x, int32_t y, int32_t 
             renderer->DrawText(text, x, y, alignment, font, red, green, blue);
         return;
     }
+    DrawPlatformText(text, x, y, alignment, font, red, green, blue);
+}
+
+void Application::DrawPlatformText(std::string_view text, int32_t x, int32_t y, int32_t alignment, int32_t font,
+                                   uint8_t red, uint8_t green, uint8_t blue)
+{
     platform::Surface16* target = DrawingTarget();
     const platform::Font* face = FontAt(font);
     if (target == nullptr || face == nullptr)

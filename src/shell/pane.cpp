@@ -333,7 +333,14 @@ void Pane::DrawText(const PString* text, int32_t x, int32_t y, int32_t alignment
         return;
     x = std::clamp(x, 0, std::max(Width() - 1, 0));
     y = std::clamp(y, 0, std::max(Height() - 1, 0));
-    gApplication->DrawText(text->View(), x + bounds_.left, y + bounds_.top, alignment, font, red, green, blue);
+    bool platform = false;
+    for (const Pane* pane = this; pane != nullptr && !platform; pane = pane->parent_)
+        platform = pane->platformText_;
+    if (platform)
+        gApplication->DrawPlatformText(text->View(), x + bounds_.left, y + bounds_.top, alignment, font, red, green,
+                                       blue);
+    else
+        gApplication->DrawText(text->View(), x + bounds_.left, y + bounds_.top, alignment, font, red, green, blue);
 }
 
 void Pane::DrawShadowedText(const PString* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,

@@ -73,6 +73,9 @@ public:
     bool IsModal() const { return modal_; }
     bool IsTransparent() const { return transparent_; }
     void SetTransparent(bool transparent) { transparent_ = transparent; }
+    // The pane and those inside it draw their texts with the platform's
+    // fonts over the 3D view too, as they look over the menus.
+    void SetPlatformText(bool platform) { platformText_ = platform; }
     void SetCapturesMouse(bool captures) { capturesMouse_ = captures; }
     bool CapturesMouse() const { return capturesMouse_; }
     uint16_t BackgroundColour() const { return background_; }
@@ -164,6 +167,7 @@ private:
     bool tearingDown_ = false;
     bool modal_ = false;
     bool transparent_ = false;
+    bool platformText_ = false;
     bool deletionPending_ = false;
 };
 

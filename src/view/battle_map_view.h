@@ -218,6 +218,10 @@ public:
     void ShowChatLine();
     // The texts over the view of one frame, drawn after the scene.
     void DrawTexts(ViewTextCanvas& canvas, int32_t screenWidth, uint32_t now, bool narrow);
+    // Where those texts will go in this frame, in screen pixels, found
+    // before the scene draws its place labels, which keep clear of them.
+    void MeasureTexts(int32_t screenWidth, uint32_t now, bool narrow);
+    const std::vector<Rect>& TextAreas() const { return textAreas_; }
 
     // --- Picking and the group, for the view's mouse and the unit drawing
     // While a pick runs, the unit or feature found under the cursor
@@ -295,6 +299,7 @@ private:
     bool ownsViewPane_ = false;
     ChatLine* chatLine_ = nullptr;
     ViewMessage message_;
+    std::vector<Rect> textAreas_;
     int32_t sceneState_ = 2;
     UnitInfoSheet* infoSheet_ = nullptr;
     Unit* lockedUnit_ = nullptr;

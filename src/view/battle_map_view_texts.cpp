@@ -48,13 +48,38 @@ void BattleMapView::ShowChatLine()
         gApplication->FocusField(chatLine_);
 }
 
-void BattleMapView::DrawTexts(ViewTextCanvas& canvas, int32_t screenWidth, uint32_t now, bool narrow)
+namespace {
+
+ViewTextFrame TextFrame(int32_t screenWidth, uint32_t now, bool narrow, bool locked, bool chat)
 {
     ViewTextFrame frame;
     frame.screenWidth = screenWidth;
     frame.now = now;
-    frame.cameraLocked = lockedUnit_ != nullptr;
-    frame.hasChatLine = chatLine_ != nullptr;
+    frame.cameraLocked = locked;
+    frame.hasChatLine = chat;
     frame.narrow = narrow;
-    DrawViewTexts(canvas, battle_, message_, frame);
+    return frame;
+}
+
+}  // namespace
+
+void BattleMapView::DrawTexts(ViewTextCanvas& canvas, int32_t screenWidth, uint32_t now, bool narrow)
+{
+    DrawViewTexts(canvas, battle_, message_,
+                  TextFrame(screenWidth, now, narrow, lockedUnit_ != nullptr, chatLine_ != nullptr));
+}
+
+void BattleMapView::MeasureTexts(int32_t screenWidth, uint32_t now, bool narrow)
+{
+    TextAreaCanvas canvas;
+    // A copy: the banner's time runs out when the texts are drawn.
+    ViewMessage message = message_;
+    DrawViewTexts(canvas, battle_, message,
+                  TextFrame(screenWidth, now, narrow, lockedUnit_ != nullptr, chatLine_ != nullptr));
+    textAreas_ = std::move(canvas.areas);
+    if (viewPane_ != nullptr) {
+        const Rect bounds = viewPane_->GetScreenBounds();
+        for (Rect& area : textAreas_)
+            area = {area.left + bounds.left, area.top + bounds.top, area.right + bounds.left, area.bottom + bounds.top};
+    }
 }

@@ -71,10 +71,14 @@ void BattleViewPane::Draw()
     // A pick pass draws only the scene, in the renderer's identifying
     // colours.
     const bool picking = gRenderer != nullptr && gRenderer->PickMode() != 0;
-    if (view_.SceneState() == 2)
+    const int32_t width = gApplication != nullptr ? gApplication->ScreenWidth() : 0;
+    const uint32_t now = gApplication != nullptr ? static_cast<uint32_t>(gApplication->LastFrameTime()) : 0;
+    if (view_.SceneState() == 2) {
+        view_.MeasureTexts(width, now, width <= kNarrowScreen);
         view_.DrawBattleScene();
-    else if (!picking)
+    } else if (!picking) {
         Pane::Draw();
+    }
     // The lines and texts go over the scene, and only while the battle may
     // be seen.
     if (view_.SceneState() < 2 || picking || gApplication == nullptr)
@@ -90,8 +94,7 @@ void BattleViewPane::Draw()
     if (battle.controller != nullptr)
         DrawModeLine(battle.controller->screenMode);
     PaneTextCanvas canvas(*this);
-    const int32_t width = gApplication->ScreenWidth();
-    view_.DrawTexts(canvas, width, static_cast<uint32_t>(gApplication->LastFrameTime()), width <= kNarrowScreen);
+    view_.DrawTexts(canvas, width, now, width <= kNarrowScreen);
     // Out now, not at the frame's end: the panes over the view (the sheet,
     // the key help, boxes) must cover these texts and the scene's labels.
     if (gRenderer != nullptr)

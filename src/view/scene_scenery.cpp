@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int32_t kTreeKinds = 13;
+// The place labels' font reaches this far above and below its line.
+constexpr int32_t kLabelAscent = 10;
+constexpr int32_t kLabelDescent = 4;
 constexpr float kFlagSize[8] = {1.0f, 1.0f, 1.25f, 1.6f, 1.3f, 1.85f, 2.8f, 3.7f};
 constexpr float kThinningDistance = 500000.0f;
 
@@ -217,7 +220,14 @@ bool BattleScene::ReferencePointAnchor(const MapLabel& label, int32_t& sx, int32
     const int32_t half = textWidth / 2 + 10;
     sx = std::clamp(TruncateToInt32(px), bounds.left + half, std::max(bounds.left + half, bounds.right - half));
     sy = std::clamp(TruncateToInt32(py), bounds.top + 10, std::max(bounds.top + 10, bounds.bottom - 10));
-    return true;
+    // Below the view's own lines (the banner, the hints) that it would
+    // cross; they come top to bottom.
+    for (const Rect& area : view_.TextAreas()) {
+        const Rect label{sx - textWidth / 2 - 1, sy - kLabelAscent - 1, sx + textWidth / 2 + 1, sy + kLabelDescent + 1};
+        if (label.left < area.right && area.left < label.right && label.top < area.bottom && area.top < label.bottom)
+            sy = area.bottom + kLabelAscent + 1;
+    }
+    return sy < bounds.bottom - 10;
 }
 
 void BattleScene::DrawReferencePoints()

@@ -5,6 +5,7 @@
 #include "game/game_controller.h"
 #include "game/net_protocol.h"
 #include "game/orders_timer.h"
+#include "render/bitmap_font.h"
 #include "shell/application.h"
 #include "shell/pane.h"
 
@@ -155,6 +156,40 @@ void PaneTextCanvas::FillBlack(const Rect& rect)
 int32_t PaneTextCanvas::TextWidth(const PString& text, int32_t font)
 {
     return ::TextWidth(&text, font);
+}
+
+void TextAreaCanvas::Add(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, int32_t shadow)
+{
+    const int32_t width = TextWidth(text, font);
+    if (width <= 0 || font < 0 || font >= Renderer::kFontCount)
+        return;
+    const int32_t left = alignment == 0 ? x - width / 2 : alignment == 1 ? x - width : x;
+    const BitmapFontMetrics& metrics = kBitmapFontMetrics[font];
+    const int32_t top = y - metrics.ascent;
+    areas.push_back({left, top, left + width + shadow, top + metrics.rowHeight + shadow});
+}
+
+void TextAreaCanvas::ShadowedText(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font,
+                                  uint8_t /*red*/, uint8_t /*green*/, uint8_t /*blue*/)
+{
+    Add(text, x, y, alignment, font, 2);
+}
+
+void TextAreaCanvas::Text(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t /*red*/,
+                          uint8_t /*green*/, uint8_t /*blue*/)
+{
+    Add(text, x, y, alignment, font, 0);
+}
+
+void TextAreaCanvas::FillBlack(const Rect& rect)
+{
+    areas.push_back(rect);
+}
+
+int32_t TextAreaCanvas::TextWidth(const PString& text, int32_t font)
+{
+    // The texts over the scene are drawn by the renderer's fonts.
+    return gRenderer != nullptr ? gRenderer->TextWidth(text.View(), font) : ::TextWidth(&text, font);
 }
 
 void DrawViewTexts(ViewTextCanvas& canvas, Battle& battle, ViewMessage& message, const ViewTextFrame& frame)

@@ -3,6 +3,7 @@
 // banner, the state of a network session, the deployment hints, the orders
 // timer and its requests, the autosave notice and the last chat lines.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/pstring.h"
 #include "foundation/rect.h"
@@ -47,6 +48,23 @@ public:
 
 private:
     Pane& pane_;
+};
+
+// Records where the texts would go instead of drawing them: the place labels
+// of the scene keep clear of those rectangles.
+class TextAreaCanvas : public ViewTextCanvas {
+public:
+    void ShadowedText(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                      uint8_t green, uint8_t blue) override;
+    void Text(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red, uint8_t green,
+              uint8_t blue) override;
+    void FillBlack(const Rect& rect) override;
+    int32_t TextWidth(const PString& text, int32_t font) override;
+
+    std::vector<Rect> areas;
+
+private:
+    void Add(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, int32_t shadow);
 };
 
 // What the text layer reads besides the battle and its controller.

@@ -1,26 +1,46 @@
-// Each shipped scenario from the main menu to its battle screen, one player
-// against the computer, as a new player first sees it: the battle view's
-// first picture shows the map with its ground, scenery and units. Each
-// picture is kept as openings/NAME-SIDE.ppm in the build folder to be looked
-// at.
+// Each shipped scenario and a quick battle, from each side against the
+// computer, walked as a new player first sees them: from the main menu to the
+// battle screen, whose opening view must show the map and the player's own
+// units; then the camera, through the game's own height keys, over a village,
+// a wood and a road junction at heights 0, 2, 4 and 7; then three frames of a
+// replay, from the first shot of the first turns that have one. Every picture
+// is kept at full size as walks/NAME.ppm in the build folder to be looked at,
+// and compared, reduced to 128 x 96, with tests/fixtures/walks
+// (GAME_UPDATE_GOLDEN=1 rewrites them), loosely enough that stirring figures,
+// smoke and flames pass.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ai/opponent_turn.h"
 #include "battle/battle.h"
 #include "battle/battle_services.h"
+#include "editor/scenario_editor.h"
 #include "game/briefing_screen.h"
+#include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/scenario_list.h"
 #include "game/setup_screens.h"
+#include "map/battle_map.h"
+#include "map/terrain_type.h"
+#include "platform/clock.h"
 #include "program_fixture.h"
-#include "screen_picture.h"
+#include "render/renderer.h"
 #include "ui/check_box.h"
 #include "ui/radio_group.h"
+#include "units/battle_records.h"
+#include "units/unit.h"
 #include "units/unit_services.h"
+#include "view/battle_map_view.h"
 #include "view/game_battle_view.h"
 
 using namespace e2e;
@@ -28,10 +48,166 @@ using namespace e2e;
 namespace {
 
 constexpr const char* kShipped[] = {"Carentan", "Champs", "Mont-Ormel", "Oosterbeek", "Villers-Bocage"};
+constexpr int32_t kStripHeight = 90;
+// GO until a turn has shots, at most this often; without them the frames
+// begin at this tick of the last.
+constexpr int32_t kReplayTurns = 3;
+constexpr int32_t kQuietReplayTick = 600;
+
+// The golden's reduction: 8 x 8 screen pixels to one.
+constexpr int32_t kReduction = 8;
+// Loose enough for figures that stir and smoke that drifts; tight enough
+// that a wall, a sky band or a camera in the wrong place shows.
+constexpr double kMeanDifference = 4.0;
+constexpr int32_t kFarApart = 40;
+constexpr double kFarApartShare = 0.03;
+
+struct Image {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool WritePpm(const std::filesystem::path& path, const Image& picture)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    return static_cast<bool>(out);
+}
+
+bool ReadPpm(const std::filesystem::path& path, Image& picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int32_t maximum = 0;
+    in >> magic >> picture.width >> picture.height >> maximum;
+    in.get();
+    if (!in || magic != "P6" || maximum != 255 || picture.width <= 0 || picture.height <= 0)
+        return false;
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+Image FromScreen(const std::vector<uint32_t>& pixels, platform::Size size)
+{
+    Image picture{size.width, size.height, {}};
+    picture.rgb.reserve(pixels.size() * 3);
+    for (uint32_t p : pixels) {
+        picture.rgb.push_back(static_cast<uint8_t>(p >> 16));
+        picture.rgb.push_back(static_cast<uint8_t>(p >> 8));
+        picture.rgb.push_back(static_cast<uint8_t>(p));
+    }
+    return picture;
+}
+
+// Each pixel the average of a block.
+Image Reduced(const Image& full)
+{
+    Image small{full.width / kReduction, full.height / kReduction, {}};
+    small.rgb.resize(static_cast<size_t>(small.width) * static_cast<size_t>(small.height) * 3);
+    for (int32_t y = 0; y < small.height; ++y)
+        for (int32_t x = 0; x < small.width; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                int32_t sum = 0;
+                for (int32_t dy = 0; dy < kReduction; ++dy)
+                    for (int32_t dx = 0; dx < kReduction; ++dx)
+                        sum += full.rgb[(static_cast<size_t>(y * kReduction + dy) * static_cast<size_t>(full.width) +
+                                         static_cast<size_t>(x * kReduction + dx)) * 3 + static_cast<size_t>(c)];
+                small.rgb[(static_cast<size_t>(y) * static_cast<size_t>(small.width) + static_cast<size_t>(x)) * 3 +
+                          static_cast<size_t>(c)] = static_cast<uint8_t>(sum / (kReduction * kReduction));
+            }
+    return small;
+}
+
+void CompareWithWalkGolden(const Image& shown, const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::path(GAME_FIXTURES_DIR) / "walks" / (name + ".ppm");
+    const Image small = Reduced(shown);
+    const char* update = std::getenv("GAME_UPDATE_GOLDEN");
+    if (update != nullptr && *update != '\0' && *update != '0') {
+        std::filesystem::create_directories(path.parent_path());
+        EXPECT_TRUE(WritePpm(path, small)) << path;
+        return;
+    }
+    Image golden;
+    ASSERT_TRUE(ReadPpm(path, golden)) << "missing golden " << path << " (run with GAME_UPDATE_GOLDEN=1)";
+    ASSERT_EQ(golden.width, small.width);
+    ASSERT_EQ(golden.height, small.height);
+    double total = 0.0;
+    int32_t farApart = 0;
+    for (size_t i = 0; i < small.rgb.size(); i += 3) {
+        int32_t most = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const int32_t d = std::abs(static_cast<int32_t>(small.rgb[i + c]) - static_cast<int32_t>(golden.rgb[i + c]));
+            total += d;
+            most = std::max(most, d);
+        }
+        farApart += most > kFarApart ? 1 : 0;
+    }
+    const double pixels = static_cast<double>(small.rgb.size() / 3);
+    EXPECT_LE(total / (pixels * 3.0), kMeanDifference) << name;
+    EXPECT_LE(farApart, static_cast<int32_t>(pixels * kFarApartShare)) << name;
+}
+
+bool IsWood(int32_t type)
+{
+    return (type >= kTerrainTrees && type <= kTerrainForest) || (type >= kTerrainTreesSlope && type <= kTerrainForestSlope);
+}
+
+bool IsRoad(int32_t type)
+{
+    return type == kTerrainDirtRoad || type == kTerrainPavedRoad || type == kTerrainPaved || IsBridgeType(type);
+}
+
+// The middle of the map cell that has the most of a kind of ground around it
+// (or, for a junction, is a road with roads on three sides or more); none
+// when the map has no such cell.
+struct Place {
+    const char* name;
+    bool found = false;
+    float x = 0.0f, y = 0.0f;
+};
+
+std::array<Place, 3> FindPlaces(const BattleMap& map)
+{
+    std::array<Place, 3> places{{{"village"}, {"wood"}, {"junction"}}};
+    const int32_t columns = map.Width(), rows = map.Height();
+    auto type = [&](int32_t c, int32_t r) {
+        if (c < 0 || r < 0 || c >= columns || r >= rows)
+            return -1;
+        return map.TerrainTypeAt(static_cast<float>(c) * 20.0f + 10.0f, static_cast<float>(r) * 20.0f + 10.0f);
+    };
+    int32_t best[3] = {0, 0, 0};
+    for (int32_t r = 2; r < rows - 2; ++r) {
+        for (int32_t c = 2; c < columns - 2; ++c) {
+            int32_t score[3] = {0, 0, 0};
+            for (int32_t dr = -2; dr <= 2; ++dr)
+                for (int32_t dc = -2; dc <= 2; ++dc) {
+                    const int32_t t = type(c + dc, r + dr);
+                    score[0] += IsBuildingType(t) ? 1 : 0;
+                    score[1] += IsWood(t) ? 1 : 0;
+                }
+            if (IsRoad(type(c, r)))
+                score[2] = (IsRoad(type(c - 1, r)) ? 1 : 0) + (IsRoad(type(c + 1, r)) ? 1 : 0) +
+                           (IsRoad(type(c, r - 1)) ? 1 : 0) + (IsRoad(type(c, r + 1)) ? 1 : 0);
+            if (score[2] < 3)
+                score[2] = 0;
+            for (int32_t k = 0; k < 3; ++k)
+                if (score[k] > best[k]) {
+                    best[k] = score[k];
+                    places[static_cast<size_t>(k)].found = true;
+                    places[static_cast<size_t>(k)].x = static_cast<float>(c) * 20.0f + 10.0f;
+                    places[static_cast<size_t>(k)].y = static_cast<float>(r) * 20.0f + 10.0f;
+                }
+        }
+    }
+    return places;
+}
 
 }  // namespace
 
-class ShippedOpenings : public ProgramTest {
+class BattleWalks : public ProgramTest {
 protected:
     void SetUp() override
     {
@@ -39,12 +215,16 @@ protected:
         LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
         InstallBattle();
         InstallOpponent();
+        InstallScenarioEditor();
         SetBattleView(&view);
         subsystems.realGameFiles = true;
+        shots = std::filesystem::path(GAME_BINARY_DIR) / "walks";
+        std::filesystem::create_directories(shots);
     }
     void TearDown() override
     {
         ProgramTest::TearDown();
+        InstallEditorFactory(nullptr);
         SetBattleView(nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
@@ -52,16 +232,38 @@ protected:
 
     Pane* Root() { return Front().ScreenRoot(); }
     SetupScreens& Flow() { return Front().Setup(); }
+    BattleMapView& MapView() { return *view.Current(); }
+
+    // The side against the computer, from the uncertainty choice to the
+    // battle screen.
+    void ChooseSide(int32_t sideCommand, bool briefing)
+    {
+        ASSERT_NE(Flow().UncertaintyChoice(), nullptr);
+        Click(ButtonFor(Root(), sideCommand));
+        RadioGroup* boxes = Flow().ConnectionChoice();
+        ASSERT_NE(boxes, nullptr);
+        Click(boxes->GetAs<CheckBox>(0));
+        Click(ButtonFor(Root(), kCommandConnectionChosen));
+        if (briefing) {
+            ASSERT_NE(Front().Briefing().View(), nullptr);
+            Click(ButtonFor(Root(), kCommandSideBriefingDone));
+        }
+        MoveAway();
+        // A few passes, so that the view has drawn its first pictures.
+        for (int32_t i = 0; i < 4; ++i)
+            Drain();
+    }
 
     // The shipped scenario, alone in "Scenarios", chosen and played by one
     // side against the computer up to the battle screen.
-    void PlayAgainstTheComputer(const std::string& name, int32_t sideCommand)
+    void OpenScenario(const std::string& name, int32_t sideCommand)
     {
         std::filesystem::create_directories(folder / "Scenarios");
         std::filesystem::copy_file(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios" / (name + ".vhx"),
                                    folder / "Scenarios" / (name + ".vhx"),
                                    std::filesystem::copy_options::overwrite_existing);
         Start();
+        controller->SetEditorFactory(nullptr);
         Click(MenuButton(kCommandSelectionScreen));
         ScenarioList* list = List();
         ASSERT_NE(list, nullptr);
@@ -74,46 +276,197 @@ protected:
         Click(MenuButton(kCommandPlayChosen));
         ASSERT_NE(Front().Briefing().View(), nullptr);
         Click(ButtonFor(Root(), kCommandGeneralBriefingDone));
-        ASSERT_NE(Flow().UncertaintyChoice(), nullptr);
-        Click(ButtonFor(Root(), sideCommand));
-        RadioGroup* boxes = Flow().ConnectionChoice();
-        ASSERT_NE(boxes, nullptr);
-        Click(boxes->GetAs<CheckBox>(0));
-        Click(ButtonFor(Root(), kCommandConnectionChosen));
-        ASSERT_NE(Front().Briefing().View(), nullptr);
-        Click(ButtonFor(Root(), kCommandSideBriefingDone));
+        ChooseSide(sideCommand, true);
+    }
+
+    // The quick battle with the dialogs' own choices: both sides bought by
+    // the computer.
+    void OpenQuickBattle(int32_t sideCommand)
+    {
+        Start();
+        controller->SetEditorFactory(nullptr);
+        Click(MenuButton(kCommandSelectionScreen));
+        ASSERT_NE(List(), nullptr);
+        Click(MenuButton(kCommandPlayChosen));
+        ScenarioEditor* editor = ScenarioEditor::Current();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->dialogPanel, nullptr);
+        Click(ButtonFor(editor->dialogPanel, 195));
+        ASSERT_NE(editor->secondPanel, nullptr);
+        Click(ButtonFor(editor->secondPanel, 144));
+        ASSERT_EQ(gScenarioEditor, nullptr);
+        ChooseSide(sideCommand, false);
+    }
+
+    // The last frame, kept whole and compared reduced.
+    void Shot(const std::string& name)
+    {
+        const platform::Size size = backend->ScreenSize();
+        const Image picture = FromScreen(backend->Screen(), size);
+        EXPECT_TRUE(WritePpm(shots / (name + ".ppm"), picture));
+        CompareWithWalkGolden(picture, name);
+    }
+
+    // The view above the strip shows a picture: many colours, not a cleared
+    // or single-coloured screen; and the player's own units are in it.
+    void CheckOpening(const std::string& name)
+    {
+        Battle* battle = Battle::Current();
+        ASSERT_NE(battle, nullptr);
+        ASSERT_TRUE(view.IsBattleViewVisible());
+        const platform::Size size = backend->ScreenSize();
+        const std::vector<uint32_t>& screen = backend->Screen();
+        ASSERT_EQ(screen.size(), static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+        std::set<uint32_t> colours;
+        for (int32_t y = 0; y < size.height - kStripHeight; y += 4)
+            for (int32_t x = 0; x < size.width; x += 4)
+                colours.insert(screen[static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)] &
+                               0xffffff);
+        EXPECT_GT(colours.size(), 50u) << name;
+        int32_t own = 0, seen = 0;
+        for (int32_t i = 0; i < battle->units.Count(); ++i) {
+            Unit* unit = UnitOf(battle->units, i);
+            if (unit == nullptr || static_cast<int32_t>(SideIndexOf(unit->side)) != controller->localSide)
+                continue;
+            ++own;
+            float x = unit->x, y = unit->y;
+            if (gRenderer->ProjectToScreen(x, y, unit->Elevation() + 1.0f, false) && x >= 0.0f &&
+                x < static_cast<float>(size.width) && y >= 0.0f && y < static_cast<float>(size.height - kStripHeight))
+                ++seen;
+        }
+        EXPECT_GT(own, 0) << name;
+        EXPECT_GT(seen, 0) << name << ": none of the " << own << " own units in the opening view";
+        Shot(name + "-opening");
+    }
+
+    // The camera over each place, its heading kept, at heights 0, 2, 4, 7
+    // through the number keys.
+    void WalkPlaces(const std::string& name)
+    {
+        const std::array<Place, 3> places = FindPlaces(MapView().Map());
+        for (const Place& place : places) {
+            if (!place.found)
+                continue;
+            MapCamera& camera = MapView().Camera();
+            camera.x = place.x;
+            camera.y = place.y;
+            MapView().MarkViewDirty();
+            for (char key : {'1', '3', '5', '8'}) {
+                Key(MessageKind::kCharacter, key);
+                MoveAway();
+                EXPECT_EQ(camera.heightStep, key - '1');
+                Shot(name + "-" + place.name + "-" + std::string(1, static_cast<char>(key - 1)));
+            }
+        }
+    }
+
+    // GO until a turn's replay has shots, then three frames from the first
+    // shot on, the camera looking at its firer. Forces that start far apart
+    // may not meet so soon: then the frames of the last turn's replay, over
+    // the player's first unit.
+    void WalkReplay(const std::string& name)
+    {
+        Battle* battle = Battle::Current();
+        for (int32_t turn = 0; turn < kReplayTurns; ++turn) {
+            ASSERT_NE(battle->goPane, nullptr);
+            ASSERT_TRUE(battle->goPane->IsVisible()) << name << " turn " << turn;
+            Click(ButtonFor(battle->goPane, kBattleCommandGo));
+            MoveAway();
+            if (controller->screenMode != kScreenModePlayback)
+                continue;  // the deployment ended
+            const BattleEvent* shot = nullptr;
+            for (int32_t i = 0; i < battle->events.Count() && shot == nullptr; ++i) {
+                const auto* event = battle->events.GetAs<BattleEvent>(i);
+                if (event->kind == kBattleEventShot)
+                    shot = event;
+            }
+            if (shot == nullptr && turn + 1 < kReplayTurns) {
+                // To the replay's end as a player skips it, then the next
+                // orders.
+                for (int32_t i = 0; i < 8 && !battle->endTurnPane->IsEnabled(); ++i)
+                    Click(ButtonFor(battle->playbackPane, kBattleCommandStepForward));
+                ASSERT_TRUE(battle->endTurnPane->IsEnabled()) << name;
+                Click(ButtonFor(battle->endTurnPane, kBattleCommandEndTurn));
+                MoveAway();
+                continue;
+            }
+            MapCamera& camera = MapView().Camera();
+            int32_t first = kQuietReplayTick;
+            if (shot != nullptr) {
+                camera.x = shot->x;
+                camera.y = shot->y;
+                first = shot->tick;
+            } else if (const Unit* unit = battle->FirstUnitOfSide(controller->localSide)) {
+                std::printf("%s: no shot in %d turns\n", name.c_str(), kReplayTurns);
+                camera.x = unit->x;
+                camera.y = unit->y;
+            }
+            Key(MessageKind::kCharacter, '3');
+            int32_t frame = 0;
+            for (int32_t tick : {first + 2, first + 12, first + 40}) {
+                // The replay runs 40 ticks a second; it is drawn only when
+                // it gets there.
+                for (int32_t pass = 0; pass < 8 && battle->playback.Clock() < tick; ++pass) {
+                    platform::AdvanceVirtualClock(static_cast<uint32_t>(tick - battle->playback.Clock()) * 25u);
+                    app->MainLoopStep();
+                }
+                EXPECT_GE(battle->playback.Clock(), tick) << name;
+                MoveAway();
+                Shot(name + "-replay-" + std::to_string(frame++));
+            }
+            return;
+        }
+    }
+
+    void Walk(const std::string& name)
+    {
+        CheckOpening(name);
+        WalkPlaces(name);
+        WalkReplay(name);
+    }
+
+    // The quit question over the battle: its lines in the same font as over
+    // the menus.
+    void ShowQuitBox(const std::string& name)
+    {
+        controller->ShowMessageBox(GameController::kMessageBoxQuit);
+        ASSERT_NE(Front().MessageBoxPane(), nullptr);
         MoveAway();
-        // A few passes, so that the view has drawn its first pictures.
-        for (int32_t i = 0; i < 4; ++i)
-            Drain();
+        MoveAway();
+        Shot(name + "-quit-box");
     }
 
     GameBattleView view;
+    std::filesystem::path shots;
 };
 
-TEST_F(ShippedOpenings, EachScenarioOpensOnAViewOfItsMapAndUnits)
+TEST_F(BattleWalks, EachShippedScenarioFromEachSide)
 {
-    const std::filesystem::path shots = std::filesystem::path(GAME_BINARY_DIR) / "openings";
-    std::filesystem::create_directories(shots);
     for (const char* name : kShipped) {
         for (int32_t sideCommand : {kCommandPlayGerman, kCommandPlayAllied}) {
-            const std::string side = sideCommand == kCommandPlayGerman ? "german" : "allied";
-            SCOPED_TRACE(std::string(name) + " " + side);
-            PlayAgainstTheComputer(name, sideCommand);
-            Battle* battle = Battle::Current();
-            ASSERT_NE(battle, nullptr);
-            ASSERT_TRUE(view.IsBattleViewVisible());
+            const std::string walk = std::string(name) + "-" + (sideCommand == kCommandPlayGerman ? "german" : "allied");
+            SCOPED_TRACE(walk);
+            OpenScenario(name, sideCommand);
             EXPECT_EQ(controller->localSide, sideCommand == kCommandPlayGerman ? 0 : 1);
-
-            // The view above the strip shows a picture: many colours, not a
-            // cleared or single-coloured screen.
-            const platform::Size size = backend->ScreenSize();
-            const std::vector<uint32_t>& screen = backend->Screen();
-            ASSERT_EQ(screen.size(), static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-            EXPECT_GT(ViewColours(screen, size), 50u);
-            EXPECT_TRUE(WritePpm(shots / (std::string(name) + "-" + side + ".ppm"), screen, size));
+            Walk(walk);
+            if (walk == "Carentan-german")
+                ShowQuitBox(walk);
             app.reset();
             std::filesystem::remove_all(folder / "Scenarios");
+            std::filesystem::remove_all(folder / "Saved Games");
         }
+    }
+}
+
+TEST_F(BattleWalks, AQuickBattleFromEachSide)
+{
+    for (int32_t sideCommand : {kCommandPlayGerman, kCommandPlayAllied}) {
+        const std::string walk = std::string("quick-") + (sideCommand == kCommandPlayGerman ? "german" : "allied");
+        SCOPED_TRACE(walk);
+        OpenQuickBattle(sideCommand);
+        EXPECT_EQ(controller->localSide, sideCommand == kCommandPlayGerman ? 0 : 1);
+        Walk(walk);
+        app.reset();
+        std::filesystem::remove_all(folder / "Saved Games");
     }
 }

@@ -644,6 +644,17 @@ TEST_F(WholeQuickBattleTest, TheSameSeedMakesTheSameBattle)
     }
     EXPECT_GT(zones[0], 0);
     EXPECT_GT(zones[1], 0);
+    // The cameras, placed before the forces were bought, look at them from
+    // 25 metres on the map's side instead of at the map's corners (the
+    // reload settles the units by a little).
+    Battle* battle = CurrentBattle();
+    for (int32_t side = 0; side < 2; ++side) {
+        const MapCamera& camera = battle->map->Camera(side);
+        const Unit* unit = battle->FirstUnitOfSide(side);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(camera.heightStep, 2) << side;
+        EXPECT_NEAR(std::hypot(camera.x - unit->x, camera.y - unit->y), 25.0f, 1.0f) << side;
+    }
     OpenEditor();
     const Snapshot second = MakeBattle(2024);
     EXPECT_TRUE(first == second);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "game/string_table.h"
 #include "foundation/pstring.h"
 #include "map/ground_object.h"
 #include "map/map_feature.h"
@@ -297,6 +298,54 @@ TEST_F(SceneSceneryTest, ReferencePointTextStaysInsideTheView)
     EXPECT_LE(sx + 30, 160);
     EXPECT_GE(sy, 10);
     EXPECT_LE(sy, 110);
+}
+
+TEST_F(SceneSceneryTest, APlaceLabelGoesBelowTheViewsLinesItWouldCross)
+{
+    InstallStringTable();
+    Battle& battle = Street();
+    f->renderer->SetPerspective(0, 0, 160, 120, 40.0f, 1.0f, 1000.0f);
+    f->renderer->LoadIdentity();
+    f->renderer->LookAt(100.0f, -60.0f, 40.0f, 100.0f, 60.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    // The labels along the street, far ones high in the view, before the
+    // deployment lines and with them.
+    battle.setupPhase = false;
+    mapView->MeasureTexts(160, 0, true);
+    ASSERT_TRUE(mapView->TextAreas().empty());
+    std::vector<std::pair<int32_t, int32_t>> before;
+    MapLabel label;
+    label.col = 5;
+    for (label.row = 0; label.row < 8; ++label.row) {
+        int32_t sx = -1, sy = -1;
+        before.emplace_back(Scene().ReferencePointAnchor(label, sx, sy, 40) ? sy : -1, sx);
+    }
+    battle.setupPhase = true;
+    mapView->MeasureTexts(160, 0, true);
+    const std::vector<Rect>& areas = mapView->TextAreas();
+    ASSERT_EQ(areas.size(), 3u);  // the banner and the two hints, stacked
+    EXPECT_LE(areas[0].bottom, areas[1].bottom);
+    EXPECT_LE(areas[1].bottom, areas[2].bottom);
+    int32_t moved = 0;
+    for (label.row = 0; label.row < 8; ++label.row) {
+        const auto [oldY, oldX] = before[static_cast<size_t>(label.row)];
+        int32_t sx = -1, sy = -1;
+        const bool shown = Scene().ReferencePointAnchor(label, sx, sy, 40);
+        if (oldY < 0) {
+            EXPECT_FALSE(shown) << label.row;
+            continue;
+        }
+        if (oldY - 11 >= areas[2].bottom) {
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(sy, oldY) << label.row;
+            continue;
+        }
+        ++moved;
+        if (!shown)
+            continue;
+        EXPECT_EQ(sx, oldX);
+        EXPECT_EQ(sy, areas[2].bottom + 11) << label.row;
+    }
+    EXPECT_GT(moved, 0);
 }
 
 TEST_F(SceneSceneryTest, SmokeOnTheMapAndFlamesWithoutSmoke)
