@@ -74,17 +74,6 @@ protected:
 
     Battle& Current() { return *Battle::Current(); }
 
-    bool LoadFixture(const std::string& name)
-    {
-        const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + name + ".vhx";
-        FileStream stream;
-        if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader))
-            return false;
-        const bool loaded = controller->LoadGame(stream, nullptr);
-        stream.Close();
-        TakeTheGame();
-        return loaded && Battle::Current() != nullptr;
-    }
     // One player against the computer, seen from the German side; the
     // playback's buttons work in screen mode 5.
     void TakeTheGame()
@@ -181,7 +170,8 @@ protected:
 
 TEST_F(ReplayClockTest, EveryRoadToAClockTimeShowsTheSameMoment)
 {
-    ASSERT_TRUE(LoadFixture("standoff"));
+    ASSERT_NE(LoadFixtureBattle(*controller, "standoff"), nullptr);
+    TakeTheGame();
     SetRandomSeed(11);
     if (Current().setupPhase) {
         Current().DeploymentGo();
