@@ -33,7 +33,7 @@ constexpr int32_t kAlliedInfantry[] = {3, 3, 3, 11, 13, 16, 18};
 constexpr int32_t kGermanVehicles[] = {145, 145, 167};
 constexpr int32_t kGermanInfantry[] = {135, 135, 135, 179, 177, 156};
 
-class Battle : public UnitServices {
+class Battle : public NullUnitServices {
 public:
     Battle()
     {

@@ -53,7 +53,7 @@ public:
     }
 };
 
-class BenchServices final : public UnitServices {
+class BenchServices final : public NullUnitServices {
 public:
     BenchServices() { SetUnitServices(this); }
     ~BenchServices() override { SetUnitServices(nullptr); }

@@ -25,7 +25,7 @@ constexpr int32_t kForceGerman = 6;
 constexpr int32_t kForceBritish = 5;
 
 // A battle of 200 vehicles, two forces facing each other, without a map.
-class Battle : public UnitServices {
+class Battle : public NullUnitServices {
 public:
     Battle()
     {

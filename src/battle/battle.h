@@ -319,6 +319,12 @@ public:
     void SetSceneState(int32_t state) override;
     void CloseKeyHelpOverlay() override;
     void ClearHoveredUnit() override;
+    // The strip takes input only in the orders phase and the playback.
+    void EnableControlPanel(bool enabled) override;
+    // Hot seat: the other side now looks at the battle.
+    void RefreshAfterSideSwap() override;
+    // The vehicles' engine loops stop.
+    void ClearVehicleMarkers() override;
 
     // --- Fields, as the battle's own code and its tests use them
     GameController* const controller;
@@ -353,6 +359,12 @@ public:
     float visibilityRange = 6000.0f;
     bool setupPhase = true;
     bool vehiclesCanDigIn = false;
+    // Set while a vehicle plans its route: smoke still to come then counts
+    // for the line of sight.
+    bool lookAhead = false;
+    // Set while a group repeats its leader's set-up move: a member that may
+    // not go there stays silent, and no floor menu opens for it.
+    bool quietPlacement = false;
     bool actionRunning = false;
     bool vehicleScratchFlag = false;
     bool exitAllowed[2] = {};

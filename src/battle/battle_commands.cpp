@@ -420,6 +420,7 @@ void Battle::DropUnstoredState()
         unit->turnStartValue = 0;
         unit->turnStartHiding = false;
         unit->recentFire = 0;
+        unit->blastShock = 0;
         unit->rating = 0.0f;
         unit->reloadingShown = false;
         if (vehicle != nullptr) {
@@ -521,8 +522,10 @@ void Battle::ApplyOrderToGroup()
             continue;
         }
         if (order == 47 || order == 48) {
+            quietPlacement = true;
             if (u->CanTakeOrder(order))
                 u->SetupMoveOrFace(tx, ty, order == 47, nullptr);
+            quietPlacement = false;
             continue;
         }
         bool withdraw = false;

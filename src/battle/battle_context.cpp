@@ -11,6 +11,26 @@ BattleUnitHooks* gHooks = &gDefaultHooks;
 
 }  // namespace
 
+int32_t BattleUnitHooks::BlastShock(Unit& unit)
+{
+    return unit.blastShock;
+}
+
+void BattleUnitHooks::SetBlastShock(Unit& unit, int32_t shock)
+{
+    unit.blastShock = static_cast<int16_t>(shock);
+}
+
+void BattleUnitHooks::ResetPlaybackCounters(Unit& unit)
+{
+    unit.ResetPlaybackCounters();
+}
+
+void BattleUnitHooks::SettleAfterPlayback(Unit& unit)
+{
+    unit.SettleAfterPlayback();
+}
+
 bool BattleUnitHooks::DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind,
                                            int32_t& facing)
 {

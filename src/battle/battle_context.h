@@ -58,24 +58,19 @@ public:
     virtual void EndRewindDisplay() {}
 };
 
-// What the battle asks of the unit rules. The defaults call the unit
-// classes where they have the rule; the blast shock and the playback
-// counters wait for theirs.
+// What the battle asks of the unit rules. The defaults are the game's: they
+// call the unit classes; tests install their own to watch or steer a rule.
 class BattleUnitHooks {
 public:
     virtual ~BattleUnitHooks() = default;
 
     // The blast shock, a 16-bit value the unit lowers as it ticks.
-    virtual int32_t BlastShock(Unit& unit)
-    {
-        (void)unit;
-        return 0;
-    }
-    virtual void SetBlastShock(Unit& unit, int32_t shock) { (void)unit, (void)shock; }
+    virtual int32_t BlastShock(Unit& unit);
+    virtual void SetBlastShock(Unit& unit, int32_t shock);
     // The playback starts again from the start of the turn.
-    virtual void ResetPlaybackCounters(Unit& unit) { (void)unit; }
+    virtual void ResetPlaybackCounters(Unit& unit);
     // The playback is over: the unit takes its final pose.
-    virtual void SettleAfterPlayback(Unit& unit) { (void)unit; }
+    virtual void SettleAfterPlayback(Unit& unit);
 
     // Where a shell meets a vehicle: the hit kind and facing; true when the
     // plates were hit and the hit is to be applied.

@@ -175,6 +175,15 @@ void BattlePlayback::Rewind()
         if (auto* unit = dynamic_cast<Unit*>(units.Get(i)))
             hooks.ResetPlaybackCounters(*unit);
     }
+    // The records before tick 0 give each unit its state at the start of
+    // the turn (a crew made during it waits inside its vehicle), so that
+    // nothing of the turn's end shows before its time.
+    BattleEventList& records = battle_.Events();
+    for (int32_t i = 0; i < records.Count(); ++i) {
+        const BattleEvent& event = *records.At(i);
+        if (event.kind == kBattleEventUnitState && event.tick < 0 && event.state.unit != nullptr)
+            event.state.unit->ApplyRecordedState(event);
+    }
     clock_ = 0;
     windowStart_ = -1;
     startTime_ = Now();

@@ -219,7 +219,7 @@ Battle* B()
 
 int32_t BattleUnitServices::HomeEdge(SideIndex side)
 {
-    return B() != nullptr ? B()->HomeEdge(static_cast<int32_t>(side)) : UnitServices::HomeEdge(side);
+    return B() != nullptr ? B()->HomeEdge(static_cast<int32_t>(side)) : NoBattleUnitServices().HomeEdge(side);
 }
 
 bool BattleUnitServices::IsOnFriendlyEdge(const Unit& unit)
@@ -234,7 +234,7 @@ bool BattleUnitServices::IsOnExitEdge(const Unit& unit)
 
 int32_t BattleUnitServices::ExitEdge(SideIndex side)
 {
-    return B() != nullptr ? B()->exitEdge[static_cast<int32_t>(side)] : UnitServices::ExitEdge(side);
+    return B() != nullptr ? B()->exitEdge[static_cast<int32_t>(side)] : NoBattleUnitServices().ExitEdge(side);
 }
 
 void BattleUnitServices::UpdateCommandLinks()

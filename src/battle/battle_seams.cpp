@@ -130,3 +130,34 @@ void Battle::PlayToEnd()
     playback.ClearDrawnEffects();
     playback.ClearSoundQueue();
 }
+
+void Battle::EnableControlPanel(bool enabled)
+{
+    if (screenStrip != nullptr)
+        screenStrip->SetEnabled(enabled);
+}
+
+void Battle::RefreshAfterSideSwap()
+{
+    BattleView& view = GetBattleView();
+    if (screenStrip != nullptr) {
+        ComputeVictoryBalance(true, nullptr, nullptr);
+        view.MarkViewDirty();
+        RedrawPanel();
+    }
+    // The other player finds the camera free and nothing selected.
+    view.LockCameraOnUnit(nullptr);
+    view.MarkViewDirty();
+    SelectUnit(nullptr);
+}
+
+void Battle::ClearVehicleMarkers()
+{
+    if (map == nullptr)
+        return;
+    BattleView& view = GetBattleView();
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        if (Unit* unit = UnitOf(units, i))
+            view.StopUnitLoopSounds(*this, *unit);
+    }
+}

@@ -7,6 +7,7 @@
 #include "battle/objective_point.h"
 #include "battle/operation.h"
 #include "game/game_controller.h"
+#include "shell/application.h"
 #include "units/battle_records.h"
 
 namespace {
@@ -85,7 +86,7 @@ BattleMap* BattleUnitServices::CurrentMap()
     // An operation without its battle (in the editor) has its own map.
     if (auto* operation = dynamic_cast<BattleData<OperationServices>*>(gOperation))
         return operation->map;
-    return UnitServices::CurrentMap();
+    return NoBattleUnitServices().CurrentMap();
 }
 
 int32_t BattleUnitServices::Date()
@@ -94,7 +95,7 @@ int32_t BattleUnitServices::Date()
     if (b != nullptr)
         return b->date;
     Operation* operation = Operation::Current();
-    return operation != nullptr ? operation->date : UnitServices::Date();
+    return operation != nullptr ? operation->date : NoBattleUnitServices().Date();
 }
 
 bool BattleUnitServices::EditorFirstMode()
@@ -119,7 +120,7 @@ int32_t BattleUnitServices::ResupplySetting(SideIndex side)
     Operation* operation = Operation::Current();
     return operation != nullptr && (side == SideIndex::kGerman || side == SideIndex::kAllied)
                ? operation->supply[Index(side)]
-               : UnitServices::ResupplySetting(side);
+               : NoBattleUnitServices().ResupplySetting(side);
 }
 
 int32_t BattleUnitServices::OperationBattleCounter()
@@ -148,7 +149,7 @@ HandleList* BattleUnitServices::OperationSuppliedUnits()
 int32_t BattleUnitServices::LightCondition()
 {
     Battle* b = B();
-    return b != nullptr ? b->timeOfDay : UnitServices::LightCondition();
+    return b != nullptr ? b->timeOfDay : NoBattleUnitServices().LightCondition();
 }
 
 int32_t BattleUnitServices::GroundCondition()
@@ -157,19 +158,19 @@ int32_t BattleUnitServices::GroundCondition()
     if (b != nullptr)
         return b->groundCondition;
     Operation* operation = Operation::Current();
-    return operation != nullptr ? operation->groundCondition : UnitServices::GroundCondition();
+    return operation != nullptr ? operation->groundCondition : NoBattleUnitServices().GroundCondition();
 }
 
 float BattleUnitServices::VisibilityLimit()
 {
     Battle* b = B();
-    return b != nullptr ? b->visibilityRange : UnitServices::VisibilityLimit();
+    return b != nullptr ? b->visibilityRange : NoBattleUnitServices().VisibilityLimit();
 }
 
 int32_t BattleUnitServices::DefenderSide()
 {
     if (B() == nullptr)
-        return UnitServices::DefenderSide();
+        return NoBattleUnitServices().DefenderSide();
     return B()->attacker == 0 ? 1 : B()->attacker == 1 ? 0 : 2;
 }
 
@@ -188,13 +189,13 @@ void BattleUnitServices::SetCurrentTick(int32_t tick)
 int32_t BattleUnitServices::CurrentTurn()
 {
     Battle* b = B();
-    return b != nullptr ? b->turn : UnitServices::CurrentTurn();
+    return b != nullptr ? b->turn : NoBattleUnitServices().CurrentTurn();
 }
 
 int32_t BattleUnitServices::LastTurn()
 {
     Battle* b = B();
-    return b != nullptr ? b->lastTurn : UnitServices::LastTurn();
+    return b != nullptr ? b->lastTurn : NoBattleUnitServices().LastTurn();
 }
 
 bool BattleUnitServices::IsOver()
@@ -304,7 +305,7 @@ void BattleUnitServices::SetSelectedWaypoint(int32_t index)
 int32_t BattleUnitServices::PlayerMode()
 {
     GameController* controller = Controller();
-    return controller != nullptr ? controller->playerMode : UnitServices::PlayerMode();
+    return controller != nullptr ? controller->playerMode : NoBattleUnitServices().PlayerMode();
 }
 
 int32_t BattleUnitServices::LinkType()
@@ -357,6 +358,11 @@ MapTexture BattleUnitServices::LoadTexture(int32_t picture) { return GetBattleVi
 MapTexture BattleUnitServices::LoadDetailedTexture(int32_t picture)
 {
     return GetBattleView().LoadDetailedTexture(picture);
+}
+
+MapTexture BattleUnitServices::LoadFullDetailTexture(int32_t picture)
+{
+    return GetBattleView().LoadFullDetailTexture(picture);
 }
 
 void BattleUnitServices::ReleaseTexture(MapTexture texture) { GetBattleView().ReleaseTexture(texture); }
@@ -501,4 +507,76 @@ void BattleUnitServices::RecordPickedFeature(MapFeature& feature) { GetUnitViewH
 void BattleUnitServices::DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style)
 {
     GetUnitViewHooks().DrawAnchoredLabel(x, y, z, &text, style, nullptr, 0);
+}
+
+bool BattleUnitServices::DeploymentOrderFlag(int32_t which)
+{
+    // Dig-in is the one deployment order the scenario may allow or not.
+    Battle* b = B();
+    return b != nullptr && which == kOrderDigIn && b->vehiclesCanDigIn;
+}
+
+void BattleUnitServices::RaiseActivity(SideIndex side, int32_t amount)
+{
+    if (B() != nullptr)
+        B()->activity[Index(side)] += amount;
+}
+
+void BattleUnitServices::AddSmoke(float x, float y, float size)
+{
+    if (B() != nullptr)
+        B()->effects.AddSmoke(x, y, size);
+}
+
+void BattleUnitServices::SetRouteSearchActive(bool active)
+{
+    if (B() != nullptr)
+        B()->lookAhead = active;
+}
+
+bool BattleUnitServices::LookAheadFlag()
+{
+    Battle* b = B();
+    return b != nullptr && b->lookAhead;
+}
+
+bool BattleUnitServices::QuietPlacement()
+{
+    Battle* b = B();
+    return b != nullptr && b->quietPlacement;
+}
+
+bool BattleUnitServices::TargetingMode()
+{
+    return B() != nullptr && ScreenMode() == kScreenModeTarget;
+}
+
+bool BattleUnitServices::MultiSelect()
+{
+    Battle* b = B();
+    return b != nullptr && b->groupSelected != 0;
+}
+
+void BattleUnitServices::Beep()
+{
+    if (gApplication != nullptr)
+        gApplication->Beep();
+}
+
+void BattleUnitServices::PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)
+{
+    if (B() != nullptr)
+        GetBattleView().PlayUnitSound(*B(), number, soundType, unit, x, y, z);
+}
+
+void BattleUnitServices::StopUnitLoopSounds(Unit& unit)
+{
+    if (B() != nullptr)
+        GetBattleView().StopUnitLoopSounds(*B(), unit);
+}
+
+void BattleUnitServices::DropQueuedSounds(Unit& unit)
+{
+    if (B() != nullptr)
+        B()->playback.DropQueuedSounds(&unit);
 }

@@ -76,6 +76,7 @@ public:
     // --- The map's questions; those of the view go to the installed view.
     MapTexture LoadTexture(int32_t picture) override;
     MapTexture LoadDetailedTexture(int32_t picture) override;
+    MapTexture LoadFullDetailTexture(int32_t picture) override;
     void ReleaseTexture(MapTexture texture) override;
     int32_t ScreenWidth() override;
     void ResetCameraStep() override;
@@ -103,6 +104,22 @@ public:
     void AddActivity(SideIndex side) override;
     bool IsMinefieldAt(float x, float y, bool antiTank) override;
     int32_t Weather() override;
+
+    // --- The rules the battle, its effects and its screen answer
+    bool DeploymentOrderFlag(int32_t which) override;
+    void RaiseActivity(SideIndex side, int32_t amount) override;
+    void AddSmoke(float x, float y, float size) override;
+    void SetRouteSearchActive(bool active) override;
+    bool LookAheadFlag() override;
+    bool QuietPlacement() override;
+    bool TargetingMode() override;
+    bool MultiSelect() override;
+    void Beep() override;
+    // Sounds outside the action phase are the view's; the queue is the
+    // playback's.
+    void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z) override;
+    void StopUnitLoopSounds(Unit& unit) override;
+    void DropQueuedSounds(Unit& unit) override;
 };
 
 // Makes a battle for the game files: the battle maker the game installs.

@@ -55,6 +55,11 @@ public:
         (void)picture;
         return nullptr;
     }
+    virtual MapTexture LoadFullDetailTexture(int32_t picture)
+    {
+        (void)picture;
+        return nullptr;
+    }
     virtual void ReleaseTexture(MapTexture texture) { (void)texture; }
     // The battle panel's unit icons.
     virtual void LoadUnitIcons() {}
@@ -83,6 +88,14 @@ public:
     // and all of them stopped (only the one-shots with the flag).
     virtual void PlayBattleSound(Battle& battle, const BattleEvent& event) { (void)battle, (void)event; }
     virtual void StopBattleSounds(Battle& battle, bool oneShotsOnly) { (void)battle, (void)oneShotsOnly; }
+    // A unit's sound outside the action phase, played at once where the
+    // unit is: the engine loops (types 3 and 12) loop; and those loops of
+    // the vehicle stopped.
+    virtual void PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z)
+    {
+        (void)battle, (void)number, (void)kind, (void)unit, (void)x, (void)y, (void)z;
+    }
+    virtual void StopUnitLoopSounds(Battle& battle, Unit& unit) { (void)battle, (void)unit; }
 
     // --- The scene's drawn effects and unit overlays
     virtual void DrawEffects(Battle& battle) { (void)battle; }

@@ -38,8 +38,8 @@ public:
     virtual bool HasSideBriefing(int32_t /*side*/) { return false; }
 
     // --- What a game file keeps beside the body, which Write (the
-    // BaseObject operation) writes. The bodies stand in for data without
-    // any of it.
+    // BaseObject operation) writes. The bodies answer for data without any
+    // of it.
     // The turn, from 1, and the last turn; an operation counts battles.
     virtual int32_t CurrentTurn() { return 1; }
     virtual int32_t LastTurn() { return 1; }
@@ -100,8 +100,8 @@ public:
     // The view settings changed: the scene is built again.
     virtual void MarkViewDirty() = 0;
 
-    // What the two-player session uses. The bodies here stand in for a
-    // battle that has none of it yet: nothing happens and nothing is true.
+    // What the two-player session uses. The bodies answer for a battle
+    // without a screen: nothing happens and nothing is true.
     // The battle screen of the current turn, or the purchase screen.
     virtual void OpenBattleScreen(bool /*first*/, bool /*second*/) {}
     virtual void CheckBattleEnd(bool /*flag*/) {}
@@ -143,9 +143,9 @@ public:
     virtual bool HandicapFlag(int32_t /*side*/) { return false; }
     virtual void ClearHandicapFlag(int32_t /*side*/) {}
 
-    // What the screen flow uses; the same stand-in bodies.
+    // What the screen flow uses.
     // The control panel takes input only in the orders phase and the playback.
-    virtual void EnableControlPanel(bool /*enabled*/) {}
+    virtual void EnableControlPanel(bool enabled) = 0;
     // The key help over the battle view goes before a message box.
     virtual void CloseKeyHelpOverlay() {}
     virtual void SetEndState(int32_t /*side*/, int32_t /*state*/) {}
@@ -173,11 +173,12 @@ public:
     virtual void SetComputerExperienceBonus(int32_t /*bonus*/) {}
 
     // The turn hand-over on one machine.
-    // The other side now looks at the battle.
-    virtual void RefreshAfterSideSwap() {}
-    virtual void ClearVehicleMarkers() {}
+    // The other side now looks at the battle: balance, camera and selection.
+    virtual void RefreshAfterSideSwap() = 0;
+    // The vehicles' engine loops stop.
+    virtual void ClearVehicleMarkers() = 0;
 
-    // --- Game files. The bodies stand in for a battle that streams nothing.
+    // --- Game files. The bodies answer for a battle that streams nothing.
     // Reads the battle part of a game file, or makes a blank battle without
     // a stream. Takes the lists it uses out of memory (may be null). A
     // damaged part fails the stream.
@@ -233,7 +234,7 @@ struct OperationSettings {
 
 class OperationServices : public BattleDataServices {
 public:
-    // --- What the scenario editor uses; the stand-ins keep an operation
+    // --- What the scenario editor uses; the bodies keep an operation
     // without any of it.
     // A new blank operation: its large map and its first battle's settings.
     virtual void CreateBlank() {}
@@ -246,7 +247,7 @@ public:
     virtual void SetUpNextBattle(BattleServices& /*battle*/) {}
     virtual void TakeBackBattle(BattleServices& /*battle*/) {}
 
-    // The session's part of an operation; the same stand-in bodies.
+    // The session's part of an operation; the bodies do nothing.
     virtual bool IsOver() { return false; }
     // Folds the finished battle into the operation.
     virtual void MergeBattle() {}
@@ -260,14 +261,14 @@ public:
     // The game the operation belongs to: its battles are that game's.
     virtual void UseController(GameController* /*controller*/) {}
 
-    // What the screen flow uses; the same stand-in bodies.
+    // What the screen flow uses; the bodies do nothing.
     // The side has a boat in the current battle or in its reinforcements.
     virtual bool SideHasBoats(int32_t /*side*/) { return false; }
     // The computer opponent's experience bonus, 0 to 3.
     virtual void SetComputerExperienceBonus(int32_t /*bonus*/) {}
 
-    // --- What the battle asks of the operation; the stand-ins answer "no
-    // such data".
+    // --- What the battle asks of the operation; the bodies answer "no such
+    // data".
     // The front of the current battle; false: no such data.
     virtual bool FrontForOpponent(OperationFront& /*out*/) { return false; }
     // An arriving group's units enter at the side's edge of the battle window.
@@ -339,8 +340,8 @@ EditorFactory InstalledEditorFactory();
 
 // The controller's screens and the steps of the screen flow that are built
 // in other files. The controller decides what comes next; these put panes up
-// and take them down. Every body here is the stand-in of a screen that does
-// not exist yet: it shows nothing, and what it answers lets the flow go on.
+// and take them down. A body here is a screen's answer where it shows
+// nothing: what it answers lets the flow go on.
 class GameScreens {
 public:
     virtual ~GameScreens() = default;

@@ -150,6 +150,8 @@ struct UnitFields {
     // The unit's depth in the formation it was bought with; 0 bought alone.
     int8_t commandDepth = 0;
     int16_t recentFire = 0;
+    // What the last blasts near the unit left, lowered each tick.
+    int16_t blastShock = 0;
     PString15* customName = nullptr;  // owned, unless this unit is a copy
     int32_t offMapState = 0;
     bool noSetup = false;
@@ -363,6 +365,11 @@ public:
     virtual void Decide() {}
     virtual void AfterTurnTick(bool onlyIfChanged);
     virtual void AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed);
+    // The playback starts again from the start of the turn: the drawn
+    // state's counters go back, and the turn's first records then apply.
+    virtual void ResetPlaybackCounters();
+    // The playback is over: the unit takes its resting pose.
+    virtual void SettleAfterPlayback();
     virtual bool HasGun(bool flag)
     {
         (void)flag;

@@ -163,6 +163,18 @@ void Unit::AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed)
     tickCounter = clock;
 }
 
+void Unit::ResetPlaybackCounters()
+{
+    // The turn's first records start from before tick 0.
+    tickCounter = -1;
+    firingTimer = 0.0f;
+}
+
+void Unit::SettleAfterPlayback()
+{
+    UpdateAnimation();
+}
+
 void Unit::CountDownFiringTimer(int32_t tick)
 {
     const auto t = static_cast<float>(firingTimer - (tick - tickCounter) * 0.025);

@@ -20,7 +20,7 @@ constexpr int32_t kAntiTankMines = 5;
 constexpr int32_t kDaisyChain = 6;
 constexpr float kMinefieldReach = 12.0f;
 
-UnitServices gDefaultUnitServices;
+NullUnitServices gDefaultUnitServices;
 UnitAiHooks gDefaultAiHooks;
 UnitViewHooks gDefaultViewHooks;
 UnitViewHooks* gViewHooks = &gDefaultViewHooks;
@@ -208,6 +208,11 @@ void UnitServices::LoadTemplateInfantryTextures(Unit& unit) { unit.LoadTextures(
 void UnitServices::ReleaseTemplateInfantryTextures(Unit& unit) { unit.ReleaseTextures(); }
 
 void UnitServices::DeleteTemplateInfantry(Unit* unit) { DeleteAndNull(unit); }
+
+UnitServices& NoBattleUnitServices()
+{
+    return gDefaultUnitServices;
+}
 
 void SetUnitServices(UnitServices* services)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game_options.h"
 #include "map/map_services.h"
 #include "units/unit_enums.h"
 #include "units/unit_list_queries.h"
@@ -16,8 +17,8 @@ struct ArmourProfile;
 
 // What the units ask of the battle, the operation and the game controller,
 // which sit above them. The battle installs its own answers (for the map
-// too); the defaults describe "no battle": the current unit list of the
-// battle or the operation, no map, date 4406 in summer by day.
+// too); NullUnitServices answers "no battle". The bodies here find the
+// current unit list and map through the battle and operation in force.
 class UnitServices : public MapServices {
 public:
     // --- What is in force
@@ -29,63 +30,48 @@ public:
     virtual bool OperationExists();
     virtual HandleList* OperationUnitList();
     // The battle's map, else the operation's.
-    virtual BattleMap* CurrentMap() { return nullptr; }
-    virtual BattleMap* OperationMap() { return nullptr; }
+    virtual BattleMap* CurrentMap() = 0;
+    virtual BattleMap* OperationMap() = 0;
     // While set, the battle is out of sight: the current unit list and map
     // are the operation's.
     virtual void HideBattle(bool hidden);
     // The scenario editor is open.
     virtual bool EditorOpen();
     // The editor's first mode flag: squads are named without suffix.
-    virtual bool EditorFirstMode() { return false; }
+    virtual bool EditorFirstMode() = 0;
 
     // --- Conditions of the battle (else the operation)
-    virtual int32_t Date() { return 4406; }
+    virtual int32_t Date() = 0;
     // 0 day, 1 dusk, 2 night.
-    virtual int32_t LightCondition() { return 0; }
-    virtual int32_t GroundCondition() { return 0; }
+    virtual int32_t LightCondition() = 0;
+    virtual int32_t GroundCondition() = 0;
     // 0 clear, 1 cloudy, 2 rain, 3 fog, 4 thick fog, 5 snow.
-    virtual int32_t Weather() { return 0; }
+    virtual int32_t Weather() = 0;
     // The terrain type at a point of the current map; 0 (open) without one.
     virtual int32_t TerrainTypeAt(float x, float y);
     // Metres a unit can see at most in this weather and light.
-    virtual float VisibilityLimit() { return 10000.0f; }
-    virtual int32_t DefenderSide() { return 2; }
-    virtual bool InActionPhase() { return ActionPhaseRunning(); }
-    virtual void SetCurrentTick(int32_t tick) { (void)tick; }
-    virtual int32_t CurrentTurn() { return 1; }
-    virtual int32_t LastTurn() { return 1; }
+    virtual float VisibilityLimit() = 0;
+    virtual int32_t DefenderSide() = 0;
+    virtual bool InActionPhase() = 0;
+    virtual void SetCurrentTick(int32_t tick) = 0;
+    virtual int32_t CurrentTurn() = 0;
+    virtual int32_t LastTurn() = 0;
     // The battle's end test.
-    virtual bool IsOver() { return false; }
+    virtual bool IsOver() = 0;
     // The playback clock in ticks.
-    virtual int32_t ReplayClock() { return 0; }
-    // 0 fog of war off, 2 full.
-    virtual int32_t FogOfWar() { return 0; }
+    virtual int32_t ReplayClock() = 0;
+    // Fog of war is the tactical uncertainty option: 0 none, 1 partial, 2
+    // full.
+    int32_t FogOfWar() { return Option(kOptionUncertainty); }
 
     // --- Per side (side index: 0 German, 1 Allied)
-    virtual int32_t SideFanaticism(SideIndex side)
-    {
-        (void)side;
-        return 0;
-    }
+    virtual int32_t SideFanaticism(SideIndex side) = 0;
     // The fraction 0..1 of the side's force still fighting.
-    virtual float SideStrength(SideIndex side)
-    {
-        (void)side;
-        return 1.0f;
-    }
-    virtual int32_t SideShotCounter(SideIndex side)
-    {
-        (void)side;
-        return 0;
-    }
-    virtual void CountShot(SideIndex side) { (void)side; }
+    virtual float SideStrength(SideIndex side) = 0;
+    virtual int32_t SideShotCounter(SideIndex side) = 0;
+    virtual void CountShot(SideIndex side) = 0;
     // The operation's resupply setting 0..5.
-    virtual int32_t ResupplySetting(SideIndex side)
-    {
-        (void)side;
-        return 0;
-    }
+    virtual int32_t ResupplySetting(SideIndex side) = 0;
 
     // --- Map edges and objectives
     // The side index owning the edge region of a point; -1 none.
@@ -94,145 +80,94 @@ public:
         (void)x, (void)y;
         return -1;
     }
-    virtual int32_t HomeEdge(SideIndex side)
-    {
-        (void)side;
-        return -1;
-    }
+    virtual int32_t HomeEdge(SideIndex side) = 0;
     // The unit stands in an edge region of its own side.
-    virtual bool IsOnFriendlyEdge(const Unit& unit)
-    {
-        (void)unit;
-        return false;
-    }
+    virtual bool IsOnFriendlyEdge(const Unit& unit) = 0;
     // The edge 0..3 (x 0, y height, x width, y 0) the side leaves the map by
     // for points; -1 none.
-    virtual int32_t ExitEdge(SideIndex side)
-    {
-        (void)side;
-        return -1;
-    }
+    virtual int32_t ExitEdge(SideIndex side) = 0;
     // The unit stands past the edge its side may leave by.
-    virtual bool IsOnExitEdge(const Unit& unit)
-    {
-        (void)unit;
-        return false;
-    }
-    virtual int32_t ObjectivePointCount() { return 0; }
-    virtual MapPoint ObjectivePoint(int32_t index)
-    {
-        (void)index;
-        return {};
-    }
-    virtual bool DeploymentOrderFlag(int32_t which)
-    {
-        (void)which;
-        return false;
-    }
+    virtual bool IsOnExitEdge(const Unit& unit) = 0;
+    virtual int32_t ObjectivePointCount() = 0;
+    virtual MapPoint ObjectivePoint(int32_t index) = 0;
+    virtual bool DeploymentOrderFlag(int32_t which) = 0;
     // The first objective point's random flag; the random-objectives setting.
-    virtual bool ObjectiveIsRandom(int32_t index)
-    {
-        (void)index;
-        return false;
-    }
+    virtual bool ObjectiveIsRandom(int32_t index) = 0;
     virtual int32_t RandomObjectivesSetting() { return 0; }
     // The side index owning a map edge 0..3; -1 none.
-    virtual int32_t EdgeOwner(int32_t edge)
-    {
-        (void)edge;
-        return -1;
-    }
+    virtual int32_t EdgeOwner(int32_t edge) = 0;
 
     // --- The operation
-    virtual int32_t OperationBattleCounter() { return 0; }
-    virtual int32_t OperationExitDirection() { return 0; }
-    virtual int32_t OperationTurnCounter() { return 0; }
+    virtual int32_t OperationBattleCounter() = 0;
+    virtual int32_t OperationExitDirection() = 0;
+    virtual int32_t OperationTurnCounter() = 0;
     // The operation's units still connected to their own map edge, during
     // the merge after a battle; null outside it.
-    virtual HandleList* OperationSuppliedUnits() { return nullptr; }
+    virtual HandleList* OperationSuppliedUnits() = 0;
     // The computer's experience bonus of the battle, else the operation.
-    virtual int32_t ComputerExperienceBonus() { return 0; }
+    virtual int32_t ComputerExperienceBonus() = 0;
 
     // --- Selection and the screen
-    virtual Unit* SelectedUnit() { return nullptr; }
-    virtual void SelectUnit(Unit* unit) { (void)unit; }
-    virtual bool QuietPlacement() { return false; }
-    virtual void RedrawPanel() {}
-    virtual void ClearSelectedWaypoint() {}
+    virtual Unit* SelectedUnit() = 0;
+    virtual void SelectUnit(Unit* unit) = 0;
+    virtual bool QuietPlacement() = 0;
+    virtual void RedrawPanel() = 0;
+    virtual void ClearSelectedWaypoint() = 0;
     // The waypoint being dragged; -1 none.
-    virtual int32_t SelectedWaypoint() { return -1; }
+    virtual int32_t SelectedWaypoint() = 0;
     // The battle screen waits for a target to be picked.
-    virtual bool TargetingMode() { return false; }
-    virtual void SetSelectedWaypoint(int32_t index) { (void)index; }
-    virtual void Beep() {}
+    virtual bool TargetingMode() = 0;
+    virtual void SetSelectedWaypoint(int32_t index) = 0;
+    virtual void Beep() = 0;
     // Several units are selected at once.
-    virtual bool MultiSelect() { return false; }
-    virtual void UpdateCommandLinks() {}
+    virtual bool MultiSelect() = 0;
+    virtual void UpdateCommandLinks() = 0;
     // 0 two players at one machine, 1 against the computer, 2 by e-mail,
     // 3 TCP/IP.
-    virtual int32_t PlayerMode() { return 1; }
-    virtual int32_t LinkType() { return 0; }
-    virtual int32_t ScreenMode() { return 0; }
-    virtual int32_t Option(int32_t which)
-    {
-        (void)which;
-        return 0;
-    }
-    virtual bool IsWaitingForOpponent() { return false; }
+    virtual int32_t PlayerMode() = 0;
+    virtual int32_t LinkType() = 0;
+    virtual int32_t ScreenMode() = 0;
+    virtual int32_t Option(int32_t which) = 0;
+    virtual bool IsWaitingForOpponent() = 0;
     // The version byte of the game file being read.
     virtual int32_t ReadingFileVersion() { return 4; }
 
     // --- What the action phase records and schedules
     // A new event owned by the battle, its tick the current one plus the
     // offset; null without a battle.
-    virtual BattleEvent* NewBattleEvent(int32_t tickOffset)
-    {
-        (void)tickOffset;
-        return nullptr;
-    }
+    virtual BattleEvent* NewBattleEvent(int32_t tickOffset) = 0;
     virtual ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
-                                            bool smokeStart)
-    {
-        (void)source, (void)target, (void)delay, (void)sideByte, (void)smokeStart;
-        return nullptr;
-    }
-    virtual void ApplyBlast(int32_t strength, float x, float y) { (void)strength, (void)x, (void)y; }
+                                            bool smokeStart) = 0;
+    virtual void ApplyBlast(int32_t strength, float x, float y) = 0;
     // One of the seven outcome bytes of the effect being resolved.
-    virtual void SetHitOutcome(int32_t index, bool value) { (void)index, (void)value; }
+    virtual void SetHitOutcome(int32_t index, bool value) = 0;
     // Ricochet marks near the end of a shot that did not penetrate.
-    virtual void AddImpactScatter(BattleEvent* shotEvent, bool large) { (void)shotEvent, (void)large; }
+    virtual void AddImpactScatter(BattleEvent* shotEvent, bool large) = 0;
     // A unit made during the action phase, added to the list at its end.
-    virtual void AddPendingUnit(Unit* unit) { (void)unit; }
+    virtual void AddPendingUnit(Unit* unit) = 0;
     // A unit of the side's opponent moved: the side's activity count.
-    virtual void AddActivity(SideIndex side) { (void)side; }
+    virtual void AddActivity(SideIndex side) = 0;
     // Close combat wakes the side up at once: its activity count grows by the
     // amount.
-    virtual void RaiseActivity(SideIndex side, int32_t amount) { (void)side, (void)amount; }
+    virtual void RaiseActivity(SideIndex side, int32_t amount) = 0;
     // The tick the current turn's events are counted from.
     virtual int32_t TickOffset() { return 0; }
     // Smoke at a point; 0 for the default size.
-    virtual void AddSmoke(float x, float y, float size) { (void)x, (void)y, (void)size; }
+    virtual void AddSmoke(float x, float y, float size) = 0;
     // While set, sight traces count smoke scheduled but not yet started.
-    virtual void SetRouteSearchActive(bool active) { (void)active; }
+    virtual void SetRouteSearchActive(bool active) = 0;
     // The orders menu asks whether the vehicle's main gun is to be used; the
     // answer comes back through Vehicle::SetMainGunFlag.
-    virtual void AskMainGunQuestion(Unit& vehicle) { (void)vehicle; }
+    virtual void AskMainGunQuestion(Unit& vehicle) = 0;
     // Sounds outside the action phase: one played at once at a point, tied
     // to the unit; the unit's looping sounds stopped; its queued sounds
     // dropped.
-    virtual void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)
-    {
-        (void)number, (void)soundType, (void)unit, (void)x, (void)y, (void)z;
-    }
-    virtual void StopUnitLoopSounds(Unit& unit) { (void)unit; }
-    virtual void DropQueuedSounds(Unit& unit) { (void)unit; }
+    virtual void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z) = 0;
+    virtual void StopUnitLoopSounds(Unit& unit) = 0;
+    virtual void DropQueuedSounds(Unit& unit) = 0;
     // A placed minefield (anti-personnel, or anti-tank with the flag) covers
     // the point.
-    virtual bool IsMinefieldAt(float x, float y, bool antiTank)
-    {
-        (void)x, (void)y, (void)antiTank;
-        return false;
-    }
+    virtual bool IsMinefieldAt(float x, float y, bool antiTank) = 0;
 
     // --- The map's questions about units, answered from the current unit
     // list and the unit classes.
@@ -264,6 +199,146 @@ private:
 
     UnitListIndex unitsIndex_;
 };
+// "No battle": the units' answers where no battle or operation is there,
+// for tools and tests: no map, date 4406 in summer by day, nothing
+// selected, nothing recorded.
+class NullUnitServices : public UnitServices {
+public:
+    BattleMap* CurrentMap() override { return nullptr; }
+    BattleMap* OperationMap() override { return nullptr; }
+    bool EditorFirstMode() override { return false; }
+    int32_t Date() override { return 4406; }
+    int32_t LightCondition() override { return 0; }
+    int32_t GroundCondition() override { return 0; }
+    int32_t Weather() override { return 0; }
+    float VisibilityLimit() override { return 10000.0f; }
+    int32_t DefenderSide() override { return 2; }
+    bool InActionPhase() override { return ActionPhaseRunning(); }
+    void SetCurrentTick(int32_t tick) override { (void)tick; }
+    int32_t CurrentTurn() override { return 1; }
+    int32_t LastTurn() override { return 1; }
+    bool IsOver() override { return false; }
+    int32_t ReplayClock() override { return 0; }
+    int32_t SideFanaticism(SideIndex side) override
+    {
+        (void)side;
+        return 0;
+    }
+    float SideStrength(SideIndex side) override
+    {
+        (void)side;
+        return 1.0f;
+    }
+    int32_t SideShotCounter(SideIndex side) override
+    {
+        (void)side;
+        return 0;
+    }
+    void CountShot(SideIndex side) override { (void)side; }
+    int32_t ResupplySetting(SideIndex side) override
+    {
+        (void)side;
+        return 0;
+    }
+    int32_t HomeEdge(SideIndex side) override
+    {
+        (void)side;
+        return -1;
+    }
+    bool IsOnFriendlyEdge(const Unit& unit) override
+    {
+        (void)unit;
+        return false;
+    }
+    int32_t ExitEdge(SideIndex side) override
+    {
+        (void)side;
+        return -1;
+    }
+    bool IsOnExitEdge(const Unit& unit) override
+    {
+        (void)unit;
+        return false;
+    }
+    int32_t ObjectivePointCount() override { return 0; }
+    MapPoint ObjectivePoint(int32_t index) override
+    {
+        (void)index;
+        return {};
+    }
+    bool DeploymentOrderFlag(int32_t which) override
+    {
+        (void)which;
+        return false;
+    }
+    bool ObjectiveIsRandom(int32_t index) override
+    {
+        (void)index;
+        return false;
+    }
+    int32_t EdgeOwner(int32_t edge) override
+    {
+        (void)edge;
+        return -1;
+    }
+    int32_t OperationBattleCounter() override { return 0; }
+    int32_t OperationExitDirection() override { return 0; }
+    int32_t OperationTurnCounter() override { return 0; }
+    HandleList* OperationSuppliedUnits() override { return nullptr; }
+    int32_t ComputerExperienceBonus() override { return 0; }
+    Unit* SelectedUnit() override { return nullptr; }
+    void SelectUnit(Unit* unit) override { (void)unit; }
+    bool QuietPlacement() override { return false; }
+    void RedrawPanel() override {}
+    void ClearSelectedWaypoint() override {}
+    int32_t SelectedWaypoint() override { return -1; }
+    bool TargetingMode() override { return false; }
+    void SetSelectedWaypoint(int32_t index) override { (void)index; }
+    void Beep() override {}
+    bool MultiSelect() override { return false; }
+    void UpdateCommandLinks() override {}
+    int32_t PlayerMode() override { return 1; }
+    int32_t LinkType() override { return 0; }
+    int32_t ScreenMode() override { return 0; }
+    int32_t Option(int32_t which) override
+    {
+        (void)which;
+        return 0;
+    }
+    bool IsWaitingForOpponent() override { return false; }
+    BattleEvent* NewBattleEvent(int32_t tickOffset) override
+    {
+        (void)tickOffset;
+        return nullptr;
+    }
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+                                    bool smokeStart) override
+    {
+        (void)source, (void)target, (void)delay, (void)sideByte, (void)smokeStart;
+        return nullptr;
+    }
+    void ApplyBlast(int32_t strength, float x, float y) override { (void)strength, (void)x, (void)y; }
+    void SetHitOutcome(int32_t index, bool value) override { (void)index, (void)value; }
+    void AddImpactScatter(BattleEvent* shotEvent, bool large) override { (void)shotEvent, (void)large; }
+    void AddPendingUnit(Unit* unit) override { (void)unit; }
+    void AddActivity(SideIndex side) override { (void)side; }
+    void RaiseActivity(SideIndex side, int32_t amount) override { (void)side, (void)amount; }
+    void AddSmoke(float x, float y, float size) override { (void)x, (void)y, (void)size; }
+    void SetRouteSearchActive(bool active) override { (void)active; }
+    void AskMainGunQuestion(Unit& vehicle) override { (void)vehicle; }
+    void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z) override
+    {
+        (void)number, (void)soundType, (void)unit, (void)x, (void)y, (void)z;
+    }
+    void StopUnitLoopSounds(Unit& unit) override { (void)unit; }
+    void DropQueuedSounds(Unit& unit) override { (void)unit; }
+    bool IsMinefieldAt(float x, float y, bool antiTank) override
+    {
+        (void)x, (void)y, (void)antiTank;
+        return false;
+    }
+};
+
 
 // A minefield of the list covers the point: a fortification of subtype 4
 // (anti-personnel) or, with the flag, 5 or 6 (anti-tank) whose mines went
@@ -316,8 +391,12 @@ void ForEachBattleUnit(F&& visit)
     ForEachBattleUnitWhere([](const Unit&) { return true; }, visit);
 }
 
-// Null puts the defaults back; installs the same object for the map.
+// Null puts the "no battle" answers back; installs the same object for the
+// map.
 void SetUnitServices(UnitServices* services);
+// The "no battle" answers, for services that answer for a battle only while
+// one exists.
+UnitServices& NoBattleUnitServices();
 
 inline constexpr int32_t kUnitPathPoints = 50;
 

@@ -89,7 +89,7 @@ bool IsCasemate(Unit& unit)
 void Unit::UpdateSpotting()
 {
     UnitServices& services = GetUnitServices();
-    const int32_t uncertainty = services.Option(kOptionUncertainty);
+    const int32_t uncertainty = services.FogOfWar();
     if (uncertainty == kUncertaintyNone) {
         spotLevel = kSpotIdentified;
         shownElsewhere = false;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kTickSeconds = 0.025f;
 constexpr int32_t kMoraleInterval = 160;
+constexpr int32_t kBlastShockPerTick = 15;
 constexpr float kGunElevationStep = 0.15f;
 constexpr float kGunElevationStepAtAircraft = 0.45f;
 
@@ -88,6 +89,7 @@ void Unit::Tick()
 {
     gUnitStateChanged = stateChanged;
     stateChanged = false;
+    blastShock = static_cast<int16_t>(blastShock > kBlastShockPerTick ? blastShock - kBlastShockPerTick : 0);
 
     if (inPlay) {
         commandDelay = CountDownOneTick(commandDelay);

@@ -182,6 +182,18 @@ void GameBattleView::BringPointIntoView(float x, float y)
         view->BringPointIntoView(x, y);
 }
 
+bool GameBattleView::CursorPoint(float& x, float& y)
+{
+    BattleMapView* view = Current();
+    if (view == nullptr) {
+        x = y = 0.0f;
+        return false;
+    }
+    x = view->Cursor().x;
+    y = view->Cursor().y;
+    return true;
+}
+
 int32_t GameBattleView::CameraHeightStep()
 {
     BattleMapView* view = Current();

@@ -40,6 +40,8 @@ public:
     void ClearCameraLock(Battle& battle) override;
     Unit* LockedUnit() override;
     void BringPointIntoView(float x, float y) override;
+    // Where the last pick met the ground.
+    bool CursorPoint(float& x, float& y) override;
     int32_t CameraHeightStep() override;
     float DetailFactorAt(float x, float y) override;
     float ProjectedScaleAt(float x, float y, float z) override;
@@ -53,6 +55,7 @@ public:
     void LoadMapTextures(Battle& battle, bool reload) override;
     MapTexture LoadTexture(int32_t picture) override;
     MapTexture LoadDetailedTexture(int32_t picture) override;
+    MapTexture LoadFullDetailTexture(int32_t picture) override;
     void ReleaseTexture(MapTexture texture) override;
     void DrawEffects(Battle& battle) override;
     void DrawUnitOverlays(Battle& battle) override;
@@ -60,6 +63,8 @@ public:
     // --- Positional sounds (view_sounds.cpp)
     void PlayBattleSound(Battle& battle, const BattleEvent& event) override;
     void StopBattleSounds(Battle& battle, bool oneShotsOnly) override;
+    void PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z) override;
+    void StopUnitLoopSounds(Battle& battle, Unit& unit) override;
     // Keeps the sounds in step with the camera; the battle takes its step.
     bool Idle(Battle& battle) override;
     ViewSounds& Sounds() { return sounds_; }

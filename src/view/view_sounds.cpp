@@ -17,6 +17,9 @@
 namespace {
 
 constexpr uint32_t kRefreshMilliseconds = 1000;
+// The sound kinds of a vehicle's engine, halted and moving.
+constexpr int32_t kEngineLoopHalted = 3;
+constexpr int32_t kEngineLoopMoving = 12;
 
 }  // namespace
 
@@ -89,6 +92,34 @@ void ViewSounds::Play(BattleMapView& view, const BattleEvent& event)
     scene.SetShakeAmplitude(listener.shakeLevel);
 }
 
+void ViewSounds::PlayUnitSound(int32_t viewingSide, int32_t number, int32_t kind, Unit* unit, float x, float y,
+                               float z)
+{
+    BattleSoundRequest request;
+    request.number = static_cast<int16_t>(number);
+    request.kind = static_cast<int16_t>(kind);
+    request.looping = kind == kEngineLoopHalted || kind == kEngineLoopMoving;
+    request.unit = SourceFor(unit);
+    for (auto& point : request.point) {
+        point[0] = x;
+        point[1] = y;
+        point[2] = z;
+    }
+    // Engines and hatches are too quiet to shake the camera.
+    BattleSoundView listener;
+    listener.viewingSide = viewingSide == 1 ? 1 : 0;
+    listener.cameraShake = false;
+    sounds_.PlayBattleSound(request, listener);
+}
+
+void ViewSounds::StopUnitLoops(Unit& unit)
+{
+    for (auto& source : sources_) {
+        if (source->Of() == &unit)
+            sounds_.StopUnitLoopSounds(source.get());
+    }
+}
+
 void ViewSounds::Stop(bool oneShotsOnly)
 {
     sounds_.OneShots().Clear(true);
@@ -149,6 +180,18 @@ void GameBattleView::StopBattleSounds(Battle& battle, bool oneShotsOnly)
 {
     (void)battle;
     sounds_.Stop(oneShotsOnly);
+}
+
+void GameBattleView::PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y,
+                                   float z)
+{
+    sounds_.PlayUnitSound(battle.LocalSide(), number, kind, unit, x, y, z);
+}
+
+void GameBattleView::StopUnitLoopSounds(Battle& battle, Unit& unit)
+{
+    (void)battle;
+    sounds_.StopUnitLoops(unit);
 }
 
 bool GameBattleView::Idle(Battle& battle)

@@ -22,6 +22,11 @@ public:
 
     // A recorded sound of the playback; a loud one near the camera shakes it.
     void Play(BattleMapView& view, const BattleEvent& event);
+    // A unit's sound outside the playback, heard by the viewing side where
+    // the unit is; the engine loops (types 3 and 12) loop.
+    void PlayUnitSound(int32_t viewingSide, int32_t number, int32_t kind, Unit* unit, float x, float y, float z);
+    // The vehicle's engine loops stop; its other sounds go on.
+    void StopUnitLoops(Unit& unit);
     // The one-shots go, and the loops too unless oneShotsOnly.
     void Stop(bool oneShotsOnly);
     // The unit is about to be deleted: its sounds stay where it was.

@@ -56,7 +56,7 @@ private:
 };
 
 // The battle's date and unit list and its map.
-class PathServices : public UnitServices {
+class PathServices : public NullUnitServices {
 public:
     PathServices() { SetUnitServices(this); }
     ~PathServices() override { SetUnitServices(nullptr); }

@@ -31,6 +31,10 @@ public:
     HandleList* UnitList() override { return &units_; }
     int32_t ReinforcementGroupCount(int32_t) override { return 0; }
     HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
+    // No strip, no sounds.
+    void EnableControlPanel(bool) override {}
+    void RefreshAfterSideSwap() override {}
+    void ClearVehicleMarkers() override {}
     void HandleCommand(int32_t command) override
     {
         if (command == 9 && controller_.SendOrders())

@@ -152,6 +152,9 @@ public:
     void ShowChatLine() override {}
     void ShowViewMessage(const PString&) override {}
     void MarkViewDirty() override {}
+    void EnableControlPanel(bool) override {}
+    void RefreshAfterSideSwap() override {}
+    void ClearVehicleMarkers() override {}
 
     // The body: the shared part, the set-up flag, both surrender states and
     // whether the map went as its turn-start snapshot.

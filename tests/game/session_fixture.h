@@ -36,6 +36,10 @@ class SessionBattle final : public gametest::FakeBattleData<BattleServices> {
 public:
     SessionBattle(GameController& controller, Log& log) : controller_(controller), log_(log) {}
     ~SessionBattle() override { log_.push_back("~battle"); }
+    // The session's battle has no strip and no sounds of its own.
+    void EnableControlPanel(bool) override {}
+    void RefreshAfterSideSwap() override {}
+    void ClearVehicleMarkers() override {}
 
     void HandleCommand(int32_t command) override
     {

@@ -6,7 +6,7 @@
 
 // The conditions of the battle in force as a test sets them, installed for
 // the test's lifetime.
-class ConditionServices : public UnitServices {
+class ConditionServices : public NullUnitServices {
 public:
     ConditionServices() { SetUnitServices(this); }
     ~ConditionServices() override { SetUnitServices(nullptr); }

@@ -188,9 +188,11 @@ public:
 
 class DrawServices : public FakeUnitServices {
 public:
-    int32_t Option(int32_t which) override { return which == kOptionThirdMan ? threeMen : 1; }
+    int32_t Option(int32_t which) override
+    {
+        return which == kOptionThirdMan ? threeMen : which == kOptionUncertainty ? fog : 1;
+    }
     int32_t LightCondition() override { return light; }
-    int32_t FogOfWar() override { return fog; }
     MapTexture LoadTexture(int32_t picture) override
     {
         loaded.insert(picture);

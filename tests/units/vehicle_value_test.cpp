@@ -22,10 +22,9 @@ using dblayout::kTableVehicles;
 
 class FogServices : public FakeUnitServices {
 public:
-    int32_t FogOfWar() override { return fog; }
-    // The game option of the same setting; "none" would identify everyone.
-    int32_t Option(int32_t which) override { return which == 10 ? (fog == 0 ? 1 : fog) : 0; }
-    int32_t fog = 0;
+    int32_t Option(int32_t which) override { return which == kOptionUncertainty ? fog : 0; }
+    // Partial: "none" would identify everyone at the first spotting pass.
+    int32_t fog = 1;
 };
 
 class VehicleValueTest : public UnitFixture {
@@ -323,6 +322,7 @@ TEST_F(VehicleValueTest, ButtonedUpCrewsSeeLittleBehindThem)
     // Without fog of war a buttoned-up crew sees whatever is in sight.
     v->buttonedUp = true;
     fog.actionPhase = true;
+    fog.fog = 0;
     EXPECT_TRUE(v->CanSeeUnit(team));
 }
 
@@ -335,7 +335,7 @@ TEST_F(VehicleValueTest, CasematesAndBoatsOnceSeenAreKnown)
     EXPECT_EQ(casemate->spotLevel, kSpotIdentified);
     SetInt(kTableVehicles, kOpelBlitz, vl::kTypeClass, 4, 5);
     ASSERT_TRUE(Reload());
-    for (int32_t fogLevel : {0, 2}) {
+    for (int32_t fogLevel : {1, 2}) {
         fog.fog = fogLevel;
         Vehicle* boat = Make(kOpelBlitz);
         auto* rider = Add(new TestUnit);

@@ -154,6 +154,30 @@ TEST_F(OrdersExecutionTest, APlacementWithoutFacingEndsAtTheNextFacingStep)
     EXPECT_EQ(controller->screenMode, kScreenModeSetupFace);
 }
 
+// A group turned in the set-up faces the ground point under the cursor,
+// each member by its offset from the leader.
+TEST_F(OrdersExecutionTest, AGroupTurnedInTheSetUpFacesTheCursor)
+{
+    battle->setupPhase = true;
+    Infantry* leader = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
+    Infantry* member = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
+    member->x = 80.0f;
+    mapView->SetGroupMark(*member, 1);
+    battle->SelectUnit(leader);
+    battle->groupOrder = kOrderSetupFace;
+    battle->groupOrderX = leader->x;
+    battle->groupOrderY = leader->y;
+    mapView->Cursor().x = 60.0f;
+    mapView->Cursor().y = 160.0f;
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(view.CursorPoint(x, y));
+    EXPECT_EQ(x, 60.0f);
+    EXPECT_EQ(y, 160.0f);
+    battle->ApplyOrderToGroup();
+    // Toward (80, 160): due north of it.
+    EXPECT_NEAR(member->heading, 90.0f, 0.01f);
+}
+
 TEST_F(OrdersExecutionTest, AnOrderForAWaypointChangesOnlyThatWaypoint)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);

@@ -143,5 +143,24 @@ TEST_F(ViewSoundsTest, LoudSoundsNearTheCameraShakeItAndStoppingKeepsLoopsWhenAs
     EXPECT_EQ(sounds.Sounds().Loops().Count(), 0);
 }
 
+// Outside the playback the battle's installed answers play a vehicle's
+// engine and hatch through the view, and a hot-seat swap silences engines.
+TEST_F(ViewSoundsTest, VehiclesAreHeardInTheOrdersPhaseUntilTheSidesSwap)
+{
+    BattleSounds& sounds = view.Sounds().Sounds();
+    auto* tank = new Vehicle;
+    tank->InitFromType(battletest::kPanzerIvH, battletest::kForceGermanArmy, 2, 100.0f, 100.0f, 90.0f);
+    tank->inPlay = true;
+    battle->units.Append(tank);
+    tank->PlayMotorSound();
+    ASSERT_EQ(sounds.Loops().Count(), 1);
+    EXPECT_EQ(sounds.Loops().GetAs<PositionalSound>(0)->Kind(), 3);  // halted
+    const int32_t before = sounds.OneShots().Count();
+    tank->ToggleButtonedUp();
+    EXPECT_EQ(sounds.OneShots().Count(), before + 1);
+    battle->ClearVehicleMarkers();
+    EXPECT_EQ(sounds.Loops().Count(), 0);
+}
+
 }  // namespace
 }  // namespace scenetest

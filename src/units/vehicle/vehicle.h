@@ -226,6 +226,8 @@ public:
     BattleEvent* RecordState() override;
     void ApplyRecordedState(const BattleEvent& event) override;
     void AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed) override;
+    // A hit report shows again only once its hit is played.
+    void ResetPlaybackCounters() override;
     void LoadHitReport(const BattleEvent& event);
     void ResetForBattle() override;
     void RecoverCasualties(int32_t resupply) override;

@@ -88,6 +88,12 @@ void Vehicle::AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed)
                        Type().typeClass == kTypeClassTracked);
 }
 
+void Vehicle::ResetPlaybackCounters()
+{
+    Unit::ResetPlaybackCounters();
+    hitReport.tick = -1;
+}
+
 void Vehicle::LoadHitReport(const BattleEvent& event)
 {
     const VehicleHitRecord& r = event.vehicleHit;

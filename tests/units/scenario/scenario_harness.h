@@ -45,7 +45,6 @@ public:
     HandleList* OperationUnitList() override { return &units; }
     bool IsMinefieldAt(float px, float py, bool antiTank) override;
     // The fog-of-war setting, as the battle reads it and as the option byte.
-    int32_t FogOfWar() override { return fogOfWar; }
     int32_t Option(int32_t which) override { return which == 10 ? fogOfWar : FakeUnitServices::Option(which); }
 
     int32_t CurrentTick() override;

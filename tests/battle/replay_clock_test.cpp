@@ -1,0 +1,246 @@
+// The playback shows the moment on its clock: what the units show at a
+// clock time (place, heading, presence, damage, labels and hit reports) is
+// the same however the playback got there: played from the start, rewound,
+// stepped back, paused and played again, or read back from a turn file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/opponent_turn.h"
+#include "ai/unit_ai.h"
+#include "battle/battle.h"
+#include "battle/battle_hooks.h"
+#include "battle/battle_view.h"
+#include "battle_test_support.h"
+#include "game/controller_services.h"
+#include "game/game_controller.h"
+#include "platform/clock.h"
+#include "units/battle_records.h"
+#include "units/unit.h"
+#include "units/vehicle/vehicle.h"
+
+namespace battletest {
+namespace {
+
+constexpr uint32_t kStart = 500000;
+// 5, 20 and 40 seconds into the turn.
+constexpr int32_t kClockTimes[] = {200, 800, 1600};
+constexpr int32_t kStepBack = kLastPhaseTick / 6;
+
+// The labels the units draw over themselves, one line each.
+class ReplayLabels : public BattleView {
+public:
+    void DrawAnchoredLabel(float, float, float, const PString* first, int32_t, const PString* second,
+                           int32_t) override
+    {
+        for (const PString* line : {first, second}) {
+            if (line != nullptr && line->Length() > 0)
+                labels += std::string(" [") + std::string(line->View()) + "]";
+        }
+    }
+    std::string labels;
+};
+
+class ReplayClockTest : public BattleFixture {
+protected:
+    void SetUp() override
+    {
+        BattleFixture::SetUp();
+        InstallUnitAiHooks();
+        platform::UseVirtualClock(true, kStart);
+        controller = std::make_unique<GameController>(nullptr, nullptr);
+        SetBattleMakers(MakeBattle, nullptr);
+        SetBattleView(&view);
+    }
+    void TearDown() override
+    {
+        if (Battle* battle = Battle::Current())
+            battle->playback.ClearSoundQueue();
+        DeleteAndNull(gBattle);
+        SetBattleView(nullptr);
+        controller.reset();
+        platform::UseVirtualClock(false);
+        SetUnitAiHooks(nullptr);
+        SetBattleOpponentHooks(nullptr);
+        SetAiMemoryReader(nullptr);
+        BattleFixture::TearDown();
+    }
+
+    Battle& Current() { return *Battle::Current(); }
+
+    // One player against the computer, seen from the German side; the
+    // playback's buttons work in screen mode 5.
+    void TakeTheGame()
+    {
+        controller->playerMode = 1;
+        controller->localSide = 0;
+        controller->screenMode = kScreenModePlayback;
+        controller->options[kOptionStatusLabels] = 1;
+    }
+
+    // The playback's clock goes on until it shows the tick, frame by frame.
+    void PlayTo(int32_t tick)
+    {
+        BattlePlayback& playback = Current().playback;
+        while (playback.Clock() < tick) {
+            const int32_t next = std::min(playback.Clock() + 13, tick);
+            platform::AdvanceVirtualClock(static_cast<uint32_t>(next - playback.Clock()) * 25);
+            playback.Step();
+        }
+        // The last frame applies what lies up to the tick.
+        playback.Step();
+        ASSERT_EQ(playback.Clock(), tick);
+    }
+    void Command(int32_t command) { Current().HandleCommand(command); }
+
+    // What a player sees of every unit, as text.
+    std::string Drawn()
+    {
+        Battle& battle = Current();
+        std::string out;
+        char text[256];
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            Unit* u = UnitOf(battle.units, i);
+            if (u == nullptr)
+                continue;
+            std::snprintf(text, sizeof text,
+                          "unit %d at %.1f %.1f heading %.0f play %d out %d spot %d men %d morale %d immobile %d",
+                          i, static_cast<double>(u->x), static_cast<double>(u->y),
+                          static_cast<double>(u->heading), u->inPlay, u->knockedOut, u->spotLevel, u->casualties,
+                          static_cast<int>(u->MoraleLevel()), u->immobilised);
+            out += text;
+            if (auto* v = dynamic_cast<Vehicle*>(u)) {
+                std::snprintf(text, sizeof text, " wreck %d gun %d hatch %d", v->burningWreck, v->gunDestroyed,
+                              v->buttonedUp);
+                out += text;
+            }
+            view.labels.clear();
+            u->DrawStatusLabels();
+            if (auto* v = dynamic_cast<Vehicle*>(u))
+                v->DrawHitReport();
+            out += view.labels + "\n";
+        }
+        return out;
+    }
+
+    // Every unit is in play at the clock exactly when its last record up to
+    // it (those before tick 0 give the start of the turn) says so.
+    void ExpectPresenceAsRecorded(int32_t clock)
+    {
+        std::map<const Unit*, bool> inPlay;
+        BattleEventList& events = Current().events;
+        for (int32_t i = 0; i < events.Count(); ++i) {
+            const BattleEvent& e = *events.At(i);
+            if (e.kind == kBattleEventUnitState && e.tick <= clock && e.state.unit != nullptr)
+                inPlay[e.state.unit] = e.state.presence != 2;
+        }
+        for (const auto& [unit, expected] : inPlay)
+            EXPECT_EQ(unit->inPlay, expected) << "clock " << clock << " unit " << Current().units.IndexOf(unit);
+    }
+
+    // What the turn's records hold: hits, units leaving play and arriving.
+    struct TurnFacts {
+        int32_t hits = 0, leaving = 0, arriving = 0, moving = 0;
+    };
+    TurnFacts Facts()
+    {
+        TurnFacts facts;
+        BattleEventList& events = Current().events;
+        for (int32_t i = 0; i < events.Count(); ++i) {
+            const BattleEvent& e = *events.At(i);
+            facts.hits += e.kind == kBattleEventVehicleHit;
+            if (e.kind != kBattleEventUnitState || e.tick <= 0 || e.tick >= kLastPhaseTick)
+                continue;
+            facts.leaving += e.state.presence == 2;
+            facts.arriving += e.state.presence == 0;
+            facts.moving += e.state.speed != 0.0f;
+        }
+        return facts;
+    }
+
+    std::unique_ptr<GameController> controller;
+    ReplayLabels view;
+};
+
+TEST_F(ReplayClockTest, EveryRoadToAClockTimeShowsTheSameMoment)
+{
+    ASSERT_NE(LoadFixtureBattle(*controller, "standoff"), nullptr);
+    TakeTheGame();
+    SetRandomSeed(11);
+    if (Current().setupPhase) {
+        Current().DeploymentGo();
+        TakeTheGame();
+    }
+    // The turn is computed and its playback starts.
+    Current().RunActionPhase(true, false);
+    const TurnFacts facts = Facts();
+    ASSERT_GT(facts.hits, 0);
+    ASSERT_GT(facts.leaving, 0);
+    ASSERT_GT(facts.moving, 0);
+
+    std::map<int32_t, std::string> first;
+    for (int32_t t : kClockTimes) {
+        PlayTo(t);
+        ExpectPresenceAsRecorded(t);
+        first[t] = Drawn();
+    }
+    // Nothing from later in the turn shows earlier.
+    EXPECT_NE(first[200], first[1600]);
+
+    for (int32_t t : kClockTimes) {
+        SCOPED_TRACE("clock " + std::to_string(t));
+        // Rewound from later and played again.
+        Command(kBattleCommandRewind);
+        Command(kBattleCommandPlay);
+        PlayTo(t);
+        EXPECT_EQ(Drawn(), first[t]) << "after a rewind";
+        // Stepped back from later.
+        PlayTo(t + kStepBack);
+        Command(kBattleCommandStepBack);
+        EXPECT_EQ(Drawn(), first[t]) << "after a step back";
+        // Paused a while on the way and played on.
+        Command(kBattleCommandRewind);
+        Command(kBattleCommandPlay);
+        PlayTo(t / 2);
+        Command(kBattleCommandPause);
+        platform::AdvanceVirtualClock(7000);
+        Current().playback.Step();
+        Command(kBattleCommandPlay);
+        PlayTo(t);
+        EXPECT_EQ(Drawn(), first[t]) << "after a pause";
+    }
+
+    // The turn file an e-mail opponent receives plays the same.
+    const std::string path = std::string(GAME_BINARY_DIR) + "/scratch/battle/replay_clock_turn.txt";
+    {
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWriteMail));
+        controller->playerMode = 2;
+        controller->linkType = kLinkMail;
+        controller->SaveGame(stream);
+        ASSERT_TRUE(stream.Close());
+    }
+    {
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
+        ASSERT_TRUE(controller->LoadGame(stream, nullptr));
+    }
+    std::filesystem::remove(path);
+    TakeTheGame();
+    ASSERT_GT(Current().RecordedEventCount(), 0);
+    Current().RunActionPhase(false, false);
+    Command(kBattleCommandPlay);
+    for (int32_t t : kClockTimes) {
+        PlayTo(t);
+        EXPECT_EQ(Drawn(), first[t]) << "from the turn file, clock " << t;
+    }
+}
+
+}  // namespace
+}  // namespace battletest
