@@ -176,6 +176,21 @@ TEST(Battlefield, SkiesArePaleAtTheHorizonAndDarkenUpward) {
     }
 }
 
+// Every objective flag, the one not yet revealed too, carries a pattern of
+// light and dark that reads from afar, not one shade of cloth.
+TEST(Battlefield, EveryObjectiveFlagShowsAPatternOfLightAndDark) {
+    for (int n = 440; n <= 447; ++n) {
+        Picture p;
+        ASSERT_TRUE(Load(n, p)) << n;
+        int darkest = 255 * 3, lightest = 0;
+        for (const Pixel& q : p.pixels) {
+            darkest = std::min(darkest, q.r + q.g + q.b);
+            lightest = std::max(lightest, q.r + q.g + q.b);
+        }
+        EXPECT_GT(lightest - darkest, 300) << n;
+    }
+}
+
 // A cell picture laid in a cell with an orientation, read along one of the
 // cell's sides (0: y = 0, 1: x = 1, 2: y = 1, 3: x = 0) at world positions.
 struct EdgeLine {
