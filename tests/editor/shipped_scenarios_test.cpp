@@ -38,6 +38,13 @@ protected:
         std::filesystem::copy(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios", folder / "Scenarios");
     }
     std::filesystem::path Scenario(const std::string& name) const { return folder / "Scenarios" / (name + ".vhx"); }
+    // The scenario opened in the editor; null when it did not open.
+    Battle* Open(const Shipped& shipped)
+    {
+        dialogs.answers = {Scenario(shipped.name).string()};
+        Send(116);
+        return CurrentBattle();
+    }
 };
 
 TEST_F(ShippedScenarioTest, TheSelectionScreenListsEveryScenarioWithItsTitleTurnsAndForces)
@@ -100,9 +107,7 @@ TEST_F(ShippedScenarioTest, EveryUnitStandsWhereItCanAndEveryFlagIsOnTheMap)
 {
     for (const Shipped& shipped : kShipped) {
         SCOPED_TRACE(shipped.name);
-        dialogs.answers = {Scenario(shipped.name).string()};
-        Send(116);
-        Battle* battle = CurrentBattle();
+        Battle* battle = Open(shipped);
         ASSERT_NE(battle, nullptr);
         BattleMap& map = *battle->map;
         for (int32_t i = 0; i < battle->units.Count(); ++i) {
@@ -147,9 +152,7 @@ TEST_F(ShippedScenarioTest, EveryRoadRunsJoinedToTheMapEdges)
     };
     for (const Shipped& shipped : kShipped) {
         SCOPED_TRACE(shipped.name);
-        dialogs.answers = {Scenario(shipped.name).string()};
-        Send(116);
-        Battle* battle = CurrentBattle();
+        Battle* battle = Open(shipped);
         ASSERT_NE(battle, nullptr);
         const BattleMap& map = *battle->map;
         int32_t roadCells = 0;
