@@ -373,7 +373,7 @@ void JoinRoads(MapView2D& view)
                 uint8_t cell = 0, overlay = 0, fire = 0;
                 TerrainTileFromIndex(tile, cell, overlay, fire);
                 const int32_t joined = FindTerrainTile(cell, piece == 0 ? 0 : road.first + piece - 1, fire);
-                if (joined == 0 && cell != 0)
+                if (joined == 0 && (cell != 0 || piece != 0))
                     continue;  // no tile has this piece on this ground
                 tile = static_cast<uint16_t>(joined);
                 changed = true;
