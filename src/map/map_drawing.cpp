@@ -49,16 +49,19 @@ void Bind(MapTexture texture)
     gRenderer->SetTexture(texture);
 }
 
-// An upright textured quad from a to b, bottom z0 and top z1.
+// An upright textured quad from a to b, bottom z0 and top z1, facing out of
+// a footprint whose corners run clockwise seen from above (a on the right as
+// seen from outside). A face shows from one side only: wound the other way,
+// the walls near the eye vanish and the far walls show from inside.
 void Wall(P2 a, P2 b, float z0, float z1, float u0, float u1, float v0, float v1)
 {
-    gRenderer->DrawTexturedQuad(a.x, a.y, z0, u0, v0, a.x, a.y, z1, u0, v1, b.x, b.y, z1, u1, v1, b.x, b.y, z0, u1, v0);
+    gRenderer->DrawTexturedQuad(b.x, b.y, z0, u1, v0, b.x, b.y, z1, u1, v1, a.x, a.y, z1, u0, v1, a.x, a.y, z0, u0, v0);
 }
 
-// An upright flat quad, for the inner faces of an open building.
+// The same wall's inner face, flat, for a building seen without its roof.
 void FlatWall(P2 a, P2 b, float z0, float z1)
 {
-    gRenderer->DrawFlatQuad(b.x, b.y, z0, b.x, b.y, z1, a.x, a.y, z1, a.x, a.y, z0);
+    gRenderer->DrawFlatQuad(a.x, a.y, z0, a.x, a.y, z1, b.x, b.y, z1, b.x, b.y, z0);
 }
 
 bool Picking()
@@ -159,8 +162,8 @@ void MapFeature::DrawRubble(const BattleMap& map) const
     constexpr float kTop = 0.24f;
     for (int k = 0; k < 4; ++k) {
         const int n = (k + 1) % 4;
-        gRenderer->DrawTexturedQuad(corners[k].x, corners[k].y, 0.0f, 0.0f, 0.0f, inner[k][0], inner[k][1], kTop, 0.2f, 0.2f,
-                                    inner[n][0], inner[n][1], kTop, 0.8f, 0.2f, corners[n].x, corners[n].y, 0.0f, 1.0f, 0.0f);
+        gRenderer->DrawTexturedQuad(corners[n].x, corners[n].y, 0.0f, 1.0f, 0.0f, inner[n][0], inner[n][1], kTop, 0.8f, 0.2f,
+                                    inner[k][0], inner[k][1], kTop, 0.2f, 0.2f, corners[k].x, corners[k].y, 0.0f, 0.0f, 0.0f);
     }
     gRenderer->DrawTexturedQuad(inner[0][0], inner[0][1], kTop, 0.2f, 0.2f, inner[1][0], inner[1][1], kTop, 0.2f, 0.8f,
                                 inner[2][0], inner[2][1], kTop, 0.8f, 0.8f, inner[3][0], inner[3][1], kTop, 0.8f, 0.2f);
@@ -179,11 +182,11 @@ void MapFeature::DrawInterior(float wallTop, bool ceiling) const
     for (int k = 0; k < 4; ++k)
         FlatWall(c[k], c[(k + 1) % 4], 0.0f, wallTop);
     gRenderer->SetColour(0.2f, 0.1f, 0.05f);
-    gRenderer->DrawFlatQuad(c[3].x, c[3].y, 0.1f, c[2].x, c[2].y, 0.1f, c[1].x, c[1].y, 0.1f, c[0].x, c[0].y, 0.1f);
+    gRenderer->DrawFlatQuad(c[0].x, c[0].y, 0.1f, c[1].x, c[1].y, 0.1f, c[2].x, c[2].y, 0.1f, c[3].x, c[3].y, 0.1f);
     if (ceiling) {
         gRenderer->SetColour(0.25f, 0.25f, 0.25f);
         gRenderer->SetAlpha(0.75f);
-        gRenderer->DrawFlatQuad(c[3].x, c[3].y, 6.0f, c[2].x, c[2].y, 6.0f, c[1].x, c[1].y, 6.0f, c[0].x, c[0].y, 6.0f);
+        gRenderer->DrawFlatQuad(c[0].x, c[0].y, 6.0f, c[1].x, c[1].y, 6.0f, c[2].x, c[2].y, 6.0f, c[3].x, c[3].y, 6.0f);
     }
     gRenderer->SetColour(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f);
     gRenderer->SetAlpha(((colour >> 24) & 0xFF) / 255.0f);
@@ -213,18 +216,18 @@ bool MapFeature::DrawGabledPlan(float wall, float ridge, float cutFraction, bool
     const P2 r0 = Mid(corners[0], corners[1]);
     const P2 r1 = Mid(corners[2], corners[3]);
     Bind(textures[2]);
-    gRenderer->DrawTexturedTriangle(c[2].x, c[2].y, wall, 1.0f, 0.65f, r1.x, r1.y, ridge, 0.5f, 1.0f, c[3].x, c[3].y, wall,
-                                    0.0f, 0.65f);
+    gRenderer->DrawTexturedTriangle(c[3].x, c[3].y, wall, 0.0f, 0.65f, r1.x, r1.y, ridge, 0.5f, 1.0f, c[2].x, c[2].y, wall,
+                                    1.0f, 0.65f);
     Bind(textures[0]);
-    gRenderer->DrawTexturedTriangle(c[0].x, c[0].y, wall, 1.0f, 0.65f, r0.x, r0.y, ridge, 0.5f, 1.0f, c[1].x, c[1].y, wall,
-                                    0.0f, 0.65f);
+    gRenderer->DrawTexturedTriangle(c[1].x, c[1].y, wall, 0.0f, 0.65f, r0.x, r0.y, ridge, 0.5f, 1.0f, c[0].x, c[0].y, wall,
+                                    1.0f, 0.65f);
     Bind(textures[3]);
     // Eaves 3-0 and 1-2 up to the ridge; the roof picture repeats twice
     // each way.
-    gRenderer->DrawTexturedQuad(c[3].x, c[3].y, wall, 0.0f, 0.0f, r1.x, r1.y, ridge, 0.0f, 2.0f, r0.x, r0.y, ridge, 2.0f, 2.0f,
-                                c[0].x, c[0].y, wall, 2.0f, 0.0f);
-    gRenderer->DrawTexturedQuad(c[1].x, c[1].y, wall, 0.0f, 0.0f, r0.x, r0.y, ridge, 0.0f, 2.0f, r1.x, r1.y, ridge, 2.0f, 2.0f,
-                                c[2].x, c[2].y, wall, 2.0f, 0.0f);
+    gRenderer->DrawTexturedQuad(c[0].x, c[0].y, wall, 2.0f, 0.0f, r0.x, r0.y, ridge, 2.0f, 2.0f, r1.x, r1.y, ridge, 0.0f, 2.0f,
+                                c[3].x, c[3].y, wall, 0.0f, 0.0f);
+    gRenderer->DrawTexturedQuad(c[2].x, c[2].y, wall, 2.0f, 0.0f, r1.x, r1.y, ridge, 2.0f, 2.0f, r0.x, r0.y, ridge, 0.0f, 2.0f,
+                                c[1].x, c[1].y, wall, 0.0f, 0.0f);
     return true;
 }
 
@@ -257,16 +260,16 @@ void MapFeature::DrawTallBuilding(bool cutAway, bool roof) const
         const float v = wall / kRidge;
         if (!cutAway) {
             Bind(textures[1]);
-            gRenderer->DrawTexturedTriangle(c[1].x, c[1].y, wall, 1.0f, v, r1.x, r1.y, kRidge, 0.5f, 1.0f, c[2].x, c[2].y,
-                                            wall, 0.0f, v);
-            gRenderer->DrawTexturedTriangle(c[3].x, c[3].y, wall, 1.0f, v, r0.x, r0.y, kRidge, 0.5f, 1.0f, c[0].x, c[0].y,
-                                            wall, 0.0f, v);
+            gRenderer->DrawTexturedTriangle(c[2].x, c[2].y, wall, 0.0f, v, r1.x, r1.y, kRidge, 0.5f, 1.0f, c[1].x, c[1].y,
+                                            wall, 1.0f, v);
+            gRenderer->DrawTexturedTriangle(c[0].x, c[0].y, wall, 0.0f, v, r0.x, r0.y, kRidge, 0.5f, 1.0f, c[3].x, c[3].y,
+                                            wall, 1.0f, v);
         }
         Bind(textures[3]);
-        gRenderer->DrawTexturedQuad(c[0].x, c[0].y, wall, 0.0f, 0.0f, r0.x, r0.y, kRidge, 0.0f, 3.0f, r1.x, r1.y, kRidge, 5.0f,
-                                    3.0f, c[1].x, c[1].y, wall, 5.0f, 0.0f);
-        gRenderer->DrawTexturedQuad(c[2].x, c[2].y, wall, 0.0f, 0.0f, r1.x, r1.y, kRidge, 0.0f, 3.0f, r0.x, r0.y, kRidge, 5.0f,
-                                    3.0f, c[3].x, c[3].y, wall, 5.0f, 0.0f);
+        gRenderer->DrawTexturedQuad(c[1].x, c[1].y, wall, 5.0f, 0.0f, r1.x, r1.y, kRidge, 5.0f, 3.0f, r0.x, r0.y, kRidge, 0.0f,
+                                    3.0f, c[0].x, c[0].y, wall, 0.0f, 0.0f);
+        gRenderer->DrawTexturedQuad(c[3].x, c[3].y, wall, 5.0f, 0.0f, r0.x, r0.y, kRidge, 5.0f, 3.0f, r1.x, r1.y, kRidge, 0.0f,
+                                    3.0f, c[2].x, c[2].y, wall, 0.0f, 0.0f);
         return;
     }
     // A hipped roof with a flat top a quarter of the way in.
@@ -278,8 +281,8 @@ void MapFeature::DrawTallBuilding(bool cutAway, bool roof) const
     Bind(textures[3]);
     for (int k = 0; k < 4; ++k) {
         const int n = (k + 1) % 4;
-        gRenderer->DrawTexturedQuad(c[k].x, c[k].y, wall, 2.5f, 0.0f, t[k].x, t[k].y, kRidge, 1.875f, 2.0f, t[n].x, t[n].y,
-                                    kRidge, 0.625f, 2.0f, c[n].x, c[n].y, wall, 0.0f, 0.0f);
+        gRenderer->DrawTexturedQuad(c[n].x, c[n].y, wall, 0.0f, 0.0f, t[n].x, t[n].y, kRidge, 0.625f, 2.0f, t[k].x, t[k].y,
+                                    kRidge, 1.875f, 2.0f, c[k].x, c[k].y, wall, 2.5f, 0.0f);
     }
     gRenderer->DrawTexturedQuad(t[0].x, t[0].y, kRidge, 0.0f, 0.0f, t[1].x, t[1].y, kRidge, 0.0f, 2.0f, t[2].x, t[2].y, kRidge,
                                 2.0f, 2.0f, t[3].x, t[3].y, kRidge, 2.0f, 0.0f);

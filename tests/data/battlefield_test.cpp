@@ -157,6 +157,40 @@ TEST(Battlefield, RepeatingPicturesShowNoSeam) {
         }
 }
 
+// The scene lays a sky's bottom row on the horizon: there the sky is pale with
+// haze and far clouds, and it darkens toward the top row, the highest sky
+// shown, at every time (the overcast skies, kinds 1 and 4 of each set of
+// five, are cloud all over).
+TEST(Battlefield, SkiesArePaleAtTheHorizonAndDarkenUpward) {
+    for (int n = 1400; n <= 1414; ++n) {
+        if (n % 5 == 1 || n % 5 == 4) continue;
+        Picture p;
+        ASSERT_TRUE(Load(n, p)) << n;
+        auto brightness = [&](int first) {
+            double sum = 0;
+            for (int y = first; y < first + 16; ++y)
+                for (int x = 0; x < p.width; ++x) sum += p.At(x, y).r + p.At(x, y).g + p.At(x, y).b;
+            return sum / (16.0 * p.width);
+        };
+        EXPECT_GT(brightness(p.height - 16), brightness(0) + 12.0) << n;
+    }
+}
+
+// Every objective flag, the one not yet revealed too, carries a pattern of
+// light and dark that reads from afar, not one shade of cloth.
+TEST(Battlefield, EveryObjectiveFlagShowsAPatternOfLightAndDark) {
+    for (int n = 440; n <= 447; ++n) {
+        Picture p;
+        ASSERT_TRUE(Load(n, p)) << n;
+        int darkest = 255 * 3, lightest = 0;
+        for (const Pixel& q : p.pixels) {
+            darkest = std::min(darkest, q.r + q.g + q.b);
+            lightest = std::max(lightest, q.r + q.g + q.b);
+        }
+        EXPECT_GT(lightest - darkest, 300) << n;
+    }
+}
+
 // A cell picture laid in a cell with an orientation, read along one of the
 // cell's sides (0: y = 0, 1: x = 1, 2: y = 1, 3: x = 0) at world positions.
 struct EdgeLine {

@@ -8,7 +8,9 @@
 #include "foundation/file_services.h"
 #include "game/game_file_header.h"
 #include "game/scenario_list.h"
+#include "map/terrain_tables.h"
 #include "map/terrain_type.h"
+#include "mapgen/early_phases.h"
 
 namespace editortest {
 namespace {
@@ -36,6 +38,13 @@ protected:
         std::filesystem::copy(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios", folder / "Scenarios");
     }
     std::filesystem::path Scenario(const std::string& name) const { return folder / "Scenarios" / (name + ".vhx"); }
+    // The scenario opened in the editor; null when it did not open.
+    Battle* Open(const Shipped& shipped)
+    {
+        dialogs.answers = {Scenario(shipped.name).string()};
+        Send(116);
+        return CurrentBattle();
+    }
 };
 
 TEST_F(ShippedScenarioTest, TheSelectionScreenListsEveryScenarioWithItsTitleTurnsAndForces)
@@ -98,9 +107,7 @@ TEST_F(ShippedScenarioTest, EveryUnitStandsWhereItCanAndEveryFlagIsOnTheMap)
 {
     for (const Shipped& shipped : kShipped) {
         SCOPED_TRACE(shipped.name);
-        dialogs.answers = {Scenario(shipped.name).string()};
-        Send(116);
-        Battle* battle = CurrentBattle();
+        Battle* battle = Open(shipped);
         ASSERT_NE(battle, nullptr);
         BattleMap& map = *battle->map;
         for (int32_t i = 0; i < battle->units.Count(); ++i) {
@@ -121,6 +128,53 @@ TEST_F(ShippedScenarioTest, EveryUnitStandsWhereItCanAndEveryFlagIsOnTheMap)
             for (int32_t x = 0; x < map.Width(); ++x)
                 open += map.TerrainTypeAt(x * 20.0f + 10.0f, y * 20.0f + 10.0f) == kTerrainOpen ? 1 : 0;
         EXPECT_LT(open * 10, map.Width() * map.Height() * 9);
+    }
+}
+
+// Every road runs joined: each way out of a road cell leads off the map, into
+// a road cell that leads back, or onto a place (a square, a building, a
+// bridge), so no road stops in a field and no painted square or house cuts
+// one into pieces.
+TEST_F(ShippedScenarioTest, EveryRoadRunsJoinedToTheMapEdges)
+{
+    int32_t maskOfPiece[51] = {};
+    for (int32_t mask = 0; mask < 256; ++mask)
+        if (kRoadPieceByMask[static_cast<size_t>(mask)] > 0)
+            maskOfPiece[kRoadPieceByMask[static_cast<size_t>(mask)]] = mask;
+    // The ways out of a cell by its road overlay; 0 for none.
+    auto waysOut = [&](int32_t code) {
+        for (const int32_t first : {45, 96, 153}) {
+            const int32_t piece = code - first + 1;
+            if (piece >= 1 && piece <= 50)
+                return maskOfPiece[piece];
+        }
+        return 0;
+    };
+    for (const Shipped& shipped : kShipped) {
+        SCOPED_TRACE(shipped.name);
+        Battle* battle = Open(shipped);
+        ASSERT_NE(battle, nullptr);
+        const BattleMap& map = *battle->map;
+        int32_t roadCells = 0;
+        for (int32_t y = 0; y < map.Height(); ++y) {
+            for (int32_t x = 0; x < map.Width(); ++x) {
+                const int32_t ways = waysOut(map.Cell(x, y).overlayCode);
+                roadCells += ways != 0 ? 1 : 0;
+                for (int32_t d = 0; d < 8; ++d) {
+                    if ((ways & (1 << d)) == 0)
+                        continue;
+                    const int32_t nx = x + kMapGenDirections[d].dx, ny = y + kMapGenDirections[d].dy;
+                    if (nx < 0 || ny < 0 || nx >= map.Width() || ny >= map.Height())
+                        continue;
+                    const int32_t code = map.Cell(nx, ny).cellCode;
+                    if (code == 12 || (code >= kFirstPavedCode && code <= 98))
+                        continue;
+                    EXPECT_NE(waysOut(map.Cell(nx, ny).overlayCode) & (1 << ((d + 4) % 8)), 0)
+                        << "the road at cell " << x << " " << y << " leads " << d << " into cell " << nx << " " << ny;
+                }
+            }
+        }
+        EXPECT_GT(roadCells, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "game/game_options.h"
 #include "map/map_feature.h"
 #include "map/smoke_source.h"
 #include "render/golden.h"
@@ -94,6 +95,81 @@ TEST_F(SceneGoldenTest, VillageFromTheCameras)
         Scene().SetAlwaysUpdateBlocks(true);
         DrawFrame(f);
         CompareWithGolden(f.target, s.name, "view");
+
+    }
+}
+
+// From above, the houses show their roofs; with the roofs hidden, their four
+// walls, the walls' inner faces and the floor.
+TEST_F(SceneGoldenTest, VillageFromAboveWithAndWithoutRoofs)
+{
+    struct Shot {
+        const char* name;
+        int32_t step;
+        bool hideRoofs;
+    } const shots[] = {
+        {"scene_village_step4", 4, false},
+        {"scene_village_step6", 6, false},
+        {"scene_village_roofless", 4, true},
+    };
+    for (const Shot& s : shots) {
+        Village();
+        controller->options[kOptionHideRoofs] = s.hideRoofs ? 1 : 0;
+        RenderFixture f(320, 240);
+        Look(150.0f, 170.0f, 90.0f, s.step);
+        Scene().SetAlwaysUpdateBlocks(true);
+        DrawFrame(f);
+        CompareWithGolden(f.target, s.name, "view");
+    }
+}
+
+// Every face of a building that can be seen faces the eye. With the roofs
+// on, drawing the faces turned away as well changes next to nothing, from any
+// side and height; wound the other way, the near walls and the roofs vanish
+// and the far walls show from inside. With the roofs hidden, the floor shows
+// from above, dark brown.
+TEST_F(SceneGoldenTest, TheFacesOfEveryBuildingKindFaceTheEye)
+{
+    PaintBuilder b(12, 5);
+    b.AllLevels(2);
+    const int32_t codes[] = {60, 68, 76, 84, 88};
+    for (int32_t k = 0; k < 5; ++k)
+        b.Code(1 + 2 * k, 2, codes[k]);
+    PaintedBattle(b);
+    mapView->LoadTextures(false);
+    struct Eye {
+        float x, y, heading;
+        int32_t step;
+    } const eyes[] = {
+        {120.0f, -40.0f, 90.0f, 1},  {120.0f, 140.0f, 270.0f, 1}, {-20.0f, 50.0f, 0.0f, 2}, {260.0f, 50.0f, 180.0f, 2},
+        {30.0f, -30.0f, 45.0f, 3},   {120.0f, 50.0f, 90.0f, 4},   {60.0f, 30.0f, 30.0f, 5}, {120.0f, 50.0f, 0.0f, 6},
+    };
+    for (const Eye& e : eyes) {
+        RenderFixture f(160, 120);
+        Look(e.x, e.y, e.heading, e.step);
+        Scene().SetAlwaysUpdateBlocks(true);
+        DrawFrame(f);
+        const platform::Surface16 culled = f.target;
+        f.renderer->ForceAllFaces(true);
+        DrawFrame(f);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < f.target.height; ++y)
+            for (int32_t x = 0; x < f.target.width; ++x)
+                differing += culled.Row(y)[x] != f.target.Row(y)[x] ? 1 : 0;
+        EXPECT_LT(differing, 60) << "step " << e.step << " heading " << e.heading;
+    }
+
+    controller->options[kOptionHideRoofs] = 1;
+    RenderFixture f(320, 240);
+    Look(70.0f, 50.0f, 90.0f, 4);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(f);
+    for (const int32_t column : {1, 5}) {
+        float x = (static_cast<float>(column) + 0.5f) * 20.0f, y = 50.0f;
+        ASSERT_TRUE(f.renderer->ProjectToScreen(x, y, 0.1f, false));
+        const uint16_t pixel = f.target.Row(static_cast<int32_t>(y))[static_cast<int32_t>(x)];
+        const int32_t red = pixel >> 11, green = (pixel >> 5) & 63, blue = pixel & 31;
+        EXPECT_TRUE(red > 0 && red < 10 && green < red * 2 && blue < red) << "column " << column << ": " << pixel;
     }
 }
 

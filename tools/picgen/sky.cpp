@@ -60,8 +60,9 @@ bool DrawSky(const std::vector<std::string>& args, std::uint32_t, Image& img, st
     Fractal clouds(4, 6, ks), wisps(16, 3, ks + 1);
     Noise starField(256, ks + 2);
     Paint(img, [&](double u, double v, int, int, Colour& c) {
-        // The top row meets the horizon; the bottom row is the highest sky shown.
-        double up = v;
+        // The bottom row, where the scene's v = 0 lies, meets the horizon; the
+        // top row is the highest sky shown.
+        double up = 1.0 - v;
         c = Lerp(k.horizon, k.zenith, std::pow(up, 0.7));
         // The cloud deck seen in perspective: far clouds crowd toward the horizon.
         double depth = 1.0 / (up * 2.5 + 0.35);

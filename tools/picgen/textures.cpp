@@ -481,7 +481,17 @@ void DrawNationalFlag(Image& img, const std::string& nation, std::uint32_t seed)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) img.Set(x, y, ((x / (w / 4)) + (y / (h / 4))) % 2 ? Rgb{230, 200, 40} : Rgb{30, 30, 30});
     } else {
-        img.FillRect(0, 0, w, h, {140, 140, 136});
+        // Not yet known whose: a pale cloth with a dark border and a question
+        // mark, which reads as a flag from afar rather than a grey board.
+        Rgb cloth{226, 222, 208}, ink{36, 40, 52};
+        img.FillRect(0, 0, w, h, ink);
+        img.FillRect(w / 12, h / 12, w - 2 * (w / 12), h - 2 * (h / 12), cloth);
+        double cx = w * 0.5, cy = h * 0.38, r = std::min(w, h) * 0.2;
+        img.FillRing(cx, cy, r * 0.55, r, ink);
+        img.FillRect(static_cast<int>(cx - r - 1), static_cast<int>(cy), static_cast<int>(r + 1), static_cast<int>(r + 1), cloth);
+        img.FillRect(static_cast<int>(cx - r * 0.22), static_cast<int>(cy + r * 0.5), static_cast<int>(r * 0.44),
+                     static_cast<int>(r * 0.85), ink);
+        img.FillCircle(cx, h * 0.8, r * 0.26, ink);
     }
     // Folds in the cloth.
     for (int y = 0; y < h; ++y)

@@ -13,6 +13,7 @@
 // have at the date, or a unit placed outside its side's set-up zones.
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,10 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/string_table.h"
+#include "game/terrain_tiles.h"
 #include "map/battle_map.h"
+#include "map/terrain_tables.h"
+#include "mapgen/early_phases.h"
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/headless_backend.h"
@@ -361,6 +365,83 @@ bool WriteWindowsText(const std::string& from, const std::filesystem::path& to)
     return static_cast<bool>(out);
 }
 
+// A road cell's kind (the overlay code of its first piece) and its ways out
+// (the mask of eight directions of its piece); kind 0 for no road.
+struct RoadCell {
+    int32_t first = 0;
+    int32_t ways = 0;
+};
+
+RoadCell RoadAt(MapView2D& view, int32_t column, int32_t row)
+{
+    static const std::array<int32_t, 51> kWaysOfPiece = [] {
+        std::array<int32_t, 51> ways{};
+        for (int32_t mask = 0; mask < 256; ++mask)
+            if (const int32_t piece = kRoadPieceByMask[static_cast<size_t>(mask)]; piece > 0)
+                ways[static_cast<size_t>(piece)] = mask;
+        return ways;
+    }();
+    if (!view.IsInMap(column, row))
+        return {};
+    uint8_t cell = 0, overlay = 0, fire = 0;
+    TerrainTileFromIndex(view.Buffer().tiles[MapEditBuffer::Index(column, row)], cell, overlay, fire);
+    for (const int32_t first : {45, 96, 153}) {
+        const int32_t piece = overlay - first + 1;
+        if (piece >= 1 && piece <= 50)
+            return {first, kWaysOfPiece[static_cast<size_t>(piece)]};
+    }
+    return {};
+}
+
+// A road may end on a square, a building or a bridge.
+bool IsRoadPlace(MapView2D& view, int32_t column, int32_t row)
+{
+    uint8_t cell = 0, overlay = 0, fire = 0;
+    TerrainTileFromIndex(view.Buffer().tiles[MapEditBuffer::Index(column, row)], cell, overlay, fire);
+    return cell == 12 || (cell >= kFirstPavedCode && cell <= 98);
+}
+
+// Painted roads cross the generated ones without a junction, and painted
+// squares and houses cut them. Each road cell keeps the ways out that meet a
+// road, a place or the map's edge, and takes a way in from every road cell
+// that leads to it; a cell left with one way out or none loses its road, and
+// so a cut road is taken up back to its last junction.
+void JoinRoads(MapView2D& view)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t column = 0; column < view.Columns(); ++column) {
+            for (int32_t row = 0; row < view.Rows(); ++row) {
+                const RoadCell road = RoadAt(view, column, row);
+                if (road.first == 0)
+                    continue;
+                int32_t ways = 0;
+                for (int32_t d = 0; d < 8; ++d) {
+                    const int32_t c = column + kMapGenDirections[d].dx, r = row + kMapGenDirections[d].dy;
+                    const RoadCell next = RoadAt(view, c, r);
+                    const bool out = (road.ways & (1 << d)) != 0 &&
+                                     (!view.IsInMap(c, r) || next.first != 0 || IsRoadPlace(view, c, r));
+                    if (out || (next.ways & (1 << ((d + 4) % 8))) != 0)
+                        ways |= 1 << d;
+                }
+                if (ways == road.ways)
+                    continue;
+                const int32_t piece = kRoadPieceByMask[static_cast<size_t>(ways)];
+                if (piece == 0 && (ways & (ways - 1)) != 0)
+                    continue;  // a junction no piece draws keeps its piece
+                uint16_t& tile = view.Buffer().tiles[MapEditBuffer::Index(column, row)];
+                uint8_t cell = 0, overlay = 0, fire = 0;
+                TerrainTileFromIndex(tile, cell, overlay, fire);
+                const int32_t joined = FindTerrainTile(cell, piece == 0 ? 0 : road.first + piece - 1, fire);
+                if (joined == 0 && (cell != 0 || piece != 0))
+                    continue;  // no tile has this piece on this ground
+                tile = static_cast<uint16_t>(joined);
+                changed = true;
+            }
+        }
+    }
+}
+
 void PaintCell(MapView2D& view, int32_t column, int32_t row)
 {
     const int32_t x = (column - view.ScrollColumn()) * MapView2D::kCellPixels + 8;
@@ -416,6 +497,7 @@ private:
                 for (int32_t r = paint.r0; r <= paint.r1; ++r)
                     PaintCell(*view, c, r);
         }
+        JoinRoads(*view);
         for (const auto& landmark : recipe_.landmarks) {
             editor_->OpenLandmarkDialog(landmark.c, landmark.r);
             if (editor_->landmarkField == nullptr)
