@@ -110,7 +110,7 @@ public:
     // and every restInterval while the picture only stirs by itself (no input
     // for a while, the pointer off the edges, nothing captured, no playback);
     // between frames the run loop rests. 0 draws one in every pass, which the
-    // tests' passes rely on; the run loop paces to the display.
+    // tests' passes rely on; the program paces to the display.
     void SetFramePacing(uint32_t interval, uint32_t restInterval);
     // Whole milliseconds a frame, never faster than a display of that rate;
     // a rate that cannot be told counts as 60.
