@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -135,6 +136,11 @@ void Backend::SetGammaRamp(const GammaRamp& ramp)
     gamma_ = ramp;
     colours_.Build(back_.format, gamma_);
     Present();
+}
+
+void Backend::WaitForInput(uint32_t ms)
+{
+    Delay(ms);
 }
 
 void Backend::Beep()

@@ -52,6 +52,9 @@ public:
     virtual Point CursorPosition() = 0;
     virtual void SetCursorPosition(Point position) = 0;
     virtual void ShowCursor(bool show) = 0;
+    // Rests until input may be waiting or ms milliseconds have passed. The
+    // virtual clock moves on instead.
+    virtual void WaitForInput(uint32_t ms);
 
     // --- Display: a back and a front 16-bit surface of the mode's size
     std::vector<Size> DisplayModes() { return DisplayModesFor(DesktopSize()); }
@@ -59,6 +62,8 @@ public:
     void ReleaseDisplay();
     bool HasDisplay() const { return hasDisplay_; }
     Size DisplaySize() const { return {back_.width, back_.height}; }
+    // Frames a second the screen shows; 0 when it cannot tell.
+    virtual int RefreshRate() { return 0; }
     PixelFormat Format() const { return back_.format; }
     PixelMasks Masks() const { return MasksOf(back_.format); }
     // The same two objects for the life of the mode; Flip exchanges their

@@ -105,8 +105,13 @@ int RunProgram(Subsystems& subsystems)
     auto* application = new Application(subsystems);
     bool success = false;
     application->CreateMainWindow(success);
-    if (success)
+    if (success) {
+        // No faster than the screen can show, and slower still while only
+        // the soldiers stir.
+        application->SetFramePacing(Application::FrameIntervalFor(platform::gBackend->RefreshRate()),
+                                    Application::kRestFrameInterval);
         application->CreateGameAndStart();
+    }
     DeleteAndNull(gApplication);
     return success ? 0 : 1;
 }

@@ -39,6 +39,11 @@ public:
     static constexpr int kMaxStreamEvents = platform::kMaxStreamNotifications;
     static constexpr uint32_t kSoundServiceInterval = 333;
     static constexpr int kFrameStamps = 6;
+    // A still screen draws its stir ten times a second, starting a second
+    // after the last input.
+    static constexpr uint32_t kRestFrameInterval = 100;
+    static constexpr uint32_t kRestAfterInput = 1000;
+    static constexpr uint32_t kLongestRest = 20;
     static constexpr int kFontCount = 3;
 
     // Becomes gApplication.
@@ -101,6 +106,17 @@ public:
     void SetLastFrameTick(uint32_t tick) { lastFrameTick_ = tick; }
     int32_t LastFrameTime() const { return lastFrameTime_; }
     void SetFrameRateMeasuring(bool on) { frameRateMeasuring_ = on; }
+    // Frame pacing: a pass draws a frame at most every interval milliseconds,
+    // and every restInterval while the picture only stirs by itself (no input
+    // for a while, the pointer off the edges, nothing captured, no playback);
+    // between frames the run loop rests. 0 draws one in every pass, which the
+    // tests' passes rely on; the program paces to the display.
+    void SetFramePacing(uint32_t interval, uint32_t restInterval);
+    // Whole milliseconds a frame, never faster than a display of that rate;
+    // a rate that cannot be told counts as 60.
+    static uint32_t FrameIntervalFor(int refreshRate);
+    // How long a pass may rest at now before the next frame is due.
+    uint32_t TimeToNextFrame(uint32_t now) const;
     void SetDrawToFront() { drawToFront_ = true; }
     bool IsDrawingToFront() const { return drawToFront_; }
     // Screen coordinates. In 2D the right and bottom edges are drawn too.
@@ -256,6 +272,10 @@ private:
     void PassToDefault() { passedToDefault_ = true; }
     platform::Surface16* DrawingTarget() const;
     void UpdateFrameRate(uint32_t now);
+    bool AtRest(uint32_t now) const;
+    // Runs the frame's idle work and draws it when it is due.
+    bool FramePass(uint32_t now, platform::Point cursor);
+    void RestAfterPass(bool tookInput, bool drew);
 
     Subsystems& subsystems_;
     uint8_t device3DFlag_ = 0;
@@ -278,6 +298,11 @@ private:
     HandleList* dirtyList_ = nullptr;
     uint32_t lastFrameTick_ = 0;
     int32_t lastFrameTime_ = 0;
+    uint32_t frameInterval_ = 0;
+    uint32_t restFrameInterval_ = 0;
+    uint32_t lastFramePass_ = 0;
+    uint32_t lastInputTick_ = 0;
+    bool restingFrames_ = false;
     int32_t screenWidth_ = 0;
     int32_t screenHeight_ = 0;
     int32_t processorSpeed_ = 0;

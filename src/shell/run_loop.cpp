@@ -1,5 +1,6 @@
 // One pass of the run loop, its idle work and the drawing of a frame.
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "foundation/clock.h"
@@ -53,24 +54,96 @@ void Application::MainLoopStep()
     }
 
     drawToFront_ = false;
+    const uint32_t now = TickCount();
+    if (tookMessage)
+        lastInputTick_ = now;
 
     bool drew = false;
-    if (tookMessage && passedToDefault_) {
+    if (tookMessage && passedToDefault_)
         passedToDefault_ = false;
-    } else {
-        UpdateEdgeScroll(cursor.x, cursor.y);
-        IdleStep();
-        KeepFocusValid();
-        drew = DrawFrame();
-    }
+    else
+        drew = FramePass(now, cursor);
 
     SoundTick();
+    RestAfterPass(input.kind != platform::InputKind::kNothing, drew);
+}
 
-    // Nothing came and nothing changed on screen: let the processor rest a
-    // moment instead of turning at full speed. The tests' virtual clock
-    // would take the rest as time passing, so it is left out there.
-    if (input.kind == platform::InputKind::kNothing && !drew && !platform::UsingVirtualClock())
-        platform::Delay(1);
+bool Application::FramePass(uint32_t now, platform::Point cursor)
+{
+    // The edges are looked at in every pass: a pointer resting on one scrolls
+    // the view, which is no rest.
+    UpdateEdgeScroll(cursor.x, cursor.y);
+    if (frameInterval_ != 0) {
+        const bool rest = AtRest(now);
+        const uint32_t interval = rest ? restFrameInterval_ : frameInterval_;
+        const uint32_t since = now - lastFramePass_;
+        if (since < interval)
+            return false;
+        // Late wake-ups are made up at the next frame, so that the rate
+        // holds on average; a longer stall starts the cadence afresh.
+        lastFramePass_ = since < 2 * interval ? lastFramePass_ + interval : now;
+        if (restingFrames_ && !rest) {
+            // The slow frames of the rest say nothing of the rate the camera
+            // is about to move at: measure it anew from the paced rate.
+            std::fill(std::begin(frameStamps_), std::end(frameStamps_), 0u);
+            frameStampIndex_ = 0;
+            framesPerSecond_ = 1000.0f / static_cast<float>(frameInterval_);
+        }
+        restingFrames_ = rest;
+    }
+    IdleStep();
+    KeepFocusValid();
+    return DrawFrame();
+}
+
+bool Application::AtRest(uint32_t now) const
+{
+    // The playback keeps its counter above 0 while it runs.
+    return activityCounter_ == 0 && capturePane_ == nullptr && horizontalEdge_ == 0 && verticalEdge_ == 0 &&
+           now - lastInputTick_ >= kRestAfterInput;
+}
+
+void Application::SetFramePacing(uint32_t interval, uint32_t restInterval)
+{
+    frameInterval_ = interval;
+    restFrameInterval_ = std::max(interval, restInterval);
+    // The next pass draws.
+    lastFramePass_ = TickCount() - restFrameInterval_;
+    restingFrames_ = false;
+}
+
+uint32_t Application::FrameIntervalFor(int refreshRate)
+{
+    const int rate = refreshRate > 0 ? refreshRate : 60;
+    return static_cast<uint32_t>((1000 + rate - 1) / rate);
+}
+
+uint32_t Application::TimeToNextFrame(uint32_t now) const
+{
+    if (frameInterval_ == 0)
+        return 0;
+    const uint32_t interval = AtRest(now) ? restFrameInterval_ : frameInterval_;
+    const uint32_t since = now - lastFramePass_;
+    return since >= interval ? 0 : interval - since;
+}
+
+void Application::RestAfterPass(bool tookInput, bool drew)
+{
+    // Input waiting is taken at once.
+    if (tookInput)
+        return;
+    if (frameInterval_ == 0) {
+        // Nothing came and nothing changed on screen: a moment's rest instead
+        // of turning at full speed. The tests' unpaced passes leave their
+        // virtual clock alone.
+        if (!drew && !platform::UsingVirtualClock())
+            platform::Delay(1);
+        return;
+    }
+    // Passes between frames still serve the sound's loops and the network.
+    const uint32_t wait = std::min(TimeToNextFrame(TickCount()), kLongestRest);
+    if (wait > 0)
+        platform::gBackend->WaitForInput(wait);
 }
 
 void Application::PumpKeyRepeat()

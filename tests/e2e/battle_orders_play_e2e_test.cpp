@@ -358,6 +358,30 @@ TEST_F(BattleOrdersPlay, TheSheetCoversTheTextsOverTheView)
     EXPECT_GT(hintPixels(sheet.right, desktop.width), 100);
 }
 
+// Paced to a 60-frame screen, the playback draws at the screen's rate with
+// no input to keep it there, and its clock keeps to 40 ticks a second.
+TEST_F(BattleOrdersPlay, PacedFramesLeaveThePlaybackAtFortyTicksASecond)
+{
+    OpenBattle("orders_play.vhx", false);
+    Click(ButtonFor(battle->goPane, kBattleCommandGo));
+    ASSERT_EQ(Mode(), kScreenModePlayback);
+    app->SetFramePacing(Application::FrameIntervalFor(60), Application::kRestFrameInterval);
+    const int32_t startClock = battle->playback.Clock();
+    const uint32_t start = platform::TickCount();
+    uint32_t lastFrame = app->LastFrameTick();
+    int32_t frames = 0;
+    while (platform::TickCount() - start < 2000) {
+        app->MainLoopStep();
+        if (app->LastFrameTick() != lastFrame) {
+            lastFrame = app->LastFrameTick();
+            ++frames;
+        }
+    }
+    EXPECT_EQ(battle->playback.State(), BattlePlayback::kPlaying);
+    EXPECT_NEAR(battle->playback.Clock() - startClock, 80, 1);
+    EXPECT_NEAR(frames, 118, 2);
+}
+
 // After GO the turn is played back: the tank goes along its path.
 TEST_F(BattleOrdersPlay, ThePlaybackShowsTheUnitMovingAlongItsPath)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "shell/shell_test_support.h"
 
@@ -21,6 +22,38 @@ protected:
         subsystems.withRenderer = true;
     }
     FakeRenderer& ActiveRenderer() { return subsystems.display->renderer; }
+};
+
+// The run loop paced to a 60-frame screen, on the virtual clock that its
+// rests move on.
+class Paced : public ThreeD {
+protected:
+    void SetUp() override
+    {
+        ThreeD::SetUp();
+        pane = Probe("pane", nullptr, 0, 0, 10, 10);
+        backend->SetCursorPosition({500, 300});
+        app->SetFramePacing(Application::FrameIntervalFor(60), Application::kRestFrameInterval);
+    }
+    struct Run {
+        int frames = 0;
+        int passes = 0;
+    };
+    // The passes of the next ms milliseconds.
+    Run RunFor(uint32_t ms)
+    {
+        Run run;
+        const int before = pane->draws;
+        const uint32_t end = platform::TickCount() + ms;
+        while (static_cast<int32_t>(end - platform::TickCount()) > 0 && run.passes < 100000) {
+            Pass();
+            ++run.passes;
+        }
+        run.frames = pane->draws - before;
+        return run;
+    }
+
+    ProbePane* pane = nullptr;
 };
 
 class WithDisplaySelection : public ShellTest {
@@ -509,4 +542,67 @@ TEST_F(RunLoop, ActivityCounterAndLargeBlocks)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(size, 524288u);
     app->FreeBlock(block);
+}
+
+TEST(FramePacing, IntervalIsWholeMillisecondsNeverShorterThanTheScreensFrame)
+{
+    struct Case {
+        int rate;
+        uint32_t interval;
+    } cases[] = {{60, 17}, {0, 17}, {-1, 17}, {50, 20}, {75, 14}, {120, 9}, {144, 7}, {1000, 1}, {2000, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Application::FrameIntervalFor(c.rate), c.interval) << c.rate;
+}
+
+TEST_F(Paced, FramesKeepToTheScreenAfterInputThenDrawTheStirTenTimesASecond)
+{
+    Post(MessageKind::kMouseMove, 500, 400);
+    Run moving = RunFor(Application::kRestAfterInput);
+    EXPECT_NEAR(moving.frames, 59, 1);
+    // The loop rests between frames instead of turning.
+    EXPECT_LE(moving.passes, moving.frames + 2);
+    Run still = RunFor(2000);
+    EXPECT_NEAR(still.frames, 20, 1);
+    // A pass at least every 20 ms for the sound's loops and the network.
+    EXPECT_GE(still.passes, 100);
+    EXPECT_LE(still.passes, 102);
+}
+
+TEST_F(Paced, WhatMovesByItselfKeepsTheFullRateWithoutInput)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> begin;
+        std::function<void()> end;
+    } cases[] = {
+        {"playback running", [&] { app->ResetActivityCounter(true); }, [&] { app->ResetActivityCounter(false); }},
+        {"pointer on the left edge", [&] { backend->SetCursorPosition({0, 300}); },
+         [&] { backend->SetCursorPosition({500, 300}); }},
+        {"pointer in the bottom right corner", [&] { backend->SetCursorPosition({1023, 767}); },
+         [&] { backend->SetCursorPosition({500, 300}); }},
+        {"pane capturing the mouse", [&] { app->SetCapturePane(pane); }, [&] { app->ReleaseMouseCapture(); }},
+    };
+    RunFor(Application::kRestAfterInput);
+    for (const Case& c : cases) {
+        c.begin();
+        EXPECT_NEAR(RunFor(2000).frames, 118, 2) << c.what;
+        c.end();
+        EXPECT_NEAR(RunFor(2000).frames, 20, 1) << c.what;
+    }
+}
+
+TEST_F(Paced, FrameRateAfterARestIsMeasuredAnewFromThePacedRate)
+{
+    RunFor(3000);
+    EXPECT_NEAR(app->FramesPerSecond(), 10.0f, 0.5f);
+    // The camera starts to move at the pacing's rate, not the rest's.
+    backend->SetCursorPosition({0, 300});
+    for (int frames = 0; frames < 8;) {
+        const int before = pane->draws;
+        Pass();
+        if (pane->draws == before)
+            continue;
+        ++frames;
+        EXPECT_GT(app->FramesPerSecond(), 55.0f) << frames;
+    }
 }

@@ -115,6 +115,22 @@ void SdlBackend::Minimise()
         SDL_MinimizeWindow(window_);
 }
 
+void SdlBackend::WaitForInput(uint32_t ms)
+{
+    // An event seen here stays queued for the next pass.
+    if (pending_.empty())
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+int SdlBackend::RefreshRate()
+{
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
 void SdlBackend::Translate(const SDL_Event& event, std::deque<Message>& out)
 {
     translator_.SetLetterbox(CurrentLetterbox());

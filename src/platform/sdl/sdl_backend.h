@@ -26,6 +26,8 @@ public:
     Point CursorPosition() override;
     void SetCursorPosition(Point position) override;
     void ShowCursor(bool show) override;
+    void WaitForInput(uint32_t ms) override;
+    int RefreshRate() override;
     AudioDevice& Audio() override { return audio_; }
     [[noreturn]] void FatalExit(std::string_view message) override;
 
