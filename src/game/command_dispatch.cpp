@@ -482,6 +482,8 @@ void GameController::AskToSave()
         Beep();
         return;
     }
+    // The file is written under the cleaned name, so that is the one to look for.
+    CleanFileName(name);
     bool exists = false;
     bool same = false;
     if (mailSave) {

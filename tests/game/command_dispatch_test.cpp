@@ -606,6 +606,44 @@ TEST_F(SaveCommands, AnotherMailFileIsOverwrittenOnlyAfterAsking)
     EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
 }
 
+TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
+{
+    struct Case {
+        const char* name;
+        bool mail;
+        const char* typed;
+        const char* title;   // the game's own title, overwritten without asking
+        bool asks;
+    };
+    const Case cases[] = {
+        {"save, same name", false, "Victim Save", "Other", true},
+        {"save, cleaned name", false, "Victim.Save", "Other", true},
+        {"save, every cleaned character", false, "Victim*Save", "Other", true},
+        {"save, the game's own cleaned title", false, "Victim.Save", "Victim Save", false},
+        {"mail, same name", true, "Victim Save", "Other", true},
+        {"mail, cleaned name", true, "Victim?Save", "Other", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path existing = c.mail ? folder / "PBEM" / "Victim Save.txt"
+                                                : folder / "Saved Games" / "Victim Save.vhx";
+        ScratchFolder::WriteFile(existing, {1});
+        controller->mailSave = c.mail;
+        controller->title.AssignCString(c.title);
+        screens->saveName = c.typed;
+        log.clear();
+        controller->Command(kCommandSaveAsked);
+        if (c.asks) {
+            EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
+            EXPECT_EQ(std::filesystem::file_size(existing), 1u);
+        } else {
+            EXPECT_EQ(log, (Log{"save game", "close save panel", "SetSceneState 2"}));
+        }
+        std::filesystem::remove(existing);
+        screens->CloseMessageBox();
+    }
+}
+
 TEST_F(SaveCommands, AFileThatCannotBeCreatedClosesThePanel)
 {
     std::filesystem::remove_all(folder / "Saved Games");
