@@ -151,6 +151,36 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
     EXPECT_EQ(screens->nextFile, nullptr);
 }
 
+// A listed battle whose body cannot be unpacked and an e-mail file whose
+// checksum is wrong both say so, and the menu stays.
+TEST_F(CommandDispatch, AFileThatCannotBeOpenedIsReportedDamaged)
+{
+    struct Case {
+        const char* name;
+        int32_t command;
+        bool fails;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"listed battle, nothing chosen", kCommandPlayChosen, false, {}},
+        {"listed battle, damaged", kCommandPlayChosen, true, {"message box 25"}},
+        {"e-mail file, nothing chosen", kCommandLoadMailGame, false, {}},
+        {"e-mail file, damaged", kCommandLoadMailGame, true, {"message box 25"}},
+    };
+    controller->BuildMainMenu(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens->chosenFileFails = c.fails;
+        screens->mailFileFails = c.fails;
+        log.clear();
+        controller->Command(c.command);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(Beeps(), 0);
+        EXPECT_EQ(gBattle, nullptr);
+        screens->CloseMessageBox();
+    }
+}
+
 TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
 {
     struct Case {
@@ -415,8 +445,9 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
     EXPECT_EQ(Beeps(), 0);
     screens->mailFileFails = true;
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(Beeps(), 1);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, (Log{"message box 25"}));
+    screens->CloseMessageBox();
+    log.clear();
 
     // A file that cannot be read: back to a game against the computer.
     screens->mailFileFails = false;
