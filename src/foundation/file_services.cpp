@@ -63,6 +63,15 @@ int CompareFolderEntries(BaseObject* a, BaseObject* b, void*)
     return static_cast<FolderEntry*>(a)->name.Compare(static_cast<FolderEntry*>(b)->name, false);
 }
 
+void CleanFileName(PString& name)
+{
+    for (int i = 0; i < name.Length(); ++i) {
+        char c = name.CharAt(i);
+        if (std::string_view("*,./<>?\\|").find(c) != std::string_view::npos)
+            name.SetCharAt(i, ' ');
+    }
+}
+
 void StripExtension(PString& text)
 {
     for (int i = 3; i >= 0; --i) {
@@ -172,11 +181,7 @@ FileStream* FileServices::CreateNamedFile(const char* extension, const PString* 
     if (title == nullptr)
         return nullptr;
     PString255 name(*title);
-    for (int i = 0; i < name.Length(); ++i) {
-        char c = name.CharAt(i);
-        if (std::string_view("*,./<>?\\|").find(c) != std::string_view::npos)
-            name.SetCharAt(i, ' ');
-    }
+    CleanFileName(name);
     PString255 path;
     FolderPath(subfolder, path);
     bool fits = AppendPath(path, name.View());

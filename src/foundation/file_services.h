@@ -93,6 +93,9 @@ private:
 };
 
 int CompareFolderEntries(BaseObject* a, BaseObject* b, void* userData);
+// The name a file of the given title is written under: each of * , . / < > ?
+// \ | becomes a blank.
+void CleanFileName(PString& name);
 // Removes a "." within the last four characters and what follows it,
 // repeatedly.
 void StripExtension(PString& text);

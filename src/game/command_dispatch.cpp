@@ -4,6 +4,7 @@
 #include "foundation/random.h"
 #include "game/controller_services.h"
 #include "game/game_controller.h"
+#include "game/game_file.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
@@ -327,8 +328,11 @@ bool GameController::BothAgreedCeaseFire() const
 void GameController::PlayChosenEntry()
 {
     bool quickBattle = false;
-    FileStream* file = screens_->ChosenFile(quickBattle);
-    if (quickBattle) {
+    bool failed = false;
+    FileStream* file = screens_->ChosenFile(quickBattle, failed);
+    if (failed) {
+        ShowMessageBox(kMessageBoxDamagedFile);
+    } else if (quickBattle) {
         delete file;
         screens_->DeleteFrontEnd();
         OpenEditor(true);
@@ -384,7 +388,7 @@ void GameController::LoadMailGame()
     FileStream* file = screens_->OpenMailFile(failed);
     if (file == nullptr) {
         if (failed)
-            Beep();
+            ShowMessageBox(kMessageBoxDamagedFile);
         return;
     }
     linkType = kLinkMail;
@@ -482,6 +486,8 @@ void GameController::AskToSave()
         Beep();
         return;
     }
+    // The file is written under the cleaned name, so that is the one to look for.
+    CleanFileName(name);
     bool exists = false;
     bool same = false;
     if (mailSave) {

@@ -353,10 +353,12 @@ public:
     virtual void BuildMultiplayerScreen() {}
     virtual void BuildSelectionScreen() {}
     // The selection screen's choice: a file, or the quick-battle row (null
-    // with the flag set), or nothing.
-    virtual FileStream* ChosenFile(bool& quickBattle)
+    // with the flag set), or nothing; null with failed set when the chosen
+    // file could not be opened or unpacked.
+    virtual FileStream* ChosenFile(bool& quickBattle, bool& failed)
     {
         quickBattle = false;
+        failed = false;
         return nullptr;
     }
     virtual bool HasFrontEnd() { return false; }

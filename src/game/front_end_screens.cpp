@@ -382,12 +382,13 @@ void FrontEndScreens::BuildSelectionScreen()
     AddButton(w / 2 + 17, h - 90, kCommandPlayChosen, kPicturePlayChosen, kHelpPlayChosen, true);
 }
 
-FileStream* FrontEndScreens::ChosenFile(bool& quickBattle)
+FileStream* FrontEndScreens::ChosenFile(bool& quickBattle, bool& failed)
 {
     quickBattle = false;
+    failed = false;
     if (scenarioList_ == nullptr)
         return nullptr;
-    return ChosenListFile(scenarioList_, quickBattle);
+    return ChosenListFile(scenarioList_, quickBattle, failed);
 }
 
 Pane* FrontEndScreens::FrontEndRoot() const

@@ -78,7 +78,7 @@ public:
     void BuildMainMenu(bool firstTime) override;
     void BuildMultiplayerScreen() override;
     void BuildSelectionScreen() override;
-    FileStream* ChosenFile(bool& quickBattle) override;
+    FileStream* ChosenFile(bool& quickBattle, bool& failed) override;
     bool HasFrontEnd() override { return frontEndRoot_ != nullptr; }
     void DeleteFrontEnd() override;
     void SetFrontEndVisible(bool visible) override;
@@ -155,7 +155,7 @@ private:
     // The list of the selection screen, in the main picture; null while it
     // is not built.
     Pane* CreateScenarioList(Pane* parent);
-    FileStream* ChosenListFile(Pane* list, bool& quickBattle);
+    FileStream* ChosenListFile(Pane* list, bool& quickBattle, bool& failed);
 
     GameController* controller_ = nullptr;
     FrontEndRootPane* frontEndRoot_ = nullptr;

@@ -200,6 +200,9 @@ public:
     void HandleGameMessage(const uint8_t* payload, uint32_t length);
     // The link broke (closedByPeer) or went silent.
     void LinkLost(bool closedByPeer);
+    void SaveBeforeLoss();
+    // ordersGiven marks the file so that no orders are given when resumed.
+    void NetworkAutoSave(bool ordersGiven);
     // GO in a network game: true when the battle may go on with it.
     bool SendOrders();
     void ResolveTurnExchange();
@@ -275,6 +278,8 @@ public:
     // The session's own (net_protocol.cpp).
     bool tieBreakWon = false;
     bool opponentQuit = false;
+    // Whether this battle has its autosave yet: a lost link promises one.
+    bool battleAutoSaved = false;
     bool ownLimitRequest = false;
     bool opponentLimitRequest = false;
     bool timerPaused = false;

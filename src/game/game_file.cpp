@@ -224,6 +224,32 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     return !stream.Failed();
 }
 
+// False when the zero bytes are cut short or one of them is set.
+bool ReadZeros(FileStream& stream, int32_t count)
+{
+    uint8_t bytes[256];
+    bool zeros = true;
+    for (int32_t left = count; left > 0 && !stream.Failed();) {
+        int32_t n = left < 256 ? left : 256;
+        stream.ReadBytes(bytes, static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            zeros = zeros && bytes[i] == 0;
+        left -= n;
+    }
+    return zeros && !stream.Failed();
+}
+
+// What SaveGame writes in the header, compared with the game just read.
+bool HeaderDescribesGame(const GameFileHeader& header)
+{
+    BattleDataServices* data = FileData();
+    if (data == nullptr)
+        return header.turns == 0 && header.unitCount == 0;
+    int32_t turns = header.inProgress ? data->LastTurn() - data->CurrentTurn() + 1 : data->LastTurn();
+    // An operation's units are taken up by its battles only after the load.
+    return header.turns == turns && (gOperation != nullptr || header.unitCount == CountUnits(*data));
+}
+
 void Refuse(GameController& controller, int32_t messageBox)
 {
     if (gApplication != nullptr)
@@ -353,7 +379,11 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
         Refuse(*this, check == GameFileCheck::kNewerVersion ? kMessageBoxNewerVersion : kMessageBoxOtherFamily);
         return false;
     }
-    stream.Skip(kGameFileReservedBytes);
+    if (!ReadZeros(stream, kGameFileReservedBytes)) {
+        lastLoadCheck = GameFileCheck::kReservedBytesSet;
+        Refuse(*this, kMessageBoxOtherFamily);
+        return false;
+    }
     BodyStart start;
     if (stream.Failed() || !ReadBodyStart(stream, start)) {
         lastLoadCheck = GameFileCheck::kBodyDamaged;
@@ -398,6 +428,10 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     // and a file that carries them was damaged or made by someone else.
     else if (stream.Position() != stream.Size())
         lastLoadCheck = GameFileCheck::kBytesAfterEnd;
+    // The list shows a file as its header says: a header that does not
+    // describe the game after it was not written with it.
+    else if (!HeaderDescribesGame(read))
+        lastLoadCheck = GameFileCheck::kHeaderAgainstBody;
     if (lastLoadCheck != GameFileCheck::kAccepted) {
         DeleteAndNull(gOperation);
         DeleteAndNull(gBattle);

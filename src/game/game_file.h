@@ -12,6 +12,7 @@ class GameController;
 constexpr int32_t kMessageBoxOtherFamily = 9;   // also a damaged file
 constexpr int32_t kMessageBoxNewerVersion = 10;
 constexpr int32_t kMessageBoxOldMailFile = 11;
+constexpr int32_t kMessageBoxDamagedFile = 25;
 
 constexpr int32_t kStringAutoSaveName = 390;
 constexpr int32_t kStringQuickBattle = 391;

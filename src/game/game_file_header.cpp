@@ -7,7 +7,8 @@ GameFileCheck ReadGameFileHeader(FileStream& stream, GameFileHeader& header)
     header.family = stream.ReadByte();
     if (stream.Failed())
         return GameFileCheck::kDamaged;
-    if (header.family > kGameFileFamily)
+    // Every game file has our family byte: a lower one is no file of ours either.
+    if (header.family != kGameFileFamily)
         return GameFileCheck::kOtherFamily;
     header.version = stream.ReadByte();
     if (stream.Failed())
@@ -45,6 +46,10 @@ const char* GameFileCheckText(GameFileCheck check)
         return "the game after the header is damaged";
     case GameFileCheck::kBytesAfterEnd:
         return "bytes after the end of the game";
+    case GameFileCheck::kReservedBytesSet:
+        return "bytes set after the header where only zeros are written";
+    case GameFileCheck::kHeaderAgainstBody:
+        return "turn or unit count in the header that the game in the file does not have";
     }
     return "";
 }

@@ -37,12 +37,14 @@ constexpr int32_t kMostHeaderUnits = 46 * 9999;
 
 enum class GameFileCheck {
     kAccepted,
-    kOtherFamily,       // family byte above ours
+    kOtherFamily,       // family byte other than ours
     kNewerVersion,      // version byte above ours
     kDamaged,           // the header is cut short
     kImpossibleCounts,  // turns or units the game cannot write
     kBodyDamaged,       // the rest of the file cannot be read
     kBytesAfterEnd,     // more bytes after a complete game
+    kReservedBytesSet,  // the zero bytes after the header are not all zero
+    kHeaderAgainstBody, // turns or units in the header that the game read has not
 };
 
 // Reads the header up to the title, without the zero bytes after it.

@@ -138,6 +138,7 @@ void GameController::ResetSession()
     endTagQueued_ = false;
     opponentGameOver = false;
     opponentQuit = false;
+    battleAutoSaved = false;
     nextBattleRequested = false;
     opponentDeploys = false;
     chatLog.Clear();
@@ -638,7 +639,18 @@ void GameController::AbandonSession()
     sessionState = kNetStateEnded;
     timerStart = 0;
     net_->Close();
+    SaveBeforeLoss();
     ShowMessageBox(kMessageBoxLinkLost);
+}
+
+// Every box that reports the loss tells the player to go on from the
+// autosave, so a battle that has none yet (its set-up turn, its first
+// orders) gets it now rather than losing the deployment.
+void GameController::SaveBeforeLoss()
+{
+    if (gBattle == nullptr || battleAutoSaved)
+        return;
+    NetworkAutoSave(IsWaitingForOpponent());
 }
 
 void GameController::OpenTransferPanel(int32_t size)
@@ -806,10 +818,16 @@ void GameController::ResolveTurnExchange()
         return;
     }
     sessionState = kNetStateAwaitResult;
-    resumedFromNetAutosave = true;
+    NetworkAutoSave(true);
+}
+
+void GameController::NetworkAutoSave(bool ordersGiven)
+{
+    resumedFromNetAutosave = ordersGiven;
     if (gameFiles_ != nullptr)
         gameFiles_->AutoSave(false);
     resumedFromNetAutosave = false;
+    battleAutoSaved = true;
 }
 
 void GameController::CloseOverlayScreen()
@@ -872,8 +890,7 @@ void GameController::NetworkPlaybackEnded()
 {
     if (linkType != kLinkNetwork)
         return;
-    if (gameFiles_ != nullptr)
-        gameFiles_->AutoSave(false);
+    NetworkAutoSave(false);
     if (isHost)
         turnSeed = static_cast<int16_t>(RandomInt(65535));
     if (orderTimeLimit != 0 && timerStart != 0)
@@ -914,6 +931,7 @@ void GameController::ContinueNetworkOperation()
     timerPaused = false;
     opponentLimitRequest = false;
     ownLimitRequest = false;
+    battleAutoSaved = false;
     if (isHost) {
         if (gOperation != nullptr)
             gOperation->MergeBattle();
@@ -940,6 +958,7 @@ void GameController::LinkLost(bool closedByPeer)
         return;
     if (gBattle != nullptr && gBattle->IsReportPaneOpen())
         return;
+    SaveBeforeLoss();
     if (opponentQuit)
         ShowMessageBox(kMessageBoxOpponentQuit);
     else

@@ -268,9 +268,10 @@ void ScenarioList::MouseDown(int32_t, int32_t y, bool doubleClick, bool, bool)
     }
 }
 
-FileStream* ScenarioList::ChosenFile(bool& quickBattle) const
+FileStream* ScenarioList::ChosenFile(bool& quickBattle, bool& failed) const
 {
     quickBattle = false;
+    failed = false;
     int32_t list = ShownList();
     if (list == kBattles && selected_[list] == 0) {
         quickBattle = true;
@@ -279,7 +280,10 @@ FileStream* ScenarioList::ChosenFile(bool& quickBattle) const
     int32_t file = FileOfRow(list, selected_[list]);
     if (file < 0 || files_ == nullptr)
         return nullptr;
-    return files_->OpenListedFile(Entry(list, file), kFileModeReadPackedHeader);
+    // The list read only the plain header: the packed body may still fail.
+    FileStream* stream = files_->OpenListedFile(Entry(list, file), kFileModeReadPackedHeader);
+    failed = stream == nullptr;
+    return stream;
 }
 
 int32_t ScenarioList::ForceIcon(int32_t forceCode, int32_t side)
@@ -380,7 +384,7 @@ Pane* FrontEndScreens::CreateScenarioList(Pane* parent)
     return list;
 }
 
-FileStream* FrontEndScreens::ChosenListFile(Pane* list, bool& quickBattle)
+FileStream* FrontEndScreens::ChosenListFile(Pane* list, bool& quickBattle, bool& failed)
 {
-    return static_cast<ScenarioList*>(list)->ChosenFile(quickBattle);
+    return static_cast<ScenarioList*>(list)->ChosenFile(quickBattle, failed);
 }

@@ -48,7 +48,7 @@ public:
 
     // The chosen entry: a file opened for loading, or null with quickBattle
     // set for the quick-battle row, or null when nothing is chosen.
-    FileStream* ChosenFile(bool& quickBattle) const;
+    FileStream* ChosenFile(bool& quickBattle, bool& failed) const;
 
     // --- What the screen shows
     // kBattles or kOperations.

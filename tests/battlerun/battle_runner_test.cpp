@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,5 +123,54 @@ TEST_F(BattleRunnerFiles, ARefusedFileIsRefusedWithItsReason)
         std::string reason;
         EXPECT_FALSE(runner.Load(Path(c.name), &reason));
         EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// Paths come from the command line in UTF-8: a name with accents loads and
+// is written under that same name.
+TEST_F(BattleRunnerFiles, PathsKeepTheirAccents)
+{
+    for (const char* name : {"bataille.vhx", "bataille \xc3\xa0 Saint-L\xc3\xb4.vhx"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        Write(Path(name), Read(Fixture("duel.vhx")));
+        BattleRunner runner;
+        std::string reason;
+        ASSERT_TRUE(runner.Load(Path(name), &reason)) << reason;
+        const std::string saved = std::string("sortie ") + name;
+        ASSERT_TRUE(runner.Save(Path(saved)));
+        std::vector<std::string> names = Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{name, saved}));
+    }
+}
+
+// An orders script is read whole only when it is a small regular file.
+TEST_F(BattleRunnerFiles, OrdersAreReadOnlyFromASmallRegularFile)
+{
+    Write(Path("orders.txt"), Bytes{'1', ' ', '0', ' ', '2', '0', ' ', '5', ' ', '6', '\n'});
+    Write(Path("long.txt"), Bytes(static_cast<size_t>(kMostOrdersBytes) + 1, '\n'));
+    Write(Path("full.txt"), Bytes(static_cast<size_t>(kMostOrdersBytes), '\n'));
+    ASSERT_EQ(::mkfifo(Path("fifo.txt").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        size_t orders;
+        const char* error;   // empty when read
+    } cases[] = {
+        {Path("orders.txt"), 1, ""},
+        {Path("full.txt"), 0, ""},
+        {Path("long.txt"), 0, "longer than any orders script"},
+        {Path("fifo.txt"), 0, "not a regular file"},
+        {"/dev/zero", 0, "not a regular file"},
+        {Path("missing.txt"), 0, "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<ScriptedOrder> orders;
+        std::string error;
+        EXPECT_EQ(ReadOrders(c.path, orders, error), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(orders.size(), c.orders);
     }
 }

@@ -151,6 +151,36 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
     EXPECT_EQ(screens->nextFile, nullptr);
 }
 
+// A listed battle whose body cannot be unpacked and an e-mail file whose
+// checksum is wrong both say so, and the menu stays.
+TEST_F(CommandDispatch, AFileThatCannotBeOpenedIsReportedDamaged)
+{
+    struct Case {
+        const char* name;
+        int32_t command;
+        bool fails;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"listed battle, nothing chosen", kCommandPlayChosen, false, {}},
+        {"listed battle, damaged", kCommandPlayChosen, true, {"message box 25"}},
+        {"e-mail file, nothing chosen", kCommandLoadMailGame, false, {}},
+        {"e-mail file, damaged", kCommandLoadMailGame, true, {"message box 25"}},
+    };
+    controller->BuildMainMenu(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens->chosenFileFails = c.fails;
+        screens->mailFileFails = c.fails;
+        log.clear();
+        controller->Command(c.command);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(Beeps(), 0);
+        EXPECT_EQ(gBattle, nullptr);
+        screens->CloseMessageBox();
+    }
+}
+
 TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
 {
     struct Case {
@@ -415,8 +445,9 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
     EXPECT_EQ(Beeps(), 0);
     screens->mailFileFails = true;
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(Beeps(), 1);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, (Log{"message box 25"}));
+    screens->CloseMessageBox();
+    log.clear();
 
     // A file that cannot be read: back to a game against the computer.
     screens->mailFileFails = false;
@@ -604,6 +635,44 @@ TEST_F(SaveCommands, AnotherMailFileIsOverwrittenOnlyAfterAsking)
     screens->saveName = "Turn 3";
     controller->Command(kCommandSaveAsked);
     EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
+}
+
+TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
+{
+    struct Case {
+        const char* name;
+        bool mail;
+        const char* typed;
+        const char* title;   // the game's own title, overwritten without asking
+        bool asks;
+    };
+    const Case cases[] = {
+        {"save, same name", false, "Victim Save", "Other", true},
+        {"save, cleaned name", false, "Victim.Save", "Other", true},
+        {"save, every cleaned character", false, "Victim*Save", "Other", true},
+        {"save, the game's own cleaned title", false, "Victim.Save", "Victim Save", false},
+        {"mail, same name", true, "Victim Save", "Other", true},
+        {"mail, cleaned name", true, "Victim?Save", "Other", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path existing = c.mail ? folder / "PBEM" / "Victim Save.txt"
+                                                : folder / "Saved Games" / "Victim Save.vhx";
+        ScratchFolder::WriteFile(existing, {1});
+        controller->mailSave = c.mail;
+        controller->title.AssignCString(c.title);
+        screens->saveName = c.typed;
+        log.clear();
+        controller->Command(kCommandSaveAsked);
+        if (c.asks) {
+            EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
+            EXPECT_EQ(std::filesystem::file_size(existing), 1u);
+        } else {
+            EXPECT_EQ(log, (Log{"save game", "close save panel", "SetSceneState 2"}));
+        }
+        std::filesystem::remove(existing);
+        screens->CloseMessageBox();
+    }
 }
 
 TEST_F(SaveCommands, AFileThatCannotBeCreatedClosesThePanel)

@@ -244,9 +244,10 @@ public:
     }
     void BuildMultiplayerScreen() override { log_.push_back("multiplayer screen"); }
     void BuildSelectionScreen() override { log_.push_back("selection screen"); }
-    FileStream* ChosenFile(bool& quickBattle) override
+    FileStream* ChosenFile(bool& quickBattle, bool& failed) override
     {
         quickBattle = quickRow;
+        failed = chosenFileFails;
         return TakeFile();
     }
     bool HasFrontEnd() override { return frontEnd; }
@@ -318,6 +319,7 @@ public:
     bool quickRow = false;
     FileStream* nextFile = nullptr;   // handed out once, then owned by the controller
     bool mailFileFails = false;
+    bool chosenFileFails = false;
     bool passwordRight = true;
     std::string saveName;
 

@@ -442,6 +442,17 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
             bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
         return bytes;
     };
+    auto longAt = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = value << 8 | good[at + static_cast<size_t>(i)];
+        return value;
+    };
+    auto withByte = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
     std::vector<uint8_t> junk = good;
     junk.insert(junk.end(), 4096, 0xA5);
     std::vector<uint8_t> oneMore = good;
@@ -465,6 +476,16 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
         {"negative units", withLong(7, 0xFFFFFFFF), kFileModeReadPlain, GameFileCheck::kImpossibleCounts},
         {"junk after the game", junk, kFileModeReadPlain, GameFileCheck::kBytesAfterEnd},
         {"one byte after the game", oneMore, kFileModeReadPlain, GameFileCheck::kBytesAfterEnd},
+        {"a family below ours", withByte(0, kGameFileFamily - 1), kFileModeReadPlain, GameFileCheck::kOtherFamily},
+        {"a reserved byte set", withByte(Parse(good).body - 1, 1), kFileModeReadPlain,
+         GameFileCheck::kReservedBytesSet},
+        {"one turn more than the game has", withLong(3, longAt(3) + 1), kFileModeReadPlain,
+         GameFileCheck::kHeaderAgainstBody},
+        {"negative turns", withLong(3, static_cast<uint32_t>(-1)), kFileModeReadPlain,
+         GameFileCheck::kHeaderAgainstBody},
+        {"one unit more than the game has", withLong(7, longAt(7) + 1), kFileModeReadPlain,
+         GameFileCheck::kHeaderAgainstBody},
+        {"400,000 units", withLong(7, 400000), kFileModeReadPlain, GameFileCheck::kHeaderAgainstBody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

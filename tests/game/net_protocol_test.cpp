@@ -607,6 +607,45 @@ TEST_F(SessionTest, ALossWhileTheReportPaneIsOpenSaysNothing)
     EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
 }
 
+struct LossCase {
+    const char* name;
+    bool setup;
+    bool goGiven;
+    bool turnPlayed;
+    std::vector<bool> autosaves;   // the host's, each with its no-orders mark
+};
+
+class SessionLossAutosave : public SessionTest, public ::testing::WithParamInterface<LossCase> {};
+
+// The loss's box sends the player to the autosave: a battle without one yet
+// gets it, marked when the orders were given; one already written stays the
+// last.
+TEST_P(SessionLossAutosave, ALostLinkLeavesTheAutosaveItsBoxPromises)
+{
+    const LossCase& c = GetParam();
+    StartGame(c.setup);
+    if (c.turnPlayed) {
+        Go(host);
+        Go(joiner);
+        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+        EndPlayback(host);
+        EndPlayback(joiner);
+    }
+    if (c.goGiven)
+        Go(host);
+    On(host, [&] { BreakLink(host); });
+    Run(5);
+    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(host.files.autosavesWhileWaiting, c.autosaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SessionLossAutosave,
+                         ::testing::Values(LossCase{"SetUp", true, false, false, {false}},
+                                           LossCase{"SetUpAfterGo", true, true, false, {true}},
+                                           LossCase{"FirstOrders", false, false, false, {false}},
+                                           LossCase{"AfterATurn", false, false, true, {false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SessionTest, ADamagedTurnFileEndsTheGameOnBothMachinesAndLeavesTheBattleAlone)
 {
     StartGame();

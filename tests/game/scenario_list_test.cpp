@@ -203,7 +203,8 @@ TEST_F(ScenarioListTest, EmptyOperationListChoosesNothing)
     ShowOperations();
     EXPECT_EQ(list->ShownList(), kOperations);
     bool quickBattle = true;
-    EXPECT_EQ(list->ChosenFile(quickBattle), nullptr);
+    bool failed = false;
+    EXPECT_EQ(list->ChosenFile(quickBattle, failed), nullptr);
     EXPECT_FALSE(quickBattle);
     EXPECT_FALSE(list->PageBackButton()->IsEnabled());
     EXPECT_FALSE(list->PageForwardButton()->IsEnabled());
@@ -353,7 +354,8 @@ TEST_F(ScenarioListTest, DeletingTheOnlyOperationLeavesNothingChosen)
     EXPECT_EQ(list->FileCount(kOperations), 0);
     EXPECT_EQ(list->SelectedRow(kOperations), -1);
     bool quickBattle = true;
-    EXPECT_EQ(list->ChosenFile(quickBattle), nullptr);
+    bool failed = false;
+    EXPECT_EQ(list->ChosenFile(quickBattle, failed), nullptr);
     EXPECT_FALSE(quickBattle);
 }
 
@@ -382,6 +384,28 @@ TEST_F(ScenarioListTest, ClicksMapToTheRowUnderThePointer)
     EXPECT_EQ(frontEnd->commands, (std::vector<int32_t>{59}));
 }
 
+// The list reads only the plain header; a body that cannot be unpacked
+// shows when the file is chosen.
+TEST_F(ScenarioListTest, AChosenFileWhoseBodyCannotBeUnpackedFails)
+{
+    Write({"Saved Games", "Abimee"});
+    Write({"Saved Games", "Intacte"});
+    std::filesystem::path damaged = folder / "Saved Games" / "Abimee.vhx";
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 40);
+    MakeList();
+    ASSERT_EQ(Names(kBattles), (std::vector<std::string>{"Abimee.vhx", "Intacte.vhx"}));
+    for (int32_t row : {1, 2}) {
+        SCOPED_TRACE(row);
+        ClickRow(row);
+        bool quickBattle = true;
+        bool failed = row == 2;
+        std::unique_ptr<FileStream> file(list->ChosenFile(quickBattle, failed));
+        EXPECT_FALSE(quickBattle);
+        EXPECT_EQ(file == nullptr, row == 1);
+        EXPECT_EQ(failed, row == 1);
+    }
+}
+
 TEST_F(ScenarioListTest, ChosenFileLoadsAsTheGame)
 {
     GameSpec spec{"Saved Games", "Partie"};
@@ -390,11 +414,12 @@ TEST_F(ScenarioListTest, ChosenFileLoadsAsTheGame)
     Write(spec);
     MakeList();
     bool quickBattle = false;
-    EXPECT_EQ(list->ChosenFile(quickBattle), nullptr);
+    bool failed = false;
+    EXPECT_EQ(list->ChosenFile(quickBattle, failed), nullptr);
     EXPECT_TRUE(quickBattle);
 
     ClickRow(1);
-    std::unique_ptr<FileStream> file(list->ChosenFile(quickBattle));
+    std::unique_ptr<FileStream> file(list->ChosenFile(quickBattle, failed));
     EXPECT_FALSE(quickBattle);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(controller->LoadGame(*file, nullptr));

@@ -26,6 +26,7 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/string_table.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "units/unit.h"
@@ -154,6 +155,44 @@ bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, st
     return true;
 }
 
+bool GamePath(const std::string& argument, std::string& path)
+{
+    path = platform::Utf8ToCp1252(argument);
+    return platform::Cp1252ToUtf8(path) == argument;
+}
+
+bool ReadOrders(const std::string& argument, std::vector<ScriptedOrder>& orders, std::string& error)
+{
+    std::string path;
+    if (!GamePath(argument, path)) {
+        error = "unusable path";
+        return false;
+    }
+    if (const char* notAFile = platform::NotAFileReason(path)) {
+        error = notAFile;
+        return false;
+    }
+    platform::File file = platform::File::OpenExisting(path, false);
+    int64_t size = file.Size();
+    if (!file.IsOpen() || size < 0) {
+        error = "cannot be read";
+        return false;
+    }
+    if (size > kMostOrdersBytes) {
+        error = "longer than any orders script";
+        return false;
+    }
+    // One byte more than the limit tells a file that grew since.
+    std::string text(static_cast<size_t>(kMostOrdersBytes) + 1, '\0');
+    int64_t read = file.Read(text.data(), text.size());
+    if (read < 0 || read > kMostOrdersBytes) {
+        error = read < 0 ? "cannot be read" : "longer than any orders script";
+        return false;
+    }
+    text.resize(static_cast<size_t>(read));
+    return ParseOrders(text, orders, error);
+}
+
 BattleRunner::BattleRunner(bool computerPlays)
 {
     platform::PrepareHeap();
@@ -197,10 +236,11 @@ Operation* BattleRunner::CurrentOperation() const
     return Operation::Current();
 }
 
-bool BattleRunner::Load(const std::string& path, std::string* reason)
+bool BattleRunner::Load(const std::string& argument, std::string* reason)
 {
-    std::string why;
-    const bool loaded = LoadGameFile(path, why);
+    std::string why = "unusable path";
+    std::string path;
+    const bool loaded = GamePath(argument, path) && LoadGameFile(path, why);
     if (reason != nullptr)
         *reason = why;
     return loaded;
@@ -235,10 +275,11 @@ bool BattleRunner::LoadGameFile(const std::string& path, std::string& reason)
     return true;
 }
 
-bool BattleRunner::Save(const std::string& path)
+bool BattleRunner::Save(const std::string& argument)
 {
     PString255 name;
-    if (path.size() > static_cast<size_t>(name.Capacity()))
+    std::string path;
+    if (!GamePath(argument, path) || path.size() > static_cast<size_t>(name.Capacity()))
         return false;
     name.AssignView(path);
     std::unique_ptr<FileStream> stream(controller_->Files().CreateChosenFile(name, kFileModeWritePackedHeader));

@@ -26,6 +26,13 @@ struct ScriptedOrder {
 // Lines "TURN UNIT ORDER X Y" or "TURN UNIT target INDEX"; '#' starts a
 // comment. False with a message for a line it cannot read.
 bool ParseOrders(const std::string& text, std::vector<ScriptedOrder>& orders, std::string& error);
+// An orders script is a small text: a longer file, or anything but a regular
+// file (a FIFO, a device), is refused with a message instead of read.
+constexpr int64_t kMostOrdersBytes = 1 << 20;
+bool ReadOrders(const std::string& path, std::vector<ScriptedOrder>& orders, std::string& error);
+// Command-line paths are UTF-8; the game's file layer takes Windows-1252.
+// False for a path that has no Windows-1252 form.
+bool GamePath(const std::string& argument, std::string& path);
 
 class BattleRunner {
 public:

@@ -25,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,15 +149,8 @@ int main(int argc, char** argv)
 
     std::vector<ScriptedOrder> orders;
     if (!ordersPath.empty()) {
-        std::ifstream in(ordersPath);
-        if (!in) {
-            std::fprintf(stderr, "battlerun: cannot read the orders %s\n", ordersPath.c_str());
-            return 1;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        if (!ParseOrders(text.str(), orders, error)) {
+        if (!ReadOrders(ordersPath, orders, error)) {
             std::fprintf(stderr, "battlerun: %s: %s\n", ordersPath.c_str(), error.c_str());
             return 1;
         }

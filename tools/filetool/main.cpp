@@ -120,7 +120,15 @@ int Pack(int argc, char** argv, bool unpack)
     std::vector<uint8_t> data;
     if (unpack) {
         int32_t mode = plainHeader ? kFileModeReadPackedHeader : kFileModeReadPacked;
-        return ReadFile(inPath, data, mode) && WriteFile(outPath, data) ? 0 : 1;
+        if (!ReadFile(inPath, data, mode))
+            return 1;
+        // Only an empty file packs to nothing, and no file of the game is
+        // empty: there was nothing to unpack.
+        if (data.empty()) {
+            std::fprintf(stderr, "filetool: cannot read %s: empty, no packed data\n", inPath);
+            return 1;
+        }
+        return WriteFile(outPath, data) ? 0 : 1;
     }
     int32_t mode = plainHeader ? kFileModeWritePackedHeader : kFileModeWritePacked;
     return ReadFile(inPath, data) && WriteFile(outPath, data, mode) ? 0 : 1;

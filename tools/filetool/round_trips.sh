@@ -28,6 +28,13 @@ for mode in "" --plain-header; do
     "$tool" unpack $mode packed unpacked
     cmp -s game unpacked || fail "pack/unpack $mode changed the data"
 done
+: >empty
+for mode in "" --plain-header; do
+    # shellcheck disable=SC2086
+    if "$tool" unpack $mode empty out 2>/dev/null; then
+        fail "unpack $mode of an empty file succeeded"
+    fi
+done
 head -c 1024 game >header
 head -c 1024 packed >packed_header
 cmp -s header packed_header || fail "plain header not kept"
