@@ -302,11 +302,7 @@ void BattleScene::LoadTextures(bool chooseVariants)
         load(117, 1222, false);
         load(118, 1223, false);
     }
-    // The horizon marker is seen from afar: it keeps its full detail.
-    MapTextureGroup horizonGroup;
-    int32_t horizonIndex = 0;
-    if (FindSlot(34, horizonGroup, horizonIndex) && slots.Get(horizonGroup, horizonIndex) == nullptr)
-        slots.Set(horizonGroup, horizonIndex, GetMapServices().LoadFullDetailTexture(10049));
+    load(34, 10049, true);
     // The smaller sky goes in at full detail.
     load(29, SkyPicture(), SkyReduced());
     if (gRenderer != nullptr)

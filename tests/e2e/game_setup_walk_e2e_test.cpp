@@ -9,6 +9,7 @@
 
 #include "battle/battle_services.h"
 #include "battle/battle_strip.h"
+#include "game/game_file.h"
 #include "game/game_file_fakes.h"
 #include "game/message_box.h"
 #include "scenario_walk.h"
@@ -368,12 +369,14 @@ TEST_F(GameSetupWalk, DamagedEmailFilesAreRefused)
 
     log.clear();
     chosen = "changed.txt";
-    int beeps = backend->BeepCount();
     Click(MenuButton(kCommandLoadMailGame));
-    EXPECT_EQ(backend->BeepCount(), beeps + 1);
-    EXPECT_EQ(Front().MessageBoxPane(), nullptr);
+    // A checksum that fails: the box says the file is damaged.
+    ASSERT_NE(Front().MessageBoxPane(), nullptr);
+    EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
     EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(controller->playerMode, 1);
+    Click(ButtonFor(Front().MessageBoxPane(), kCommandNothing));
+    ASSERT_EQ(Front().MessageBoxPane(), nullptr);
 
     chosen = "cut.txt";
     Click(MenuButton(kCommandLoadMailGame));

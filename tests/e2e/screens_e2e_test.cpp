@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "game/game_file.h"
 #include "program_fixture.h"
 
 using namespace e2e;
@@ -98,12 +99,13 @@ TEST_F(Screens, AChosenMailFileThatCannotBeReadLeavesAGameAgainstTheComputer)
             if (chooser.EntryAt(i)->name.View() == "turn.txt")
                 chooser.ClickEntry(i, true);
     });
-    int beeps = backend->BeepCount();
     Click(MenuButton(kCommandLoadMailGame));
-    // Not an e-mail file: a beep, and nothing is loaded.
-    EXPECT_EQ(backend->BeepCount(), beeps + 1);
+    // Not an e-mail file: the box says it is damaged, and nothing is loaded.
+    ASSERT_NE(Front().MessageBoxPane(), nullptr);
+    EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
     EXPECT_TRUE(Steps().empty());
     EXPECT_EQ(controller->playerMode, 1);
+    Click(ButtonFor(Front().MessageBoxPane(), kCommandNothing));
     MoveAway();
     EXPECT_EQ(HelpText(), "ECRAN MULTIJOUEURS");
 }

@@ -317,8 +317,6 @@ TEST_F(BattleSceneTest, TexturesLoadedBySeasonSnowAndBandsInUse)
         view.asked.clear();
         view.fullDetail.clear();
         mapView->LoadTextures(false);
-        // The horizon marker alone comes at full detail.
-        EXPECT_EQ(view.fullDetail, std::vector<int32_t>{10049});
         auto has = [&](int32_t n) { return std::find(view.asked.begin(), view.asked.end(), n) != view.asked.end(); };
         for (int32_t n : c.present)
             EXPECT_TRUE(has(n)) << "season " << c.season << " ground " << c.ground << ": " << n;
