@@ -55,11 +55,6 @@ public:
         (void)picture;
         return nullptr;
     }
-    virtual MapTexture LoadFullDetailTexture(int32_t picture)
-    {
-        (void)picture;
-        return nullptr;
-    }
     virtual void ReleaseTexture(MapTexture texture) { (void)texture; }
     // The battle panel's unit icons.
     virtual void LoadUnitIcons() {}

@@ -52,12 +52,6 @@ public:
         (void)picture;
         return nullptr;
     }
-    // The same at its full detail, whatever the texture reduction.
-    virtual MapTexture LoadFullDetailTexture(int32_t picture)
-    {
-        (void)picture;
-        return nullptr;
-    }
     // A template infantry unit (type 242) for a force code, made by the
     // units; null when there are none.
     virtual Unit* CreateTemplateInfantry(int32_t force)

@@ -28,11 +28,6 @@ MapTexture GameBattleView::LoadDetailedTexture(int32_t picture)
     return ::LoadDetailedTexture(picture);
 }
 
-MapTexture GameBattleView::LoadFullDetailTexture(int32_t picture)
-{
-    return ::LoadFullDetailTexture(picture);
-}
-
 void GameBattleView::ReleaseTexture(MapTexture texture)
 {
     delete texture;

@@ -315,7 +315,6 @@ TEST_F(BattleSceneTest, TexturesLoadedBySeasonSnowAndBandsInUse)
         f.renderer->SetTextureReduction(c.reduction);
         battle.map->ReleaseGraphics();
         view.asked.clear();
-        view.fullDetail.clear();
         mapView->LoadTextures(false);
         auto has = [&](int32_t n) { return std::find(view.asked.begin(), view.asked.end(), n) != view.asked.end(); };
         for (int32_t n : c.present)
