@@ -164,8 +164,13 @@ protected:
         Start();
         controller->SetEditorFactory(nullptr);
         PlayBattleNamed(savedName);
+        // A game saved in its deployment still opens with its briefings.
+        if (Briefing() != nullptr)
+            Click(ButtonFor(Root(), kCommandGeneralBriefingDone));
         ASSERT_NE(Flow().ConnectionChoice(), nullptr);
         Click(ButtonFor(Root(), kCommandConnectionChosen));
+        if (Briefing() != nullptr)
+            Click(ButtonFor(Root(), kCommandSideBriefingDone));
         ASSERT_NE(Flow().PasswordField(), nullptr);
         ASSERT_TRUE(controller->localSide == 0 || controller->localSide == 1);
         Type(std::string(kPasswords[controller->localSide]) + "\r");
@@ -271,32 +276,37 @@ protected:
     std::string savedName;
 };
 
-// The Allied player sits down first, so that the German side gives the first
-// orders of each turn and the Allied player takes over from it; the Champs
-// battle's flags look held to the Allied side and contested to the German.
-// Saved and loaded in the German orders at the turn's start, then, the game
-// going on from that load, in the Allied orders after the hand-over: each
-// time the strip and its panel show what they showed before the save, and
-// what the side at the machine sees now.
+// The Champs battle's flags look held to the Allied side and contested to the
+// German, so the victory figures hang on who sits at the machine. The Allied
+// player sits down first; the game is saved and loaded in the German
+// deployment after the hand-over, then, going on from each load (a load gives
+// the first orders to the side it was saved for), in the German and then the
+// Allied orders of turn 3, each after a hand-over, and in the Allied orders
+// that open turn 4 after the playback. Each time the strip and its panel show
+// after the load what they showed before the save, and both are what the
+// side at the machine sees.
 TEST_F(HotSeatSave, TheStripShowsTheSameFiguresAfterTheLoad)
 {
     struct Case {
         int32_t turn;
         int32_t side;   // on the move when saved
+        bool deployment;
     };
-    const Case cases[] = {{3, 0}, {3, 1}, {4, 1}};
+    const Case cases[] = {{1, 0, true}, {3, 0, false}, {3, 1, false}, {4, 1, false}};
     OpenHotSeat("Champs", kCommandPlayAllied);
     bool alliedFlagsSeen = false;
     for (const Case& c : cases) {
-        SCOPED_TRACE("turn " + std::to_string(c.turn) + " side " + std::to_string(c.side));
-        for (int32_t step = 0; step < 60 && !(AtOrders() && TheBattle()->turn == c.turn && controller->localSide == c.side);
-             ++step) {
+        SCOPED_TRACE("turn " + std::to_string(c.turn) + " side " + std::to_string(c.side) +
+                     (c.deployment ? " deployment" : ""));
+        auto reached = [&] {
+            return AtOrders() && TheBattle()->turn == c.turn && controller->localSide == c.side &&
+                   TheBattle()->IsInSetupPhase() == c.deployment;
+        };
+        for (int32_t step = 0; step < 60 && !reached(); ++step) {
             Step();
             ASSERT_FALSE(HasFatalFailure());
         }
-        ASSERT_TRUE(AtOrders());
-        ASSERT_EQ(TheBattle()->turn, c.turn);
-        ASSERT_EQ(controller->localSide, c.side);
+        ASSERT_TRUE(reached());
         const Figures before = Capture();
         // The strip drawn, not a cleared band.
         EXPECT_GT(std::set<uint32_t>(before.strip.begin(), before.strip.end()).size(), 50u);
