@@ -14,22 +14,13 @@
 #include "ai/opponent_turn.h"
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
-#include "battle/battle_services.h"
 #include "battle/battle_strip.h"
 #include "battle/objective_point.h"
-#include "game/briefing_screen.h"
 #include "game/controller_services.h"
-#include "game/game_database.h"
-#include "game/game_database_block.h"
 #include "game/message_box.h"
-#include "game/scenario_list.h"
-#include "game/setup_screens.h"
-#include "program_fixture.h"
-#include "ui/check_box.h"
-#include "ui/radio_group.h"
+#include "scenario_walk.h"
 #include "ui/text_field.h"
 #include "units/unit.h"
-#include "units/unit_services.h"
 #include "view/battle_panel.h"
 #include "view/game_battle_view.h"
 
@@ -70,28 +61,20 @@ struct Figures {
 
 }  // namespace
 
-class HotSeatSave : public ProgramTest {
+class HotSeatSave : public ScenarioWalkTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-        InstallBattle();
+        ScenarioWalkTest::SetUp();
         InstallOpponent();
         SetBattleView(&view);
         subsystems.realGameFiles = true;
     }
     void TearDown() override
     {
-        ProgramTest::TearDown();
+        ScenarioWalkTest::TearDown();
         SetBattleView(nullptr);
-        SetUnitServices(nullptr);
-        FreeGameDatabase();
     }
-
-    Pane* Root() { return Front().ScreenRoot(); }
-    SetupScreens& Flow() { return Front().Setup(); }
-    BriefingView* Briefing() { return Front().Briefing().View(); }
 
     // The battle's row of the list named so, or the only battle when no name
     // is given (the quick battle's row is the first), played.
@@ -273,6 +256,7 @@ protected:
     }
 
     GameBattleView view;
+    RealBattle real_;
     std::string savedName;
 };
 
