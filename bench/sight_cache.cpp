@@ -23,7 +23,7 @@ struct FakeUnit {
 
 // Two forces facing each other across a 2,000 x 2,000 map; the map never
 // looks inside a unit, so any address stands for one.
-class BattleServices : public MapServices {
+class BattleServices : public NullMapServices {
 public:
     BattleServices()
     {

@@ -158,6 +158,6 @@ void PathSearchHooks::ReleaseCostMaps()
 
 void InstallPathSearchHooks()
 {
-    static PathSearchHooks hooks;
+    static NoOpponentFireAnswers<PathSearchHooks> hooks;
     SetUnitAiHooks(&hooks);
 }

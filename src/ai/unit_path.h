@@ -45,6 +45,5 @@ public:
     void ReleaseCostMaps() override;
 };
 
-// Gives the units the real path search; the other hooks keep their
-// defaults.
+// Gives the units the real path search and no opponent's fire answers.
 void InstallPathSearchHooks();

@@ -6,32 +6,32 @@
 
 namespace {
 
-BattleUnitHooks gDefaultHooks;
+UnitRuleHooks gDefaultHooks;
 BattleUnitHooks* gHooks = &gDefaultHooks;
 
 }  // namespace
 
-int32_t BattleUnitHooks::BlastShock(Unit& unit)
+int32_t UnitRuleHooks::BlastShock(Unit& unit)
 {
     return unit.blastShock;
 }
 
-void BattleUnitHooks::SetBlastShock(Unit& unit, int32_t shock)
+void UnitRuleHooks::SetBlastShock(Unit& unit, int32_t shock)
 {
     unit.blastShock = static_cast<int16_t>(shock);
 }
 
-void BattleUnitHooks::ResetPlaybackCounters(Unit& unit)
+void UnitRuleHooks::ResetPlaybackCounters(Unit& unit)
 {
     unit.ResetPlaybackCounters();
 }
 
-void BattleUnitHooks::SettleAfterPlayback(Unit& unit)
+void UnitRuleHooks::SettleAfterPlayback(Unit& unit)
 {
     unit.SettleAfterPlayback();
 }
 
-bool BattleUnitHooks::DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind,
+bool UnitRuleHooks::DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind,
                                            int32_t& facing)
 {
     bool plates = false;
@@ -39,19 +39,19 @@ bool BattleUnitHooks::DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& ef
     return plates;
 }
 
-void BattleUnitHooks::TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
+void UnitRuleHooks::TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
                                    uint8_t outcome[7])
 {
     (void)outcome;
     vehicle.TakeEventHit(&effect, hitKind, facing);
 }
 
-void BattleUnitHooks::CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor)
+void UnitRuleHooks::CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor)
 {
     vehicle.CheckRunningGearHit(threat, hitKind, factor);
 }
 
-void BattleUnitHooks::Retreat(Unit& infantry)
+void UnitRuleHooks::Retreat(Unit& infantry)
 {
     // Away from the building, not off the map, and only as the unit's own
     // rules allow.
@@ -59,7 +59,7 @@ void BattleUnitHooks::Retreat(Unit& infantry)
         unit->Retreat(false, false);
 }
 
-void BattleUnitHooks::LoadHitReport(Vehicle& vehicle, const BattleEvent& event)
+void UnitRuleHooks::LoadHitReport(Vehicle& vehicle, const BattleEvent& event)
 {
     const VehicleHitRecord& hit = event.vehicleHit;
     HitReport& report = vehicle.hitReport;

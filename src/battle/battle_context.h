@@ -10,8 +10,7 @@ class Unit;
 class Vehicle;
 
 // What the events, the timed effects and the playback need of the battle
-// that owns them. The battle implements it; the defaults of the screen calls
-// mean "no screen".
+// that owns them. The battle implements it.
 class BattleContext {
 public:
     virtual ~BattleContext() = default;
@@ -25,67 +24,83 @@ public:
     virtual HandleList& Units() = 0;
     virtual BattleEventList& Events() = 0;
     // 0 day, 1 dusk, 2 night.
-    virtual int32_t TimeOfDay() { return 0; }
+    virtual int32_t TimeOfDay() = 0;
     // The side index this machine plays (0 German).
-    virtual int32_t LocalSide() { return 0; }
+    virtual int32_t LocalSide() = 0;
     // Tactical uncertainty (an option): foxholes stay hidden until seen.
-    virtual bool TacticalUncertainty() { return false; }
+    virtual bool TacticalUncertainty() = 0;
 
     // --- The playback's screen
     // A sound of the sound manager (the GO sound ends the playback).
-    virtual void PlaySound(int32_t number, int32_t kind) { (void)number, (void)kind; }
+    virtual void PlaySound(int32_t number, int32_t kind) = 0;
     // A recorded sound, heard where the viewing side hears it.
-    virtual void PlayBattleSound(const BattleEvent& event) { (void)event; }
-    virtual void StopBattleSounds() {}
+    virtual void PlayBattleSound(const BattleEvent& event) = 0;
+    virtual void StopBattleSounds() = 0;
     // The sound manager's hook, which does nothing.
     virtual void EmptySoundHook() {}
     // The end of the playback: the end-turn button is enabled.
-    virtual void EnableEndTurn() {}
-    virtual void ShowPlayButton(bool shown) { (void)shown; }
-    virtual void ResetActivityCounter(bool flag) { (void)flag; }
+    virtual void EnableEndTurn() = 0;
+    virtual void ShowPlayButton(bool shown) = 0;
+    virtual void ResetActivityCounter(bool flag) = 0;
     // The clock pane's value, whole seconds; invalidated when it changed.
-    virtual void ShowClock(int32_t seconds) { (void)seconds; }
+    virtual void ShowClock(int32_t seconds) = 0;
     // The selection is checked after each playback step; a selected unit
     // refreshes the panel.
-    virtual void ValidateSelection() {}
+    virtual void ValidateSelection() = 0;
     // A selected unit the viewer no longer sees is deselected.
-    virtual void DeselectUnseen() {}
-    virtual void RedrawPanel() {}
-    virtual bool IsShiftDown() { return false; }
+    virtual void DeselectUnseen() = 0;
+    virtual void RedrawPanel() = 0;
+    virtual bool IsShiftDown() = 0;
     // A rewind with the renderer set up hides the cursor and the scene, and
     // shows them again with two frames after it.
-    virtual void BeginRewindDisplay() {}
-    virtual void EndRewindDisplay() {}
+    virtual void BeginRewindDisplay() = 0;
+    virtual void EndRewindDisplay() = 0;
 };
 
-// What the battle asks of the unit rules. The defaults are the game's: they
-// call the unit classes; tests install their own to watch or steer a rule.
+// What the battle asks of the unit rules; UnitRuleHooks gives the game's
+// answers.
 class BattleUnitHooks {
 public:
     virtual ~BattleUnitHooks() = default;
 
     // The blast shock, a 16-bit value the unit lowers as it ticks.
-    virtual int32_t BlastShock(Unit& unit);
-    virtual void SetBlastShock(Unit& unit, int32_t shock);
+    virtual int32_t BlastShock(Unit& unit) = 0;
+    virtual void SetBlastShock(Unit& unit, int32_t shock) = 0;
     // The playback starts again from the start of the turn.
-    virtual void ResetPlaybackCounters(Unit& unit);
+    virtual void ResetPlaybackCounters(Unit& unit) = 0;
     // The playback is over: the unit takes its final pose.
-    virtual void SettleAfterPlayback(Unit& unit);
+    virtual void SettleAfterPlayback(Unit& unit) = 0;
 
     // Where a shell meets a vehicle: the hit kind and facing; true when the
     // plates were hit and the hit is to be applied.
-    virtual bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing);
+    virtual bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing) = 0;
     // The hit's damage; the vehicle sets the outcome bytes through the
     // units' services.
     virtual void TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
-                              uint8_t outcome[7]);
-    virtual void CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor);
+                              uint8_t outcome[7]) = 0;
+    virtual void CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor) = 0;
     // Infantry leaves a building about to fall.
-    virtual void Retreat(Unit& infantry);
+    virtual void Retreat(Unit& infantry) = 0;
     // The playback of a recorded hit: the vehicle's hit report.
-    virtual void LoadHitReport(Vehicle& vehicle, const BattleEvent& event);
+    virtual void LoadHitReport(Vehicle& vehicle, const BattleEvent& event) = 0;
+};
+
+// The game's answers: the unit classes' own rules. Tests derive from it to
+// watch or steer one rule.
+class UnitRuleHooks : public BattleUnitHooks {
+public:
+    int32_t BlastShock(Unit& unit) override;
+    void SetBlastShock(Unit& unit, int32_t shock) override;
+    void ResetPlaybackCounters(Unit& unit) override;
+    void SettleAfterPlayback(Unit& unit) override;
+    bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing) override;
+    void TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
+                      uint8_t outcome[7]) override;
+    void CheckRunningGearHit(Vehicle& vehicle, float threat, int32_t hitKind, float factor) override;
+    void Retreat(Unit& infantry) override;
+    void LoadHitReport(Vehicle& vehicle, const BattleEvent& event) override;
 };
 
 BattleUnitHooks& GetBattleUnitHooks();
-// Null puts the defaults back.
+// Null puts the game's answers back.
 void SetBattleUnitHooks(BattleUnitHooks* hooks);

@@ -48,7 +48,7 @@ SmokeSource* SmokeSourceAt(BattleMap& map, float x, float y)
     return nullptr;
 }
 
-DrawnEffectMaker gPlainMaker;
+PlainEffectMaker gPlainMaker;
 DrawnEffectMaker* gEffectMaker = &gPlainMaker;
 
 }  // namespace

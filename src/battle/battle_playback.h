@@ -67,8 +67,14 @@ public:
 class DrawnEffectMaker {
 public:
     virtual ~DrawnEffectMaker() = default;
-    virtual ShotEffect* NewShot() { return new ShotEffect; }
-    virtual ParticleCloud* NewCloud() { return new ParticleCloud; }
+    virtual ShotEffect* NewShot() = 0;
+    virtual ParticleCloud* NewCloud() = 0;
+};
+// "No view": records that draw nothing.
+class PlainEffectMaker : public DrawnEffectMaker {
+public:
+    ShotEffect* NewShot() override { return new ShotEffect; }
+    ParticleCloud* NewCloud() override { return new ParticleCloud; }
 };
 // Null puts the plain maker back.
 void SetDrawnEffectMaker(DrawnEffectMaker* maker);

@@ -12,9 +12,9 @@
 
 namespace {
 
-BattleView gDefaultView;
+NullBattleView gDefaultView;
 BattleView* gView = &gDefaultView;
-BattleOpponentHooks gDefaultOpponentHooks;
+NullBattleOpponentHooks gDefaultOpponentHooks;
 BattleOpponentHooks* gOpponentHooks = &gDefaultOpponentHooks;
 BattleUnitServices gBattleUnitServices;
 
@@ -252,6 +252,13 @@ bool BattleUnitServices::ObjectiveIsRandom(int32_t index)
     return point != nullptr && point->dynamic;
 }
 
+int32_t BattleUnitServices::RandomObjectivesSetting()
+{
+    // Set, the objective is drawn at the start; clear, the attacker picks it.
+    Battle* b = B();
+    return b != nullptr && b->autoObjective ? 1 : 0;
+}
+
 int32_t BattleUnitServices::EdgeOwner(int32_t edge)
 {
     if (B() == nullptr || edge < 0 || edge > 3)
@@ -332,6 +339,22 @@ bool BattleUnitServices::IsWaitingForOpponent()
 {
     GameController* controller = Controller();
     return controller != nullptr && controller->IsWaitingForOpponent();
+}
+
+int32_t BattleUnitServices::ReadingFileVersion()
+{
+    // Before any game file was read or written, what is read was written
+    // by this program.
+    GameController* controller = Controller();
+    if (controller == nullptr || controller->fileVersion == 0)
+        return NoBattleUnitServices().ReadingFileVersion();
+    return controller->fileVersion;
+}
+
+int32_t BattleUnitServices::TickOffset()
+{
+    // Every action phase counts its ticks from 0.
+    return 0;
 }
 
 BattleEvent* BattleUnitServices::NewBattleEvent(int32_t tickOffset)

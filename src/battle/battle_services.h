@@ -9,7 +9,7 @@
 class Battle;
 class GameController;
 
-// Answers from the current battle; without one, the units' defaults.
+// Answers from the current battle; without one, the units' "no battle" ones.
 class BattleUnitServices : public UnitServices {
 public:
     BattleMap* CurrentMap() override;
@@ -39,6 +39,7 @@ public:
     int32_t ObjectivePointCount() override;
     MapPoint ObjectivePoint(int32_t index) override;
     bool ObjectiveIsRandom(int32_t index) override;
+    int32_t RandomObjectivesSetting() override;
     int32_t EdgeOwner(int32_t edge) override;
     int32_t ComputerExperienceBonus() override;
     Unit* SelectedUnit() override;
@@ -52,6 +53,8 @@ public:
     int32_t ScreenMode() override;
     int32_t Option(int32_t which) override;
     bool IsWaitingForOpponent() override;
+    // The controller's version byte of the game file being read.
+    int32_t ReadingFileVersion() override;
     BattleEvent* NewBattleEvent(int32_t tickOffset) override;
     ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
                                     bool smokeStart) override;
@@ -101,6 +104,7 @@ public:
     void AddImpactScatter(BattleEvent* shotEvent, bool large) override;
     int32_t ReplayClock() override;
     void AddActivity(SideIndex side) override;
+    int32_t TickOffset() override;
     bool IsMinefieldAt(float x, float y, bool antiTank) override;
     int32_t Weather() override;
 

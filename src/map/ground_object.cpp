@@ -80,7 +80,7 @@ void GroundObject::Reveal(BattleMap& map)
 
 namespace {
 
-FoxholeWatch gDefaultFoxholeWatch;
+NullFoxholeWatch gDefaultFoxholeWatch;
 FoxholeWatch* gFoxholeWatch = &gDefaultFoxholeWatch;
 
 }  // namespace

@@ -68,20 +68,26 @@ float FoxholeRevealRadius(int32_t terrainType, int32_t lightCondition);
 
 class Unit;
 
-// What the battle tells the map about who sees the hidden foxholes. The
-// default sees nothing.
+// What the battle tells the map about who sees the hidden foxholes.
 class FoxholeWatch {
 public:
     virtual ~FoxholeWatch() = default;
     // A unit that may reveal the foxhole sees it (tactical uncertainty off
     // shows every one at once).
-    virtual bool FoxholeSeen(const GroundObject& object)
+    virtual bool FoxholeSeen(const GroundObject& object) = 0;
+    // The enemy has spotted the unit.
+    virtual bool UnitSpottedByEnemy(const Unit& unit) = 0;
+};
+
+// "No battle": nobody sees a foxhole, nobody is spotted.
+class NullFoxholeWatch : public FoxholeWatch {
+public:
+    bool FoxholeSeen(const GroundObject& object) override
     {
         (void)object;
         return false;
     }
-    // The enemy has spotted the unit.
-    virtual bool UnitSpottedByEnemy(const Unit& unit)
+    bool UnitSpottedByEnemy(const Unit& unit) override
     {
         (void)unit;
         return false;
@@ -89,7 +95,7 @@ public:
 };
 
 FoxholeWatch& GetFoxholeWatch();
-// Null puts the default back.
+// Null puts "no battle" back.
 void SetFoxholeWatch(FoxholeWatch* watch);
 
 // Hidden foxholes the enemy now sees are revealed, and those under spotted

@@ -1,7 +1,7 @@
 #include "map/map_services.h"
 
 namespace {
-MapServices gDefaultServices;
+NullMapServices gDefaultServices;
 MapServices* gServices = &gDefaultServices;
 }  // namespace
 

@@ -21,8 +21,8 @@ constexpr int32_t kDaisyChain = 6;
 constexpr float kMinefieldReach = 12.0f;
 
 NullUnitServices gDefaultUnitServices;
-UnitAiHooks gDefaultAiHooks;
-UnitViewHooks gDefaultViewHooks;
+NullUnitAiHooks gDefaultAiHooks;
+NullUnitViewHooks gDefaultViewHooks;
 UnitViewHooks* gViewHooks = &gDefaultViewHooks;
 
 }  // namespace

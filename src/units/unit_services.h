@@ -74,12 +74,6 @@ public:
     virtual int32_t ResupplySetting(SideIndex side) = 0;
 
     // --- Map edges and objectives
-    // The side index owning the edge region of a point; -1 none.
-    virtual int32_t EdgeOwnerAt(float x, float y)
-    {
-        (void)x, (void)y;
-        return -1;
-    }
     virtual int32_t HomeEdge(SideIndex side) = 0;
     // The unit stands in an edge region of its own side.
     virtual bool IsOnFriendlyEdge(const Unit& unit) = 0;
@@ -93,7 +87,7 @@ public:
     virtual bool DeploymentOrderFlag(int32_t which) = 0;
     // The first objective point's random flag; the random-objectives setting.
     virtual bool ObjectiveIsRandom(int32_t index) = 0;
-    virtual int32_t RandomObjectivesSetting() { return 0; }
+    virtual int32_t RandomObjectivesSetting() = 0;
     // The side index owning a map edge 0..3; -1 none.
     virtual int32_t EdgeOwner(int32_t edge) = 0;
 
@@ -130,7 +124,7 @@ public:
     virtual int32_t Option(int32_t which) = 0;
     virtual bool IsWaitingForOpponent() = 0;
     // The version byte of the game file being read.
-    virtual int32_t ReadingFileVersion() { return 4; }
+    virtual int32_t ReadingFileVersion() = 0;
 
     // --- What the action phase records and schedules
     // A new event owned by the battle, its tick the current one plus the
@@ -151,7 +145,7 @@ public:
     // amount.
     virtual void RaiseActivity(SideIndex side, int32_t amount) = 0;
     // The tick the current turn's events are counted from.
-    virtual int32_t TickOffset() { return 0; }
+    virtual int32_t TickOffset() = 0;
     // Smoke at a point; 0 for the default size.
     virtual void AddSmoke(float x, float y, float size) = 0;
     // While set, sight traces count smoke scheduled but not yet started.
@@ -202,7 +196,7 @@ private:
 // "No battle": the units' answers where no battle or operation is there,
 // for tools and tests: no map, date 4406 in summer by day, nothing
 // selected, nothing recorded.
-class NullUnitServices : public UnitServices {
+class NullUnitServices : public NoBattleMapAnswers<UnitServices> {
 public:
     BattleMap* CurrentMap() override { return nullptr; }
     BattleMap* OperationMap() override { return nullptr; }
@@ -276,6 +270,7 @@ public:
         (void)index;
         return false;
     }
+    int32_t RandomObjectivesSetting() override { return 0; }
     int32_t EdgeOwner(int32_t edge) override
     {
         (void)edge;
@@ -306,6 +301,7 @@ public:
         return 0;
     }
     bool IsWaitingForOpponent() override { return false; }
+    int32_t ReadingFileVersion() override { return 4; }
     BattleEvent* NewBattleEvent(int32_t tickOffset) override
     {
         (void)tickOffset;
@@ -323,6 +319,7 @@ public:
     void AddPendingUnit(Unit* unit) override { (void)unit; }
     void AddActivity(SideIndex side) override { (void)side; }
     void RaiseActivity(SideIndex side, int32_t amount) override { (void)side, (void)amount; }
+    int32_t TickOffset() override { return 0; }
     void AddSmoke(float x, float y, float size) override { (void)x, (void)y, (void)size; }
     void SetRouteSearchActive(bool active) override { (void)active; }
     void AskMainGunQuestion(Unit& vehicle) override { (void)vehicle; }
@@ -407,69 +404,97 @@ struct UnitPath {
     float y[kUnitPathPoints] = {};
 };
 
-// What the computer opponent and the path search give the units. The
-// defaults find nothing.
+// What the computer opponent and the path search give the units.
 class UnitAiHooks {
 public:
     virtual ~UnitAiHooks() = default;
 
     // Looks for a target for the unit; true when it took one.
-    virtual bool AcquireTarget(Unit& unit, int32_t mode)
-    {
-        (void)unit, (void)mode;
-        return false;
-    }
+    virtual bool AcquireTarget(Unit& unit, int32_t mode) = 0;
     // Rates a candidate target; the best so far goes into the shared values.
-    virtual void FireDecision(Unit& unit, Unit* candidate, bool flag) { (void)unit, (void)candidate, (void)flag; }
+    virtual void FireDecision(Unit& unit, Unit* candidate, bool flag) = 0;
     // False only when FireDecision on the candidate, asked now, would change
     // nothing: not the shared values, not a unit, not the map's sight cache,
     // no draw; it cannot know whether the unit sees the candidate. A scan
     // then leaves out its sight questions about the candidate where their
     // answers would not be kept. Changes nothing itself; true when unsure.
-    virtual bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag)
-    {
-        (void)unit, (void)candidate, (void)flag;
-        return true;
-    }
+    virtual bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag) = 0;
     // The shared best-candidate values of the fire decision.
     float bestScore = -1.0f;
     float secondValue = 0.0f;
     Unit* bestUnit = nullptr;
-    virtual void ChooseAmmoForTarget(Unit& unit) { (void)unit; }
+    virtual void ChooseAmmoForTarget(Unit& unit) = 0;
     virtual float FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach,
-                                     int32_t exposure, int32_t morale, int32_t shooterView, int32_t targetView)
+                                     int32_t exposure, int32_t morale, int32_t shooterView, int32_t targetView) = 0;
+    // The armour met at each hit location of the unit.
+    virtual void ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter, int32_t approach, float hitChance,
+                                      bool hullDown, ArmourProfile* out, float calibre) = 0;
+    virtual bool React(Unit& unit, bool wide, bool skipCurrent) = 0;
+    // Cost maps for one movement class; the own-side flag is 1 for a unit of
+    // side byte 0. Each build is followed by one release.
+    virtual void BuildCostMaps(int32_t ownSideFlag, int32_t movementClass) = 0;
+    // A route for the unit between two points; false when there is none.
+    virtual bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) = 0;
+    // The route becomes the unit's waypoints.
+    virtual void StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind) = 0;
+    virtual void ReleaseCostMaps() = 0;
+};
+
+// "No opponent" for the fire questions: nothing is targeted or estimated, a
+// candidate may always be taken; over any hooks built on UnitAiHooks (the
+// path search alone answers the route questions).
+template <class Hooks>
+class NoOpponentFireAnswers : public Hooks {
+public:
+    bool AcquireTarget(Unit& unit, int32_t mode) override
+    {
+        (void)unit, (void)mode;
+        return false;
+    }
+    void FireDecision(Unit& unit, Unit* candidate, bool flag) override { (void)unit, (void)candidate, (void)flag; }
+    bool MayTakeCandidate(Unit& unit, Unit& candidate, bool flag) override
+    {
+        (void)unit, (void)candidate, (void)flag;
+        return true;
+    }
+    void ChooseAmmoForTarget(Unit& unit) override { (void)unit; }
+    float FireEffectEstimate(Unit& unit, Unit* target, int32_t ammoKind, int32_t approach, int32_t exposure,
+                             int32_t morale, int32_t shooterView, int32_t targetView) override
     {
         (void)unit, (void)target, (void)ammoKind, (void)approach, (void)exposure, (void)morale;
         (void)shooterView, (void)targetView;
         return 0.0f;
     }
-    // The armour met at each hit location of the unit; fills nothing.
-    virtual void ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter, int32_t approach, float hitChance,
-                                      bool hullDown, ArmourProfile* out, float calibre)
+    void ArmourProfileAgainst(Unit& unit, int32_t view, Unit* shooter, int32_t approach, float hitChance,
+                              bool hullDown, ArmourProfile* out, float calibre) override
     {
         (void)unit, (void)view, (void)shooter, (void)approach, (void)hitChance, (void)hullDown, (void)out;
         (void)calibre;
     }
-    virtual bool React(Unit& unit, bool wide, bool skipCurrent)
+    bool React(Unit& unit, bool wide, bool skipCurrent) override
     {
         (void)unit, (void)wide, (void)skipCurrent;
         return false;
     }
-    // Cost maps for one movement class; the own-side flag is 1 for a unit of
-    // side byte 0. Each build is followed by one release.
-    virtual void BuildCostMaps(int32_t ownSideFlag, int32_t movementClass) { (void)ownSideFlag, (void)movementClass; }
-    // A route for the unit between two points; false when there is none.
-    virtual bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path)
+};
+
+// "No opponent": nothing is targeted, estimated or found.
+class NullUnitAiHooks : public NoOpponentFireAnswers<UnitAiHooks> {
+public:
+    void BuildCostMaps(int32_t ownSideFlag, int32_t movementClass) override
+    {
+        (void)ownSideFlag, (void)movementClass;
+    }
+    bool PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path) override
     {
         (void)unit, (void)fromX, (void)fromY, (void)toX, (void)toY, (void)path;
         return false;
     }
-    // The route becomes the unit's waypoints.
-    virtual void StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind)
+    void StoreWaypoints(Unit& unit, const UnitPath& path, int32_t moveKind) override
     {
         (void)unit, (void)path, (void)moveKind;
     }
-    virtual void ReleaseCostMaps() {}
+    void ReleaseCostMaps() override {}
 };
 
 // As gCurrentUnitServices, for the AI hooks.
@@ -477,7 +502,7 @@ extern UnitAiHooks* gCurrentUnitAiHooks;
 inline UnitAiHooks& GetUnitAiHooks() { return *gCurrentUnitAiHooks; }
 void SetUnitAiHooks(UnitAiHooks* hooks);
 
-// What the battlefield view gives the units. The defaults draw nothing.
+// What the battlefield view gives the units.
 class UnitViewHooks {
 public:
     virtual ~UnitViewHooks() = default;
@@ -486,61 +511,85 @@ public:
     // first; each kind a colour: 0 red, 1 orange, 2 yellow, 3 white. An
     // empty first line gives its place (and keeps its kind) to the second.
     virtual void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind,
-                                   const PString* second, int32_t secondKind)
-    {
-        (void)x, (void)y, (void)z, (void)first, (void)firstKind, (void)second, (void)secondKind;
-    }
-    virtual void ExecuteUnitOrder(int32_t order, int32_t flag) { (void)order, (void)flag; }
-    virtual void OpenFloorChoiceMenu(Unit& unit) { (void)unit; }
+                                   const PString* second, int32_t secondKind) = 0;
+    virtual void ExecuteUnitOrder(int32_t order, int32_t flag) = 0;
+    virtual void OpenFloorChoiceMenu(Unit& unit) = 0;
     // The ribbon style 0..31 of the ground lines drawn next.
-    virtual void SelectLineStyle(int32_t style) { (void)style; }
+    virtual void SelectLineStyle(int32_t style) = 0;
     // A ridge that follows the ground between two points: in the selected
     // style when textured, else in the renderer's colour; wide lines are
     // twice as broad.
-    virtual void DrawGroundLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2, float z2)
+    virtual void DrawGroundLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2,
+                                float z2) = 0;
+    // A victory flag at the point as an objective point of that kind would
+    // show it: 1 large, 0 small.
+    virtual void DrawObjectiveFlag(float x, float y, int32_t kind) = 0;
+    // How far ground decals are lifted at the point against the terrain
+    // drawn under them; 1.0 at full detail.
+    virtual float DetailFactorAt(float x, float y) = 0;
+    // Screen pixels per world unit at the point, roughly; levels of detail
+    // are chosen by it.
+    virtual float ProjectedScaleAt(float x, float y, float z) = 0;
+    // The eye of the last frame drawn; false before any frame.
+    virtual bool EyeOfLastFrame(float& x, float& y, float& z) = 0;
+    // The viewing side's camera height step: 0..3 look across the ground,
+    // 4..7 down on it from overhead.
+    virtual int32_t CameraHeightStep() = 0;
+    // The pick pass found the cursor over this intact building or bridge.
+    virtual void RecordPickedFeature(MapFeature& feature) = 0;
+    // The nationality a side fights as (0 German); what a base shows for a
+    // unit not yet made out.
+    virtual int32_t SideNationality(SideIndex side) = 0;
+    // The muzzle smoke is drawn on hardware 3D devices only.
+    virtual bool HardwareDevice() = 0;
+    // The flames of a burning wreck on the current frame: the map's flame
+    // picture as an upright patch over the point; none in a picking pass.
+    virtual void DrawAttachedFlames(float x, float y, float halfWidth, float height) = 0;
+};
+
+// "No view": nothing is drawn or opened, everything is near, the eye never
+// placed; over any hooks built on UnitViewHooks.
+template <class Hooks>
+class NoViewAnswers : public Hooks {
+public:
+    void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind,
+                           const PString* second, int32_t secondKind) override
+    {
+        (void)x, (void)y, (void)z, (void)first, (void)firstKind, (void)second, (void)secondKind;
+    }
+    void ExecuteUnitOrder(int32_t order, int32_t flag) override { (void)order, (void)flag; }
+    void OpenFloorChoiceMenu(Unit& unit) override { (void)unit; }
+    void SelectLineStyle(int32_t style) override { (void)style; }
+    void DrawGroundLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2, float z2) override
     {
         (void)textured, (void)wide, (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2;
     }
-    // A victory flag at the point as an objective point of that kind would
-    // show it: 1 large, 0 small.
-    virtual void DrawObjectiveFlag(float x, float y, int32_t kind) { (void)x, (void)y, (void)kind; }
-    // How far ground decals are lifted at the point against the terrain
-    // drawn under them; 1.0 at full detail.
-    virtual float DetailFactorAt(float x, float y)
+    void DrawObjectiveFlag(float x, float y, int32_t kind) override { (void)x, (void)y, (void)kind; }
+    float DetailFactorAt(float x, float y) override
     {
         (void)x, (void)y;
         return 1.0f;
     }
-    // Screen pixels per world unit at the point, roughly; levels of detail
-    // are chosen by it.
-    virtual float ProjectedScaleAt(float x, float y, float z)
+    float ProjectedScaleAt(float x, float y, float z) override
     {
         (void)x, (void)y, (void)z;
         return 1.0f;
     }
-    // The eye of the last frame drawn; false before any frame.
-    virtual bool EyeOfLastFrame(float& x, float& y, float& z)
+    bool EyeOfLastFrame(float& x, float& y, float& z) override
     {
         (void)x, (void)y, (void)z;
         return false;
     }
-    // The viewing side's camera height step: 0..3 look across the ground,
-    // 4..7 down on it from overhead.
-    virtual int32_t CameraHeightStep() { return 0; }
-    // The pick pass found the cursor over this intact building or bridge.
-    virtual void RecordPickedFeature(MapFeature& feature) { (void)feature; }
-    // The nationality a side fights as (0 German); what a base shows for a
-    // unit not yet made out.
-    virtual int32_t SideNationality(SideIndex side) { return side == SideIndex::kGerman ? 0 : 1; }
-    // The muzzle smoke is drawn on hardware 3D devices only.
-    virtual bool HardwareDevice() { return false; }
-    // The flames of a burning wreck on the current frame: the map's flame
-    // picture as an upright patch over the point; none in a picking pass.
-    virtual void DrawAttachedFlames(float x, float y, float halfWidth, float height)
+    int32_t CameraHeightStep() override { return 0; }
+    void RecordPickedFeature(MapFeature& feature) override { (void)feature; }
+    int32_t SideNationality(SideIndex side) override { return side == SideIndex::kGerman ? 0 : 1; }
+    bool HardwareDevice() override { return false; }
+    void DrawAttachedFlames(float x, float y, float halfWidth, float height) override
     {
         (void)x, (void)y, (void)halfWidth, (void)height;
     }
 };
+using NullUnitViewHooks = NoViewAnswers<UnitViewHooks>;
 
 UnitViewHooks& GetUnitViewHooks();
 void SetUnitViewHooks(UnitViewHooks* hooks);

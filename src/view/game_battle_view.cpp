@@ -2,6 +2,7 @@
 #include "view/scene_effects.h"
 
 #include "battle/battle.h"
+#include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "view/battle_view_pane.h"
 
@@ -120,6 +121,33 @@ void GameBattleView::ClearHoveredUnit()
 {
     if (BattleMapView* view = Current())
         view->SetHoveredUnit(nullptr);
+}
+
+void GameBattleView::MarkViewDirty()
+{
+    if (BattleMapView* view = Current())
+        view->MarkViewDirty();
+}
+
+void GameBattleView::RecordPickedFeature(MapFeature& feature)
+{
+    if (BattleMapView* view = Current())
+        view->RecordPickedFeature(feature);
+}
+
+int32_t GameBattleView::ScreenWidth()
+{
+    // The map keeps the narrowest screen's camera set on every screen: the
+    // battle walks place their clicks for it.
+    return 640;
+}
+
+void GameBattleView::ResetCameraStep()
+{
+    // The controller keeps the camera options; the new map has no view yet.
+    Battle* battle = Battle::Current();
+    if (battle != nullptr && battle->controller != nullptr)
+        battle->controller->ResetCameraStep();
 }
 
 void GameBattleView::RotateCamera(float amount)

@@ -28,6 +28,14 @@ public:
     void SetSceneState(Battle& battle, int32_t state) override;
     void ForgetUnit(Battle& battle, Unit& unit) override;
     void ClearHoveredUnit() override;
+    // The settings changed: the current map's scene is built again.
+    void MarkViewDirty() override;
+    // The map's pick pass found a building or bridge under the cursor.
+    void RecordPickedFeature(MapFeature& feature) override;
+    // The width the map's camera set is chosen for.
+    int32_t ScreenWidth() override;
+    // A new map: the camera goes back to its first height step.
+    void ResetCameraStep() override;
 
     // --- Camera
     void RotateCamera(float amount) override;

@@ -67,11 +67,11 @@ bool GameBattleView::EyeOfLastFrame(float& x, float& y, float& z)
 
 int32_t GameBattleView::SideNationality(SideIndex side)
 {
-    // A side fights as the nation of its units; a battle without any keeps
-    // the defaults.
+    // A side fights as the nation of its units; without a battle the
+    // Germans as Germans, the Allies as the first of them.
     if (Battle* battle = Battle::Current())
         return battle->SideNationality(side == SideIndex::kGerman);
-    return BattleView::SideNationality(side);
+    return side == SideIndex::kGerman ? 0 : 1;
 }
 
 bool GameBattleView::HardwareDevice()

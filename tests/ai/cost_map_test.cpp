@@ -263,7 +263,7 @@ TEST(CostMapPasses, OnlyUniformCheapBlocksCollapse)
 // The battle's conditions, as the build reads them from the services.
 class CostMapBuild : public ::testing::Test {
 protected:
-    class Services : public MapServices {
+    class Services : public NullMapServices {
     public:
         int32_t WeatherCode() override { return weather; }
         int32_t weather = 0;

@@ -26,7 +26,7 @@ constexpr int32_t kUsSquad = 3;
 
 // The real opponent, watched: what the battle looked like when it was
 // called, and what its window showed at the end of its plan.
-class WatchedOpponent : public BattleOpponentHooks, public BattleView {
+class WatchedOpponent : public NullBattleOpponentHooks, public NullBattleView {
 public:
     WatchedOpponent()
     {

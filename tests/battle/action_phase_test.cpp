@@ -109,7 +109,7 @@ TEST_F(ActionPhaseTest, QuietTurnRunsEveryTickOnceAndOneAfterTick)
     battle.map->SmokeSources().Append(source);
     // A hidden foxhole nobody sees: each look at the hidden ground objects
     // asks about it once.
-    struct BlindWatch : FoxholeWatch {
+    struct BlindWatch : NullFoxholeWatch {
         bool FoxholeSeen(const GroundObject& object) override
         {
             (void)object;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/battle_view.h"
+#include "battle/objective_point.h"
 #include "battle_controller_fixture.h"
 #include "game/game_options.h"
 #include "map/map_services.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int32_t kSturmboot = 206;
 
 // The labels the units draw, as text; the battle's answers are the game's.
-class AnswerLabels : public BattleView {
+class AnswerLabels : public NullBattleView {
 public:
     AnswerLabels() { SetBattleView(this); }
     ~AnswerLabels() override { SetBattleView(nullptr); }
@@ -100,6 +101,38 @@ TEST_F(BattleAnswersTest, TheDigInOrderIsOfferedWhereTheScenarioAllowsIt)
     // Never for the attacker's armour.
     battle.attacker = 0;
     EXPECT_FALSE(tank->CanTakeOrder(kOrderDigIn));
+}
+
+// The attacker may pick a random objective himself only where the scenario
+// does not draw it at the start.
+TEST_F(BattleAnswersTest, TheAttackerPicksTheObjectiveOnlyWhereItIsNotDrawn)
+{
+    Battle& battle = NewBattle();
+    battle.attacker = 0;  // the German side attacks
+    auto* point = new ObjectivePoint;
+    point->dynamic = true;
+    battle.objectives.Append(point);
+    Vehicle* tank = NewVehicle(battle, kPanzerIvH, kForceGermanArmy, 100.0f, 100.0f);
+    for (bool drawn : {true, false}) {
+        battle.autoObjective = drawn;
+        EXPECT_EQ(GetUnitServices().RandomObjectivesSetting(), drawn ? 1 : 0);
+        EXPECT_EQ(tank->CanTakeOrder(kOrderSetupObjective), !drawn) << drawn;
+    }
+}
+
+// Units are read as the game file being read was written; before any file
+// was read or written, as this program writes them.
+TEST_F(BattleAnswersTest, UnitsAreReadInTheVersionOfTheGameFile)
+{
+    NewBattle();
+    struct Case {
+        uint8_t fileVersion;
+        int32_t read;
+    } const cases[] = {{0, 4}, {2, 2}, {3, 3}, {4, 4}};
+    for (const Case& c : cases) {
+        controller->fileVersion = c.fileVersion;
+        EXPECT_EQ(GetUnitServices().ReadingFileVersion(), c.read) << int{c.fileVersion};
+    }
 }
 
 TEST_F(BattleAnswersTest, ARefusedPlacementBeepsUnlessQuiet)

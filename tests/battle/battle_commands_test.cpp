@@ -13,7 +13,7 @@ namespace {
 
 // The view's calls as text; group marks and the camera lock as the test
 // sets them.
-class RecordingControls : public BattleView {
+class RecordingControls : public NullBattleView {
 public:
     RecordingControls() { SetBattleView(this); }
     ~RecordingControls() override { SetBattleView(nullptr); }

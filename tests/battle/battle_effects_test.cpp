@@ -45,7 +45,7 @@ public:
 };
 
 // Blast shocks kept per unit.
-class ShockHooks : public BattleUnitHooks {
+class ShockHooks : public UnitRuleHooks {
 public:
     ShockHooks() { SetBattleUnitHooks(this); }
     ~ShockHooks() override { SetBattleUnitHooks(nullptr); }
@@ -440,7 +440,7 @@ TEST_F(BattleEffectsTest, DueEffectsResolveInOrderAndLaterOnesWait)
 }
 
 // The vehicle model's answers, recorded.
-class HitHooks : public BattleUnitHooks {
+class HitHooks : public UnitRuleHooks {
 public:
     HitHooks() { SetBattleUnitHooks(this); }
     ~HitHooks() override { SetBattleUnitHooks(nullptr); }

@@ -119,7 +119,7 @@ TEST_F(BattleObjectTest, RandomObjectiveOnlyWhenTheFirstPointIsDynamic)
 }
 
 // The view's answers the battle asks for, counted.
-class CountingView : public BattleView {
+class CountingView : public NullBattleView {
 public:
     CountingView() { SetBattleView(this); }
     ~CountingView() override { SetBattleView(nullptr); }

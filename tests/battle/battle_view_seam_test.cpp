@@ -17,7 +17,7 @@
 namespace battletest {
 namespace {
 
-class RecordingView : public BattleView {
+class RecordingView : public NullBattleView {
 public:
     RecordingView() { SetBattleView(this); }
     ~RecordingView() override { SetBattleView(nullptr); }

@@ -34,7 +34,7 @@ constexpr int32_t kClockTimes[] = {200, 800, 1600};
 constexpr int32_t kStepBack = kLastPhaseTick / 6;
 
 // The labels the units draw over themselves, one line each.
-class ReplayLabels : public BattleView {
+class ReplayLabels : public NullBattleView {
 public:
     void DrawAnchoredLabel(float, float, float, const PString* first, int32_t, const PString* second,
                            int32_t) override

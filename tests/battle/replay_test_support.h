@@ -42,6 +42,10 @@ public:
     void DeselectUnseen() override { ++deselectChecks; }
     void RedrawPanel() override { ++panelRedraws; }
     bool IsShiftDown() override { return shift; }
+    void ResetActivityCounter(bool flag) override { (void)flag; }
+    void ValidateSelection() override {}
+    void BeginRewindDisplay() override {}
+    void EndRewindDisplay() override {}
 
     int32_t tick = 0;
     BattleMap* map = nullptr;

@@ -670,7 +670,7 @@ namespace editortest {
 namespace {
 
 // The victory figures the battle hands to its panel.
-class BalanceRecorder final : public BattleView {
+class BalanceRecorder final : public NullBattleView {
 public:
     void ShowVictoryBalance(Battle& /*battle*/, float german, float allied) override
     {

@@ -17,7 +17,7 @@
 #include "map/map_services.h"
 
 // The battle's answers as a test sets them; textures are counted, not drawn.
-class FakeMapServices : public MapServices {
+class FakeMapServices : public NullMapServices {
 public:
     FakeMapServices() { SetMapServices(this); }
     ~FakeMapServices() override { SetMapServices(nullptr); }

@@ -16,7 +16,7 @@
 
 namespace {
 
-class AttackerEdgeServices : public MapServices {
+class AttackerEdgeServices : public NullMapServices {
 public:
     explicit AttackerEdgeServices(int32_t edge) : edge_(edge) { SetMapServices(this); }
     ~AttackerEdgeServices() override { SetMapServices(nullptr); }

@@ -47,7 +47,7 @@ public:
     int32_t screenMode = 5;  // playback
 };
 
-class DrawHooks : public UnitViewHooks {
+class DrawHooks : public NullUnitViewHooks {
 public:
     DrawHooks() { SetUnitViewHooks(this); }
     ~DrawHooks() override { SetUnitViewHooks(nullptr); }

@@ -26,7 +26,7 @@ public:
 
 // The path search with scripted answers; every build of the cost maps must
 // be released before the next.
-class ScriptedPathHooks : public UnitAiHooks {
+class ScriptedPathHooks : public NullUnitAiHooks {
 public:
     ScriptedPathHooks() { SetUnitAiHooks(this); }
     ~ScriptedPathHooks() override { SetUnitAiHooks(nullptr); }

@@ -70,7 +70,7 @@ public:
 };
 
 // The view's floor menus and line styles.
-class OrderViewHooks : public UnitViewHooks {
+class OrderViewHooks : public NullUnitViewHooks {
 public:
     OrderViewHooks() { SetUnitViewHooks(this); }
     ~OrderViewHooks() override { SetUnitViewHooks(nullptr); }

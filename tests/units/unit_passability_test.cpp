@@ -32,7 +32,7 @@ public:
     }
 };
 
-class FloorMenuHooks : public UnitViewHooks {
+class FloorMenuHooks : public NullUnitViewHooks {
 public:
     FloorMenuHooks() { SetUnitViewHooks(this); }
     ~FloorMenuHooks() override { SetUnitViewHooks(nullptr); }

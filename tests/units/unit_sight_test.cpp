@@ -135,7 +135,7 @@ TEST_F(SightTest, EntriesLastWhileBothUnitsStandStill)
         EXPECT_EQ(a->SightEntryLasts(*b), c.lasts) << c.movedA << " " << c.movedB;
     }
 
-    class OwnMoves : public MapServices {
+    class OwnMoves : public NullMapServices {
     public:
         int32_t CurrentTick() override { return 10; }
         int32_t UnitLastMovingTick(const Unit* unit) override { return unit == moved ? 10 : 3; }

@@ -30,7 +30,7 @@ public:
 };
 
 // The fire decision scores each candidate as the test says.
-class ScoreHooks : public UnitAiHooks {
+class ScoreHooks : public NullUnitAiHooks {
 public:
     ScoreHooks() { SetUnitAiHooks(this); }
     ~ScoreHooks() override { SetUnitAiHooks(nullptr); }
@@ -61,7 +61,7 @@ public:
     int32_t acquisitions = 0;
 };
 
-class HideOrderHooks : public UnitViewHooks {
+class HideOrderHooks : public NullUnitViewHooks {
 public:
     HideOrderHooks() { SetUnitViewHooks(this); }
     ~HideOrderHooks() override { SetUnitViewHooks(nullptr); }

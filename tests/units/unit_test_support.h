@@ -274,7 +274,7 @@ public:
 
 // The computer opponent's hooks, answering as the test sets them and
 // recording what was asked.
-class FakeAiHooks : public UnitAiHooks {
+class FakeAiHooks : public NullUnitAiHooks {
 public:
     FakeAiHooks() { SetUnitAiHooks(this); }
     ~FakeAiHooks() override { SetUnitAiHooks(nullptr); }
@@ -298,7 +298,7 @@ public:
 };
 
 // The view's hooks: every label drawn, as text.
-class RecordingViewHooks : public UnitViewHooks {
+class RecordingViewHooks : public NullUnitViewHooks {
 public:
     RecordingViewHooks() { SetUnitViewHooks(this); }
     ~RecordingViewHooks() override { SetUnitViewHooks(nullptr); }

@@ -64,7 +64,7 @@ public:
 };
 
 // Fire estimates as the test sets them, per shooter and target.
-class EstimateHooks : public UnitAiHooks {
+class EstimateHooks : public NullUnitAiHooks {
 public:
     EstimateHooks() { SetUnitAiHooks(this); }
     ~EstimateHooks() override { SetUnitAiHooks(nullptr); }

@@ -100,7 +100,7 @@ public:
 // takes the nearest enemy in play that its side has spotted and that its
 // weapons reach; a fire estimate is the value set for the pair, else the
 // default.
-class ScenarioAi : public UnitAiHooks {
+class ScenarioAi : public NullUnitAiHooks {
 public:
     ScenarioAi() { SetUnitAiHooks(this); }
     ~ScenarioAi() override { SetUnitAiHooks(nullptr); }
