@@ -221,11 +221,7 @@ void FileServices::RemoveStaleStagingFiles(const char* subfolder) const
 {
     PString255 folder;
     FolderPath(subfolder, folder);
-    for (const platform::FolderItem& item : platform::ListFolder(folder.View(), {})) {
-        PString255 path(folder);
-        if (!item.isFolder && IsTempFileName(item.name) && AppendPath(path, item.name))
-            platform::RemoveFile(path.View());
-    }
+    RemoveLeftoverTempFiles(folder.View());
 }
 
 bool FileServices::DeleteListedFile(const FolderEntry& entry) const

@@ -76,7 +76,8 @@ public:
     bool EnsureFolder(const char* name) const;
     // Removes the staging files that saves cut short left in the subfolder
     // (null: the program folder). Only names the game itself makes for them
-    // go; another file that merely looks alike stays.
+    // go, and only once their maker no longer runs; another file that merely
+    // looks alike stays.
     void RemoveStaleStagingFiles(const char* subfolder) const;
     bool DeleteListedFile(const FolderEntry& entry) const;
     // The files of the subfolder matching up to four extensions, one pass per

@@ -1,8 +1,10 @@
 #include "foundation/file_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,35 +48,77 @@ void TemporaryFolder(PString255& folder)
 namespace {
 
 constexpr std::string_view kTempPrefix = "Fichier corrompu";
+// After the prefix: 15 letters, or the maker's id, '-' and letters up to 15.
 constexpr size_t kTempLetters = 15;
 
-}  // namespace
-
-bool IsTempFileName(std::string_view name)
+bool AllLetters(std::string_view text)
 {
-    if (name.size() != kTempPrefix.size() + kTempLetters || name.substr(0, kTempPrefix.size()) != kTempPrefix)
-        return false;
-    for (char c : name.substr(kTempPrefix.size())) {
+    for (char c : text) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
             return false;
     }
     return true;
 }
 
+// A name of ours: the prefix, then the maker's id, '-' and letters; or, as
+// older programs made them, only letters. The owner is 0 for those.
+bool ParseTempFileName(std::string_view name, int32_t& owner)
+{
+    owner = 0;
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix)
+        return false;
+    std::string_view rest = name.substr(kTempPrefix.size());
+    if (rest.size() == kTempLetters && AllLetters(rest))
+        return true;
+    size_t digits = 0;
+    int64_t id = 0;
+    while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9')
+        id = id * 10 + (rest[digits++] - '0');
+    if (rest.size() != kTempLetters || digits == 0 || rest[0] == '0' || id > INT32_MAX || digits + 1 >= rest.size() ||
+        rest[digits] != '-' || !AllLetters(rest.substr(digits + 1)))
+        return false;
+    owner = static_cast<int32_t>(id);
+    return true;
+}
+
+}  // namespace
+
+bool IsTempFileName(std::string_view name)
+{
+    int32_t owner = 0;
+    return ParseTempFileName(name, owner);
+}
+
+bool IsLeftoverTempFileName(std::string_view name)
+{
+    int32_t owner = 0;
+    return ParseTempFileName(name, owner) && (owner == 0 || !platform::ProcessRuns(owner));
+}
+
+void RemoveLeftoverTempFiles(std::string_view folder)
+{
+    if (folder.empty())
+        return;
+    for (const platform::FolderItem& item : platform::ListFolder(folder, {})) {
+        if (!item.isFolder && IsLeftoverTempFileName(item.name))
+            platform::RemoveFile(std::string(folder) + item.name);
+    }
+}
+
 platform::File CreateTempFileIn(const PString& folder, PString255& name)
 {
-    static constexpr std::string_view kPrefix = kTempPrefix;
-    static constexpr int kLetters = static_cast<int>(kTempLetters);
     // Names come from a generator of their own: creating a file must not
     // move the game's random sequence, which two machines share.
     static std::mt19937 generator{std::random_device{}()};
+    const std::string owner = std::to_string(platform::ProcessId()) + "-";
     name.AssignView("");
-    if (folder.Length() + static_cast<int>(kPrefix.size()) + kLetters > name.Capacity())
+    if (folder.Length() + kTempPrefix.size() + kTempLetters > static_cast<size_t>(name.Capacity()))
         return {};
     for (int attempt = 0; attempt < 99; ++attempt) {
         name.Assign(folder);
-        name.AppendView(kPrefix);
-        for (int i = 0; i < kLetters; ++i) {
+        name.AppendView(kTempPrefix);
+        name.AppendView(owner);
+        for (size_t i = owner.size(); i < kTempLetters; ++i) {
             uint32_t r = generator() % 52;
             name.AppendChar(static_cast<char>(r < 26 ? 'a' + r : 'A' + (r - 26)));
         }

@@ -167,10 +167,18 @@ bool ReadMailArmour(FileStream& stream);
 
 // A new file with a unique name beginning with "Fichier corrompu" in folder;
 // up to 99 names are tried. The name drawn does not touch the game's random
-// generator.
+// generator. It holds the id of the process that made it.
 platform::File CreateTempFileIn(const PString& folder, PString255& name);
-// Whether a file name is one CreateTempFileIn makes.
+// Whether a file name is one CreateTempFileIn makes, or made before names
+// held their maker.
 bool IsTempFileName(std::string_view name);
+// The file's name is one of ours and no running process owns it: a crash, a
+// kill or a power cut left it. Names without their maker are older than any
+// program running now.
+bool IsLeftoverTempFileName(std::string_view name);
+// Removes the leftovers of the folder (ending in '/'); a running program's
+// own files stay.
+void RemoveLeftoverTempFiles(std::string_view folder);
 // The system's temporary folder, or the program folder when there is none.
 void TemporaryFolder(PString255& folder);
 // The folder part of a path, with its separator; empty when there is none.

@@ -192,10 +192,12 @@ void GameController::DisplayReady()
 {
     files_.EnsureFolder(gScenariosFolder.CStr());
     files_.EnsureFolder(gSavedGamesFolder.CStr());
-    // Saves cut short by a crash or a power cut leave their staging files.
+    // Saves cut short by a crash or a power cut leave their staging files,
+    // and a crash leaves the temporary files it was reading or sending.
     for (const char* folder : {static_cast<const char*>(nullptr), gScenariosFolder.CStr(), gSavedGamesFolder.CStr(),
                                gMailFolder.CStr()})
         files_.RemoveStaleStagingFiles(folder);
+    RemoveLeftoverTempFiles(platform::TemporaryFolder());
     // Turn files go there: without it the game cannot be played. A file of
     // that name in the way counts as a folder that could not be made.
     bool mailFolder = files_.EnsureFolder(gMailFolder.CStr());

@@ -9,6 +9,7 @@
 #include "game/controller_services.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
+#include "game/peer_turns.h"
 #include "game/transfer_progress.h"
 #include "net/net_session.h"
 #include "shell/game_client.h"
@@ -294,6 +295,7 @@ public:
     ChatLog chatLog;
     TransferProgress transfer;
     bool transferPanelOpen = false;
+    PeerTurns peerTurns;
     int32_t fileCarriesOperation = 0;   // 2: the game file read last holds an operation
 
 private:
@@ -316,6 +318,7 @@ private:
     bool AppendToIncoming(const uint8_t* body, uint32_t size);
     bool UnpackIncoming();
     void TakeOpponentOrders(bool goWhenSurrendered);
+    bool TakesPeerTurn();
     void MergeOwnMergedFile();
     void StartResultFile();
     void FinishResultFile();
@@ -326,6 +329,7 @@ private:
     void SendMessage(uint8_t tag, int seconds);
     void SendNumber(uint8_t tag, int32_t value);
     bool WaitForPeerStep();
+    void ShowPeerWait(uint32_t seconds);
     void PlaySessionSound(int32_t number, int32_t kind);
 
     // --- Steps of the screen flow
@@ -361,6 +365,7 @@ private:
     DisplaySettings displayChoice_;
     StreamedSound* titleMusic_ = nullptr;
     uint32_t lastWaitFrame_ = 0;
+    uint32_t noticedWait_ = 0;   // the last wait for the peer told in the chat
     EditorFactory editorFactory_ = nullptr;
     NetSession* net_;
     GameFileServices* gameFiles_ = nullptr;

@@ -24,6 +24,8 @@ constexpr int32_t kStringVersion = 9999;
 constexpr int32_t kStringWaiting = 1680;
 constexpr int32_t kStringConnected = 1681;
 constexpr int32_t kStringRadioHint = 1692;
+constexpr int32_t kStringPeerWaitBefore = 1721;
+constexpr int32_t kStringPeerWaitAfter = 1722;
 
 constexpr int32_t kSoundOrdersArrived = 128;
 constexpr int32_t kSoundKindOrdersArrived = 25;
@@ -148,6 +150,7 @@ void GameController::ResetSession()
     opponentLimitRequest = false;
     ownLimitRequest = false;
     localAddressCount = 0;
+    peerTurns.Reset();
 }
 
 bool GameController::HostNetworkGame()
@@ -160,6 +163,7 @@ bool GameController::HostNetworkGame()
         return false;
     }
     net_->SetWaitStep([this] { return WaitForPeerStep(); });
+    peerTurns.Reset();
     localAddressCount = 0;
     for (int i = 0; i < kAddressQueries; ++i) {
         uint32_t address = net_->NextLocalAddress();
@@ -188,6 +192,7 @@ bool GameController::JoinNetworkGame(const int32_t address[4])
     net_->SetWaitStep([this] { return WaitForPeerStep(); });
     screens_->ShowJoinWaitingScreen();
     isHost = false;
+    peerTurns.Reset();
     sessionState = kNetStateJoining;
     linkType = kLinkNetwork;
     DeleteAndNull(incomingFile);
@@ -210,6 +215,12 @@ bool GameController::WaitForPeerStep()
              message.kind == platform::MessageKind::kCloseRequest))
             return false;
     }
+    // A peer that takes nothing more is said so at once, with the time it
+    // is given, rather than the game falling silent.
+    if (net_->WaitsBegun() != noticedWait_) {
+        noticedWait_ = net_->WaitsBegun();
+        ShowPeerWait((net_->WaitMsLeft() + 999) / 1000);
+    }
     uint32_t now = TickCount();
     if (gApplication != nullptr && now - lastWaitFrame_ >= kWaitFrameMs) {
         lastWaitFrame_ = now;
@@ -217,6 +228,15 @@ bool GameController::WaitForPeerStep()
             platform::gBackend->Present();
     }
     return true;
+}
+
+void GameController::ShowPeerWait(uint32_t seconds)
+{
+    PString255 text;
+    text.LoadResourceString(kStringPeerWaitBefore);
+    text.AppendNumber(static_cast<int32_t>(seconds));
+    text.AppendResourceString(kStringPeerWaitAfter);
+    AddChatText(text, ChatLog::kSystemSide);
 }
 
 // --- Messages
@@ -488,9 +508,20 @@ bool GameController::UnpackIncoming()
     return true;
 }
 
+// A file that is not the peer's, or not of this turn, is refused before
+// the battle reads any of it.
+bool GameController::TakesPeerTurn()
+{
+    TurnFileHead head;
+    // The result file is merged as its playback starts.
+    const bool result = sessionState == kNetStatePlayback;
+    return ReadTurnFileHead(*incomingFile, head) &&
+           peerTurns.Accepts(head, isHost, gBattle->IsInSetupPhase(), result, turnSeed);
+}
+
 bool GameController::MergeReceivedBattle(bool bothSides, bool ownFile)
 {
-    bool merged = incomingFile != nullptr && gBattle != nullptr &&
+    bool merged = incomingFile != nullptr && gBattle != nullptr && (ownFile || TakesPeerTurn()) &&
                   gBattle->MergeReceivedBattle(*incomingFile, bothSides, ownFile) && !incomingFile->Failed();
     DeleteAndNull(incomingFile);
     if (!merged) {
@@ -548,6 +579,7 @@ void GameController::WriteTurnFile(bool wholeGame)
         AbandonSession();
         return;
     }
+    peerTurns.Sent(turnSeed);
     int64_t size = outgoingFile->Size();
     bytesToSend = size > 0 ? static_cast<int32_t>(size) : 0;
     chunkLength = 0;
@@ -891,8 +923,9 @@ void GameController::NetworkPlaybackEnded()
     if (linkType != kLinkNetwork)
         return;
     NetworkAutoSave(false);
+    peerTurns.Played(turnSeed);
     if (isHost)
-        turnSeed = static_cast<int16_t>(RandomInt(65535));
+        turnSeed = peerTurns.DrawFreshSeed();
     if (orderTimeLimit != 0 && timerStart != 0)
         timerStart = TimerStartAfterPlayback(timerStart, TickCount());
     timerPaused = false;

@@ -209,20 +209,31 @@ int32_t NetSession::SendRetry(const void* data, uint32_t n, int seconds)
     uint32_t wait = WaitMs(seconds);
     for (;;) {
         int32_t r = Send(data, n);
-        if (r != kNetErrNoRoom)
+        if (r != kNetErrNoRoom) {
+            waiting_ = false;
             return r;
+        }
         Flush();
         TakeInControlFrames();
         if (platform::TickCount() - start > wait)
             break;
         // The step may draw and read the keyboard, never poll the link.
         uint32_t generation = generation_;
-        if (waitStep_ && !waitStep_())
+        if (!waiting_) {
+            waiting_ = true;
+            ++waitsBegun_;
+            waitEnd_ = start + wait;
+        }
+        const bool goOn = !waitStep_ || waitStep_();
+        if (!goOn)
             break;
-        if (generation != generation_)
+        if (generation != generation_) {
+            waiting_ = false;
             return kNetErrNotConnected;
+        }
         platform::Delay(1);
     }
+    waiting_ = false;
     // The peer takes nothing: the game cannot go on without this message, so
     // the link is given up and reported instead of the message being dropped.
     if (IsConnected()) {
@@ -230,6 +241,14 @@ int32_t NetSession::SendRetry(const void* data, uint32_t n, int seconds)
         Close();
     }
     return kNetErrNoRoom;
+}
+
+uint32_t NetSession::WaitMsLeft() const
+{
+    if (!waiting_)
+        return 0;
+    const uint32_t left = waitEnd_ - platform::TickCount();
+    return left > WaitMs(0) ? 0 : left;
 }
 
 void NetSession::Flush()

@@ -81,6 +81,10 @@ public:
     int32_t SendRetry(const void* data, uint32_t n, int seconds);
     // Null: the wait only sleeps.
     void SetWaitStep(NetWaitStep step) { waitStep_ = std::move(step); }
+    // For the wait step: how many waits for the peer have begun, and the
+    // milliseconds left before the running one gives up.
+    uint32_t WaitsBegun() const { return waitsBegun_; }
+    uint32_t WaitMsLeft() const;
     // The host's new peer answered the handshake: it keeps the game, and the
     // host stops listening.
     void EndHandshake();
@@ -138,6 +142,9 @@ private:
     bool protocolFault_ = false;
     uint32_t generation_ = 0;   // changes when the endpoint is opened or closed
     NetWaitStep waitStep_;
+    uint32_t waitsBegun_ = 0;
+    bool waiting_ = false;
+    uint32_t waitEnd_ = 0;
     // Kept while a host's new peer has not answered the handshake.
     std::unique_ptr<platform::Socket> listener_;
     uint32_t handshakeStart_ = 0;

@@ -121,6 +121,10 @@ void Backend::Present()
     FinishPendingDrawing();
     if (!hasDisplay_)
         return;
+    if (!FramesSeen()) {
+        ShowFrame(frame_, DisplaySize());
+        return;
+    }
     int pitch = 0;
     if (uint32_t* rows = LockFrame(DisplaySize(), pitch)) {
         colours_.Convert(front_, rows, pitch);

@@ -117,6 +117,9 @@ protected:
     // shows them in ShowLockedFrame; null means ShowFrame.
     virtual uint32_t* LockFrame(Size /*size*/, int& /*pitch*/) { return nullptr; }
     virtual void ShowLockedFrame(Size /*size*/) {}
+    // False when nothing looks at the frames shown: they are not converted
+    // and ShowFrame gets the last frame converted.
+    virtual bool FramesSeen() const { return true; }
 
 private:
     Surface16 back_;

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,6 +312,18 @@ std::string TemporaryFolder()
 void SetTemporaryFolder(std::string_view folder)
 {
     gTemporaryFolderOverride = WithSlash(std::string(folder));
+}
+
+int32_t ProcessId()
+{
+    return static_cast<int32_t>(::getpid());
+}
+
+bool ProcessRuns(int32_t id)
+{
+    if (id <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 std::string ProgramFolder()

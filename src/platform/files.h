@@ -80,6 +80,11 @@ void SetTemporaryFolder(std::string_view folder);
 // The folder of the running executable, ending in '/'.
 std::string ProgramFolder();
 
+// This process's id, and whether a process of that id is running (one this
+// process may not signal counts as running).
+int32_t ProcessId();
+bool ProcessRuns(int32_t id);
+
 // Tests make every creation of a file fail while this is on, as a full disk
 // would.
 void SetFileCreationFails(bool on);

@@ -108,7 +108,8 @@ void HeadlessBackend::ShowFrame(const std::vector<uint32_t>& frame, Size size)
 {
     ++presents_;
     screenSize_ = desktop_;
-    ScaleFrame(frame, Letterbox::Fit(screenSize_, size), screenSize_, screen_);
+    if (keepScreen_)
+        ScaleFrame(frame, Letterbox::Fit(screenSize_, size), screenSize_, screen_);
 }
 
 uint32_t HeadlessBackend::ScreenPixel(int x, int y) const

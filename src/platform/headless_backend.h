@@ -42,6 +42,9 @@ public:
     void RefuseWindow(bool refuse) { refuseWindow_ = refuse; }
     // SetDisplayMode fails for this size, as a mode the machine cannot set.
     void RefuseMode(Size size) { refusedModes_.push_back(size); }
+    // A fuzzer that reads no screen saves the conversion and the scaling of
+    // every frame; Screen() then stays as it was.
+    void KeepScreen(bool keep) { keepScreen_ = keep; }
 
     // --- Records
     bool IsWindowOpen() const { return windowOpen_; }
@@ -65,6 +68,7 @@ protected:
     bool OpenScreen(Size size) override;
     void CloseScreen() override {}
     void ShowFrame(const std::vector<uint32_t>& frame, Size size) override;
+    bool FramesSeen() const override { return keepScreen_; }
 
 private:
     Size desktop_;
@@ -78,6 +82,7 @@ private:
     std::string title_;
     bool minimised_ = false;
     int blockingWaits_ = 0;
+    bool keepScreen_ = true;
     int presents_ = 0;
     std::vector<Size> refusedModes_;
     std::vector<std::string> fatalMessages_;

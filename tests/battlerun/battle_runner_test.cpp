@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,6 +82,31 @@ TEST_F(BattleRunnerFiles, ASaveCutShortLeavesTheOldFile)
     EXPECT_NE(Read(saved), old);
     std::string reason;
     EXPECT_TRUE(runner.Load(saved, &reason)) << reason;
+}
+
+// A run killed while it saved left its staging file beside the target: the
+// next save there removes it, but not the staging file of a run still
+// going.
+TEST_F(BattleRunnerFiles, ASaveRemovesTheStagingFilesOfKilledRunsBesideIt)
+{
+    const auto nameOf = [](int32_t id) {
+        std::string name = "Fichier corrompu" + std::to_string(id) + "-";
+        return name + std::string(31 - name.size(), 'k');
+    };
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string killed = nameOf(static_cast<int32_t>(child));
+    const std::string running = nameOf(static_cast<int32_t>(::getpid()));
+    Write(Path(killed), {1});
+    Write(Path(running), {2});
+    BattleRunner runner;
+    ASSERT_TRUE(runner.Load(Fixture("duel.vhx")));
+    ASSERT_TRUE(runner.Save(Path("saved.vhx")));
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{running, "saved.vhx"}));
 }
 
 TEST_F(BattleRunnerFiles, ARefusedFileIsRefusedWithItsReason)

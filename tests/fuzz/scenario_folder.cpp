@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // What the clean-up must remove: regular files (or links to them) named
-    // as the game names its staging files.
+    // as the game names its staging files, whose maker no longer runs.
     std::vector<bool> staging;
     for (const std::string& path : made)
-        staging.push_back(IsTempFileName(fs::path(path).filename().string()) &&
+        staging.push_back(IsLeftoverTempFileName(fs::path(path).filename().string()) &&
                           fs::is_regular_file(fs::status(path, ignored)));
 
     FileServices files;

@@ -1,8 +1,11 @@
 // The controller's start, its command routing, its hooks and its end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/clock.h"
@@ -20,6 +23,25 @@ bool DatabaseLoaded()
         if (GameDatabaseTable(static_cast<dblayout::Table>(t)).bytes.empty())
             return false;
     return true;
+}
+
+// The name of a temporary file made by the process of that id.
+std::string TempNameOf(int32_t id)
+{
+    std::string name = "Fichier corrompu" + std::to_string(id) + "-";
+    while (name.size() < 31)
+        name += 'q';
+    return name;
+}
+
+// A process id that no process has any more.
+int32_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<int32_t>(child);
 }
 
 }  // namespace
@@ -56,6 +78,38 @@ TEST_F(GameControllerStart, RemovesStaleStagingFilesAndPassesAFifoBy)
     for (const char* sub : {"", "Saved Games", "PBEM"})
         EXPECT_FALSE(std::filesystem::exists(folder / sub / stale)) << sub;
     EXPECT_TRUE(std::filesystem::exists(folder / "Saved Games" / "Fichier corrompu.vhx"));
+    Stop();
+}
+
+// What a crash or a kill left in the game's folders and in the temporary
+// folder goes at the next start; the files of a program still running (a
+// second instance) stay, and so does what is not ours.
+TEST_F(GameControllerStart, RemovesTheLeftoversOfEndedProgramsOnly)
+{
+    const std::string ended = TempNameOf(EndedProcess());
+    const std::string running = TempNameOf(static_cast<int32_t>(::getpid()));
+    struct Case {
+        std::string name;
+        bool goes;
+    };
+    const std::vector<Case> cases = {
+        {ended, true},
+        {running, false},
+        {"Fichier corrompuQwErTyUiOpAsDfG", true},   // made before names held their maker
+        {"Fichier corrompu0123-abcdefghij", false},  // no process has that id
+        {ended + "x", false},
+        {"Fichier corrompu 123-abcdefghij", false},
+    };
+    std::filesystem::create_directories(folder / "Saved Games");
+    std::filesystem::create_directories(scratch.TempFolder());
+    const std::vector<std::filesystem::path> places = {folder / "Saved Games", scratch.TempFolder()};
+    for (const auto& place : places)
+        for (const Case& c : cases)
+            ScratchFolder::WriteFile(place / c.name, {1});
+    Start();
+    for (const auto& place : places)
+        for (const Case& c : cases)
+            EXPECT_EQ(std::filesystem::exists(place / c.name), !c.goes) << place << " " << c.name;
     Stop();
 }
 

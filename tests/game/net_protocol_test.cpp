@@ -879,3 +879,137 @@ TEST_F(SessionTest, AStrangerWhoTricklesTheHandshakeIsDroppedAndTheHostListensAg
     EXPECT_TRUE(host.screens->boxes.empty());
     EXPECT_FALSE(H().Net().InHandshake());
 }
+
+// --- A peer's files must be the peer's, and of this turn
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    bool setup;
+    int capturedAfter;   // turns played when the file is taken
+    int sentAfter;       // turns played when it is sent
+    bool toHost;         // the machine that receives it
+    bool ownFile;        // the receiver's own file, else one the peer sent earlier
+};
+
+class SessionHostileFiles : public SessionTest, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void PlayTurn()
+    {
+        Go(host);
+        Go(joiner);
+        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+        EndPlayback(host);
+        EndPlayback(joiner);
+    }
+    // The turn file the machine would send now, packed as files travel.
+    std::vector<uint8_t> TurnFileOf(Machine& m)
+    {
+        std::vector<uint8_t> bytes;
+        On(m, [&] {
+            std::unique_ptr<FileStream> file(m.controller->Files().OpenTempFile(false));
+            ASSERT_NE(file, nullptr);
+            gBattle->WriteTurnData(*file);
+            file->WriteByte(0);
+            ASSERT_TRUE(file->PackNow());
+            bytes.resize(static_cast<size_t>(file->Size()));
+            file->ReadBytes(bytes.data(), bytes.size());
+        });
+        return bytes;
+    }
+    void SendFile(Machine& from, uint8_t dataTag, uint8_t endTag, const std::vector<uint8_t>& file)
+    {
+        On(from, [&] {
+            for (size_t at = 0; at < file.size(); at += kNetChunkSize) {
+                const size_t n = std::min<size_t>(file.size() - at, kNetChunkSize);
+                std::vector<uint8_t> piece{dataTag};
+                piece.insert(piece.end(), file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + n));
+                ASSERT_EQ(from.net.Send(piece.data(), static_cast<uint32_t>(piece.size())), 0);
+            }
+            ASSERT_EQ(from.net.Send(&endTag, 1), 0);
+        });
+    }
+};
+
+}  // namespace
+
+// The receiver's own turn file sent back, and a turn file of a turn already
+// played sent again, are refused before the battle reads them, and the game
+// ends as for any file that cannot be used. The machines' processors differ,
+// as two machines' do.
+TEST_P(SessionHostileFiles, AFileThatIsNotThePeersOrNotOfThisTurnIsRefused)
+{
+    const HostileCase& c = GetParam();
+    Machine& receiver = c.toHost ? host : joiner;
+    Machine& sender = c.toHost ? joiner : host;
+    StartGame(c.setup);
+    On(joiner, [&] { joiner.Battle()->speedScore = 90; });
+    std::vector<uint8_t> file;
+    for (int turn = 0; turn <= c.sentAfter; ++turn) {
+        if (turn == c.capturedAfter && !c.ownFile)
+            file = TurnFileOf(sender);
+        if (turn < c.sentAfter) {
+            ASSERT_NO_FATAL_FAILURE(PlayTurn());
+        }
+    }
+    // The own file goes back as the merged file the receiver waits for
+    // after its GO; the peer's old one as its orders of the new turn.
+    if (c.ownFile) {
+        Go(receiver);
+        ASSERT_TRUE(RunUntil([&] { return receiver.controller->sessionState == kNetStateOrdersSent; }));
+        file = TurnFileOf(receiver);
+    }
+    const int32_t merges = receiver.Battle()->merges;
+    if (c.ownFile)
+        SendFile(sender, kNetMsgSetupData, kNetMsgSetupEnd, file);
+    else
+        SendFile(sender, kNetMsgOrdersData, kNetMsgOrdersEnd, file);
+    Run(10);
+    EXPECT_EQ(receiver.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(receiver.Battle()->merges, merges);
+    EXPECT_EQ(receiver.controller->incomingFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SessionHostileFiles,
+    ::testing::Values(HostileCase{"HostsOwnSetUpFileBack", true, 0, 0, true, true},
+                      HostileCase{"JoinersOwnSetUpFileBack", true, 0, 0, false, true},
+                      HostileCase{"HostsOwnFileBack", false, 0, 1, true, true},
+                      HostileCase{"JoinersOwnFileBack", false, 0, 1, false, true},
+                      HostileCase{"HostsLastTurnAgain", false, 0, 1, false, false},
+                      HostileCase{"JoinersTurnBeforeLastAgain", false, 0, 2, true, false},
+                      HostileCase{"HostsTurnBeforeLastAgain", false, 1, 3, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A seed the host draws is one no turn of the battle had, so that an old
+// turn is told from a new one.
+TEST(PeerTurns, TheHostNeverDrawsTheSeedOfATurnAlreadyPlayed)
+{
+    PeerTurns turns;
+    SetRandomSeed(5);
+    const auto first = static_cast<int16_t>(RandomInt(65535));
+    turns.Played(first);
+    SetRandomSeed(5);
+    EXPECT_NE(turns.DrawFreshSeed(), first);
+}
+
+// A peer that takes nothing more: the wait for it is told in the chat with
+// the time it is given, then the link is given up as timed out.
+TEST_F(SessionTest, APeerThatGrantsNoCreditIsToldWithItsTimeLimit)
+{
+    StartGame();
+    On(host, [&] { H().chatLog.SetLayout(40000, 480); });
+    const PString255 line(std::string(200, 'x'));
+    // The joiner's machine has stopped: it gives no credit.
+    for (int i = 0; i < 2000 && H().Net().IsConnected(); ++i)
+        On(host, [&] { H().SendChatText(line); });
+    EXPECT_FALSE(H().Net().IsConnected());
+    int32_t told = 0;
+    for (int32_t i = 0; i < H().chatLog.Count(); ++i)
+        told += H().chatLog.Text(i).View() ==
+                "TCP/IP: Votre adversaire ne re\xE7oit plus rien. Abandon dans 5 secondes s'il ne r\xE9pond pas.";
+    EXPECT_EQ(told, 1);
+    Pass(host);
+    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkTimedOut}));
+}

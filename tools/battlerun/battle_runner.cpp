@@ -205,6 +205,8 @@ BattleRunner::BattleRunner(bool computerPlays)
     opponent_ = std::make_unique<RunnerOpponent>(GetBattleOpponentHooks(), computerPlays);
     SetBattleOpponentHooks(opponent_.get());
     controller_ = new GameController(nullptr, nullptr);
+    // What runs killed while they read or wrote a game left behind.
+    RemoveLeftoverTempFiles(platform::TemporaryFolder());
 }
 
 BattleRunner::~BattleRunner()
@@ -282,6 +284,10 @@ bool BattleRunner::Save(const std::string& argument)
     if (!GamePath(argument, path) || path.size() > static_cast<size_t>(name.Capacity()))
         return false;
     name.AssignView(path);
+    // A run killed while it saved left its staging file beside the target.
+    PString255 folder;
+    FolderOfPath(name, folder);
+    RemoveLeftoverTempFiles(folder.Length() > 0 ? folder.View() : std::string_view("./"));
     std::unique_ptr<FileStream> stream(controller_->Files().CreateChosenFile(name, kFileModeWritePackedHeader));
     if (stream == nullptr)
         return false;
