@@ -53,7 +53,7 @@ public:
     int PresentCount() const { return presents_; }
     const std::vector<std::string>& FatalMessages() const { return fatalMessages_; }
     // The window as last presented, 0xFFRRGGBB, the desktop's size then.
-    const std::vector<uint32_t>& Screen() const { return screen_; }
+    const std::vector<uint32_t>& Screen() const;
     Size ScreenSize() const { return screenSize_; }
     uint32_t ScreenPixel(int x, int y) const;
     NullAudioDevice& NullAudio() { return audio_; }
@@ -65,6 +65,9 @@ protected:
     bool OpenScreen(Size size) override;
     void CloseScreen() override {}
     void ShowFrame(const std::vector<uint32_t>& frame, Size size) override;
+    // Tools paint thousands of frames nobody looks at: the screen is only
+    // converted and scaled when a test reads it.
+    bool KeepFront(const Surface16& front, Size size) override;
 
 private:
     Size desktop_;
@@ -81,8 +84,12 @@ private:
     int presents_ = 0;
     std::vector<Size> refusedModes_;
     std::vector<std::string> fatalMessages_;
-    std::vector<uint32_t> screen_;
+    mutable std::vector<uint32_t> screen_;
     Size screenSize_;
+    Surface16 kept_;
+    Size keptSize_;
+    mutable bool keptShown_ = true;
+    mutable std::vector<uint32_t> keptFrame_;
     NullAudioDevice audio_;
 };
 
