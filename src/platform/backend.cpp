@@ -121,10 +121,8 @@ void Backend::Present()
     FinishPendingDrawing();
     if (!hasDisplay_)
         return;
-    if (!FramesSeen()) {
-        ShowFrame(frame_, DisplaySize());
+    if (KeepFront(front_, DisplaySize()))
         return;
-    }
     int pitch = 0;
     if (uint32_t* rows = LockFrame(DisplaySize(), pitch)) {
         colours_.Convert(front_, rows, pitch);

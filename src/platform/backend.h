@@ -117,9 +117,12 @@ protected:
     // shows them in ShowLockedFrame; null means ShowFrame.
     virtual uint32_t* LockFrame(Size /*size*/, int& /*pitch*/) { return nullptr; }
     virtual void ShowLockedFrame(Size /*size*/) {}
-    // False when nothing looks at the frames shown: they are not converted
-    // and ShowFrame gets the last frame converted.
-    virtual bool FramesSeen() const { return true; }
+    // A backend that keeps the front surface as it is and converts it only
+    // when its picture is looked at takes it here and returns true; false
+    // means LockFrame or ShowFrame.
+    virtual bool KeepFront(const Surface16& /*front*/, Size /*size*/) { return false; }
+    // The kept surface as ShowFrame would have been given it.
+    void ConvertFrame(const Surface16& surface, std::vector<uint32_t>& out) const { colours_.Convert(surface, out); }
 
 private:
     Surface16 back_;

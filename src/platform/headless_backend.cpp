@@ -108,15 +108,39 @@ void HeadlessBackend::ShowFrame(const std::vector<uint32_t>& frame, Size size)
 {
     ++presents_;
     screenSize_ = desktop_;
-    if (keepScreen_)
-        ScaleFrame(frame, Letterbox::Fit(screenSize_, size), screenSize_, screen_);
+    ScaleFrame(frame, Letterbox::Fit(screenSize_, size), screenSize_, screen_);
+}
+
+bool HeadlessBackend::KeepFront(const Surface16& front, Size size)
+{
+    ++presents_;
+    screenSize_ = desktop_;
+    kept_.width = front.width;
+    kept_.height = front.height;
+    kept_.pitch = front.pitch;
+    kept_.format = front.format;
+    kept_.pixels.assign(front.pixels.begin(), front.pixels.end());
+    keptSize_ = size;
+    keptShown_ = false;
+    return true;
+}
+
+const std::vector<uint32_t>& HeadlessBackend::Screen() const
+{
+    if (!keptShown_) {
+        keptShown_ = true;
+        ConvertFrame(kept_, keptFrame_);
+        ScaleFrame(keptFrame_, Letterbox::Fit(screenSize_, keptSize_), screenSize_, screen_);
+    }
+    return screen_;
 }
 
 uint32_t HeadlessBackend::ScreenPixel(int x, int y) const
 {
+    const std::vector<uint32_t>& screen = Screen();
     if (x < 0 || y < 0 || x >= screenSize_.width || y >= screenSize_.height)
         return 0;
-    return screen_[static_cast<size_t>(y) * static_cast<size_t>(screenSize_.width) + static_cast<size_t>(x)];
+    return screen[static_cast<size_t>(y) * static_cast<size_t>(screenSize_.width) + static_cast<size_t>(x)];
 }
 
 HeadlessBackend& InstallHeadlessBackend(Size desktop, uint32_t startTick)

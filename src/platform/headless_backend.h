@@ -42,9 +42,6 @@ public:
     void RefuseWindow(bool refuse) { refuseWindow_ = refuse; }
     // SetDisplayMode fails for this size, as a mode the machine cannot set.
     void RefuseMode(Size size) { refusedModes_.push_back(size); }
-    // A fuzzer that reads no screen saves the conversion and the scaling of
-    // every frame; Screen() then stays as it was.
-    void KeepScreen(bool keep) { keepScreen_ = keep; }
 
     // --- Records
     bool IsWindowOpen() const { return windowOpen_; }
@@ -56,7 +53,7 @@ public:
     int PresentCount() const { return presents_; }
     const std::vector<std::string>& FatalMessages() const { return fatalMessages_; }
     // The window as last presented, 0xFFRRGGBB, the desktop's size then.
-    const std::vector<uint32_t>& Screen() const { return screen_; }
+    const std::vector<uint32_t>& Screen() const;
     Size ScreenSize() const { return screenSize_; }
     uint32_t ScreenPixel(int x, int y) const;
     NullAudioDevice& NullAudio() { return audio_; }
@@ -68,7 +65,9 @@ protected:
     bool OpenScreen(Size size) override;
     void CloseScreen() override {}
     void ShowFrame(const std::vector<uint32_t>& frame, Size size) override;
-    bool FramesSeen() const override { return keepScreen_; }
+    // Tools paint thousands of frames nobody looks at: the screen is only
+    // converted and scaled when a test reads it.
+    bool KeepFront(const Surface16& front, Size size) override;
 
 private:
     Size desktop_;
@@ -82,12 +81,15 @@ private:
     std::string title_;
     bool minimised_ = false;
     int blockingWaits_ = 0;
-    bool keepScreen_ = true;
     int presents_ = 0;
     std::vector<Size> refusedModes_;
     std::vector<std::string> fatalMessages_;
-    std::vector<uint32_t> screen_;
+    mutable std::vector<uint32_t> screen_;
     Size screenSize_;
+    Surface16 kept_;
+    Size keptSize_;
+    mutable bool keptShown_ = true;
+    mutable std::vector<uint32_t> keptFrame_;
     NullAudioDevice audio_;
 };
 

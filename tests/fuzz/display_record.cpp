@@ -66,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const platform::Size desktops[] = {{1024, 768}, {800, 600}};
     const platform::Size desktop = desktops[size > 0 ? data[size - 1] % 2 : 0];
     platform::HeadlessBackend& backend = platform::InstallHeadlessBackend(desktop);
-    backend.KeepScreen(false);   // only the display's size is looked at
     gFirstDisplaySetUp = 1;
     gPendingDisplayChange = 0;
     gHoverPane = nullptr;

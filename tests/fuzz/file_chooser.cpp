@@ -42,7 +42,6 @@ struct Window {
         InstallStringTable();
         SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
         backend = &platform::InstallHeadlessBackend({1024, 768});
-        backend->KeepScreen(false);   // nothing looks at it
         app = new Application(subsystems);
         bool created = false;
         app->CreateMainWindow(created);

@@ -65,7 +65,7 @@ public:
         InstallStringTable();
         LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
         // Nothing looks at the screen.
-        platform::InstallHeadlessBackend({1024, 768}).KeepScreen(false);
+        platform::InstallHeadlessBackend({1024, 768});
         InstallBattle();
         InstallScenarioEditor();
         ResetUnitGlobals();
