@@ -107,8 +107,26 @@ for what in events units; do
   [ "$host_line" = "$joiner_line" ] || fail "the $what digests differ"
 done
 grep -Eq '^events [0-9a-f]{64} count [1-9][0-9]*$' "$work/host.out" || fail "turn 1 recorded no event"
+# Both battle screens are laid out alike: the view from the top of the
+# screen down to the strip, the strip along the bottom, the same panel and
+# lamp.
+host_layout=$(grep "^layout " "$work/host.out" || true)
+joiner_layout=$(grep "^layout " "$work/joiner.out" || true)
+[ "$host_layout" = "layout view 0 0 1024 678 strip 0 678 1024 90 panel 192 684 365 84 lamp 746 751 51 15" ] ||
+  fail "the host's battle screen is laid out as: $host_layout"
+[ "$joiner_layout" = "$host_layout" ] || fail "the joiner's battle screen is laid out as: $joiner_layout"
 [ "$host_status" -eq 0 ] || fail "the host ended with status $host_status"
 [ "$joiner_status" -eq 0 ] || fail "the joiner ended with status $joiner_status"
+# The two machines' screens are kept beside the work folder to be looked at.
+shots="$work-shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+for role in host joiner; do
+  for picture in orders playback; do
+    [ -f "$work/$role/$picture.ppm" ] || fail "the $role kept no picture of its $picture screen"
+    cp "$work/$role/$picture.ppm" "$shots/$role-$picture.ppm"
+  done
+done
 for role in host joiner; do
   sed "s/^/$role: /" "$work/$role.out"
 done

@@ -46,6 +46,8 @@
 #include "platform/sdl/create_sdl_backend.h"
 #include "shell/application.h"
 #include "ui/text_field.h"
+#include "view/battle_map_view.h"
+#include "view/game_battle_view.h"
 #include "remembered_display.h"
 
 namespace {
@@ -107,6 +109,49 @@ std::string UnitsDigest(Battle& battle)
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::filesystem::remove(path);
     return Hex(bytes);
+}
+
+// The screen as it was last shown, as a PPM picture in the program folder,
+// for the script to compare the two machines' screens.
+void SaveScreen(const std::string& name)
+{
+    platform::Surface16& front = platform::gBackend->FrontSurface();
+    const platform::PixelMasks masks = platform::gBackend->Masks();
+    std::ofstream out(platform::ProgramFolder() + name, std::ios::binary);
+    out << "P6\n" << front.width << " " << front.height << "\n255\n";
+    auto channel = [](uint32_t pixel, uint32_t mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        const uint32_t value = (pixel >> shift) & mask;
+        return static_cast<char>(mask != 0 ? value * 255 / mask : 0);
+    };
+    for (int y = 0; y < front.height; ++y) {
+        const uint16_t* row = front.Row(y);
+        for (int x = 0; x < front.width; ++x) {
+            const char rgb[3] = {channel(row[x], masks.red), channel(row[x], masks.green), channel(row[x], masks.blue)};
+            out.write(rgb, 3);
+        }
+    }
+}
+
+// Where the battle screen's parts stand: the view, the strip, the panel
+// and the end-of-turn lamp, as "left top width height" each.
+std::string Layout(Battle& battle)
+{
+    auto box = [](const Pane* pane) {
+        if (pane == nullptr)
+            return std::string("none");
+        const Rect r = pane->GetScreenBounds();
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " +
+               std::to_string(r.bottom - r.top);
+    };
+    auto* view = dynamic_cast<GameBattleView*>(&GetBattleView());
+    BattleMapView* map = view != nullptr ? view->Current() : nullptr;
+    return "view " + box(map != nullptr ? map->ViewPane() : nullptr) + " strip " + box(battle.screenStrip) + " panel " +
+           box(battle.battlePanel) + " lamp " + box(battle.endTurnPane);
 }
 
 // --- The player
@@ -415,6 +460,7 @@ private:
             BitmapButton* go = battle != nullptr ? GoButton(*battle) : nullptr;
             if (go == nullptr || battle->setupPhase || !TakesOrders(controller))
                 return false;
+            SaveScreen("orders.ppm");
             Say("orders GO of turn " + std::to_string(battle->turn));
             Input::Click(go);
             Next(kPlayback);
@@ -435,6 +481,8 @@ private:
                 BitmapButton* end = gametest::ButtonFor(battle->playbackPane, kEndTurnCommand);
                 if (!OnScreen(end))
                     return false;
+                SaveScreen("playback.ppm");
+                Say("layout " + Layout(*battle));
                 Say("events " + battle->EventDigest() + " count " + std::to_string(battle->events.Count()));
                 Input::Click(end);
                 Next(kNextTurn);
@@ -591,6 +639,7 @@ int main(int argc, char** argv)
     InstallUnitAiHooks();
     InstallBattle();
     InstallOpponent();
+    InstallView();
     int status = 0;
     {
         PeerSubsystems subsystems(player);

@@ -3,7 +3,7 @@
 // battle screen, whose opening view must show the map and the player's own
 // units; then the camera, through the game's own height keys, over a village,
 // a wood and a road junction at heights 0, 2, 4 and 7; then three frames of a
-// replay, from the first shot of the first turns that have one. Every picture
+// replay, of the first gun shot of the first turn that has one. Every picture
 // is kept at full size as walks/NAME.ppm in the build folder to be looked at,
 // and compared, reduced to 128 x 96, with tests/fixtures/walks
 // (GAME_UPDATE_GOLDEN=1 rewrites them), loosely enough that stirring figures,
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ai/opponent_turn.h"
+#include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "editor/scenario_editor.h"
@@ -34,6 +35,7 @@
 #include "map/terrain_type.h"
 #include "platform/clock.h"
 #include "program_fixture.h"
+#include "scenario_walk.h"
 #include "render/renderer.h"
 #include "ui/check_box.h"
 #include "ui/radio_group.h"
@@ -42,6 +44,7 @@
 #include "units/unit_services.h"
 #include "view/battle_map_view.h"
 #include "view/game_battle_view.h"
+#include "view/scene_effects.h"
 
 using namespace e2e;
 
@@ -205,16 +208,48 @@ std::array<Place, 3> FindPlaces(const BattleMap& map)
     return places;
 }
 
+// The turn's first gun shot, whose shell bursts where it lands; without
+// one, its first shot of any kind.
+const BattleEvent* FirstShot(Battle& battle)
+{
+    const BattleEvent* first = nullptr;
+    for (int32_t i = 0; i < battle.events.Count(); ++i) {
+        const auto* event = battle.events.GetAs<BattleEvent>(i);
+        if (event->kind != kBattleEventShot)
+            continue;
+        if (event->shot.effectType == 0)
+            return event;
+        if (first == nullptr)
+            first = event;
+    }
+    return first;
+}
+
+// The replay holds the shot's record as the scene draws it, still in flight.
+bool DrawsShotInFlight(Battle& battle, const BattleEvent& shot)
+{
+    OrderedHandleList& drawn = battle.playback.DrawnEffects();
+    for (int32_t i = 0; i < drawn.Count(); ++i) {
+        const auto* effect = dynamic_cast<const SceneShotEffect*>(drawn.Get(i));
+        if (effect != nullptr && effect->startTick == shot.tick && effect->target[0] == shot.shot.endX &&
+            effect->target[1] == shot.shot.endY)
+            return battle.playback.Clock() < shot.tick + effect->flightTicks;
+    }
+    return false;
+}
+
 }  // namespace
 
-class BattleWalks : public ProgramTest {
+class BattleWalks : public ScenarioWalkTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        ScenarioWalkTest::SetUp();
         LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
         InstallBattle();
         InstallOpponent();
+        // The units aim, fire and seek cover as in the game program.
+        InstallUnitAiHooks();
         InstallScenarioEditor();
         SetBattleView(&view);
         subsystems.realGameFiles = true;
@@ -223,15 +258,14 @@ protected:
     }
     void TearDown() override
     {
-        ProgramTest::TearDown();
+        ScenarioWalkTest::TearDown();
         InstallEditorFactory(nullptr);
         SetBattleView(nullptr);
         SetUnitServices(nullptr);
+        SetUnitAiHooks(nullptr);
         FreeGameDatabase();
     }
 
-    Pane* Root() { return Front().ScreenRoot(); }
-    SetupScreens& Flow() { return Front().Setup(); }
     BattleMapView& MapView() { return *view.Current(); }
 
     // The side against the computer, from the uncertainty choice to the
@@ -360,42 +394,48 @@ protected:
         }
     }
 
-    // GO until a turn's replay has shots, then three frames from the first
-    // shot on, the camera looking at its firer. Forces that start far apart
+    // GO until a turn's replay has shots, then three frames of its first
+    // gun shot (or first shot), the camera behind the firer looking along
+    // the shot. Forces that start far apart
     // may not meet so soon: then the frames of the last turn's replay, over
-    // the player's first unit.
-    void WalkReplay(const std::string& name)
+    // the player's first unit. Says whether the frames are of fire.
+    bool WalkReplay(const std::string& name)
     {
         Battle* battle = Battle::Current();
         for (int32_t turn = 0; turn < kReplayTurns; ++turn) {
-            ASSERT_NE(battle->goPane, nullptr);
-            ASSERT_TRUE(battle->goPane->IsVisible()) << name << " turn " << turn;
+            EXPECT_NE(battle->goPane, nullptr);
+            if (battle->goPane == nullptr || !battle->goPane->IsVisible()) {
+                ADD_FAILURE() << name << " turn " << turn << ": no GO";
+                return false;
+            }
             Click(ButtonFor(battle->goPane, kBattleCommandGo));
             MoveAway();
             if (controller->screenMode != kScreenModePlayback)
                 continue;  // the deployment ended
-            const BattleEvent* shot = nullptr;
-            for (int32_t i = 0; i < battle->events.Count() && shot == nullptr; ++i) {
-                const auto* event = battle->events.GetAs<BattleEvent>(i);
-                if (event->kind == kBattleEventShot)
-                    shot = event;
-            }
+            const BattleEvent* shot = FirstShot(*battle);
             if (shot == nullptr && turn + 1 < kReplayTurns) {
                 // To the replay's end as a player skips it, then the next
                 // orders.
                 for (int32_t i = 0; i < 8 && !battle->endTurnPane->IsEnabled(); ++i)
                     Click(ButtonFor(battle->playbackPane, kBattleCommandStepForward));
-                ASSERT_TRUE(battle->endTurnPane->IsEnabled()) << name;
+                if (!battle->endTurnPane->IsEnabled()) {
+                    ADD_FAILURE() << name << ": the replay does not end";
+                    return false;
+                }
                 Click(ButtonFor(battle->endTurnPane, kBattleCommandEndTurn));
                 MoveAway();
                 continue;
             }
             MapCamera& camera = MapView().Camera();
-            int32_t first = kQuietReplayTick;
+            std::array<int32_t, 3> ticks{kQuietReplayTick + 2, kQuietReplayTick + 12, kQuietReplayTick + 40};
             if (shot != nullptr) {
+                // Behind the firer, looking along the shot: the flash, the
+                // shot halfway, the burst where it lands.
                 camera.x = shot->x;
                 camera.y = shot->y;
-                first = shot->tick;
+                camera.heading = std::atan2(shot->shot.endY - shot->y, shot->shot.endX - shot->x);
+                ticks = {shot->tick + 2, shot->tick + std::max(8, shot->shot.flightTicks / 2),
+                         shot->tick + shot->shot.flightTicks + 6};
             } else if (const Unit* unit = battle->FirstUnitOfSide(controller->localSide)) {
                 std::printf("%s: no shot in %d turns\n", name.c_str(), kReplayTurns);
                 camera.x = unit->x;
@@ -403,7 +443,7 @@ protected:
             }
             Key(MessageKind::kCharacter, '3');
             int32_t frame = 0;
-            for (int32_t tick : {first + 2, first + 12, first + 40}) {
+            for (int32_t tick : ticks) {
                 // The replay runs 40 ticks a second; it is drawn only when
                 // it gets there.
                 for (int32_t pass = 0; pass < 8 && battle->playback.Clock() < tick; ++pass) {
@@ -412,10 +452,15 @@ protected:
                 }
                 EXPECT_GE(battle->playback.Clock(), tick) << name;
                 MoveAway();
+                // The shot's flight is drawn by the scene's own records.
+                if (shot != nullptr && frame == 1) {
+                    EXPECT_TRUE(DrawsShotInFlight(*battle, *shot)) << name;
+                }
                 Shot(name + "-replay-" + std::to_string(frame++));
             }
-            return;
+            return shot != nullptr;
         }
+        return false;
     }
 
     void Walk(const std::string& name)
@@ -456,6 +501,24 @@ TEST_F(BattleWalks, EachShippedScenarioFromEachSide)
             std::filesystem::remove_all(folder / "Saved Games");
         }
     }
+}
+
+// Forces in sight of each other from the start: the first turn's replay
+// shows the shots in flight, the muzzle flashes and the bursts around the
+// StuG.
+TEST_F(BattleWalks, AReplayWithFire)
+{
+    Start();
+    PutFixtureScenario("replay_fire.vhx", "Feu");
+    ChooseTheScenario();
+    // A saved game: the German side against the computer, straight to its
+    // orders.
+    MoveAway();
+    for (int32_t i = 0; i < 4; ++i)
+        Drain();
+    ASSERT_NE(Battle::Current(), nullptr);
+    ASSERT_TRUE(view.IsBattleViewVisible());
+    EXPECT_TRUE(WalkReplay("fire-german"));
 }
 
 TEST_F(BattleWalks, AQuickBattleFromEachSide)

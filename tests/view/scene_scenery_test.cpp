@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "map/ground_object.h"
 #include "map/map_feature.h"
 #include "map/map_label.h"
+#include "map/map_tree.h"
 #include "map/smoke_source.h"
 #include "render/renderer_trace.h"
 #include "scene_test_support.h"
@@ -386,6 +389,76 @@ TEST_F(SceneSceneryTest, ABuildingFireOfLevelThreeBurnsFreeStanding)
         // Free-standing flames start at the layout's own ends; building ones
         // on the walls.
         EXPECT_EQ(first->values[0] == last[0] && first->values[1] == last[1], level == 3) << int(level);
+    }
+}
+
+// Near the ground every tree of the shown lists is a billboard facing the
+// eye; below the full tree option the far woods (beyond about 707 units)
+// keep only their even trees, drawn twice as tall. From above every tree of
+// the shown lists is a crown of its own size.
+TEST_F(SceneSceneryTest, FarWoodsThinOutBelowTheFullTreeOption)
+{
+    PaintBuilder b(48, 6);
+    b.AllLevels(2);
+    for (int32_t x = 0; x < 48; ++x)
+        for (int32_t y = 0; y < 6; ++y)
+            b.Code(x, y, 14);
+    Battle& battle = PaintedBattle(b);
+    BattleMap& map = *battle.map;
+    f = std::make_unique<RenderFixture>(160, 120);
+    gRenderer = f->renderer.get();
+    Scene().SetFrameArea(Rect{0, 0, 160, 120});
+    mapView->LoadTextures(false);
+    // Every tree by where it stands: its list, its index there, its size.
+    struct Placed {
+        int32_t list, index;
+        float size;
+    };
+    std::map<std::pair<float, float>, Placed> trees;
+    for (int32_t list = 0; list < 3; ++list) {
+        ASSERT_GT(map.Trees(list).Count(), 0) << list;
+        for (int32_t i = 0; i < map.Trees(list).Count(); ++i) {
+            const MapTree& tree = *map.Trees(list).GetAs<MapTree>(i);
+            trees[{tree.x, tree.y}] = {list, i, tree.size};
+        }
+    }
+    for (int32_t step : {1, 4}) {
+        Look(10.0f, 60.0f, 0.0f, step);
+        mapView->SetUpFrameView();
+        MapGrid<uint8_t>& blocks = map.BlockVisible();
+        for (int32_t i = 0; i < blocks.SizeX(); ++i)
+            for (int32_t j = 0; j < blocks.SizeY(); ++j)
+                blocks.At(i, j) = 1;
+        const float ex = Scene().EyeX(), ey = Scene().EyeY();
+        for (int8_t option : {1, 2, 3}) {
+            controller->options[kOptionTrees] = option;
+            Trace& t = Traced();
+            Scene().DrawTrees();
+            // What each tree of the shown lists should be: skipped (0) or
+            // drawn at a height.
+            std::map<std::pair<float, float>, float> expected;
+            for (const auto& [at, tree] : trees) {
+                if (tree.list >= option)
+                    continue;
+                const float dx = ex - at.first, dy = ey - at.second;
+                const bool thinned = step < 4 && option < 3 && dx * dx + dy * dy > 500000.0f;
+                if (thinned && (tree.index & 1) != 0)
+                    continue;
+                expected[at] = thinned ? 2.0f * tree.size : tree.size;
+            }
+            std::map<std::pair<float, float>, float> drawn;
+            int32_t doubled = 0;
+            for (size_t k = 0; k + 2 < t.calls.size(); ++k) {
+                if (t.calls[k].op != TraceOp::kTranslate || t.calls[k + 2].op != TraceOp::kScale)
+                    continue;
+                const std::pair<float, float> at{t.calls[k].values[0], t.calls[k].values[1]};
+                const float height = t.calls[k + 2].values[2];
+                drawn[at] = height;
+                doubled += trees.count(at) != 0 && height > trees[at].size * 1.5f ? 1 : 0;
+            }
+            EXPECT_EQ(drawn, expected) << "step " << step << " option " << int(option);
+            EXPECT_EQ(doubled > 0, step < 4 && option < 3) << "step " << step << " option " << int(option);
+        }
     }
 }
 

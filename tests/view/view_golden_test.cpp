@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/battle_strip.h"
 #include "render/golden.h"
 #include "shell/application.h"
 #include "view/battle_map_view.h"
@@ -25,6 +26,19 @@ platform::Surface16 Crop(const platform::Surface16& frame, int32_t left, int32_t
     for (int32_t y = 0; y < height; ++y)
         std::copy_n(frame.Row(top + y) + left, width, out.Row(y));
     return out;
+}
+
+// The mean of the red, green and blue levels (0..1) over a rectangle of
+// the screen.
+double MeanLevel(const platform::Surface16& frame, const Rect& r)
+{
+    double sum = 0.0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint16_t p = frame.Row(y)[x];
+            sum += ((p >> 11) & 31) / 31.0 + ((p >> 5) & 63) / 63.0 + (p & 31) / 31.0;
+        }
+    return sum / (3.0 * (r.right - r.left) * (r.bottom - r.top));
 }
 
 class ViewGolden : public ViewScreenTest {
@@ -102,6 +116,15 @@ TEST_F(ViewGolden, StripInThePlaybackWithTheLampLit)
     app->DrawFrame();
     CompareWithGolden(Crop(backend->FrontSurface(), 0, 768 - kStripRows, 1024, kStripRows), "strip_playback_1024",
                       "view");
+    // Lit for most of each blink, dark for its short beat.
+    ASSERT_EQ(backend->FrontSurface().format, platform::PixelFormat::k565);
+    const Rect lamp = battle.endTurnPane->GetScreenBounds();
+    const double lit = MeanLevel(backend->FrontSurface(), lamp);
+    battle.endTurnPane->Step(1350);
+    app->DrawFrame();
+    const double dark = MeanLevel(backend->FrontSurface(), lamp);
+    EXPECT_GT(lit, 0.5);
+    EXPECT_GT(lit, dark + 0.2);
     Finish(battle);
 }
 
