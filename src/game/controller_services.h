@@ -314,21 +314,19 @@ public:
     virtual bool HasHandedControlToBattle() = 0;
     // Its main screen, the quick-battle set-up, or (with purchaseOnly) the
     // purchase screen of side 0 or 1; side 2 stands for both.
-    virtual void OpenMainScreen(bool /*quickBattle*/, bool /*purchaseOnly*/, int32_t /*side*/) {}
+    virtual void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) = 0;
     // A save for a tournament: the file fixes the players and the side.
-    virtual bool MakesTournamentSave() { return false; }
+    virtual bool MakesTournamentSave() = 0;
     // The editor proper, opened from the main menu; not the quick-battle
     // generator nor a battle's purchase screen. Squads are then named by
     // their type alone.
-    virtual bool InEditorMode() { return false; }
+    virtual bool InEditorMode() = 0;
     // GO on the battle screen of a test play: back to the editor.
-    virtual void Leave() {}
+    virtual void Leave() = 0;
     // The arrival turn, chance and point of a purchased reinforcement slot
-    // 0..4 of a side; the defaults keep what the caller gives.
-    virtual void FillReinforcementGroup(int32_t /*side*/, int32_t /*slot*/, int32_t& /*arrivalTurn*/,
-                                        float& /*probability*/, float& /*x*/, float& /*y*/)
-    {
-    }
+    // 0..4 of a side; without a purchase it keeps what the caller gives.
+    virtual void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
+                                        float& y) = 0;
 };
 
 // Makes the scenario editor, which lives above this library. The library
@@ -340,32 +338,27 @@ EditorFactory InstalledEditorFactory();
 
 // The controller's screens and the steps of the screen flow that are built
 // in other files. The controller decides what comes next; these put panes up
-// and take them down. A body here is a screen's answer where it shows
-// nothing: what it answers lets the flow go on.
+// and take them down. Without a screen, ScreenlessScreens
+// (game/null_services.h) answers.
 class GameScreens {
 public:
     virtual ~GameScreens() = default;
     // The controller hands itself over once it is made.
-    virtual void Attach(GameController& /*controller*/) {}
+    virtual void Attach(GameController& controller) = 0;
 
     // --- Front end
     virtual void BuildMainMenu(bool firstTime) = 0;
-    virtual void BuildMultiplayerScreen() {}
-    virtual void BuildSelectionScreen() {}
+    virtual void BuildMultiplayerScreen() = 0;
+    virtual void BuildSelectionScreen() = 0;
     // The selection screen's choice: a file, or the quick-battle row (null
     // with the flag set), or nothing; null with failed set when the chosen
     // file could not be opened or unpacked.
-    virtual FileStream* ChosenFile(bool& quickBattle, bool& failed)
-    {
-        quickBattle = false;
-        failed = false;
-        return nullptr;
-    }
-    virtual bool HasFrontEnd() { return false; }
-    virtual void DeleteFrontEnd() {}
-    virtual void SetFrontEndVisible(bool /*visible*/) {}
+    virtual FileStream* ChosenFile(bool& quickBattle, bool& failed) = 0;
+    virtual bool HasFrontEnd() = 0;
+    virtual void DeleteFrontEnd() = 0;
+    virtual void SetFrontEndVisible(bool visible) = 0;
     // After the screen was blanked: the panes went with the root's children.
-    virtual void ForgetFrontEnd() {}
+    virtual void ForgetFrontEnd() = 0;
 
     // --- Message boxes
     // Kind 15 (the quit question) is answered by the controller when there
@@ -373,68 +366,61 @@ public:
     // controller has remembered the screen mode (messageBoxReturnMode) and
     // put it to 9.
     virtual void ShowMessageBox(int32_t kind) = 0;
-    virtual bool IsMessageBoxOpen() { return false; }
+    virtual bool IsMessageBoxOpen() = 0;
     // The open box goes; its pending command is sent after it.
-    virtual void CloseMessageBox() {}
+    virtual void CloseMessageBox() = 0;
 
     // --- The save-name panel
-    virtual void OpenSaveNamePanel(bool /*mail*/) {}
+    virtual void OpenSaveNamePanel(bool mail) = 0;
     // The typed name without a trailing extension; false when it is empty.
-    virtual bool SaveNameFromField(PString& /*name*/) { return false; }
-    virtual void SetSavePanelVisible(bool /*visible*/) {}
-    virtual void CloseSavePanel() {}
+    virtual bool SaveNameFromField(PString& name) = 0;
+    virtual void SetSavePanelVisible(bool visible) = 0;
+    virtual void CloseSavePanel() = 0;
 
     // --- Briefing
-    virtual void ShowBriefing(int32_t /*side*/, bool /*generalFirst*/, bool /*keepPanes*/, int32_t /*continueCommand*/,
-                              bool /*blank*/)
-    {
-    }
-    virtual void TurnBriefingPage(bool /*forward*/) {}
+    virtual void ShowBriefing(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank) = 0;
+    virtual void TurnBriefingPage(bool forward) = 0;
     // The page view goes with the screen root.
-    virtual void CloseBriefing() {}
+    virtual void CloseBriefing() = 0;
 
     // --- Players, connection and passwords
-    virtual void ShowPlayersScreen() {}
-    virtual void ShowConnectionScreen() {}
-    virtual bool AcceptConnectionScreen() { return true; }
-    virtual void SetTimeLimitVisible(bool /*visible*/) {}
-    virtual void ShowPasswordPanel() {}
-    virtual bool CheckPassword() { return true; }
-    virtual void ForgetPasswordField() {}
+    virtual void ShowPlayersScreen() = 0;
+    virtual void ShowConnectionScreen() = 0;
+    virtual bool AcceptConnectionScreen() = 0;
+    virtual void SetTimeLimitVisible(bool visible) = 0;
+    virtual void ShowPasswordPanel() = 0;
+    virtual bool CheckPassword() = 0;
+    virtual void ForgetPasswordField() = 0;
     // The players, connection, password and briefing screens' root; the
     // panes go with the root's children when the screen is blanked.
-    virtual void ForgetScreenRoot() {}
-    virtual void DeleteScreenRoot() {}
+    virtual void ForgetScreenRoot() = 0;
+    virtual void DeleteScreenRoot() = 0;
 
     // --- The network game's screens; they read what they show from the
-    // controller. By default nothing is shown.
+    // controller.
     // The joining player types the host's address.
-    virtual void ShowAddressScreen() {}
+    virtual void ShowAddressScreen() = 0;
     // Its OK: the typed address goes to GameController::JoinNetworkGame.
-    virtual void JoinFromAddressScreen() {}
+    virtual void JoinFromAddressScreen() = 0;
     // The address or waiting screen goes.
-    virtual void DeleteNetworkScreen() {}
+    virtual void DeleteNetworkScreen() = 0;
     // The host waits for its opponent: the local addresses.
-    virtual void ShowHostWaitingScreen() {}
+    virtual void ShowHostWaitingScreen() = 0;
     // A further line (a string id) under the waiting text.
-    virtual void AddWaitingScreenLine(int32_t /*stringId*/) {}
+    virtual void AddWaitingScreenLine(int32_t stringId) = 0;
     // The joining player waits for the game.
-    virtual void ShowJoinWaitingScreen() {}
+    virtual void ShowJoinWaitingScreen() = 0;
     // The joining player waits for the next battle of an operation.
-    virtual void ShowNextBattleWaitingScreen() {}
+    virtual void ShowNextBattleWaitingScreen() = 0;
     // The result file's progress panel.
-    virtual void OpenTransferPanel() {}
-    virtual void DrawTransferPanel() {}
-    virtual void CloseTransferPanel() {}
+    virtual void OpenTransferPanel() = 0;
+    virtual void DrawTransferPanel() = 0;
+    virtual void CloseTransferPanel() = 0;
 
     // --- Files and turns
     // The opponent's e-mail file from "PBEM", chosen by the player; null
     // with failed clear when nothing was chosen.
-    virtual FileStream* OpenMailFile(bool& failed)
-    {
-        failed = false;
-        return nullptr;
-    }
+    virtual FileStream* OpenMailFile(bool& failed) = 0;
 };
 
 // The game files as the two-player session moves them between machines.
@@ -448,9 +434,8 @@ public:
     // failure was shown and the main menu built.
     virtual bool StartChosenGame(FileStream& stream) = 0;
     virtual void AutoSave(bool reload) = 0;
-    // Reads a whole game, and reports a failure to the player. Until the
-    // game files exist nothing can be read.
-    virtual bool LoadGame(FileStream& /*stream*/) { return false; }
+    // Reads a whole game, and reports a failure to the player.
+    virtual bool LoadGame(FileStream& stream) = 0;
 };
 
 // Makers of what a game file holds, installed by the libraries that build

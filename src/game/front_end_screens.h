@@ -64,8 +64,8 @@ private:
 
 // The controller's screens as the player sees them: the front end (main
 // menu, multiplayer and selection screens, the e-mail instructions), the
-// save-name panel and the message boxes. Screens built in other files take
-// the place of the stand-ins of GameScreens here.
+// save-name panel and the message boxes, and through the screens built in
+// other files, every other screen of the flow.
 class FrontEndScreens : public GameScreens {
 public:
     FrontEndScreens() = default;

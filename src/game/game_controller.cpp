@@ -9,6 +9,7 @@
 #include "game/game_file.h"
 #include "game/game_media.h"
 #include "game/net_protocol.h"
+#include "game/null_services.h"
 #include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
@@ -96,13 +97,6 @@ constexpr const char* kRouteTexts[] = {
     "Afficher itin\351raires ET lignes de tir",
 };
 constexpr const char* kTreeTexts[] = {"Aucune", "clairsem\351e ", "mod\351r\351e ", "Totale "};
-
-// Without an application there is no screen to show anything on.
-class ScreenlessScreens final : public GameScreens {
-public:
-    void BuildMainMenu(bool) override {}
-    void ShowMessageBox(int32_t) override {}
-};
 
 bool MapExists()
 {

@@ -5,17 +5,13 @@
 #include "battle/objective_point.h"
 #include "battle/reinforcement_group.h"
 #include "battle_test_support.h"
+#include "game/null_services.h"
 #include "text_golden.h"
 
 namespace battletest {
 namespace {
 
-class StubEditor final : public EditorServices {
-public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
-};
+class StubEditor final : public NullEditor {};
 
 class StubOperation final : public OperationServices {
 public:

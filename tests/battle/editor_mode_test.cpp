@@ -5,16 +5,14 @@
 
 #include "battle_test_support.h"
 #include "game/controller_services.h"
+#include "game/null_services.h"
 #include "units/unit_services.h"
 
 namespace battletest {
 namespace {
 
-class ModeEditor final : public EditorServices {
+class ModeEditor final : public NullEditor {
 public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
     bool InEditorMode() override { return editorMode; }
     bool editorMode = true;
 };

@@ -10,6 +10,7 @@
 #include "battle/reinforcement_group.h"
 #include "units/aircraft.h"
 #include "units/force_codes.h"
+#include "game/null_services.h"
 #include "game/terrain_tiles.h"
 #include "map/map_label.h"
 #include "battle_test_support.h"
@@ -240,12 +241,7 @@ TEST_F(OperationTest, BattleWindowAroundTheFront)
     }
 }
 
-class OpenEditorStub final : public EditorServices {
-public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
-};
+class OpenEditorStub final : public NullEditor {};
 
 TEST_F(OperationTest, BattleWindowIsTheWholeMapWithTheEditorOpen)
 {

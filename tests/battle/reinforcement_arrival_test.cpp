@@ -4,6 +4,7 @@
 
 #include "battle/reinforcement_group.h"
 #include "battle_test_support.h"
+#include "game/null_services.h"
 
 namespace battletest {
 namespace {
@@ -171,11 +172,8 @@ TEST_F(ReinforcementTest, SortPutsTurnsAscendingThenConditionalGroups)
     EXPECT_EQ(order, (std::vector<int32_t>{0, 3, 7, -1, -2}));
 }
 
-class FakeEditor : public EditorServices {
+class FakeEditor : public NullEditor {
 public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
     void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& turn, float& probability, float& x,
                                 float& y) override
     {

@@ -12,6 +12,7 @@
 #include "game/controller_services.h"
 #include "game/game_controller.h"
 #include "game/net_protocol.h"
+#include "game/null_services.h"
 #include "game/string_table.h"
 #include "net/net_session.h"
 #include "platform/clock.h"
@@ -91,7 +92,7 @@ private:
     int32_t ends_[2] = {0, 0};
 };
 
-class Files final : public GameFileServices {
+class Files final : public NullGameFiles {
 public:
     explicit Files(GameController& controller) : controller_(controller) {}
     void SaveGame(FileStream& stream) override { stream.WriteLong(0x47414D45); }

@@ -14,6 +14,7 @@
 #include "foundation/scratch_folder.h"
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
+#include "game/null_services.h"
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/string_table.h"
@@ -205,7 +206,7 @@ private:
     Log& log_;
 };
 
-class FakeEditor final : public EditorServices {
+class FakeEditor final : public NullEditor {
 public:
     explicit FakeEditor(Log& log) : log_(log) {}
     ~FakeEditor() override { log_.push_back("~editor"); }
@@ -234,7 +235,7 @@ private:
 };
 
 // Logs every screen the controller asks for. Answers are set by the test.
-class FakeScreens final : public GameScreens {
+class FakeScreens final : public ScreenlessScreens {
 public:
     explicit FakeScreens(Log& log) : log_(log) {}
     void BuildMainMenu(bool firstTime) override
@@ -335,7 +336,7 @@ private:
 };
 
 // The game files as the screen flow uses them: loads succeed unless told.
-class FakeGameFiles final : public GameFileServices {
+class FakeGameFiles final : public NullGameFiles {
 public:
     explicit FakeGameFiles(Log& log) : log_(log) {}
     bool LoadGame(FileStream&) override

@@ -11,6 +11,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
+#include "game/null_services.h"
 
 namespace gametest {
 
@@ -261,11 +262,8 @@ public:
     int32_t windowSize = 60;
 };
 
-class StreamingEditor final : public EditorServices {
+class StreamingEditor final : public NullEditor {
 public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
     bool MakesTournamentSave() override { return tournament; }
 
     bool tournament = false;

@@ -19,6 +19,7 @@
 #include "game/controller_fixture.h"
 #include "game/game_controller.h"
 #include "game/net_protocol.h"
+#include "game/null_services.h"
 #include "game/string_table.h"
 #include "net/net_session.h"
 #include "platform/clock.h"
@@ -241,7 +242,7 @@ private:
     Log& log_;
 };
 
-class SessionScreens final : public GameScreens {
+class SessionScreens final : public ScreenlessScreens {
 public:
     explicit SessionScreens(Log& log) : log_(log) {}
     void BuildMainMenu(bool) override { log_.push_back("main menu"); }
@@ -281,7 +282,7 @@ inline std::optional<std::string_view> SessionStrings(int32_t id)
 
 // The whole game as this test writes it: a mark, the scenario name, the side
 // of the machine that opens it, the seed, the time limit and the battle.
-class SessionFiles final : public GameFileServices {
+class SessionFiles final : public NullGameFiles {
 public:
     static constexpr int32_t kMark = 0x47414D45;
 

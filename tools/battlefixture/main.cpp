@@ -51,6 +51,7 @@
 #include "game/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "game/null_services.h"
 #include "game/string_table.h"
 #include "map/battle_map.h"
 #include "mapgen/loaded_random_map.h"
@@ -65,12 +66,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 
 // Present while a scenario is written, so that it is saved as the editor
 // saves one.
-class RecipeEditor final : public EditorServices {
-public:
-    void HandleCommand(int32_t) override {}
-    void HandleElevationKey(uint8_t, bool) override {}
-    bool HasHandedControlToBattle() override { return false; }
-};
+class RecipeEditor final : public NullEditor {};
 
 struct Recipe {
     std::string title = "Bataille";

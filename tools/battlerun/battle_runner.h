@@ -83,6 +83,8 @@ public:
     std::string CheckComputerTurn() const;
 
     Battle* CurrentBattle() const;
+    // The game the runner plays, for a caller that saves it in another form.
+    GameController& Controller() const { return *controller_; }
     int32_t CurrentTurn() const;
     // The operation the file carries; null for a single battle.
     Operation* CurrentOperation() const;
