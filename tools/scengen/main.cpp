@@ -8,9 +8,11 @@
 // parameters dialog.
 //
 // The recipe's keyed lines are described in the header comment of every
-// recipe in data/scenarios. The same recipe always gives the same bytes. The build stops (exit status 1)
-// on a line it cannot read, an empty database row, a unit its force cannot
-// have at the date, or a unit placed outside its side's set-up zones.
+// recipe in data/scenarios. The same recipe always gives the same bytes for
+// the same OUT file name: the editor's save keeps OUT's base name in the file
+// as the scenario's name. The build stops (exit status 1) on a line it cannot
+// read, an empty database row, a unit its force cannot have at the date, or a
+// unit placed outside its side's set-up zones.
 #include <unistd.h>
 
 #include <array>
