@@ -285,6 +285,7 @@ private:
     void PrepareVertex(int i, const float* p);
     void DrawStripOrFan(bool fan, bool textured, bool force, int n, const float* positions, const float* uvs);
     void DrawBatches(bool fan, bool textured, int n, const float* positions, const float* uvs);
+    bool WhollyInView(int count, const float* positions);
     bool Defer(int count, bool textured, const void* vertices);
     void DrawTranslucentQueue();
     uint32_t ScreenColour(uint16_t pixel) const;

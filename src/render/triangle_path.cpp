@@ -268,7 +268,8 @@ void Renderer::DrawStripOrFan(bool fan, bool textured, bool force, int n, const 
     if (n <= 0 || !positions || (textured && !uvs))
         return;
     texturedDrawing_ = textured;
-    if (force || pickMode_ != 0 || (IsTranslucent() && !deviceSortsTranslucency_)) {
+    if (force || pickMode_ != 0 || (IsTranslucent() && !deviceSortsTranslucency_) ||
+        !WhollyInView(n + 2, positions)) {
         for (int i = 0; i < n; ++i) {
             int a, b, c;
             if (fan) {
@@ -302,6 +303,27 @@ void Renderer::DrawStripOrFan(bool fan, bool textured, bool force, int n, const 
         DrawBatches(fan, textured, n, positions, uvs);
     }
     texturedDrawing_ = false;
+}
+
+// The batches go to the device unclipped, and the device keeps only to its
+// target: a primitive reaching past the view (onto the control panel below
+// it, say) takes the clipped road.
+bool Renderer::WhollyInView(int count, const float* positions)
+{
+    if (!clip_)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        const float* p = positions + 3 * i;
+        float c[3];
+        Transform(p[0], p[1], p[2], c);
+        const float w = c[2];
+        const float x = c[0] * sx_;
+        const float y = c[1] * sy_;
+        const float z = w * fz_ + fo_;
+        if (!(-w < x && x < w && -w < y && y < w && z > 0.0f && (z < w || depthWriteDisabled_)))
+            return false;
+    }
+    return true;
 }
 
 void Renderer::DrawBatches(bool fan, bool textured, int n, const float* positions, const float* uvs)

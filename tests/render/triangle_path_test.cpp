@@ -301,3 +301,38 @@ TEST(TrianglePath, ClippingKeepsUpToTenVertices)
         EXPECT_LE(check(), i % 2 == 1 ? 10u : 9u);
     }
 }
+
+// A tracer over the lower edge of a view that covers the upper part of the
+// screen (the control panel below it): what lies past the edge is not drawn,
+// while a tracer wholly in view still goes in one batch.
+TEST(TrianglePath, BatchesKeepToTheViewArea)
+{
+    constexpr int kViewBottom = 80;
+    struct Case {
+        bool fan;
+        float bottom;  // the tracer's lower end, in model z
+        bool batched;
+    };
+    const Case cases[] = {{false, -30.0f, false}, {true, -30.0f, false}, {false, -3.0f, true}, {true, -3.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.fan ? "fan" : "strip") << " down to " << c.bottom);
+        RenderFixture f(160, 120);
+        Renderer& r = *f.renderer;
+        r.SetPerspective(0, 0, 160, kViewBottom, 90.0f, 1.0f, 100.0f);
+        f.LookAlongY();
+        r.SetBackFaceCulling(false);
+        // A thin quad from the view's middle downwards, as a strip and as a fan.
+        const float strip[] = {-0.1f, 0, 0, 0.1f, 0, 0, -0.1f, 0, c.bottom, 0.1f, 0, c.bottom};
+        const float fan[] = {-0.1f, 0, 0, 0.1f, 0, 0, 0.1f, 0, c.bottom, -0.1f, 0, c.bottom};
+        if (c.fan)
+            r.DrawFlatTriangleFan(false, 2, fan);
+        else
+            r.DrawFlatTriangleStrip(false, 2, strip);
+        ASSERT_FALSE(f.recorder.calls.empty());
+        EXPECT_EQ(f.recorder.calls.size() == 1 && f.recorder.calls[0].type != PrimitiveType::kTriangleList, c.batched);
+        for (const DrawCall& call : f.recorder.calls) {
+            for (size_t k = 0; k < call.Count(); ++k)
+                EXPECT_LE(call.Y(k), static_cast<float>(kViewBottom) + 0.001f);
+        }
+    }
+}
