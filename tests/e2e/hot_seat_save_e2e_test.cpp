@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/opponent_turn.h"
+#include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_strip.h"
@@ -67,6 +68,9 @@ protected:
     {
         ScenarioWalkTest::SetUp();
         InstallOpponent();
+        // The units aim and fire as in the game program, so that the saved
+        // turns carry losses.
+        InstallUnitAiHooks();
         SetBattleView(&view);
         subsystems.realGameFiles = true;
     }
@@ -74,6 +78,7 @@ protected:
     {
         ScenarioWalkTest::TearDown();
         SetBattleView(nullptr);
+        SetUnitAiHooks(nullptr);
     }
 
     // The battle's row of the list named so, or the only battle when no name

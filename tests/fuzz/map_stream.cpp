@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file.Write(data, size))
         return 0;
     const std::string& path = file.Path();
-    MapServices services;
+    NullMapServices services;
     SetMapServices(&services);
     {
         FileStream stream;
