@@ -42,6 +42,8 @@ public:
     MapTexture LoadTexture(int32_t picture) override { return Get(picture); }
     MapTexture LoadDetailedTexture(int32_t picture) override { return Get(picture); }
     void ReleaseTexture(MapTexture) override {}
+    // The maps choose their cameras' tables for this screen.
+    int32_t ScreenWidth() override { return kWidth; }
 
 private:
     Picture* Get(int32_t number)
@@ -95,6 +97,8 @@ struct SceneBench {
 
     bool Load(const char* name)
     {
+        // Installed before the map loads, which asks it the screen's width.
+        SetBattleView(&view);
         if (!runner.Load(std::string(GAME_BATTLE_FIXTURES) + "/" + name, &failure))
             return false;
         Battle* battle = runner.CurrentBattle();

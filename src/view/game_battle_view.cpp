@@ -4,6 +4,7 @@
 #include "battle/battle.h"
 #include "game/game_controller.h"
 #include "map/battle_map.h"
+#include "shell/application.h"
 #include "view/battle_view_pane.h"
 
 namespace {
@@ -137,9 +138,7 @@ void GameBattleView::RecordPickedFeature(MapFeature& feature)
 
 int32_t GameBattleView::ScreenWidth()
 {
-    // The map keeps the narrowest screen's camera set on every screen: the
-    // battle walks place their clicks for it.
-    return 640;
+    return gApplication != nullptr ? gApplication->ScreenWidth() : 640;
 }
 
 void GameBattleView::ResetCameraStep()

@@ -178,7 +178,8 @@ void BattleScene::DrawObjectiveFlag(float x, float y, int32_t kind, bool contest
         constexpr float r = 0.12f, top = 7.5f;
         const float pole[10 * 3] = {-r, -r, 0, -r, -r, top, r, -r, 0, r, -r, top, r, r, 0, r, r, top,
                                     -r, r,  0, -r, r,  top, -r, -r, 0, -r, -r, top};
-        gRenderer->DrawFlatTriangleStrip(false, 8, pole);
+        // Clipped: near the eye the pole reaches below the view, over the strip.
+        gRenderer->DrawFlatTriangleStrip(true, 8, pole);
         gRenderer->DrawFlatQuad(-r, -r, top, -r, r, top, r, r, top, r, -r, top);
         gRenderer->SetColour(1.0f, 1.0f, 1.0f);
     } else {

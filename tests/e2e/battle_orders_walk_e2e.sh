@@ -56,19 +56,21 @@ count_colour() {
 
 # The main menu, the battle list (row 1 is the fixture, under the quick
 # battle) and its play button; the view's points with the camera raised to
-# step 6 and centred by a Ctrl-click on the ground at (200, 200).
+# step 6 and moved by a Ctrl-click on the ground: the map's centre (200, 200)
+# then lies at (568, 396) and ten metres are thirteen pixels, north up the
+# screen and west to the right.
 menu_play="321 622"
 list_row_1="144 164"
 list_play="679 703"
 centre_click="198 27"
-tank="506 495"
-squad="554 463"
-tank_row_move="506 468"
-squad_row_target="554 608"
-ground_160_240="443 397"
-ground_200_240="443 334"
-ground_200_160="568 334"
-ground_220_200="506 303"
+tank="568 527"
+squad="607 501"
+tank_row_move="568 468"
+squad_row_target="607 608"
+ground_160_240="516 448"
+ground_200_240="516 396"
+ground_200_160="620 396"
+ground_220_200="568 370"
 
 started=$(date +%s)
 start_game
@@ -85,7 +87,7 @@ shot centred
 # right press selects it first.
 act $tank right
 shot tank_menu
-matches_golden tank_menu 160x280+426+398
+matches_golden tank_menu 160x280+488+398
 
 # Its move: three waypoints, the path drawn through them.
 act $tank_row_move
@@ -96,7 +98,7 @@ act 512 600 move
 shot tank_path
 # The path's legs between the waypoints (a light cyan ribbon) and a
 # "Mouvement" label (green) over each waypoint.
-for leg in 7x50+440+345 100x7+460+330; do
+for leg in 7x34+513+405 80x7+528+393; do
   [ "$(count_colour tank_path $leg "#A2F1F1")" -ge 20 ] || fail "the path's leg in $leg is missing"
 done
 for point in "$ground_160_240" "$ground_200_240" "$ground_200_160"; do
@@ -111,7 +113,7 @@ act $squad right
 act $squad_row_target
 act $ground_220_200 move
 shot squad_aiming
-readout=$(count_colour squad_aiming 160x60+366+290 "#DCFFFF")
+readout=$(count_colour squad_aiming 160x60+428+357 "#DCFFFF")
 [ "$readout" -ge 40 ] || fail "the aiming read-out is missing ($readout pixels of its colour)"
 
 # A battle under way asks before the program ends; the walk is over, so the

@@ -43,6 +43,7 @@
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "view/battle_map_view.h"
+#include "view/battle_scene.h"
 #include "view/game_battle_view.h"
 #include "view/scene_effects.h"
 
@@ -368,6 +369,9 @@ protected:
                 x < static_cast<float>(size.width) && y >= 0.0f && y < static_cast<float>(size.height - kStripHeight))
                 ++seen;
         }
+        // The eye stands over the map, not beyond its edge, where the
+        // skirts and the plain outside would fill the foreground.
+        EXPECT_EQ(MapView().Scene().SkirtQuads(), 0) << name;
         EXPECT_GT(own, 0) << name;
         EXPECT_GT(seen, 0) << name << ": none of the " << own << " own units in the opening view";
         Shot(name + "-opening");

@@ -84,6 +84,8 @@ TEST_F(ViewGolden, StripWithTheOverviewAndAUnitAtEachWidth)
         desktop = size;
         Start();
         Battle& battle = WinterBattle();
+        // The map chose its cameras' tables by the screen's width.
+        EXPECT_EQ(battle.map->ScreenSizeClass(), size.width == 640 ? 0 : size.width == 800 ? 1 : 2);
         battle.BuildBattlePanel();
         ASSERT_NE(dynamic_cast<BattlePanel*>(battle.battlePanel), nullptr);
         view.ShowVictoryBalance(battle, 0.62f, 0.38f);
