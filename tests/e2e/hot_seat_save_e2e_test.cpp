@@ -108,10 +108,7 @@ protected:
     void OpenHotSeat(const std::string& name, int32_t firstSide)
     {
         std::filesystem::remove_all(folder / "Saved Games");
-        std::filesystem::create_directories(folder / "Scenarios");
-        std::filesystem::copy_file(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios" / (name + ".vhx"),
-                                   folder / "Scenarios" / (name + ".vhx"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        ShipScenarioFile(name + ".vhx");
         Start();
         controller->SetEditorFactory(nullptr);
         PlayBattleNamed("");

@@ -46,6 +46,14 @@ protected:
     }
     SetupScreens& Flow() { return Front().Setup(); }
 
+    // A shipped battle or operation file, copied into the walk's "Scenarios".
+    void ShipScenarioFile(const std::string& file)
+    {
+        std::filesystem::create_directories(folder / "Scenarios");
+        std::filesystem::copy_file(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios" / file,
+                                   folder / "Scenarios" / file, std::filesystem::copy_options::overwrite_existing);
+    }
+
     // Play, the scenario's row (under the quick-battle row), then play it.
     void ChooseTheScenario()
     {

@@ -293,10 +293,7 @@ protected:
     // side against the computer up to the battle screen.
     void OpenScenario(const std::string& name, int32_t sideCommand)
     {
-        std::filesystem::create_directories(folder / "Scenarios");
-        std::filesystem::copy_file(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios" / (name + ".vhx"),
-                                   folder / "Scenarios" / (name + ".vhx"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        ShipScenarioFile(name + ".vhx");
         Start();
         controller->SetEditorFactory(nullptr);
         Click(MenuButton(kCommandSelectionScreen));

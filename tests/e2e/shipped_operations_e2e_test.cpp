@@ -42,12 +42,8 @@ protected:
         InstallOpponent();
         SetBattleView(&view);
         subsystems.realGameFiles = true;
-        std::filesystem::create_directories(folder / "Scenarios");
-        for (const ShippedOperation& operation : kShippedOperations) {
-            const std::string file = std::string(operation.name) + ".vhy";
-            std::filesystem::copy_file(std::filesystem::path(GAME_PROGRAM_DIR) / "Scenarios" / file,
-                                       folder / "Scenarios" / file, std::filesystem::copy_options::overwrite_existing);
-        }
+        for (const ShippedOperation& operation : kShippedOperations)
+            ShipScenarioFile(std::string(operation.name) + ".vhy");
         std::filesystem::create_directories(shots);
     }
     void TearDown() override
