@@ -345,14 +345,6 @@ void Battle::WriteSnapshotNext()
         map->WriteSnapshotNext();
 }
 
-void Battle::UpgradeOldUnits()
-{
-    ForEachUnitAndGroupUnit([](Unit& unit) {
-        if (unit.IsArtilleryObserver() && unit.ammunition[0] != 0)
-            unit.ammunition[0] = static_cast<int16_t>(4 * unit.ammunition[0] + 3);
-    });
-}
-
 // --- Unit references and turn data
 
 Unit* Battle::UnitFromRef(int32_t ref)

@@ -52,7 +52,6 @@ public:
     // The BattleData part, then the Battle part.
     void Write(FileStream& stream) override;
     void WriteSnapshotNext() override;
-    void UpgradeOldUnits() override;
     bool HasAiMemory() override;
     void WriteAiMemory(FileStream& stream) override;
 

@@ -289,6 +289,15 @@ int32_t BattleData<Base>::DominantForceCode(int32_t side)
 }
 
 template <class Base>
+void BattleData<Base>::UpgradeOldUnits()
+{
+    ForEachUnitAndGroupUnit([](Unit& unit) {
+        if (unit.IsArtilleryObserver() && unit.ammunition[0] != 0)
+            unit.ammunition[0] = static_cast<int16_t>(4 * unit.ammunition[0] + 3);
+    });
+}
+
+template <class Base>
 void BattleData<Base>::ApplyHandicap(int32_t h)
 {
     if (h == 0)

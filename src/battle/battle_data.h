@@ -47,6 +47,9 @@ public:
     int32_t DominantForceCode(int32_t side) override;
     bool GetBriefing(int32_t index, std::vector<uint8_t>& text) override;
     void SetBriefing(int32_t index, const std::vector<uint8_t>* text) override;
+    // Observers' first ammunition count of a file before version 3 is taken
+    // to the later scale, in the list and in every group.
+    void UpgradeOldUnits() override;
 
     bool DataIsOver() const { return turn > lastTurn; }
     // Adds units to the favoured side: side 1 for h >= 0, else side 0.

@@ -535,8 +535,3 @@ bool ControllerGameFiles::LoadGame(FileStream& stream)
 {
     return controller_.LoadGame(stream, nullptr);
 }
-
-void BattleDataServices::GetTitle(PString& title)
-{
-    title.AssignView("");
-}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/null_services.h"
 #include "opponent_test_support.h"
 
 namespace aitest {
@@ -121,11 +122,8 @@ TEST_F(ObjectiveAnalysisTest, ExitProbeWithoutRouteTakesTheEdgeMiddle)
     }
 }
 
-class FrontOperation : public OperationServices {
+class FrontOperation : public NullOperation {
 public:
-    HandleList* UnitList() override { return nullptr; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
     bool FrontForOpponent(OperationFront& out) override
     {
         out = front;

@@ -8,6 +8,7 @@
 #include "battle_test_support.h"
 #include "battle_controller_fixture.h"
 #include "game/net_protocol.h"
+#include "game/null_services.h"
 #include "render/golden.h"
 #include "render/picture.h"
 #include "platform/codepage.h"
@@ -205,11 +206,8 @@ TEST_F(BattleEndTest, ComputerProposesACeaseFireWhenThePlayerAttacks)
 
 // --- The results screen in a running game
 
-class RecordingOperation final : public OperationServices {
+class RecordingOperation final : public NullOperation {
 public:
-    HandleList* UnitList() override { return nullptr; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
     bool IsOver() override { return over; }
     int32_t BattleNumber() override { return battleNumber; }
     int32_t LastBattleNumber() override { return 5; }

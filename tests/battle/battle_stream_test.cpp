@@ -13,12 +13,7 @@ namespace {
 
 class StubEditor final : public NullEditor {};
 
-class StubOperation final : public OperationServices {
-public:
-    HandleList* UnitList() override { return nullptr; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
-};
+class StubOperation final : public NullOperation {};
 
 class BattleStreamTest : public BattleFixture {
 protected:

@@ -209,6 +209,36 @@ TEST_F(OperationTest, DamagedSettingsFailTheRead)
     }
 }
 
+// A file before version 3 counted an observer's rounds on another scale: the
+// operation's units and groups are taken to the later one as the battle's
+// are, and only observers that have rounds left.
+TEST_F(OperationTest, OldFileUpgradeReachesTheUnitsAndGroupsOfOperationAndBattle)
+{
+    constexpr int32_t kObserver = 24;
+    auto check = [&](auto& data, const char* owner) {
+        Infantry* observer = Squad(data.units, kObserver, kForceUsArmy, 40.0f, 40.0f);
+        Infantry* spent = Squad(data.units, kObserver, kForceUsArmy, 60.0f, 40.0f);
+        Infantry* rifles = Squad(data.units, kRifleSquad, kForceUsArmy, 80.0f, 40.0f);
+        auto* group = new ReinforcementGroup;
+        group->Init();
+        Infantry* arriving = Squad(group->units, kObserver, kForceGermanArmy, 0.0f, 0.0f);
+        data.reinforcementGroups[0].Append(group);
+        ASSERT_TRUE(observer->IsArtilleryObserver()) << owner;
+        ASSERT_FALSE(rifles->IsArtilleryObserver()) << owner;
+        observer->ammunition[0] = 5;
+        spent->ammunition[0] = 0;
+        rifles->ammunition[0] = 5;
+        arriving->ammunition[0] = 7;
+        data.UpgradeOldUnits();
+        EXPECT_EQ(observer->ammunition[0], 23) << owner;
+        EXPECT_EQ(spent->ammunition[0], 0) << owner;
+        EXPECT_EQ(rifles->ammunition[0], 5) << owner;
+        EXPECT_EQ(arriving->ammunition[0], 31) << owner;
+    };
+    check(NewOperation(), "operation");
+    check(NewBattle(), "battle");
+}
+
 // --- The battle window and the first zones
 
 TEST_F(OperationTest, BattleWindowAroundTheFront)

@@ -22,6 +22,7 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/game_options.h"
+#include "game/null_services.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "ui/popup_menu.h"
@@ -77,7 +78,7 @@ private:
 
 // An operation with the shared battle data and its own settings, as the
 // editor sees one through the game's interface.
-class TestOperation final : public BattleData<OperationServices> {
+class TestOperation final : public NullOperationOf<BattleData<OperationServices>> {
 public:
     void CreateBlank() override
     {

@@ -26,16 +26,10 @@ void Check(bool ok)
         std::abort();
 }
 
-class Battle final : public BattleServices {
+class Battle final : public NullBattle {
 public:
     explicit Battle(GameController& controller) : controller_(controller) { units_.Init(); }
     HandleList* UnitList() override { return &units_; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
-    // No strip, no sounds.
-    void EnableControlPanel(bool) override {}
-    void RefreshAfterSideSwap() override {}
-    void ClearVehicleMarkers() override {}
     void HandleCommand(int32_t command) override
     {
         if (command == 9 && controller_.SendOrders())
@@ -43,20 +37,9 @@ public:
         else if (command == 10)
             controller_.NetworkPlaybackEnded();
     }
-    void HandleKey(uint8_t, bool, bool) override {}
-    void PlayQueuedSounds() override {}
-    void StartAmbientSound() override {}
-    void ReleaseGraphics() override {}
-    void LoadGraphics(int32_t) override {}
-    void LoadUnitIcons() override {}
-    void ClearPurchaseBytes() override {}
     bool HasControlPanel() override { return true; }
     bool HasMap() override { return true; }
-    bool HasOpenOrdersMenu() override { return false; }
     bool HasChatLine() override { return true; }
-    void ShowChatLine() override {}
-    void ShowViewMessage(const PString&) override {}
-    void MarkViewDirty() override {}
     bool HasBattleView() override { return true; }
     bool IsBattleViewVisible() override { return true; }
     int32_t EndState(int32_t side) override { return ends_[side & 1]; }

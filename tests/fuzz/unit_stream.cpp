@@ -7,10 +7,10 @@
 #include "fuzz_input_file.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
-#include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/game_helpers.h"
+#include "game/null_services.h"
 #include "platform/files.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
@@ -21,12 +21,10 @@ namespace {
 
 constexpr int32_t kMostUnits = 64;
 
-class FuzzOperation final : public OperationServices {
+class FuzzOperation final : public NullOperation {
 public:
     FuzzOperation() { units.Init(); }
     HandleList* UnitList() override { return &units; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
     HandleList units;
 };
 

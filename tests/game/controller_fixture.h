@@ -44,7 +44,8 @@ inline Log WithoutFrameSounds(const Log& log)
 // Units for the reference tests: any object will do.
 class FakeUnit : public BaseObject {};
 
-// A battle or operation with a unit list and reinforcement groups.
+// A battle or operation with a unit list and reinforcement groups; Base is
+// the null battle or operation, which answers the rest.
 template <class Base>
 class FakeBattleData : public Base {
 public:
@@ -92,7 +93,7 @@ public:
     int32_t lastTurn = 1;
 };
 
-class FakeBattle final : public FakeBattleData<BattleServices> {
+class FakeBattle final : public FakeBattleData<NullBattle> {
 public:
     explicit FakeBattle(Log& log) : log_(log) {}
     ~FakeBattle() override { log_.push_back("~battle"); }
@@ -123,7 +124,6 @@ public:
     void ShowViewMessage(const PString& text) override { messages.emplace_back(text.View()); }
     void MarkViewDirty() override { log_.push_back("MarkViewDirty"); }
     void EnableControlPanel(bool enabled) override { panelEnabled = enabled; }
-    void CloseKeyHelpOverlay() override {}
     int32_t EndState(int32_t side) override { return surrender[side]; }
     void SetEndState(int32_t side, int32_t state) override { surrender[side] = state; }
     void EndBySurrender(int32_t side) override { log_.push_back("EndBySurrender " + std::to_string(side)); }
@@ -179,7 +179,7 @@ private:
     Log& log_;
 };
 
-class FakeOperation final : public FakeBattleData<OperationServices> {
+class FakeOperation final : public FakeBattleData<NullOperation> {
 public:
     explicit FakeOperation(Log& log) : log_(log) {}
     ~FakeOperation() override { log_.push_back("~operation"); }

@@ -45,7 +45,8 @@ struct FakeCalls {
 };
 inline FakeCalls gFakeCalls;
 
-// The part of both: units, groups, turns, title, briefings.
+// The part of both: units, groups, turns, title, briefings. Base is the null
+// battle or operation, which answers the rest.
 template <class Base>
 class StreamingData : public Base {
 public:
@@ -129,7 +130,7 @@ private:
     }
 };
 
-class StreamingBattle : public StreamingData<BattleServices> {
+class StreamingBattle : public StreamingData<NullBattle> {
 public:
     StreamingBattle() { ++gFakeCalls.battlesMade; }
     ~StreamingBattle() override
@@ -137,25 +138,6 @@ public:
         DeleteAndNull(memory.sides[0]);
         DeleteAndNull(memory.sides[1]);
     }
-
-    void HandleCommand(int32_t) override {}
-    void HandleKey(uint8_t, bool, bool) override {}
-    void PlayQueuedSounds() override {}
-    void StartAmbientSound() override {}
-    void ReleaseGraphics() override {}
-    void LoadGraphics(int32_t) override {}
-    void LoadUnitIcons() override {}
-    void ClearPurchaseBytes() override {}
-    bool HasControlPanel() override { return false; }
-    bool HasMap() override { return false; }
-    bool HasOpenOrdersMenu() override { return false; }
-    bool HasChatLine() override { return false; }
-    void ShowChatLine() override {}
-    void ShowViewMessage(const PString&) override {}
-    void MarkViewDirty() override {}
-    void EnableControlPanel(bool) override {}
-    void RefreshAfterSideSwap() override {}
-    void ClearVehicleMarkers() override {}
 
     // The body: the shared part, the set-up flag, both surrender states and
     // whether the map went as its turn-start snapshot.
@@ -245,7 +227,7 @@ public:
     AiMemoryLists memory;
 };
 
-class StreamingOperation final : public StreamingData<OperationServices> {
+class StreamingOperation final : public StreamingData<NullOperation> {
 public:
     StreamingOperation() { ++gFakeCalls.operationsMade; }
     void Write(FileStream& stream) override

@@ -712,7 +712,7 @@ TEST_F(SessionTest, APeersByteCountCannotWrapTheReceiversCount)
 
 // --- An operation's next battle
 
-class SessionOperation final : public gametest::FakeBattleData<OperationServices> {
+class SessionOperation final : public gametest::FakeBattleData<NullOperation> {
 public:
     SessionOperation(GameController& controller, Log& log) : controller_(controller), log_(log) {}
     bool IsOver() override { return over; }

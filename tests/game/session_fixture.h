@@ -33,14 +33,10 @@ using gametest::Log;
 // of each side, their end states, the set-up flag and the events of the
 // action phase, which come from the shared random generator. GO, the
 // playback and the battle screen call the controller as the battle does.
-class SessionBattle final : public gametest::FakeBattleData<BattleServices> {
+class SessionBattle final : public gametest::FakeBattleData<NullBattle> {
 public:
     SessionBattle(GameController& controller, Log& log) : controller_(controller), log_(log) {}
     ~SessionBattle() override { log_.push_back("~battle"); }
-    // The session's battle has no strip and no sounds of its own.
-    void EnableControlPanel(bool) override {}
-    void RefreshAfterSideSwap() override {}
-    void ClearVehicleMarkers() override {}
 
     void HandleCommand(int32_t command) override
     {
@@ -56,19 +52,11 @@ public:
     {
         log_.push_back(std::string("battle key ") + static_cast<char>(key) + (alt ? " alt" : ""));
     }
-    void PlayQueuedSounds() override {}
-    void StartAmbientSound() override {}
     void ReleaseGraphics() override { log_.push_back("ReleaseGraphics"); }
     void LoadGraphics(int32_t) override { log_.push_back("LoadGraphics"); }
-    void LoadUnitIcons() override {}
-    void ClearPurchaseBytes() override {}
     bool HasControlPanel() override { return true; }
     bool HasMap() override { return true; }
-    bool HasOpenOrdersMenu() override { return false; }
     bool HasChatLine() override { return true; }
-    void ShowChatLine() override {}
-    void ShowViewMessage(const PString&) override {}
-    void MarkViewDirty() override {}
 
     void OpenBattleScreen(bool, bool) override
     {

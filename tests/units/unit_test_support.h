@@ -14,7 +14,7 @@
 #include "database_fixture.h"
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
+#include "game/null_services.h"
 #include "map/map_test_support.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
@@ -109,7 +109,7 @@ public:
 };
 
 // An operation holding the current unit list and its reinforcement groups.
-class FakeOperation final : public OperationServices {
+class FakeOperation final : public NullOperation {
 public:
     FakeOperation()
     {
