@@ -738,6 +738,29 @@ void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector
     }
 }
 
+// The median cost of the cells on the straight line between two cells; a
+// collapsed cell costs what its block's kept cells do.
+int32_t PathSearcher::MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to)
+{
+    const int32_t steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    int32_t counts[256] = {};
+    for (int32_t i = 0; i <= steps; ++i) {
+        const int32_t x = from.x + (steps > 0 ? (to.x - from.x) * i / steps : 0);
+        const int32_t y = from.y + (steps > 0 ? (to.y - from.y) * i / steps : 0);
+        uint8_t k = costMap.At(x, y);
+        if (k == kCostCollapsed)
+            k = costMap.At(SnapToKept(x), SnapToKept(y));
+        ++counts[k];
+    }
+    int32_t seen = 0;
+    for (int32_t k = 0; k < 256; ++k) {
+        seen += counts[k];
+        if (2 * seen > steps + 1)
+            return k;
+    }
+    return kCostImpassable;
+}
+
 // The middle of the goal's lattice square; a collapsed cell stands for its
 // block's nearest kept one, an impassable one for the nearest passable cell
 // looked round in rings.
@@ -931,9 +954,11 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     goalX_ = ends.goal.x;
     goalY_ = ends.goal.y;
 
-    // A short search looks at fewer cells than a tree measures.
+    // A short search looks at fewer cells than a tree measures, and so
+    // does one over ground the plain estimate prices nearly right.
     const int32_t reach = std::max(std::abs(ends.goal.x - startX), std::abs(ends.goal.y - startY));
-    if (static_cast<int64_t>(fineW) * fineH >= treeMinCells_ && reach >= treeMinReach_)
+    if (static_cast<int64_t>(fineW) * fineH >= treeMinCells_ && reach >= treeMinReach_ &&
+        MedianCostOnLine(costMap, ends.start, ends.goal) >= treeMinMedianCost_)
         AimTree(TreeFor(costMap, ends.goal), costMap, ends);
     ExpandBlock(costMap, startX, startY, saved_[0]);
     ExpandBlock(costMap, goalX_, goalY_, saved_[1]);

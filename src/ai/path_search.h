@@ -95,7 +95,9 @@ public:
     void SetExpansionTrace(std::vector<PathCell>* trace) { trace_ = trace; }
 
     // A search on a map of at least kTreeMinCells cells, between cells at
-    // least kTreeMinReach apart along an axis, estimates from the distances
+    // least kTreeMinReach apart along an axis, whose straight line crosses
+    // cells of a median cost of kTreeMinMedianCost or more (the plain
+    // estimate prices every cell at 10), estimates from the distances
     // to a root cell: the middle of its goal's square of a lattice
     // kTreeSpacing cells wide, so that one root serves every goal round an
     // objective. They are measured once for a cost map and the last
@@ -103,12 +105,14 @@ public:
     // so its route, is the same whether they were kept or measured anew.
     static constexpr int32_t kTreeMinCells = 250000;
     static constexpr int32_t kTreeMinReach = 100;
+    static constexpr int32_t kTreeMinMedianCost = 25;
     static constexpr int32_t kTreeSpacing = 250;
-    static constexpr size_t kKeptTrees = 4;
-    void SetTreeThresholds(int32_t minCells, int32_t minReach)
+    static constexpr size_t kKeptTrees = 6;
+    void SetTreeThresholds(int32_t minCells, int32_t minReach, int32_t minMedianCost)
     {
         treeMinCells_ = minCells;
         treeMinReach_ = minReach;
+        treeMinMedianCost_ = minMedianCost;
     }
     // Of the last search: whether it estimated from root distances.
     bool UsedTree() const { return tree_ != nullptr; }
@@ -169,6 +173,7 @@ private:
     static Ends EndsOf(const PathRequest& request, int32_t fineW, int32_t fineH);
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
     int32_t Estimate(int32_t x, int32_t y) const;
+    static int32_t MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to);
     static PathCell TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal);
     GoalTree& TreeFor(const MapGrid<uint8_t>& costMap, PathCell goal);
     // Sets the estimate's tree and offset, unless the blocks the search
@@ -221,6 +226,7 @@ private:
     std::vector<PathCell>* trace_ = nullptr;
     int32_t treeMinCells_ = kTreeMinCells;
     int32_t treeMinReach_ = kTreeMinReach;
+    int32_t treeMinMedianCost_ = kTreeMinMedianCost;
     std::vector<std::unique_ptr<GoalTree>> trees_;  // the latest used last
     int32_t* tree_ = nullptr;  // the running search's distances, or null
     int32_t treeOffset_ = 0;

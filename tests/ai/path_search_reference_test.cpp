@@ -593,13 +593,13 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
     for (const bool trees : {false, true}) {
         const int32_t minCells = trees ? 0 : PathSearcher::kTreeMinCells;
         PathSearcher fresh;
-        fresh.SetTreeThresholds(minCells, 0);
+        fresh.SetTreeThresholds(minCells, 0, 0);
         std::vector<PathCell> expected;
         PathPoints expectedPoints;
         run(fresh, expected, expectedPoints);
         EXPECT_EQ(fresh.UsedTree(), trees);
         PathSearcher reused;
-        reused.SetTreeThresholds(minCells, 0);
+        reused.SetTreeThresholds(minCells, 0, 0);
         for (int32_t others : {0, 3, 10}) {
             for (int32_t k = 0; k < others; ++k) {
                 MapGrid<uint8_t> other = RandomCostMap(30 + k, 40);
@@ -692,7 +692,7 @@ TEST(PathSearchReference, DistancesToACellAreLeastCosts)
 TEST(PathSearchReference, TreeEstimatesKeepRoutesCheapest)
 {
     PathSearcher searcher;
-    searcher.SetTreeThresholds(0, 0);
+    searcher.SetTreeThresholds(0, 0, 0);
     std::vector<PathCell> trace;
     searcher.SetExpansionTrace(&trace);
     int32_t withTree = 0;
