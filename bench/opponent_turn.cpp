@@ -12,9 +12,10 @@
 // traced: the objective analysis, the group objectives, the cost maps, the
 // group orders, the threat check and the area fire. The group orders are
 // split further: the units' reactions (their path searches included), the
-// path searches alone (count, cells expanded and time, the reactions' ones
-// included), and the rest: the unit situation evaluations and the choice of
-// move targets.
+// path searches alone (count, cells expanded, root distances measured and
+// time, the reactions' ones included), and the rest: the unit situation
+// evaluations and the choice of move targets. Each plan measures its own
+// root distances.
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -33,6 +34,7 @@
 #include "ai/group_orders.h"
 #include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
+#include "ai/path_search.h"
 #include "ai/unit_ai.h"
 #include "ai/unit_path.h"
 #include "battle/battle.h"
@@ -138,19 +140,35 @@ std::string Label(int64_t units, bool orders)
     return "opponent_" + std::to_string(units) + (orders ? " orders" : " deployment");
 }
 
-// Args: units a side, side, plan (0 deployment, 1 orders).
+// Args: units a side, side, plan (0 deployment, 1 orders), warm (1: the
+// route search keeps the root distances of the same plan made before, untimed,
+// as a later turn over unchanged ground does; 0: every timed plan measures
+// its own). Reported beside the time: the root distances measured per plan
+// and what the route search holds after it (MB).
 void BM_OpponentTurn(benchmark::State& state)
 {
     BattleRunner runner(true);
     const int64_t units = state.range(0);
     const auto side = static_cast<int32_t>(state.range(1));
     const bool orders = state.range(2) != 0;
+    const bool warm = state.range(3) != 0;
     uint64_t traces = 0;
     uint64_t instructions = 0;
+    int64_t trees = 0;
     int64_t plans = 0;
     const InstructionCounter counter;
+    PathSearcher& searcher = SharedPathSearcher();
     for (auto _ : state) {
         state.PauseTiming();
+        searcher.ForgetTrees();
+        if (warm) {
+            if (!Prepare(runner, units, orders, side)) {
+                state.SkipWithError("the fixture does not load or ends early");
+                return;
+            }
+            Seed(orders);
+            OpponentTurn(*runner.CurrentBattle(), side);
+        }
         if (!Prepare(runner, units, orders, side)) {
             state.SkipWithError("the fixture does not load or ends early");
             return;
@@ -158,24 +176,39 @@ void BM_OpponentTurn(benchmark::State& state)
         Seed(orders);
         const uint64_t tracesBefore = gSightTraceCount;
         const uint64_t instructionsBefore = counter.Read();
+        const int64_t treesBefore = searcher.TreesMeasured();
         state.ResumeTiming();
         OpponentTurn(*runner.CurrentBattle(), side);
         state.PauseTiming();
         instructions += counter.Read() - instructionsBefore;
         traces += gSightTraceCount - tracesBefore;
+        trees += searcher.TreesMeasured() - treesBefore;
         ++plans;
         state.ResumeTiming();
     }
     if (plans > 0) {
-        state.counters["traces"] = static_cast<double>(traces) / static_cast<double>(plans);
+        const auto n = static_cast<double>(plans);
+        state.counters["traces"] = static_cast<double>(traces) / n;
         if (counter.Available())
-            state.counters["instructions"] = static_cast<double>(instructions) / static_cast<double>(plans);
+            state.counters["instructions"] = static_cast<double>(instructions) / n;
+        state.counters["path_trees"] = static_cast<double>(trees) / n;
+        state.counters["path_mb"] = static_cast<double>(searcher.MemoryBytes()) / 1e6;
     }
-    state.SetLabel(Label(units, orders));
+    state.SetLabel(Label(units, orders) + (warm ? " warm" : ""));
+}
+// A warm deployment plan is left out: it searches no route worth keeping.
+void OpponentTurnArgs(benchmark::internal::Benchmark* b)
+{
+    for (const int64_t units : Sizes())
+        for (const int64_t side : {0, 1})
+            for (const int64_t orders : {0, 1})
+                for (const int64_t warm : {0, 1})
+                    if (orders != 0 || warm == 0)
+                        b->Args({units, side, orders, warm});
 }
 BENCHMARK(BM_OpponentTurn)
-    ->ArgNames({"units", "side", "orders"})
-    ->ArgsProduct({Sizes(), {0, 1}, {0, 1}})
+    ->ArgNames({"units", "side", "orders", "warm"})
+    ->Apply(OpponentTurnArgs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
 
@@ -239,7 +272,7 @@ void BM_OrdersPhases(benchmark::State& state)
     double traceSums[kPhases] = {};
     double instructionSums[kPhases] = {};
     const InstructionCounter counter;
-    double react = 0.0, search = 0.0, evaluations = 0.0, reactTraces = 0.0, searches = 0.0, expansions = 0.0;
+    double react = 0.0, search = 0.0, evaluations = 0.0, reactTraces = 0.0, searches = 0.0, expansions = 0.0, trees = 0.0;
     int64_t plans = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -248,6 +281,8 @@ void BM_OrdersPhases(benchmark::State& state)
             return;
         }
         Battle& battle = *runner.CurrentBattle();
+        SharedPathSearcher().ForgetTrees();
+        const int64_t treesBefore = SharedPathSearcher().TreesMeasured();
         Seed(true);
         UnitAiHooks& installed = GetUnitAiHooks();
         TimedAnswers timed;
@@ -313,6 +348,7 @@ void BM_OrdersPhases(benchmark::State& state)
         reactTraces += static_cast<double>(timed.reactTraces);
         searches += static_cast<double>(orderSearchCount);
         expansions += static_cast<double>(orderExpansions);
+        trees += static_cast<double>(SharedPathSearcher().TreesMeasured() - treesBefore);
         ++plans;
         state.ResumeTiming();
     }
@@ -330,6 +366,7 @@ void BM_OrdersPhases(benchmark::State& state)
     state.counters["path_ms"] = search / n;
     state.counters["path_searches"] = searches / n;
     state.counters["path_expansions"] = expansions / n;
+    state.counters["path_trees"] = trees / n;
     state.counters["evaluations_ms"] = evaluations / n;
     state.SetLabel(Label(units, true));
 }

@@ -18,6 +18,10 @@ constexpr int32_t kDiagonalWeight = 28;
 constexpr int32_t kJumpWeight = 100;  // five cells straight
 constexpr int32_t kDiagonalJumpWeight = 141;
 constexpr int32_t kCheapestCost = 10;  // the estimate's weight
+// What a diagonal cell adds to the estimate beyond a straight one: a fan's
+// or a snap's step three across and one aside weighs 63, three more than
+// three straight cells.
+constexpr int32_t kDiagonalExtra = 3;
 constexpr int32_t kUnreachable = 100000000;
 constexpr int32_t kAvoidFactor = 100000;
 
@@ -159,8 +163,11 @@ PathSearcher& SharedPathSearcher()
 
 size_t PathSearcher::MemoryBytes() const
 {
+    size_t trees = 0;
+    for (const std::unique_ptr<GoalTree>& tree : trees_)
+        trees += tree->costs.capacity() + tree->distances.capacity() * sizeof(int32_t) + sizeof(GoalTree);
     return cells_.capacity() * sizeof(CellWord) + open_.MemoryBytes() +
-           (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + sizeof(*this);
+           (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + trees + sizeof(*this);
 }
 
 void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
@@ -200,7 +207,11 @@ inline int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
     const int32_t dy = std::abs(goalY_ - y);
     // The larger is the sum less the smaller: one comparison, no branch.
     const int32_t lo = dy < dx ? dy : dx;
-    return kCheapestCost * (kStraightWeight * (dx + dy - lo) + (kDiagonalWeight - kStraightWeight) * lo);
+    const int32_t near = kCheapestCost * (kStraightWeight * (dx + dy - lo) + kDiagonalExtra * lo);
+    if (tree_ == nullptr)
+        return near;
+    const int32_t far = tree_[Slot(x, y)] - treeOffset_;
+    return far > near ? far : near;
 }
 
 // The pool hands out freed nodes first, then fresh ones; the very last
@@ -528,9 +539,13 @@ void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
     for (SavedBlock& save : saved_) {
         if (!save.saved)
             continue;
-        for (int32_t i = 0; i < kCostBlock; ++i)
-            for (int32_t j = 0; j < kCostBlock; ++j)
+        for (int32_t i = 0; i < kCostBlock; ++i) {
+            for (int32_t j = 0; j < kCostBlock; ++j) {
                 costMap.At(save.x + i, save.y + j) = save.bytes[i * kCostBlock + j];
+                if (tree_ != nullptr)
+                    tree_[Slot(save.x + i, save.y + j)] = save.distances[i * kCostBlock + j];
+            }
+        }
         save.saved = false;
     }
 }
@@ -586,6 +601,301 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
            diagonal(open[2] && open[3], -1, -1) && diagonal(open[3] && open[0], -1, 1);
 }
 
+namespace {
+
+// Whether the 10 x 10 block holding a cell is collapsed: a block's origin
+// is never one of its kept cells.
+bool InCollapsedBlock(const uint8_t* cost, int32_t h, int32_t x, int32_t y)
+{
+    const auto bx = static_cast<size_t>(x - kBlockRemainders.r[x]);
+    const auto by = static_cast<size_t>(y - kBlockRemainders.r[y]);
+    return cost[bx * static_cast<size_t>(h) + by] == kCostCollapsed;
+}
+
+}  // namespace
+
+// Dijkstra's search from the root along the moves reversed. A move's price
+// is that of the cell it enters, so the cell taken out of the open set
+// prices every move into it.
+void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, PathSearchQueue& open)
+{
+    const int32_t w = costMap.SizeX();
+    const int32_t h = costMap.SizeY();
+    out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kNoDistance);
+    open.Clear();
+    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
+        return;
+    const uint8_t* const cost = costMap.Data();
+    auto slot = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y); };
+    auto in = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < w && y < h; };
+    auto collapsed = [&](int32_t x, int32_t y) { return cost[slot(x, y)] == kCostCollapsed; };
+    auto kept = [&](int32_t x, int32_t y) { return in(x, y) && !collapsed(x, y) && InCollapsedBlock(cost, h, x, y); };
+    // A kept cell's jump a way: the cell five ahead is on the map and the
+    // one three ahead collapsed.
+    auto jumps = [&](int32_t x, int32_t y, int32_t ax, int32_t ay) {
+        return in(x + 5 * ax, y + 5 * ay) && collapsed(x + 3 * ax, y + 3 * ay);
+    };
+
+    out[slot(root.x, root.y)] = 0;
+    open.Push(slot(root.x, root.y));
+    constexpr int32_t kWays[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    constexpr int32_t kFanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
+    while (!open.Empty()) {
+        const uint64_t top = open.Pop();
+        const auto at = static_cast<size_t>(top & 0xFFFFFFFFu);
+        const auto d = static_cast<int32_t>(top >> 32);
+        if (d != out[at])
+            continue;
+        const uint8_t k = cost[at];
+        // No move enters an impassable cell, nor a collapsed one.
+        if (k == kCostImpassable || k == kCostCollapsed)
+            continue;
+        const auto x = static_cast<int32_t>(at / static_cast<size_t>(h));
+        const auto y = static_cast<int32_t>(at % static_cast<size_t>(h));
+        auto reach = [&](int32_t fx, int32_t fy, int32_t row) {
+            const size_t from = slot(fx, fy);
+            const int64_t nd = int64_t{d} + kStepCosts.cost[row][k];
+            // A search drops a cell reached at the unreachable price.
+            if (nd < kUnreachable && static_cast<uint32_t>(nd) < static_cast<uint32_t>(out[from])) {
+                out[from] = static_cast<int32_t>(nd);
+                open.Push(static_cast<uint64_t>(nd) << 32 | from);
+            }
+        };
+        if (InCollapsedBlock(cost, h, x, y)) {
+            // A kept cell: the jumps of kept cells, and the snaps of the
+            // open blocks' cells whose neighbour in this block it stands for.
+            for (const auto& a : kWays) {
+                const int32_t fx = x - 5 * a[0];
+                const int32_t fy = y - 5 * a[1];
+                if (kept(fx, fy) && jumps(fx, fy, a[0], a[1]))
+                    reach(fx, fy, kRowJump);
+            }
+            for (int32_t i = 0; i < 4; ++i) {
+                const int32_t ax = kWays[i][0] + kWays[(i + 1) % 4][0];
+                const int32_t ay = kWays[i][1] + kWays[(i + 1) % 4][1];
+                const int32_t fx = x - 5 * ax;
+                const int32_t fy = y - 5 * ay;
+                if (kept(fx, fy) && jumps(fx, fy, ax, 0) && jumps(fx, fy, 0, ay) && collapsed(fx + 3 * ax, fy + 3 * ay))
+                    reach(fx, fy, kRowDiagonalJump);
+            }
+            const int32_t bx = x - kBlockRemainders.r[x];
+            const int32_t by = y - kBlockRemainders.r[y];
+            // Only cells of the open blocks beside the kept cell's quarter
+            // of its block snap to it.
+            const int32_t qx = x - bx < 5 ? -1 : 1;
+            const int32_t qy = y - by < 5 ? -1 : 1;
+            auto openBlock = [&](int32_t ox, int32_t oy) {
+                const int32_t cx = bx + (ox < 0 ? -1 : ox > 0 ? kCostBlock : 0);
+                const int32_t cy = by + (oy < 0 ? -1 : oy > 0 ? kCostBlock : 0);
+                return in(cx, cy) && !InCollapsedBlock(cost, h, cx, cy);
+            };
+            if (!openBlock(qx, 0) && !openBlock(0, qy) && !openBlock(qx, qy))
+                continue;
+            for (int32_t fx = x - 3; fx <= x + 3; ++fx) {
+                for (int32_t fy = y - 3; fy <= y + 3; ++fy) {
+                    const bool inside = fx >= bx && fx < bx + kCostBlock && fy >= by && fy < by + kCostBlock;
+                    if (inside || !in(fx, fy) || InCollapsedBlock(cost, h, fx, fy))
+                        continue;
+                    for (int32_t n = 0; n < 8; ++n) {
+                        const int32_t cx = fx + kNeighbourDx[n];
+                        const int32_t cy = fy + kNeighbourDy[n];
+                        if (cx >= bx && cx < bx + kCostBlock && cy >= by && cy < by + kCostBlock && SnapToKept(cx) == x &&
+                            SnapToKept(cy) == y) {
+                            reach(fx, fy, kSnapRows.row[x - fx + 3][y - fy + 3]);
+                            break;
+                        }
+                    }
+                }
+            }
+            continue;
+        }
+        // A cell of an open block: the steps of its open neighbours, and the
+        // fans of kept cells three cells away.
+        for (int32_t n = 0; n < 8; ++n) {
+            const int32_t fx = x - kNeighbourDx[n];
+            const int32_t fy = y - kNeighbourDy[n];
+            if (in(fx, fy) && !InCollapsedBlock(cost, h, fx, fy))
+                reach(fx, fy, NeighbourKind(n));
+        }
+        const int32_t rx = kBlockRemainders.r[x];
+        const int32_t ry = kBlockRemainders.r[y];
+        if (rx != 0 && rx != kCostBlock - 1 && ry != 0 && ry != kCostBlock - 1)
+            continue;
+        for (const auto& a : kWays) {
+            // A fan reaches the first row of the block ahead of a kept cell.
+            const int32_t r = a[0] != 0 ? rx : ry;
+            if (r != (a[0] + a[1] > 0 ? 0 : kCostBlock - 1))
+                continue;
+            const int32_t px = a[1] * a[1];
+            const int32_t py = a[0] * a[0];
+            for (int32_t side = -2; side <= 2; ++side) {
+                const int32_t fx = x - 3 * a[0] - side * px;
+                const int32_t fy = y - 3 * a[1] - side * py;
+                if (kept(fx, fy) && in(fx + 5 * a[0], fy + 5 * a[1]) && !collapsed(fx + 3 * a[0], fy + 3 * a[1]))
+                    reach(fx, fy, kFanRows[std::abs(side)]);
+            }
+        }
+    }
+}
+
+// The median cost of the cells on the straight line between two cells; a
+// collapsed cell costs what its block's kept cells do.
+int32_t PathSearcher::MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to)
+{
+    const int32_t steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    int32_t counts[256] = {};
+    for (int32_t i = 0; i <= steps; ++i) {
+        const int32_t x = from.x + (steps > 0 ? (to.x - from.x) * i / steps : 0);
+        const int32_t y = from.y + (steps > 0 ? (to.y - from.y) * i / steps : 0);
+        uint8_t k = costMap.At(x, y);
+        if (k == kCostCollapsed)
+            k = costMap.At(SnapToKept(x), SnapToKept(y));
+        ++counts[k];
+    }
+    int32_t seen = 0;
+    for (int32_t k = 0; k < 256; ++k) {
+        seen += counts[k];
+        if (2 * seen > steps + 1)
+            return k;
+    }
+    return kCostImpassable;
+}
+
+// The middle of the goal's lattice square; a collapsed cell stands for its
+// block's nearest kept one, an impassable one for the nearest passable cell
+// looked round in rings.
+PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal)
+{
+    const int32_t w = costMap.SizeX();
+    const int32_t h = costMap.SizeY();
+    auto middle = [](int32_t v, int32_t size) {
+        return std::clamp(v / kTreeSpacing * kTreeSpacing + kTreeSpacing / 2, 1, size - 2);
+    };
+    PathCell root{middle(goal.x, w), middle(goal.y, h)};
+    if (costMap.At(root.x, root.y) == kCostCollapsed)
+        return {SnapToKept(root.x), SnapToKept(root.y)};
+    for (int32_t r = 1; r <= kTreeSpacing / 2 && costMap.At(root.x, root.y) == kCostImpassable; ++r) {
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            for (int32_t dy = -r; dy <= r; ++dy) {
+                const int32_t x = root.x + dx;
+                const int32_t y = root.y + dy;
+                if (std::max(std::abs(dx), std::abs(dy)) != r || !costMap.Contains(x, y))
+                    continue;
+                const uint8_t k = costMap.At(x, y);
+                if (k != kCostImpassable && k != kCostCollapsed)
+                    return {x, y};
+            }
+        }
+    }
+    return root;
+}
+
+PathSearcher::GoalTree& PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, PathCell goal)
+{
+    const PathCell root = TreeRoot(costMap, goal);
+    const int32_t w = costMap.SizeX();
+    const int32_t h = costMap.SizeY();
+    const size_t count = costMap.Count();
+    for (size_t i = trees_.size(); i-- > 0;) {
+        GoalTree& tree = *trees_[i];
+        if (tree.root == root && tree.sizeX == w && tree.sizeY == h &&
+            std::equal(tree.costs.begin(), tree.costs.end(), costMap.Data())) {
+            std::rotate(trees_.begin() + static_cast<ptrdiff_t>(i), trees_.begin() + static_cast<ptrdiff_t>(i) + 1, trees_.end());
+            return *trees_.back();
+        }
+    }
+    // The oldest tree's storage takes the new one.
+    if (trees_.size() < kKeptTrees)
+        trees_.push_back(std::make_unique<GoalTree>());
+    else
+        std::rotate(trees_.begin(), trees_.begin() + 1, trees_.end());
+    GoalTree& tree = *trees_.back();
+    tree.root = root;
+    tree.sizeX = w;
+    tree.sizeY = h;
+    tree.costs.assign(costMap.Data(), costMap.Data() + count);
+    DistancesToCell(costMap, root, tree.distances, open_);
+    open_.Clear();
+    ++treesMeasured_;
+    return tree;
+}
+
+// A route from a cell outside the blocks the search opens runs over moves
+// of the closed map until it first enters one of them, within three cells
+// of it, or reaches the goal: it costs at least the cell's distance less
+// the largest distance there. A route that goes through the start's block
+// comes out again within three cells of it, so it may gain at most the
+// spread of the distances round that block.
+void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends)
+{
+    const int32_t* const d = tree.distances.data();
+    auto origin = [](PathCell c) { return PathCell{kCostBlock * (c.x / kCostBlock), kCostBlock * (c.y / kCostBlock)}; };
+    // As ExpandBlock decides.
+    auto opens = [&](PathCell o) {
+        return o.x + kCostBlock <= fineW_ && o.y + kCostBlock <= fineH_ && costMap.At(o.x + 1, o.y + 1) == kCostCollapsed;
+    };
+    int32_t lo = 0;
+    int32_t hi = 0;
+    // The distances of the cells a route can stand on round a block; false
+    // where one of them has none.
+    auto ring = [&](PathCell o) {
+        lo = INT32_MAX;
+        hi = 0;
+        for (int32_t x = std::max(0, o.x - 3); x < std::min(fineW_, o.x + kCostBlock + 3); ++x) {
+            for (int32_t y = std::max(0, o.y - 3); y < std::min(fineH_, o.y + kCostBlock + 3); ++y) {
+                if (x >= o.x && x < o.x + kCostBlock && y >= o.y && y < o.y + kCostBlock)
+                    continue;
+                const uint8_t k = costMap.At(x, y);
+                if (k == kCostImpassable || k == kCostCollapsed)
+                    continue;
+                const int32_t v = d[Slot(x, y)];
+                if (v == kNoDistance)
+                    return false;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        return true;
+    };
+    const PathCell goalBlock = origin(ends.goal);
+    const PathCell startBlock = origin(ends.start);
+    const bool goalOpens = opens(goalBlock);
+    int64_t offset = d[Slot(ends.goal.x, ends.goal.y)];
+    if (goalOpens) {
+        if (!ring(goalBlock))
+            return;
+        offset = hi;
+    } else if (offset == kNoDistance) {
+        return;
+    }
+    if (opens(startBlock) && !(startBlock == goalBlock)) {
+        if (goalOpens && std::abs(startBlock.x - goalBlock.x) <= kCostBlock && std::abs(startBlock.y - goalBlock.y) <= kCostBlock)
+            return;
+        if (!ring(startBlock))
+            return;
+        offset += hi - lo;
+    }
+    tree_ = tree.distances.data();
+    treeOffset_ = static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX));
+}
+
+// The opened blocks' cells have no distances of their own: the estimate
+// there is the plain one.
+void PathSearcher::HideOpenedBlocks()
+{
+    for (SavedBlock& save : saved_) {
+        if (!save.saved)
+            continue;
+        for (int32_t i = 0; i < kCostBlock; ++i) {
+            for (int32_t j = 0; j < kCostBlock; ++j) {
+                int32_t& v = tree_[Slot(save.x + i, save.y + j)];
+                save.distances[i * kCostBlock + j] = v;
+                v = kNoDistance;
+            }
+        }
+    }
+}
+
 PathSearcher::Ends PathSearcher::EndsOf(const PathRequest& request, int32_t fineW, int32_t fineH)
 {
     float sx = request.startX;
@@ -628,6 +938,7 @@ PathSearcher::Ends PathSearcher::EndsOf(const PathRequest& request, int32_t fine
 
 PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
 {
+    tree_ = nullptr;
     const int32_t fineW = costMap.SizeX();
     const int32_t fineH = costMap.SizeY();
     if (fineW < 3 || fineH < 3 || fineW > INT16_MAX || fineH > INT16_MAX)
@@ -643,8 +954,16 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     goalX_ = ends.goal.x;
     goalY_ = ends.goal.y;
 
+    // A short search looks at fewer cells than a tree measures, and so
+    // does one over ground the plain estimate prices nearly right.
+    const int32_t reach = std::max(std::abs(ends.goal.x - startX), std::abs(ends.goal.y - startY));
+    if (static_cast<int64_t>(fineW) * fineH >= treeMinCells_ && reach >= treeMinReach_ &&
+        MedianCostOnLine(costMap, ends.start, ends.goal) >= treeMinMedianCost_)
+        AimTree(TreeFor(costMap, ends.goal), costMap, ends);
     ExpandBlock(costMap, startX, startY, saved_[0]);
     ExpandBlock(costMap, goalX_, goalY_, saved_[1]);
+    if (tree_ != nullptr)
+        HideOpenedBlocks();
 
     auto finish = [&](PathSearchResult result) {
         RestoreBlocks(costMap);

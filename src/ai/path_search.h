@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,15 @@ struct PathRequest {
 int32_t CompressPath(std::span<const PathCell> chain, const MapGrid<uint8_t>& costMap, float sizeX, float sizeY,
                      PathPoints& out);
 
+// Where no route leads from a cell to the root.
+constexpr int32_t kNoDistance = -1;
+
+// The least cost of a route from every cell to the root, a slot per cell
+// laid out as the map, over every move a search makes while no block of
+// the map is opened; kNoDistance where no route leads, or only routes at
+// the unreachable price or more.
+void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, PathSearchQueue& open);
+
 // The A* search over one cost map. Long-lived: its grids follow the fine
 // size and are reused without a clearing pass; its node pool is a model of
 // a fixed number of nodes that decides when a search gives up.
@@ -84,6 +94,33 @@ public:
     // Every expanded cell is appended, in order, while a list is set.
     void SetExpansionTrace(std::vector<PathCell>* trace) { trace_ = trace; }
 
+    // A search on a map of at least kTreeMinCells cells, between cells at
+    // least kTreeMinReach apart along an axis, whose straight line crosses
+    // cells of a median cost of kTreeMinMedianCost or more (the plain
+    // estimate prices every cell at 10), estimates from the distances
+    // to a root cell: the middle of its goal's square of a lattice
+    // kTreeSpacing cells wide, so that one root serves every goal round an
+    // objective. They are measured once for a cost map and the last
+    // kKeptTrees are kept for the searches after: a search's estimate, and
+    // so its route, is the same whether they were kept or measured anew.
+    static constexpr int32_t kTreeMinCells = 250000;
+    static constexpr int32_t kTreeMinReach = 100;
+    static constexpr int32_t kTreeMinMedianCost = 25;
+    static constexpr int32_t kTreeSpacing = 250;
+    static constexpr size_t kKeptTrees = 6;
+    void SetTreeThresholds(int32_t minCells, int32_t minReach, int32_t minMedianCost)
+    {
+        treeMinCells_ = minCells;
+        treeMinReach_ = minReach;
+        treeMinMedianCost_ = minMedianCost;
+    }
+    // Of the last search: whether it estimated from root distances.
+    bool UsedTree() const { return tree_ != nullptr; }
+    // Root distances measured since the searcher was made.
+    int64_t TreesMeasured() const { return treesMeasured_; }
+    // Drops the kept root distances: the next searches measure afresh.
+    void ForgetTrees() { trees_.clear(); }
+
 private:
     // A cell's node, kept in the cell's own slot so that a cell and its
     // neighbours share cache lines, as one word: the search's stamp
@@ -115,6 +152,14 @@ private:
         int32_t x = 0;
         int32_t y = 0;
         uint8_t bytes[100] = {};
+        int32_t distances[100] = {};  // the tree's, while it is hidden
+    };
+    struct GoalTree {
+        PathCell root;
+        int32_t sizeX = 0;
+        int32_t sizeY = 0;
+        std::vector<uint8_t> costs;  // the cost map the distances are of
+        std::vector<int32_t> distances;
     };
 
     void Prepare(int32_t fineW, int32_t fineH);
@@ -128,6 +173,13 @@ private:
     static Ends EndsOf(const PathRequest& request, int32_t fineW, int32_t fineH);
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
     int32_t Estimate(int32_t x, int32_t y) const;
+    static int32_t MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to);
+    static PathCell TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal);
+    GoalTree& TreeFor(const MapGrid<uint8_t>& costMap, PathCell goal);
+    // Sets the estimate's tree and offset, unless the blocks the search
+    // opens leave the tree nothing to tell.
+    void AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends);
+    void HideOpenedBlocks();
     // The pool model: false when it has no node left.
     bool TakePoolNode();
     // False when the pool ran out.
@@ -172,6 +224,13 @@ private:
     std::vector<PathCell> pocket_;  // the goal's pocket cells still to look round
     SavedBlock saved_[2];
     std::vector<PathCell>* trace_ = nullptr;
+    int32_t treeMinCells_ = kTreeMinCells;
+    int32_t treeMinReach_ = kTreeMinReach;
+    int32_t treeMinMedianCost_ = kTreeMinMedianCost;
+    std::vector<std::unique_ptr<GoalTree>> trees_;  // the latest used last
+    int32_t* tree_ = nullptr;  // the running search's distances, or null
+    int32_t treeOffset_ = 0;
+    int64_t treesMeasured_ = 0;
 };
 
 // The program's one searcher: searches never nest.

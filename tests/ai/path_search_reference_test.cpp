@@ -162,7 +162,7 @@ RefOutcome ReferenceSearch(MapGrid<uint8_t> map, const PathRequest& r, int32_t c
             return int64_t{0};
         const int64_t dx = std::abs(goal.x - c.x);
         const int64_t dy = std::abs(goal.y - c.y);
-        return 10 * (20 * std::max(dx, dy) + 8 * std::min(dx, dy));
+        return 10 * (20 * std::max(dx, dy) + 3 * std::min(dx, dy));
     };
     std::map<std::pair<int32_t, int32_t>, RefNode> nodes;
     std::set<std::tuple<int64_t, int32_t, int32_t>> open;
@@ -577,7 +577,8 @@ TEST(PathSearchReference, RoutesCostWhatDijkstraFinds)
 }
 
 // The same request gives the same cells and points from a fresh searcher
-// and from one that has searched other maps since.
+// and from one that has searched other maps since, with root distances or
+// without: kept ones, or ones measured again after others took their place.
 TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
 {
     const MapGrid<uint8_t> first = AwkwardCountry(1);
@@ -589,25 +590,141 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
         EXPECT_EQ(searcher.Search(map, r, out), kPathFound);
         searcher.SetExpansionTrace(nullptr);
     };
-    PathSearcher fresh;
-    std::vector<PathCell> expected;
-    PathPoints expectedPoints;
-    run(fresh, expected, expectedPoints);
-    PathSearcher reused;
-    for (int32_t others : {0, 3, 10}) {
-        for (int32_t k = 0; k < others; ++k) {
-            MapGrid<uint8_t> other = RandomCostMap(30 + k, 40);
-            PathPoints ignored;
-            reused.Search(other, RandomRequest(other), ignored);
-        }
-        std::vector<PathCell> trace;
-        PathPoints out;
-        run(reused, trace, out);
-        ASSERT_EQ(trace, expected) << others;
-        ASSERT_EQ(out.count, expectedPoints.count) << others;
-        for (int32_t i = 0; i < out.count; ++i) {
-            EXPECT_EQ(out.x[i], expectedPoints.x[i]) << others;
-            EXPECT_EQ(out.y[i], expectedPoints.y[i]) << others;
+    for (const bool trees : {false, true}) {
+        const int32_t minCells = trees ? 0 : PathSearcher::kTreeMinCells;
+        PathSearcher fresh;
+        fresh.SetTreeThresholds(minCells, 0, 0);
+        std::vector<PathCell> expected;
+        PathPoints expectedPoints;
+        run(fresh, expected, expectedPoints);
+        EXPECT_EQ(fresh.UsedTree(), trees);
+        PathSearcher reused;
+        reused.SetTreeThresholds(minCells, 0, 0);
+        for (int32_t others : {0, 3, 10}) {
+            for (int32_t k = 0; k < others; ++k) {
+                MapGrid<uint8_t> other = RandomCostMap(30 + k, 40);
+                PathPoints ignored;
+                reused.Search(other, RandomRequest(other), ignored);
+            }
+            std::vector<PathCell> trace;
+            PathPoints out;
+            run(reused, trace, out);
+            ASSERT_EQ(trace, expected) << others << " trees " << trees;
+            ASSERT_EQ(out.count, expectedPoints.count) << others << " trees " << trees;
+            for (int32_t i = 0; i < out.count; ++i) {
+                EXPECT_EQ(out.x[i], expectedPoints.x[i]) << others;
+                EXPECT_EQ(out.y[i], expectedPoints.y[i]) << others;
+            }
         }
     }
+}
+
+namespace {
+
+bool CollapsedCell(const MapGrid<uint8_t>& map, int32_t x, int32_t y)
+{
+    return map.At(x, y) == kCostCollapsed;
+}
+
+int64_t MovePrice(uint8_t k, int64_t weight)
+{
+    return k == kCostImpassable ? 100000000 : k == kCostAvoid ? weight * 100000 : weight * k;
+}
+
+}  // namespace
+
+// The distances to a root against the searcher's own moves, as the plain
+// reference makes them: no move from a cell leads to a cell whose distance
+// plus the move's price is below the cell's, and every cell with a distance
+// but the root has a move that makes it up. Maps of open and collapsed
+// country, pockets, avoided and impassable cells, roots anywhere.
+TEST(PathSearchReference, DistancesToACellAreLeastCosts)
+{
+    PathSearchQueue queue;
+    std::vector<int32_t> distances;
+    int32_t reached = 0;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SetRandomSeed(seed);
+        const int32_t w = 3 + RandomInt(58);
+        const int32_t h = 3 + RandomInt(58);
+        const MapGrid<uint8_t> map = seed % 2 == 0 ? RandomCostMap(w, h) : PocketedMap(w + 7, h + 7);
+        PathCell root = RandomCell(map);
+        if (seed % 3 == 0 && CollapsedCell(map, root.x, root.y))
+            root = {Snap(root.x), Snap(root.y)};
+        DistancesToCell(map, root, distances, queue);
+        const int32_t mh = map.SizeY();
+        auto at = [&](int32_t x, int32_t y) { return distances[static_cast<size_t>(x) * static_cast<size_t>(mh) + static_cast<size_t>(y)]; };
+        ASSERT_EQ(at(root.x, root.y), 0) << "seed " << seed;
+        for (int32_t x = 0; x < map.SizeX(); ++x) {
+            for (int32_t y = 0; y < mh; ++y) {
+                // A collapsed cell is never stood on but as a search's start,
+                // whose block is opened.
+                if (CollapsedCell(map, x, y))
+                    continue;
+                const int32_t own = at(x, y);
+                bool madeUp = own == 0 && x == root.x && y == root.y;
+                for (const RefMove& m : Moves(map, x, y)) {
+                    const uint8_t k = map.At(m.x, m.y);
+                    const int32_t there = at(m.x, m.y);
+                    if (k == kCostImpassable || there == kNoDistance)
+                        continue;
+                    const int64_t via = there + MovePrice(k, m.weight);
+                    if (via >= 100000000)
+                        continue;
+                    ASSERT_NE(own, kNoDistance) << "seed " << seed << " cell " << x << "," << y;
+                    ASSERT_LE(own, via) << "seed " << seed << " cell " << x << "," << y;
+                    madeUp = madeUp || own == via;
+                }
+                ASSERT_TRUE(own == kNoDistance || madeUp) << "seed " << seed << " cell " << x << "," << y;
+                reached += own != kNoDistance ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(reached, 100000);
+}
+
+// Searches that estimate from root distances on maps of every kind: starts
+// and goals in collapsed blocks, which the search opens, beside each other
+// and far apart, in pockets and beyond walls. Every route costs what
+// Dijkstra's search finds, and most searches did use a tree. The estimate
+// is not consistent round the opened blocks, so some searches reach closed
+// cells more cheaply and expand them again.
+TEST(PathSearchReference, TreeEstimatesKeepRoutesCheapest)
+{
+    PathSearcher searcher;
+    searcher.SetTreeThresholds(0, 0, 0);
+    std::vector<PathCell> trace;
+    searcher.SetExpansionTrace(&trace);
+    int32_t withTree = 0;
+    int32_t expandedAgain = 0;
+    int32_t searches = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SetRandomSeed(seed);
+        MapGrid<uint8_t> map = seed % 3 == 0   ? AwkwardCountry(static_cast<int32_t>(seed % 4))
+                               : seed % 3 == 1 ? RandomCostMap(40 + RandomInt(80), 40 + RandomInt(80))
+                                               : PocketedMap(40 + RandomInt(60), 40 + RandomInt(60));
+        for (int32_t n = 0; n < 10; ++n) {
+            PathCell from = RandomCell(map);
+            PathCell to = RandomCell(map);
+            // Now and then ends in neighbouring blocks.
+            if (n % 4 == 3)
+                to = {std::clamp(from.x + RandomInt(25) - 12, 1, map.SizeX() - 2),
+                      std::clamp(from.y + RandomInt(25) - 12, 1, map.SizeY() - 2)};
+            const PathRequest r = CellRequest(map, from, to);
+            const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+            const MapGrid<uint8_t> before = map;
+            PathPoints out;
+            trace.clear();
+            const PathSearchResult result = searcher.Search(map, r, out);
+            ASSERT_EQ(result, plain.result) << "seed " << seed << " request " << n;
+            ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "seed " << seed << " request " << n;
+            ASSERT_TRUE(std::equal(map.Data(), map.Data() + map.Count(), before.Data())) << "seed " << seed;
+            withTree += searcher.UsedTree() ? 1 : 0;
+            std::sort(trace.begin(), trace.end(), [](PathCell a, PathCell b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+            expandedAgain += std::adjacent_find(trace.begin(), trace.end()) != trace.end() ? 1 : 0;
+            ++searches;
+        }
+    }
+    EXPECT_GT(withTree, searches / 2);
+    EXPECT_GT(expandedAgain, 0);
 }

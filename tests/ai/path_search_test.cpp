@@ -263,27 +263,6 @@ TEST(PathSearch, DiagonalJumpNeedsACollapsedDiagonalBlock)
     }
 }
 
-// The estimate is not exact across collapsed blocks: on open country of
-// four collapsed blocks, kept cell (7, 12) is first closed by a dearer way.
-TEST(PathSearch, ClosedCellReachedCheaperIsExpandedAgain)
-{
-    MapGrid<uint8_t> map = RawMap(20, 20, 10);
-    for (int32_t bx = 0; bx < 20; bx += 10)
-        for (int32_t by = 0; by < 20; by += 10)
-            CollapseBlock(map, bx, by, 10);
-    PathSearcher searcher;
-    std::vector<PathCell> trace;
-    searcher.SetExpansionTrace(&trace);
-    PathPoints out;
-    ASSERT_EQ(searcher.Search(map, Cells(map, 1, 1, 10, 15), out), kPathFound);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), PathCell{7, 12}), 2);
-    for (const PathCell& cell : trace) {
-        if (cell != PathCell{7, 12}) {
-            EXPECT_EQ(std::count(trace.begin(), trace.end(), cell), 1) << cell.x << "," << cell.y;
-        }
-    }
-}
-
 // A serpentine of walls makes a route of far more than 50 points.
 TEST(PathSearch, LongRouteKeepsTheFiftyPointsNearestTheStart)
 {
