@@ -234,42 +234,42 @@ protected:
         return out;
     }
 
+    static std::string ScratchPath(const char* name)
+    {
+        return std::string(GAME_BINARY_DIR) + "/scratch/battle/" + name;
+    }
+    // Writes the game as it goes to the e-mail opponent.
+    void WriteMail(const std::string& path)
+    {
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWriteMail));
+        controller->playerMode = 2;
+        controller->linkType = kLinkMail;
+        controller->SaveGame(stream);
+        ASSERT_TRUE(stream.Close());
+    }
     // The game as it would go to the e-mail opponent now.
     std::vector<uint8_t> MailBytes()
     {
-        const std::string path = std::string(GAME_BINARY_DIR) + "/scratch/battle/replay_clock_bytes.txt";
-        {
-            FileStream stream;
-            EXPECT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWriteMail));
-            controller->playerMode = 2;
-            controller->linkType = kLinkMail;
-            controller->SaveGame(stream);
-            EXPECT_TRUE(stream.Close());
-        }
+        const std::string path = ScratchPath("replay_clock_bytes.txt");
+        WriteMail(path);
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
         in.close();
         std::filesystem::remove(path);
         return bytes;
     }
-
     // Writes the game as the e-mail opponent receives it and reads it back.
     void SendAndReceiveTurn(const char* name)
     {
-        const std::string path = std::string(GAME_BINARY_DIR) + "/scratch/battle/" + name;
-        {
-            FileStream stream;
-            ASSERT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWriteMail));
-            controller->playerMode = 2;
-            controller->linkType = kLinkMail;
-            controller->SaveGame(stream);
-            ASSERT_TRUE(stream.Close());
-        }
-        {
-            FileStream stream;
-            ASSERT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
-            ASSERT_TRUE(controller->LoadGame(stream, nullptr));
-        }
+        const std::string path = ScratchPath(name);
+        WriteMail(path);
+        if (HasFatalFailure())
+            return;
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
+        ASSERT_TRUE(controller->LoadGame(stream, nullptr));
+        stream.Close();
         std::filesystem::remove(path);
         TakeTheGame();
     }
