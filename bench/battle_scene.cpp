@@ -41,6 +41,7 @@ class BenchView : public GameBattleView {
 public:
     MapTexture LoadTexture(int32_t picture) override { return Get(picture); }
     MapTexture LoadDetailedTexture(int32_t picture) override { return Get(picture); }
+    MapTexture LoadFullDetailTexture(int32_t picture) override { return Get(picture); }
     void ReleaseTexture(MapTexture) override {}
     // The maps choose their cameras' tables for this screen.
     int32_t ScreenWidth() override { return kWidth; }

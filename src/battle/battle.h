@@ -262,6 +262,7 @@ public:
     void PlayBattleSound(const BattleEvent& event) override;
     void StopBattleSounds() override;
     void EnableEndTurn() override;
+    void ShowTurnFigures(bool ended) override;
     void ShowPlayButton(bool shown) override;
     void ResetActivityCounter(bool flag) override;
     void ShowClock(int32_t seconds) override;

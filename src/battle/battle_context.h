@@ -40,6 +40,10 @@ public:
     virtual void EmptySoundHook() {}
     // The end of the playback: the end-turn button is enabled.
     virtual void EnableEndTurn() = 0;
+    // The strip's FORCES and VICTOIRE: those of the turn's start while it
+    // plays (the units stand as the turn began after a rewind), those of its
+    // end once it has played to the end.
+    virtual void ShowTurnFigures(bool ended) = 0;
     virtual void ShowPlayButton(bool shown) = 0;
     virtual void ResetActivityCounter(bool flag) = 0;
     // The clock pane's value, whole seconds; invalidated when it changed.

@@ -158,6 +158,7 @@ void BattlePlayback::Step()
                 hooks.SettleAfterPlayback(*unit);
         }
         battle_.EnableEndTurn();
+        battle_.ShowTurnFigures(true);
         state_ = kPaused;
         battle_.ResetActivityCounter(false);
         battle_.ShowPlayButton(true);
@@ -197,6 +198,7 @@ void BattlePlayback::Rewind()
         }
         map->RestoreSnapshot(destroyed);
     }
+    battle_.ShowTurnFigures(false);
 }
 
 void BattlePlayback::Seek(int32_t tick)

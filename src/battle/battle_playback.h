@@ -98,6 +98,8 @@ public:
     int32_t WindowStart() const { return windowStart_; }
     bool FastForward() const { return fastForward_; }
     int32_t State() const { return state_; }
+    // The turn has played to its end.
+    bool Ended() const { return state_ == kPaused && drawn_.Count() == 0 && clock_ >= EndTick(); }
     void SetState(int32_t state) { state_ = state; }
 
     // One step: nothing while paused.

@@ -1,6 +1,8 @@
 // How a battle ends: the strength and score measures, surrender and
 // cease-fire, the automatic end, and the results screen.
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "battle/battle.h"
 #include "battle/battle_view.h"
@@ -53,6 +55,8 @@ constexpr int32_t kGermanNationality = 0;
 constexpr int32_t kColumnWidth = 150;
 constexpr int32_t kColumnX[2] = {113, 376};
 constexpr int32_t kRowStep = 25;
+// The tick of the record every unit makes of itself as a turn begins.
+constexpr int32_t kTurnStartRecordTick = -1;
 // Turns before which the fighting only stops by a cease-fire of the weak.
 constexpr int32_t kQuietEndTurn = 15;
 
@@ -110,7 +114,10 @@ bool Battle::IsOver()
     return DataIsOver() || surrenderState[0] == kEndStateSurrendered || surrenderState[1] == kEndStateSurrendered;
 }
 
-void Battle::ComputeRemainingStrength()
+namespace {
+
+// Per side, the value of the units still fighting over the value of all.
+void StrengthOf(HandleList& units, float strength[2])
 {
     float total[2] = {};
     float left[2] = {};
@@ -135,12 +142,14 @@ void Battle::ComputeRemainingStrength()
             left[side] += v * FitShare(*unit);
     }
     for (int32_t side = 0; side < 2; ++side)
-        remainingStrength[side] = (left[side] + 0.01f) / std::max(total[side], 1.0f);
+        strength[side] = (left[side] + 0.01f) / std::max(total[side], 1.0f);
 }
 
-void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allied)
+// Both sides' score ratios by these units, with the flags held as given
+// (one holding per entry of the battle's objectives).
+void VictoryRatiosOf(Battle& battle, HandleList& units, bool visibleOnly,
+                     const std::vector<ObjectivePoint::Holding>& holdings, float ratio[2])
 {
-    UpdateObjectiveHolders(visibleOnly);
     float score[2] = {};
     float denominator[2] = {};
     auto addBoth = [&](float v) {
@@ -154,7 +163,7 @@ void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allie
     // enemy gave up, score for their side; the rest of what could leave
     // scores for the enemy.
     for (int32_t side = 0; side < 2; ++side) {
-        if (!exitAllowed[side])
+        if (!battle.exitAllowed[side])
             continue;
         float possible = 0.0f;
         float exited = 0.0f;
@@ -168,7 +177,7 @@ void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allie
                 continue;
             possible += value;
             const float counted = unit->ScoreValue(&left, false);
-            if (left || (surrenderState[1 - side] == kEndStateSurrendered && unit->inPlay && unit->CanMove()))
+            if (left || (battle.surrenderState[1 - side] == kEndStateSurrendered && unit->inPlay && unit->CanMove()))
                 exited += counted;
         }
         addBoth(possible);
@@ -207,39 +216,106 @@ void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allie
             l = l * 3.0f;
         loss[SideOf(*unit)] += l;
     }
-    const float lost0 = (static_cast<float>(crewLost[0]) + loss[0]) * scoreMultiplier[1];
-    const float lost1 = (static_cast<float>(crewLost[1]) + loss[1]) * scoreMultiplier[0];
+    const float lost0 = (static_cast<float>(battle.crewLost[0]) + loss[0]) * battle.scoreMultiplier[1];
+    const float lost1 = (static_cast<float>(battle.crewLost[1]) + loss[1]) * battle.scoreMultiplier[0];
     score[0] += lost1;
     score[1] += lost0;
     addBoth(lost0 + lost1);
-    for (int32_t i = 0; i < objectives.Count(); ++i) {
-        auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i));
+    for (int32_t i = 0; i < battle.objectives.Count(); ++i) {
+        auto* point = dynamic_cast<ObjectivePoint*>(battle.objectives.Get(i));
         if (point == nullptr)
             continue;
         const float a = point->ValueForSide(true, visibleOnly);
         const float b = point->ValueForSide(false, visibleOnly);
         denominator[0] += a;
         denominator[1] += b;
-        if (!point->contested) {
-            if (point->holder == kGermanNationality)
+        if (!holdings[i].contested) {
+            if (holdings[i].holder == kGermanNationality)
                 score[0] += a;
             else
                 score[1] += b;
         }
     }
     for (int32_t side = 0; side < 2; ++side) {
-        if (bonusPoints[side] != 0) {
-            score[side] += static_cast<float>(bonusPoints[side]);
-            addBoth(static_cast<float>(bonusPoints[side]));
+        if (battle.bonusPoints[side] != 0) {
+            score[side] += static_cast<float>(battle.bonusPoints[side]);
+            addBoth(static_cast<float>(battle.bonusPoints[side]));
         }
     }
-    const float ratio0 = score[0] / std::max(denominator[0], 1.0f);
-    const float ratio1 = score[1] / std::max(denominator[1], 1.0f);
-    GetBattleView().ShowVictoryBalance(*this, ratio0, ratio1);
+    ratio[0] = score[0] / std::max(denominator[0], 1.0f);
+    ratio[1] = score[1] / std::max(denominator[1], 1.0f);
+}
+
+// Who holds each flag by these units; the flags themselves stay as they are.
+std::vector<ObjectivePoint::Holding> HoldingsBy(Battle& battle, HandleList& units, bool visibleOnly)
+{
+    std::vector<ObjectivePoint::Holding> holdings(static_cast<size_t>(battle.objectives.Count()));
+    for (int32_t i = 0; i < battle.objectives.Count(); ++i) {
+        if (auto* point = dynamic_cast<ObjectivePoint*>(battle.objectives.Get(i)))
+            holdings[i] = point->HoldingBy(units, visibleOnly);
+    }
+    return holdings;
+}
+
+}  // namespace
+
+void Battle::ComputeRemainingStrength()
+{
+    StrengthOf(units, remainingStrength);
+}
+
+void Battle::ComputeVictoryBalance(bool visibleOnly, float* german, float* allied)
+{
+    UpdateObjectiveHolders(visibleOnly);
+    std::vector<ObjectivePoint::Holding> holdings(static_cast<size_t>(objectives.Count()));
+    for (int32_t i = 0; i < objectives.Count(); ++i) {
+        if (auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i)))
+            holdings[i] = {point->contested, point->holder};
+    }
+    float ratio[2] = {};
+    VictoryRatiosOf(*this, units, visibleOnly, holdings, ratio);
+    GetBattleView().ShowVictoryBalance(*this, ratio[0], ratio[1]);
     if (german != nullptr)
-        *german = ratio0;
+        *german = ratio[0];
     if (allied != nullptr)
-        *allied = ratio1;
+        *allied = ratio[1];
+}
+
+void Battle::ShowTurnFigures(bool ended)
+{
+    // The units made during the turn (crews that climb out, teams that
+    // split off) did not exist at its start: their records begin later
+    // than those every unit gets as the turn begins.
+    OrderedHandleList counted;
+    counted.Init();
+    counted.SetNotOwning();
+    std::unordered_set<const Unit*> recorded;
+    std::unordered_set<const Unit*> atStart;
+    if (!ended) {
+        for (int32_t i = 0; i < events.Count(); ++i) {
+            const BattleEvent& event = *events.At(i);
+            if (event.kind != kBattleEventUnitState || event.state.unit == nullptr)
+                continue;
+            recorded.insert(event.state.unit);
+            if (event.tick == kTurnStartRecordTick)
+                atStart.insert(event.state.unit);
+        }
+    }
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (unit != nullptr && (!recorded.contains(unit) || atStart.contains(unit)))
+            counted.Append(unit);
+    }
+    // Worked out into the figures alone: the flags keep their holders, and
+    // the generator, from which the units' fresh copies draw to price their
+    // type, is put back, so that what is saved, sent or computed after a
+    // playback is what it would be without one.
+    const uint32_t seed = GetRandomSeed();
+    StrengthOf(counted, remainingStrength);
+    float ratio[2] = {};
+    VictoryRatiosOf(*this, counted, true, HoldingsBy(*this, counted, true), ratio);
+    SetRandomSeed(seed);
+    GetBattleView().ShowVictoryBalance(*this, ratio[0], ratio[1]);
 }
 
 bool Battle::CheckSurrender(int32_t side)

@@ -141,7 +141,12 @@ void Battle::RefreshAfterSideSwap()
 {
     BattleView& view = GetBattleView();
     if (screenStrip != nullptr) {
-        ComputeVictoryBalance(true, nullptr, nullptr);
+        // In the playback, the figures of the point the turn has reached as
+        // the new side sees it; the flags keep their holders.
+        if (controller != nullptr && controller->screenMode == kScreenModePlayback)
+            ShowTurnFigures(playback.Ended());
+        else
+            ComputeVictoryBalance(true, nullptr, nullptr);
         view.MarkViewDirty();
         RedrawPanel();
     }

@@ -383,6 +383,11 @@ MapTexture BattleUnitServices::LoadDetailedTexture(int32_t picture)
     return GetBattleView().LoadDetailedTexture(picture);
 }
 
+MapTexture BattleUnitServices::LoadFullDetailTexture(int32_t picture)
+{
+    return GetBattleView().LoadFullDetailTexture(picture);
+}
+
 void BattleUnitServices::ReleaseTexture(MapTexture texture) { GetBattleView().ReleaseTexture(texture); }
 int32_t BattleUnitServices::ScreenWidth() { return GetBattleView().ScreenWidth(); }
 void BattleUnitServices::ResetCameraStep() { GetBattleView().ResetCameraStep(); }

@@ -79,6 +79,7 @@ public:
     // --- The map's questions; those of the view go to the installed view.
     MapTexture LoadTexture(int32_t picture) override;
     MapTexture LoadDetailedTexture(int32_t picture) override;
+    MapTexture LoadFullDetailTexture(int32_t picture) override;
     void ReleaseTexture(MapTexture texture) override;
     int32_t ScreenWidth() override;
     void ResetCameraStep() override;

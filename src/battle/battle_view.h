@@ -43,6 +43,8 @@ public:
     virtual MapTexture LoadTexture(int32_t picture) = 0;
     // The detailed variant of a picture.
     virtual MapTexture LoadDetailedTexture(int32_t picture) = 0;
+    // At full detail, whatever the texture reduction.
+    virtual MapTexture LoadFullDetailTexture(int32_t picture) = 0;
     virtual void ReleaseTexture(MapTexture texture) = 0;
     // The battle panel's unit icons.
     virtual void LoadUnitIcons() = 0;
@@ -146,6 +148,7 @@ public:
         (void)picture;
         return nullptr;
     }
+    MapTexture LoadFullDetailTexture(int32_t picture) override { return LoadTexture(picture); }
     void ReleaseTexture(MapTexture texture) override { (void)texture; }
     void LoadUnitIcons() override {}
     int32_t ScreenWidth() override { return 640; }

@@ -52,16 +52,21 @@ void ObjectivePoint::UpdateHolder(bool visibleOnly)
     Battle* battle = Battle::Current();
     if (battle == nullptr)
         return;
-    if (battle->surrenderState[1] == kEndStateSurrendered) {
-        contested = false;
-        holder = battle->SideNationality(true);
-        return;
-    }
-    if (battle->surrenderState[0] == kEndStateSurrendered) {
-        contested = false;
-        holder = battle->SideNationality(false);
-        return;
-    }
+    const Holding now = HoldingBy(battle->units, visibleOnly);
+    contested = now.contested;
+    holder = now.holder;
+}
+
+ObjectivePoint::Holding ObjectivePoint::HoldingBy(HandleList& units, bool visibleOnly) const
+{
+    Holding now{contested, holder};
+    Battle* battle = Battle::Current();
+    if (battle == nullptr)
+        return now;
+    if (battle->surrenderState[1] == kEndStateSurrendered)
+        return {false, battle->SideNationality(true)};
+    if (battle->surrenderState[0] == kEndStateSurrendered)
+        return {false, battle->SideNationality(false)};
     // Poorly spotted units count only where the enemy has no presence: the
     // recount flag of a side is set when the other side's total is 0.
     uint8_t recount[2] = {};
@@ -70,8 +75,8 @@ void ObjectivePoint::UpdateHolder(bool visibleOnly)
     auto total = [&] {
         german = 0.0f;
         allied = 0.0f;
-        for (int32_t i = 0; i < battle->units.Count(); ++i) {
-            Unit* unit = UnitOf(battle->units, i);
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            Unit* unit = UnitOf(units, i);
             if (unit == nullptr || (visibleOnly && unit->SpotLevelForViewer(false) == 0))
                 continue;
             const float threat = unit->ThreatAtPoint(x, y, recount);
@@ -87,14 +92,13 @@ void ObjectivePoint::UpdateHolder(bool visibleOnly)
         total();
     }
     if (german > 30.0f && allied > 30.0f) {
-        contested = true;
+        now.contested = true;
     } else if (german > 4.0f * allied) {
-        contested = false;
-        holder = battle->SideNationality(true);
+        now = {false, battle->SideNationality(true)};
     } else if (allied > 4.0f * german) {
-        contested = false;
-        holder = battle->SideNationality(false);
+        now = {false, battle->SideNationality(false)};
     } else {
-        contested = true;
+        now.contested = true;
     }
+    return now;
 }

@@ -4,6 +4,7 @@
 #include "foundation/base_object.h"
 
 class FileStream;
+class HandleList;
 
 // A victory flag: it scores for the side that holds it at the end.
 class ObjectivePoint : public BaseObject {
@@ -22,6 +23,13 @@ public:
     // Who holds the point now, from the current battle's units; visibleOnly:
     // only what the viewing side has spotted counts.
     void UpdateHolder(bool visibleOnly);
+    // The holder only counts while the point is not contested.
+    struct Holding {
+        bool contested = true;
+        int32_t holder = 0;
+    };
+    // Who would hold the point by these units, the point left as it is.
+    Holding HoldingBy(HandleList& units, bool visibleOnly) const;
 
     float x = 0.0f;
     float y = 0.0f;

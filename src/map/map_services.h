@@ -44,6 +44,9 @@ public:
     // --- Map size and graphics
     // The detailed variant of a picture as a texture.
     virtual MapTexture LoadDetailedTexture(int32_t picture) = 0;
+    // The same at its full detail, whatever the texture reduction: what is
+    // seen from afar (the horizon marker, the smaller sky).
+    virtual MapTexture LoadFullDetailTexture(int32_t picture) = 0;
     // A template infantry unit (type 242) for a force code, made by the
     // units; null when there are none.
     virtual Unit* CreateTemplateInfantry(int32_t force) = 0;
@@ -165,6 +168,9 @@ public:
         (void)picture;
         return nullptr;
     }
+    // Without a renderer nothing is reduced: the ordinary picture, as the
+    // services built on these answers give it.
+    MapTexture LoadFullDetailTexture(int32_t picture) override { return this->LoadTexture(picture); }
     Pane* OpenKeyHelpOverlay() override { return nullptr; }
     int32_t CurrentTick() override { return 0; }
     bool ActionPhaseRunning() override { return false; }

@@ -63,6 +63,7 @@ public:
     void LoadMapTextures(Battle& battle, bool reload) override;
     MapTexture LoadTexture(int32_t picture) override;
     MapTexture LoadDetailedTexture(int32_t picture) override;
+    MapTexture LoadFullDetailTexture(int32_t picture) override;
     void ReleaseTexture(MapTexture texture) override;
     void DrawEffects(Battle& battle) override;
     void DrawUnitOverlays(Battle& battle) override;

@@ -28,6 +28,11 @@ MapTexture GameBattleView::LoadDetailedTexture(int32_t picture)
     return ::LoadDetailedTexture(picture);
 }
 
+MapTexture GameBattleView::LoadFullDetailTexture(int32_t picture)
+{
+    return ::LoadFullDetailTexture(picture);
+}
+
 void GameBattleView::ReleaseTexture(MapTexture texture)
 {
     delete texture;

@@ -302,9 +302,19 @@ void BattleScene::LoadTextures(bool chooseVariants)
         load(117, 1222, false);
         load(118, 1223, false);
     }
-    load(34, 10049, true);
-    // The smaller sky goes in at full detail.
-    load(29, SkyPicture(), SkyReduced());
+    // What is seen from afar keeps its full detail: the horizon marker, and
+    // the smaller sky that stands in for the large one.
+    auto loadFull = [&](int32_t slot, int32_t picture) {
+        MapTextureGroup group;
+        int32_t index = 0;
+        if (FindSlot(slot, group, index) && slots.Get(group, index) == nullptr)
+            slots.Set(group, index, GetMapServices().LoadFullDetailTexture(picture));
+    };
+    loadFull(34, 10049);
+    if (SkyReduced())
+        loadFull(29, SkyPicture());
+    else
+        load(29, SkyPicture(), false);
     if (gRenderer != nullptr)
         gRenderer->SwapLightColour(&saved, nullptr);
 }

@@ -81,10 +81,13 @@ TEST_F(BattlePlaybackTest, EndsTenTicksAfterTheLastEventAndNotBefore2410)
         battle.events.Clear(true);
         battle.sounds.clear();
         battle.endTurnEnabled = 0;
+        battle.figuresShown.clear();
         Event(c.lastEvent, kBattleEventFire);
         // One tick a step: the end comes at the first clock that reaches it.
         EXPECT_EQ(PlayToEnd(25), c.end);
         EXPECT_EQ(battle.endTurnEnabled, 1);
+        // The strip: the turn's start from the rewind, its end at the end.
+        EXPECT_EQ(battle.figuresShown, (std::vector<bool>{false, true}));
         ASSERT_EQ(battle.sounds.size(), 1u);
         EXPECT_EQ(battle.sounds[0], std::make_pair(128, 25));
         EXPECT_TRUE(battle.playButton);

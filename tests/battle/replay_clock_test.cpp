@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
+#include "battle/objective_point.h"
 #include "battle_test_support.h"
 #include "game/controller_services.h"
 #include "game/game_controller.h"
@@ -44,7 +47,13 @@ public:
                 labels += std::string(" [") + std::string(line->View()) + "]";
         }
     }
+    void ShowVictoryBalance(Battle&, float german, float allied) override
+    {
+        victory[0] = german;
+        victory[1] = allied;
+    }
     std::string labels;
+    float victory[2] = {-1.0f, -1.0f};
 };
 
 class ReplayClockTest : public BattleFixture {
@@ -98,6 +107,24 @@ protected:
         ASSERT_EQ(playback.Clock(), tick);
     }
     void Command(int32_t command) { Current().HandleCommand(command); }
+    // Played on until the playback ends by itself.
+    void PlayToTheEnd()
+    {
+        BattlePlayback& playback = Current().playback;
+        for (int32_t i = 0; i < 10000 && playback.State() == BattlePlayback::kPlaying; ++i) {
+            platform::AdvanceVirtualClock(13 * 25);
+            playback.Step();
+        }
+        ASSERT_EQ(playback.State(), BattlePlayback::kPaused);
+    }
+    // The players of a hot seat change places and back while the turn plays.
+    void SwapAndBack()
+    {
+        for (int32_t side : {1, 0}) {
+            controller->localSide = side;
+            Current().RefreshAfterSideSwap();
+        }
+    }
 
     // What a player sees of every unit, as text.
     std::string Drawn()
@@ -164,19 +191,98 @@ protected:
         return facts;
     }
 
+    // The fixture battle past its set-up, with its orders given.
+    void OpenFixtureTurn(const char* name)
+    {
+        ASSERT_NE(LoadFixtureBattle(*controller, name), nullptr);
+        TakeTheGame();
+        SetRandomSeed(11);
+        if (Current().setupPhase) {
+            Current().DeploymentGo();
+            TakeTheGame();
+        }
+    }
+
+    // The strip's FORCES and VICTOIRE figures of both sides, as it prints them.
+    std::string Strip()
+    {
+        char text[96];
+        const Battle& battle = Current();
+        std::snprintf(text, sizeof text, "forces %d %d victory %.3f %.3f",
+                      static_cast<int>(battle.remainingStrength[0] * 100.0f),
+                      static_cast<int>(battle.remainingStrength[1] * 100.0f), static_cast<double>(view.victory[0]),
+                      static_cast<double>(view.victory[1]));
+        return text;
+    }
+    // The figures the end of a turn works out from the units as they stand.
+    std::string StripOfTheUnits()
+    {
+        Current().ComputeRemainingStrength();
+        Current().ComputeVictoryBalance(true, nullptr, nullptr);
+        return Strip();
+    }
+
+    // The flags' holders, as a game file keeps them.
+    std::string Holders()
+    {
+        std::string out;
+        HandleList& objectives = Current().objectives;
+        for (int32_t i = 0; i < objectives.Count(); ++i) {
+            const auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i));
+            out += point->contested ? "-" : std::to_string(point->holder);
+        }
+        return out;
+    }
+
+    static std::string ScratchPath(const char* name)
+    {
+        return std::string(GAME_BINARY_DIR) + "/scratch/battle/" + name;
+    }
+    // Writes the game as it goes to the e-mail opponent.
+    void WriteMail(const std::string& path)
+    {
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWriteMail));
+        controller->playerMode = 2;
+        controller->linkType = kLinkMail;
+        controller->SaveGame(stream);
+        ASSERT_TRUE(stream.Close());
+    }
+    // The game as it would go to the e-mail opponent now.
+    std::vector<uint8_t> MailBytes()
+    {
+        const std::string path = ScratchPath("replay_clock_bytes.txt");
+        WriteMail(path);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        in.close();
+        std::filesystem::remove(path);
+        return bytes;
+    }
+    // Writes the game as the e-mail opponent receives it and reads it back.
+    void SendAndReceiveTurn(const char* name)
+    {
+        const std::string path = ScratchPath(name);
+        WriteMail(path);
+        if (HasFatalFailure())
+            return;
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
+        ASSERT_TRUE(controller->LoadGame(stream, nullptr));
+        stream.Close();
+        std::filesystem::remove(path);
+        TakeTheGame();
+    }
+
     std::unique_ptr<GameController> controller;
     ReplayLabels view;
 };
 
 TEST_F(ReplayClockTest, EveryRoadToAClockTimeShowsTheSameMoment)
 {
-    ASSERT_NE(LoadFixtureBattle(*controller, "standoff"), nullptr);
-    TakeTheGame();
-    SetRandomSeed(11);
-    if (Current().setupPhase) {
-        Current().DeploymentGo();
-        TakeTheGame();
-    }
+    OpenFixtureTurn("standoff");
+    if (HasFatalFailure())
+        return;
     // The turn is computed and its playback starts.
     Current().RunActionPhase(true, false);
     const TurnFacts facts = Facts();
@@ -217,22 +323,7 @@ TEST_F(ReplayClockTest, EveryRoadToAClockTimeShowsTheSameMoment)
     }
 
     // The turn file an e-mail opponent receives plays the same.
-    const std::string path = std::string(GAME_BINARY_DIR) + "/scratch/battle/replay_clock_turn.txt";
-    {
-        FileStream stream;
-        ASSERT_TRUE(stream.Open(platform::File::Create(path), path.c_str(), kFileModeWriteMail));
-        controller->playerMode = 2;
-        controller->linkType = kLinkMail;
-        controller->SaveGame(stream);
-        ASSERT_TRUE(stream.Close());
-    }
-    {
-        FileStream stream;
-        ASSERT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
-        ASSERT_TRUE(controller->LoadGame(stream, nullptr));
-    }
-    std::filesystem::remove(path);
-    TakeTheGame();
+    SendAndReceiveTurn("replay_clock_turn.txt");
     ASSERT_GT(Current().RecordedEventCount(), 0);
     Current().RunActionPhase(false, false);
     Command(kBattleCommandPlay);
@@ -240,6 +331,103 @@ TEST_F(ReplayClockTest, EveryRoadToAClockTimeShowsTheSameMoment)
         PlayTo(t);
         EXPECT_EQ(Drawn(), first[t]) << "from the turn file, clock " << t;
     }
+}
+
+// The strip's FORCES and VICTOIRE show the turn's start until it has played
+// to its end, then its end: on the first showing, after a rewind, a step
+// back or a hot-seat swap, and for the turn read from the opponent's file,
+// whose units come as the turn left them.
+TEST_F(ReplayClockTest, TheStripShowsTheTurnsStartUntilItHasPlayedToItsEnd)
+{
+    OpenFixtureTurn("replay_fire");
+    if (HasFatalFailure())
+        return;
+    Current().BuildBattlePanel(800, 600);
+    const std::string start = StripOfTheUnits();
+    Current().RunActionPhase(true, false);
+    EXPECT_EQ(Strip(), start) << "first showing, clock 0";
+    PlayTo(800);
+    EXPECT_EQ(Strip(), start) << "first showing, clock 800";
+    PlayToTheEnd();
+    const std::string end = Strip();
+    EXPECT_NE(end, start);
+    EXPECT_EQ(StripOfTheUnits(), end) << "first showing, at the end";
+
+    Command(kBattleCommandRewind);
+    EXPECT_EQ(Strip(), start) << "rewound";
+    Command(kBattleCommandPlay);
+    PlayTo(800 + kStepBack);
+    Command(kBattleCommandStepBack);
+    EXPECT_EQ(Strip(), start) << "stepped back";
+    SwapAndBack();
+    EXPECT_EQ(Strip(), start) << "after a hot-seat swap";
+    PlayToTheEnd();
+    EXPECT_EQ(Strip(), end) << "played to the end again";
+    SwapAndBack();
+    EXPECT_EQ(Strip(), end) << "at the end, after a hot-seat swap";
+
+    SendAndReceiveTurn("replay_strip_turn.txt");
+    // Read with the units as they end the turn, the figures are not the
+    // start's.
+    ASSERT_NE(StripOfTheUnits(), start);
+    Current().RunActionPhase(false, false);
+    EXPECT_EQ(Strip(), start) << "from the turn file, clock 0";
+    Command(kBattleCommandPlay);
+    PlayTo(800);
+    EXPECT_EQ(Strip(), start) << "from the turn file, clock 800";
+    PlayToTheEnd();
+    EXPECT_EQ(Strip(), end) << "from the turn file, at the end";
+    Command(kBattleCommandRewind);
+    EXPECT_EQ(Strip(), start) << "from the turn file, rewound";
+}
+
+// Working the strip's figures out leaves the battle as it was: the flags keep
+// the holders the turn left them, and the game sent to the e-mail opponent
+// is the same byte for byte whether the turn was watched or not.
+TEST_F(ReplayClockTest, WatchingTheTurnChangesNothingThatIsSaved)
+{
+    OpenFixtureTurn("replay_fire");
+    if (HasFatalFailure())
+        return;
+    Battle& battle = Current();
+    battle.BuildBattlePanel(800, 600);
+    // A flag where each unit begins: the turn's moves and losses change
+    // who holds some of them.
+    for (int32_t i = 0; i < battle.units.Count(); ++i) {
+        auto* point = new ObjectivePoint;
+        point->x = UnitOf(battle.units, i)->x;
+        point->y = UnitOf(battle.units, i)->y;
+        battle.objectives.Append(point);
+    }
+    SetRandomSeed(11);
+    battle.UpdateObjectiveHolders(true);
+    const std::string atStart = Holders();
+    battle.RunActionPhase(true, false);
+    PlayToTheEnd();
+    battle.UpdateObjectiveHolders(true);
+    const std::string atEnd = Holders();
+    ASSERT_NE(atEnd, atStart);
+
+    SendAndReceiveTurn("replay_flags_turn.txt");
+    ASSERT_EQ(Holders(), atEnd);
+    const std::vector<uint8_t> unwatched = MailBytes();
+    TakeTheGame();
+    Current().RunActionPhase(false, false);
+    Command(kBattleCommandPlay);
+    PlayTo(800);
+    // What is worked out for the eye leaves the game's generator alone.
+    const uint32_t seed = GetRandomSeed();
+    Command(kBattleCommandRewind);
+    EXPECT_EQ(GetRandomSeed(), seed) << "rewound";
+    EXPECT_EQ(Holders(), atEnd) << "rewound";
+    Command(kBattleCommandPlay);
+    PlayTo(800 + kStepBack);
+    Command(kBattleCommandStepBack);
+    SwapAndBack();
+    EXPECT_EQ(Holders(), atEnd) << "stepped back, after a hot-seat swap";
+    PlayToTheEnd();
+    EXPECT_EQ(Holders(), atEnd) << "at the end";
+    EXPECT_EQ(MailBytes(), unwatched);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ public:
     void PlayBattleSound(const BattleEvent& event) override { played.push_back(&event); }
     void StopBattleSounds() override { ++soundStops; }
     void EnableEndTurn() override { ++endTurnEnabled; }
+    void ShowTurnFigures(bool ended) override { figuresShown.push_back(ended); }
     void ShowPlayButton(bool shown) override { playButton = shown; }
     void ShowClock(int32_t seconds) override { clock = seconds; }
     void DeselectUnseen() override { ++deselectChecks; }
@@ -59,6 +60,8 @@ public:
     std::vector<const BattleEvent*> played;
     int32_t soundStops = 0;
     int32_t endTurnEnabled = 0;
+    // Per showing of the strip's figures: whether the turn had ended.
+    std::vector<bool> figuresShown;
     bool playButton = false;
     int32_t clock = -1;
     int32_t deselectChecks = 0;

@@ -11,6 +11,7 @@
 #include "map/map_cell.h"
 #include "map/map_graphics.h"
 #include "map/terrain_type.h"
+#include "render/picture.h"
 #include "scene_test_support.h"
 #include "units/unit.h"
 
@@ -291,16 +292,17 @@ TEST_F(BattleSceneTest, TexturesLoadedBySeasonSnowAndBandsInUse)
 {
     struct Case {
         int32_t season, ground, time, weather, reduction;
-        std::vector<int32_t> present, absent;
+        std::vector<int32_t> present, absent, fullDetail;
     } const cases[] = {
         // One band: one base ground picture; summer trees; the clear sky by day.
-        {1, 1, 0, 0, 0, {500, 534, 1400, 1208, 1217, 1503, 1700, 1717, 1800, 1801}, {1501, 800, 1430, 542}},
+        {1, 1, 0, 0, 0, {500, 534, 1400, 1208, 1217, 1503, 1700, 1717, 1800, 1801}, {1501, 800, 1430, 542}, {10049}},
         // Winter trees, the overcast night sky.
-        {3, 1, 2, 2, 0, {542, 513, 1404, 672}, {534}},
+        {3, 1, 2, 2, 0, {542, 513, 1404, 672}, {534}, {10049}},
         // Snow: snow ground, walls, hedges and sky; no marsh trees.
-        {1, 7, 0, 0, 0, {1218, 1219, 810, 1410, 532}, {1500, 1208, 512}},
-        // A reduced renderer loads the small sky.
-        {2, 1, 1, 0, 2, {1437}, {1407}},
+        {1, 7, 0, 0, 0, {1218, 1219, 810, 1410, 532}, {1500, 1208, 512}, {10049}},
+        // A reduced renderer loads the small sky, at full detail as the
+        // horizon marker always is.
+        {2, 1, 1, 0, 2, {1437}, {1407}, {10049, 1437}},
     };
     view.withPictures = false;
     for (const Case& c : cases) {
@@ -315,7 +317,9 @@ TEST_F(BattleSceneTest, TexturesLoadedBySeasonSnowAndBandsInUse)
         f.renderer->SetTextureReduction(c.reduction);
         battle.map->ReleaseGraphics();
         view.asked.clear();
+        view.fullDetail.clear();
         mapView->LoadTextures(false);
+        EXPECT_EQ(view.fullDetail, c.fullDetail) << "season " << c.season << " reduction " << c.reduction;
         auto has = [&](int32_t n) { return std::find(view.asked.begin(), view.asked.end(), n) != view.asked.end(); };
         for (int32_t n : c.present)
             EXPECT_TRUE(has(n)) << "season " << c.season << " ground " << c.ground << ": " << n;
@@ -327,6 +331,53 @@ TEST_F(BattleSceneTest, TexturesLoadedBySeasonSnowAndBandsInUse)
         EXPECT_EQ(bases, 1) << "one band in use";
         battle.map->ReleaseGraphics();
     }
+}
+
+// The game's own view answers the full-detail load through the battle's
+// services: with the renderer reducing textures by two steps, the horizon
+// marker and the small sky keep their size, where a detailed picture loses
+// one halving and an ordinary one two.
+TEST_F(BattleSceneTest, TheGamesViewLoadsTheHorizonMarkerAtFullDetail)
+{
+    GameBattleView game;
+    SetBattleView(&game);
+    TextureCache cache;
+    SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
+    RenderFixture f(64, 48);
+    gRenderer = f.renderer.get();
+    f.renderer->SetMaxTextureSize(2048);
+    f.renderer->SetTextureReduction(2);
+    PaintBuilder paint(8, 8);
+    paint.AllLevels(2);
+    auto* battle = new Battle(controller.get());
+    battle->Clear();
+    battle->cleared = false;
+    battle->setupPhase = false;
+    gBattle = battle;
+    battle->map = new BattleMap;
+    ASSERT_TRUE(battle->map->LoadPaint(paint.Take()));
+    BattleMapView* gameMapView = game.For(*battle);
+    ASSERT_NE(gameMapView, nullptr);
+    gameMapView->LoadTextures(false);
+    const BattleScene& scene = gameMapView->Scene();
+    struct Case {
+        int32_t slot, width, height;
+    } const cases[] = {
+        {34, 32, 64},    // the horizon marker (picture 10049), at full detail
+        {29, 512, 128},  // the small sky (1435), at full detail
+        {119, 32, 512},  // the command lines (2020, 64 x 512), detailed: one halving
+        {33, 64, 64},    // the outer ground (1503, 128 x 128), ordinary: two
+    };
+    for (const Case& c : cases) {
+        const Picture* texture = scene.Texture(c.slot);
+        ASSERT_NE(texture, nullptr) << c.slot;
+        EXPECT_EQ(texture->Width(), c.width) << c.slot;
+        EXPECT_EQ(texture->Height(), c.height) << c.slot;
+    }
+    battle->map->ReleaseGraphics();
+    game.DestroyView(*battle);
+    DeleteAndNull(gBattle);
+    SetPictureFolder("");
 }
 
 }  // namespace

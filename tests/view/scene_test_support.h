@@ -40,6 +40,11 @@ class SceneView : public GameBattleView {
 public:
     MapTexture LoadTexture(int32_t picture) override { return Get(picture); }
     MapTexture LoadDetailedTexture(int32_t picture) override { return Get(picture); }
+    MapTexture LoadFullDetailTexture(int32_t picture) override
+    {
+        fullDetail.push_back(picture);
+        return Get(picture);
+    }
     void ReleaseTexture(MapTexture) override {}
 
     Picture* Get(int32_t number)
@@ -54,6 +59,7 @@ public:
     }
 
     std::vector<int32_t> asked;
+    std::vector<int32_t> fullDetail;
     bool withPictures = true;
 
 protected:
