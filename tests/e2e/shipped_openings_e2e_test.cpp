@@ -34,6 +34,7 @@
 #include "map/battle_map.h"
 #include "map/terrain_type.h"
 #include "platform/clock.h"
+#include "opening_view.h"
 #include "program_fixture.h"
 #include "scenario_walk.h"
 #include "render/renderer.h"
@@ -355,22 +356,22 @@ protected:
                 colours.insert(screen[static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)] &
                                0xffffff);
         EXPECT_GT(colours.size(), 50u) << name;
-        int32_t own = 0, seen = 0;
-        for (int32_t i = 0; i < battle->units.Count(); ++i) {
-            Unit* unit = UnitOf(battle->units, i);
-            if (unit == nullptr || static_cast<int32_t>(SideIndexOf(unit->side)) != controller->localSide)
-                continue;
-            ++own;
-            float x = unit->x, y = unit->y;
-            if (gRenderer->ProjectToScreen(x, y, unit->Elevation() + 1.0f, false) && x >= 0.0f &&
-                x < static_cast<float>(size.width) && y >= 0.0f && y < static_cast<float>(size.height - kStripHeight))
-                ++seen;
-        }
+        const OwnUnitsSeen units = CountOwnUnitsSeen(*battle, controller->localSide, size, kStripHeight);
         // The eye stands over the map, not beyond its edge, where the
         // skirts and the plain outside would fill the foreground.
         EXPECT_EQ(MapView().Scene().SkirtQuads(), 0) << name;
-        EXPECT_GT(own, 0) << name;
-        EXPECT_GT(seen, 0) << name << ": none of the " << own << " own units in the opening view";
+        // And it looks at a point of the map, not off it at the plain.
+        const BattleScene& scene = MapView().Scene();
+        const BattleMap& map = MapView().Map();
+        const float heading = MapView().Camera().heading;
+        const float ahead = (MapView().EyeZ() - map.GroundHeightAt(scene.EyeX(), scene.EyeY())) /
+                            std::tan(scene.Pitch() * 0.017453292f);
+        const float lookX = scene.EyeX() + std::cos(heading) * ahead, lookY = scene.EyeY() + std::sin(heading) * ahead;
+        EXPECT_TRUE(lookX >= 0.0f && lookX <= map.SizeX() && lookY >= 0.0f && lookY <= map.SizeY())
+            << name << ": the view's middle looks at " << lookX << ", " << lookY;
+        EXPECT_GT(units.own, 0) << name;
+        EXPECT_GT(units.seen, 0) << name << ": none of the " << units.own << " own units in the opening view";
+        EXPECT_GT(units.readable, 0) << name << ": the " << units.seen << " own units in the opening view are too small";
         Shot(name + "-opening");
     }
 
