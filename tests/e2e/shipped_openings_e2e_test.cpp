@@ -535,3 +535,25 @@ TEST_F(BattleWalks, AQuickBattleFromEachSide)
         std::filesystem::remove_all(folder / "Saved Games");
     }
 }
+
+// A battle made in the editor, whose saved cameras the editor put behind
+// each side's first unit, looking from the map's middle toward it.
+TEST_F(BattleWalks, AnEditorMadeBattleOpensOnEachSidesUnits)
+{
+    for (int32_t sideCommand : {kCommandPlayGerman, kCommandPlayAllied}) {
+        const std::string walk = std::string("editor-") + (sideCommand == kCommandPlayGerman ? "german" : "allied");
+        SCOPED_TRACE(walk);
+        Start();
+        PutFixtureScenario("setup_play.vhx", "Essai");
+        ChooseTheScenario();
+        ChooseSideAndConnection(sideCommand, 0);
+        MoveAway();
+        for (int32_t i = 0; i < 4; ++i)
+            Drain();
+        EXPECT_EQ(controller->localSide, sideCommand == kCommandPlayGerman ? 0 : 1);
+        CheckOpening(walk);
+        app.reset();
+        std::filesystem::remove_all(folder / "Scenarios");
+        std::filesystem::remove_all(folder / "Saved Games");
+    }
+}
