@@ -7,7 +7,9 @@
 // fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/battle.h"
 #include "render/golden.h"
@@ -194,6 +196,71 @@ TEST_F(SceneUnitGoldenTest, ASquadRidesOnTheRearDeckOfItsTank)
     Scene().SetAlwaysUpdateBlocks(true);
     DrawFrame(f);
     CompareWithGolden(f.target, "scene_riders_step0", "view");
+}
+
+// A gun that has just fired shows its flash at the muzzle whatever the
+// detail it is drawn at: a turreted tank and a casemate gun near the eye,
+// drawn in full, and the tank far off, drawn as the low-detail body.
+TEST_F(SceneUnitGoldenTest, AFiringVehicleShowsItsMuzzleFlashAtEveryDetail)
+{
+    constexpr int32_t kStugIiiG = 155;
+    struct Case {
+        const char* name;
+        const char* golden;  // none: no picture kept
+        int32_t type;
+        float eyeX, eyeY, heading;
+        int32_t step;
+    } const cases[] = {
+        {"turret, full detail", "scene_muzzle_flash_turret", kPanzerIvH, 182.0f, 92.0f, 138.0f, 0},
+        {"casemate, full detail", "scene_muzzle_flash_casemate", kStugIiiG, 182.0f, 92.0f, 138.0f, 0},
+        {"turret, low detail", nullptr, kPanzerIvH, 215.0f, 55.0f, 135.0f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle& battle = Crossing();
+        // In the crossing's tank's place, which the cameras show; the tank
+        // moves off to the map's far corner.
+        Unit* tank = UnitOf(battle.units, 0);
+        tank->x = 310.0f;
+        tank->y = 230.0f;
+        Vehicle* gun = Tank(battle.units, c.type, kForceGermanArmy, 165.0f, 110.0f);
+        gun->side = SideByte::kGerman;
+        gun->heading = 200.0f;
+        gun->inPlay = true;
+        gun->spotLevel = kSpotIdentified;
+        gun->LoadTextures();
+        RenderFixture f(320, 240);
+        gRenderer = f.renderer.get();
+        Look(c.eyeX, c.eyeY, c.heading, c.step);
+        Scene().SetAlwaysUpdateBlocks(true);
+        struct Flashes : RendererTrace {
+            const Picture* bound = nullptr;
+            std::vector<const Picture*> shots;
+            int32_t fans = 0;
+            void Record(const TraceCall& call) override
+            {
+                if (call.op == TraceOp::kTexture)
+                    bound = call.picture;
+                else if (call.op == TraceOp::kFan && std::find(shots.begin(), shots.end(), bound) != shots.end())
+                    ++fans;
+            }
+        } flashes;
+        for (int32_t i = 0; i < MapTextureSlots::GroupSize(MapTextureGroup::kSet3); ++i)
+            if (MapTexture shot = battle.map->Textures().Get(MapTextureGroup::kSet3, i))
+                flashes.shots.push_back(shot);
+        ASSERT_FALSE(flashes.shots.empty());
+        f.renderer->SetTrace(&flashes);
+        DrawFrame(f);
+        EXPECT_EQ(flashes.fans, 0) << "a flash before the shot";
+        // The flash at its brightest, a third of a second after the shot.
+        gun->firingTimer = 2.2f;
+        flashes.fans = 0;
+        DrawFrame(f);
+        f.renderer->SetTrace(nullptr);
+        EXPECT_EQ(flashes.fans, 2);
+        if (c.golden != nullptr)
+            CompareWithGolden(f.target, c.golden, "view");
+    }
 }
 
 }  // namespace
