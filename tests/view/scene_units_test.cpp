@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "map/terrain_type.h"
 #include "render/golden.h"
 #include "render/renderer_trace.h"
 #include "scene_test_support.h"
@@ -102,7 +103,7 @@ class SceneUnitGoldenTest : public SceneFixture {
 protected:
     // Overlay codes: road pieces 0 (straight along y), 1 (along x), 28 (a
     // crossing) and 42 (a bend), after the first code of the road's kind.
-    static constexpr int32_t kDirtAlongY = 45, kDirtAlongX = 46, kDirtBend = 45 + 42;
+    static constexpr int32_t kDirtAlongY = 45, kDirtAlongX = 46, kDirtBend = 45 + 44;
     static constexpr int32_t kPavedAlongY = 96, kPavedCrossing = 96 + 28;
 
     void SetUp() override
@@ -115,7 +116,7 @@ protected:
 
     // 16 x 12 cells of grass with a field in the north-west: a paved road
     // north to south at x = 5 crossed by a dirt road west to east at y = 5
-    // that bends north at x = 11; a German tank on the dirt road and a
+    // that bends north at x = 11 (piece 44 joins west and north); a German tank on the dirt road and a
     // German squad by the crossing, an American squad beyond it.
     Battle& Crossing()
     {
@@ -196,6 +197,119 @@ TEST_F(SceneUnitGoldenTest, ASquadRidesOnTheRearDeckOfItsTank)
     Scene().SetAlwaysUpdateBlocks(true);
     DrawFrame(f);
     CompareWithGolden(f.target, "scene_riders_step0", "view");
+}
+
+// The paved road's first fifty pieces, side by side on grass, seen from overhead: the road
+// is drawn where the map's fine grid has it (the ground units move on), not
+// mirrored or turned. Only fine cells amid their own kind are looked at, so
+// the ragged edges of the pictures do not count.
+TEST_F(SceneUnitGoldenTest, EachRoadPieceIsDrawnWhereTheMapHasItsRoad)
+{
+    constexpr int32_t kPieces = 50, kAcross = 10;
+    PaintBuilder b(kAcross + 2, kPieces / kAcross + 2);
+    b.AllLevels(2);
+    for (int32_t piece = 0; piece < kPieces; ++piece)
+        b.Overlay(1 + piece % kAcross, 1 + piece / kAcross, kPavedAlongY + piece);
+    Battle& battle = PaintedBattle(b);
+    mapView->LoadTextures(false);
+    RenderFixture f(640, 480);
+    gRenderer = f.renderer.get();
+    Look(120.0f, 70.0f, 90.0f, 5);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(f);
+    const BattleMap& map = *battle.map;
+    auto road = [&](int32_t i, int32_t j) {
+        return map.TerrainTypeAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f) ==
+               kTerrainPavedRoad;
+    };
+    int32_t looked = 0, wrong = 0, roads = 0;
+    for (int32_t j = 11; j < (kPieces / kAcross + 1) * 10 - 1; ++j) {
+        for (int32_t i = 11; i < (kAcross + 1) * 10 - 1; ++i) {
+            const bool here = road(i, j);
+            bool amid = true;
+            for (int32_t dj = -1; dj <= 1; ++dj)
+                for (int32_t di = -1; di <= 1; ++di)
+                    amid = amid && road(i + di, j + dj) == here;
+            if (!amid)
+                continue;
+            float x = static_cast<float>(i) * 2.0f + 1.0f, y = static_cast<float>(j) * 2.0f + 1.0f;
+            ASSERT_TRUE(f.renderer->ProjectToScreen(x, y, map.GroundHeightAt(x, y), false));
+            const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+            ASSERT_TRUE(px >= 0 && px < 640 && py >= 0 && py < 480) << i << ", " << j;
+            const uint16_t p = f.target.pixels[static_cast<size_t>(py) * 640 + static_cast<size_t>(px)];
+            const int32_t green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
+            // Asphalt is grey; grass has far more green than blue.
+            const bool drawn = green < blue + 30;
+            ++looked;
+            roads += here ? 1 : 0;
+            wrong += drawn != here ? 1 : 0;
+        }
+    }
+    EXPECT_GT(roads, 500);
+    EXPECT_LT(wrong, looked / 20) << wrong << " of " << looked << " fine cells drawn otherwise than the map has them";
+}
+
+// Ponds of every outline on grass, seen from overhead: each cell's water
+// picture, turned and mirrored as the map chose its shape, lies where the
+// map's fine grid has the water.
+TEST_F(SceneUnitGoldenTest, WaterIsDrawnWhereTheMapHasIt)
+{
+    constexpr int32_t kWaterCode = 25;
+    // # water: single cells, bays, straits, corners and a lake.
+    const char* const rows[] = {
+        "............",
+        ".#..##..###.",
+        "....#...#.#.",
+        ".##.....###.",
+        ".#..#.#.....",
+        "......#.##..",
+        ".###.##..##.",
+        "............",
+    };
+    PaintBuilder b(12, 8);
+    b.AllLevels(2);
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 12; ++c)
+            if (rows[r][c] == '#')
+                b.Code(c, 7 - r, kWaterCode);
+    Battle& battle = PaintedBattle(b);
+    mapView->LoadTextures(false);
+    RenderFixture f(640, 480);
+    gRenderer = f.renderer.get();
+    Look(120.0f, 80.0f, 90.0f, 5);
+    Scene().SetAlwaysUpdateBlocks(true);
+    DrawFrame(f);
+    const BattleMap& map = *battle.map;
+    auto water = [&](int32_t i, int32_t j) {
+        return map.TerrainTypeAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f) ==
+               kTerrainWater;
+    };
+    int32_t looked = 0, wrong = 0, wet = 0;
+    for (int32_t j = 1; j < 79; ++j) {
+        for (int32_t i = 1; i < 119; ++i) {
+            const bool here = water(i, j);
+            bool amid = true;
+            for (int32_t dj = -1; dj <= 1; ++dj)
+                for (int32_t di = -1; di <= 1; ++di)
+                    amid = amid && water(i + di, j + dj) == here;
+            if (!amid)
+                continue;
+            float x = static_cast<float>(i) * 2.0f + 1.0f, y = static_cast<float>(j) * 2.0f + 1.0f;
+            if (!f.renderer->ProjectToScreen(x, y, map.GroundHeightAt(x, y), false))
+                continue;
+            const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+            if (px < 0 || px >= 640 || py < 0 || py >= 480)
+                continue;
+            const uint16_t p = f.target.pixels[static_cast<size_t>(py) * 640 + static_cast<size_t>(px)];
+            const int32_t green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
+            const bool drawn = blue + 10 >= green;
+            ++looked;
+            wet += here ? 1 : 0;
+            wrong += drawn != here ? 1 : 0;
+        }
+    }
+    EXPECT_GT(wet, 300);
+    EXPECT_LT(wrong, looked / 100) << wrong << " of " << looked << " fine cells drawn otherwise than the map has them";
 }
 
 // A gun that has just fired shows its flash at the muzzle whatever the
