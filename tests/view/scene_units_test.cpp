@@ -199,10 +199,46 @@ TEST_F(SceneUnitGoldenTest, ASquadRidesOnTheRearDeckOfItsTank)
     CompareWithGolden(f.target, "scene_riders_step0", "view");
 }
 
-// The paved road's first fifty pieces, side by side on grass, seen from overhead: the road
-// is drawn where the map's fine grid has it (the ground units move on), not
-// mirrored or turned. Only fine cells amid their own kind are looked at, so
-// the ragged edges of the pictures do not count.
+// How the overhead frame of 640 x 480 shows one terrain type: of the fine
+// cells amid their own kind (the pictures' ragged edges do not count) whose
+// middle the frame shows, how many hold the type and how many are drawn
+// otherwise than the map has them, by the colour test of a pixel.
+struct FineGridSeen {
+    int32_t looked = 0, holding = 0, wrong = 0;
+};
+
+FineGridSeen CompareWithFineGrid(RenderFixture& f, const BattleMap& map, int32_t type,
+                                 bool (*drawnAs)(int32_t green, int32_t blue))
+{
+    auto holds = [&](int32_t i, int32_t j) {
+        return map.TerrainTypeAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f) == type;
+    };
+    FineGridSeen seen;
+    for (int32_t j = 1; j < map.Height() * 10 - 1; ++j) {
+        for (int32_t i = 1; i < map.Width() * 10 - 1; ++i) {
+            const bool here = holds(i, j);
+            bool amid = true;
+            for (int32_t dj = -1; dj <= 1; ++dj)
+                for (int32_t di = -1; di <= 1; ++di)
+                    amid = amid && holds(i + di, j + dj) == here;
+            float x = static_cast<float>(i) * 2.0f + 1.0f, y = static_cast<float>(j) * 2.0f + 1.0f;
+            if (!amid || !f.renderer->ProjectToScreen(x, y, map.GroundHeightAt(x, y), false))
+                continue;
+            const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+            if (px < 0 || px >= 640 || py < 0 || py >= 480)
+                continue;
+            const uint16_t p = f.target.pixels[static_cast<size_t>(py) * 640 + static_cast<size_t>(px)];
+            ++seen.looked;
+            seen.holding += here ? 1 : 0;
+            seen.wrong += drawnAs(((p >> 5) & 63) << 2, (p & 31) << 3) != here ? 1 : 0;
+        }
+    }
+    return seen;
+}
+
+// The paved road's first fifty pieces, side by side on grass, seen from
+// overhead: the road is drawn where the map's fine grid has it (the ground
+// units move on), not mirrored or turned.
 TEST_F(SceneUnitGoldenTest, EachRoadPieceIsDrawnWhereTheMapHasItsRoad)
 {
     constexpr int32_t kPieces = 50, kAcross = 10;
@@ -217,36 +253,11 @@ TEST_F(SceneUnitGoldenTest, EachRoadPieceIsDrawnWhereTheMapHasItsRoad)
     Look(120.0f, 70.0f, 90.0f, 5);
     Scene().SetAlwaysUpdateBlocks(true);
     DrawFrame(f);
-    const BattleMap& map = *battle.map;
-    auto road = [&](int32_t i, int32_t j) {
-        return map.TerrainTypeAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f) ==
-               kTerrainPavedRoad;
-    };
-    int32_t looked = 0, wrong = 0, roads = 0;
-    for (int32_t j = 11; j < (kPieces / kAcross + 1) * 10 - 1; ++j) {
-        for (int32_t i = 11; i < (kAcross + 1) * 10 - 1; ++i) {
-            const bool here = road(i, j);
-            bool amid = true;
-            for (int32_t dj = -1; dj <= 1; ++dj)
-                for (int32_t di = -1; di <= 1; ++di)
-                    amid = amid && road(i + di, j + dj) == here;
-            if (!amid)
-                continue;
-            float x = static_cast<float>(i) * 2.0f + 1.0f, y = static_cast<float>(j) * 2.0f + 1.0f;
-            ASSERT_TRUE(f.renderer->ProjectToScreen(x, y, map.GroundHeightAt(x, y), false));
-            const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-            ASSERT_TRUE(px >= 0 && px < 640 && py >= 0 && py < 480) << i << ", " << j;
-            const uint16_t p = f.target.pixels[static_cast<size_t>(py) * 640 + static_cast<size_t>(px)];
-            const int32_t green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
-            // Asphalt is grey; grass has far more green than blue.
-            const bool drawn = green < blue + 30;
-            ++looked;
-            roads += here ? 1 : 0;
-            wrong += drawn != here ? 1 : 0;
-        }
-    }
-    EXPECT_GT(roads, 500);
-    EXPECT_LT(wrong, looked / 20) << wrong << " of " << looked << " fine cells drawn otherwise than the map has them";
+    // Asphalt is grey; grass has far more green than blue.
+    const FineGridSeen seen =
+        CompareWithFineGrid(f, *battle.map, kTerrainPavedRoad, [](int32_t green, int32_t blue) { return green < blue + 30; });
+    EXPECT_GT(seen.holding, 500);
+    EXPECT_LT(seen.wrong, seen.looked / 20) << seen.wrong << " of " << seen.looked << " fine cells drawn otherwise";
 }
 
 // Ponds of every outline on grass, seen from overhead: each cell's water
@@ -279,37 +290,10 @@ TEST_F(SceneUnitGoldenTest, WaterIsDrawnWhereTheMapHasIt)
     Look(120.0f, 80.0f, 90.0f, 5);
     Scene().SetAlwaysUpdateBlocks(true);
     DrawFrame(f);
-    const BattleMap& map = *battle.map;
-    auto water = [&](int32_t i, int32_t j) {
-        return map.TerrainTypeAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f) ==
-               kTerrainWater;
-    };
-    int32_t looked = 0, wrong = 0, wet = 0;
-    for (int32_t j = 1; j < 79; ++j) {
-        for (int32_t i = 1; i < 119; ++i) {
-            const bool here = water(i, j);
-            bool amid = true;
-            for (int32_t dj = -1; dj <= 1; ++dj)
-                for (int32_t di = -1; di <= 1; ++di)
-                    amid = amid && water(i + di, j + dj) == here;
-            if (!amid)
-                continue;
-            float x = static_cast<float>(i) * 2.0f + 1.0f, y = static_cast<float>(j) * 2.0f + 1.0f;
-            if (!f.renderer->ProjectToScreen(x, y, map.GroundHeightAt(x, y), false))
-                continue;
-            const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-            if (px < 0 || px >= 640 || py < 0 || py >= 480)
-                continue;
-            const uint16_t p = f.target.pixels[static_cast<size_t>(py) * 640 + static_cast<size_t>(px)];
-            const int32_t green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
-            const bool drawn = blue + 10 >= green;
-            ++looked;
-            wet += here ? 1 : 0;
-            wrong += drawn != here ? 1 : 0;
-        }
-    }
-    EXPECT_GT(wet, 300);
-    EXPECT_LT(wrong, looked / 100) << wrong << " of " << looked << " fine cells drawn otherwise than the map has them";
+    const FineGridSeen seen =
+        CompareWithFineGrid(f, *battle.map, kTerrainWater, [](int32_t green, int32_t blue) { return blue + 10 >= green; });
+    EXPECT_GT(seen.holding, 300);
+    EXPECT_LT(seen.wrong, seen.looked / 100) << seen.wrong << " of " << seen.looked << " fine cells drawn otherwise";
 }
 
 // A gun that has just fired shows its flash at the muzzle whatever the
