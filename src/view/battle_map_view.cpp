@@ -37,6 +37,8 @@ void BattleMapView::CreateBattleView()
     LoadViewTextures();
     if (battle_.controller != nullptr && battle_.controller->linkType == kLinkNetwork)
         CreateChatLine(*pane);
+    // Each side's first look may turn its camera to its force.
+    openingPending_[0] = openingPending_[1] = gScenarioEditor == nullptr;
     // Each battle of an operation starts looking at the player's own force.
     if (gOperation != nullptr && gScenarioEditor == nullptr) {
         const int32_t local = battle_.LocalSide() == 1 ? 1 : 0;

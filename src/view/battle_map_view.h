@@ -107,6 +107,14 @@ public:
     // The same unit again, null or a unit hardly seen unlocks.
     void LockCameraOnUnit(Unit* unit);
     Unit* LockedUnit() const { return lockedUnit_; }
+    // True once per side after the battle screen opened: the side's first
+    // look, which may turn its camera to its units.
+    bool TakeOpening(int32_t side)
+    {
+        const bool pending = openingPending_[side & 1];
+        openingPending_[side & 1] = false;
+        return pending;
+    }
     int32_t PreviousHeightStep() const { return previousHeightStep_; }
     float HeightTransition() const { return heightTransition_; }
     void SetHeightTransition(float value) { heightTransition_ = value; }
@@ -303,6 +311,7 @@ private:
     int32_t sceneState_ = 2;
     UnitInfoSheet* infoSheet_ = nullptr;
     Unit* lockedUnit_ = nullptr;
+    bool openingPending_[2] = {false, false};
     int32_t previousHeightStep_ = 0;
     float heightTransition_ = 0.0f;
     int32_t dirtyMarks_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/battle.h"
 #include "battle/objective_point.h"
@@ -261,8 +262,147 @@ void BattleScene::Draw()
         DrawSmoke();
 }
 
+namespace {
+
+// A figure is read when it stands at least this many pixels tall.
+constexpr float kReadablePixels = 16.0f;
+constexpr float kReadableHeight = 2.0f;
+// Within this share of the view's half angles, clear of the edges.
+constexpr float kWellInside = 0.85f;
+// The point the view looks at lies this far inside the map.
+constexpr float kLooksOverMap = 20.0f;
+constexpr float kEyeInside = 2.0f;
+constexpr float kUnitBeyondFocus = 25.0f;
+constexpr float kLateralShifts[9] = {0.0f, 20.0f, -20.0f, 40.0f, -40.0f, 60.0f, -60.0f, 80.0f, -80.0f};
+// Enough of them to see the force: beyond that, looking toward the map's
+// middle counts more.
+constexpr int32_t kEnoughUnits = 3;
+constexpr int32_t kOpeningHeadings = 32;
+constexpr int32_t kOpeningAnchors = 16;
+constexpr int32_t kOpeningStep = 2;
+
+}  // namespace
+
+bool BattleScene::OpeningView::Shows(float x, float y, float z) const
+{
+    const float dx = x - eyeX, dy = y - eyeY;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d < 1.0f || d > readableDistance)
+        return false;
+    const float across = std::atan2(-dx * std::sin(heading) + dy * std::cos(heading), dx * std::cos(heading) + dy * std::sin(heading));
+    if (std::abs(across) > halfWidth * kWellInside)
+        return false;
+    const float down = std::atan2(eyeZ - z, d);
+    return std::abs(down - pitch) <= halfHeight * kWellInside;
+}
+
+BattleScene::OpeningView BattleScene::OpeningViewOf(float x, float y, float heading, int32_t step) const
+{
+    BattleMap& map = Map();
+    const int32_t set = Clamp(map.ScreenSizeClass(), 0, 2);
+    const int32_t s = Clamp(step, 0, kSteps - 1);
+    const float c = std::cos(heading), n = std::sin(heading);
+    OpeningView v;
+    v.heading = heading;
+    v.eyeX = x + c * BattleMapView::kEyeOffsetByStep[s];
+    v.eyeY = y + n * BattleMapView::kEyeOffsetByStep[s];
+    float g = map.GroundHeightAt(v.eyeX, v.eyeY);
+    for (float ahead : {3.3f, 6.7f, 10.0f, 15.0f, 20.0f})
+        g = std::max(g, map.GroundHeightAt(v.eyeX + c * ahead, v.eyeY + n * ahead));
+    v.eyeZ = std::max(kMinimumEyeHeight[s], g + kClearance[s]);
+    const float fov = kFieldOfView[set][s] * static_cast<float>(kDegreesToRadians);
+    const Rect bounds = view_.ViewPane() != nullptr ? view_.ViewPane()->GetScreenBounds() : frameArea_;
+    const float width = static_cast<float>(std::max(bounds.right - bounds.left, 1));
+    const float aspect = static_cast<float>(std::max(bounds.bottom - bounds.top, 1)) / width;
+    v.halfWidth = fov * 0.5f;
+    v.halfHeight = std::atan(std::tan(v.halfWidth) * aspect);
+    v.pitch = kPitch[set][s] * static_cast<float>(kDegreesToRadians);
+    v.readableDistance = width * 0.5f / std::tan(v.halfWidth) * kReadableHeight / kReadablePixels;
+    if (s >= kFirstOverhead) {
+        // Straight down: everything near the focus is in the picture.
+        v.pitch = 1.5707f;
+        v.halfHeight = v.halfWidth = 1.5707f;
+        v.readableDistance = v.eyeZ * std::tan(fov * 0.5f) * aspect;
+    }
+    const float ahead = s >= kFirstOverhead ? 0.0f : (v.eyeZ - map.GroundHeightAt(v.eyeX, v.eyeY)) / std::tan(v.pitch);
+    const float lookX = v.eyeX + c * ahead, lookY = v.eyeY + n * ahead;
+    v.overMap = lookX >= kLooksOverMap && lookX <= map.SizeX() - kLooksOverMap && lookY >= kLooksOverMap &&
+                lookY <= map.SizeY() - kLooksOverMap && v.eyeX >= kEyeInside && v.eyeX <= map.SizeX() - kEyeInside &&
+                v.eyeY >= kEyeInside && v.eyeY <= map.SizeY() - kEyeInside;
+    return v;
+}
+
+void BattleScene::AimOpeningCamera()
+{
+    Battle& battle = GetBattle();
+    const int32_t local = battle.LocalSide() == 1 ? 1 : 0;
+    if (!battle.setupPhase || EditorOpen() || view_.LockedUnit() != nullptr || !view_.TakeOpening(local))
+        return;
+    BattleMap& map = Map();
+    const SideIndex side = local == 1 ? SideIndex::kAllied : SideIndex::kGerman;
+    std::vector<const Unit*> own;
+    for (int32_t i = 0; i < battle.units.Count(); ++i) {
+        const Unit* unit = UnitOf(battle.units, i);
+        if (unit != nullptr && unit->inPlay && unit->IsOwnUnitOf(side) && unit->x >= 0.0f && unit->x < map.SizeX() &&
+            unit->y >= 0.0f && unit->y < map.SizeY())
+            own.push_back(unit);
+    }
+    if (own.empty())
+        return;
+    auto shown = [&](const OpeningView& v) {
+        int32_t count = 0;
+        for (const Unit* unit : own)
+            count += v.Shows(unit->x, unit->y, map.GroundHeightAt(unit->x, unit->y) + 1.0f) ? 1 : 0;
+        return count;
+    };
+    // The scenario's own camera stays while it shows the player's units
+    // over the map.
+    MapCamera& camera = view_.Camera();
+    if (camera.heightStep >= 0 && camera.heightStep < kSteps) {
+        const OpeningView stored = OpeningViewOf(camera.x, camera.y, camera.heading, camera.heightStep);
+        if (stored.overMap && shown(stored) > 0)
+            return;
+    }
+    // Else the view, from over the map, that reads the most of them, looking
+    // the most toward the map's middle.
+    const float midX = map.SizeX() * 0.5f, midY = map.SizeY() * 0.5f;
+    int32_t bestCount = 0;
+    float bestInward = -2.0f;
+    MapCamera best = camera;
+    // Anchors spread over the force.
+    const size_t anchors = std::min(own.size(), static_cast<size_t>(kOpeningAnchors));
+    for (size_t i = 0; i < anchors; ++i) {
+        const size_t a = i * own.size() / anchors;
+        for (int32_t k = 0; k < kOpeningHeadings; ++k) {
+            const float heading = static_cast<float>(k) * (6.2831853f / static_cast<float>(kOpeningHeadings));
+            const float c = std::cos(heading), n = std::sin(heading);
+            for (float shift : kLateralShifts) {
+                const float x = own[a]->x - c * kUnitBeyondFocus - n * shift;
+                const float y = own[a]->y - n * kUnitBeyondFocus + c * shift;
+                const OpeningView v = OpeningViewOf(x, y, heading, kOpeningStep);
+                if (!v.overMap)
+                    continue;
+                const int32_t count = std::min(shown(v), kEnoughUnits);
+                const float tx = midX - v.eyeX, ty = midY - v.eyeY;
+                const float length = std::sqrt(tx * tx + ty * ty);
+                const float inward = length > 1.0f ? (tx * c + ty * n) / length : 1.0f;
+                if (count > bestCount || (count == bestCount && count > 0 && inward > bestInward)) {
+                    bestCount = count;
+                    bestInward = inward;
+                    best = {x, y, heading, kOpeningStep};
+                }
+            }
+        }
+    }
+    if (bestCount > 0) {
+        camera = best;
+        view_.MarkViewDirty();
+    }
+}
+
 void BattleScene::SetUpFrameView()
 {
+    AimOpeningCamera();
     BattleMap& map = Map();
     MapCamera& camera = view_.Camera();
     const int32_t s = Step();

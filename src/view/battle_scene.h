@@ -28,6 +28,9 @@ public:
     // --- Frame (battle_scene.cpp)
     void Draw();
     void SetUpFrameView();
+    // At a side's first look at its deployment, a camera that shows none of
+    // its units at a readable size over the map is turned to them.
+    void AimOpeningCamera();
     void UpdateViewBlocks();
     float EyeX() const { return eyeX_; }
     float EyeY() const { return eyeY_; }
@@ -115,6 +118,16 @@ public:
     const PuffGroup& Group(int32_t g) const { return puffGroups_[g]; }
 
 private:
+    // Roughly what a low or overhead camera shows, without drawing.
+    struct OpeningView {
+        float eyeX = 0.0f, eyeY = 0.0f, eyeZ = 0.0f, heading = 0.0f, pitch = 0.0f;
+        float halfWidth = 0.0f, halfHeight = 0.0f, readableDistance = 0.0f;
+        // The eye over the map and looking at a point well inside it.
+        bool overMap = false;
+        bool Shows(float x, float y, float z) const;
+    };
+    OpeningView OpeningViewOf(float x, float y, float heading, int32_t step) const;
+
     Battle& GetBattle() const;
     BattleMap& Map() const;
     GameController* Controller() const;

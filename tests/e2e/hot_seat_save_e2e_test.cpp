@@ -19,6 +19,7 @@
 #include "battle/objective_point.h"
 #include "game/controller_services.h"
 #include "game/message_box.h"
+#include "opening_view.h"
 #include "scenario_walk.h"
 #include "ui/text_field.h"
 #include "units/unit.h"
@@ -293,6 +294,12 @@ TEST_F(HotSeatSave, TheStripShowsTheSameFiguresAfterTheLoad)
             ASSERT_FALSE(HasFatalFailure());
         }
         ASSERT_TRUE(reached());
+        // The second player's first look after the hand-over is at the
+        // side's own units.
+        if (c.deployment) {
+            const OwnUnitsSeen units = CountOwnUnitsSeen(*TheBattle(), c.side, backend->ScreenSize(), kStripHeight);
+            EXPECT_GT(units.readable, 0) << units.seen << " of " << units.own << " own units seen";
+        }
         const Figures before = Capture();
         // The strip drawn, not a cleared band.
         EXPECT_GT(std::set<uint32_t>(before.strip.begin(), before.strip.end()).size(), 50u);

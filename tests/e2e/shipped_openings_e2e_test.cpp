@@ -34,6 +34,7 @@
 #include "map/battle_map.h"
 #include "map/terrain_type.h"
 #include "platform/clock.h"
+#include "opening_view.h"
 #include "program_fixture.h"
 #include "scenario_walk.h"
 #include "render/renderer.h"
@@ -55,8 +56,11 @@ constexpr const char* kShipped[] = {"Carentan", "Champs", "Mont-Ormel", "Oosterb
 constexpr int32_t kStripHeight = 90;
 // GO until a turn has shots, at most this often; without them the frames
 // begin at this tick of the last.
-constexpr int32_t kReplayTurns = 3;
+constexpr int32_t kReplayTurns = 5;
 constexpr int32_t kQuietReplayTick = 600;
+constexpr int32_t kBrightestFlashTicks = 12;
+// The burst's frame: the camera's focus this far before where the shot lands.
+constexpr float kBurstDistance = 40.0f;
 
 // The golden's reduction: 8 x 8 screen pixels to one.
 constexpr int32_t kReduction = 8;
@@ -355,23 +359,42 @@ protected:
                 colours.insert(screen[static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)] &
                                0xffffff);
         EXPECT_GT(colours.size(), 50u) << name;
-        int32_t own = 0, seen = 0;
-        for (int32_t i = 0; i < battle->units.Count(); ++i) {
-            Unit* unit = UnitOf(battle->units, i);
-            if (unit == nullptr || static_cast<int32_t>(SideIndexOf(unit->side)) != controller->localSide)
-                continue;
-            ++own;
-            float x = unit->x, y = unit->y;
-            if (gRenderer->ProjectToScreen(x, y, unit->Elevation() + 1.0f, false) && x >= 0.0f &&
-                x < static_cast<float>(size.width) && y >= 0.0f && y < static_cast<float>(size.height - kStripHeight))
-                ++seen;
-        }
+        const OwnUnitsSeen units = CountOwnUnitsSeen(*battle, controller->localSide, size, kStripHeight);
         // The eye stands over the map, not beyond its edge, where the
         // skirts and the plain outside would fill the foreground.
         EXPECT_EQ(MapView().Scene().SkirtQuads(), 0) << name;
-        EXPECT_GT(own, 0) << name;
-        EXPECT_GT(seen, 0) << name << ": none of the " << own << " own units in the opening view";
+        // And it looks at a point of the map, not off it at the plain.
+        const BattleScene& scene = MapView().Scene();
+        const BattleMap& map = MapView().Map();
+        const float heading = MapView().Camera().heading;
+        const float ahead = (MapView().EyeZ() - map.GroundHeightAt(scene.EyeX(), scene.EyeY())) /
+                            std::tan(scene.Pitch() * 0.017453292f);
+        const float lookX = scene.EyeX() + std::cos(heading) * ahead, lookY = scene.EyeY() + std::sin(heading) * ahead;
+        EXPECT_TRUE(lookX >= 0.0f && lookX <= map.SizeX() && lookY >= 0.0f && lookY <= map.SizeY())
+            << name << ": the view's middle looks at " << lookX << ", " << lookY;
+        EXPECT_GT(units.own, 0) << name;
+        EXPECT_GT(units.seen, 0) << name << ": none of the " << units.own << " own units in the opening view";
+        EXPECT_GT(units.readable, 0) << name << ": the " << units.seen << " own units in the opening view are too small";
         Shot(name + "-opening");
+    }
+
+    // How far back from the place, along the camera's heading, the lowest
+    // camera's eye and the first few units before it are clear of
+    // buildings and woods.
+    float OpenGroundBefore(const Place& place)
+    {
+        const BattleMap& map = MapView().Map();
+        const float c = std::cos(MapView().Camera().heading), n = std::sin(MapView().Camera().heading);
+        for (float back = 0.0f; back < 100.0f; back += 5.0f) {
+            bool open = true;
+            for (float ahead : {-4.0f, 0.0f, 4.0f, 8.0f, 12.0f, 16.0f}) {
+                const int32_t type = map.TerrainTypeAt(place.x - c * (back - ahead), place.y - n * (back - ahead));
+                open = open && !IsBuildingType(type) && !IsWood(type);
+            }
+            if (open)
+                return back;
+        }
+        return 0.0f;
     }
 
     // The camera over each place, its heading kept, at heights 0, 2, 4, 7
@@ -383,10 +406,13 @@ protected:
             if (!place.found)
                 continue;
             MapCamera& camera = MapView().Camera();
-            camera.x = place.x;
-            camera.y = place.y;
-            MapView().MarkViewDirty();
             for (char key : {'1', '3', '5', '8'}) {
+                // The lowest eye stands where a player would put it: on open
+                // ground before the houses or the trees, not inside them.
+                const float back = key == '1' ? OpenGroundBefore(place) : 0.0f;
+                camera.x = place.x - std::cos(camera.heading) * back;
+                camera.y = place.y - std::sin(camera.heading) * back;
+                MapView().MarkViewDirty();
                 Key(MessageKind::kCharacter, key);
                 MoveAway();
                 EXPECT_EQ(camera.heightStep, key - '1');
@@ -397,7 +423,7 @@ protected:
 
     // GO until a turn's replay has shots, then three frames of its first
     // gun shot (or first shot), the camera behind the firer looking along
-    // the shot. Forces that start far apart
+    // the shot and then near where it lands. Forces that start far apart
     // may not meet so soon: then the frames of the last turn's replay, over
     // the player's first unit. Says whether the frames are of fire.
     bool WalkReplay(const std::string& name)
@@ -430,21 +456,37 @@ protected:
             MapCamera& camera = MapView().Camera();
             std::array<int32_t, 3> ticks{kQuietReplayTick + 2, kQuietReplayTick + 12, kQuietReplayTick + 40};
             if (shot != nullptr) {
-                // Behind the firer, looking along the shot: the flash, the
-                // shot halfway, the burst where it lands.
+                // Behind the firer, looking along the shot: the flash at its
+                // brightest (or just before the shot's halfway), the shot
+                // halfway; then the burst where it lands, from near it.
                 camera.x = shot->x;
                 camera.y = shot->y;
                 camera.heading = std::atan2(shot->shot.endY - shot->y, shot->shot.endX - shot->x);
-                ticks = {shot->tick + 2, shot->tick + std::max(8, shot->shot.flightTicks / 2),
+                const int32_t halfway = std::max(8, shot->shot.flightTicks / 2);
+                ticks = {shot->tick + std::min(kBrightestFlashTicks, halfway - 2), shot->tick + halfway,
                          shot->tick + shot->shot.flightTicks + 6};
             } else if (const Unit* unit = battle->FirstUnitOfSide(controller->localSide)) {
                 std::printf("%s: no shot in %d turns\n", name.c_str(), kReplayTurns);
                 camera.x = unit->x;
                 camera.y = unit->y;
             }
-            Key(MessageKind::kCharacter, '3');
+            // Height step 2, or 1 where step 2's eye would stand beyond the
+            // map's edge, looking at the skirt, as at a unit on the edge.
+            const BattleMap& map = MapView().Map();
+            const float eyeX = camera.x + std::cos(camera.heading) * BattleMapView::kEyeOffsetByStep[2];
+            const float eyeY = camera.y + std::sin(camera.heading) * BattleMapView::kEyeOffsetByStep[2];
+            const bool over = eyeX > 0.0f && eyeX < map.SizeX() && eyeY > 0.0f && eyeY < map.SizeY();
+            Key(MessageKind::kCharacter, over ? '3' : '2');
             int32_t frame = 0;
             for (int32_t tick : ticks) {
+                // The burst seen from near where it lands.
+                if (shot != nullptr && frame == 2) {
+                    const float c = std::cos(camera.heading), n = std::sin(camera.heading);
+                    const float before = std::min(kBurstDistance, std::hypot(shot->shot.endX - shot->x, shot->shot.endY - shot->y));
+                    camera.x = shot->shot.endX - c * before;
+                    camera.y = shot->shot.endY - n * before;
+                    MapView().MarkViewDirty();
+                }
                 // The replay runs 40 ticks a second; it is drawn only when
                 // it gets there.
                 for (int32_t pass = 0; pass < 8 && battle->playback.Clock() < tick; ++pass) {
@@ -531,6 +573,28 @@ TEST_F(BattleWalks, AQuickBattleFromEachSide)
         EXPECT_EQ(controller->localSide, sideCommand == kCommandPlayGerman ? 0 : 1);
         Walk(walk);
         app.reset();
+        std::filesystem::remove_all(folder / "Saved Games");
+    }
+}
+
+// A battle made in the editor, whose saved cameras the editor put behind
+// each side's first unit, looking from the map's middle toward it.
+TEST_F(BattleWalks, AnEditorMadeBattleOpensOnEachSidesUnits)
+{
+    for (int32_t sideCommand : {kCommandPlayGerman, kCommandPlayAllied}) {
+        const std::string walk = std::string("editor-") + (sideCommand == kCommandPlayGerman ? "german" : "allied");
+        SCOPED_TRACE(walk);
+        Start();
+        PutFixtureScenario("setup_play.vhx", "Essai");
+        ChooseTheScenario();
+        ChooseSideAndConnection(sideCommand, 0);
+        MoveAway();
+        for (int32_t i = 0; i < 4; ++i)
+            Drain();
+        EXPECT_EQ(controller->localSide, sideCommand == kCommandPlayGerman ? 0 : 1);
+        CheckOpening(walk);
+        app.reset();
+        std::filesystem::remove_all(folder / "Scenarios");
         std::filesystem::remove_all(folder / "Saved Games");
     }
 }

@@ -13,6 +13,7 @@
 #include "battle/operation.h"
 #include "game/game_file_header.h"
 #include "platform/codepage.h"
+#include "opening_view.h"
 #include "scenario_walk.h"
 #include "screen_picture.h"
 #include "view/game_battle_view.h"
@@ -182,4 +183,7 @@ TEST_F(ShippedOperations, ANewPlayerStartsOneAndReachesItsSecondBattle)
     EXPECT_NE(second->FirstUnitOfSide(0), nullptr);
     EXPECT_NE(second->FirstUnitOfSide(1), nullptr);
     ExpectPicture("Krinkelt-Rocherath-2");
+    // The next battle opens looking at the player's own force.
+    const OwnUnitsSeen units = CountOwnUnitsSeen(*second, controller->localSide, backend->ScreenSize(), 90);
+    EXPECT_GT(units.readable, 0) << units.seen << " of " << units.own << " own units seen";
 }

@@ -15,7 +15,9 @@ using namespace field;
 
 // ---- road geometry ----------------------------------------------------------
 // Points are in pattern space: x along the pattern's columns, y down its rows
-// (row 0 is north). Every road leaves a cell through the middle of a side or
+// (row 0 is north). A cell picture is painted with y running as the
+// picture's v, the way the battle scene lays it on the map, so that roads,
+// water and fields lie where the map's fine grid has them. Every road leaves a cell through the middle of a side or
 // through a corner, always straight across that exit, so any two pieces that
 // share an exit meet with the same cross-section.
 
@@ -255,7 +257,7 @@ bool DrawRoad(const std::string& kind, int shape, std::uint32_t seed, Image& img
     Fractal detail(16, 4, ks), patches(3, 3, seed + 7);
     Noise edge(6, ks + 3);
     Paint(img, [&](double u, double v, int, int, Colour& c) {
-        return RoadTexel(it->second, strokes, ks, detail, patches, edge, u, 1 - v, c);
+        return RoadTexel(it->second, strokes, ks, detail, patches, edge, u, v, c);
     }, ks);
     return true;
 }
@@ -576,7 +578,7 @@ bool DrawArea(const std::string& kind, int shape, Image& img, std::string& error
     Fractal wob(4, 3, ks + 17);
     const AreaKind& k = it->second;
     Paint(img, [&](double u, double v, int, int, Colour& c) {
-        double x = u, y = 1 - v;
+        double x = u, y = v;
         double inside = AreaInside(sides, x, y, k.look.depth, (wob.At(x, y) - 0.5) * k.look.wobble * 2);
         if (inside < 0) return false;
         if (!k.look.anyWay) return k.material(x, y, inside, ks, c);
@@ -603,7 +605,7 @@ bool Rough(bool snow, std::uint32_t seed, Image& img) {
     Fractal wob(4, 3, ks);
     const Shared& n = SharedNoise(ks);
     Paint(img, [&](double u, double v, int, int, Colour& c) {
-        double x = u, y = 1 - v;
+        double x = u, y = v;
         double r = std::hypot(x - 0.5, y - 0.5);
         if (r > 0.47 + (wob.At(x, y) - 0.5) * 0.14) return false;
         c = snow ? Colour{224, 228, 234} + Grey((n.mid.At(x, y) - 0.5) * 20) : Grass(x, y, ks, {122, 116, 70}, {138, 120, 82});
@@ -628,7 +630,7 @@ bool Ford(std::uint32_t seed, Image& img) {
     Fractal wob(4, 3, ks + 17);
     const Shared& n = SharedNoise(ks);
     Paint(img, [&](double u, double v, int, int, Colour& c) {
-        double x = u, y = 1 - v;
+        double x = u, y = v;
         double inside = AreaInside(banks, x, y, 0.12, (wob.At(x, y) - 0.5) * 0.1);
         double track = std::fabs(x - 0.5);
         bool onTrack = track < 0.24;
@@ -653,7 +655,7 @@ bool Paving(int shape, std::uint32_t seed, Image& img) {
     std::uint32_t ks = KindSeed("paving");
     const Shared& n = SharedNoise(ks);
     Paint(img, [&](double u, double v, int, int, Colour& c) {
-        double x = u, y = 1 - v;
+        double x = u, y = v;
         // Pavements: shape 3 along the east side, 4 along east and north; 1 has
         // a gutter down the middle, 2 is a square of flagstones.
         bool pavement = (shape >= 3 && x > 0.8) || (shape == 4 && y < 0.2);
