@@ -693,8 +693,15 @@ using RasterFunction = void (*)(const Triangle&, const Pipeline&);
 #pragma GCC target("avx2")
 // The whole triangle compiled for AVX2, so that the wide loops, and what
 // their subspans share, are inlined into it rather than called per subspan.
+// Not under the address sanitizer: its checks on the 96 flattened variants
+// took minutes to compile, and the checked build may call per subspan.
+#if defined(__SANITIZE_ADDRESS__)
+#define RASTER_FLATTEN
+#else
+#define RASTER_FLATTEN __attribute__((flatten))
+#endif
 template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
-__attribute__((flatten)) void RasterWide(const Triangle& t, const Pipeline& p)
+RASTER_FLATTEN void RasterWide(const Triangle& t, const Pipeline& p)
 {
     Raster<true, T, Blend, Fog, ZTest, ZWrite, F>(t, p);
 }
