@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,16 +13,6 @@
 #include "ui/text_field.h"
 
 using namespace e2e;
-
-namespace {
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 class SavedGamesGuard : public ScenarioWalkTest {
 protected:
@@ -83,7 +71,7 @@ TEST_F(SavedGamesGuard, ANameWrittenAsAnotherSavedGameAsksFirst)
     // Back at the name; the other game is as it was, and nothing else was
     // written beside it.
     EXPECT_NE(Front().SavePanel(), nullptr);
-    EXPECT_EQ(ReadAll(victim), victimBytes);
+    EXPECT_EQ(ScratchFolder::ReadFile(victim), victimBytes);
     int32_t saved = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "Saved Games")) {
         (void)entry;
