@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
@@ -7,6 +8,7 @@
 #include "map/battle_map.h"
 #include "map/map_cell.h"
 #include "units/unit.h"
+#include "units/unit_neighbourhood.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -38,16 +40,14 @@ bool HasNeighbourWithinSpacing(Unit& unit)
     HandleList* units = GetUnitServices().CurrentUnitList();
     if (units == nullptr)
         return false;
-    for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* other = ListUnitAt(*units, i);
-        if (other == nullptr || other == &unit)
-            continue;
-        if (!other->inPlay && !other->RemainsWhenLost())
-            continue;
-        if (std::fabs(other->x - unit.x) <= gPlacementSpacing && std::fabs(other->y - unit.y) <= gPlacementSpacing)
-            return true;
-    }
-    return false;
+    bool near = false;
+    ForEachUnitNear(*units, unit.x, unit.y, gPlacementSpacing, [&](Unit* other) {
+        if (other == &unit || (!other->inPlay && !other->RemainsWhenLost()))
+            return false;
+        near = std::fabs(other->x - unit.x) <= gPlacementSpacing && std::fabs(other->y - unit.y) <= gPlacementSpacing;
+        return near;
+    });
+    return near;
 }
 
 float ClampToMap(float v, float size)
@@ -107,6 +107,10 @@ bool Unit::PlaceNear(float px, float py, bool zoneCheck, bool faceCentre, bool p
     if (IsRiding(false))
         return false;
     SetSpacingFor(*this);
+    // Only this unit moves while it looks for room.
+    std::optional<UnitNeighbourhood> others;
+    if (HandleList* units = GetUnitServices().CurrentUnitList())
+        others.emplace(*units);
     bool placed = false;
     if (kind == kUnitKindVehicle && preferRoads)
         placed = ScatterPlace(*this, zoneCheck, px, py, 150.0f, 4.0f, 2);
@@ -114,6 +118,8 @@ bool Unit::PlaceNear(float px, float py, bool zoneCheck, bool faceCentre, bool p
         placed = ScatterPlace(*this, zoneCheck, px, py, 200.0f, 10.0f, 1);
     if (!placed)
         placed = ScatterPlace(*this, zoneCheck, px, py, 400.0f, 3.0f, 0);
+    // Carried units move with it: the others no longer stand as bucketed.
+    others.reset();
     if (faceCentre) {
         if (BattleMap* map = GetUnitServices().CurrentMap())
             heading = AngleOfVector(map->SizeX() * 0.5f - px, map->SizeY() * 0.5f - py);
@@ -149,6 +155,10 @@ bool Unit::PlaceAtMapEdge(int32_t edge, int32_t offset)
     if (offset != 0)
         heading = heading > 180.0f ? heading - 180.0f : heading + 180.0f;
     SetSpacingFor(*this);
+    // Only this unit moves while it looks for room.
+    std::optional<UnitNeighbourhood> others;
+    if (HandleList* units = GetUnitServices().CurrentUnitList())
+        others.emplace(*units);
     x = start.x;
     y = start.y;
     bool placed = false;
@@ -191,6 +201,7 @@ bool Unit::PlaceAtMapEdge(int32_t edge, int32_t offset)
         x = nx;
         y = ny;
     }
+    others.reset();
     if (!placed) {
         x = start.x;
         y = start.y;

@@ -3,7 +3,10 @@
 // the editor's open command, its map goes through the map screen and back,
 // its units go through the purchase panel, where the first item of every
 // list of the catalogue at its date is bought for both sides, a unit is
-// edited and one removed, and the scenario is saved again. The shipped scenarios seed the corpus.
+// edited and one removed, and the scenario is saved again. The editor is
+// then left for the main menu, so that each input frees what it made: a
+// leak is one, and no input's remains are taken for another's. The shipped
+// scenarios seed the corpus.
 #include <cstdint>
 
 #include "editor/purchase_catalogue.h"
@@ -48,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         editor->HandleCommand(158);
     }
     editor->HandleCommand(102);
+    game->controller->CloseEditor(false);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "units/infantry/infantry_detail.h"
 #include "units/unit_globals.h"
 #include "units/unit_list_queries.h"
+#include "units/unit_neighbourhood.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -86,21 +87,22 @@ Unit* Infantry::IsCrowdedAt(float px, float py, float height, Unit* other)
     float best = kCrowdSearch;
     Unit* found = nullptr;
     const float ownRadius = CrowdRadius();
-    for (int32_t i = 0; i < units->Count(); ++i) {
-        auto* u = InfantryOf(ListUnitAt(*units, i));
+    ForEachUnitNear(*units, px, py, kCrowdSearch, [&](Unit* unit) {
+        auto* u = InfantryOf(unit);
         if (u == nullptr || u == this || !u->inPlay || u->side != side || u->carrier != nullptr ||
             u->boardingTarget != nullptr || HasPath(*u) || u->heightAboveGround != height)
-            continue;
+            return false;
         const float dx = u->x - px;
         const float dy = u->y - py;
         if (dx < -kCrowdSearch || dx > kCrowdSearch || dy < -kCrowdSearch || dy > kCrowdSearch)
-            continue;
+            return false;
         const float dist = std::sqrt(dx * dx + dy * dy);
         if (dist < best && (dist < ownRadius || dist < u->CrowdRadius())) {
             best = dist;
             found = u;
         }
-    }
+        return false;
+    });
     return found;
 }
 
