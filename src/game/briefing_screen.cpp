@@ -17,7 +17,7 @@ constexpr int32_t kGeneralBriefing = 2;
 constexpr int32_t kScreenWidth = 640;
 constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kPicturePanel = 11150;
-constexpr int32_t kPictureBack = 11151;
+constexpr int32_t kPictureBriefingBack = 11151;
 constexpr int32_t kPictureEmblem = 11152;
 constexpr int32_t kPanelX = 500;
 constexpr int32_t kEmblemX = 5;
@@ -184,7 +184,7 @@ void BriefingScreen::Show(int32_t side, bool generalFirst, bool keepPanes, int32
     // player may still choose another.
     if (generalAlone && !keepPanes) {
         auto* back = new PicturePane;
-        back->Init(panel, kBackX, kBackY, kPictureBack);
+        back->Init(panel, kBackX, kBackY, kPictureBriefingBack);
         AddButton(back, 0, 0, kBackWidth, kBackHeight, kCommandBack, kSoundBack);
     }
 }

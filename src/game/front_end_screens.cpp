@@ -80,7 +80,7 @@ constexpr int32_t kPictureMultiplayer = 11201;
 constexpr int32_t kPictureEditor = 11203;
 constexpr int32_t kPictureQuit = 11204;
 constexpr int32_t kPicturePlayChosen = 11205;
-constexpr int32_t kPictureBack = 11206;
+constexpr int32_t kPictureBackToMenu = 11206;
 constexpr int32_t kPictureMailGame = 11207;
 constexpr int32_t kPictureJoinGame = 11208;
 constexpr int32_t kPictureSavePanel = 11250;
@@ -354,7 +354,7 @@ void FrontEndScreens::BuildMultiplayerScreen()
     int32_t y = 110 * gFrontEndLayout + 210;
     AddButton(x, y, kCommandLoadMailGame, kPictureMailGame, kHelpMailGame, true);
     AddButton(x, y + 70, kCommandAddressScreen, kPictureJoinGame, kHelpJoinGame, true);
-    AddButton(x, h - 90, kCommandBackToMenu, kPictureBack, kHelpBack, true);
+    AddButton(x, h - 90, kCommandBackToMenu, kPictureBackToMenu, kHelpBack, true);
 }
 
 void FrontEndScreens::BuildSelectionScreen()
@@ -378,7 +378,7 @@ void FrontEndScreens::BuildSelectionScreen()
 
     int32_t w = mainPicture_->Width();
     int32_t h = mainPicture_->Height();
-    AddButton(w / 2 - 317, h - 90, kCommandBackToMenu, kPictureBack, kHelpBack, true);
+    AddButton(w / 2 - 317, h - 90, kCommandBackToMenu, kPictureBackToMenu, kHelpBack, true);
     AddButton(w / 2 + 17, h - 90, kCommandPlayChosen, kPicturePlayChosen, kHelpPlayChosen, true);
 }
 

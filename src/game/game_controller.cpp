@@ -54,7 +54,6 @@ constexpr int32_t kStringGammaLevels = 234;
 
 constexpr int32_t kPlaybackControlCommand = 13;
 
-constexpr int32_t kSoundKindInterface = 0;
 constexpr uint8_t kKeyEscape = 27;
 
 constexpr int32_t kLowestCameraAngle = -10;

@@ -245,6 +245,7 @@ public:
     FileStream* incomingFile = nullptr;
     int16_t turnSeed = 0;
     int32_t orderTimeLimit = 0;   // ms; 0 none
+    static constexpr int32_t kMillisecondsPerMinute = 60000;
     uint32_t timerStart = 0;
     bool opponentGameOver = false;
     bool opponentDeploys = false;

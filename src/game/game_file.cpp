@@ -18,7 +18,6 @@ constexpr uint8_t kTournamentPlayerMode = 2;
 constexpr uint8_t kHighestPlayerMode = 2;
 constexpr uint8_t kExtensionBlockLength = 255;
 constexpr int32_t kExtensionReservedBytes = 253;
-constexpr int32_t kMillisecondsPerMinute = 60000;
 // Files before this version stored the old form of a unit field.
 constexpr uint8_t kFirstVersionWithoutUpgrade = 3;
 // E-mail files before this version keep no gap before the battle.
@@ -327,7 +326,7 @@ void GameController::SaveGame(FileStream& stream)
     if (memory)
         gBattle->WriteAiMemory(stream);
     stream.WriteShort(turnSeed);
-    stream.WriteShort(static_cast<int16_t>(orderTimeLimit / kMillisecondsPerMinute));
+    stream.WriteShort(static_cast<int16_t>(orderTimeLimit / GameController::kMillisecondsPerMinute));
     for (int index = 0; index < kBriefingCount; ++index) {
         std::vector<uint8_t> text;
         bool present = data != nullptr && data->GetBriefing(index, text);
@@ -409,7 +408,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     scenarioName = start.scenarioName;
     if (!isHost || gChosenScenario != 0)
         turnSeed = start.seed;
-    orderTimeLimit = start.timeLimitMinutes * kMillisecondsPerMinute;
+    orderTimeLimit = start.timeLimitMinutes * GameController::kMillisecondsPerMinute;
     fileVersion = start.version;
     if (mail)
         mailCheckValue = stream.MailChecksum();

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kSoundKindInterface = 0;
 
 void PlayClick(int16_t sound)
 {

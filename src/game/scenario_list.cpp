@@ -39,7 +39,6 @@ constexpr int32_t kPageStripKind = 2;
 constexpr int16_t kSoundPage = 150;
 constexpr int16_t kSoundChoice = 151;
 constexpr int16_t kSoundPlay = 152;
-constexpr int32_t kSoundKindInterface = 0;
 
 constexpr int32_t kStringQuickBattleRow = 1530;
 constexpr int32_t kStringQuickBattleRowHint = 1531;

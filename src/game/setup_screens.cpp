@@ -29,7 +29,7 @@ constexpr int32_t kPictureAllied = 11111;
 constexpr int32_t kPictureConnection = 11168;
 constexpr int32_t kPictureFirstConnection = 11160;
 constexpr int32_t kPictureOk = 11101;
-constexpr int32_t kPictureBack = 11103;
+constexpr int32_t kPicturePasswordBack = 11103;
 constexpr int32_t kSideStripKind = 5;
 constexpr int32_t kDialogStripKind = 0;
 
@@ -72,7 +72,6 @@ constexpr int32_t kPasswordPanelHeight = 140;
 constexpr int32_t kPasswordColumns = 30;
 constexpr float kTwoPlayerSoundOffset = 500.0f;
 
-constexpr int32_t kMillisecondsPerMinute = 60000;
 
 // A white text over a picture: labels right-aligned, titles centred.
 StaticText* AddText(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t stringId, int32_t alignment)
@@ -299,7 +298,7 @@ bool SetupScreens::AcceptConnectionScreen()
         // Only a network game has a time limit; the others keep theirs.
         if (timeLimitChoice_ != nullptr && timeLimitChoice_->IsVisible()) {
             int32_t index = std::clamp(timeLimitChoice_->Selected(), 0, kTimeLimitCount - 1);
-            controller.orderTimeLimit = kTimeLimitMinutes[index] * kMillisecondsPerMinute;
+            controller.orderTimeLimit = kTimeLimitMinutes[index] * GameController::kMillisecondsPerMinute;
         }
         owner_.DeleteScreenRoot();
         DeleteAndNull(connectionChoice_);
@@ -361,7 +360,7 @@ void SetupScreens::ShowPasswordPanel()
     passwordField_->Init(panel, -1, 30, kPasswordColumns, 1, false, false);
     StripButton* ok = AddButton(panel, 66, 85, kCommandPasswordGiven, kPictureOk, kDialogStripKind, kSoundOk);
     ok->MakeDefault();
-    passwordBackButton_ = AddButton(panel, 233, 85, kCommandAbandonToMenu, kPictureBack, kDialogStripKind, kSoundBack);
+    passwordBackButton_ = AddButton(panel, 233, 85, kCommandAbandonToMenu, kPicturePasswordBack, kDialogStripKind, kSoundBack);
     passwordBackButton_->SetVisible(false);
 }
 

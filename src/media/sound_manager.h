@@ -34,6 +34,9 @@ int32_t VoiceCountForScore(int32_t score);
 // Plays every sound: interface sounds in two plain voices, battle sounds in
 // the 3D voices, music and ambience through the stream voice. Voices are made
 // once; when more sounds want one than exist, the lowest-ranked loses its voice.
+// The kind of the menus' and dialogs' sounds: never placed in the scene.
+constexpr int32_t kSoundKindInterface = 0;
+
 class SoundManager : public BaseObject {
 public:
     static constexpr int k2DVoices = 2;

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum Field { kX, kY, kZ, kW };
+enum PickField { kPickX, kPickY, kPickZ, kPickW };
 
 constexpr float kRadiansToDegrees = 57.29577951f;
 
@@ -98,9 +98,9 @@ void Renderer::LocatePickHit()
     float p[ClipPolygon::kCapacity][3];
     const int n = polygon_.count;
     for (int i = 0; i < n; ++i) {
-        p[i][0] = polygon_.v[i][kX] / sx_;
-        p[i][1] = polygon_.v[i][kY] / sy_;
-        p[i][2] = polygon_.v[i][kW];
+        p[i][0] = polygon_.v[i][kPickX] / sx_;
+        p[i][1] = polygon_.v[i][kPickY] / sy_;
+        p[i][2] = polygon_.v[i][kPickW];
     }
     // The plane of the first three vertices meets the view axis at w = d / h.
     // Clipping can leave those three on one line; the polygon's other

@@ -97,7 +97,10 @@ std::string EmitBuilder(const Contract& c, const Model& m, const std::string& co
     out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")
         << "; do not edit.\n";
     out << "#include \"models/weapon_models.h\"\n#include \"models/model_state.h\"\n#include \"render/renderer.h\"\n\n";
-    out << "namespace {\n\n";
+    // Each builder's tables keep a namespace of their own, so that builders
+    // can be compiled together in one translation unit.
+    const std::string tablesName = c.builder + "Tables";
+    out << "namespace {\nnamespace " << tablesName << " {\n\n";
     Table(out, "kPositions", positions, 3);
     Table(out, "kUvs", uvs, 2);
     if (!inlines.empty())
@@ -107,8 +110,9 @@ std::string EmitBuilder(const Contract& c, const Model& m, const std::string& co
     out << "constexpr float kPivotNegated[3] = {-kPivot[0], -kPivot[1], -kPivot[2]};\n";
     if (c.hasMuzzle)
         out << "constexpr float kMuzzleY = " << FloatLiteral(c.muzzle) << ";\n";
-    out << "\n}  // namespace\n\n";
+    out << "\n}  // namespace " << tablesName << "\n}  // namespace\n\n";
     out << "void " << c.builder << "(bool clip)\n{\n";
+    out << "    using namespace " << tablesName << ";\n";
     out << "    Renderer& r = *gRenderer;\n    const TextureSet& set = *gModelTextureSet;\n";
     if (c.builder != "BuildWeaponModel12")
         out << "    r.SetBackFaceCulling(false);\n";
@@ -385,7 +389,8 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
     out << "// Made by modelgen from data/models/" << contractName << (m.placeholder ? " (placeholder recipe)" : "")
         << "; do not edit.\n";
     out << "#include \"models/vehicle_models.h\"\n#include \"models/model_state.h\"\n#include \"render/renderer.h\"\n\n";
-    out << "namespace {\n\n";
+    const std::string tablesName = c.builder + "Tables";
+    out << "namespace {\nnamespace " << tablesName << " {\n\n";
     if (!tables.positions.empty())
         Table(out, "kPositions", tables.positions, 3);
     if (!tables.uvs.empty())
@@ -410,9 +415,10 @@ std::string EmitVehicleBuilder(const Contract& c, const Model& m, const std::str
     }
     if (c.hasTurretPoint)
         EmitPoint(out, "kTurn", c.turretPoint);
-    out << "\n}  // namespace\n\n";
+    out << "\n}  // namespace " << tablesName << "\n}  // namespace\n\n";
     out << "void " << c.builder << "(bool" << (readsClip ? " clip" : "") << (c.HasVariant() ? ", bool variant)" : ")")
         << "\n{\n";
+    out << "    using namespace " << tablesName << ";\n";
     out << "    Renderer& r = *gRenderer;\n";
     bool binds = false;
     for (const Group* g : listed)
