@@ -6,6 +6,7 @@
 
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
+#include "battle/controller_battle_host.h"
 #include "battle/objective_point.h"
 #include "battle/stream_digest.h"
 #include "foundation/file_stream.h"
@@ -70,7 +71,9 @@ Battle* Battle::FindCurrent()
     return battle;
 }
 
-Battle::Battle(GameController* controllerOfGame) : controller(controllerOfGame)
+Battle::Battle(GameController* controllerOfGame)
+    : controller(controllerOfGame),
+      host_(controllerOfGame != nullptr ? std::make_unique<ControllerBattleHost>(*controllerOfGame) : nullptr)
 {
     date = 4411;
     season = SeasonOfDate(date);
@@ -81,6 +84,11 @@ Battle::Battle(GameController* controllerOfGame) : controller(controllerOfGame)
     objectives.Init();
     pendingUnits.Init();
     pendingUnits.SetNotOwning();
+}
+
+GameSession* Battle::Session() const
+{
+    return controller;
 }
 
 Battle::~Battle()

@@ -4,12 +4,14 @@
 // recorded events, pending effects, the selection, the conditions of the day,
 // the battle screen's strip and the turn cycle.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "battle/battle_context.h"
 #include "battle/battle_data.h"
 #include "battle/battle_effects.h"
 #include "battle/battle_events.h"
+#include "battle/battle_host.h"
 #include "battle/battle_map_units.h"
 #include "battle/battle_playback.h"
 #include "foundation/handle_list.h"
@@ -326,6 +328,11 @@ public:
     // The vehicles' engine loops stop.
     void ClearVehicleMarkers() override;
 
+    // What the battle asks of its game, and the game's state it reads;
+    // both null for a battle computed without a game.
+    BattleHost* Host() const { return host_.get(); }
+    GameSession* Session() const;
+
     // --- Fields, as the battle's own code and its tests use them
     GameController* const controller;
     int32_t groupSelected = 0;
@@ -414,6 +421,7 @@ public:
     BattleFoxholeWatch foxholes{*this};
 
 private:
+    std::unique_ptr<BattleHost> host_;
     int32_t planningSide_ = -1;
     // The selection the phase put aside, given back at its end.
     Unit* selectionBeforePhase_ = nullptr;

@@ -242,6 +242,21 @@ GameController* Operation::Controller() const
     return controller_ != nullptr ? controller_ : CurrentGameController();
 }
 
+BattleHost* Operation::Host() const
+{
+    GameController* controller = Controller();
+    if (controller == nullptr)
+        return nullptr;
+    if (host_ == nullptr || &host_->Controller() != controller)
+        host_ = std::make_unique<ControllerBattleHost>(*controller);
+    return host_.get();
+}
+
+GameSession* Operation::Session() const
+{
+    return Controller();
+}
+
 void Operation::InitNightFightChoices()
 {
     GameController* controller = Controller();

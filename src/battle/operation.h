@@ -3,8 +3,10 @@
 // area's map and every unit that is not in the current battle; each battle
 // is cut out of it around the front and, once fought, folded back in.
 #include <cstdint>
+#include <memory>
 
 #include "battle/battle_data.h"
+#include "battle/controller_battle_host.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
 
@@ -44,6 +46,10 @@ public:
     // The game's controller: the one that read the operation, else the
     // application's.
     GameController* Controller() const;
+    // What the operation asks of its game, and the game's state; both null
+    // without a game.
+    BattleHost* Host() const;
+    GameSession* Session() const;
     // The operation's part of a game file, or a blank operation without a
     // stream.
     void LoadFrom(FileStream* stream);
@@ -157,4 +163,6 @@ private:
     void RemoveUnit(Unit* unit);
 
     GameController* controller_ = nullptr;
+    // The answers of the controller last asked for.
+    mutable std::unique_ptr<ControllerBattleHost> host_;
 };

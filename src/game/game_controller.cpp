@@ -261,12 +261,6 @@ void GameController::ApplyOption(int32_t option)
     }
 }
 
-void GameController::ResetCameraStep()
-{
-    options[kOptionCameraAngle] = 0;
-    options[kOptionZoom] = 1;
-}
-
 void GameController::KeyPressed(uint8_t code, bool alt, bool keypad)
 {
     StopTitleMusic();

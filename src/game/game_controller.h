@@ -9,6 +9,7 @@
 #include "game/controller_services.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "game/peer_turns.h"
 #include "game/transfer_progress.h"
 #include "net/net_session.h"
@@ -67,34 +68,11 @@ enum ControllerCommand : int32_t {
 // seed is then taken even on the host.
 extern uint8_t gChosenScenario;
 
-// Battle screen modes: what a press, a drag and a release on the battle view
-// do.
-enum ScreenMode : int32_t {
-    kScreenModeOrders = 0,
-    kScreenModeLineOfSight = 1,
-    kScreenModePlotMove = 2,
-    kScreenModeTarget = 3,
-    kScreenModeDragWaypoint = 4,
-    kScreenModePlayback = 5,
-    kScreenModeSetupPlace = 6,
-    kScreenModeSetupFace = 7,
-    kScreenModePickObjective = 8,
-    kScreenModeMessageBox = 9,
-    kScreenModeBandSelect = 10,
-};
-
-// Link to the second player.
-enum LinkType : int32_t {
-    kLinkSameMachine = 0,
-    kLinkMail = 1,
-    kLinkNetwork = 2,
-};
-
 // The one game object. It holds what lives longer than a battle (game mode,
 // options, passwords, the current screen, the two-player session) and owns
 // the current battle, operation and editor. The application drives it
 // through GameClient.
-class GameController final : public GameClient {
+class GameController final : public GameClient, public GameSession {
 public:
     static constexpr int32_t kTitleMusic = 5010;
     static constexpr int32_t kIntroMovie = 1000;
@@ -129,7 +107,6 @@ public:
     // --- Options
     // Puts an option into effect: the sound switch and the gamma.
     void ApplyOption(int32_t option);
-    void ResetCameraStep();
 
     // --- Screens
     void BuildMainMenu(bool firstTime);
@@ -210,9 +187,6 @@ public:
     void WriteTurnFile(bool wholeGame);
     bool MergeReceivedBattle(bool bothSides, bool ownFile);
     void CloseOverlayScreen();
-    // Both machines draw the same numbers from here on.
-    void SeedSharedRandom();
-    bool IsWaitingForOpponent() const;
     // Called by the battle: its screen opened, the set-up turn ended, the
     // playback ended, the results are shown.
     void NetworkBattleScreenOpened();
@@ -227,7 +201,6 @@ public:
     // A line the player typed in the chat entry line.
     void SendChatText(const PString& text);
     void AddChatText(const PString& text, int32_t side);
-    void ExpireChatLines();
     void ShowRadioHint();
     int32_t TurnSecondsLeft() const;
     // Where the link goes; the program's one session unless a test says.
@@ -239,52 +212,30 @@ public:
     void SetChatMeasure(ChatLog::Measure measure) { chatMeasure_ = std::move(measure); }
 
     // --- The game's state, read and set by the screens, the battle and the session
-    bool isHost = true;
-    int32_t sessionState = 0;
     FileStream* outgoingFile = nullptr;
     FileStream* incomingFile = nullptr;
-    int16_t turnSeed = 0;
-    int32_t orderTimeLimit = 0;   // ms; 0 none
     static constexpr int32_t kMillisecondsPerMinute = 60000;
-    uint32_t timerStart = 0;
     bool opponentGameOver = false;
     bool opponentDeploys = false;
-    bool resumedFromNetAutosave = false;
-    int32_t localSide = 2;        // 0 German, 1 Allied, 2 none chosen yet
-    int32_t linkType = kLinkSameMachine;
-    PString31 title;
-    PString31 scenarioName;
     bool ceaseFireAtMailLoad = false;
-    bool secondHalf = false;
-    int32_t playerMode = 0;       // 1 against the computer, 2 two players, 0 not chosen
     bool showMailInstructions = false;
-    bool reinforcementsArrived = false;
-    bool largeVideoMemory = false;
     bool briefingPending = false;
-    uint8_t fileVersion = 0;
     GameFileCheck lastLoadCheck = GameFileCheck::kAccepted;
     int32_t textureReduction = 0;
     uint32_t mailCheckValue = 0;
-    PString63 sidePasswords[2];
-    int32_t screenMode = kScreenModeOrders;
     // The mode the open message box gives back when it closes.
     int32_t messageBoxReturnMode = kScreenModeOrders;
     // The last box opened and how many have opened, so that a refusal shown
     // during a load can be shown again over the main menu that follows.
     int32_t lastMessageBoxKind = -1;
     uint32_t messageBoxesShown = 0;
-    GameOptions options;
     GameOptions otherSideOptions;
     bool mailSave = false;
     bool passwordSet[2] = {false, false};
     // The session's own (net_protocol.cpp).
-    bool tieBreakWon = false;
     bool opponentQuit = false;
     // Whether this battle has its autosave yet: a lost link promises one.
     bool battleAutoSaved = false;
-    bool ownLimitRequest = false;
-    bool opponentLimitRequest = false;
-    bool timerPaused = false;
     bool nextBattleRequested = false;
     int32_t bytesToSend = 0;
     int32_t chunkLength = 0;
@@ -293,7 +244,6 @@ public:
     uint32_t localAddresses[3] = {};
     int32_t localAddressCount = 0;
     int32_t port = kNetGamePort;
-    ChatLog chatLog;
     TransferProgress transfer;
     bool transferPanelOpen = false;
     PeerTurns peerTurns;

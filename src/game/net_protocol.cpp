@@ -872,35 +872,6 @@ void GameController::CloseOverlayScreen()
         screenMode = kScreenModeOrders;
 }
 
-void GameController::SeedSharedRandom()
-{
-    if (linkType == kLinkNetwork)
-        SetRandomSeed(static_cast<uint32_t>(static_cast<int32_t>(turnSeed)));
-}
-
-bool GameController::IsWaitingForOpponent() const
-{
-    if (linkType != kLinkNetwork)
-        return false;
-    if (resumedFromNetAutosave)
-        return true;
-    switch (sessionState) {
-    case kNetStateSendingOrders:
-    case kNetStateOrdersSent:
-    case kNetStateReceivingMerged:
-    case kNetStateGoReceiving:
-    case kNetStateSendingMerged:
-    case kNetStateExchangeDone:
-    case kNetStateAwaitResult:
-    case kNetStateSendingResult:
-    case kNetStateResultSent:
-    case kNetStateReceivingResult:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void GameController::NetworkBattleScreenOpened()
 {
     if (linkType != kLinkNetwork)
@@ -1048,11 +1019,6 @@ void GameController::AddChatText(const PString& text, int32_t side)
         return;
     }
     chatLog.AddText(text, side, TickCount(), [](const PString& line) { return TextWidth(&line, ChatFont()); });
-}
-
-void GameController::ExpireChatLines()
-{
-    chatLog.Expire(TickCount());
 }
 
 void GameController::ShowRadioHint()
