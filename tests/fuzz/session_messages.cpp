@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
@@ -93,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)installed;
+    // The autosaves of a lost link go to a program folder of the fuzzer's own.
+    static const std::string folder = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz_session_messages";
+        std::filesystem::create_directories(path / "Saved Games");
+        return path.string() + "/";
+    }();
     platform::UseVirtualClock(true, 0xFFFF0000u);
     static platform::MemoryNetwork memory;
     NetSession net;
@@ -100,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<platform::Socket> listener = memory.Listen(0, kNetGamePort);
     {
         GameController controller(nullptr, nullptr);
+        controller.Files().SetProgramFolder(PString255(folder));
         controller.UseNetSession(&net);
         controller.SetChatMeasure([](const PString& text) { return text.Length() * 7; });
         controller.chatLog.SetLayout(data[2] * 4, 480);
