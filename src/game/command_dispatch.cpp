@@ -342,16 +342,11 @@ void GameController::PlayChosenEntry()
     }
 }
 
-bool GameController::LoadGame(FileStream& file)
-{
-    return gameFiles_ != nullptr && gameFiles_->LoadGame(file);
-}
-
 bool GameController::StartChosenGame(FileStream& file)
 {
     gChosenScenario = 1;
     uint32_t boxesBefore = messageBoxesShown;
-    bool loaded = LoadGame(file);
+    bool loaded = LoadGame(file, nullptr);
     gChosenScenario = 0;
     file.Close();
     if (!loaded) {
@@ -393,7 +388,7 @@ void GameController::LoadMailGame()
     }
     linkType = kLinkMail;
     playerMode = 2;
-    bool loaded = LoadGame(*file);
+    bool loaded = LoadGame(*file, nullptr);
     file->Close();
     delete file;
     if (!loaded) {
@@ -516,8 +511,7 @@ void GameController::WriteSave()
             file = files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
     }
     if (file != nullptr) {
-        if (gameFiles_ != nullptr)
-            gameFiles_->SaveGame(*file);
+        SaveGame(*file);
         PString255 base;
         file->GetBaseName(base);
         // A save that failed keeps the old title.
@@ -553,8 +547,7 @@ void GameController::FinishResults()
         int32_t link = linkType;
         playerMode = 1;
         linkType = kLinkSameMachine;
-        if (gameFiles_ != nullptr)
-            gameFiles_->AutoSave(false);
+        AutoSave(false);
         playerMode = players;
         linkType = link;
     }

@@ -415,21 +415,6 @@ public:
     virtual FileStream* OpenMailFile(bool& failed) = 0;
 };
 
-// The game files as the two-player session moves them between machines.
-class GameFileServices {
-public:
-    virtual ~GameFileServices() = default;
-    // Writes the whole current game.
-    virtual void SaveGame(FileStream& stream) = 0;
-    // Reads a whole game and opens the screens that follow, as a game chosen
-    // from the selection screen. False when it could not be read: the
-    // failure was shown and the main menu built.
-    virtual bool StartChosenGame(FileStream& stream) = 0;
-    virtual void AutoSave(bool reload) = 0;
-    // Reads a whole game, and reports a failure to the player.
-    virtual bool LoadGame(FileStream& stream) = 0;
-};
-
 // Makers of what a game file holds, installed by the libraries that build
 // them; without them a file holding such a part is refused.
 // The battle belongs to the controller's game; null: a battle computed

@@ -124,8 +124,6 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
     else if (screens_ == nullptr)
         screens_ = std::make_unique<ScreenlessScreens>();
     screens_->Attach(*this);
-    ownGameFiles_ = std::make_unique<ControllerGameFiles>(*this);
-    gameFiles_ = ownGameFiles_.get();
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());
     gBattle = nullptr;

@@ -206,8 +206,6 @@ public:
     // Where the link goes; the program's one session unless a test says.
     void UseNetSession(NetSession* session);
     NetSession& Net() const { return *net_; }
-    // The game files are the controller's own unless a test puts others in.
-    void UseGameFiles(GameFileServices* files) { gameFiles_ = files; }
     // How the chat measures its lines; by default the chat font.
     void SetChatMeasure(ChatLog::Measure measure) { chatMeasure_ = std::move(measure); }
 
@@ -306,8 +304,6 @@ private:
     // An operation whose battle is absent or at set-up, or a battle at set-up.
     bool IsGameFresh() const;
     bool LocalSideChosen() const { return localSide == 0 || localSide == 1; }
-    // Through the game files; false while there are none.
-    bool LoadGame(FileStream& file);
     bool BothAgreedCeaseFire() const;
 
     DisplayService* display_;
@@ -319,8 +315,6 @@ private:
     uint32_t noticedWait_ = 0;   // the last wait for the peer told in the chat
     EditorFactory editorFactory_ = nullptr;
     NetSession* net_;
-    GameFileServices* gameFiles_ = nullptr;
-    std::unique_ptr<GameFileServices> ownGameFiles_;   // gameFiles_ unless a test says otherwise
     ChatLog::Measure chatMeasure_;
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
 };

@@ -514,23 +514,3 @@ void GameController::StartQuickBattle()
     scenarioName.LoadResourceString(kStringQuickBattle);
     screens_->ShowPlayersScreen();
 }
-
-void ControllerGameFiles::SaveGame(FileStream& stream)
-{
-    controller_.SaveGame(stream);
-}
-
-bool ControllerGameFiles::StartChosenGame(FileStream& stream)
-{
-    return controller_.StartChosenGame(stream);
-}
-
-void ControllerGameFiles::AutoSave(bool reload)
-{
-    controller_.AutoSave(reload);
-}
-
-bool ControllerGameFiles::LoadGame(FileStream& stream)
-{
-    return controller_.LoadGame(stream, nullptr);
-}

@@ -3,10 +3,7 @@
 // in game_file.cpp; the header alone in game_file_header.h.
 #include <cstdint>
 
-#include "game/controller_services.h"
 #include "game/game_file_header.h"
-
-class GameController;
 
 // Message boxes of refused files.
 constexpr int32_t kMessageBoxOtherFamily = 9;   // also a damaged file
@@ -21,18 +18,3 @@ constexpr int32_t kStringQuickBattle = 391;
 constexpr int32_t kMaxBriefingLength = 32768;
 // Bytes an e-mail file keeps before the battle.
 constexpr int32_t kMailBattleGap = 72;
-
-// The controller's own game files, for the code that reaches them through
-// GameFileServices (the screen flow and the network session).
-class ControllerGameFiles final : public GameFileServices {
-public:
-    explicit ControllerGameFiles(GameController& controller) : controller_(controller) {}
-
-    void SaveGame(FileStream& stream) override;
-    bool StartChosenGame(FileStream& stream) override;
-    void AutoSave(bool reload) override;
-    bool LoadGame(FileStream& stream) override;
-
-private:
-    GameController& controller_;
-};

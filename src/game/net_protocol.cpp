@@ -351,7 +351,7 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
                     return;
                 FileStream* game = incomingFile;
                 incomingFile = nullptr;
-                bool loaded = gameFiles_ != nullptr && gameFiles_->StartChosenGame(*game);
+                bool loaded = StartChosenGame(*game);
                 delete game;
                 if (!loaded)
                     return;
@@ -561,8 +561,7 @@ void GameController::WriteTurnFile(bool wholeGame)
         // Written for the other side, so that it opens there as its own.
         localSide = 1 - localSide;
         secondHalf = !secondHalf;
-        if (gameFiles_ != nullptr)
-            gameFiles_->SaveGame(*outgoingFile);
+        SaveGame(*outgoingFile);
         localSide = 1 - localSide;
         secondHalf = !secondHalf;
         if (gBattle != nullptr)
@@ -856,8 +855,7 @@ void GameController::ResolveTurnExchange()
 void GameController::NetworkAutoSave(bool ordersGiven)
 {
     resumedFromNetAutosave = ordersGiven;
-    if (gameFiles_ != nullptr)
-        gameFiles_->AutoSave(false);
+    AutoSave(false);
     resumedFromNetAutosave = false;
     battleAutoSaved = true;
 }

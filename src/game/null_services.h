@@ -1,6 +1,6 @@
 #pragma once
 // The answers of the controller's seams where there is no screen, no editor,
-// no game files, no battle or no operation: the headless battle runner and
+// no battle or no operation: the headless battle runner and
 // the tests install these, and a test's own double derives from one and
 // overrides what it watches.
 #include <cstdint>
@@ -80,15 +80,6 @@ public:
                                 float& /*x*/, float& /*y*/) override
     {
     }
-};
-
-// No game files: nothing is written, and nothing can be read.
-class NullGameFiles : public GameFileServices {
-public:
-    void SaveGame(FileStream& /*stream*/) override {}
-    bool StartChosenGame(FileStream& /*stream*/) override { return false; }
-    void AutoSave(bool /*reload*/) override {}
-    bool LoadGame(FileStream& /*stream*/) override { return false; }
 };
 
 // No battle data: no units and no groups, one turn of one, no title and no

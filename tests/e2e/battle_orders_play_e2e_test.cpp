@@ -58,7 +58,6 @@ protected:
     void SetUp() override
     {
         ScenarioWalkTest::SetUp();
-        subsystems.realGameFiles = true;
         SetBattleView(&view_);
     }
     void TearDown() override

@@ -44,7 +44,6 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        subsystems.realGameFiles = true;
         InstallBattle();
         InstallScenarioEditor();
         Start();

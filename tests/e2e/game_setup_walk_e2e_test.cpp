@@ -58,7 +58,6 @@ protected:
         ScenarioWalkTest::SetUp();
         gWalkLog = &log;
         SetBattleMakers(MakeWalkBattle, gametest::MakeStreamingOperation);
-        subsystems.realGameFiles = true;
     }
     void TearDown() override
     {

@@ -73,7 +73,6 @@ protected:
         // turns carry losses.
         InstallUnitAiHooks();
         SetBattleView(&view);
-        subsystems.realGameFiles = true;
     }
     void TearDown() override
     {

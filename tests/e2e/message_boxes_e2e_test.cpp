@@ -214,7 +214,7 @@ TEST_F(MessageBoxes, AnotherGamesFileIsReplacedOnlyAfterTheQuestion)
     Type("\r");
     log.clear();
     Click(ButtonFor(Box(), kCommandSaveWrite));
-    EXPECT_EQ(Steps(), (Log{"save game", "SetSceneState 2"}));
+    EXPECT_EQ(Steps(), (Log{"SetSceneState 2"}));
     EXPECT_EQ(Front().SavePanel(), nullptr);
     EXPECT_GT(ScratchFolder::ReadFile(folder / "Saved Games" / "Caen.vhx").size(), 1u);
     EXPECT_EQ(controller->title.View(), "Caen");

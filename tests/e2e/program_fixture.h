@@ -49,7 +49,7 @@ inline EditorServices* MakeEditor()
 class ProgramSubsystems final : public GameSubsystems {
 public:
     // folder ends in '/'.
-    ProgramSubsystems(Log& log, std::string folder) : log_(log), folder_(std::move(folder)), files_(log) {}
+    ProgramSubsystems(Log& log, std::string folder) : log_(log), folder_(std::move(folder)) {}
 
     SoundService* CreateSoundManager() override { return new GameSoundService(GAME_PROGRAM_DIR, 0); }
     DisplayService* CreateDisplay() override
@@ -63,22 +63,15 @@ public:
         controller->Files().SetProgramFolder(PString255(folder_));
         gEditorLog = &log_;
         controller->SetEditorFactory(MakeEditor);
-        files_.loadSucceeds = false;
-        if (!realGameFiles)
-            controller->UseGameFiles(&files_);
         return controller;
     }
 
     GameController* controller = nullptr;   // owned by the application
-    // The controller reads and writes real game files (the battle makers
-    // must then be installed) instead of the fake that refuses every load.
-    bool realGameFiles = false;
 
 private:
     Log& log_;
     std::string folder_;
     DisplayService* display_ = nullptr;
-    gametest::FakeGameFiles files_;
 };
 
 class ProgramTest : public ::testing::Test {

@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         ScenarioWalkTest::SetUp();
-        subsystems.realGameFiles = true;
     }
 
     // The box's button that sends the command.

@@ -257,7 +257,6 @@ protected:
         InstallUnitAiHooks();
         InstallScenarioEditor();
         SetBattleView(&view);
-        subsystems.realGameFiles = true;
         shots = std::filesystem::path(GAME_BINARY_DIR) / "walks";
         std::filesystem::create_directories(shots);
     }

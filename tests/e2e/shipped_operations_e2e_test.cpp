@@ -42,7 +42,6 @@ protected:
         ScenarioWalkTest::SetUp();
         InstallOpponent();
         SetBattleView(&view);
-        subsystems.realGameFiles = true;
         for (const ShippedOperation& operation : kShippedOperations)
             ShipScenarioFile(std::string(operation.name) + ".vhy");
         std::filesystem::create_directories(shots);

@@ -135,7 +135,6 @@ protected:
         SetBattleMakers(MakeTestBattle, MakeTestOperation);
         InstallScenarioEditor();
         SetFileDialogService(&dialogs);
-        ownGameFiles = true;
         Start();
         std::filesystem::create_directories(folder / "Saved Games");
         OpenEditor();

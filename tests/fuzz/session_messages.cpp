@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
@@ -75,25 +77,11 @@ private:
     int32_t ends_[2] = {0, 0};
 };
 
-class Files final : public NullGameFiles {
-public:
-    explicit Files(GameController& controller) : controller_(controller) {}
-    void SaveGame(FileStream& stream) override { stream.WriteLong(0x47414D45); }
-    bool StartChosenGame(FileStream& stream) override
-    {
-        if (stream.ReadLong() != 0x47414D45 || stream.Failed()) {
-            controller_.BuildMainMenu(false);
-            return false;
-        }
-        if (gBattle == nullptr)
-            gBattle = new Battle(controller_);
-        return true;
-    }
-    void AutoSave(bool) override {}
-
-private:
-    GameController& controller_;
-};
+// A game the peer sends is read into this battle.
+BattleServices* MakeBattle(GameController* controller)
+{
+    return new Battle(*controller);
+}
 
 }  // namespace
 
@@ -103,9 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool installed = [] {
         InstallStringTable();
+        SetBattleMakers(MakeBattle, nullptr);
         return true;
     }();
     (void)installed;
+    // The autosaves of a lost link go to a program folder of the fuzzer's own.
+    static const std::string folder = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz_session_messages";
+        std::filesystem::create_directories(path / "Saved Games");
+        return path.string() + "/";
+    }();
     platform::UseVirtualClock(true, 0xFFFF0000u);
     static platform::MemoryNetwork memory;
     NetSession net;
@@ -113,9 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<platform::Socket> listener = memory.Listen(0, kNetGamePort);
     {
         GameController controller(nullptr, nullptr);
-        Files files(controller);
+        controller.Files().SetProgramFolder(PString255(folder));
         controller.UseNetSession(&net);
-        controller.UseGameFiles(&files);
         controller.SetChatMeasure([](const PString& text) { return text.Length() * 7; });
         controller.chatLog.SetLayout(data[2] * 4, 480);
         Check(net.Open(false, 0, kNetGamePort, [&](const uint8_t* p, uint32_t n) { controller.HandleGameMessage(p, n); },

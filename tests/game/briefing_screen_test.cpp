@@ -320,9 +320,10 @@ TEST_F(BriefingScreenTest, EnterPressesContinue)
 TEST_F(BriefingScreenTest, AChosenGamesBriefingLeadsOnOrBackToTheSelectionScreen)
 {
     Click(ButtonFor(Front().MainPicture(), kCommandSelectionScreen));
+    ReadGamesAsFakes();
+    gOnBattleRead = [&](FakeBattle& battle) { SetTexts(battle, "G", {}, {}); };
     auto choose = [&] {
-        files.onLoad = [&] { BattleWith("G"); };
-        FileStream* file = controller->Files().OpenTempFile(false);
+        FileStream* file = GameFile();
         ASSERT_NE(file, nullptr);
         controller->StartChosenGame(*file);
         delete file;

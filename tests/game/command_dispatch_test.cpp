@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
+        ReadGamesAsFakes();
         Start();
         log.clear();
         gEditorLog = &log;
@@ -43,7 +44,9 @@ protected:
         gOperation = operation;
         return operation;
     }
+    // An empty file, which cannot be read as a game.
     void OfferFile() { screens->nextFile = controller->Files().OpenTempFile(false); }
+    void OfferGame(bool battle, bool operation) { screens->nextFile = GameFile(battle, operation); }
 
     int Beeps() const { return backend->BeepCount(); }
     // Each command alone leaves its own steps in the log.
@@ -144,10 +147,10 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
 
     screens->quickRow = false;
     OfferFile();
-    files.loadSucceeds = false;
     log.clear();
     controller->Command(kCommandPlayChosen);
-    EXPECT_EQ(log, (Log{"load game", "main menu first"}));
+    // The refusal is shown again over the rebuilt menu.
+    EXPECT_EQ(log, (Log{"message box 9", "close message box 9", "main menu first", "message box 9"}));
     EXPECT_EQ(screens->nextFile, nullptr);
 }
 
@@ -191,29 +194,27 @@ TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
         Log expected;
     };
     const Case cases[] = {
-        {false, true, true, true, {"load game", "hide front end", "briefing 2 general continue 72"}},
-        {false, true, true, false, {"load game", "players screen"}},
+        {false, true, true, true, {"hide front end", "briefing 2 general continue 72"}},
+        {false, true, true, false, {"players screen"}},
         // A game in progress is not fresh: no briefing.
-        {false, true, false, true, {"load game", "players screen"}},
+        {false, true, false, true, {"players screen"}},
         // An operation whose battle is still to be generated is fresh.
-        {true, false, true, true, {"load game", "hide front end", "briefing 2 general continue 72"}},
-        {true, true, false, true, {"load game", "players screen"}},
+        {true, false, true, true, {"hide front end", "briefing 2 general continue 72"}},
+        {true, true, false, true, {"players screen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.operation) + std::to_string(c.battle) + std::to_string(c.atSetUp));
         uint8_t flagDuringLoad = 0;
-        files.onLoad = [&] {
+        gOnBattleRead = [&](FakeBattle& battle) {
             flagDuringLoad = gChosenScenario;
-            if (c.battle) {
-                FakeBattle* battle = AddBattle();
-                battle->atSetUp = c.atSetUp;
-                battle->generalBriefing = c.general;
-            }
-            if (c.operation)
-                AddOperation()->generalBriefing = c.general;
+            battle.atSetUp = c.atSetUp;
+            battle.generalBriefing = c.general;
         };
-        OfferFile();
-        log.clear();
+        gOnOperationRead = [&](FakeOperation& operation) {
+            flagDuringLoad = gChosenScenario;
+            operation.generalBriefing = c.general;
+        };
+        OfferGame(c.battle, c.operation);
         controller->Command(kCommandPlayChosen);
         EXPECT_EQ(Steps(), c.expected);
         EXPECT_EQ(flagDuringLoad, 1);
@@ -451,26 +452,22 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
 
     // A file that cannot be read: back to a game against the computer.
     screens->mailFileFails = false;
-    files.loadSucceeds = false;
     OfferFile();
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"load game"}));
+    EXPECT_EQ(log, (Log{"message box 9"}));
+    screens->CloseMessageBox();
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
     EXPECT_EQ(controller->playerMode, 1);
 
     // A file read: an e-mail game, straight to the battle without briefing.
-    files.loadSucceeds = true;
-    files.onLoad = [&] {
+    gOnBattleRead = [&](FakeBattle& battle) {
         EXPECT_EQ(controller->linkType, kLinkMail);
-        EXPECT_EQ(controller->playerMode, 2);
-        FakeBattle* battle = AddBattle();
-        battle->atSetUp = false;
-        battle->surrender[0] = battle->surrender[1] = 1;
+        battle.atSetUp = false;
+        battle.surrender[0] = battle.surrender[1] = 1;
     };
-    OfferFile();
-    log.clear();
+    OfferGame(true, false);
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"load game", "delete front end", "OpenBattleScreen 1 1", "password panel"}));
+    EXPECT_EQ(log, (Log{"delete front end", "OpenBattleScreen 1 1", "password panel"}));
     EXPECT_EQ(controller->linkType, kLinkMail);
     EXPECT_TRUE(controller->ceaseFireAtMailLoad);
 }
@@ -478,10 +475,10 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
 TEST_F(CommandDispatch, AFreshMailGameShowsItsBriefingFirst)
 {
     controller->localSide = 0;
-    files.onLoad = [&] { AddBattle()->sideBriefing[0] = true; };
-    OfferFile();
+    gOnBattleRead = [&](FakeBattle& battle) { battle.sideBriefing[0] = true; };
+    OfferGame(true, false);
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"load game", "delete front end", "briefing 0 general continue 76 blank"}));
+    EXPECT_EQ(log, (Log{"delete front end", "briefing 0 general continue 76 blank"}));
     EXPECT_FALSE(controller->ceaseFireAtMailLoad);
     log.clear();
     controller->Command(kCommandMailBriefingDone);
@@ -563,8 +560,8 @@ TEST_F(SaveCommands, ANewNameIsWrittenAndBecomesTheTitle)
 {
     screens->saveName = "Caen";
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"save game", "close save panel", "SetSceneState 2"}));
-    EXPECT_TRUE(std::filesystem::exists(folder / "Saved Games" / "Caen.vhx"));
+    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
     EXPECT_EQ(controller->title.View(), "Caen");
 }
 
@@ -591,7 +588,8 @@ TEST_F(SaveCommands, AnotherGamesFileIsOverwrittenOnlyAfterAsking)
     // "OUI": written.
     log.clear();
     controller->Command(kCommandSaveWrite);
-    EXPECT_EQ(log, (Log{"save game", "close save panel", "SetSceneState 2"}));
+    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
     EXPECT_EQ(controller->title.View(), "Caen");
 }
 
@@ -601,7 +599,8 @@ TEST_F(SaveCommands, TheGamesOwnTitleIsOverwrittenWithoutAsking)
     screens->saveName = "Caen";
     controller->title.AssignCString("Caen");
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"save game", "close save panel", "SetSceneState 2"}));
+    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
 }
 
 TEST_F(SaveCommands, AnEmptyNameWritesNothingAndKeepsThePanel)
@@ -621,7 +620,7 @@ TEST_F(SaveCommands, AMailSaveWritesTheTurnFileAndEndsTheGameHere)
     ScratchFolder::WriteFile(folder / "PBEM" / "PBEM.txt", {1});
     screens->saveName = "PBEM";   // the proposed name overwrites without asking
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"save game", "~battle", "~operation", "close save panel"}));
+    EXPECT_EQ(log, (Log{"~battle", "~operation", "close save panel"}));
     EXPECT_GT(std::filesystem::file_size(folder / "PBEM" / "PBEM.txt"), 1u);
     EXPECT_FALSE(controller->mailSave);
     EXPECT_EQ(controller->playerMode, 1);
@@ -668,7 +667,8 @@ TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
             EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
             EXPECT_EQ(std::filesystem::file_size(existing), 1u);
         } else {
-            EXPECT_EQ(log, (Log{"save game", "close save panel", "SetSceneState 2"}));
+            EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+            EXPECT_GT(std::filesystem::file_size(existing), 1u);
         }
         std::filesystem::remove(existing);
         screens->CloseMessageBox();
@@ -700,11 +700,11 @@ TEST_F(CommandDispatch, AfterTheResults)
         Log expected;
     };
     const Case cases[] = {
-        {"single battle", false, false, false, kLinkSameMachine, true, {"autosave", "~battle", "main menu first"}},
-        {"single battle handed over", false, false, true, kLinkMail, true, {"autosave", "ShowBattleView 0", "main menu first"}},
-        {"single network battle", false, false, true, kLinkNetwork, true, {"autosave", "~battle", "main menu first"}},
+        {"single battle", false, false, false, kLinkSameMachine, true, {"~battle", "main menu first"}},
+        {"single battle handed over", false, false, true, kLinkMail, true, {"ShowBattleView 0", "main menu first"}},
+        {"single network battle", false, false, true, kLinkNetwork, true, {"~battle", "main menu first"}},
         {"operation over", true, true, false, kLinkSameMachine, true,
-         {"autosave", "DeleteReportPane", "~battle", "~operation", "main menu first"}},
+         {"DeleteReportPane", "~battle", "~operation", "main menu first"}},
         {"operation goes on", true, false, false, kLinkSameMachine, true,
          {"DeleteReportPane", "MergeBattle", "~battle", "StartNextBattle"}},
         {"operation handed over", true, false, true, kLinkMail, true, {"ShowBattleView 0", "main menu first"}},
@@ -713,6 +713,7 @@ TEST_F(CommandDispatch, AfterTheResults)
         {"network operation, joiner", true, false, false, kLinkNetwork, false,
          {"DeleteReportPane", "~battle", "~operation", "next battle waiting screen"}},
     };
+    std::filesystem::create_directories(folder / "Saved Games");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AddBattle()->handOver = c.handOver;
@@ -727,6 +728,9 @@ TEST_F(CommandDispatch, AfterTheResults)
         log.clear();
         controller->Command(kCommandResultsRead);
         EXPECT_EQ(Steps(), c.expected);
+        // The game ends here: its last state is kept as the autosave.
+        EXPECT_EQ(std::filesystem::exists(AutoSavePath(c.operation)), !c.operation || c.operationOver);
+        std::filesystem::remove(AutoSavePath(c.operation));
         if (c.operation && !c.operationOver && !c.handOver) {
             EXPECT_EQ(controller->secondHalf, c.link != kLinkNetwork);
             EXPECT_EQ(controller->timerStart, c.link == kLinkNetwork ? 0u : 5u);
@@ -741,20 +745,21 @@ TEST_F(CommandDispatch, AfterTheResults)
 
 TEST_F(CommandDispatch, TheFinalAutosaveIsWrittenAsAGameAgainstTheComputer)
 {
+    std::filesystem::create_directories(folder / "Saved Games");
     AddBattle()->handOver = true;
     controller->playerMode = 2;
     controller->linkType = kLinkMail;
-    int32_t players = 0;
-    int32_t link = -1;
-    files.onAutoSave = [&] {
-        players = controller->playerMode;
-        link = controller->linkType;
-    };
     controller->Command(kCommandResultsRead);
-    EXPECT_EQ(players, 1);
-    EXPECT_EQ(link, kLinkSameMachine);
     EXPECT_EQ(controller->playerMode, 2);
     EXPECT_EQ(controller->linkType, kLinkMail);
+    std::vector<uint8_t> written = ScratchFolder::ReadFile(AutoSavePath());
+    ASSERT_FALSE(written.empty());
+
+    // The same game saved by one player against the computer.
+    controller->playerMode = 1;
+    controller->linkType = kLinkSameMachine;
+    controller->AutoSave(false);
+    EXPECT_EQ(ScratchFolder::ReadFile(AutoSavePath()), written);
 }
 
 TEST_F(CommandDispatch, TheNextMailBattleIsGeneratedFromTheFilesCheckValue)

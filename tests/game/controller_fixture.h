@@ -335,41 +335,28 @@ private:
     Log& log_;
 };
 
-// The game files as the screen flow uses them: loads succeed unless told.
-class FakeGameFiles final : public NullGameFiles {
-public:
-    explicit FakeGameFiles(Log& log) : log_(log) {}
-    bool LoadGame(FileStream&) override
-    {
-        log_.push_back("load game");
-        if (onLoad)
-            onLoad();
-        return loadSucceeds;
-    }
-    void SaveGame(FileStream& file) override
-    {
-        log_.push_back("save game");
-        file.WriteBytes("game", 4);
-    }
-    void AutoSave(bool) override
-    {
-        log_.push_back("autosave");
-        if (onAutoSave)
-            onAutoSave();
-    }
-    bool StartChosenGame(FileStream&) override
-    {
-        log_.push_back("start chosen game");
-        return loadSucceeds;
-    }
+// Reading a game file that holds a battle or an operation makes a fake,
+// which the test's hook then sets up as the file's game; installed by
+// ControllerTest::ReadGamesAsFakes.
+inline Log* gReadLog = nullptr;
+inline std::function<void(FakeBattle&)> gOnBattleRead;
+inline std::function<void(FakeOperation&)> gOnOperationRead;
 
-    bool loadSucceeds = true;
-    std::function<void()> onLoad;
-    std::function<void()> onAutoSave;
+inline BattleServices* ReadFakeBattle(GameController*)
+{
+    auto* battle = new FakeBattle(*gReadLog);
+    if (gOnBattleRead)
+        gOnBattleRead(*battle);
+    return battle;
+}
 
-private:
-    Log& log_;
-};
+inline OperationServices* ReadFakeOperation()
+{
+    auto* operation = new FakeOperation(*gReadLog);
+    if (gOnOperationRead)
+        gOnOperationRead(*operation);
+    return operation;
+}
 
 // The sound manager reads the build's own sounds, in its program folder.
 class TestSubsystems : public Subsystems {
@@ -396,6 +383,12 @@ protected:
     {
         Stop();
         platform::InstallBackend(nullptr);
+        if (gReadLog == &log) {
+            SetBattleMakers(nullptr, nullptr);
+            gReadLog = nullptr;
+            gOnBattleRead = nullptr;
+            gOnOperationRead = nullptr;
+        }
     }
 
     // shiftHeld: the Shift key is down while the game starts.
@@ -416,8 +409,6 @@ protected:
         screens = fakeScreens.get();
         // Without fakes the controller builds its own screens.
         controller = new GameController(nullptr, std::move(fakeScreens));
-        if (!ownGameFiles)
-            controller->UseGameFiles(&files);
         net.UseNetwork(&network);
         controller->UseNetSession(&net);
         controller->Files().SetProgramFolder(PString255(scratch.Folder()));
@@ -436,6 +427,38 @@ protected:
     std::filesystem::path PrefsPath() const { return folder / kPrefsName; }
     std::vector<uint8_t> PrefsBytes() const { return ScratchFolder::ReadFile(PrefsPath()); }
 
+    // Game files read from now on make fakes (see ReadFakeBattle).
+    void ReadGamesAsFakes()
+    {
+        gReadLog = &log;
+        SetBattleMakers(ReadFakeBattle, ReadFakeOperation);
+    }
+    // A game file the controller wrote, at its start: with a fake battle
+    // and, if asked, a fake operation in force instead of the game's, which
+    // are gone afterwards.
+    FileStream* GameFile(bool battle = true, bool operation = false)
+    {
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        if (battle)
+            AddBattle();
+        if (operation)
+            gOperation = new FakeOperation(log);
+        FileStream* file = controller->Files().OpenTempFile(false);
+        controller->SaveGame(*file);
+        file->Rewind();
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        log.clear();
+        return file;
+    }
+    // The autosave the controller writes in "Saved Games", once the folder
+    // exists.
+    std::filesystem::path AutoSavePath(bool operation = false) const
+    {
+        return folder / "Saved Games" / (operation ? "Sauvegarde automatique.vhy" : "Sauvegarde automatique.vhx");
+    }
+
     // Installed as gBattle; the controller deletes it.
     FakeBattle* AddBattle()
     {
@@ -445,7 +468,6 @@ protected:
     }
 
     Log log;   // outlives the fakes, which write to it as they go
-    FakeGameFiles files{log};
     platform::MemoryNetwork network;
     NetSession net;
     ScratchFolder scratch;
@@ -453,7 +475,6 @@ protected:
     TestSubsystems subsystems;
     platform::Size desktop{1024, 768};
     bool realScreens = false;
-    bool ownGameFiles = false;   // the controller's own game files, not the fake
     platform::HeadlessBackend* backend = nullptr;
     std::unique_ptr<Application> app;
     GameController* controller = nullptr;   // owned by the application

@@ -154,6 +154,7 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     controller->Command(5);      // no battle: dropped
     controller->Command(99);     // no editor: dropped
     EXPECT_TRUE(log.empty());
+    std::filesystem::create_directories(folder / "Saved Games");
     AddBattle();
     gScenarioEditor = new FakeEditor(log);
     for (int32_t command : {0, 9, 52, 53, 54, 64, 65, 69, 70, 84, 98, 99, 150})
@@ -161,8 +162,10 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     // 54 to 64 and 70 to 98 are the controller's own: 64 and 98 end the battle.
     EXPECT_EQ(log, (Log{"battle command 0", "battle command 9", "battle command 52", "editor command 53",
                         "selection screen", "delete network screen", "~battle", "main menu first",
-                        "editor command 65", "editor command 69", "page back", "autosave", "main menu first",
+                        "editor command 65", "editor command 69", "page back", "main menu first",
                         "editor command 99", "editor command 150"}));
+    // 98 read the results of the last battle: it was kept as the autosave.
+    EXPECT_TRUE(std::filesystem::exists(AutoSavePath()));
     EXPECT_FALSE(app->IsQuitting());
 }
 

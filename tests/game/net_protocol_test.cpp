@@ -303,8 +303,8 @@ TEST_P(SessionTieBreak, TheFasterMachineComputesAndTheOtherWaitsFromItsAutosave)
     EXPECT_EQ(CountOf(other.log, "computed"), 0u);
     // The waiting machine autosaved with the mark that lets no orders be
     // given when the game is resumed from it.
-    EXPECT_EQ(other.files.autosavesWhileWaiting, (std::vector<bool>{true}));
-    EXPECT_TRUE(computer.files.autosavesWhileWaiting.empty());
+    EXPECT_EQ(other.Autosaves(), (std::vector<bool>{true}));
+    EXPECT_TRUE(computer.Autosaves().empty());
     EXPECT_FALSE(other.controller->resumedFromNetAutosave);
     EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
 }
@@ -636,7 +636,7 @@ TEST_P(SessionLossAutosave, ALostLinkLeavesTheAutosaveItsBoxPromises)
     On(host, [&] { BreakLink(host); });
     Run(5);
     EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(host.files.autosavesWhileWaiting, c.autosaves);
+    EXPECT_EQ(host.Autosaves(), c.autosaves);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, SessionLossAutosave,

@@ -504,7 +504,6 @@ TEST_F(ScenarioListTest, DoubleClickOnARowStartsItsGame)
     spec.turn = 6;
     Write(spec);
     realScreens = true;
-    ownGameFiles = true;
     Start();
     controller->Command(kCommandSelectionScreen);
     auto& front = static_cast<FrontEndScreens&>(controller->Screens());

@@ -7,6 +7,7 @@
 // clock, shared as it would be by two machines side by side.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,28 @@ public:
     void HandleKey(uint8_t key, bool alt, bool) override
     {
         log_.push_back(std::string("battle key ") + static_cast<char>(key) + (alt ? " alt" : ""));
+    }
+    // In a game file the battle is its set-up flag and both sides' orders.
+    // An autosave notes whether it carries the mark that no orders are to
+    // be given when the game is resumed from it.
+    void Write(FileStream& stream) override
+    {
+        stream.WriteByte(setup ? 1 : 0);
+        stream.WriteLong(orders[0]);
+        stream.WriteLong(orders[1]);
+        if (stream.Mode() == kFileModeWritePackedHeader)
+            log_.push_back(controller_.resumedFromNetAutosave ? "autosave marked" : "autosave");
+        else
+            log_.push_back("game saved");
+    }
+    void LoadOrCreate(FileStream* stream, AiMemoryLists*) override
+    {
+        if (stream == nullptr)
+            return;
+        setup = stream->ReadByte() != 0;
+        orders[0] = stream->ReadLong();
+        orders[1] = stream->ReadLong();
+        log_.push_back("game loaded");
     }
     void ReleaseGraphics() override { log_.push_back("ReleaseGraphics"); }
     void LoadGraphics(int32_t) override { log_.push_back("LoadGraphics"); }
@@ -268,28 +291,9 @@ inline std::optional<std::string_view> SessionStrings(int32_t id)
     return FindString(id);
 }
 
-// The whole game as this test writes it: a mark, the scenario name, the side
-// of the machine that opens it, the seed, the time limit and the battle.
-class SessionFiles final : public NullGameFiles {
-public:
-    static constexpr int32_t kMark = 0x47414D45;
-
-    SessionFiles(Machine& machine, Log& log) : machine_(machine), log_(log) {}
-    void SaveGame(FileStream& stream) override;
-    bool StartChosenGame(FileStream& stream) override;
-    void AutoSave(bool) override;
-
-    std::vector<bool> autosavesWhileWaiting;
-
-private:
-    Machine& machine_;
-    Log& log_;
-};
-
 class Machine {
 public:
-    Machine(const char* name, platform::MemoryNetwork& memory, const std::string& folder)
-        : name(name), files(*this, log)
+    Machine(const char* name, platform::MemoryNetwork& memory, const std::string& folder) : name(name)
     {
         net.UseNetwork(&memory);
         auto owned = std::make_unique<SessionScreens>(log);
@@ -297,19 +301,27 @@ public:
         controller = std::make_unique<GameController>(nullptr, std::move(owned));
         controller->Files().SetProgramFolder(PString255(folder));
         controller->UseNetSession(&net);
-        controller->UseGameFiles(&files);
         // Ten pixels a character, so that widths are easy to follow.
         controller->SetChatMeasure([](const PString& text) { return text.Length() * 10; });
         controller->chatLog.SetLayout(640, 480);
     }
 
     SessionBattle* Battle() const { return static_cast<SessionBattle*>(battle); }
+    // The autosaves written so far, each with its no-orders mark.
+    std::vector<bool> Autosaves() const
+    {
+        std::vector<bool> marks;
+        for (const std::string& entry : log) {
+            if (entry == "autosave" || entry == "autosave marked")
+                marks.push_back(entry == "autosave marked");
+        }
+        return marks;
+    }
 
     std::string name;
     const char* versionText = nullptr;
     Log log;
     NetSession net;
-    SessionFiles files;
     SessionScreens* screens = nullptr;
     std::unique_ptr<GameController> controller;
     // The globals of this machine while it is not running.
@@ -318,56 +330,18 @@ public:
     uint32_t seed = 1;
 };
 
-inline void SessionFiles::SaveGame(FileStream& stream)
+// The machine running now: a game file it reads makes its battle, and an
+// operation that only holds it.
+inline Machine* gRunningMachine = nullptr;
+
+inline BattleServices* ReadSessionBattle(GameController* controller)
 {
-    GameController& c = *machine_.controller;
-    auto* battle = static_cast<SessionBattle*>(gBattle);
-    stream.WriteLong(kMark);
-    c.scenarioName.WriteContents(stream);
-    stream.WriteByte(static_cast<uint8_t>(c.localSide));
-    stream.WriteShort(c.turnSeed);
-    stream.WriteLong(c.orderTimeLimit);
-    stream.WriteByte(battle->setup ? 1 : 0);
-    stream.WriteLong(battle->orders[0]);
-    stream.WriteLong(battle->orders[1]);
-    log_.push_back("game saved");
+    return new SessionBattle(*controller, gRunningMachine->log);
 }
 
-inline bool SessionFiles::StartChosenGame(FileStream& stream)
+inline OperationServices* ReadSessionOperation()
 {
-    GameController& c = *machine_.controller;
-    if (stream.ReadLong() != kMark) {
-        log_.push_back("game refused");
-        c.BuildMainMenu(false);
-        return false;
-    }
-    PString31 name;
-    name.ReadContents(stream);
-    int32_t side = stream.ReadByte();
-    int16_t seed = stream.ReadShort();
-    int32_t limit = stream.ReadLong();
-    auto battle = std::make_unique<SessionBattle>(c, machine_.log);
-    battle->setup = stream.ReadByte() != 0;
-    battle->orders[0] = stream.ReadLong();
-    battle->orders[1] = stream.ReadLong();
-    if (stream.Failed()) {
-        log_.push_back("game refused");
-        c.BuildMainMenu(false);
-        return false;
-    }
-    c.scenarioName = name;
-    c.localSide = side;
-    c.turnSeed = seed;
-    c.orderTimeLimit = limit;
-    gBattle = battle.release();
-    log_.push_back("game loaded");
-    return true;
-}
-
-inline void SessionFiles::AutoSave(bool)
-{
-    autosavesWhileWaiting.push_back(machine_.controller->resumedFromNetAutosave);
-    log_.push_back("autosave");
+    return new gametest::FakeBattleData<NullOperation>;
 }
 
 // The host plays side 0 (German), the joiner side 1.
@@ -381,6 +355,9 @@ protected:
         InstallStringTable();
         SetStringTableLookup(&SessionStrings);
         platform::UseVirtualClock(true, kClockStart);
+        SetBattleMakers(ReadSessionBattle, ReadSessionOperation);
+        // Where both machines' autosaves go.
+        std::filesystem::create_directories(std::filesystem::path(scratch.Folder()) / "Saved Games");
     }
     void TearDown() override
     {
@@ -390,6 +367,7 @@ protected:
             Leave(*m);
         }
         platform::UseVirtualClock(false);
+        SetBattleMakers(nullptr, nullptr);
         gVersionText = nullptr;
         InstallStringTable();
     }
@@ -400,6 +378,7 @@ protected:
         gOperation = m.operation;
         gScenarioEditor = nullptr;
         gVersionText = m.versionText;
+        gRunningMachine = &m;
         SetRandomSeed(m.seed);
     }
     void Leave(Machine& m)
