@@ -15,7 +15,7 @@
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "units/database_records.h"
@@ -75,22 +75,22 @@ Unit* CurrentCommander(Unit& unit)
 
 bool IsPlanned(Unit& unit) { return UnitSide(unit) == PlannedSide(); }
 
-const GameController* Controller()
+const GameSession* Session()
 {
     const Battle* battle = Battle::Current();
-    return battle != nullptr ? battle->controller : nullptr;
+    return battle != nullptr ? battle->Session() : nullptr;
 }
 
 bool FreeDeployment()
 {
-    const GameController* controller = Controller();
-    return controller == nullptr || controller->options[kOptionFreeDeployment] != 0;
+    const GameSession* session = Session();
+    return session == nullptr || session->options[kOptionFreeDeployment] != 0;
 }
 
 int32_t Uncertainty()
 {
-    const GameController* controller = Controller();
-    return controller != nullptr ? controller->options[kOptionUncertainty] : 2;
+    const GameSession* session = Session();
+    return session != nullptr ? session->options[kOptionUncertainty] : 2;
 }
 
 void Unpark(Unit& unit)

@@ -13,7 +13,6 @@
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "ui/static_text.h"

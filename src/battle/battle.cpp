@@ -13,7 +13,7 @@
 #include "foundation/haval.h"
 #include "platform/files.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
@@ -57,6 +57,13 @@ void SkipCounted(FileStream& stream)
         stream.Skip(n);
 }
 
+// The view still reads the controller of a battle made over another's host.
+GameController* ControllerOf(BattleHost* host)
+{
+    auto* adapter = dynamic_cast<ControllerBattleHost*>(host);
+    return adapter != nullptr ? &adapter->Controller() : nullptr;
+}
+
 }  // namespace
 
 Battle* Battle::FindCurrent()
@@ -72,8 +79,15 @@ Battle* Battle::FindCurrent()
 }
 
 Battle::Battle(GameController* controllerOfGame)
-    : controller(controllerOfGame),
-      host_(controllerOfGame != nullptr ? std::make_unique<ControllerBattleHost>(*controllerOfGame) : nullptr)
+    : Battle(controllerOfGame,
+             controllerOfGame != nullptr ? std::make_unique<ControllerBattleHost>(*controllerOfGame) : nullptr)
+{
+}
+
+Battle::Battle(BattleHost* host) : Battle(ControllerOf(host), nullptr, host) {}
+
+Battle::Battle(GameController* controllerOfGame, std::unique_ptr<BattleHost> ownHost, BattleHost* host)
+    : controller(controllerOfGame), ownHost_(std::move(ownHost)), host_(host != nullptr ? host : ownHost_.get())
 {
     date = 4411;
     season = SeasonOfDate(date);
@@ -88,7 +102,7 @@ Battle::Battle(GameController* controllerOfGame)
 
 GameSession* Battle::Session() const
 {
-    return controller;
+    return host_ != nullptr ? &host_->Session() : nullptr;
 }
 
 Battle::~Battle()
@@ -163,8 +177,8 @@ void Battle::LoadOrCreate(FileStream* stream, AiMemoryLists* memory)
         objectives.Append(point);
         return;
     }
-    if (controller != nullptr)
-        stream->GetBaseName(controller->title);
+    if (GameSession* session = Session())
+        stream->GetBaseName(session->title);
     BattleData::Read(*stream);
     if (stream->Failed())
         return;
@@ -283,8 +297,8 @@ void Battle::ReadBattleTail(FileStream& stream)
         stream.Skip(kBattleReservedBytes);
         if (!InRange(uncertainty, 0, 2))
             stream.Fail();
-        else if (controller != nullptr && controller->localSide != 2 && !stream.Failed())
-            controller->options[kOptionUncertainty] = uncertainty;
+        else if (GameSession* session = Session(); session != nullptr && session->localSide != 2 && !stream.Failed())
+            session->options[kOptionUncertainty] = uncertainty;
     }
     SkipCounted(stream);
 }
@@ -338,8 +352,8 @@ void Battle::WriteBattlePart(FileStream& stream)
     int32_t uncertainty = 0;
     if (gScenarioEditor != nullptr)
         uncertainty = 2;
-    else if (controller != nullptr)
-        uncertainty = controller->options[kOptionUncertainty];
+    else if (const GameSession* session = Session())
+        uncertainty = session->options[kOptionUncertainty];
     stream.WriteByte(static_cast<uint8_t>(uncertainty));
     stream.WriteShort(static_cast<int16_t>(crewLost[0]));
     stream.WriteShort(static_cast<int16_t>(crewLost[1]));
@@ -362,12 +376,13 @@ Unit* Battle::UnitFromRef(int32_t ref)
 
 void Battle::WriteTurnData(FileStream& stream)
 {
-    const int32_t localSide = controller != nullptr ? controller->localSide : 2;
-    stream.WriteShort(controller != nullptr ? controller->turnSeed : 0);
-    const bool password = controller != nullptr && !controller->isHost && setupPhase && (localSide == 0 || localSide == 1);
+    GameSession* session = Session();
+    const int32_t localSide = session != nullptr ? session->localSide : 2;
+    stream.WriteShort(session != nullptr ? session->turnSeed : 0);
+    const bool password = session != nullptr && !session->isHost && setupPhase && (localSide == 0 || localSide == 1);
     stream.WriteByte(password ? 1 : 0);
     if (password)
-        controller->sidePasswords[localSide].Write(stream);
+        session->sidePasswords[localSide].Write(stream);
     stream.WriteByte(static_cast<uint8_t>(surrenderState[0]));
     stream.WriteByte(static_cast<uint8_t>(surrenderState[1]));
     stream.WriteLong(gApplication != nullptr ? gApplication->ProcessorSpeed() : 0);
@@ -379,24 +394,25 @@ void Battle::WriteTurnData(FileStream& stream)
 void Battle::ReadTurnData(FileStream& stream, bool ownData)
 {
     const int16_t seed = stream.ReadShort();
-    if (controller != nullptr && !controller->isHost)
-        controller->turnSeed = seed;
-    const int32_t localSide = controller != nullptr ? controller->localSide : 2;
+    GameSession* session = Session();
+    if (session != nullptr && !session->isHost)
+        session->turnSeed = seed;
+    const int32_t localSide = session != nullptr ? session->localSide : 2;
     const bool otherSideKnown = localSide == 0 || localSide == 1;
     if (stream.ReadByte() == 1) {
         PString63 password;
         password.Read(stream);
-        if (!ownData && controller != nullptr && otherSideKnown)
-            controller->sidePasswords[1 - localSide].Assign(password);
+        if (!ownData && session != nullptr && otherSideKnown)
+            session->sidePasswords[1 - localSide].Assign(password);
     }
     surrenderState[0] = static_cast<int8_t>(stream.ReadByte());
     surrenderState[1] = static_cast<int8_t>(stream.ReadByte());
     if (!InRange(surrenderState[0], 0, 2) || !InRange(surrenderState[1], 0, 2))
         stream.Fail();
     const int32_t theirs = stream.ReadLong();
-    if (!ownData && controller != nullptr && !stream.Failed()) {
+    if (!ownData && session != nullptr && !stream.Failed()) {
         const int32_t ours = gApplication != nullptr ? gApplication->ProcessorSpeed() : 0;
-        controller->tieBreakWon = theirs < ours || (theirs == ours && controller->isHost);
+        session->tieBreakWon = theirs < ours || (theirs == ours && session->isHost);
     }
     stream.ReadByte();  // the list always owns its units
     int32_t count = stream.ReadCount(kMinUnitRecord);
@@ -466,7 +482,8 @@ void Battle::StartAmbientSound()
     if (screenStrip == nullptr)
         return;
     DeleteAndNull(ambientSound);
-    if (controller == nullptr || controller->options[kOptionSound] != 2 || gSoundManager == nullptr)
+    const GameSession* session = Session();
+    if (session == nullptr || session->options[kOptionSound] != 2 || gSoundManager == nullptr)
         return;
     int32_t sound = 0;
     int32_t kind = 0;
@@ -559,7 +576,8 @@ void Battle::SelectUnit(Unit* unit)
     BattleView& view = GetBattleView();
     if (map != nullptr)
         view.RefreshInfoSheet(*this);
-    const int32_t mode = controller != nullptr ? controller->screenMode : 0;
+    const GameSession* session = Session();
+    const int32_t mode = session != nullptr ? session->screenMode : 0;
     if (unit == nullptr && mode != kScreenModePlayback)
         view.ClearCameraLock(*this);
 }

@@ -34,6 +34,8 @@ public:
     // The controller of the game the battle belongs to; null for a battle
     // computed without one (tools and tests).
     explicit Battle(GameController* controllerOfGame = nullptr);
+    // A battle that asks the given host, which outlives it; null for none.
+    explicit Battle(BattleHost* host);
     ~Battle() override;
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
@@ -330,7 +332,7 @@ public:
 
     // What the battle asks of its game, and the game's state it reads;
     // both null for a battle computed without a game.
-    BattleHost* Host() const { return host_.get(); }
+    BattleHost* Host() const { return host_; }
     GameSession* Session() const;
 
     // --- Fields, as the battle's own code and its tests use them
@@ -421,7 +423,9 @@ public:
     BattleFoxholeWatch foxholes{*this};
 
 private:
-    std::unique_ptr<BattleHost> host_;
+    Battle(GameController* controllerOfGame, std::unique_ptr<BattleHost> ownHost, BattleHost* host = nullptr);
+    std::unique_ptr<BattleHost> ownHost_;
+    BattleHost* const host_;
     int32_t planningSide_ = -1;
     // The selection the phase put aside, given back at its end.
     Unit* selectionBeforePhase_ = nullptr;

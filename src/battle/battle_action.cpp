@@ -6,7 +6,7 @@
 #include "battle/battle_view.h"
 #include "battle/battle_strip.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "game/net_protocol.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"
@@ -124,14 +124,15 @@ void Battle::ComputeActionPhase(bool waiting)
 
 void Battle::BeginActionPhase(bool waiting)
 {
+    GameSession* const session = Session();
     actionRunning = true;
     if (!waiting && screenStrip != nullptr && gApplication != nullptr) {
         ForEachUnit([](Unit& unit) { unit.UpdateAnimation(); });
         for (int32_t i = 0; i < 2; ++i)
             gApplication->DrawFrame();
     }
-    if (controller != nullptr)
-        controller->SeedSharedRandom();
+    if (session != nullptr)
+        session->SeedSharedRandom();
     activity[0] = activity[1] = 0;
     selectionBeforePhase_ = selectedUnit;
     selectedUnit = nullptr;
@@ -181,6 +182,7 @@ void Battle::ComputePhaseTick()
 
 void Battle::FinishActionPhase()
 {
+    GameSession* const session = Session();
     // The ticks not computed yet (all of them, for ComputeActionPhase).
     while (tick >= 0 && tick <= kLastPhaseTick)
         ComputePhaseTick();
@@ -212,8 +214,8 @@ void Battle::FinishActionPhase()
     // Nothing is computed any more; the playback, when there is one, follows.
     actionRunning = false;
 
-    const bool twoPlayers = controller != nullptr && controller->playerMode == 2;
-    const int32_t localSide = controller != nullptr ? controller->localSide : 0;
+    const bool twoPlayers = session != nullptr && session->playerMode == 2;
+    const int32_t localSide = session != nullptr ? session->localSide : 0;
     for (int32_t side = 0; side < 2; ++side) {
         const int32_t threshold =
             side == localSide || twoPlayers ? kQuietThresholdPlayer : kQuietThresholdComputer;
@@ -324,25 +326,26 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
 
 void Battle::StartPlayback(bool computed)
 {
-    if (controller != nullptr && screenStrip != nullptr)
-        controller->SetScreenMode(kScreenModePlayback);
+    GameSession* const session = Session();
+    if (session != nullptr && screenStrip != nullptr)
+        host_->SetScreenMode(kScreenModePlayback);
     playback.SetState(BattlePlayback::kPlaying);
     if (gApplication != nullptr)
         gApplication->ResetActivityCounter(true);
     ShowPane(playPane, false);
-    const bool netPlayback = controller != nullptr && controller->sessionState == kNetStateExchangeDone;
+    const bool netPlayback = session != nullptr && session->sessionState == kNetStateExchangeDone;
     ShowPane(playbackPane, !netPlayback);
     if (clockPane != nullptr && clockPane->value != 0) {
         clockPane->value = 0;
         clockPane->Invalidate();
     }
-    if (gSoundManager != nullptr && controller != nullptr && (controller->localSide == 0 || controller->localSide == 1)) {
+    if (gSoundManager != nullptr && session != nullptr && (session->localSide == 0 || session->localSide == 1)) {
         int32_t numbers[kPreloadedSounds];
         uint8_t variants[kPreloadedSounds];
         int32_t count = 0;
         for (int32_t i = 0; i < events.Count() && count < kPreloadedSounds; ++i) {
             BattleEvent* event = events.At(i);
-            if (!IsSound(event) || !event->sound.audible[controller->localSide])
+            if (!IsSound(event) || !event->sound.audible[session->localSide])
                 continue;
             numbers[count] = event->sound.soundNumber;
             variants[count] = event->sound.looping ? 1 : 0;

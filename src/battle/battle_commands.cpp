@@ -5,7 +5,7 @@
 #include "battle/battle.h"
 #include "battle/battle_view.h"
 #include "battle/battle_hooks.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
 #include "map/map_feature.h"
@@ -18,6 +18,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 #include "units/unit_read_state.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -88,12 +89,13 @@ void ShowIf(Pane* pane, bool shown)
 
 // GO in a network game: the orders go to the other machine, GO hides until
 // the turn comes back. False when they could not be sent.
-bool SendNetworkOrders(GameController& controller, Pane* goPane)
+bool SendNetworkOrders(BattleHost& host, Pane* goPane)
 {
     ShowIf(goPane, false);
-    if (!controller.SendOrders())
+    if (!host.SendOrders())
         return false;
-    controller.ownLimitRequest = controller.opponentLimitRequest = false;
+    GameSession& session = host.Session();
+    session.ownLimitRequest = session.opponentLimitRequest = false;
     return true;
 }
 
@@ -135,6 +137,7 @@ void SettleMapAsRead(BattleMap& map)
 
 void Battle::HandleCommand(int32_t command)
 {
+    GameSession* const session = Session();
     BattleView& view = GetBattleView();
     switch (command) {
     case 1:
@@ -164,15 +167,15 @@ void Battle::HandleCommand(int32_t command)
     case kBattleCommandPause:
     case kBattleCommandPlay:
     case kBattleCommandStepForward:
-        if (controller == nullptr || controller->screenMode == kScreenModePlayback || command == kBattleCommandPause)
+        if (session == nullptr || session->screenMode == kScreenModePlayback || command == kBattleCommandPause)
             ReplayControl(command);
         return;
     case 16:
         view.ToggleInfoSheetPage();
         return;
     case 17:
-        if (gOperation != nullptr && controller != nullptr)
-            gOperation->SetNightFightChoice(controller->localSide, kFightAtNight);
+        if (gOperation != nullptr && session != nullptr)
+            gOperation->SetNightFightChoice(session->localSide, kFightAtNight);
         Go();
         return;
     case 18:
@@ -187,20 +190,22 @@ void Battle::HandleCommand(int32_t command)
 
 void Battle::Go()
 {
-    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+    GameSession* const session = Session();
+    const bool network = session != nullptr && session->linkType == kLinkNetwork;
     if (network)
-        controller->CloseOverlayScreen();
+        host_->CloseOverlayScreen();
     groupSelected = 0;
     GetBattleView().CloseInfoSheet(*this);
     bool waiting = false;
-    if (controller != nullptr) {
-        controller->timerPaused = controller->timerStart != 0;
-        controller->timerStart = 0;
-        waiting = controller->resumedFromNetAutosave;
-        controller->resumedFromNetAutosave = false;
+    if (session != nullptr) {
+        session->timerPaused = session->timerStart != 0;
+        session->timerStart = 0;
+        waiting = session->resumedFromNetAutosave;
+        session->resumedFromNetAutosave = false;
     }
-    if (gScenarioEditor != nullptr) {
-        gScenarioEditor->Leave();
+    if (GetUnitServices().EditorOpen()) {
+        if (host_ != nullptr)
+            host_->LeaveTestPlay();
         return;
     }
     if (setupPhase)
@@ -211,24 +216,25 @@ void Battle::Go()
 
 void Battle::DeploymentGo()
 {
-    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
-    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
-    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    GameSession* const session = Session();
+    const int32_t playerMode = session != nullptr ? session->playerMode : 1;
+    const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
+    const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     const bool network = link == kLinkNetwork;
     if (gOperation != nullptr && timeOfDay == kNight && reportPanel == nullptr && !IsOver() &&
         gOperation->NightFightChoice(local) == 0) {
         gOperation->SetNightFightChoice(local, 1);
         if (gOperation->MayAskNightFight(local)) {
-            controller->ShowMessageBox(kNightQuestionBox);
+            host_->ShowMessageBox(kNightQuestionBox);
             return;
         }
     }
-    if (network && !SendNetworkOrders(*controller, goPane))
+    if (network && !SendNetworkOrders(*host_, goPane))
         return;
     if (gSoundManager != nullptr)
         gSoundManager->PlaySound(kGoSound, kGoSoundKind);
-    if (playerMode == 2 && !network && controller->secondHalf) {
-        controller->HandOverTurn();
+    if (playerMode == 2 && !network && session->secondHalf) {
+        host_->HandOverTurn();
         return;
     }
     if (gOperation != nullptr && timeOfDay == kNight && gOperation->NightFightChoice(0) != kFightAtNight &&
@@ -242,15 +248,15 @@ void Battle::DeploymentGo()
         return;
     }
     if (playerMode != 2) {
-        if (controller != nullptr)
-            controller->AutoSave(false);
+        if (session != nullptr)
+            host_->AutoSave();
         const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
         GetBattleOpponentHooks().OpponentTurn(*this, 1 - local);
         if (prepared)
             gApplication->SetCursorVisible(true);
     }
-    if (controller != nullptr)
-        controller->SeedSharedRandom();
+    if (session != nullptr)
+        session->SeedSharedRandom();
     DigInDefenders();
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (Unit* unit = UnitOf(units, i))
@@ -266,22 +272,23 @@ void Battle::DeploymentGo()
         UpdateHiddenGroundObjects(*map, false);
     ComputeVictoryBalance(true, nullptr, nullptr);
     DeleteEvents();
-    if (playerMode == 2 && link == kLinkMail && !controller->secondHalf) {
-        controller->secondHalf = true;
-        controller->HandOverTurn();
+    if (playerMode == 2 && link == kLinkMail && !session->secondHalf) {
+        session->secondHalf = true;
+        host_->HandOverTurn();
     }
     if (network) {
         ShowIf(goPane, true);
-        controller->NetworkSetupEnded();
-        controller->timerPaused = false;
+        host_->Reached(BattleStage::kSetupEnded);
+        session->timerPaused = false;
     }
 }
 
 void Battle::OrdersGo(bool waiting)
 {
-    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
-    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
-    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    GameSession* const session = Session();
+    const int32_t playerMode = session != nullptr ? session->playerMode : 1;
+    const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
+    const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     const bool network = link == kLinkNetwork;
     if (reportPanel != nullptr) {
         // The battle is over and its results were hidden to look at the map.
@@ -293,19 +300,19 @@ void Battle::OrdersGo(bool waiting)
         return;
     if (playerMode == 2 && network && CheckSurrender(1 - local))
         return;
-    if (controller != nullptr) {
+    if (session != nullptr) {
         if (network)
-            controller->resumedFromNetAutosave = true;
-        controller->AutoSave(false);
-        controller->resumedFromNetAutosave = false;
+            session->resumedFromNetAutosave = true;
+        host_->AutoSave();
+        session->resumedFromNetAutosave = false;
     }
     // The hand-over happens in a two-player game only: a one-player game
     // never gives the computer's side to the player.
-    if (playerMode == 2 && !network && !controller->secondHalf) {
-        controller->HandOverTurn();
+    if (playerMode == 2 && !network && !session->secondHalf) {
+        host_->HandOverTurn();
         return;
     }
-    if (network && !SendNetworkOrders(*controller, goPane))
+    if (network && !SendNetworkOrders(*host_, goPane))
         return;
     const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
     bool computerGaveUp = false;
@@ -319,14 +326,15 @@ void Battle::OrdersGo(bool waiting)
     if (prepared)
         gApplication->SetCursorVisible(true);
     if (link == kLinkMail && playerMode == 2)
-        controller->HandOverTurn();
+        host_->HandOverTurn();
 }
 
 void Battle::EndTurn()
 {
-    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
-    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
-    const bool secondHalf = controller != nullptr && controller->secondHalf;
+    GameSession* const session = Session();
+    const int32_t playerMode = session != nullptr ? session->playerMode : 1;
+    const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
+    const bool secondHalf = session != nullptr && session->secondHalf;
     if (gApplication != nullptr)
         gApplication->ResetActivityCounter(false);
     GetBattleView().CloseInfoSheet(*this);
@@ -336,18 +344,18 @@ void Battle::EndTurn()
         // The other player watches the playback from its start.
         HandleCommand(kBattleCommandPause);
         HandleCommand(kBattleCommandRewind);
-        controller->HandOverTurn();
+        host_->HandOverTurn();
         return;
     }
     if (playerMode == 2 && link == kLinkMail && !secondHalf) {
         StopSounds(false);
-        controller->HandOverTurn();
+        host_->HandOverTurn();
         return;
     }
     StopSounds(true);
-    if (controller != nullptr) {
-        controller->SeedSharedRandom();
-        controller->SetScreenMode(kScreenModeOrders);
+    if (session != nullptr) {
+        session->SeedSharedRandom();
+        host_->SetScreenMode(kScreenModeOrders);
     }
     RejoinSplitTeams();
     RemoveStaleAmbushMarkers();
@@ -365,8 +373,8 @@ void Battle::EndTurn()
         ShowBattleResults(false, false);
         return;
     }
-    if (link == kLinkMail && controller != nullptr)
-        controller->secondHalf = !controller->secondHalf;
+    if (link == kLinkMail && session != nullptr)
+        session->secondHalf = !session->secondHalf;
     if (gSoundManager != nullptr)
         gSoundManager->EmptyHook(0);
     CheckReinforcements();
@@ -377,8 +385,8 @@ void Battle::EndTurn()
     }
     ComputeVictoryBalance(true, nullptr, nullptr);
     ComputeRemainingStrength();
-    if (controller != nullptr && link == kLinkNetwork)
-        controller->NetworkPlaybackEnded();
+    if (session != nullptr && link == kLinkNetwork)
+        host_->Reached(BattleStage::kPlaybackEnded);
 }
 
 void Battle::ShowOrdersControls()
@@ -556,17 +564,18 @@ void Battle::ApplyOrderToGroup()
 
 void Battle::SelectNextUnit(bool forward)
 {
+    GameSession* const session = Session();
     BattleView& view = GetBattleView();
     if (view.HasOpenOrdersMenu())
         return;
-    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     const int32_t count = units.Count();
     if (count == 0)
         return;
     Unit* taken = nullptr;
     if (selectedUnit != nullptr) {
         const int32_t side = EffectiveSide(*selectedUnit);
-        if (side != local && gScenarioEditor == nullptr && !IsOver())
+        if (side != local && !GetUnitServices().EditorOpen() && !IsOver())
             return;
         const int32_t start = units.IndexOf(selectedUnit);
         if (start < 0)
@@ -600,10 +609,11 @@ void Battle::SelectNextUnit(bool forward)
 
 void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
 {
+    GameSession* const session = Session();
     if (map == nullptr)
         return;
     BattleView& view = GetBattleView();
-    const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
+    const int32_t mode = session != nullptr ? session->screenMode : kScreenModeOrders;
     if (key >= 1 && key <= 4) {
         view.StepCamera(key, key <= 2 ? 0.2f : 0.4f);
     } else if (key == '.' || key == '>') {
@@ -623,7 +633,7 @@ void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
             view.OpenOrdersMenu(*selectedUnit);
         } else if (mode == kScreenModeLineOfSight || mode == kScreenModePlotMove || mode == kScreenModeTarget ||
                    mode == kScreenModeSetupPlace || mode == kScreenModeSetupFace || mode == kScreenModePickObjective) {
-            controller->SetScreenMode(kScreenModeOrders);
+            host_->SetScreenMode(kScreenModeOrders);
             view.ClearPendingSmokeTarget();
         }
     } else if (key == 8) {
@@ -644,8 +654,8 @@ void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
                mode != kScreenModePlayback) {
         view.SendKeyToOrdersMenu(key);
     } else if (alt && (key == 'p' || key == 'P')) {
-        if (controller != nullptr && controller->linkType == kLinkNetwork && controller->CanRequestNoTimeLimit())
-            controller->ToggleTimeLimitRequest();
+        if (session != nullptr && session->linkType == kLinkNetwork)
+            host_->ToggleTimeLimitRequest();
     } else {
         HandleOtherKey(key, alt);
     }
@@ -653,8 +663,9 @@ void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
 
 void Battle::HandleOtherKey(uint8_t key, bool alt)
 {
-    const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
-    const bool editor = gScenarioEditor != nullptr;
+    GameSession* const session = Session();
+    const int32_t mode = session != nullptr ? session->screenMode : kScreenModeOrders;
+    const bool editor = GetUnitServices().EditorOpen();
     const bool screenVisible = screenStrip != nullptr && screenStrip->IsVisible();
     if ((mode != kScreenModeOrders && mode != kScreenModePlayback) || !(editor || screenVisible))
         return;
@@ -665,32 +676,32 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
         SelectNextUnit(false);
     } else if (key == '\\') {
         if (!GetBattleView().HasOpenOrdersMenu() &&
-            (editor || (over && reportPanel != nullptr && gOperation == nullptr)) && controller != nullptr)
-            controller->SwapSides();
+            (editor || (over && reportPanel != nullptr && gOperation == nullptr)) && session != nullptr)
+            host_->SwapSides();
     } else if (alt && OneOf(key, "sS")) {
-        if (mode == kScreenModeOrders && !editor && !over && controller != nullptr)
-            controller->OpenSaveNamePanel(false);
+        if (mode == kScreenModeOrders && !editor && !over && session != nullptr)
+            host_->OpenSaveNamePanel();
         else if (gApplication != nullptr)
             gApplication->Beep();
     } else if (alt && OneOf(key, "cCuU")) {
-        const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
-        const int32_t state = controller != nullptr ? controller->sessionState : 0;
+        const bool network = session != nullptr && session->linkType == kLinkNetwork;
+        const int32_t state = session != nullptr ? session->sessionState : 0;
         const bool exchangeOpen =
             !network || state == kNetStateOrders || state == kNetStateOrdersArriving || state == kNetStateOrdersReceived;
         if (mode == kScreenModeOrders && !editor && screenStrip != nullptr && !over && exchangeOpen &&
-            controller != nullptr)
-            controller->ShowMessageBox(OneOf(key, "cC") ? kCeaseFireBox : kSurrenderBox);
+            session != nullptr)
+            host_->ShowMessageBox(OneOf(key, "cC") ? kCeaseFireBox : kSurrenderBox);
     } else if (alt && OneOf(key, "aA")) {
-        if (!editor && screenStrip != nullptr && !over && controller != nullptr)
-            controller->ShowMessageBox(kQuitBox);
+        if (!editor && screenStrip != nullptr && !over && session != nullptr)
+            host_->ShowMessageBox(kQuitBox);
     } else if (alt && OneOf(key, "bB")) {
-        if (mode != kScreenModeOrders || !screenVisible || over || controller == nullptr)
+        if (mode != kScreenModeOrders || !screenVisible || over || session == nullptr)
             return;
-        const int32_t local = controller->localSide == 1 ? 1 : 0;
+        const int32_t local = session->localSide == 1 ? 1 : 0;
         BattleDataServices* data = gOperation != nullptr ? static_cast<BattleDataServices*>(gOperation) : this;
         if (data->HasGeneralBriefing() || data->HasSideBriefing(local)) {
             ShowBattleView(false);
-            controller->Screens().ShowBriefing(local, true, true, kBriefingContinueCommand, true);
+            host_->ShowBriefing(local, kBriefingContinueCommand);
         }
     }
 }

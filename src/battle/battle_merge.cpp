@@ -5,7 +5,7 @@
 
 #include "battle/battle.h"
 #include "foundation/file_stream.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "platform/files.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
@@ -106,10 +106,11 @@ Unit* FindByKey(HandleList& units, uint32_t key)
 
 bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile)
 {
-    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    const GameSession* session = Session();
+    const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
 
     // Everything is read and checked before the battle changes.
-    Battle received(controller);
+    Battle received(host_);
     received.Clear();
     received.ReadTurnData(stream, ownFile);
     if (stream.Failed())

@@ -9,7 +9,7 @@
 #include "battle/objective_point.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "media/sound_manager.h"
 #include "render/picture.h"
@@ -79,14 +79,14 @@ float FitShare(Unit& unit)
     return static_cast<float>(unit.MenRemaining()) / static_cast<float>(full);
 }
 
-bool IsOnePlayer(GameController* controller)
+bool IsOnePlayer(const GameSession* session)
 {
-    return controller == nullptr || controller->playerMode != 2;
+    return session == nullptr || session->playerMode != 2;
 }
 
-int32_t LocalSideOf(GameController* controller)
+int32_t LocalSideOf(const GameSession* session)
 {
-    return controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    return session != nullptr && session->localSide == 1 ? 1 : 0;
 }
 
 StaticText* Text(Pane* parent, int32_t x, int32_t y, int32_t width, const PString& text)
@@ -320,6 +320,7 @@ void Battle::ShowTurnFigures(bool ended)
 
 bool Battle::CheckSurrender(int32_t side)
 {
+    GameSession* const session = Session();
     const int32_t a = side == 0 ? 0 : 1;
     const int32_t b = 1 - a;
     if (surrenderState[0] == kEndStateSurrendered || surrenderState[1] == kEndStateSurrendered)
@@ -328,7 +329,7 @@ bool Battle::CheckSurrender(int32_t side)
     if (gOperation != nullptr ? gOperation->ReinforcementGroupCount(a) > 0 : reinforcementGroups[a].Count() > 0)
         return false;
     const float* r = remainingStrength;
-    if (IsOnePlayer(controller) && a != LocalSideOf(controller)) {
+    if (IsOnePlayer(session) && a != LocalSideOf(session)) {
         float p[2] = {};
         ComputeVictoryBalance(true, &p[0], &p[1]);
         const int32_t t = turn;
@@ -351,10 +352,11 @@ bool Battle::CheckSurrender(int32_t side)
 
 void Battle::EndBySurrender(int32_t side)
 {
+    GameSession* const session = Session();
     turn = lastTurn + 1;
     setupPhase = false;
-    if (controller != nullptr)
-        controller->timerStart = 0;
+    if (session != nullptr)
+        session->timerStart = 0;
     if (side == 0 || side == 1) {
         surrenderState[side] = kEndStateSurrendered;
         for (int32_t i = 0; i < units.Count(); ++i) {
@@ -382,12 +384,12 @@ void Battle::EndBySurrender(int32_t side)
         if (gOperation != nullptr)
             gOperation->EndWithBattle();
     }
-    const bool twoPlayers = !IsOnePlayer(controller);
-    const int32_t link = controller != nullptr ? controller->linkType : kLinkSameMachine;
+    const bool twoPlayers = !IsOnePlayer(session);
+    const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
     if (twoPlayers && link != kLinkSameMachine)
         handOverAfterResults = true;
     if (twoPlayers && link != kLinkNetwork)
-        controller->HandOverTurn();
+        host_->HandOverTurn();
     else
         ShowBattleResults(false, false);
 }
@@ -409,14 +411,15 @@ bool Battle::ApplyAgreedEnd()
 
 void Battle::CheckBattleEnd(bool counted)
 {
+    GameSession* const session = Session();
     const bool ceaseFire = surrenderState[0] == kEndStateCeaseFire && surrenderState[1] == kEndStateCeaseFire;
     if (!IsOver() && !ceaseFire)
         return;
-    if (!IsOnePlayer(controller) && controller->linkType == kLinkMail) {
+    if (!IsOnePlayer(session) && session->linkType == kLinkMail) {
         if (ceaseFire) {
             handOverAfterResults = true;
             surrenderState[0] = kEndStateNone;
-        } else if (surrenderState[1 - LocalSideOf(controller)] == kEndStateSurrendered) {
+        } else if (surrenderState[1 - LocalSideOf(session)] == kEndStateSurrendered) {
             handOverAfterResults = true;
         }
     }
@@ -429,6 +432,7 @@ void Battle::CheckBattleEnd(bool counted)
 
 void Battle::CheckAutomaticEnd()
 {
+    GameSession* const session = Session();
     if (remainingStrength[0] <= 0.245f && remainingStrength[1] <= 0.245f) {
         surrenderState[0] = surrenderState[1] = kEndStateCeaseFire;
     } else {
@@ -439,8 +443,8 @@ void Battle::CheckAutomaticEnd()
                 turn = lastTurn + 1;
             return;
         }
-        const int32_t local = LocalSideOf(controller);
-        if (!IsOnePlayer(controller) || surrenderState[local] != kEndStateCeaseFire || quietTurns[local] < 2)
+        const int32_t local = LocalSideOf(session);
+        if (!IsOnePlayer(session) || surrenderState[local] != kEndStateCeaseFire || quietTurns[local] < 2)
             return;
     }
     turn = lastTurn + 1;
@@ -517,6 +521,7 @@ void Battle::CountResults()
 
 void Battle::ShowBattleResults(bool counted, bool keepFront)
 {
+    GameSession* const session = Session();
     if (gSoundManager != nullptr) {
         gSoundManager->PlaySound(kResultsSound, kResultsSoundKind);
         gSoundManager->EmptyHook(2);
@@ -561,14 +566,14 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
                 gOperation->Tallies(s, results.counts[s], results.menFit[s]);
         }
     }
-    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
-    if (controller != nullptr)
-        controller->NetworkResultsShown();
+    const bool network = session != nullptr && session->linkType == kLinkNetwork;
+    if (session != nullptr)
+        host_->Reached(BattleStage::kResultsShown);
     if (network && (gOperation == nullptr || operationEnded) && goPane != nullptr)
         goPane->SetVisible(true);
 
-    const bool onePlayer = IsOnePlayer(controller);
-    const int32_t local = LocalSideOf(controller);
+    const bool onePlayer = IsOnePlayer(session);
+    const int32_t local = LocalSideOf(session);
     const int32_t first = attacker == 1 ? 1 : 0;
     int32_t mostRows = 7;
     for (int32_t column = 0; column < 2; ++column) {

@@ -5,7 +5,7 @@
 #include "battle/battle_view.h"
 #include "battle/battle_strip.h"
 #include "battle/objective_point.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "net/net_session.h"
 #include "render/picture.h"
@@ -28,8 +28,9 @@ constexpr int32_t kBattlePictureFirst = 11250;
 
 bool Battle::OpenScreen(bool showProgress, bool discardEvents)
 {
-    const int32_t playerMode = controller != nullptr ? controller->playerMode : 1;
-    const int32_t localSide = controller != nullptr ? controller->localSide : 0;
+    GameSession* const session = Session();
+    const int32_t playerMode = session != nullptr ? session->playerMode : 1;
+    const int32_t localSide = session != nullptr ? session->localSide : 0;
     if (playerMode == 2) {
         if ((localSide == 0 || localSide == 1) && stillToPurchase[localSide]) {
             OpenPurchaseScreen(localSide);
@@ -43,7 +44,7 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
             }
         }
     }
-    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+    const bool network = session != nullptr && session->linkType == kLinkNetwork;
     if (screenStrip == nullptr) {
         if (showProgress && gApplication != nullptr) {
             gApplication->BlankScreen(true);
@@ -81,30 +82,31 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
             PlayQueuedSounds();
             DeleteEvents();
         }
-        if (controller != nullptr)
-            controller->NetworkBattleScreenOpened();
-    } else if (controller != nullptr && controller->linkType == kLinkSameMachine) {
+        if (session != nullptr)
+            host_->Reached(BattleStage::kScreenOpened);
+    } else if (session != nullptr && session->linkType == kLinkSameMachine) {
         StartMotorSounds();
     }
-    if (network && controller != nullptr && !controller->isHost)
-        controller->ShowRadioHint();
+    if (network && session != nullptr && !session->isHost)
+        host_->ShowRadioHint();
     return true;
 }
 
 void Battle::OpenPurchaseScreen(int32_t side)
 {
+    GameSession* const session = Session();
     stillToPurchase[side] = false;
     if (gApplication != nullptr)
         gApplication->BlankScreen(true);
     // The editor's purchase screen comes with the editor, which sits above
     // the battle: the controller makes it.
-    if (controller != nullptr)
-        controller->OpenPurchaseScreen(side);
+    if (session != nullptr)
+        host_->OpenPurchaseScreen(side);
 }
 
 void Battle::StartMotorSounds()
 {
-    if (gScenarioEditor != nullptr || setupPhase)
+    if (GetUnitServices().EditorOpen() || setupPhase)
         return;
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (Unit* unit = UnitOf(units, i))
@@ -204,9 +206,10 @@ void Battle::ReleaseGraphics()
 
 void Battle::IdleStep()
 {
+    GameSession* const session = Session();
     if (GetBattleView().Idle(*this))
         return;
-    if (controller != nullptr && controller->screenMode == kScreenModePlayback &&
+    if (session != nullptr && session->screenMode == kScreenModePlayback &&
         playback.State() == BattlePlayback::kPlaying)
         playback.Step();
     if (endTurnPane != nullptr && gApplication != nullptr)

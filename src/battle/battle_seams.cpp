@@ -4,7 +4,7 @@
 #include "battle/battle_view.h"
 #include "battle/battle_strip.h"
 #include "foundation/file_stream.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "media/sound_manager.h"
@@ -15,16 +15,18 @@
 
 int32_t Battle::LocalSide()
 {
+    GameSession* const session = Session();
     // Without a controller nobody sits at this machine: the battle is seen
     // from side 0, whoever plans.
-    if (controller == nullptr)
+    if (session == nullptr)
         return 0;
-    return planningSide_ >= 0 ? planningSide_ : controller->localSide;
+    return planningSide_ >= 0 ? planningSide_ : session->localSide;
 }
 
 bool Battle::TacticalUncertainty()
 {
-    return controller != nullptr && controller->options[kOptionUncertainty] != 0;
+    GameSession* const session = Session();
+    return session != nullptr && session->options[kOptionUncertainty] != 0;
 }
 
 void Battle::PlaySound(int32_t number, int32_t kind)
@@ -139,11 +141,12 @@ void Battle::EnableControlPanel(bool enabled)
 
 void Battle::RefreshAfterSideSwap()
 {
+    GameSession* const session = Session();
     BattleView& view = GetBattleView();
     if (screenStrip != nullptr) {
         // In the playback, the figures of the point the turn has reached as
         // the new side sees it; the flags keep their holders.
-        if (controller != nullptr && controller->screenMode == kScreenModePlayback)
+        if (session != nullptr && session->screenMode == kScreenModePlayback)
             ShowTurnFigures(playback.Ended());
         else
             ComputeVictoryBalance(true, nullptr, nullptr);

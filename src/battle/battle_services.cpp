@@ -6,7 +6,7 @@
 #include "battle/battle_map_units.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "shell/application.h"
 #include "units/battle_records.h"
 
@@ -23,10 +23,10 @@ Battle* B()
     return Battle::Current();
 }
 
-GameController* Controller()
+GameSession* Session()
 {
     Battle* b = B();
-    return b != nullptr ? b->controller : nullptr;
+    return b != nullptr ? b->Session() : nullptr;
 }
 
 int32_t Index(SideIndex side)
@@ -64,7 +64,7 @@ BattleServices* MakeBattle(GameController* controller)
 
 BattleServices* MakeBattleWithoutController(GameController*)
 {
-    return new Battle(nullptr);
+    return new Battle();
 }
 
 OperationServices* MakeOperationObject()
@@ -311,44 +311,44 @@ void BattleUnitServices::SetSelectedWaypoint(int32_t index)
 
 int32_t BattleUnitServices::PlayerMode()
 {
-    GameController* controller = Controller();
-    return controller != nullptr ? controller->playerMode : NoBattleUnitServices().PlayerMode();
+    GameSession* session = Session();
+    return session != nullptr ? session->playerMode : NoBattleUnitServices().PlayerMode();
 }
 
 int32_t BattleUnitServices::LinkType()
 {
-    GameController* controller = Controller();
-    return controller != nullptr ? controller->linkType : 0;
+    GameSession* session = Session();
+    return session != nullptr ? session->linkType : 0;
 }
 
 int32_t BattleUnitServices::ScreenMode()
 {
-    GameController* controller = Controller();
-    return controller != nullptr ? controller->screenMode : 0;
+    GameSession* session = Session();
+    return session != nullptr ? session->screenMode : 0;
 }
 
 int32_t BattleUnitServices::Option(int32_t which)
 {
-    GameController* controller = Controller();
-    if (controller == nullptr || which < 0 || which >= GameOptions::kSize)
+    GameSession* session = Session();
+    if (session == nullptr || which < 0 || which >= GameOptions::kSize)
         return 0;
-    return controller->options[which];
+    return session->options[which];
 }
 
 bool BattleUnitServices::IsWaitingForOpponent()
 {
-    GameController* controller = Controller();
-    return controller != nullptr && controller->IsWaitingForOpponent();
+    GameSession* session = Session();
+    return session != nullptr && session->IsWaitingForOpponent();
 }
 
 int32_t BattleUnitServices::ReadingFileVersion()
 {
     // Before any game file was read or written, what is read was written
     // by this program.
-    GameController* controller = Controller();
-    if (controller == nullptr || controller->fileVersion == 0)
+    GameSession* session = Session();
+    if (session == nullptr || session->fileVersion == 0)
         return NoBattleUnitServices().ReadingFileVersion();
-    return controller->fileVersion;
+    return session->fileVersion;
 }
 
 int32_t BattleUnitServices::TickOffset()

@@ -3,13 +3,14 @@
 #include "battle/battle.h"
 #include "battle/battle_view.h"
 #include "foundation/pstring.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "media/sound_instance.h"
 #include "render/picture.h"
 #include "shell/application.h"
 #include "ui/bitmap_button.h"
 #include "ui/picture_button.h"
 #include "ui/picture_pane.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -163,11 +164,12 @@ void Battle::BuildBattlePanel()
 
 void Battle::BuildBattlePanel(int32_t w, int32_t h)
 {
+    GameSession* const session = Session();
     if (gApplication == nullptr)
         return;
     screenStrip = PlainPane(nullptr, 0, h - kStripHeight, w, kStripHeight);
     screenStrip->SetTransparent(true);
-    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+    const bool network = session != nullptr && session->linkType == kLinkNetwork;
     Pane* centre = PlainPane(screenStrip, (w - kCentreWidth) / 2, 0, kCentreWidth, kStripHeight);
     centre->SetTransparent(!network);
     PictureAt(centre, 0, 0, 2009);
@@ -207,8 +209,8 @@ void Battle::BuildBattlePanel(int32_t w, int32_t h)
 
     goPane = PictureAt(centre, 547, 0, 2014);
     Button(goPane, 7, 7, 9, 2015);
-    const bool hostOverNetwork = controller != nullptr && controller->isHost && network;
-    goPane->SetVisible(!(hostOverNetwork && gScenarioEditor == nullptr));
+    const bool hostOverNetwork = session != nullptr && session->isHost && network;
+    goPane->SetVisible(!(hostOverNetwork && !GetUnitServices().EditorOpen()));
 
     DecorateSides(screenStrip, w);
     resultsPicture = new Picture;

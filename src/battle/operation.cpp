@@ -259,9 +259,9 @@ GameSession* Operation::Session() const
 
 void Operation::InitNightFightChoices()
 {
-    GameController* controller = Controller();
-    const bool twoPlayers = controller != nullptr && controller->playerMode == 2;
-    const int32_t local = controller != nullptr && controller->localSide == 1 ? 1 : 0;
+    const GameSession* session = Session();
+    const bool twoPlayers = session != nullptr && session->playerMode == 2;
+    const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     for (int32_t side = 1; side >= 0; --side) {
         if (twoPlayers || side == local)
             nightFightChoice[side] = 0;

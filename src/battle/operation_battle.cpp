@@ -10,7 +10,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "game/game_helpers.h"
 #include "game/terrain_tiles.h"
 #include "map/battle_map.h"
@@ -71,13 +71,12 @@ BattleMap* Operation::RebuiltThroughFile(BattleMap& map)
 
 void Operation::StartNextBattle()
 {
-    GameController* controller = Controller();
-    auto* battle = new Battle(controller);
+    auto* battle = new Battle(Controller());
     gBattle = battle;
     SetUpBattle(*battle);
-    if (controller != nullptr) {
-        controller->SetScreenMode(kScreenModeOrders);
-        controller->Screens().ShowPasswordPanel();
+    if (BattleHost* host = Host()) {
+        host->SetScreenMode(kScreenModeOrders);
+        host->ShowPasswordPanel();
     }
 }
 
@@ -90,8 +89,8 @@ void Operation::SetUpNextBattle(BattleServices& battle)
 void Operation::SetUpBattle(Battle& battle)
 {
     battleCounted = false;
-    if (battle.controller != nullptr)
-        battle.controller->title.LoadResourceString(kStringUntitled);
+    if (GameSession* session = battle.Session())
+        session->title.LoadResourceString(kStringUntitled);
     battle.LoadOrCreate(nullptr, nullptr);
     battle.date = date;
     battle.season = SeasonOfDate(date);

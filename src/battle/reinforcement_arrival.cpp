@@ -2,9 +2,10 @@
 // into the battle's forces and groups, and the order of the group lists.
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/operation.h"
 #include "battle/reinforcement_group.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
@@ -129,6 +130,20 @@ BattleDataServices* ReferenceData()
     return gBattle;
 }
 
+// The game whose editor set the groups' arrivals; none for data it did not
+// make (tools and tests).
+BattleHost* HostOf(BattleData<BattleServices>& battle)
+{
+    auto* owner = dynamic_cast<Battle*>(&battle);
+    return owner != nullptr ? owner->Host() : nullptr;
+}
+
+BattleHost* HostOf(BattleData<OperationServices>& data)
+{
+    auto* operation = dynamic_cast<Operation*>(&data);
+    return operation != nullptr ? operation->Host() : nullptr;
+}
+
 }  // namespace
 
 bool CheckReinforcementArrival(ReinforcementGroup& group)
@@ -166,9 +181,9 @@ void BattleData<Base>::CheckReinforcements()
     // An e-mail game draws the arrivals from the turn's shared seed, so both
     // machines see the same ones.
     Battle* battle = Battle::Current();
-    GameController* controller = battle != nullptr ? battle->controller : nullptr;
-    if (controller != nullptr && controller->playerMode == 2 && controller->linkType == kLinkMail)
-        SetRandomSeed(static_cast<uint32_t>(static_cast<int32_t>(controller->turnSeed)));
+    const GameSession* session = battle != nullptr ? battle->Session() : nullptr;
+    if (session != nullptr && session->playerMode == 2 && session->linkType == kLinkMail)
+        SetRandomSeed(static_cast<uint32_t>(static_cast<int32_t>(session->turnSeed)));
     for (OrderedHandleList& groups : reinforcementGroups)
         groups.RemoveIf([](BaseObject* g) { return CheckReinforcementArrival(static_cast<ReinforcementGroup&>(*g)); },
                         true);
@@ -210,6 +225,7 @@ void BattleData<Base>::AddForces(HandleList* const* side0, HandleList* const* si
     }
     if (keepGroups)
         return;
+    BattleHost* host = HostOf(*this);
     HandleList* const* sides[2] = {side0, side1};
     for (int32_t side = 0; side < 2; ++side) {
         HandleList* const* lists = sides[side];
@@ -228,9 +244,9 @@ void BattleData<Base>::AddForces(HandleList* const* side0, HandleList* const* si
                     unit->ForgetUnitsNotIn(group->units);
                 }
             }
-            if (gScenarioEditor != nullptr)
-                gScenarioEditor->FillReinforcementGroup(side, slot - 1, group->arrivalTurn, group->probability,
-                                                        group->x, group->y);
+            if (host != nullptr)
+                host->FillReinforcementGroup(side, slot - 1, group->arrivalTurn, group->probability, group->x,
+                                             group->y);
             reinforcementGroups[side].Append(group);
         }
     }

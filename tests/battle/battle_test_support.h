@@ -140,8 +140,15 @@ protected:
     // A new current battle on a plain map of w x h cells.
     Battle& NewBattle(int32_t w = 8, int32_t h = 8, GameController* controller = nullptr)
     {
+        return Install(new Battle(controller), w, h);
+    }
+
+    // The same over a host the test keeps.
+    Battle& NewBattle(int32_t w, int32_t h, BattleHost* host) { return Install(new Battle(host), w, h); }
+
+    Battle& Install(Battle* battle, int32_t w, int32_t h)
+    {
         DeleteAndNull(gBattle);
-        auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
         gBattle = battle;

@@ -4,7 +4,7 @@
 
 #include "battle/reinforcement_group.h"
 #include "battle_test_support.h"
-#include "game/null_services.h"
+#include "recording_battle_host.h"
 
 namespace battletest {
 namespace {
@@ -172,23 +172,10 @@ TEST_F(ReinforcementTest, SortPutsTurnsAscendingThenConditionalGroups)
     EXPECT_EQ(order, (std::vector<int32_t>{0, 3, 7, -1, -2}));
 }
 
-class FakeEditor : public NullEditor {
-public:
-    void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& turn, float& probability, float& x,
-                                float& y) override
-    {
-        turn = 100 * side + slot;
-        probability = 0.25f;
-        x = 10.0f;
-        y = 20.0f;
-    }
-};
-
 TEST_F(ReinforcementTest, AddForcesFillsTheBattleAndTheGroupsFromThePurchase)
 {
-    Battle& battle = NewBattle();
-    FakeEditor editor;
-    gScenarioEditor = &editor;
+    RecordingBattleHost host;  // its editor sets each group's arrival
+    Battle& battle = NewBattle(8, 8, &host);
     OrderedHandleList lists[2][Battle::kPurchaseSlots];
     HandleList* side0[Battle::kPurchaseSlots];
     HandleList* side1[Battle::kPurchaseSlots];
@@ -205,7 +192,6 @@ TEST_F(ReinforcementTest, AddForcesFillsTheBattleAndTheGroupsFromThePurchase)
     Squad(lists[1][0], kRifleSquad, kForceUsArmy, 30.0f, 30.0f);
     AddGroup(battle, 0, 4, 1.0f);  // an old group is replaced
     battle.AddForces(side0, side1, false);
-    gScenarioEditor = nullptr;
 
     EXPECT_EQ(battle.units.Count(), 2);
     ASSERT_EQ(battle.reinforcementGroups[0].Count(), 1);
