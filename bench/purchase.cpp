@@ -5,13 +5,17 @@
 // map 1200 x 1600 metres. The database is the built-in one.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "bench_once.h"
 #include "battle/battle.h"
 #include "battle/battle_services.h"
+#include "editor/controller_editor_host.h"
 #include "editor/purchase_catalogue.h"
 #include "editor/quick_battle.h"
 #include "editor/scenario_editor.h"
 #include "foundation/random.h"
+#include "game/game_controller.h"
 #include "game/game_database.h"
 #include "map/battle_map.h"
 #include "units/unit_globals.h"
@@ -27,20 +31,24 @@ struct Scene {
         ResetUnitGlobals();
         InstallBattle();
         SetRandomSeed(7);
+        // A game without a screen, as the headless runner has one.
+        controller = std::make_unique<GameController>(nullptr, nullptr);
         battle = new Battle;
         gBattle = battle;
         battle->map = new BattleMap;
         battle->map->GenerateRandomMap(1200.0f, 1600.0f, 1, 2, 2);
-        editor = new ScenarioEditor;
+        editor = new ScenarioEditor(std::make_unique<ControllerEditorHost>(*controller));
         gScenarioEditor = editor;
     }
     ~Scene()
     {
         DeleteAndNull(gScenarioEditor);
         DeleteAndNull(gBattle);
+        controller.reset();
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }
+    std::unique_ptr<GameController> controller;
     Battle* battle = nullptr;
     ScenarioEditor* editor = nullptr;
 };

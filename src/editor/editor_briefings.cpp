@@ -4,8 +4,8 @@
 
 #include "editor/editor_widgets.h"
 #include "editor/scenario_editor.h"
+#include "foundation/file_services.h"
 #include "foundation/file_stream.h"
-#include "game/game_controller.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "ui/picture_pane.h"
@@ -69,14 +69,11 @@ void ScenarioEditor::OpenBriefingDialog()
 
 void ScenarioEditor::ImportBriefings()
 {
-    GameController* controller = CurrentGameController();
-    if (controller == nullptr)
-        return;
     WithEditedData([&](auto& data) {
         for (int32_t index : kBriefingOrder) {
             bool failed = false;
             FileStream* stream =
-                controller->Files().FileOpenDialog(nullptr, nullptr, nullptr, nullptr, nullptr, kFileModeReadPlain, failed);
+                host_.Files().FileOpenDialog(nullptr, nullptr, nullptr, nullptr, nullptr, kFileModeReadPlain, failed);
             if (stream == nullptr) {
                 if (failed)
                     Beep();  // the text stays
@@ -101,14 +98,11 @@ void ScenarioEditor::ImportBriefings()
 
 void ScenarioEditor::ExportBriefings()
 {
-    GameController* controller = CurrentGameController();
-    if (controller == nullptr)
-        return;
     WithEditedData([&](auto& data) {
         for (int32_t i = 0; i < 3; ++i) {
             PString255 name;
             name.LoadResourceString(kStringFirstExportName + i);
-            FileStream* stream = controller->Files().FileSaveDialog(nullptr, nullptr, name, kFileModeWritePlain);
+            FileStream* stream = host_.Files().FileSaveDialog(nullptr, nullptr, name, kFileModeWritePlain);
             if (stream == nullptr)
                 continue;
             const std::vector<uint8_t>& text = data.briefings[kBriefingOrder[i]];

@@ -2,10 +2,11 @@
 // tournament save.
 #include "battle/battle.h"
 #include "editor/scenario_editor.h"
+#include "foundation/file_services.h"
 #include "foundation/file_stream.h"
-#include "game/game_controller.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "shell/application.h"
 #include "ui/popup_menu.h"
 #include "ui/static_text.h"
@@ -31,10 +32,10 @@ void Beep()
         gApplication->Beep();
 }
 
-void DeleteGame()
+void DeleteGame(EditorHost& host)
 {
-    DeleteAndNull(gOperation);
-    DeleteAndNull(gBattle);
+    host.SetOperation(nullptr);
+    host.SetBattle(nullptr);
 }
 
 // The file just loaded is a scenario the editor may change: an operation
@@ -54,9 +55,9 @@ bool LoadedGameIsEditable()
 void ScenarioEditor::NewBattle()
 {
     modified = false;
-    DeleteGame();
-    auto* battle = new Battle(CurrentGameController());
-    gBattle = battle;
+    DeleteGame(host_);
+    Battle* battle = host_.CreateBattle();
+    host_.SetBattle(battle);
     battle->LoadOrCreate(nullptr, nullptr);
     PString255 untitled;
     untitled.LoadResourceString(kStringUntitled);
@@ -72,8 +73,8 @@ void ScenarioEditor::NewOperation()
         return;
     }
     modified = false;
-    DeleteGame();
-    gOperation = operation;
+    DeleteGame(host_);
+    host_.SetOperation(operation);
     operation->CreateBlank();
     PString255 untitled;
     untitled.LoadResourceString(kStringUntitled);
@@ -82,30 +83,27 @@ void ScenarioEditor::NewOperation()
 
 void ScenarioEditor::OpenGameFile()
 {
-    GameController* controller = CurrentGameController();
-    if (controller == nullptr)
-        return;
     if (gApplication != nullptr)
         gApplication->DrawFrame();
     modified = false;
     bool failed = false;
-    FileStream* stream = controller->Files().FileOpenDialog(gSavedGamesFolder.CStr(), kBattleFileType,
-                                                            kOperationFileType, nullptr, nullptr,
-                                                            kFileModeReadPackedHeader, failed);
+    FileStream* stream =
+        host_.Files().FileOpenDialog(gSavedGamesFolder.CStr(), kBattleFileType, kOperationFileType, nullptr, nullptr,
+                                     kFileModeReadPackedHeader, failed);
     if (stream == nullptr) {
         if (failed)
             Beep();
         return;
     }
-    if (controller->LoadGame(*stream, nullptr)) {
+    if (host_.LoadGame(*stream, nullptr)) {
         if (LoadedGameIsEditable()) {
             PString31 name;
-            name.Assign(controller->scenarioName);
+            name.Assign(host_.Session().scenarioName);
             RefreshTitle(name);
             AssignSetupZones(false);
         } else {
             Beep();
-            DeleteGame();
+            DeleteGame(host_);
             NewBattle();
         }
     } else if (gBattle == nullptr && gOperation == nullptr) {
@@ -118,15 +116,13 @@ void ScenarioEditor::OpenGameFile()
 
 void ScenarioEditor::SaveScenario()
 {
-    GameController* controller = CurrentGameController();
-    if (controller == nullptr)
-        return;
+    GameSession& session = host_.Session();
     PString255 proposed;
     if (titlePane != nullptr)
         proposed.Assign(titlePane->name);
     else
-        proposed.Assign(controller->scenarioName);
-    FileStream* stream = controller->Files().FileSaveDialog(
+        proposed.Assign(session.scenarioName);
+    FileStream* stream = host_.Files().FileSaveDialog(
         gSavedGamesFolder.CStr(), gOperation != nullptr ? kOperationFileType : kBattleFileType, proposed,
         kFileModeWritePackedHeader);
     if (stream == nullptr)
@@ -140,11 +136,11 @@ void ScenarioEditor::SaveScenario()
     }
     PString63 baseName;
     stream->GetBaseName(baseName);
-    controller->scenarioName.Assign(baseName);
+    session.scenarioName.Assign(baseName);
     SettleUnitsAndFlags();
     AssignSetupZones(true);
     SetDefaultCameraPositions();
-    controller->SaveGame(*stream);
+    host_.SaveGame(*stream);
     AssignSetupZones(false);
     RefreshTitle(baseName);
     const bool written = stream->Close() && !stream->Failed();
@@ -192,17 +188,15 @@ void ScenarioEditor::OpenTournamentSaveDialog()
 
 void ScenarioEditor::TournamentSave()
 {
-    GameController* controller = CurrentGameController();
-    if (controller != nullptr) {
-        const int32_t localSide = controller->localSide;
-        controller->localSide = firstPlayerPopup != nullptr && firstPlayerPopup->Selected() == 1 ? 1 : 0;
-        auto setEditable = [](bool editable) { WithEditedData([&](auto& data) { data.editable = editable; }); };
-        setEditable(false);
-        tournamentSave = true;
-        SaveScenario();
-        tournamentSave = false;
-        controller->localSide = localSide;
-        setEditable(true);
-    }
+    GameSession& session = host_.Session();
+    const int32_t localSide = session.localSide;
+    session.localSide = firstPlayerPopup != nullptr && firstPlayerPopup->Selected() == 1 ? 1 : 0;
+    auto setEditable = [](bool editable) { WithEditedData([&](auto& data) { data.editable = editable; }); };
+    setEditable(false);
+    tournamentSave = true;
+    SaveScenario();
+    tournamentSave = false;
+    session.localSide = localSide;
+    setEditable(true);
     CloseDialog();
 }

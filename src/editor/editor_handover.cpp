@@ -9,8 +9,8 @@
 #include "editor/scenario_editor.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "units/unit.h"
@@ -287,9 +287,6 @@ void ScenarioEditor::AssignSetupZones(bool play)
 
 void ScenarioEditor::TestPlay()
 {
-    GameController* controller = CurrentGameController();
-    if (controller == nullptr)
-        return;
     testPlay = true;
     if (mapView != nullptr)
         mapView->Invalidate();
@@ -299,13 +296,12 @@ void ScenarioEditor::TestPlay()
         if (BattleMap* map = EditedMap())
             mapView->ApplyToMap(*map);
     }
-    controller->ReloadViaTempFile();
+    host_.ReloadViaTempFile();
     if (titlePane != nullptr)
-        controller->title.Assign(titlePane->name);
+        host_.Session().title.Assign(titlePane->name);
     if (gOperation != nullptr) {
-        auto* battle = new Battle(controller);
-        DeleteAndNull(gBattle);
-        gBattle = battle;
+        Battle* battle = host_.CreateBattle();
+        host_.SetBattle(battle);
         gOperation->SetUpNextBattle(*battle);
     } else if (Battle* battle = Battle::Current()) {
         battle->ObjectivesToMarkers();
@@ -315,7 +311,7 @@ void ScenarioEditor::TestPlay()
         dialogPanel->SetVisible(false);
     if (rootPane != nullptr)
         rootPane->SetTransparent(true);
-    controller->localSide = 1;
+    host_.Session().localSide = 1;
     SetDefaultCameraPositions();
     if (Battle* battle = Battle::Current())
         battle->OpenBattleScreen(false, true);
@@ -330,7 +326,7 @@ void ScenarioEditor::Leave()
         battle->CloseBattleScreen(false);
         if (gOperation != nullptr) {
             gOperation->TakeBackBattle(*battle);
-            DeleteAndNull(gBattle);
+            host_.SetBattle(nullptr);
         }
     }
     if (gApplication != nullptr)
@@ -340,6 +336,5 @@ void ScenarioEditor::Leave()
     if (rootPane != nullptr)
         rootPane->SetTransparent(false);
     testPlay = false;
-    if (GameController* controller = CurrentGameController())
-        controller->localSide = 2;
+    host_.Session().localSide = 2;
 }

@@ -9,7 +9,6 @@
 #include "editor/scenario_editor.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "map/line_of_sight.h"
@@ -204,8 +203,7 @@ bool ScenarioEditor::PrepareQuickBattle()
         if (battle->autoPurchase[side])
             RenewDefaultCamera(side);
     battle->objectives.Clear(true);
-    GameController* controller = CurrentGameController();
-    if (controller == nullptr || !controller->ReloadViaTempFile())
+    if (!host_.ReloadViaTempFile())
         return false;
     battle = Battle::Current();
     if (battle == nullptr)
@@ -218,8 +216,7 @@ void ScenarioEditor::SetUpQuickBattle()
 {
     if (!PrepareQuickBattle())
         return;
-    if (GameController* controller = CurrentGameController())
-        controller->StartQuickBattle();
+    host_.StartQuickBattle();
 }
 
 // --- Automatic purchase
@@ -395,8 +392,7 @@ bool ScenarioEditor::CheckPurchasePoints()
         if (spent[i] > allowed[i] || (i == kPurchaseCategories && total == 0)) {
             if (gApplication != nullptr)
                 gApplication->Beep();
-            if (GameController* controller = CurrentGameController())
-                controller->ShowMessageBox(total == 0 ? kBoxNothingBought : kBoxOverspent);
+            host_.ShowMessageBox(total == 0 ? kBoxNothingBought : kBoxOverspent);
             return false;
         }
     }

@@ -2,8 +2,9 @@
 #include "editor/scenario_editor.h"
 
 #include "battle/battle.h"
+#include "editor/controller_editor_host.h"
 #include "editor/value_counter.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "ui/picture_pane.h"
@@ -72,11 +73,6 @@ enum EditorCommand : int32_t {
 uint16_t Colour(uint8_t red, uint8_t green, uint8_t blue)
 {
     return gApplication != nullptr ? gApplication->PackColour16(red, green, blue) : 0;
-}
-
-GameController* Controller()
-{
-    return CurrentGameController();
 }
 
 // German bonus steps: coarser the further from 0, never past -9000 or 9000.
@@ -231,7 +227,7 @@ const ScenarioEditor::Action ScenarioEditor::kActions[kCommandCount] = {
     &ScenarioEditor::CommandPurchaseDone,                                              // 198
 };
 
-ScenarioEditor::ScenarioEditor()
+ScenarioEditor::ScenarioEditor(EditorHost& host) : host_(host)
 {
     costingList.Init();
     for (auto& lists : purchases) {
@@ -242,8 +238,15 @@ ScenarioEditor::ScenarioEditor()
     }
 }
 
+ScenarioEditor::ScenarioEditor(std::unique_ptr<EditorHost> host) : ScenarioEditor(*host)
+{
+    ownHost_ = std::move(host);
+}
+
 ScenarioEditor::~ScenarioEditor()
 {
+    if (deletedFlag_ != nullptr)
+        *deletedFlag_ = true;
     DeleteAndNull(categoryGroup);
     if (rootPane != nullptr) {
         if (gApplication != nullptr)
@@ -361,8 +364,7 @@ void ScenarioEditor::RefreshTitle(const PString& name)
         type.LoadResourceString(gOperation != nullptr ? kStringOperationType : kStringBattleType);
         titlePane->typeLine->SetText(&type);
     }
-    if (GameController* controller = Controller())
-        controller->scenarioName.Assign(name);
+    host_.Session().scenarioName.Assign(name);
     // The lines draw over the panel's picture: the old text goes with it.
     if (mainPanel != nullptr)
         mainPanel->Invalidate();
@@ -390,17 +392,15 @@ void ScenarioEditor::HandleCommand(int32_t command)
 
 void ScenarioEditor::Guarded(int32_t box, int32_t command)
 {
-    GameController* controller = Controller();
-    if (modified && controller != nullptr)
-        controller->ShowMessageBox(box);
+    if (modified)
+        host_.ShowMessageBox(box);
     else
         HandleCommand(command);
 }
 
 void ScenarioEditor::SaveThen(int32_t command)
 {
-    HandleCommand(kCommandSave);
-    if (Gone() || modified)
+    if (!Survives([&] { HandleCommand(kCommandSave); }) || modified)
         return;
     HandleCommand(command);
 }
@@ -471,8 +471,7 @@ void ScenarioEditor::CommandBriefings(int32_t)
 void ScenarioEditor::CommandClose(int32_t)
 {
     // Deletes this editor: nothing of it is touched afterwards.
-    if (GameController* controller = Controller())
-        controller->CloseEditor(false);
+    host_.CloseEditor(false);
 }
 
 void ScenarioEditor::CommandNewBattle(int32_t)
@@ -509,11 +508,13 @@ void ScenarioEditor::CommandImportBriefings(int32_t)
 
 void ScenarioEditor::CommandApplyParameters(int32_t)
 {
-    if (gOperation != nullptr)
-        ApplyOperationParameters();
-    else
-        ApplyBattleParameters();
-    if (Gone())
+    const bool kept = Survives([&] {
+        if (gOperation != nullptr)
+            ApplyOperationParameters();
+        else
+            ApplyBattleParameters();
+    });
+    if (!kept)
         return;
     CloseDialog();
 }
@@ -621,8 +622,7 @@ void ScenarioEditor::CommandQuickBattle(int32_t command)
     switch (command) {
     case 194:
         // Deletes this editor.
-        if (GameController* controller = Controller())
-            controller->CloseEditor(false);
+        host_.CloseEditor(false);
         break;
     case 195:
         ApplyQuickBattleDialog();
@@ -656,34 +656,34 @@ void ScenarioEditor::EndPurchase()
         RenewDefaultCamera(PurchaseSide());
     else
         SetDefaultCameraPositions();
-    GameController* controller = Controller();
-    // Nothing of the editor is touched after this.
+    // The host, when this editor owns it, stays for the steps after the
+    // editor; nothing of the editor is touched after this.
+    EditorHost& host = host_;
+    std::unique_ptr<EditorHost> keptHost = std::move(ownHost_);
     DeleteAndNull(gScenarioEditor);
-    if (controller == nullptr)
-        return;
-    const bool network = controller->linkType == kLinkNetwork;
-    if (network && controller->isHost) {
-        controller->HostNetworkGame();
+    GameSession& session = host.Session();
+    const bool network = session.linkType == kLinkNetwork;
+    if (network && session.isHost) {
+        host.HostNetworkGame();
         return;
     }
     Battle* battle = Battle::Current();
     const bool stillToBuy = battle != nullptr && (battle->stillToPurchase[0] || battle->stillToPurchase[1]);
-    const bool sameMachine = controller->linkType == kLinkSameMachine;
-    if (controller->playerMode == 1 || network || (sameMachine && !stillToBuy)) {
-        if (controller->playerMode == 2)
-            controller->secondHalf = true;
+    const bool sameMachine = session.linkType == kLinkSameMachine;
+    if (session.playerMode == 1 || network || (sameMachine && !stillToBuy)) {
+        if (session.playerMode == 2)
+            session.secondHalf = true;
         if (gBattle != nullptr)
             gBattle->OpenBattleScreen(true, true);
         if (network)
-            controller->EnterPurchasedBattle();
+            host.EnterPurchasedBattle();
         return;
     }
-    const int32_t other = 1 - controller->localSide;
-    if (controller->playerMode == 2 && controller->linkType == kLinkMail && controller->secondHalf && battle != nullptr &&
-        (other == 0 || other == 1) &&
-        !battle->stillToPurchase[other])
-        controller->secondHalf = false;
-    controller->HandOverTurn();
+    const int32_t other = 1 - session.localSide;
+    if (session.playerMode == 2 && session.linkType == kLinkMail && session.secondHalf && battle != nullptr &&
+        (other == 0 || other == 1) && !battle->stillToPurchase[other])
+        session.secondHalf = false;
+    host.HandOverTurn();
 }
 
 BattleMap* EditedMap()
@@ -694,9 +694,9 @@ BattleMap* EditedMap()
 }
 
 namespace {
-EditorServices* MakeScenarioEditor()
+EditorServices* MakeScenarioEditor(GameController& game)
 {
-    return new ScenarioEditor;
+    return new ScenarioEditor(std::make_unique<ControllerEditorHost>(game));
 }
 }  // namespace
 

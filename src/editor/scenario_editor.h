@@ -3,8 +3,10 @@
 // generator and the purchase screen. It edits the operation when one exists,
 // else the battle, and keeps every pane, control and choice of its screens.
 #include <cstdint>
+#include <memory>
 
 #include "battle/battle_data.h"
+#include "editor/editor_host.h"
 #include "editor/quick_battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
@@ -21,7 +23,6 @@ class MapView2D;
 class StripButton;
 class TerrainPalette;
 class SetupZonePalette;
-class GameController;
 class Pane;
 class PurchaseCatalogue;
 class PurchaseEntry;
@@ -100,7 +101,10 @@ public:
     static constexpr int32_t kCommandCount = 100;
     static constexpr int32_t kSlots = 6;  // 0 on the map, 1 to 5 reinforcement groups
 
-    ScenarioEditor();
+    // The editor of the game behind host, which outlives it.
+    explicit ScenarioEditor(EditorHost& host);
+    // The editor keeps its host and deletes it with itself.
+    explicit ScenarioEditor(std::unique_ptr<EditorHost> host);
     ~ScenarioEditor() override;
     ScenarioEditor(const ScenarioEditor&) = delete;
     ScenarioEditor& operator=(const ScenarioEditor&) = delete;
@@ -421,11 +425,30 @@ public:
     PopupMenu* firstPlayerPopup = nullptr;
 
 private:
+    EditorHost& host_;
+    std::unique_ptr<EditorHost> ownHost_;
+    // Set while a step runs that may delete this editor; it is told so.
+    bool* deletedFlag_ = nullptr;
+
     using Action = void (ScenarioEditor::*)(int32_t command);
     static const Action kActions[kCommandCount];
 
-    // The editor was deleted by the last step.
-    bool Gone() const { return gScenarioEditor != this; }
+    // Runs a step that may delete this editor; false when it did.
+    template <class Step>
+    bool Survives(Step&& step)
+    {
+        bool deleted = false;
+        bool* outer = deletedFlag_;
+        deletedFlag_ = &deleted;
+        step();
+        if (deleted) {
+            if (outer != nullptr)
+                *outer = true;
+            return false;
+        }
+        deletedFlag_ = outer;
+        return true;
+    }
     void MarkModified() { modified = true; }
     // Asks to save first while modified (message box kind), else runs the
     // command at once.
@@ -487,5 +510,6 @@ bool WithEditedData(F&& visit)
     return true;
 }
 
-// Installs the editor's maker in the game.
+// Installs the editor's maker in the game: each editor answers to the
+// controller that makes it.
 void InstallScenarioEditor();

@@ -267,7 +267,7 @@ void GameController::OpenEditor(bool quickBattle)
     DeleteAndNull(gScenarioEditor);
     EditorFactory factory = editorFactory_ != nullptr ? editorFactory_ : InstalledEditorFactory();
     if (factory != nullptr)
-        gScenarioEditor = factory();
+        gScenarioEditor = factory(*this);
     if (gScenarioEditor == nullptr) {
         // A program without the editor keeps the player on the main menu.
         BuildMainMenu(true);
@@ -281,7 +281,7 @@ void GameController::OpenPurchaseScreen(int32_t side)
     DeleteAndNull(gScenarioEditor);
     EditorFactory factory = editorFactory_ != nullptr ? editorFactory_ : InstalledEditorFactory();
     if (factory != nullptr)
-        gScenarioEditor = factory();
+        gScenarioEditor = factory(*this);
     if (gScenarioEditor != nullptr)
         gScenarioEditor->OpenMainScreen(true, true, side);
 }

@@ -321,10 +321,10 @@ public:
                                         float& y) = 0;
 };
 
-// Makes the scenario editor, which lives above this library. The library
-// that builds it installs it, as the battle installs its makers; null
-// removes it.
-using EditorFactory = EditorServices* (*)();
+// Makes the scenario editor, which lives above this library, for the game
+// of the controller that asks. The library that builds it installs it, as
+// the battle installs its makers; null removes it.
+using EditorFactory = EditorServices* (*)(GameController& game);
 void InstallEditorFactory(EditorFactory factory);
 EditorFactory InstalledEditorFactory();
 

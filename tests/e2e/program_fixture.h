@@ -39,7 +39,7 @@ using platform::MessageKind;
 
 inline Log* gEditorLog = nullptr;
 
-inline EditorServices* MakeEditor()
+inline EditorServices* MakeEditor(GameController&)
 {
     return new FakeEditor(*gEditorLog);
 }

@@ -18,7 +18,7 @@ namespace {
 FakeEditor* gMadeEditor = nullptr;
 Log* gEditorLog = nullptr;
 
-EditorServices* MakeEditor()
+EditorServices* MakeEditor(GameController&)
 {
     gMadeEditor = new FakeEditor(*gEditorLog);
     return gMadeEditor;
