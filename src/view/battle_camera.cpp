@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "render/renderer.h"
 #include "shell/application.h"
@@ -44,9 +44,9 @@ MapCamera& BattleMapView::Camera() const
     return map_.Camera(battle_.LocalSide() == 1 ? 1 : 0);
 }
 
-GameController* BattleMapView::Controller() const
+GameSession* BattleMapView::Session() const
 {
-    return battle_.controller;
+    return battle_.Session();
 }
 
 float BattleMapView::FramesPerSecond() const
@@ -61,21 +61,21 @@ bool BattleMapView::IsOnScreen(float x, float y, float z) const
 
 int32_t BattleMapView::ZoomFactor() const
 {
-    GameController* controller = Controller();
-    const int32_t zoom = controller != nullptr ? controller->options[kOptionZoom] : 1;
+    GameSession* session = Session();
+    const int32_t zoom = session != nullptr ? session->options[kOptionZoom] : 1;
     return zoom >= 1 ? zoom : 1;
 }
 
 bool BattleMapView::RotatesInPlace() const
 {
-    GameController* controller = Controller();
-    return controller != nullptr && controller->options[kOptionOrbit] != 0;
+    GameSession* session = Session();
+    return session != nullptr && session->options[kOptionOrbit] != 0;
 }
 
 void BattleMapView::ResetCameraStep()
 {
-    if (GameController* controller = Controller())
-        controller->ResetCameraStep();
+    if (GameSession* session = Session())
+        session->ResetCameraStep();
 }
 
 void BattleMapView::InvalidateView()

@@ -3,9 +3,10 @@
 #include "battle/battle.h"
 #include "foundation/base_object.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "shell/application.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "view/battle_view_pane.h"
 
 namespace {
@@ -35,12 +36,14 @@ void BattleMapView::CreateBattleView()
     viewPane_ = pane;
     ownsViewPane_ = true;
     LoadViewTextures();
-    if (battle_.controller != nullptr && battle_.controller->linkType == kLinkNetwork)
+    const GameSession* session = battle_.Session();
+    if (session != nullptr && session->linkType == kLinkNetwork)
         CreateChatLine(*pane);
+    const bool editor = GetUnitServices().EditorOpen();
     // Each side's first look may turn its camera to its force.
-    openingPending_[0] = openingPending_[1] = gScenarioEditor == nullptr;
+    openingPending_[0] = openingPending_[1] = !editor;
     // Each battle of an operation starts looking at the player's own force.
-    if (gOperation != nullptr && gScenarioEditor == nullptr) {
+    if (gOperation != nullptr && !editor) {
         const int32_t local = battle_.LocalSide() == 1 ? 1 : 0;
         LockCameraOnUnit(battle_.FirstUnitOfSide(local));
     }

@@ -15,7 +15,7 @@ class Battle;
 class BattleMap;
 class BattleScene;
 class ChatLine;
-class GameController;
+struct GameSession;
 class MapFeature;
 class ObjectivePoint;
 class OrdersMenu;
@@ -291,7 +291,8 @@ private:
     };
     std::unique_ptr<BattleScene, SceneDeleter> scene_;
 
-    GameController* Controller() const;
+    // The game the battle belongs to; null without one.
+    GameSession* Session() const;
     // The zoom factor, 1 to 8, and the rotate-in-place option.
     int32_t ZoomFactor() const;
     bool RotatesInPlace() const;

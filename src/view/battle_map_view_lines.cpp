@@ -6,9 +6,9 @@
 #include "battle/battle.h"
 #include "foundation/pstring.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/map_graphics.h"
 #include "render/renderer.h"
@@ -154,8 +154,8 @@ void BattleMapView::DrawAnchoredLabel(float x, float y, float z, const PString* 
     if (pane == nullptr || gRenderer == nullptr)
         return;
     // Enlarged units carry their labels higher.
-    GameController* controller = Controller();
-    const int32_t scale = controller != nullptr ? controller->options[kOptionUnitScale] : 0;
+    GameSession* session = Session();
+    const int32_t scale = session != nullptr ? session->options[kOptionUnitScale] : 0;
     float sx = x, sy = y;
     gRenderer->ProjectToScreen(sx, sy, z + 2.0f + 0.5f * static_cast<float>(scale), true);
     int32_t px = TruncateToInt32(sx), py = TruncateToInt32(sy);

@@ -4,7 +4,7 @@
 
 #include "battle/battle.h"
 #include "battle/objective_point.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "shell/application.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
@@ -119,11 +119,12 @@ void BattleMapView::ExecuteUnitOrder(int32_t order, bool forWaypoint)
     Unit* unit = battle_.selectedUnit;
     if (unit == nullptr)
         return;
-    GameController* controller = battle_.controller;
-    const int32_t mode = controller != nullptr ? controller->screenMode : kScreenModeOrders;
+    const GameSession* session = battle_.Session();
+    const int32_t mode = session != nullptr ? session->screenMode : kScreenModeOrders;
+    BattleHost* host = battle_.Host();
     auto setMode = [&](int32_t newMode) {
-        if (controller != nullptr)
-            controller->SetScreenMode(newMode);
+        if (host != nullptr)
+            host->SetScreenMode(newMode);
     };
     if (forWaypoint) {
         if (order >= kOrderMoveFast && order <= kOrderRun) {
@@ -254,8 +255,8 @@ void BattleMapView::BeginCommandMode(int32_t mode)
         cursor_.lineStartY = unit->y;
         cursor_.lineStartZ = unit->Elevation();
     }
-    if (battle_.controller != nullptr)
-        battle_.controller->SetScreenMode(mode);
+    if (BattleHost* host = battle_.Host())
+        host->SetScreenMode(mode);
     if (viewPane_ != nullptr)
         viewPane_->BeginDrag();
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/map_feature.h"
 #include "units/unit.h"
 #include "view/battle_map_view.h"
@@ -74,8 +74,8 @@ void BattleMapView::BeginBandSelection(float x, float y)
 {
     cursor_.bandAnchorX = static_cast<int32_t>(x);
     cursor_.bandAnchorY = static_cast<int32_t>(y);
-    if (GameController* controller = battle_.controller)
-        controller->SetScreenMode(kScreenModeBandSelect);
+    if (BattleHost* host = battle_.Host())
+        host->SetScreenMode(kScreenModeBandSelect);
     battle_.groupSelected = 1;
 }
 

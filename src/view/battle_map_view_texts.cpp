@@ -35,7 +35,7 @@ void BattleMapView::ShowViewMessage(const PString& text, uint32_t now)
 
 void BattleMapView::CreateChatLine(Pane& view)
 {
-    chatLine_ = new ChatLine(battle_.controller);
+    chatLine_ = new ChatLine(battle_.Host());
     chatLine_->PlaceIn(view);
 }
 

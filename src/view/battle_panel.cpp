@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "render/picture.h"
 #include "shell/application.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "units/database_records.h"
 #include "units/vehicle/vehicle.h"
 
@@ -131,16 +132,16 @@ void BattlePanel::PutNumber(int32_t n, int32_t x, int32_t y, int32_t alignment)
     PutText(text, x, y, alignment);
 }
 
-GameController* BattlePanel::Controller() const { return battle_.controller; }
+GameSession* BattlePanel::Session() const { return battle_.Session(); }
 
 int32_t BattlePanel::EnemyInformation() const
 {
-    return Controller() != nullptr ? Controller()->options[kOptionUncertainty] : 0;
+    return Session() != nullptr ? Session()->options[kOptionUncertainty] : 0;
 }
 
 bool BattlePanel::InPlayback() const
 {
-    return Controller() != nullptr && Controller()->screenMode == kScreenModePlayback;
+    return Session() != nullptr && Session()->screenMode == kScreenModePlayback;
 }
 
 bool BattlePanel::OperationOrBattleOver() const
@@ -176,8 +177,8 @@ void BattlePanel::DrawOverview()
         text.AssignNumber(battle_.turn);
     PutText(text, 171, 14, -1);
     PutNumber(battle_.lastTurn, 227, 14, -1);
-    if (Controller() != nullptr)
-        PutText(Controller()->scenarioName, 182, 35, 0);
+    if (Session() != nullptr)
+        PutText(Session()->scenarioName, 182, 35, 0);
     if (!battle_.actionRunning) {
         // "Month 44" or "Month 45" from the YYMM date.
         text.LoadResourceString(kMonthNames + battle_.date % 100);
@@ -191,14 +192,14 @@ void BattlePanel::DrawOverview()
     PutText(text, 226, 77, 0);
 
     // Nobody at this machine (the editor): side 0 on the left.
-    const int32_t chosen = Controller() != nullptr ? Controller()->localSide : 0;
+    const int32_t chosen = Session() != nullptr ? Session()->localSide : 0;
     const int32_t local = chosen == 1 ? 1 : 0;
     for (int32_t column = 0; column < 2; ++column) {
         const int32_t side = column == 0 ? local : 1 - local;
         const int32_t x = column * 266;
         PutPicture(kFirstFlag + battle_.SideNationality(side == 0), x + 30, 5);
         PutPicture(battle_.attacker == side || battle_.attacker == 2 ? 1002 : 1003, x + 9, 34);
-        if (gScenarioEditor != nullptr)
+        if (GetUnitServices().EditorOpen())
             continue;
         if (side == local || over || EnemyInformation() < 2) {
             text.AssignNumber(static_cast<int32_t>(battle_.remainingStrength[side] * 100.0f));
@@ -223,9 +224,9 @@ void BattlePanel::DrawUnit(Unit& unit)
     const bool fortification = unit.kind == kUnitKindFortification;
     Infantry* infantry = unit.AsInfantry();
     const bool surrendered = unit.HasSurrendered();
-    const int32_t local = Controller() != nullptr ? Controller()->localSide : 2;
+    const int32_t local = Session() != nullptr ? Session()->localSide : 2;
     const int32_t information = EnemyInformation();
-    const bool full = surrendered || gScenarioEditor != nullptr || information == 0 ||
+    const bool full = surrendered || GetUnitServices().EditorOpen() || information == 0 ||
                       (information == 1 && unit.IsSpotted()) || OperationOrBattleOver() ||
                       ((local == 0 || local == 1) && unit.IsOwnUnitOf(static_cast<SideIndex>(local)));
     const bool detailed = !fortification && ((full && !surrendered) || OperationOrBattleOver());

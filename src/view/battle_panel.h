@@ -10,9 +10,9 @@
 #include "shell/pane.h"
 
 class Battle;
-class GameController;
 class Picture;
 class Unit;
+struct GameSession;
 
 class BattlePanel : public Pane {
 public:
@@ -58,7 +58,7 @@ private:
     void PutCentredPicture(int32_t number, int32_t centreX, int32_t y);
     void PutNumber(int32_t n, int32_t x, int32_t y, int32_t alignment);
 
-    GameController* Controller() const;
+    GameSession* Session() const;
     int32_t EnemyInformation() const;
     bool InPlayback() const;
     bool OperationOrBattleOver() const;

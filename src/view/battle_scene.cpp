@@ -9,9 +9,8 @@
 #include "battle/battle.h"
 #include "battle/objective_point.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
-#include "game/game_controller.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/map_graphics.h"
 #include "platform/clock.h"
@@ -20,6 +19,7 @@
 #include "shell/application.h"
 #include "shell/pane.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "view/battle_map_view.h"
 #include "view/battle_view_pane.h"
 
@@ -165,15 +165,10 @@ BattleMap& BattleScene::Map() const
     return view_.Map();
 }
 
-GameController* BattleScene::Controller() const
-{
-    return view_.GetBattle().controller;
-}
-
 int32_t BattleScene::Option(int32_t which) const
 {
-    if (GameController* controller = Controller())
-        return controller->options[which];
+    if (const GameSession* session = GetBattle().Session())
+        return session->options[which];
     return options_ != nullptr ? (*options_)[which] : 0;
 }
 
@@ -201,7 +196,7 @@ bool BattleScene::Picking() const
 
 bool BattleScene::EditorOpen() const
 {
-    return gScenarioEditor != nullptr;
+    return GetUnitServices().EditorOpen();
 }
 
 float BattleScene::RandomFloat(float x)

@@ -13,7 +13,6 @@
 class Battle;
 class BattleMap;
 class BattleMapView;
-class GameController;
 struct GameOptions;
 class MapLabel;
 class MapTree;
@@ -55,11 +54,11 @@ public:
     // The visible blocks are worked out afresh every frame, whatever the
     // view's marks say.
     void SetAlwaysUpdateBlocks(bool on) { alwaysUpdate_ = on; }
-    // The options read when the battle has no controller (tools).
+    // The options read when the battle has no game (tools).
     void UseOptions(const GameOptions* options) { options_ = options; }
     // The screen area drawn into without a view pane (tools, tests).
     void SetFrameArea(const Rect& area) { frameArea_ = area; }
-    // A game option as the scene reads it: the controller's, else the
+    // A game option as the scene reads it: the game's, else the
     // options given for tools.
     int32_t OptionValue(int32_t which) const { return Option(which); }
 
@@ -130,7 +129,6 @@ private:
 
     Battle& GetBattle() const;
     BattleMap& Map() const;
-    GameController* Controller() const;
     int32_t Option(int32_t which) const;
     int32_t Step() const;
     bool Overhead() const;

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
-#include "game/controller_services.h"
 #include "render/renderer.h"
 #include "shell/application.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "view/battle_map_view.h"
 #include "view/unit_overlay.h"
 #include "view/view_texts.h"
@@ -88,11 +88,11 @@ void BattleViewPane::Draw()
     if (selected != nullptr && selected->SpotLevelForViewer(false) != 0) {
         DrawTargetLine(view_, *selected, true);
         DrawAttackerLines(view_, *selected);
-        if (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || gScenarioEditor != nullptr)
+        if (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || GetUnitServices().EditorOpen())
             selected->DrawCommandLinks();
     }
-    if (battle.controller != nullptr)
-        DrawModeLine(battle.controller->screenMode);
+    if (const GameSession* session = battle.Session())
+        DrawModeLine(session->screenMode);
     PaneTextCanvas canvas(*this);
     view_.DrawTexts(canvas, width, now, width <= kNarrowScreen);
     // Out now, not at the frame's end: the panes over the view (the sheet,
@@ -132,20 +132,20 @@ void BattleViewPane::TimerTick()
     Battle& battle = view_.GetBattle();
     // The playback and the end-of-turn lamp step with every pass.
     battle.IdleStep();
-    GameController* controller = battle.controller;
+    GameSession* session = battle.Session();
     if (gApplication != nullptr && VisibleWithAncestors(this) &&
-        (controller == nullptr || controller->screenMode != kScreenModeMessageBox) &&
+        (session == nullptr || session->screenMode != kScreenModeMessageBox) &&
         !view_.ScrollAtEdges(gApplication->HorizontalEdge(), gApplication->VerticalEdge(), gApplication->IsShiftDown()))
         Invalidate();
-    if (controller == nullptr)
+    if (session == nullptr)
         return;
-    if (controller->linkType == kLinkNetwork && view_.GetChatLine() != nullptr)
-        controller->ExpireChatLines();
+    if (session->linkType == kLinkNetwork && view_.GetChatLine() != nullptr)
+        session->ExpireChatLines();
     // Nobody sits at a machine of side 2, so no arrival is announced there.
-    const int32_t local = controller->localSide;
+    const int32_t local = session->localSide;
     if ((local == 0 || local == 1) && battle.reinforcementsArrived[local]) {
         battle.reinforcementsArrived[local] = false;
-        controller->reinforcementsArrived = true;
+        session->reinforcementsArrived = true;
     }
 }
 

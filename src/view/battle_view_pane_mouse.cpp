@@ -4,7 +4,7 @@
 #include "battle/battle_data.h"
 #include "battle/battle_view.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"
 #include "render/renderer.h"
@@ -21,13 +21,14 @@ constexpr float kUpperFloorHeight = 6.0f;
 
 int32_t ScreenModeOf(const Battle& battle)
 {
-    return battle.controller != nullptr ? battle.controller->screenMode : kScreenModeOrders;
+    const GameSession* session = battle.Session();
+    return session != nullptr ? session->screenMode : kScreenModeOrders;
 }
 
 void SetScreenMode(Battle& battle, int32_t mode)
 {
-    if (battle.controller != nullptr)
-        battle.controller->SetScreenMode(mode);
+    if (BattleHost* host = battle.Host())
+        host->SetScreenMode(mode);
 }
 
 }  // namespace
@@ -123,10 +124,10 @@ void BattleViewPane::MouseDown(int32_t x, int32_t y, bool doubleClick, bool shif
 void BattleViewPane::PressToSelect(int32_t x, int32_t y, bool doubleClick, bool shift, bool control)
 {
     Battle& battle = view_.GetBattle();
-    GameController* controller = battle.controller;
+    const GameSession* session = battle.Session();
     // The playback and the wait for the opponent only select and look.
     const bool ordersAllowed = ScreenModeOf(battle) == kScreenModeOrders &&
-                               (controller == nullptr || !controller->IsWaitingForOpponent());
+                               (session == nullptr || !session->IsWaitingForOpponent());
     pressedWaypoint_ = battle.selectedWaypoint;
     battle.selectedWaypoint = -1;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/game_controller.h"
+#include "battle/battle_host.h"
 
 namespace {
 constexpr uint8_t kEnter = 13;
@@ -32,6 +32,6 @@ void ChatLine::KeyChar(uint8_t character)
     GetText(text);
     Clear();
     SetVisible(false);
-    if (text.Length() > 0 && controller_ != nullptr)
-        controller_->SendChatText(text);
+    if (text.Length() > 0 && host_ != nullptr)
+        host_->SendChatText(text);
 }

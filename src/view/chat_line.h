@@ -6,7 +6,7 @@
 
 #include "ui/text_field.h"
 
-class GameController;
+class BattleHost;
 
 class ChatLine : public TextField {
 public:
@@ -14,7 +14,8 @@ public:
     static constexpr int32_t kRows = 3;
     static constexpr int32_t kCell = 8;
 
-    explicit ChatLine(GameController* controller) : controller_(controller) {}
+    // Without a game (null) the typed line goes nowhere.
+    explicit ChatLine(BattleHost* host) : host_(host) {}
 
     // A third of the view's width in 8-pixel cells, at most 85; hidden.
     static int32_t ColumnsFor(int32_t viewWidth);
@@ -23,5 +24,5 @@ public:
     void KeyChar(uint8_t character) override;
 
 private:
-    GameController* controller_;
+    BattleHost* host_;
 };

@@ -2,7 +2,7 @@
 #include "view/scene_effects.h"
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "view/battle_view_pane.h"
@@ -143,10 +143,10 @@ int32_t GameBattleView::ScreenWidth()
 
 void GameBattleView::ResetCameraStep()
 {
-    // The controller keeps the camera options; the new map has no view yet.
+    // The game keeps the camera options; the new map has no view yet.
     Battle* battle = Battle::Current();
-    if (battle != nullptr && battle->controller != nullptr)
-        battle->controller->ResetCameraStep();
+    if (GameSession* session = battle != nullptr ? battle->Session() : nullptr)
+        session->ResetCameraStep();
 }
 
 void GameBattleView::RotateCamera(float amount)

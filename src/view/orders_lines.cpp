@@ -5,7 +5,7 @@
 
 #include "battle/battle.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
 #include "map/map_changes.h"
@@ -394,8 +394,8 @@ void BattleMapView::DrawSetupLine(bool placement)
     if (unit == nullptr)
         return;
     CommandLineCanvas& canvas = LineCanvas();
-    GameController* controller = battle_.controller;
-    const bool picking = controller != nullptr && controller->screenMode == kScreenModePickObjective;
+    const GameSession* session = battle_.Session();
+    const bool picking = session != nullptr && session->screenMode == kScreenModePickObjective;
     WorldPoint end{cursor_.x, cursor_.y, map_.GroundHeightAt(cursor_.x, cursor_.y)};
     int32_t style = picking ? kStylePickObjective : kStyleFacing;
     PString255 text = Text(picking ? kTextPickObjective : kTextRotation);

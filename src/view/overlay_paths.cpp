@@ -4,8 +4,8 @@
 
 #include "battle/battle.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "render/renderer.h"
 #include "shell/application.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "shell/application.h"
 
 namespace overlay {
@@ -12,7 +12,8 @@ inline constexpr int32_t kFirstOverheadStep = 4;
 
 inline int32_t ModeOf(const Battle& battle)
 {
-    return battle.controller != nullptr ? battle.controller->screenMode : kScreenModeOrders;
+    const GameSession* session = battle.Session();
+    return session != nullptr ? session->screenMode : kScreenModeOrders;
 }
 
 inline bool SnowGround(const Battle& battle)

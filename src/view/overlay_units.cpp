@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "battle/battle.h"
-#include "game/controller_services.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "render/renderer.h"
 #include "shell/application.h"
@@ -69,7 +68,7 @@ void DrawOrderOverlay(BattleMapView& view, Unit& unit, const UnitDrawParameters&
     BattleScene& scene = view.Scene();
     const bool picking = r->PickMode() != 0;
     const int32_t mode = ModeOf(battle);
-    const bool editor = gScenarioEditor != nullptr;
+    const bool editor = GetUnitServices().EditorOpen();
     const SideIndex viewer = SideIndexFromLocal(battle.LocalSide());
     const bool own = unit.IsOwnUnitOf(viewer);
     const bool fortification = unit.kind == kUnitKindFortification;

@@ -6,7 +6,6 @@
 #include "battle/battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"

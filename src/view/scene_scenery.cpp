@@ -6,8 +6,6 @@
 #include "battle/battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
 #include "map/barrier_piece.h"
@@ -20,6 +18,7 @@
 #include "render/renderer.h"
 #include "shell/pane.h"
 #include "units/infantry/infantry.h"
+#include "units/unit_services.h"
 #include "view/battle_map_view.h"
 #include "view/battle_scene.h"
 
@@ -188,7 +187,7 @@ void BattleScene::DrawObjectiveFlag(float x, float y, int32_t kind, bool contest
         gRenderer->Translate(-3.61f, 0.0f, -5.45f);
     }
     const int32_t viewer = battle.LocalSide() == 1 ? 1 : 0;
-    const bool showsAll = gScenarioEditor != nullptr || battle.IsOver();
+    const bool showsAll = GetUnitServices().EditorOpen() || battle.IsOver();
     int32_t cloth;
     if ((battle.attacker == viewer || battle.attacker == 2 || showsAll) && randomObjective && !(active && contested))
         cloth = active ? holder : 7;

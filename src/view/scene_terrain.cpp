@@ -6,9 +6,9 @@
 #include "battle/battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/map_cell.h"
 #include "map/map_feature.h"
@@ -253,7 +253,8 @@ void BattleScene::LoadTextures(bool chooseVariants)
     }
     // 4. Base ground for the bands in use, smoke puffs.
     map.ComputeHeightBands();
-    const bool large = battle.controller != nullptr && battle.controller->largeVideoMemory;
+    const GameSession* session = battle.Session();
+    const bool large = session != nullptr && session->largeVideoMemory;
     const int32_t groundBase = snow ? (large ? 1470 : 800) : (large ? 1550 : 1500);
     const auto& bands = map.HeightBands();
     for (int32_t shade = 0; shade < BattleMap::kHeightBands; ++shade)

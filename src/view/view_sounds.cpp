@@ -4,8 +4,8 @@
 
 #include "battle/battle.h"
 #include "battle/battle_events.h"
-#include "game/game_controller.h"
 #include "game/game_options.h"
+#include "game/game_session.h"
 #include "media/sound_manager.h"
 #include "render/renderer.h"
 #include "units/unit.h"
@@ -142,8 +142,8 @@ void ViewSounds::Refresh(BattleMapView& view, uint32_t frameMilliseconds)
 {
     if (gSoundManager != nullptr) {
         // Farther from the eye the higher the camera; nearer in the playback.
-        const GameController* controller = view.GetBattle().controller;
-        const bool playback = controller != nullptr && controller->screenMode == kScreenModePlayback;
+        const GameSession* session = view.GetBattle().Session();
+        const bool playback = session != nullptr && session->screenMode == kScreenModePlayback;
         gSoundManager->SetDistanceOffset(50.0f - 0.8f * view.EyeZ() + (playback ? 0.0f : 125.0f));
     }
     clock_ += frameMilliseconds;

@@ -1,13 +1,13 @@
 #include "view/view_texts.h"
 
 #include "battle/battle.h"
-#include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "game/net_protocol.h"
 #include "game/orders_timer.h"
 #include "render/bitmap_font.h"
 #include "shell/application.h"
 #include "shell/pane.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void DrawBanner(ViewTextCanvas& canvas, Battle& battle, ViewMessage& message, co
         if (frame.now - message.time > ViewMessage::kShownMs)
             message.shown = false;
         Shadowed(canvas, message.text, x, 15, 0, kBanner);
-    } else if (gScenarioEditor != nullptr) {
+    } else if (GetUnitServices().EditorOpen()) {
         ShadowedString(canvas, kTextEditorPreview, x, 15, 0, kBanner);
     } else if (battle.setupPhase) {
         ShadowedString(canvas, kTextDeployment, x, 15, 0, kBanner);
@@ -60,9 +60,9 @@ void DrawBanner(ViewTextCanvas& canvas, Battle& battle, ViewMessage& message, co
     }
 }
 
-void DrawChatLines(ViewTextCanvas& canvas, const GameController& controller, const ViewTextFrame& frame)
+void DrawChatLines(ViewTextCanvas& canvas, const GameSession& session, const ViewTextFrame& frame)
 {
-    const ChatLog& log = controller.chatLog;
+    const ChatLog& log = session.chatLog;
     const int32_t shown = log.LinesShown();
     if (shown <= 0)
         return;
@@ -85,23 +85,23 @@ void DrawChatLines(ViewTextCanvas& canvas, const GameController& controller, con
         canvas.FillBlack({width - canvas.TextWidth(text, font) - 7, base - 7, width - 3, base + height - 7});
         const int32_t side = log.Side(line);
         const Colour c = side == ChatLog::kSystemSide ? kSystemLine
-                         : side == controller.localSide ? kOwnLine
+                         : side == session.localSide ? kOwnLine
                                                         : kOtherLine;
         canvas.Text(text, width - 5, base + (frame.narrow ? 0 : 1), 1, font, c.red, c.green, c.blue);
     }
 }
 
 // The timer, its requests, the autosave notice and the chat.
-void DrawNetworkGameTexts(ViewTextCanvas& canvas, Battle& battle, const GameController& controller,
+void DrawNetworkGameTexts(ViewTextCanvas& canvas, Battle& battle, const GameSession& session,
                           const ViewTextFrame& frame, Colour network)
 {
     const int32_t x = frame.screenWidth / 2;
-    const int32_t state = controller.sessionState;
-    if (controller.orderTimeLimit != 0 && state != kSessionLoading && state != kSessionJoined) {
+    const int32_t state = session.sessionState;
+    if (session.orderTimeLimit != 0 && state != kSessionLoading && state != kSessionJoined) {
         OrdersTimerView view;
-        view.limitMs = controller.orderTimeLimit;
-        view.timerStart = controller.timerStart;
-        view.timerPaused = controller.timerPaused;
+        view.limitMs = session.orderTimeLimit;
+        view.timerStart = session.timerStart;
+        view.timerPaused = session.timerPaused;
         view.sessionState = state;
         view.setupPhase = battle.setupPhase;
         view.actionPhase = battle.actionRunning;
@@ -115,16 +115,16 @@ void DrawNetworkGameTexts(ViewTextCanvas& canvas, Battle& battle, const GameCont
             ShadowedString(canvas, kTextTimerOff, x, 45, 0, kTimerOff);
         }
     }
-    const bool waiting = controller.resumedFromNetAutosave;
+    const bool waiting = session.resumedFromNetAutosave;
     if (waiting)
         ShadowedString(canvas, kTextAutosaveLoaded, x, 60, 0, network);
-    if ((controller.timerStart != 0 || controller.timerPaused) &&
-        (controller.ownLimitRequest || controller.opponentLimitRequest)) {
-        ShadowedString(canvas, controller.ownLimitRequest ? kTextOwnRequest : kTextOpponentRequest, x,
+    if ((session.timerStart != 0 || session.timerPaused) &&
+        (session.ownLimitRequest || session.opponentLimitRequest)) {
+        ShadowedString(canvas, session.ownLimitRequest ? kTextOwnRequest : kTextOpponentRequest, x,
                        waiting ? 75 : 60, 0, network);
     }
     if (frame.hasChatLine)
-        DrawChatLines(canvas, controller, frame);
+        DrawChatLines(canvas, session, frame);
 }
 
 }  // namespace
@@ -195,12 +195,12 @@ int32_t TextAreaCanvas::TextWidth(const PString& text, int32_t font)
 void DrawViewTexts(ViewTextCanvas& canvas, Battle& battle, ViewMessage& message, const ViewTextFrame& frame)
 {
     DrawBanner(canvas, battle, message, frame);
-    GameController* controller = battle.controller;
-    const bool network = controller != nullptr && controller->linkType == kLinkNetwork;
+    const GameSession* session = battle.Session();
+    const bool network = session != nullptr && session->linkType == kLinkNetwork;
     const Colour colour = battle.groundCondition >= kFirstSnow ? kNetworkOnSnow : kNetwork;
     const int32_t x = frame.screenWidth / 2;
     if (network) {
-        if (const int32_t id = NetStateTextId(controller->sessionState); id != 0)
+        if (const int32_t id = NetStateTextId(session->sessionState); id != 0)
             ShadowedString(canvas, id, x, 30, 0, colour);
     }
     if (battle.setupPhase && !network) {
@@ -208,5 +208,5 @@ void DrawViewTexts(ViewTextCanvas& canvas, Battle& battle, ViewMessage& message,
         ShadowedString(canvas, kTextJumpHint, x, 45, 0, kHint);
     }
     if (network)
-        DrawNetworkGameTexts(canvas, battle, *controller, frame, colour);
+        DrawNetworkGameTexts(canvas, battle, *session, frame, colour);
 }

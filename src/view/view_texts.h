@@ -67,7 +67,7 @@ private:
     void Add(const PString& text, int32_t x, int32_t y, int32_t alignment, int32_t font, int32_t shadow);
 };
 
-// What the text layer reads besides the battle and its controller.
+// What the text layer reads besides the battle and its game.
 struct ViewTextFrame {
     int32_t screenWidth = 640;
     uint32_t now = 0;

@@ -40,7 +40,7 @@ public:
         r.SetBackFaceCulling(false);
         Battle& battle = GetBattle();
         const bool picking = r.PickMode() != 0;
-        const bool band = battle.controller->screenMode == kScreenModeBandSelect;
+        const bool band = battle.Session()->screenMode == kScreenModeBandSelect;
         for (int32_t i = 0; i < battle.units.Count(); ++i) {
             Unit* unit = UnitOf(battle.units, i);
             r.ClearObjectHit();
