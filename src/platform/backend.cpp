@@ -24,6 +24,13 @@ void ReserveMapped(std::vector<uint16_t>& pixels, size_t count)
     pixels.swap(fresh);
 }
 
+void EmptyKeepingMemory(Surface16& surface)
+{
+    surface.width = surface.height = surface.pitch = 0;
+    surface.format = PixelFormat::k565;
+    surface.pixels.clear();
+}
+
 }  // namespace
 
 void InstallBackend(std::unique_ptr<Backend> backend)
@@ -84,8 +91,11 @@ void Backend::ReleaseDisplay()
     if (!hasDisplay_)
         return;
     CloseScreen();
-    back_ = Surface16{};
-    front_ = Surface16{};
+    // The pixels' memory stays for the next display: a game sets its mode
+    // again at each start and each change, and fresh pages cost more than
+    // writing them.
+    EmptyKeepingMemory(back_);
+    EmptyKeepingMemory(front_);
     frame_.clear();
     frame_.shrink_to_fit();
     hasDisplay_ = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <sched.h>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -52,12 +54,25 @@ BandPool& BandPool::Shared()
     return pool;
 }
 
+namespace {
+// A process held to fewer cores than the machine has (taskset, a
+// container's quota) gains nothing from more workers: they only take turns.
+int AllowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+}  // namespace
+
 int BandPool::MachineThreads()
 {
     // More threads than this only add bands too thin to pay for their set-up.
     constexpr int kMostThreads = 32;
     // Asking the system reads files each time.
-    static const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+    static const int threads = std::clamp(AllowedCpus(), 1, kMostThreads);
     return threads;
 }
 

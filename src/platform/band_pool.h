@@ -20,7 +20,8 @@ public:
         ~Job() = default;
     };
 
-    // The one pool, started on first use with a worker per further core.
+    // The one pool, started on first use with a worker per further core the
+    // process may run on.
     static BandPool& Shared();
     static int MachineThreads();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/band_pool.h"
@@ -276,9 +277,37 @@ struct Device3D::Prepared {
     }
 };
 
+namespace {
+// The depth buffer of the last device gone, for the next one: a screen's
+// device comes and goes with each start of the game, always the same size.
+// A device that outlives it at exit (owned by a static) keeps its own.
+bool gSpareGone = false;
+
+struct SpareDepth {
+    std::mutex mutex;
+    std::vector<uint16_t> buffer;
+    ~SpareDepth() { gSpareGone = true; }
+};
+
+SpareDepth& Spare()
+{
+    static SpareDepth spare;
+    return spare;
+}
+}  // namespace
+
 Device3D::Device3D() = default;
 
-Device3D::~Device3D() { Finish(); }
+Device3D::~Device3D()
+{
+    Finish();
+    if (gSpareGone)
+        return;
+    SpareDepth& spare = Spare();
+    std::lock_guard lock(spare.mutex);
+    if (depth_.capacity() > spare.buffer.capacity())
+        spare.buffer.swap(depth_);
+}
 
 void Device3D::SetThreads(int threads)
 {
@@ -355,6 +384,13 @@ void Device3D::ResizeDepth(int width, int height)
     Finish();
     width_ = width;
     height_ = height;
+    const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    if (depth_.capacity() < count && !gSpareGone) {
+        SpareDepth& spare = Spare();
+        std::lock_guard lock(spare.mutex);
+        if (spare.buffer.capacity() >= count)
+            depth_.swap(spare.buffer);
+    }
     depth_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFFFF);
 }
 

@@ -95,11 +95,17 @@ GammaRamp GammaRamp::Identity()
 void ColourTable::Build(PixelFormat format, const GammaRamp& ramp)
 {
     PixelMasks m = MasksOf(format);
+    // Through plain pointers: a checked look-up each of the 65536 times
+    // costs more than the table, and Expand never leaves 0..255.
+    const uint16_t* red = ramp.red.data();
+    const uint16_t* green = ramp.green.data();
+    const uint16_t* blue = ramp.blue.data();
+    uint32_t* table = table_.data();
     for (uint32_t p = 0; p < 65536; ++p) {
-        uint32_t r = ramp.red[Expand(p, m.red)] >> 8;
-        uint32_t g = ramp.green[Expand(p, m.green)] >> 8;
-        uint32_t b = ramp.blue[Expand(p, m.blue)] >> 8;
-        table_[p] = 0xFF000000u | r << 16 | g << 8 | b;
+        uint32_t r = red[Expand(p, m.red)] >> 8;
+        uint32_t g = green[Expand(p, m.green)] >> 8;
+        uint32_t b = blue[Expand(p, m.blue)] >> 8;
+        table[p] = 0xFF000000u | r << 16 | g << 8 | b;
     }
 }
 

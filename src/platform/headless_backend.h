@@ -52,6 +52,8 @@ public:
     int BlockingWaits() const { return blockingWaits_; }
     int PresentCount() const { return presents_; }
     const std::vector<std::string>& FatalMessages() const { return fatalMessages_; }
+    // For a caller that keeps one backend for many runs.
+    void ForgetFatalMessages() { fatalMessages_.clear(); }
     // The window as last presented, 0xFFRRGGBB, the desktop's size then.
     const std::vector<uint32_t>& Screen() const;
     Size ScreenSize() const { return screenSize_; }

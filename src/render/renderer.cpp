@@ -31,9 +31,11 @@ Renderer::Renderer()
     uint32_t bits = 0x3F7FFF58u;
     std::memcpy(&fixedDepth_, &bits, sizeof fixedDepth_);
     fixedPickDepth_ = fixedDepth_;
-    deferred_ = std::make_unique<uint8_t[]>(kDeferredBufferBytes);
-    alphaList_ = std::make_unique<uint8_t[]>(kAlphaListBytes);
-    deferredPictures_ = std::make_unique<const Picture*[]>(kAlphaListBytes);
+    // Only what this frame queued is read back: the queue's memory is left
+    // as it comes, and a renderer that queues nothing never touches it.
+    deferred_ = std::make_unique_for_overwrite<uint8_t[]>(kDeferredBufferBytes);
+    alphaList_ = std::make_unique_for_overwrite<uint8_t[]>(kAlphaListBytes);
+    deferredPictures_ = std::make_unique_for_overwrite<const Picture*[]>(kAlphaListBytes);
     pickColour_.Resize(kPickSize, kPickSize);
     pickDevice_.SetTarget(&pickColour_);
 }

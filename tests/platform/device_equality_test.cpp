@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -279,4 +280,22 @@ TEST(BandedDrawing, PoolDoesEveryPieceOnce)
     pool.Wait(first);
     EXPECT_EQ(first.done, std::vector<int>(37, 1));
     EXPECT_EQ(second.done, std::vector<int>(37, 1));
+}
+
+// A device made after another one went starts at the far depth, at its
+// target's size, whatever the last device's depth buffer held.
+TEST(DepthBuffer, ANewDeviceStartsFarWhateverTheLastOneHeld)
+{
+    const platform::Size sizes[] = {{640, 480}, {640, 480}, {320, 200}, {800, 600}};
+    for (platform::Size size : sizes) {
+        platform::Surface16 target;
+        target.Resize(size.width, size.height);
+        platform::Device3D device;
+        device.SetTarget(&target);
+        for (int y = 0; y < size.height; ++y) {
+            const uint16_t* row = device.DepthRow(y);
+            ASSERT_TRUE(std::all_of(row, row + size.width, [](uint16_t d) { return d == 0xFFFF; })) << y;
+        }
+        device.ClearDepth(0);
+    }
 }

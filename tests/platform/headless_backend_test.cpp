@@ -234,6 +234,27 @@ TEST(HeadlessDisplay, RefusedAndImpossibleModes)
     EXPECT_EQ(backend.PresentCount(), 0);
 }
 
+TEST(HeadlessDisplay, ANewModeStartsBlackWhateverTheLastOneHeld)
+{
+    HeadlessBackend backend;
+    const Size sizes[] = {{1024, 768}, {640, 480}, {800, 600}, {1024, 768}};
+    for (Size size : sizes) {
+        ASSERT_TRUE(backend.SetDisplayMode(size, PixelFormat::k555));
+        for (auto* surface : {&backend.BackSurface(), &backend.FrontSurface()}) {
+            EXPECT_EQ(surface->width, size.width);
+            EXPECT_EQ(surface->pitch, size.width);
+            EXPECT_EQ(surface->height, size.height);
+            ASSERT_EQ(surface->pixels.size(), static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+            EXPECT_TRUE(std::all_of(surface->pixels.begin(), surface->pixels.end(), [](uint16_t p) { return p == 0; }));
+            Fill(*surface, 0x7FFF);
+        }
+        backend.ReleaseDisplay();
+        EXPECT_EQ(backend.BackSurface().width, 0);
+        EXPECT_EQ(backend.FrontSurface().pixels.size(), 0u);
+        EXPECT_EQ(backend.BackSurface().format, PixelFormat::k565);
+    }
+}
+
 TEST(HeadlessDisplay, FlipExchangesFrontAndBack)
 {
     HeadlessBackend backend({640, 480});
