@@ -204,7 +204,7 @@ void Battle::ReleaseGraphics()
 
 void Battle::IdleStep()
 {
-    if (GetBattleView().Idle(*this))
+    if (GetBattleView().IdleFrame(*this))
         return;
     if (controller != nullptr && controller->screenMode == kScreenModePlayback &&
         playback.State() == BattlePlayback::kPlaying)
