@@ -81,7 +81,7 @@ public:
     void ResolveAiMemory(Battle& battle) override { ::ResolveAiMemory(battle); }
     bool HasAiMemory(Battle& battle) override { return battle.aiGroups[0] != nullptr || battle.aiGroups[1] != nullptr; }
     void WriteAiMemory(Battle& battle, FileStream& stream) override { ::WriteAiMemory(battle, stream); }
-    void ForgetUnit(Battle& battle, Unit& unit) override { FindAiGroupOfUnit(battle, unit); }
+    void ForgetGroupMember(Battle& battle, Unit& unit) override { FindAiGroupOfUnit(battle, unit); }
 };
 
 void ReadMemory(FileStream& stream, AiMemoryLists& memory) { ReadAiMemory(stream, memory.sides); }

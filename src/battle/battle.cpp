@@ -584,7 +584,7 @@ void Battle::SelectUnit(Unit* unit)
 
 void Battle::RedrawPanel()
 {
-    GetBattleView().RedrawPanel(*this);
+    GetBattleView().RedrawBattlePanel(*this);
 }
 
 // --- Events and effects

@@ -249,22 +249,23 @@ public:
     void UpdateProgress(int32_t t, bool forced);
 
     // --- What the events, the effects and the playback ask of the battle
-    int32_t CurrentTick() override { return tick; }
+    int32_t ActionTick() override { return tick; }
     BattleMap* Map() override { return map; }
     HandleList& Units() override { return units; }
     BattleEventList& Events() override { return events; }
     int32_t TimeOfDay() override { return timeOfDay; }
     // The side this machine plays, or the side the computer plans while it
     // plans.
-    int32_t LocalSide() override;
+    int32_t LocalSide();
+    int32_t ViewingSide() override { return LocalSide(); }
     // While the computer plans a side, the battle is seen from that side: the
     // plan uses only what the side knows. -1 when nobody plans.
     void SetPlanningSide(int32_t side) { planningSide_ = side; }
     int32_t PlanningSide() const { return planningSide_; }
     bool TacticalUncertainty() override;
     void PlaySound(int32_t number, int32_t kind) override;
-    void PlayBattleSound(const BattleEvent& event) override;
-    void StopBattleSounds() override;
+    void PlayRecordedSound(const BattleEvent& event) override;
+    void SilenceSounds() override;
     void EnableEndTurn() override;
     void ShowTurnFigures(bool ended) override;
     void ShowPlayButton(bool shown) override;
@@ -278,7 +279,8 @@ public:
 
     // --- Selection
     void SelectUnit(Unit* unit) override;
-    void RedrawPanel() override;
+    void RedrawPanel();
+    void RefreshPanel() override { RedrawPanel(); }
 
     // --- Events and effects of the action phase
     BattleEvent* NewBattleEvent(int32_t tickOffset) { return events.NewEvent(tick, tickOffset); }

@@ -719,7 +719,7 @@ void Battle::StopSounds(bool oneShotsOnly)
 {
     (void)oneShotsOnly;
     playback.ClearSoundQueue();
-    StopBattleSounds();
+    SilenceSounds();
 }
 
 void Battle::SettleUnits()

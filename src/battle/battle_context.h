@@ -16,8 +16,8 @@ public:
     virtual ~BattleContext() = default;
 
     // --- The battle
-    // The action-phase tick.
-    virtual int32_t CurrentTick() = 0;
+    // The action-phase tick the events are recorded at.
+    virtual int32_t ActionTick() = 0;
     // Null before the map is loaded.
     virtual BattleMap* Map() = 0;
     // Every unit of both sides, in list order.
@@ -25,8 +25,8 @@ public:
     virtual BattleEventList& Events() = 0;
     // 0 day, 1 dusk, 2 night.
     virtual int32_t TimeOfDay() = 0;
-    // The side index this machine plays (0 German).
-    virtual int32_t LocalSide() = 0;
+    // The side index the battle is seen and heard from (0 German).
+    virtual int32_t ViewingSide() = 0;
     // Tactical uncertainty (an option): foxholes stay hidden until seen.
     virtual bool TacticalUncertainty() = 0;
 
@@ -34,8 +34,9 @@ public:
     // A sound of the sound manager (the GO sound ends the playback).
     virtual void PlaySound(int32_t number, int32_t kind) = 0;
     // A recorded sound, heard where the viewing side hears it.
-    virtual void PlayBattleSound(const BattleEvent& event) = 0;
-    virtual void StopBattleSounds() = 0;
+    virtual void PlayRecordedSound(const BattleEvent& event) = 0;
+    // Every sound playing stops.
+    virtual void SilenceSounds() = 0;
     // The sound manager's hook, which does nothing.
     virtual void EmptySoundHook() {}
     // The end of the playback: the end-turn button is enabled.
@@ -53,7 +54,8 @@ public:
     virtual void ValidateSelection() = 0;
     // A selected unit the viewer no longer sees is deselected.
     virtual void DeselectUnseen() = 0;
-    virtual void RedrawPanel() = 0;
+    // The battle panel shows the units as they now stand.
+    virtual void RefreshPanel() = 0;
     virtual bool IsShiftDown() = 0;
     // A rewind with the renderer set up hides the cursor and the scene, and
     // shows them again with two frames after it.

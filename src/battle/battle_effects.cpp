@@ -136,13 +136,13 @@ BattleEffects::~BattleEffects()
 
 BattleEvent* BattleEffects::NewEvent(int32_t offset)
 {
-    return battle_.Events().NewEvent(battle_.CurrentTick(), offset);
+    return battle_.Events().NewEvent(battle_.ActionTick(), offset);
 }
 
 ScheduledEffect* BattleEffects::Schedule(Unit* source, Unit* target, int32_t delay, uint8_t sideByte, bool smokeStart)
 {
     auto* effect = new ScheduledEffect;
-    effect->dueTick = battle_.CurrentTick() + delay;
+    effect->dueTick = battle_.ActionTick() + delay;
     effect->sourceUnit = source;
     effect->targetUnit = target;
     effect->sideByte = sideByte;
@@ -558,7 +558,7 @@ void BattleEffects::AddSmoke(float x, float y, float size)
         size = 7.0f;
     }
     // Smoke laid late in the phase starts sooner, so that most of it shows.
-    const int32_t tick = battle_.CurrentTick();
+    const int32_t tick = battle_.ActionTick();
     int32_t delay = delayUnit * 40;
     if (tick + delay > kLastPhaseTick)
         delay = delayUnit * 20;

@@ -25,7 +25,7 @@ public:
     virtual void WriteAiMemory(Battle& battle, FileStream& stream) = 0;
     // The unit leaves the battle (or its merged half does): it leaves its
     // group.
-    virtual void ForgetUnit(Battle& battle, Unit& unit) = 0;
+    virtual void ForgetGroupMember(Battle& battle, Unit& unit) = 0;
 };
 
 // "No opponent": nobody plans a side, no group lists are kept.
@@ -40,7 +40,7 @@ public:
         return false;
     }
     void WriteAiMemory(Battle& battle, FileStream& stream) override { (void)battle, (void)stream; }
-    void ForgetUnit(Battle& battle, Unit& unit) override { (void)battle, (void)unit; }
+    void ForgetGroupMember(Battle& battle, Unit& unit) override { (void)battle, (void)unit; }
 };
 
 BattleOpponentHooks& GetBattleOpponentHooks();

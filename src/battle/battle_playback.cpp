@@ -239,7 +239,7 @@ void BattlePlayback::Control(int32_t command)
         if (t <= 1) {
             command = kBattleCommandRewind;
         } else {
-            battle_.StopBattleSounds();
+            battle_.SilenceSounds();
             Rewind();
             ClearDrawnEffects();
             Seek(t);
@@ -248,10 +248,10 @@ void BattlePlayback::Control(int32_t command)
     switch (command) {
     case kBattleCommandRewind:
         battle_.BeginRewindDisplay();
-        battle_.StopBattleSounds();
+        battle_.SilenceSounds();
         Rewind();
         ClearDrawnEffects();
-        battle_.RedrawPanel();
+        battle_.RefreshPanel();
         battle_.EndRewindDisplay();
         break;
     case kBattleCommandPause:
@@ -359,7 +359,7 @@ void BattlePlayback::Dispatch(BattleEvent& event)
 
 void BattlePlayback::QueueSound(BattleEvent& event)
 {
-    const int32_t side = battle_.LocalSide() == 0 ? 0 : 1;
+    const int32_t side = battle_.ViewingSide() == 0 ? 0 : 1;
     if (event.sound.audible[side])
         soundQueue_.Append(&event);
 }
@@ -383,7 +383,7 @@ void BattlePlayback::PlayQueuedSounds()
             ++i;
     }
     for (int32_t k = 0; k < soundQueue_.Count(); ++k)
-        battle_.PlayBattleSound(*soundQueue_.GetAs<BattleEvent>(k));
+        battle_.PlayRecordedSound(*soundQueue_.GetAs<BattleEvent>(k));
     soundQueue_.Clear(false);
 }
 

@@ -207,7 +207,7 @@ void Battle::ReleaseGraphics()
 void Battle::IdleStep()
 {
     GameSession* const session = Session();
-    if (GetBattleView().Idle(*this))
+    if (GetBattleView().IdleFrame(*this))
         return;
     if (session != nullptr && session->screenMode == kScreenModePlayback &&
         playback.State() == BattlePlayback::kPlaying)

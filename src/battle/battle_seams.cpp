@@ -35,12 +35,12 @@ void Battle::PlaySound(int32_t number, int32_t kind)
         gSoundManager->PlaySound(number, kind);
 }
 
-void Battle::PlayBattleSound(const BattleEvent& event)
+void Battle::PlayRecordedSound(const BattleEvent& event)
 {
     GetBattleView().PlayBattleSound(*this, event);
 }
 
-void Battle::StopBattleSounds()
+void Battle::SilenceSounds()
 {
     GetBattleView().StopBattleSounds(*this, false);
 }
@@ -166,6 +166,6 @@ void Battle::ClearVehicleMarkers()
     BattleView& view = GetBattleView();
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (Unit* unit = UnitOf(units, i))
-            view.StopUnitLoopSounds(*this, *unit);
+            view.StopLoopSoundsOf(*this, *unit);
     }
 }

@@ -376,23 +376,6 @@ void BattleUnitServices::AddPendingUnit(Unit* unit)
         B()->AddPendingUnit(unit);
 }
 
-MapTexture BattleUnitServices::LoadTexture(int32_t picture) { return GetBattleView().LoadTexture(picture); }
-
-MapTexture BattleUnitServices::LoadDetailedTexture(int32_t picture)
-{
-    return GetBattleView().LoadDetailedTexture(picture);
-}
-
-MapTexture BattleUnitServices::LoadFullDetailTexture(int32_t picture)
-{
-    return GetBattleView().LoadFullDetailTexture(picture);
-}
-
-void BattleUnitServices::ReleaseTexture(MapTexture texture) { GetBattleView().ReleaseTexture(texture); }
-int32_t BattleUnitServices::ScreenWidth() { return GetBattleView().ScreenWidth(); }
-void BattleUnitServices::ResetCameraStep() { GetBattleView().ResetCameraStep(); }
-Pane* BattleUnitServices::OpenKeyHelpOverlay() { return GetBattleView().OpenKeyHelpOverlay(); }
-
 int32_t BattleUnitServices::WeatherCode()
 {
     return GroundCondition();
@@ -407,7 +390,7 @@ bool BattleUnitServices::InSetupPhase()
 void BattleUnitServices::AskMainGunQuestion(Unit& vehicle)
 {
     if (B() != nullptr)
-        GetBattleView().AskMainGunQuestion(vehicle);
+        GetBattleView().AskMainGunUse(vehicle);
 }
 
 int32_t BattleUnitServices::AttackerSide()
@@ -512,25 +495,9 @@ int32_t BattleUnitServices::Weather()
     return b != nullptr ? b->weather : 0;
 }
 
-int32_t BattleUnitServices::SceneCameraStep() { return GetUnitViewHooks().CameraHeightStep(); }
-
-float BattleUnitServices::SceneProjectedScaleAt(float x, float y, float z)
-{
-    return GetUnitViewHooks().ProjectedScaleAt(x, y, z);
-}
-
-float BattleUnitServices::SceneDetailFactorAt(float x, float y) { return GetUnitViewHooks().DetailFactorAt(x, y); }
-
 int32_t BattleUnitServices::SceneOption(int32_t which) { return Option(which); }
 
 bool BattleUnitServices::ScenePlayback() { return ScreenMode() == kScreenModePlayback; }
-
-void BattleUnitServices::RecordPickedFeature(MapFeature& feature) { GetUnitViewHooks().RecordPickedFeature(feature); }
-
-void BattleUnitServices::DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style)
-{
-    GetUnitViewHooks().DrawAnchoredLabel(x, y, z, &text, style, nullptr, 0);
-}
 
 bool BattleUnitServices::DeploymentOrderFlag(int32_t which)
 {
@@ -589,13 +556,13 @@ void BattleUnitServices::Beep()
 void BattleUnitServices::PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)
 {
     if (B() != nullptr)
-        GetBattleView().PlayUnitSound(*B(), number, soundType, unit, x, y, z);
+        GetBattleView().PlayUnitSoundAt(*B(), number, soundType, unit, x, y, z);
 }
 
 void BattleUnitServices::StopUnitLoopSounds(Unit& unit)
 {
     if (B() != nullptr)
-        GetBattleView().StopUnitLoopSounds(*B(), unit);
+        GetBattleView().StopLoopSoundsOf(*B(), unit);
 }
 
 void BattleUnitServices::DropQueuedSounds(Unit& unit)

@@ -67,23 +67,11 @@ public:
     void AskMainGunQuestion(Unit& vehicle) override;
     void CollectBurningVehiclesInBox(float x1, float y1, float x2, float y2, std::vector<MapCircle>& out) override;
     int32_t AttackerHomeEdge() override;
-    // The scene's questions of the map's drawing, answered by the view.
-    int32_t SceneCameraStep() override;
-    float SceneProjectedScaleAt(float x, float y, float z) override;
-    float SceneDetailFactorAt(float x, float y) override;
+    // The game's part of the scene's questions while the map draws.
     int32_t SceneOption(int32_t which) override;
     bool ScenePlayback() override;
-    void RecordPickedFeature(MapFeature& feature) override;
-    void DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style) override;
 
-    // --- The map's questions; those of the view go to the installed view.
-    MapTexture LoadTexture(int32_t picture) override;
-    MapTexture LoadDetailedTexture(int32_t picture) override;
-    MapTexture LoadFullDetailTexture(int32_t picture) override;
-    void ReleaseTexture(MapTexture texture) override;
-    int32_t ScreenWidth() override;
-    void ResetCameraStep() override;
-    Pane* OpenKeyHelpOverlay() override;
+    // --- The map's questions
     int32_t WeatherCode() override;
     bool InSetupPhase() override;
     int32_t AttackerSide() override;

@@ -36,7 +36,7 @@ void Battle::ForgetUnit(Unit& unit)
         SelectUnit(nullptr);
     playback.DropQueuedSounds(&unit);
     GetBattleView().ForgetUnit(*this, unit);
-    GetBattleOpponentHooks().ForgetUnit(*this, unit);
+    GetBattleOpponentHooks().ForgetGroupMember(*this, unit);
 }
 
 void Battle::DeleteUnits(OrderedHandleList& doomed)

@@ -6,7 +6,7 @@
 // loaded. Tests and the headless battle runner compute turns without one.
 #include <cstdint>
 
-#include "map/map_services.h"
+#include "map/map_view_hooks.h"
 #include "units/unit_services.h"
 
 class Battle;
@@ -30,31 +30,24 @@ public:
     virtual void SetSceneState(Battle& battle, int32_t state) = 0;
     // The view settings changed: the scene is built again.
     virtual void MarkViewDirty() = 0;
-    // The view's idle step runs the playback once it exists; true when it
-    // took the step.
-    virtual bool Idle(Battle& battle) = 0;
+    // Each idle frame of the battle screen the view takes its own step
+    // first; true when it took the battle's step too.
+    virtual bool IdleFrame(Battle& battle) = 0;
     // The unit is about to be deleted: every reference to it goes.
     virtual void ForgetUnit(Battle& battle, Unit& unit) = 0;
     virtual void ClearHoveredUnit() = 0;
 
     // --- Textures. The map's are tinted by the light of the day; the map
-    // asks for single pictures through the battle.
+    // asks for single pictures itself.
     virtual void LoadMapTextures(Battle& battle, bool reload) = 0;
-    virtual MapTexture LoadTexture(int32_t picture) = 0;
-    // The detailed variant of a picture.
-    virtual MapTexture LoadDetailedTexture(int32_t picture) = 0;
-    // At full detail, whatever the texture reduction.
-    virtual MapTexture LoadFullDetailTexture(int32_t picture) = 0;
-    virtual void ReleaseTexture(MapTexture texture) = 0;
     // The battle panel's unit icons.
     virtual void LoadUnitIcons() = 0;
-    virtual int32_t ScreenWidth() = 0;
 
     // --- The panel, messages and the chat line
     // The battle panel inside the strip's centre pane; null: the battle
     // makes a plain pane of the panel's size in its place.
     virtual Pane* BuildPanel(Battle& battle, Pane& centre) = 0;
-    virtual void RedrawPanel(Battle& battle) = 0;
+    virtual void RedrawBattlePanel(Battle& battle) = 0;
     virtual void ShowVictoryBalance(Battle& battle, float german, float allied) = 0;
     // A transient message over the view.
     virtual void ShowViewMessage(Battle& battle, const PString& text) = 0;
@@ -69,8 +62,9 @@ public:
     // A unit's sound outside the action phase, played at once where the
     // unit is: the engine loops (types 3 and 12) loop; and those loops of
     // the vehicle stopped.
-    virtual void PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z) = 0;
-    virtual void StopUnitLoopSounds(Battle& battle, Unit& unit) = 0;
+    virtual void PlayUnitSoundAt(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y,
+                                 float z) = 0;
+    virtual void StopLoopSoundsOf(Battle& battle, Unit& unit) = 0;
 
     // --- The scene's drawn effects and unit overlays
     virtual void DrawEffects(Battle& battle) = 0;
@@ -84,8 +78,6 @@ public:
     virtual void TurnCamera(float degrees) = 0;
     virtual void SetCameraHeight(int32_t level) = 0;
     virtual void KeypadCameraKey(uint8_t key) = 0;
-    // The camera goes back to its first height step (a new map).
-    virtual void ResetCameraStep() = 0;
     virtual void LockCameraOnUnit(Unit* unit) = 0;
     virtual void ClearCameraLock(Battle& battle) = 0;
     // Null when the camera follows nobody.
@@ -104,9 +96,9 @@ public:
     virtual void ClearPendingSmokeTarget() = 0;
     // The unit belongs to the group the player selected.
     virtual bool HasGroupMark(const Unit& unit) = 0;
-    // Whether the vehicle's main gun is to be used on its new target; the
-    // answer comes back through Vehicle::SetMainGunFlag.
-    virtual void AskMainGunQuestion(Unit& vehicle) = 0;
+    // Asks the player whether the vehicle's main gun is to be used on its
+    // new target; the answer comes back through Vehicle::SetMainGunFlag.
+    virtual void AskMainGunUse(Unit& vehicle) = 0;
 
     // --- Information sheet and key help
     virtual void ToggleInfoSheet() = 0;
@@ -114,10 +106,7 @@ public:
     virtual void ToggleInfoSheetPage() = 0;
     virtual void RefreshInfoSheet(Battle& battle) = 0;
     virtual void CloseInfoSheet(Battle& battle) = 0;
-    // The key-help overlay over the view; null when there is no view. The
-    // overlay calls BattleMap::KeyHelpClosed when it goes.
-    virtual Pane* OpenKeyHelpOverlay() = 0;
-    // It goes before a message box.
+    // The key-help overlay goes before a message box.
     virtual void CloseKeyHelpOverlay() = 0;
 };
 
@@ -130,7 +119,7 @@ public:
     bool IsBattleViewVisible() override { return false; }
     void SetSceneState(Battle& battle, int32_t state) override { (void)battle, (void)state; }
     void MarkViewDirty() override {}
-    bool Idle(Battle& battle) override
+    bool IdleFrame(Battle& battle) override
     {
         (void)battle;
         return false;
@@ -138,26 +127,13 @@ public:
     void ForgetUnit(Battle& battle, Unit& unit) override { (void)battle, (void)unit; }
     void ClearHoveredUnit() override {}
     void LoadMapTextures(Battle& battle, bool reload) override { (void)battle, (void)reload; }
-    MapTexture LoadTexture(int32_t picture) override
-    {
-        (void)picture;
-        return nullptr;
-    }
-    MapTexture LoadDetailedTexture(int32_t picture) override
-    {
-        (void)picture;
-        return nullptr;
-    }
-    MapTexture LoadFullDetailTexture(int32_t picture) override { return LoadTexture(picture); }
-    void ReleaseTexture(MapTexture texture) override { (void)texture; }
     void LoadUnitIcons() override {}
-    int32_t ScreenWidth() override { return 640; }
     Pane* BuildPanel(Battle& battle, Pane& centre) override
     {
         (void)battle, (void)centre;
         return nullptr;
     }
-    void RedrawPanel(Battle& battle) override { (void)battle; }
+    void RedrawBattlePanel(Battle& battle) override { (void)battle; }
     void ShowVictoryBalance(Battle& battle, float german, float allied) override
     {
         (void)battle, (void)german, (void)allied;
@@ -167,11 +143,11 @@ public:
     void ShowChatLine() override {}
     void PlayBattleSound(Battle& battle, const BattleEvent& event) override { (void)battle, (void)event; }
     void StopBattleSounds(Battle& battle, bool oneShotsOnly) override { (void)battle, (void)oneShotsOnly; }
-    void PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z) override
+    void PlayUnitSoundAt(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z) override
     {
         (void)battle, (void)number, (void)kind, (void)unit, (void)x, (void)y, (void)z;
     }
-    void StopUnitLoopSounds(Battle& battle, Unit& unit) override { (void)battle, (void)unit; }
+    void StopLoopSoundsOf(Battle& battle, Unit& unit) override { (void)battle, (void)unit; }
     void DrawEffects(Battle& battle) override { (void)battle; }
     void DrawUnitOverlays(Battle& battle) override { (void)battle; }
     void RotateCamera(float amount) override { (void)amount; }
@@ -180,7 +156,6 @@ public:
     void TurnCamera(float degrees) override { (void)degrees; }
     void SetCameraHeight(int32_t level) override { (void)level; }
     void KeypadCameraKey(uint8_t key) override { (void)key; }
-    void ResetCameraStep() override {}
     void LockCameraOnUnit(Unit* unit) override { (void)unit; }
     void ClearCameraLock(Battle& battle) override { (void)battle; }
     Unit* LockedUnit() override { return nullptr; }
@@ -201,12 +176,11 @@ public:
         (void)unit;
         return false;
     }
-    void AskMainGunQuestion(Unit& vehicle) override { (void)vehicle; }
+    void AskMainGunUse(Unit& vehicle) override { (void)vehicle; }
     void ToggleInfoSheet() override {}
     void ToggleInfoSheetPage() override {}
     void RefreshInfoSheet(Battle& battle) override { (void)battle; }
     void CloseInfoSheet(Battle& battle) override { (void)battle; }
-    Pane* OpenKeyHelpOverlay() override { return nullptr; }
     void CloseKeyHelpOverlay() override {}
 };
 

@@ -10,6 +10,7 @@
 #include "map/ground_object.h"
 #include "map/map_label.h"
 #include "map/map_services.h"
+#include "map/map_view_hooks.h"
 #include "map/map_tree.h"
 #include "map/smoke_source.h"
 
@@ -64,7 +65,7 @@ BattleMap::BattleMap()
         list.InitDerived();
     labels_.InitDerived();
     FillFineHeights();
-    GetMapServices().ResetCameraStep();
+    GetMapViewHooks().ResetCameraStep();
 }
 
 BattleMap::~BattleMap()
@@ -169,7 +170,7 @@ bool BattleMap::LoadPaint(MapPaint paint)
     levelCells_ = derive;
     DeriveRoads();
     DeriveTerrain();
-    const int32_t screenWidth = services.ScreenWidth();
+    const int32_t screenWidth = GetMapViewHooks().ScreenWidth();
     screenSizeClass_ = screenWidth < 700 ? 0 : (screenWidth < 900 ? 1 : 2);
     if (derive) {
         BuildHeightPyramid();

@@ -1,6 +1,6 @@
 // The 3D models of the map's own objects: buildings and bridges, wall and
 // hedge pieces, craters, foxholes and marks. The scene decides when they are
-// drawn; what they need of the view comes through the map services.
+// drawn; what they need of the view comes through the map's view hooks.
 #include <algorithm>
 #include <cmath>
 
@@ -82,8 +82,9 @@ void MapFeature::Draw(BattleMap& map)
     if (!blocks.Contains(bx, by) || blocks.At(bx, by) == 0)
         return;
     MapServices& services = GetMapServices();
-    const int32_t step = services.SceneCameraStep();
-    if (step < kFirstOverheadStep && services.SceneProjectedScaleAt(corners[0].x, corners[0].y, baseHeight) < kFeatureCutOff)
+    MapViewHooks& view = GetMapViewHooks();
+    const int32_t step = view.CameraHeightStep();
+    if (step < kFirstOverheadStep && view.ProjectedScaleAt(corners[0].x, corners[0].y, baseHeight) < kFeatureCutOff)
         return;
     const bool noClip = blocks.At(bx, by) == 2 && !IsBridge() && !Picking();
     if (noClip)
@@ -116,14 +117,14 @@ void MapFeature::Draw(BattleMap& map)
     if (noClip)
         gRenderer->SetClip(true);
     if (destroyed == 0 && Picking() && gRenderer->ObjectHit())
-        services.RecordPickedFeature(*this);
+        view.RecordPickedFeature(*this);
     if (destroyed == 0 && !Picking() && services.SceneOption(kOptionStatusLabels) != 0 && !services.ScenePlayback()) {
         const float fraction = DamageFraction();
         if (fraction > 0.5f) {
             PString255 text;
             text.LoadResourceString(fraction > 0.75f ? kStringBadlyDamaged : kStringDamaged);
-            services.DrawSceneLabel(text, CentreX(), CentreY(), map.SurfaceHeightAt(CentreX(), CentreY()) + 6.0f,
-                                    fraction > 0.75f ? 0 : 1);
+            view.DrawAnchoredLabel(CentreX(), CentreY(), map.SurfaceHeightAt(CentreX(), CentreY()) + 6.0f, &text,
+                                   fraction > 0.75f ? 0 : 1, nullptr, 0);
         }
     }
 }
@@ -342,9 +343,9 @@ void BarrierPiece::Draw(int32_t passType, bool snow) const
     cull.halfX = box.half[0], cull.halfY = box.half[1], cull.halfZ = box.half[2];
     if (!cull.IsVisible())
         return;
-    MapServices& services = GetMapServices();
-    if (services.SceneCameraStep() < kFirstOverheadStep &&
-        services.SceneProjectedScaleAt(corners[0].x, corners[0].y, groundHeights[0]) < kSmallObjectCutOff)
+    MapViewHooks& view = GetMapViewHooks();
+    if (view.CameraHeightStep() < kFirstOverheadStep &&
+        view.ProjectedScaleAt(corners[0].x, corners[0].y, groundHeights[0]) < kSmallObjectCutOff)
         return;
     const bool plainTop = type == kTerrainWall || snow;
     const float topV0 = plainTop ? 0.3f : 0.75f;
@@ -375,13 +376,13 @@ void GroundObject::Draw(const BattleMap& map) const
 {
     if (gRenderer == nullptr)
         return;
-    MapServices& services = GetMapServices();
-    if (foxhole != 0 && revealed == 0 && sideByte != (services.LocalSide() == 0 ? 1 : 0))
+    if (foxhole != 0 && revealed == 0 && sideByte != (GetMapServices().LocalSide() == 0 ? 1 : 0))
         return;
-    if (services.SceneCameraStep() < kFirstOverheadStep && services.SceneProjectedScaleAt(x, y, centreHeight) < kSmallObjectCutOff)
+    MapViewHooks& view = GetMapViewHooks();
+    if (view.CameraHeightStep() < kFirstOverheadStep && view.ProjectedScaleAt(x, y, centreHeight) < kSmallObjectCutOff)
         return;
     gRenderer->SetTexture(map.GroundObjectTexture(changesTerrain != 0));
-    const float detail = services.SceneDetailFactorAt(x, y);
+    const float detail = view.DetailFactorAt(x, y);
     float c[4][2];
     Corners(c);
     if (flat != 0) {

@@ -52,8 +52,8 @@ void MapFeature::Init(int32_t featureKind, float height, uint8_t creation, const
 
 void MapFeature::LoadTextures(bool chooseVariant)
 {
-    MapServices& services = GetMapServices();
-    const bool snow = IsSnowWeather(services.WeatherCode());
+    const bool snow = IsSnowWeather(GetMapServices().WeatherCode());
+    MapViewHooks& view = GetMapViewHooks();
     if (chooseVariant) {
         if (kind == kFeatureBigBuilding) {
             wallVariant = 37;
@@ -71,24 +71,24 @@ void MapFeature::LoadTextures(bool chooseVariant)
     }
     if (IsBridge()) {
         const int32_t base = (kind == 36 || kind == 40) ? 392 : 390;
-        textures[2] = services.LoadTexture(613);
-        textures[0] = services.LoadTexture(base);
-        textures[1] = services.LoadTexture(base + 1);
+        textures[2] = view.LoadTexture(613);
+        textures[0] = view.LoadTexture(base);
+        textures[1] = view.LoadTexture(base + 1);
         return;
     }
-    textures[3] = services.LoadTexture(roofTexture);
+    textures[3] = view.LoadTexture(roofTexture);
     const int32_t walls = wallVariant + (snow ? 860 : 300);
     for (int k = 0; k < 3; ++k)
-        textures[k] = services.LoadTexture(walls + k);
+        textures[k] = view.LoadTexture(walls + k);
     if (kind == kFeatureBigBuilding)
-        textures[4] = services.LoadTexture(snow ? 896 : 336);
+        textures[4] = view.LoadTexture(snow ? 896 : 336);
 }
 
 void MapFeature::ReleaseTextures()
 {
     for (MapTexture& texture : textures) {
         if (texture != nullptr)
-            GetMapServices().ReleaseTexture(texture);
+            GetMapViewHooks().ReleaseTexture(texture);
         texture = nullptr;
     }
 }

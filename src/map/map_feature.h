@@ -4,6 +4,7 @@
 #include "foundation/base_object.h"
 #include "map/map_geometry.h"
 #include "map/map_services.h"
+#include "map/map_view_hooks.h"
 
 class BattleMap;
 

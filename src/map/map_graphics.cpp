@@ -25,14 +25,14 @@ MapTexture MapTextureSlots::Get(MapTextureGroup group, int32_t index) const
 bool MapTextureSlots::Set(MapTextureGroup group, int32_t index, MapTexture texture)
 {
     const int32_t slot = Slot(group, index);
-    MapServices& services = GetMapServices();
+    MapViewHooks& view = GetMapViewHooks();
     if (slot < 0) {
         if (texture != nullptr)
-            services.ReleaseTexture(texture);
+            view.ReleaseTexture(texture);
         return false;
     }
     if (slots_[slot] != nullptr && slots_[slot] != texture)
-        services.ReleaseTexture(slots_[slot]);
+        view.ReleaseTexture(slots_[slot]);
     slots_[slot] = texture;
     return true;
 }
@@ -42,8 +42,8 @@ MapTexture MapTextureSlots::LoadIfEmpty(MapTextureGroup group, int32_t index, in
     const int32_t slot = Slot(group, index);
     if (slot < 0 || slots_[slot] != nullptr)
         return nullptr;
-    MapServices& services = GetMapServices();
-    slots_[slot] = detailed ? services.LoadDetailedTexture(picture) : services.LoadTexture(picture);
+    MapViewHooks& view = GetMapViewHooks();
+    slots_[slot] = detailed ? view.LoadDetailedTexture(picture) : view.LoadTexture(picture);
     return slots_[slot];
 }
 
@@ -51,7 +51,7 @@ void MapTextureSlots::ReleaseAll()
 {
     for (MapTexture& texture : slots_) {
         if (texture != nullptr)
-            GetMapServices().ReleaseTexture(texture);
+            GetMapViewHooks().ReleaseTexture(texture);
         texture = nullptr;
     }
 }
@@ -176,5 +176,5 @@ bool BattleMap::IsBoxInView(float x, float y, float r) const
 void BattleMap::ShowKeyHelp()
 {
     if (keyHelpOverlay_ == nullptr)
-        keyHelpOverlay_ = GetMapServices().OpenKeyHelpOverlay();
+        keyHelpOverlay_ = GetMapViewHooks().OpenKeyHelpOverlay();
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "map/map_services.h"
+#include "map/map_view_hooks.h"
 #include "render/renderer.h"
 
 // The groups of the battle map's texture slots, in table order.

@@ -1,8 +1,12 @@
 #include "map/map_services.h"
 
+#include "map/map_view_hooks.h"
+
 namespace {
 NullMapServices gDefaultServices;
 MapServices* gServices = &gDefaultServices;
+NullMapViewHooks gDefaultViewHooks;
+MapViewHooks* gViewHooks = &gDefaultViewHooks;
 }  // namespace
 
 MapServices& GetMapServices()
@@ -13,4 +17,14 @@ MapServices& GetMapServices()
 void SetMapServices(MapServices* services)
 {
     gServices = services != nullptr ? services : &gDefaultServices;
+}
+
+MapViewHooks& GetMapViewHooks()
+{
+    return *gViewHooks;
+}
+
+void SetMapViewHooks(MapViewHooks* hooks)
+{
+    gViewHooks = hooks != nullptr ? hooks : &gDefaultViewHooks;
 }

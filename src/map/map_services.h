@@ -7,19 +7,13 @@
 
 class BattleMap;
 class MapFeature;
-class Pane;
-class PString;
-class Picture;
 class Unit;
 struct MapEvent;
 
-// A texture of the renderer's cache; null when none is loaded.
-using MapTexture = Picture*;
-
-// What the map asks of the battle, the operation, the game controller and
-// the renderer, which sit above it. The battle installs its own answers;
-// NullMapServices answers "no battle": clear weather, no operation, no
-// textures.
+// What the map asks of the battle, the operation and the game controller,
+// which sit above it (the view's part is MapViewHooks). The battle installs
+// its own answers; NullMapServices answers "no battle": clear weather, no
+// operation.
 class MapServices {
 public:
     virtual ~MapServices() = default;
@@ -30,23 +24,14 @@ public:
     // The map is the operation's own campaign map: it keeps only its painted
     // data and derives no terrain grids.
     virtual bool IsOperationMap(const BattleMap&) = 0;
-    virtual int32_t ScreenWidth() = 0;
-    virtual void ResetCameraStep() = 0;
     // The battle has not been played yet (foxholes are dug then).
     virtual bool InSetupPhase() = 0;
     // 0 German, 1 Allied, 2 none.
     virtual int32_t AttackerSide() = 0;
     // The side this machine plays: 0 German, 1 Allied.
     virtual int32_t LocalSide() = 0;
-    virtual MapTexture LoadTexture(int32_t picture) = 0;
-    virtual void ReleaseTexture(MapTexture texture) = 0;
 
-    // --- Map size and graphics
-    // The detailed variant of a picture as a texture.
-    virtual MapTexture LoadDetailedTexture(int32_t picture) = 0;
-    // The same at its full detail, whatever the texture reduction: what is
-    // seen from afar (the horizon marker, the smaller sky).
-    virtual MapTexture LoadFullDetailTexture(int32_t picture) = 0;
+    // --- Map graphics
     // A template infantry unit (type 242) for a force code, made by the
     // units; null when there are none.
     virtual Unit* CreateTemplateInfantry(int32_t force) = 0;
@@ -54,9 +39,6 @@ public:
     virtual void ReleaseTemplateInfantryTextures(Unit& unit) = 0;
     // Deletes a template infantry unit; its textures go with it.
     virtual void DeleteTemplateInfantry(Unit* unit) = 0;
-    // Opens the key-help overlay over the battle view; null when there is
-    // no view. The overlay calls BattleMap::KeyHelpClosed when it goes.
-    virtual Pane* OpenKeyHelpOverlay() = 0;
 
     // --- Line of sight and the sight cache
     // The action-phase tick.
@@ -124,18 +106,11 @@ public:
     virtual float UnitDistanceToPoint(const Unit& unit, float x, float y) = 0;
 
     // --- The 3D scene: what the features, barriers and ground objects ask
-    // of the view while they draw.
-    virtual int32_t SceneCameraStep() = 0;
-    virtual float SceneProjectedScaleAt(float x, float y, float z) = 0;
-    virtual float SceneDetailFactorAt(float x, float y) = 0;
+    // of the game while they draw (the rest they ask of the view).
     // A byte of the game options (hide roofs, see-through, status labels).
     virtual int32_t SceneOption(int32_t which) = 0;
     // The battle is shown as its playback (the status labels stay off).
     virtual bool ScenePlayback() = 0;
-    // The cursor lies over the intact feature in the pick pass.
-    virtual void RecordPickedFeature(MapFeature& feature) = 0;
-    // A label over a 3D point; style 0 severe, 1 plain.
-    virtual void DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style) = 0;
 
     // --- Random maps
     // The home edge (0 west, 1 north, 2 east, 3 south) of the current
@@ -145,33 +120,15 @@ public:
 
 // "No battle": the map's answers other than those about units, over any
 // services built on MapServices (the units' own answer those from their
-// list): clear weather, no operation, no textures, nothing recorded; the
-// scene seen from a low camera, everything near.
+// list): clear weather, no operation, nothing recorded.
 template <class Services>
 class NoBattleMapAnswers : public Services {
 public:
     int32_t WeatherCode() override { return 0; }
     bool IsOperationMap(const BattleMap&) override { return false; }
-    int32_t ScreenWidth() override { return 640; }
-    void ResetCameraStep() override {}
     bool InSetupPhase() override { return false; }
     int32_t AttackerSide() override { return 2; }
     int32_t LocalSide() override { return 0; }
-    MapTexture LoadTexture(int32_t picture) override
-    {
-        (void)picture;
-        return nullptr;
-    }
-    void ReleaseTexture(MapTexture texture) override { (void)texture; }
-    MapTexture LoadDetailedTexture(int32_t picture) override
-    {
-        (void)picture;
-        return nullptr;
-    }
-    // Without a renderer nothing is reduced: the ordinary picture, as the
-    // services built on these answers give it.
-    MapTexture LoadFullDetailTexture(int32_t picture) override { return this->LoadTexture(picture); }
-    Pane* OpenKeyHelpOverlay() override { return nullptr; }
     int32_t CurrentTick() override { return 0; }
     bool ActionPhaseRunning() override { return false; }
     bool LookAheadFlag() override { return false; }
@@ -188,28 +145,12 @@ public:
     {
         (void)x, (void)y, (void)large, (void)start;
     }
-    int32_t SceneCameraStep() override { return 0; }
-    float SceneProjectedScaleAt(float x, float y, float z) override
-    {
-        (void)x, (void)y, (void)z;
-        return 1.0f;
-    }
-    float SceneDetailFactorAt(float x, float y) override
-    {
-        (void)x, (void)y;
-        return 0.115f;
-    }
     int32_t SceneOption(int32_t which) override
     {
         (void)which;
         return 0;
     }
     bool ScenePlayback() override { return false; }
-    void RecordPickedFeature(MapFeature& feature) override { (void)feature; }
-    void DrawSceneLabel(const PString& text, float x, float y, float z, int32_t style) override
-    {
-        (void)text, (void)x, (void)y, (void)z, (void)style;
-    }
     int32_t AttackerHomeEdge() override { return -1; }
 };
 

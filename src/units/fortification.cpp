@@ -180,14 +180,14 @@ void Fortification::Read(FileStream& stream)
 void Fortification::LoadTextures()
 {
     Unit::LoadTextures();
-    UnitServices& services = GetUnitServices();
+    UnitViewHooks& view = GetUnitViewHooks();
     MapTexture* set = textures[0];
     auto load = [&](int32_t handle, int32_t picture) {
         if (handle < 0 || handle >= kTexturesPerSet)
             return;
         if (set[handle] != nullptr && ownsTextures)
-            services.ReleaseTexture(set[handle]);
-        set[handle] = services.LoadTexture(picture);
+            view.ReleaseTexture(set[handle]);
+        set[handle] = view.LoadTexture(picture);
     };
     switch (Subtype()) {
     case kFortWire:

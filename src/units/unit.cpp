@@ -217,7 +217,7 @@ void Unit::ReleaseTextureSet(bool deleteThem)
     for (auto& set : textures) {
         for (MapTexture& texture : set) {
             if (texture != nullptr && deleteThem && ownsTextures)
-                GetUnitServices().ReleaseTexture(texture);
+                GetUnitViewHooks().ReleaseTexture(texture);
             texture = nullptr;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "foundation/pstring.h"
 #include "map/map_services.h"
+#include "map/map_view_hooks.h"
 #include "models/model_unit.h"
 #include "render/cull_box.h"
 #include "units/unit_enums.h"

@@ -234,6 +234,7 @@ UnitViewHooks& GetUnitViewHooks()
 void SetUnitViewHooks(UnitViewHooks* hooks)
 {
     gViewHooks = hooks != nullptr ? hooks : &gDefaultViewHooks;
+    SetMapViewHooks(gViewHooks);
 }
 
 bool MinefieldCovers(HandleList& units, float x, float y, bool antiTank)

@@ -3,6 +3,7 @@
 
 #include "game/game_options.h"
 #include "map/map_services.h"
+#include "map/map_view_hooks.h"
 #include "units/unit_enums.h"
 #include "units/unit_list_queries.h"
 
@@ -502,16 +503,9 @@ extern UnitAiHooks* gCurrentUnitAiHooks;
 inline UnitAiHooks& GetUnitAiHooks() { return *gCurrentUnitAiHooks; }
 void SetUnitAiHooks(UnitAiHooks* hooks);
 
-// What the battlefield view gives the units.
-class UnitViewHooks {
+// What the battlefield view gives the units, besides what it gives the map.
+class UnitViewHooks : public MapViewHooks {
 public:
-    virtual ~UnitViewHooks() = default;
-
-    // One or two label lines over a world point, the second under the
-    // first; each kind a colour: 0 red, 1 orange, 2 yellow, 3 white. An
-    // empty first line gives its place (and keeps its kind) to the second.
-    virtual void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind,
-                                   const PString* second, int32_t secondKind) = 0;
     virtual void ExecuteUnitOrder(int32_t order, int32_t flag) = 0;
     virtual void OpenFloorChoiceMenu(Unit& unit) = 0;
     // The ribbon style 0..31 of the ground lines drawn next.
@@ -524,19 +518,8 @@ public:
     // A victory flag at the point as an objective point of that kind would
     // show it: 1 large, 0 small.
     virtual void DrawObjectiveFlag(float x, float y, int32_t kind) = 0;
-    // How far ground decals are lifted at the point against the terrain
-    // drawn under them; 1.0 at full detail.
-    virtual float DetailFactorAt(float x, float y) = 0;
-    // Screen pixels per world unit at the point, roughly; levels of detail
-    // are chosen by it.
-    virtual float ProjectedScaleAt(float x, float y, float z) = 0;
     // The eye of the last frame drawn; false before any frame.
     virtual bool EyeOfLastFrame(float& x, float& y, float& z) = 0;
-    // The viewing side's camera height step: 0..3 look across the ground,
-    // 4..7 down on it from overhead.
-    virtual int32_t CameraHeightStep() = 0;
-    // The pick pass found the cursor over this intact building or bridge.
-    virtual void RecordPickedFeature(MapFeature& feature) = 0;
     // The nationality a side fights as (0 German); what a base shows for a
     // unit not yet made out.
     virtual int32_t SideNationality(SideIndex side) = 0;
@@ -550,13 +533,8 @@ public:
 // "No view": nothing is drawn or opened, everything is near, the eye never
 // placed; over any hooks built on UnitViewHooks.
 template <class Hooks>
-class NoViewAnswers : public Hooks {
+class NoViewAnswers : public NoMapViewAnswers<Hooks> {
 public:
-    void DrawAnchoredLabel(float x, float y, float z, const PString* first, int32_t firstKind,
-                           const PString* second, int32_t secondKind) override
-    {
-        (void)x, (void)y, (void)z, (void)first, (void)firstKind, (void)second, (void)secondKind;
-    }
     void ExecuteUnitOrder(int32_t order, int32_t flag) override { (void)order, (void)flag; }
     void OpenFloorChoiceMenu(Unit& unit) override { (void)unit; }
     void SelectLineStyle(int32_t style) override { (void)style; }
@@ -565,23 +543,11 @@ public:
         (void)textured, (void)wide, (void)x1, (void)y1, (void)z1, (void)x2, (void)y2, (void)z2;
     }
     void DrawObjectiveFlag(float x, float y, int32_t kind) override { (void)x, (void)y, (void)kind; }
-    float DetailFactorAt(float x, float y) override
-    {
-        (void)x, (void)y;
-        return 1.0f;
-    }
-    float ProjectedScaleAt(float x, float y, float z) override
-    {
-        (void)x, (void)y, (void)z;
-        return 1.0f;
-    }
     bool EyeOfLastFrame(float& x, float& y, float& z) override
     {
         (void)x, (void)y, (void)z;
         return false;
     }
-    int32_t CameraHeightStep() override { return 0; }
-    void RecordPickedFeature(MapFeature& feature) override { (void)feature; }
     int32_t SideNationality(SideIndex side) override { return side == SideIndex::kGerman ? 0 : 1; }
     bool HardwareDevice() override { return false; }
     void DrawAttachedFlames(float x, float y, float halfWidth, float height) override
@@ -592,4 +558,5 @@ public:
 using NullUnitViewHooks = NoViewAnswers<UnitViewHooks>;
 
 UnitViewHooks& GetUnitViewHooks();
+// Null puts "no view" back; installs the same hooks for the map.
 void SetUnitViewHooks(UnitViewHooks* hooks);

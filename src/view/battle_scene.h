@@ -8,7 +8,7 @@
 #include "foundation/random.h"
 #include "foundation/rect.h"
 #include "map/map_grid.h"
-#include "map/map_services.h"
+#include "map/map_view_hooks.h"
 
 class Battle;
 class BattleMap;

@@ -71,10 +71,10 @@ public:
     // --- Positional sounds (view_sounds.cpp)
     void PlayBattleSound(Battle& battle, const BattleEvent& event) override;
     void StopBattleSounds(Battle& battle, bool oneShotsOnly) override;
-    void PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z) override;
-    void StopUnitLoopSounds(Battle& battle, Unit& unit) override;
+    void PlayUnitSoundAt(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y, float z) override;
+    void StopLoopSoundsOf(Battle& battle, Unit& unit) override;
     // Keeps the sounds in step with the camera; the battle takes its step.
-    bool Idle(Battle& battle) override;
+    bool IdleFrame(Battle& battle) override;
     ViewSounds& Sounds() { return sounds_; }
     void DrawObjectiveFlag(float x, float y, int32_t kind) override;
     bool EyeOfLastFrame(float& x, float& y, float& z) override;
@@ -90,7 +90,7 @@ public:
 
     // --- The panel, the key help, messages and the chat line
     Pane* BuildPanel(Battle& battle, Pane& centre) override;
-    void RedrawPanel(Battle& battle) override;
+    void RedrawBattlePanel(Battle& battle) override;
     void ShowVictoryBalance(Battle& battle, float german, float allied) override;
     void LoadUnitIcons() override;
     Pane* OpenKeyHelpOverlay() override;
@@ -107,7 +107,7 @@ public:
     void SendKeyToOrdersMenu(uint8_t key) override;
     void ClearPendingSmokeTarget() override;
     bool HasGroupMark(const Unit& unit) override;
-    void AskMainGunQuestion(Unit& vehicle) override;
+    void AskMainGunUse(Unit& vehicle) override;
     void ExecuteUnitOrder(int32_t order, int32_t forWaypoint) override;
     void OpenFloorChoiceMenu(Unit& unit) override;
 

@@ -49,7 +49,7 @@ bool GameBattleView::HasGroupMark(const Unit& unit)
     return view != nullptr && view->HasGroupMark(unit);
 }
 
-void GameBattleView::AskMainGunQuestion(Unit& vehicle)
+void GameBattleView::AskMainGunUse(Unit& vehicle)
 {
     if (BattleMapView* view = Current())
         view->OpenYesNoMenu(vehicle);

@@ -21,7 +21,7 @@ Pane* GameBattleView::BuildPanel(Battle& battle, Pane& centre)
     return panel;
 }
 
-void GameBattleView::RedrawPanel(Battle& battle)
+void GameBattleView::RedrawBattlePanel(Battle& battle)
 {
     if (BattlePanel* panel = PanelOf(&battle))
         panel->Invalidate();

@@ -309,7 +309,7 @@ void BattleScene::LoadTextures(bool chooseVariants)
         MapTextureGroup group;
         int32_t index = 0;
         if (FindSlot(slot, group, index) && slots.Get(group, index) == nullptr)
-            slots.Set(group, index, GetMapServices().LoadFullDetailTexture(picture));
+            slots.Set(group, index, GetMapViewHooks().LoadFullDetailTexture(picture));
     };
     loadFull(34, 10049);
     if (SkyReduced())

@@ -182,19 +182,19 @@ void GameBattleView::StopBattleSounds(Battle& battle, bool oneShotsOnly)
     sounds_.Stop(oneShotsOnly);
 }
 
-void GameBattleView::PlayUnitSound(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y,
-                                   float z)
+void GameBattleView::PlayUnitSoundAt(Battle& battle, int32_t number, int32_t kind, Unit* unit, float x, float y,
+                                     float z)
 {
     sounds_.PlayUnitSound(battle.LocalSide(), number, kind, unit, x, y, z);
 }
 
-void GameBattleView::StopUnitLoopSounds(Battle& battle, Unit& unit)
+void GameBattleView::StopLoopSoundsOf(Battle& battle, Unit& unit)
 {
     (void)battle;
     sounds_.StopUnitLoops(unit);
 }
 
-bool GameBattleView::Idle(Battle& battle)
+bool GameBattleView::IdleFrame(Battle& battle)
 {
     BattleMapView* view = For(battle);
     if (view != nullptr && gApplication != nullptr)

@@ -23,7 +23,7 @@ public:
     ~RecordingView() override { SetBattleView(nullptr); }
 
     void SetSceneState(Battle&, int32_t state) override { Log("scene " + std::to_string(state)); }
-    void RedrawPanel(Battle&) override { Log("panel"); }
+    void RedrawBattlePanel(Battle&) override { Log("panel"); }
     void RefreshInfoSheet(Battle&) override { Log("sheet"); }
     void ClearCameraLock(Battle&) override { Log("unlock"); }
     bool HasOpenOrdersMenu() override
@@ -63,6 +63,7 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
     Battle& battle = NewBattle();
     auto view = std::make_unique<RecordingView>();
     EXPECT_EQ(&GetUnitViewHooks(), static_cast<UnitViewHooks*>(view.get()));
+    EXPECT_EQ(&GetMapViewHooks(), static_cast<MapViewHooks*>(view.get()));
 
     // The battle's own calls, and the controller's question through it.
     battle.SelectUnit(nullptr);
@@ -75,8 +76,8 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
     EXPECT_EQ(GetUnitViewHooks().CameraHeightStep(), 6);
     EXPECT_EQ(view->TakeCalls(), (std::vector<std::string>{"panel", "height step"}));
 
-    // The map, through the battle's answers.
-    EXPECT_EQ(GetMapServices().ScreenWidth(), 1024);
+    // The map, through its own view questions.
+    EXPECT_EQ(GetMapViewHooks().ScreenWidth(), 1024);
     battle.map->Textures().LoadIfEmpty(MapTextureGroup::kSingles, 0, 672, false);
     battle.map->ShowKeyHelp();
     EXPECT_EQ(battle.map->KeyHelp(), &view->overlay);
@@ -90,7 +91,7 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
     battle.map->ShowKeyHelp();
     EXPECT_FALSE(gBattle->HasOpenOrdersMenu());
     EXPECT_EQ(GetUnitViewHooks().CameraHeightStep(), 0);
-    EXPECT_EQ(GetMapServices().ScreenWidth(), 640);
+    EXPECT_EQ(GetMapViewHooks().ScreenWidth(), 640);
     EXPECT_EQ(battle.map->KeyHelp(), nullptr);
     EXPECT_TRUE(gone->calls.empty());
     view.reset();

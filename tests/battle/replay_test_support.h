@@ -25,23 +25,23 @@
 // fixture's units) and the events; the screen calls are counted.
 class TestBattle : public BattleContext {
 public:
-    int32_t CurrentTick() override { return tick; }
+    int32_t ActionTick() override { return tick; }
     BattleMap* Map() override { return map; }
     HandleList& Units() override { return *units; }
     BattleEventList& Events() override { return events; }
     int32_t TimeOfDay() override { return timeOfDay; }
-    int32_t LocalSide() override { return localSide; }
+    int32_t ViewingSide() override { return localSide; }
     bool TacticalUncertainty() override { return tacticalUncertainty; }
 
     void PlaySound(int32_t number, int32_t kind) override { sounds.push_back({number, kind}); }
-    void PlayBattleSound(const BattleEvent& event) override { played.push_back(&event); }
-    void StopBattleSounds() override { ++soundStops; }
+    void PlayRecordedSound(const BattleEvent& event) override { played.push_back(&event); }
+    void SilenceSounds() override { ++soundStops; }
     void EnableEndTurn() override { ++endTurnEnabled; }
     void ShowTurnFigures(bool ended) override { figuresShown.push_back(ended); }
     void ShowPlayButton(bool shown) override { playButton = shown; }
     void ShowClock(int32_t seconds) override { clock = seconds; }
     void DeselectUnseen() override { ++deselectChecks; }
-    void RedrawPanel() override { ++panelRedraws; }
+    void RefreshPanel() override { ++panelRedraws; }
     bool IsShiftDown() override { return shift; }
     void ResetActivityCounter(bool flag) override { (void)flag; }
     void ValidateSelection() override {}

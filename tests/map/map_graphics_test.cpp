@@ -183,10 +183,10 @@ TEST(MapGraphics, OnDemandLoadsHappenOnce)
 
     // A load that fails leaves the slot empty, so it is tried again.
     BattleMap other;
-    SetMapServices(nullptr);  // no battle: no textures
+    SetMapViewHooks(nullptr);  // no view: no textures
     EXPECT_EQ(other.LoadFigureTexture(1), nullptr);
     EXPECT_EQ(other.Textures().LoadedCount(), 0);
-    SetMapServices(&services);
+    SetMapViewHooks(&services);
     EXPECT_NE(other.LoadFigureTexture(1), nullptr);
     other.ReleaseGraphics();
     map.ReleaseGraphics();

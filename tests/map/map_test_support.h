@@ -15,12 +15,22 @@
 #include "foundation/file_stream.h"
 #include "map/battle_map.h"
 #include "map/map_services.h"
+#include "map/map_view_hooks.h"
 
-// The battle's answers as a test sets them; textures are counted, not drawn.
-class FakeMapServices : public NullMapServices {
+// The battle's and the view's answers as a test sets them; textures are
+// counted, not drawn.
+class FakeMapServices : public NullMapServices, public NullMapViewHooks {
 public:
-    FakeMapServices() { SetMapServices(this); }
-    ~FakeMapServices() override { SetMapServices(nullptr); }
+    FakeMapServices()
+    {
+        SetMapServices(this);
+        SetMapViewHooks(this);
+    }
+    ~FakeMapServices() override
+    {
+        SetMapServices(nullptr);
+        SetMapViewHooks(nullptr);
+    }
 
     int32_t WeatherCode() override { return weather; }
     bool IsOperationMap(const BattleMap& map) override { return operationMap == &map; }

@@ -38,11 +38,9 @@ private:
 
 class DrawServices : public FakeUnitServices {
 public:
-    MapTexture LoadTexture(int32_t picture) override { return shelf.Get(picture); }
     int32_t Option(int32_t which) override { return which == kOptionVictoryFlags ? victoryFlags : 0; }
     int32_t ScreenMode() override { return screenMode; }
 
-    PictureShelf shelf;
     int32_t victoryFlags = 1;
     int32_t screenMode = 5;  // playback
 };
@@ -52,6 +50,7 @@ public:
     DrawHooks() { SetUnitViewHooks(this); }
     ~DrawHooks() override { SetUnitViewHooks(nullptr); }
 
+    MapTexture LoadTexture(int32_t picture) override { return shelf.Get(picture); }
     void DrawObjectiveFlag(float fx, float fy, int32_t kind) override { flags.push_back({fx, fy, kind}); }
     float DetailFactorAt(float, float) override { return 0.12f; }
     bool EyeOfLastFrame(float& ex, float& ey, float& ez) override
@@ -65,6 +64,7 @@ public:
         float x, y;
         int32_t kind;
     };
+    PictureShelf shelf;
     std::vector<Flag> flags;
     float eye[3] = {};
     int32_t step = 1;
@@ -116,7 +116,7 @@ protected:
         for (int32_t bx = 0; bx < map->BlockVisible().SizeX(); ++bx)
             for (int32_t by = 0; by < map->BlockVisible().SizeY(); ++by)
                 map->BlockVisible().At(bx, by) = 1;
-        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, draw.shelf.Get(1216));
+        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, hooks.shelf.Get(1216));
     }
     void TearDown() override
     {
@@ -147,7 +147,7 @@ TEST_F(FortificationDrawTest, EachKindInPlayback)
     gRenderer = f.renderer.get();
     std::fill(f.target.pixels.begin(), f.target.pixels.end(), uint16_t{0xB5F9});
     f.device.ClearDepth();
-    const Picture* grass = draw.shelf.Get(1501);
+    const Picture* grass = hooks.shelf.Get(1501);
     ASSERT_NE(grass, nullptr) << "the game's pictures are missing from " << GAME_PROGRAM_DIR;
 
     struct Panel {
@@ -273,7 +273,7 @@ TEST_F(FortificationDrawTest, WhatEachKindDrawsAndWhen)
         // Only the wire shows both faces, and the test comes back on.
         EXPECT_EQ(trace.cullingOffAtDraw, c.subtype == kFortWire ? 10 : 0);
         EXPECT_TRUE(f.renderer->BackFaceCulling());
-        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, draw.shelf.Get(1216));
+        map->Textures().Set(MapTextureGroup::kSingles, MapTextureSlots::kRoadblockSingle, hooks.shelf.Get(1216));
     }
     EXPECT_TRUE(hooks.flags.empty());
 }

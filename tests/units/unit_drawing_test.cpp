@@ -183,7 +183,13 @@ class ViewHooks : public RecordingViewHooks {
 public:
     int32_t CameraHeightStep() override { return step; }
     float DetailFactorAt(float, float) override { return 0.0f; }
+    MapTexture LoadTexture(int32_t picture) override
+    {
+        loaded.insert(picture);
+        return nullptr;
+    }
     int32_t step = 1;
+    std::set<int32_t> loaded;
 };
 
 class DrawServices : public FakeUnitServices {
@@ -193,13 +199,7 @@ public:
         return which == kOptionThirdMan ? threeMen : which == kOptionUncertainty ? fog : 1;
     }
     int32_t LightCondition() override { return light; }
-    MapTexture LoadTexture(int32_t picture) override
-    {
-        loaded.insert(picture);
-        return nullptr;
-    }
     int32_t light = 0, fog = 0, threeMen = 1;
-    std::set<int32_t> loaded;
 };
 
 class UnitDrawingTest : public UnitFixture {
@@ -504,12 +504,12 @@ TEST_F(UnitDrawingTest, UniformsComeFromTheForceAndTurnLateFromDecember1944)
 {
     auto uniforms = [&](int32_t type, int32_t force, int32_t date) {
         draw.date = date;
-        draw.loaded.clear();
+        hooks.loaded.clear();
         auto* unit = Keep(new Infantry);
         unit->InitFromType(type, force, 2, 40.0f, 40.0f, 0.0f);
         unit->LoadTextures();
         std::set<int32_t> pictures;
-        for (int32_t p : draw.loaded)
+        for (int32_t p : hooks.loaded)
             if (p >= 5000 && p < 5100)
                 pictures.insert(p);
         return pictures;

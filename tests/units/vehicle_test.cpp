@@ -268,7 +268,7 @@ TEST_F(VehicleTest, PartTexturesByIdentification)
 // its model's pictures, the snow ones first on snowy ground.
 TEST_F(VehicleTest, TexturesFollowTheGroundAndThePaint)
 {
-    struct RecordingServices : FakeUnitServices {
+    struct RecordingHooks : RecordingViewHooks {
         MapTexture LoadTexture(int32_t picture) override
         {
             asked.push_back(picture);
@@ -284,8 +284,9 @@ TEST_F(VehicleTest, TexturesFollowTheGroundAndThePaint)
     };
     for (const Case& c : cases) {
         Vehicle* v = Make(c.type);
-        RecordingServices recording;
-        recording.ground = c.ground;
+        FakeUnitServices conditions;
+        conditions.ground = c.ground;
+        RecordingHooks recording;
         v->LoadTextures();
         const VehicleModelInfo& model = *FindVehicleModelInfo(v->Type().modelId);
         std::vector<int32_t> expected = {c.camouflage};

@@ -49,10 +49,10 @@ TEST_F(GameViewAnswersTest, TheMapsPickedFeatureIsTheViewsPick)
     BattleMapView* state = view.For(battle);
     ASSERT_NE(state, nullptr);
     MapFeature building;
-    GetMapServices().RecordPickedFeature(building);
+    GetMapViewHooks().RecordPickedFeature(building);
     EXPECT_EQ(state->PickedFeature(), nullptr);
     state->SetPicking(true);
-    GetMapServices().RecordPickedFeature(building);
+    GetMapViewHooks().RecordPickedFeature(building);
     EXPECT_EQ(state->PickedFeature(), &building);
     state->SetPicking(false);
 }

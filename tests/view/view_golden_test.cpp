@@ -95,7 +95,7 @@ TEST_F(ViewGolden, StripWithTheOverviewAndAUnitAtEachWidth)
                           ("strip_overview_" + width).c_str(), "view");
 
         battle.selectedUnit = UnitOf(battle.units, 0);
-        view.RedrawPanel(battle);
+        view.RedrawBattlePanel(battle);
         app->DrawFrame();
         CompareWithGolden(Crop(backend->FrontSurface(), 0, size.height - kStripRows, size.width, kStripRows),
                           ("strip_unit_" + width).c_str(), "view");

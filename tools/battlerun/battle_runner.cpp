@@ -107,7 +107,7 @@ public:
     void ResolveAiMemory(Battle& battle) override { real_.ResolveAiMemory(battle); }
     bool HasAiMemory(Battle& battle) override { return real_.HasAiMemory(battle); }
     void WriteAiMemory(Battle& battle, FileStream& stream) override { real_.WriteAiMemory(battle, stream); }
-    void ForgetUnit(Battle& battle, Unit& unit) override { real_.ForgetUnit(battle, unit); }
+    void ForgetGroupMember(Battle& battle, Unit& unit) override { real_.ForgetGroupMember(battle, unit); }
 
     std::FILE* plans = nullptr;
 

@@ -143,7 +143,7 @@ MapFigureScene::~MapFigureScene()
 {
     for (Picture*& face : faces_)
         if (face != nullptr)
-            GetUnitServices().ReleaseTexture(face);
+            GetUnitViewHooks().ReleaseTexture(face);
 }
 
 const Picture* MapFigureScene::WeaponPicture(int32_t n) const
@@ -156,7 +156,7 @@ const Picture* MapFigureScene::FacePicture(int32_t k) const
     if (k < 0 || k >= kFigureFaces)
         return nullptr;
     if (faces_[k] == nullptr)
-        faces_[k] = GetUnitServices().LoadTexture(kFirstFacePicture + k);
+        faces_[k] = GetUnitViewHooks().LoadTexture(kFirstFacePicture + k);
     return faces_[k];
 }
 
@@ -267,6 +267,7 @@ void Infantry::LoadTextures()
     UnitServices& services = GetUnitServices();
     const bool snow = SnowyGround(services.GroundCondition());
     const int32_t date = services.Date();
+    UnitViewHooks& view = GetUnitViewHooks();
     const int32_t forces[2] = {forceCode, FirstForceOfNationality(Nationality())};
     for (int32_t s = 0; s < 2; ++s)
         for (int32_t handle = 1; handle <= kUniformHandles; ++handle) {
@@ -277,9 +278,9 @@ void Infantry::LoadTextures()
             if (offset < 0)
                 continue;
             if (snow)
-                slot = services.LoadTexture(kFirstSnowUniformPicture + offset);
+                slot = view.LoadTexture(kFirstSnowUniformPicture + offset);
             if (slot == nullptr)
-                slot = services.LoadTexture(kFirstUniformPicture + offset);
+                slot = view.LoadTexture(kFirstUniformPicture + offset);
         }
     if (BattleMap* map = services.CurrentMap()) {
         const InfantryType* type = Type();
@@ -306,8 +307,8 @@ void Infantry::LoadTextures()
         if (slot != nullptr || id <= 0)
             continue;
         if (snow)
-            slot = services.LoadTexture(kSnowPictureOffset + id);
+            slot = view.LoadTexture(kSnowPictureOffset + id);
         if (slot == nullptr)
-            slot = services.LoadTexture(id);
+            slot = view.LoadTexture(id);
     }
 }

@@ -300,6 +300,7 @@ void Vehicle::LoadTextures()
     UnitServices& services = GetUnitServices();
     const int32_t ground = services.GroundCondition();
     const bool snow = ground >= 6 && ground <= 8;
+    UnitViewHooks& view = GetUnitViewHooks();
     const int32_t setTypes[kTextureSets] = {genericType, partlyIdentifiedType, typeIndex};
     for (int32_t s = kTextureSets - 1; s >= 0; --s) {
         const VehicleType* type = FindVehicleType(setTypes[s]);
@@ -307,8 +308,8 @@ void Vehicle::LoadTextures()
             continue;
         MapTexture* set = textures[s];
         if (set[0] != nullptr && ownsTextures)
-            services.ReleaseTexture(set[0]);
-        set[0] = services.LoadTexture(CamouflagePicture(*type, ground));
+            view.ReleaseTexture(set[0]);
+        set[0] = view.LoadTexture(CamouflagePicture(*type, ground));
         const VehicleModelInfo* model = FindVehicleModelInfo(type->modelId);
         if (model == nullptr)
             continue;
@@ -323,13 +324,13 @@ void Vehicle::LoadTextures()
         if (snow)
             for (int32_t e = 1; e < 6 + extras; ++e)
                 if (pictures[e] != 0 && set[e] == nullptr)
-                    set[e] = services.LoadTexture(pictures[e] + 10000);
+                    set[e] = view.LoadTexture(pictures[e] + 10000);
         for (int32_t e = 1; e < 6; ++e)
             if (pictures[e] != 0 && set[e] == nullptr)
-                set[e] = services.LoadTexture(pictures[e]);
+                set[e] = view.LoadTexture(pictures[e]);
         for (int32_t j = extras - 1; j >= 0; --j)
             if (set[6 + j] == nullptr)
-                set[6 + j] = services.LoadTexture(pictures[6 + j]);
+                set[6 + j] = view.LoadTexture(pictures[6 + j]);
     }
     if (services.BattleExists())
         if (BattleMap* map = services.CurrentMap())
