@@ -4,8 +4,8 @@
 
 #include "battle/battle.h"
 #include "foundation/file_stream.h"
-#include "game/game_helpers.h"
 #include "units/unit.h"
+#include "units/unit_refs.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
+#include "units/unit_refs.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 

@@ -2,8 +2,8 @@
 // What a scenario defines and both the battle and the operation hold: date,
 // turns, attacker, ground condition, the map, every unit of both sides and
 // the per-side reinforcement groups. One template over the controller's
-// service base, so that the battle and the operation share it without a
-// second base class.
+// service base, so that the battle and the operation share it; to the units
+// it is the roster their references name.
 #include <cstdint>
 #include <vector>
 
@@ -12,13 +12,14 @@
 #include "battle/reinforcement_group.h"
 #include "game/controller_services.h"
 #include "units/force_codes.h"
+#include "units/unit_roster.h"
 
 class BattleMap;
 class FileStream;
 class Unit;
 
 template <class Base>
-class BattleData : public Base {
+class BattleData : public Base, public UnitRoster {
 public:
     BattleData();
     ~BattleData() override;
@@ -34,10 +35,12 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
-    // --- BattleDataServices
+    // --- UnitRoster, and the controller's BattleDataServices
     HandleList* UnitList() override { return &units; }
     int32_t ReinforcementGroupCount(int32_t side) override;
     HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override;
+
+    // --- BattleDataServices
     bool HasGeneralBriefing() override { return !briefings[2].empty(); }
     bool HasSideBriefing(int32_t side) override { return (side == 0 || side == 1) && !briefings[side].empty(); }
     int32_t CurrentTurn() override { return turn; }

@@ -13,6 +13,7 @@
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
+#include "units/unit_refs.h"
 
 namespace {
 

@@ -78,6 +78,61 @@ void InstallBattle()
     SetUnitServices(&gBattleUnitServices);
 }
 
+HandleList* BattleUnitServices::CurrentUnitList()
+{
+    BattleDataServices* data = ::CurrentBattleData();
+    return data != nullptr ? data->UnitList() : nullptr;
+}
+
+UnitRoster* BattleUnitServices::CurrentRoster()
+{
+    return dynamic_cast<UnitRoster*>(::CurrentBattleData());
+}
+
+UnitRoster* BattleUnitServices::BattleRoster()
+{
+    // The battle's own is cached: every unit reference written asks.
+    if (Battle* b = B())
+        return b;
+    return dynamic_cast<UnitRoster*>(gBattle);
+}
+
+UnitRoster* BattleUnitServices::OperationRoster()
+{
+    return dynamic_cast<UnitRoster*>(gOperation);
+}
+
+bool BattleUnitServices::BattleExists()
+{
+    return gBattle != nullptr;
+}
+
+bool BattleUnitServices::OperationExists()
+{
+    return gOperation != nullptr;
+}
+
+HandleList* BattleUnitServices::OperationUnitList()
+{
+    return gOperation != nullptr ? gOperation->UnitList() : nullptr;
+}
+
+void BattleUnitServices::HideBattle(bool hidden)
+{
+    if (hidden) {
+        hiddenBattle_ = gBattle;
+        gBattle = nullptr;
+    } else {
+        gBattle = hiddenBattle_;
+        hiddenBattle_ = nullptr;
+    }
+}
+
+bool BattleUnitServices::EditorOpen()
+{
+    return gScenarioEditor != nullptr;
+}
+
 BattleMap* BattleUnitServices::CurrentMap()
 {
     Battle* b = B();

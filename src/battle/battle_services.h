@@ -12,6 +12,17 @@ class GameController;
 // Answers from the current battle; without one, the units' "no battle" ones.
 class BattleUnitServices : public UnitServices {
 public:
+    // --- The game's battle, operation and editor in force.
+    HandleList* CurrentUnitList() override;
+    UnitRoster* CurrentRoster() override;
+    UnitRoster* BattleRoster() override;
+    UnitRoster* OperationRoster() override;
+    bool BattleExists() override;
+    bool OperationExists() override;
+    HandleList* OperationUnitList() override;
+    // The game's battle is put aside: no question finds it meanwhile.
+    void HideBattle(bool hidden) override;
+    bool EditorOpen() override;
     BattleMap* CurrentMap() override;
     int32_t Date() override;
     bool EditorFirstMode() override;
@@ -112,6 +123,9 @@ public:
     void PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z) override;
     void StopUnitLoopSounds(Unit& unit) override;
     void DropQueuedSounds(Unit& unit) override;
+
+private:
+    BattleServices* hiddenBattle_ = nullptr;
 };
 
 // Makes a battle for the game files: the battle maker the game installs.

@@ -1,9 +1,9 @@
 #include "battle/reinforcement_group.h"
 
 #include "foundation/file_stream.h"
-#include "game/game_helpers.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
+#include "units/unit_refs.h"
 #include "units/unit_services.h"
 
 namespace {

@@ -16,6 +16,8 @@
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
+#include "units/unit_roster.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -364,7 +366,7 @@ void ChosenListPane::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int
     selected_ = -1;
     side_ = side;
     ScenarioEditor* editor = Editor();
-    BattleDataServices* data = CurrentBattleData();
+    UnitRoster* data = GetUnitServices().CurrentRoster();
     if (editor == nullptr || data == nullptr)
         return;
     auto taken = [&](HandleList& from) {

@@ -3,10 +3,6 @@
 // test and the terrain tile lookup live in plain_ground.h and terrain_tiles.h.
 #include <cstdint>
 
-class BaseObject;
-class BattleDataServices;
-class FileStream;
-
 // Degrees in [0, 360), growing from the x axis towards the y axis; a vector
 // with no x part is taken as 90 (270 when y is negative).
 float AngleOfVector(float dx, float dy);
@@ -34,22 +30,3 @@ enum UnitKind : int32_t {
     kUnitKindFortification = 2,
     kUnitKindAircraft = 3,
 };
-
-// Unit references: 0 none; 1..9999 the place in the current unit list plus
-// one; 10000 + 500 g + i unit i of reinforcement group g of side 0, 20000 +
-// 500 g + i of side 1.
-constexpr int32_t kUnitRefSide0Groups = 10000;
-constexpr int32_t kUnitRefSide1Groups = 20000;
-constexpr int32_t kUnitRefGroupStride = 500;
-
-// The reference of a unit of the current battle (else operation): its unit
-// list first, then the reinforcement groups of the operation (else battle).
-int32_t UnitRefOf(const BaseObject* unit);
-void WriteUnitRef(FileStream& stream, const BaseObject* unit);
-// The number as stored, not resolved.
-int32_t ReadUnitRef(FileStream& stream);
-// The number resolved through the current battle; null without one.
-BaseObject* ReadResolvedUnitRef(FileStream& stream);
-// The unit a reference names in a battle or operation; null for 0, for a
-// number that names nothing and without data.
-BaseObject* UnitFromRef(BattleDataServices* data, int32_t ref);

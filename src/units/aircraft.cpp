@@ -7,7 +7,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "render/renderer.h"
 #include "units/battle_records.h"

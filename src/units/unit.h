@@ -8,7 +8,6 @@
 #include "render/cull_box.h"
 #include "units/unit_enums.h"
 
-class BattleDataServices;
 class BattleEvent;
 class BattleMap;
 class FileStream;
@@ -16,6 +15,7 @@ class HandleList;
 class ScheduledEffect;
 struct UnitPath;
 class Unit;
+class UnitRoster;
 class Infantry;
 class Vehicle;
 
@@ -234,7 +234,7 @@ public:
     virtual void AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix);
     // False when a stored link names the unit itself or a unit of the wrong
     // kind: the load fails.
-    virtual bool ResolveStreamLinks(BattleDataServices* data);
+    virtual bool ResolveStreamLinks(UnitRoster* roster);
     virtual void DrawStatusLabels() {}
     virtual int32_t MovementClass() { return 0; }
     virtual bool LossIsOutOfAction() { return true; }
@@ -832,7 +832,7 @@ Unit* FindUnitById(HandleList* units, uint32_t key);
 Unit* FindUnitByLink(HandleList* units, const Unit* copy);
 
 // Unit references of the stream, as units.
-Unit* UnitFromStoredRef(BattleDataServices* data, int32_t ref);
+Unit* UnitFromStoredRef(UnitRoster* roster, int32_t ref);
 // A fixed-point stream value clamped to its 16 bits, so that a save never
 // flips a sign.
 void WriteClampedFixed(FileStream& stream, float value, float scale);

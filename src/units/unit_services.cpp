@@ -5,7 +5,6 @@
 #include <span>
 
 #include "foundation/handle_list.h"
-#include "game/controller_services.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "units/infantry/infantry.h"
@@ -30,49 +29,6 @@ UnitViewHooks* gViewHooks = &gDefaultViewHooks;
 UnitServices* gCurrentUnitServices = &gDefaultUnitServices;
 constinit UnitListIndex* gCurrentUnitsIndex = &gDefaultUnitServices.UnitsIndex();
 UnitAiHooks* gCurrentUnitAiHooks = &gDefaultAiHooks;
-
-BattleDataServices* UnitServices::CurrentBattleData()
-{
-    return ::CurrentBattleData();
-}
-
-HandleList* UnitServices::CurrentUnitList()
-{
-    BattleDataServices* data = CurrentBattleData();
-    return data != nullptr ? data->UnitList() : nullptr;
-}
-
-void UnitServices::HideBattle(bool hidden)
-{
-    static BattleServices* hiddenBattle = nullptr;
-    if (hidden) {
-        hiddenBattle = gBattle;
-        gBattle = nullptr;
-    } else {
-        gBattle = hiddenBattle;
-        hiddenBattle = nullptr;
-    }
-}
-
-bool UnitServices::BattleExists()
-{
-    return gBattle != nullptr;
-}
-
-bool UnitServices::OperationExists()
-{
-    return gOperation != nullptr;
-}
-
-HandleList* UnitServices::OperationUnitList()
-{
-    return gOperation != nullptr ? gOperation->UnitList() : nullptr;
-}
-
-bool UnitServices::EditorOpen()
-{
-    return gScenarioEditor != nullptr;
-}
 
 int32_t UnitServices::TerrainTypeAt(float x, float y)
 {

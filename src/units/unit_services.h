@@ -7,37 +7,40 @@
 #include "units/unit_enums.h"
 #include "units/unit_list_queries.h"
 
-class BattleDataServices;
 class BattleEvent;
 class BattleMap;
 class HandleList;
 class PString;
 class ScheduledEffect;
 class Unit;
+class UnitRoster;
 struct ArmourProfile;
 
 // What the units ask of the battle, the operation and the game controller,
 // which sit above them. The battle installs its own answers (for the map
-// too); NullUnitServices answers "no battle". The bodies here find the
-// current unit list and map through the battle and operation in force.
+// too); NullUnitServices answers "no battle".
 class UnitServices : public MapServices {
 public:
     // --- What is in force
-    // The battle's unit list, else the operation's; null when neither exists.
-    virtual HandleList* CurrentUnitList();
-    // The battle's data, else the operation's.
-    virtual BattleDataServices* CurrentBattleData();
-    virtual bool BattleExists();
-    virtual bool OperationExists();
-    virtual HandleList* OperationUnitList();
+    // The current roster's unit list; null when there is none.
+    virtual HandleList* CurrentUnitList() = 0;
+    // The units the game is about: the operation's while the editor edits
+    // one, else the battle's, else the operation's.
+    virtual UnitRoster* CurrentRoster() = 0;
+    // The battle's and the operation's own; null without one.
+    virtual UnitRoster* BattleRoster() = 0;
+    virtual UnitRoster* OperationRoster() = 0;
+    virtual bool BattleExists() = 0;
+    virtual bool OperationExists() = 0;
+    virtual HandleList* OperationUnitList() = 0;
     // The battle's map, else the operation's.
     virtual BattleMap* CurrentMap() = 0;
     virtual BattleMap* OperationMap() = 0;
-    // While set, the battle is out of sight: the current unit list and map
-    // are the operation's.
-    virtual void HideBattle(bool hidden);
+    // While set, the battle is out of sight: every answer is the one
+    // without it, so the current unit list and map are the operation's.
+    virtual void HideBattle(bool hidden) = 0;
     // The scenario editor is open.
-    virtual bool EditorOpen();
+    virtual bool EditorOpen() = 0;
     // The editor's first mode flag: squads are named without suffix.
     virtual bool EditorFirstMode() = 0;
 
@@ -195,10 +198,19 @@ private:
     UnitListIndex unitsIndex_;
 };
 // "No battle": the units' answers where no battle or operation is there,
-// for tools and tests: no map, date 4406 in summer by day, nothing
-// selected, nothing recorded.
+// for tools and tests: no units, no map, no editor, date 4406 in summer by
+// day, nothing selected, nothing recorded.
 class NullUnitServices : public NoBattleMapAnswers<UnitServices> {
 public:
+    HandleList* CurrentUnitList() override { return nullptr; }
+    UnitRoster* CurrentRoster() override { return nullptr; }
+    UnitRoster* BattleRoster() override { return nullptr; }
+    UnitRoster* OperationRoster() override { return nullptr; }
+    bool BattleExists() override { return false; }
+    bool OperationExists() override { return false; }
+    HandleList* OperationUnitList() override { return nullptr; }
+    void HideBattle(bool hidden) override { (void)hidden; }
+    bool EditorOpen() override { return false; }
     BattleMap* CurrentMap() override { return nullptr; }
     BattleMap* OperationMap() override { return nullptr; }
     bool EditorFirstMode() override { return false; }

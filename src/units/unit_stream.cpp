@@ -11,6 +11,7 @@
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
+#include "units/unit_refs.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -413,16 +414,16 @@ void Unit::Read(FileStream& stream)
 
 // --- References
 
-Unit* UnitFromStoredRef(BattleDataServices* data, int32_t ref)
+Unit* UnitFromStoredRef(UnitRoster* roster, int32_t ref)
 {
-    return dynamic_cast<Unit*>(UnitFromRef(data, ref));
+    return dynamic_cast<Unit*>(UnitFromRef(roster, ref));
 }
 
-bool Unit::ResolveStreamLinks(BattleDataServices* data)
+bool Unit::ResolveStreamLinks(UnitRoster* roster)
 {
     Unit* resolved[3];
     for (int32_t i = 0; i < 3; ++i) {
-        resolved[i] = UnitFromStoredRef(data, storedRefs[i]);
+        resolved[i] = UnitFromStoredRef(roster, storedRefs[i]);
         if (resolved[i] == this)
             return false;
     }

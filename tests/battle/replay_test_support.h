@@ -92,15 +92,12 @@ protected:
     void SetUp() override
     {
         UnitFixture::SetUp();
-        savedBattle_ = gBattle;
-        gameBattle.units.SetNotOwning();
-        gBattle = &gameBattle;
+        services.battleRoster = &gameBattle;
         battle.units = &gameBattle.units;
     }
     void TearDown() override
     {
         battle.events.Clear(true);
-        gBattle = savedBattle_;
         UnitFixture::TearDown();
     }
 
@@ -113,9 +110,6 @@ protected:
         return unit;
     }
 
-    gametest::StreamingBattle gameBattle;
+    FakeRoster gameBattle;
     TestBattle battle;
-
-private:
-    BattleServices* savedBattle_ = nullptr;
 };

@@ -9,22 +9,32 @@
 #include "foundation/handle_list.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/game_helpers.h"
-#include "game/null_services.h"
 #include "platform/files.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
 #include "units/unit_globals.h"
+#include "units/unit_roster.h"
 #include "units/unit_services.h"
 
 namespace {
 
 constexpr int32_t kMostUnits = 64;
 
-class FuzzOperation final : public NullOperation {
+// The operation the units are read into: their links are numbered in its
+// list, which is the current one.
+class FuzzOperation final : public NullUnitServices, public UnitRoster {
 public:
     FuzzOperation() { units.Init(); }
     HandleList* UnitList() override { return &units; }
+    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
+    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
+
+    HandleList* CurrentUnitList() override { return &units; }
+    UnitRoster* CurrentRoster() override { return this; }
+    UnitRoster* OperationRoster() override { return this; }
+    bool OperationExists() override { return true; }
+    HandleList* OperationUnitList() override { return &units; }
+
     HandleList units;
 };
 
@@ -39,10 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string& in = input.Path();
     const std::string& out = output.Path();
-    SetUnitServices(nullptr);
     ResetUnitGlobals();
     FuzzOperation operation;
-    gOperation = &operation;
+    SetUnitServices(&operation);
     {
         FileStream stream;
         if (stream.Open(platform::File::OpenExisting(in, false), in.c_str(), kFileModeReadPlain)) {
@@ -68,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     operation.units.Clear(true);
-    gOperation = nullptr;
+    SetUnitServices(nullptr);
     return 0;
 }

@@ -14,12 +14,12 @@
 #include "database_fixture.h"
 #include "foundation/handle_list.h"
 #include "foundation/random.h"
-#include "game/null_services.h"
 #include "map/map_test_support.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
 #include "units/unit_globals.h"
+#include "units/unit_roster.h"
 #include "units/unit_services.h"
 
 // A unit whose class answers are set by the test; every slot it replaces
@@ -108,10 +108,10 @@ public:
     }
 };
 
-// An operation holding the current unit list and its reinforcement groups.
-class FakeOperation final : public NullOperation {
+// An operation's units: the current unit list and its reinforcement groups.
+class FakeRoster final : public UnitRoster {
 public:
-    FakeOperation()
+    FakeRoster()
     {
         units.Init();
         units.SetNotOwning();
@@ -143,6 +143,19 @@ public:
 class FakeUnitServices : public ConditionServices {
 public:
 
+    // The battle's units, else the operation's, are the current ones.
+    HandleList* CurrentUnitList() override
+    {
+        UnitRoster* roster = CurrentRoster();
+        return roster != nullptr ? roster->UnitList() : nullptr;
+    }
+    UnitRoster* CurrentRoster() override { return battleRoster != nullptr ? battleRoster : operationRoster; }
+    UnitRoster* BattleRoster() override { return battleRoster; }
+    UnitRoster* OperationRoster() override { return operationRoster; }
+    HandleList* OperationUnitList() override
+    {
+        return operationRoster != nullptr ? operationRoster->UnitList() : nullptr;
+    }
     BattleMap* CurrentMap() override { return map; }
     BattleMap* OperationMap() override { return operationMap != nullptr ? operationMap : map; }
     bool BattleExists() override { return battle; }
@@ -206,7 +219,7 @@ public:
     int32_t EdgeOwner(int32_t edge) override { return edge >= 0 && edge < 4 ? edgeOwners[edge] : -1; }
     int32_t SideFanaticism(SideIndex s) override { return fanaticism[static_cast<int32_t>(s)]; }
     float SideStrength(SideIndex s) override { return strength[static_cast<int32_t>(s)]; }
-    bool OperationExists() override { return operation && UnitServices::OperationExists(); }
+    bool OperationExists() override { return operation && operationRoster != nullptr; }
     int32_t OperationTurnCounter() override { return turnCounter; }
     int32_t LinkType() override { return linkType; }
     void Beep() override { ++beeps; }
@@ -217,6 +230,11 @@ public:
     int32_t TickOffset() override { return tickOffset; }
     void RaiseActivity(SideIndex s, int32_t amount) override { activity[static_cast<int32_t>(s)] += amount; }
 
+    // The operation in force, whichever of these services a test installs:
+    // the unit fixture's, else none.
+    static inline UnitRoster* operationRoster = nullptr;
+    // The battle's units, where a test gives it some.
+    UnitRoster* battleRoster = nullptr;
     BattleMap* map = nullptr;
     BattleMap* operationMap = nullptr;
     bool battle = false;
@@ -328,13 +346,12 @@ protected:
         DatabaseFixture::SetUp();
         ResetUnitGlobals();
         SetRandomSeed(kSeed);
-        savedOperation_ = gOperation;
-        gOperation = &operation;
+        FakeUnitServices::operationRoster = &operation;
     }
 
     void TearDown() override
     {
-        gOperation = savedOperation_;
+        FakeUnitServices::operationRoster = nullptr;
         owned_.clear();
         ResetUnitGlobals();
         DatabaseFixture::TearDown();
@@ -364,11 +381,10 @@ protected:
         return *map_;
     }
 
-    FakeOperation operation;
+    FakeRoster operation;
     FakeUnitServices services;
 
 private:
-    OperationServices* savedOperation_ = nullptr;
     std::unique_ptr<BattleMap> map_;
     std::vector<std::unique_ptr<Unit>> owned_;
 };

@@ -159,7 +159,7 @@ public:
     // --- Slots with bodies of this class
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
-    bool ResolveStreamLinks(BattleDataServices* data) override;
+    bool ResolveStreamLinks(UnitRoster* roster) override;
     void DrawStatusLabels() override;
     int32_t MovementClass() override;
     bool LossIsOutOfAction() override { return HasGun(true); }

@@ -3,6 +3,7 @@
 #include "game/game_helpers.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
+#include "units/unit_refs.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -95,13 +96,13 @@ void Infantry::Read(FileStream& stream)
         link = ReadUnitRef(stream);
 }
 
-bool Infantry::ResolveStreamLinks(BattleDataServices* data)
+bool Infantry::ResolveStreamLinks(UnitRoster* roster)
 {
-    if (!Unit::ResolveStreamLinks(data))
+    if (!Unit::ResolveStreamLinks(roster))
         return false;
     Unit* links[6];
     for (int32_t i = 0; i < 6; ++i) {
-        links[i] = UnitFromStoredRef(data, storedLinks[i]);
+        links[i] = UnitFromStoredRef(roster, storedLinks[i]);
         if (links[i] == this)
             return false;
     }

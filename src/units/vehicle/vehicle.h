@@ -312,7 +312,7 @@ public:
     void Write(FileStream& stream) override;
     void LoadTextures() override;
     void AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix) override;
-    bool ResolveStreamLinks(BattleDataServices* data) override;
+    bool ResolveStreamLinks(UnitRoster* roster) override;
     int32_t MovementClass() override;
     bool IsAbandoned() override { return !inPlay && !knockedOut; }
     void ForgetUnitsNotIn(const HandleList& list) override;

@@ -4,6 +4,7 @@
 #include "foundation/handle_list.h"
 #include "game/game_helpers.h"
 #include "units/database_records.h"
+#include "units/unit_refs.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -121,14 +122,14 @@ void Vehicle::Read(FileStream& stream)
         PickApparentKind();
 }
 
-bool Vehicle::ResolveStreamLinks(BattleDataServices* data)
+bool Vehicle::ResolveStreamLinks(UnitRoster* roster)
 {
-    if (!Unit::ResolveStreamLinks(data))
+    if (!Unit::ResolveStreamLinks(roster))
         return false;
     // Only infantry rides on or is towed by a vehicle.
     Unit* links[2];
     for (int32_t i = 0; i < 2; ++i) {
-        links[i] = UnitFromStoredRef(data, storedLinks[i]);
+        links[i] = UnitFromStoredRef(roster, storedLinks[i]);
         if (links[i] == this || (links[i] != nullptr && links[i]->kind != kUnitKindInfantry))
             return false;
     }

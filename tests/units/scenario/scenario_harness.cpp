@@ -360,6 +360,9 @@ bool ScenarioServices::IsMinefieldAt(float px, float py, bool antiTank)
     return false;
 }
 
+UnitRoster* ScenarioServices::CurrentRoster() { return answers_->CurrentRoster(); }
+UnitRoster* ScenarioServices::BattleRoster() { return answers_->BattleRoster(); }
+void ScenarioServices::HideBattle(bool hidden) { answers_->HideBattle(hidden); }
 int32_t ScenarioServices::CurrentTick() { return answers_->CurrentTick(); }
 void ScenarioServices::SetCurrentTick(int32_t t) { answers_->SetCurrentTick(t); }
 bool ScenarioServices::InActionPhase() { return answers_->InActionPhase(); }

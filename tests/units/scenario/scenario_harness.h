@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/controller_services.h"
 #include "unit_test_support.h"
 
 class Battle;
@@ -38,6 +39,10 @@ public:
     ScenarioServices& operator=(const ScenarioServices&) = delete;
 
     HandleList* CurrentUnitList() override { return &units; }
+    // The battle's own answers, as the game's battle is the scenario's.
+    UnitRoster* CurrentRoster() override;
+    UnitRoster* BattleRoster() override;
+    void HideBattle(bool hidden) override;
     int32_t TerrainTypeAt(float x, float y) override
     {
         return terrainFunction != nullptr ? terrainFunction(x, y) : FakeUnitServices::TerrainTypeAt(x, y);

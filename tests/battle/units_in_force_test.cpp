@@ -1,0 +1,97 @@
+// Which battle, operation and editor the units find in force, as the
+// battle's answers give them: the unit list is the battle's, else the
+// operation's, but the operation's while the editor edits it; a battle put
+// aside is out of every answer until it is brought back.
+#include <gtest/gtest.h>
+
+#include "battle/operation.h"
+#include "battle_test_support.h"
+#include "game/controller_services.h"
+#include "game/null_services.h"
+#include "units/unit_services.h"
+
+namespace battletest {
+namespace {
+
+class EditingEditor final : public NullEditor {
+public:
+    bool HasHandedControlToBattle() override { return handed; }
+    bool handed = false;
+};
+
+class UnitsInForceTest : public BattleFixture {
+protected:
+    void TearDown() override
+    {
+        gScenarioEditor = nullptr;
+        DeleteAndNull(gOperation);
+        BattleFixture::TearDown();
+    }
+
+    Operation& NewOperation()
+    {
+        auto* operation = new Operation;
+        operation->date = 4409;
+        gOperation = operation;
+        return *operation;
+    }
+};
+
+TEST_F(UnitsInForceTest, TheBattlesUnitsElseTheOperationsAndTheOperationsWhileTheEditorEditsIt)
+{
+    UnitServices& services = GetUnitServices();
+    EXPECT_FALSE(services.BattleExists());
+    EXPECT_FALSE(services.OperationExists());
+    EXPECT_EQ(services.CurrentUnitList(), nullptr);
+    EXPECT_EQ(services.CurrentRoster(), nullptr);
+    EXPECT_FALSE(services.EditorOpen());
+
+    Operation& operation = NewOperation();
+    EXPECT_TRUE(services.OperationExists());
+    EXPECT_EQ(services.CurrentUnitList(), &operation.units);
+    EXPECT_EQ(services.OperationUnitList(), &operation.units);
+    EXPECT_EQ(services.CurrentRoster(), &operation);
+    EXPECT_EQ(services.OperationRoster(), &operation);
+    EXPECT_EQ(services.BattleRoster(), nullptr);
+
+    Battle& battle = NewBattle();
+    EXPECT_TRUE(services.BattleExists());
+    EXPECT_EQ(services.CurrentUnitList(), &battle.units);
+    EXPECT_EQ(services.CurrentRoster(), &battle);
+    EXPECT_EQ(services.BattleRoster(), &battle);
+    EXPECT_EQ(services.OperationRoster(), &operation);
+
+    EditingEditor editor;
+    gScenarioEditor = &editor;
+    EXPECT_TRUE(services.EditorOpen());
+    EXPECT_EQ(services.CurrentUnitList(), &operation.units);
+    EXPECT_EQ(services.CurrentRoster(), &operation);
+    EXPECT_EQ(services.BattleRoster(), &battle);
+    // A test play of the operation's battle: the battle is the editor's now.
+    editor.handed = true;
+    EXPECT_EQ(services.CurrentUnitList(), &battle.units);
+    EXPECT_EQ(services.CurrentRoster(), &battle);
+}
+
+TEST_F(UnitsInForceTest, ABattlePutAsideIsOutOfEveryAnswerUntilItIsBack)
+{
+    UnitServices& services = GetUnitServices();
+    Operation& operation = NewOperation();
+    Battle& battle = NewBattle();
+    battle.date = 4502;
+    services.HideBattle(true);
+    EXPECT_FALSE(services.BattleExists());
+    EXPECT_EQ(services.BattleRoster(), nullptr);
+    EXPECT_EQ(services.CurrentUnitList(), &operation.units);
+    EXPECT_EQ(services.CurrentMap(), nullptr);  // the operation's, which has none
+    EXPECT_EQ(services.Date(), 4409);
+    services.HideBattle(false);
+    EXPECT_TRUE(services.BattleExists());
+    EXPECT_EQ(services.BattleRoster(), &battle);
+    EXPECT_EQ(services.CurrentUnitList(), &battle.units);
+    EXPECT_EQ(services.CurrentMap(), battle.map);
+    EXPECT_EQ(services.Date(), 4502);
+}
+
+}  // namespace
+}  // namespace battletest
