@@ -245,8 +245,7 @@ ScenarioEditor::ScenarioEditor(std::unique_ptr<EditorHost> host) : ScenarioEdito
 
 ScenarioEditor::~ScenarioEditor()
 {
-    if (deletedFlag_ != nullptr)
-        *deletedFlag_ = true;
+    *alive_ = false;
     DeleteAndNull(categoryGroup);
     if (rootPane != nullptr) {
         if (gApplication != nullptr)

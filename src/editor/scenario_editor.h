@@ -427,8 +427,9 @@ public:
 private:
     EditorHost& host_;
     std::unique_ptr<EditorHost> ownHost_;
-    // Set while a step runs that may delete this editor; it is told so.
-    bool* deletedFlag_ = nullptr;
+    // False once this editor is deleted; a step that may delete it keeps a
+    // share to look at afterwards.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     using Action = void (ScenarioEditor::*)(int32_t command);
     static const Action kActions[kCommandCount];
@@ -437,17 +438,9 @@ private:
     template <class Step>
     bool Survives(Step&& step)
     {
-        bool deleted = false;
-        bool* outer = deletedFlag_;
-        deletedFlag_ = &deleted;
+        const std::shared_ptr<bool> alive = alive_;
         step();
-        if (deleted) {
-            if (outer != nullptr)
-                *outer = true;
-            return false;
-        }
-        deletedFlag_ = outer;
-        return true;
+        return *alive;
     }
     void MarkModified() { modified = true; }
     // Asks to save first while modified (message box kind), else runs the
