@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "game/controller_fixture.h"
-#include "game/screen_probe.h"
+#include "editor/scenario_editor.h"
 #include "game/message_box.h"
+#include "game/played_game_fixture.h"
+#include "game/screen_probe.h"
 
 using namespace gametest;
 
@@ -69,48 +70,65 @@ TEST(MessageBoxTexts, TheHandicapNoticeSaysWhoGetsHowMuch)
     }
 }
 
-class MessageBoxOpening : public ControllerTest {
+class MessageBoxOpening : public PlayedGameTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
+        PlayedGameTest::SetUp();
         Start();
-        log.clear();
+    }
+    void TearDown() override
+    {
+        PlayedGameTest::TearDown();
+        InstallEditorFactory(nullptr);
+    }
+
+    // A battle on its screen: the strip with the control panel is up.
+    Battle& BattleOnScreen()
+    {
+        Battle& battle = AddGameBattle();
+        battle.BuildBattlePanel();
+        return battle;
+    }
+    // The first line the open box says.
+    std::string BoxLine()
+    {
+        std::vector<std::string> lines = Texts(Box());
+        return lines.empty() ? std::string() : lines.front();
     }
 };
 
 TEST_F(MessageBoxOpening, ABoxPutsTheScreenInItsModeAndRemembersTheOldOne)
 {
-    FakeBattle* battle = AddBattle();
-    battle->controlPanel = true;
+    Battle& battle = BattleOnScreen();
     controller->screenMode = kScreenModePlayback;
     controller->ShowMessageBox(16);
-    EXPECT_EQ(log, (Log{"message box 16"}));
+    EXPECT_EQ(BoxShown(), 16);
+    EXPECT_EQ(BoxLine(), Text(322));
     EXPECT_EQ(controller->screenMode, kScreenModeMessageBox);
     EXPECT_EQ(controller->messageBoxReturnMode, kScreenModePlayback);
-    EXPECT_FALSE(battle->panelEnabled);
+    EXPECT_FALSE(battle.screenStrip->IsEnabled());
     // Its answer restores the mode, closing the box first.
-    log.clear();
     controller->SetScreenMode(controller->messageBoxReturnMode);
-    EXPECT_EQ(log, (Log{"close message box 16"}));
+    EXPECT_EQ(Box(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
-    EXPECT_TRUE(battle->panelEnabled);
+    EXPECT_TRUE(battle.screenStrip->IsEnabled());
 }
 
 TEST_F(MessageBoxOpening, TheControlPanelTakesInputOnlyInTheOrdersPhaseAndThePlayback)
 {
-    FakeBattle* battle = AddBattle();
+    Battle& battle = BattleOnScreen();
     for (int32_t mode : {0, 1, 3, 5, 9}) {
-        battle->controlPanel = true;
         controller->SetScreenMode(mode);
-        EXPECT_EQ(battle->panelEnabled, mode == 0 || mode == 5) << mode;
+        EXPECT_EQ(battle.screenStrip->IsEnabled(), mode == 0 || mode == 5) << mode;
         EXPECT_EQ(controller->screenMode, mode);
     }
-    // No panel: nothing to enable.
-    battle->controlPanel = false;
-    battle->panelEnabled = false;
+    // No panel: the mode alone changes.
+    Battle& bare = AddGameBattle();
+    controller->SetScreenMode(3);
     controller->SetScreenMode(0);
-    EXPECT_FALSE(battle->panelEnabled);
+    EXPECT_EQ(controller->screenMode, 0);
+    EXPECT_EQ(bare.screenStrip, nullptr);
     // The playback needs a battle.
     DeleteAndNull(gBattle);
     controller->SetScreenMode(kScreenModePlayback);
@@ -119,46 +137,64 @@ TEST_F(MessageBoxOpening, TheControlPanelTakesInputOnlyInTheOrdersPhaseAndThePla
 
 TEST_F(MessageBoxOpening, OnlyNetworkFailuresReplaceAnOpenBox)
 {
-    AddBattle()->controlPanel = true;
+    BattleOnScreen();
+    uint32_t before = controller->messageBoxesShown;
     controller->ShowMessageBox(15);
     // A reinforcement notice waits for no one: it is dropped.
     controller->ShowMessageBox(7);
     controller->ShowMessageBox(24);
-    EXPECT_EQ(log, (Log{"message box 15"}));
+    EXPECT_EQ(BoxShown(), 15);
+    EXPECT_EQ(BoxLine(), Text(321));
+    EXPECT_EQ(controller->messageBoxesShown, before + 1);
     controller->ShowMessageBox(3);
+    EXPECT_EQ(BoxShown(), 3);
+    EXPECT_EQ(BoxLine(), Text(1703));
     controller->ShowMessageBox(4);
-    EXPECT_EQ(log, (Log{"message box 15", "close message box 15", "message box 3", "close message box 3",
-                        "message box 4"}));
-    EXPECT_EQ(screens->boxKind, 4);
+    EXPECT_EQ(BoxShown(), 4);
+    EXPECT_EQ(BoxLine(), Text(1709));
+    EXPECT_EQ(controller->messageBoxesShown, before + 3);
+    // One box on screen, the last.
+    Drain();
+    int32_t boxes = 0;
+    for (int32_t i = 0; i < app->RootPane()->ChildCount(); ++i)
+        boxes += dynamic_cast<MessageBoxPanel*>(app->RootPane()->ChildAtIndex(i)) != nullptr &&
+                 !app->RootPane()->ChildAtIndex(i)->IsDeletionPending();
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST_F(MessageBoxOpening, KindsWithoutTextShowNothingAndLeaveTheMode)
 {
+    uint32_t before = controller->messageBoxesShown;
     for (int32_t kind : {6, 26, -3}) {
         controller->ShowMessageBox(kind);
         EXPECT_EQ(controller->screenMode, kScreenModeOrders) << kind;
+        EXPECT_EQ(Box(), nullptr) << kind;
     }
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(controller->messageBoxesShown, before);
 }
 
 TEST_F(MessageBoxOpening, TheMainMenuClosesAnOpenBox)
 {
     controller->ShowMessageBox(9);
-    log.clear();
+    ASSERT_EQ(BoxShown(), 9);
     controller->BuildMainMenu(false);
-    EXPECT_EQ(log, (Log{"close message box 9", "main menu"}));
+    EXPECT_EQ(Box(), nullptr);
+    EXPECT_TRUE(MenuShown());
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
 }
 
 TEST_F(MessageBoxOpening, TheQuitQuestionIsAskedInTheEditorAndItsNoChangesNothing)
 {
-    gScenarioEditor = new FakeEditor(log);
+    InstallScenarioEditor();
+    controller->OpenEditor(false);
+    ASSERT_NE(gScenarioEditor, nullptr);
     controller->screenMode = 3;
     controller->Command(kCommandQuitAsked);
-    EXPECT_EQ(log, (Log{"message box 15"}));
+    EXPECT_EQ(BoxShown(), 15);
     // "NON" sends 84 once the box is gone and the mode is back.
     controller->SetScreenMode(controller->messageBoxReturnMode);
     controller->Command(kCommandNothing);
+    EXPECT_EQ(Box(), nullptr);
     EXPECT_EQ(controller->screenMode, 3);
     EXPECT_FALSE(app->IsQuitting());
 }

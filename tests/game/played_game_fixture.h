@@ -1,0 +1,158 @@
+#pragma once
+// The controller over the game's own battle, operation and screens: the
+// built-in database, the battle's answers to the units, a painted map for a
+// battle made in code, the fixture games built from tests/fixtures/battle,
+// and a view that writes down what the battle asks of its screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_services.h"
+#include "battle/battle_view.h"
+#include "battle/operation.h"
+#include "foundation/file_stream.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
+#include "game/screens_fixture.h"
+#include "game/setup_screens.h"
+#include "map/battle_map.h"
+#include "map/map_test_support.h"
+#include "platform/files.h"
+#include "ui/text_field.h"
+#include "units/unit_globals.h"
+
+namespace gametest {
+
+// What the battle asks of its screen, in order; the installed view while it
+// lives. The answers to the questions are the test's.
+class ViewRecorder final : public NullBattleView {
+public:
+    ViewRecorder() { SetBattleView(this); }
+    ~ViewRecorder() override { SetBattleView(nullptr); }
+    ViewRecorder(const ViewRecorder&) = delete;
+    ViewRecorder& operator=(const ViewRecorder&) = delete;
+
+    void CreateView(Battle&) override { Note("CreateView"); }
+    void ShowView(Battle&, bool show) override { Note(show ? "ShowView" : "HideView"); }
+    void SetSceneState(Battle&, int32_t state) override { Note("SetSceneState " + std::to_string(state)); }
+    void MarkViewDirty() override { Note("MarkViewDirty"); }
+    void ShowViewMessage(Battle&, const PString& text) override { messages.emplace_back(text.View()); }
+    bool HasChatLine() override { return chatLine; }
+    void ShowChatLine() override { Note("ShowChatLine"); }
+    bool HasOpenOrdersMenu() override { return ordersMenu; }
+    void StepCamera(int32_t direction, float) override { Note("StepCamera " + std::to_string(direction)); }
+    void KeypadCameraKey(uint8_t key) override { Note(std::string("KeypadCameraKey ") + static_cast<char>(key)); }
+    void SendKeyToOrdersMenu(uint8_t key) override
+    {
+        Note(std::string("SendKeyToOrdersMenu ") + static_cast<char>(key));
+    }
+    void LockCameraOnUnit(Unit* unit) override { Note(unit != nullptr ? "LockCamera" : "FreeCamera"); }
+    void StopLoopSoundsOf(Battle&, Unit&) override { Note("StopLoopSounds"); }
+
+    std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> messages;   // the transient messages over the view
+    bool chatLine = false;
+    bool ordersMenu = false;
+
+private:
+    void Note(std::string call) { calls.push_back(std::move(call)); }
+};
+
+// A new current battle of the controller's game, at its set-up, on a plain
+// map of cells x cells; the controller deletes it.
+inline Battle& NewGameBattle(GameController& controller, int32_t cells = 16)
+{
+    DeleteAndNull(gBattle);
+    auto* battle = new Battle(&controller);
+    battle->Clear();
+    battle->cleared = false;
+    PaintBuilder paint(cells, cells);
+    battle->map = new BattleMap;
+    EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
+    gBattle = battle;
+    return *battle;
+}
+
+// The controller with its own screens and pictures, over real games.
+class PlayedGameTest : public ScreensTest {
+protected:
+    void SetUp() override
+    {
+        ScreensTest::SetUp();
+        ResetUnitGlobals();
+        ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
+        InstallBattle();
+    }
+    void TearDown() override
+    {
+        ScreensTest::TearDown();
+        // What the last controller left behind, when the test stopped it early.
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        SetBattleMakers(nullptr, nullptr);
+        SetUnitServices(nullptr);
+        ResetUnitGlobals();
+        FreeGameDatabase();
+    }
+
+    Battle& AddGameBattle(int32_t cells = 16) { return NewGameBattle(*controller, cells); }
+    // A new current operation on a plain map, without its battle.
+    Operation& AddGameOperation(int32_t columns = 100, int32_t rows = 40)
+    {
+        DeleteAndNull(gOperation);
+        auto* operation = new Operation;
+        operation->UseController(controller);
+        operation->map = new BattleMap;
+        PaintBuilder paint(columns, rows);
+        EXPECT_TRUE(operation->map->LoadPaint(paint.Take()));
+        gOperation = operation;
+        return *operation;
+    }
+    Battle* CurrentBattle() { return Battle::Current(); }
+    Operation* CurrentOperation() { return Operation::Current(); }
+
+    // A game built at build time from tests/fixtures/battle, as a file
+    // stream at its start; the caller owns it.
+    static FileStream* FixtureFile(const std::string& name)
+    {
+        const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + name + ".vhx";
+        auto* stream = new FileStream;
+        EXPECT_TRUE(stream->Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
+        return stream;
+    }
+    // The game read by the controller as the current one.
+    bool LoadFixture(const std::string& name)
+    {
+        FileStream* stream = FixtureFile(name);
+        bool loaded = controller->LoadGame(*stream, nullptr);
+        stream->Close();
+        delete stream;
+        return loaded;
+    }
+    // The current battle and operation written by the controller to a
+    // file of its own, at its start; the caller owns it.
+    FileStream* SavedGame()
+    {
+        FileStream* file = controller->Files().OpenTempFile(false);
+        controller->SaveGame(*file);
+        file->Rewind();
+        return file;
+    }
+
+    // The screens of the flow between the menu and the battle.
+    Pane* Root() { return Front().ScreenRoot(); }
+    TextField* PasswordField() { return Front().Setup().PasswordField(); }
+    Pane* Box() { return Front().MessageBoxPane(); }
+    // The kind of the message box on screen; -1 when none is.
+    int32_t BoxShown() { return Box() != nullptr ? controller->lastMessageBoxKind : -1; }
+    bool MenuShown() { return Front().MainPicture() != nullptr && ButtonFor(Front().MainPicture(), kCommandEditor); }
+
+    ViewRecorder view;
+};
+
+}  // namespace gametest
