@@ -2,31 +2,48 @@
 // passwords of the two sides.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "editor/scenario_editor.h"
 #include "foundation/pstring.h"
-#include "game/controller_fixture.h"
+#include "game/played_game_fixture.h"
 #include "shell/application.h"
+#include "units/unit_factory.h"
 
 using namespace gametest;
 
 namespace {
 
-class TurnHandOver : public ControllerTest {
+using Calls = std::vector<std::string>;
+
+class TurnHandOver : public PlayedGameTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
+        PlayedGameTest::SetUp();
         Start();
         controller->playerMode = 2;
         controller->linkType = kLinkSameMachine;
         controller->localSide = 0;
         controller->secondHalf = false;
-        log.clear();
     }
-    FakeOperation* AddOperation()
+    void TearDown() override
     {
-        auto* operation = new FakeOperation(log);
-        gOperation = operation;
-        return operation;
+        PlayedGameTest::TearDown();
+        InstallEditorFactory(nullptr);
+    }
+
+    // A battle with one squad of each side, whose engines and selection the
+    // hand-over clears.
+    Battle& BattleWithUnits(bool atSetUp)
+    {
+        Battle& battle = AddGameBattle();
+        battle.setupPhase = atSetUp;
+        for (int32_t force : {0, 6})
+            battle.units.Append(CreateUnitOfKind(kUnitKindInfantry, 3, force, 2));
+        view.Take();
+        return battle;
     }
     bool Password(const char* text)
     {
@@ -36,7 +53,7 @@ protected:
 
 TEST_F(TurnHandOver, TwoHandOversAtOneMachineRestoreSideOptionsAndHalf)
 {
-    AddBattle()->atSetUp = false;
+    BattleWithUnits(false);
     for (int i = 0; i < GameOptions::kSize; ++i) {
         controller->options[i] = static_cast<int8_t>(i == kOptionSound ? 0 : i);
         controller->otherSideOptions[i] = static_cast<int8_t>(i == kOptionSound ? 0 : 100 + i);
@@ -49,8 +66,11 @@ TEST_F(TurnHandOver, TwoHandOversAtOneMachineRestoreSideOptionsAndHalf)
     controller->HandOverTurn();
     EXPECT_EQ(controller->localSide, 1);
     EXPECT_TRUE(controller->secondHalf);
-    EXPECT_EQ(Steps(), (Log{"SetSceneState 0", "StartAmbientSound", "RefreshAfterSideSwap", "password panel",
-                            "ClearVehicleMarkers", "SetSceneState 2"}));
+    // Nothing shows while the seats change; the other player finds the
+    // camera free, the engines quiet and the password panel up.
+    EXPECT_EQ(view.Take(), (Calls{"SetSceneState 0", "FreeCamera", "MarkViewDirty", "StopLoopSounds",
+                                  "StopLoopSounds", "SetSceneState 2"}));
+    EXPECT_NE(PasswordField(), nullptr);
     for (int i = 0; i < GameOptions::kSize; ++i) {
         // The uncertainty does not change hands.
         int8_t expected = i == kOptionUncertainty ? first[i] : second[i];
@@ -71,7 +91,7 @@ TEST_F(TurnHandOver, TwoHandOversAtOneMachineRestoreSideOptionsAndHalf)
 
 TEST_F(TurnHandOver, TheUncertaintySetOnOneTurnStaysForTheOther)
 {
-    AddBattle();
+    AddGameBattle();
     controller->options[kOptionUncertainty] = 0;
     controller->otherSideOptions[kOptionUncertainty] = 2;
     controller->HandOverTurn();
@@ -91,39 +111,52 @@ TEST_F(TurnHandOver, AtSetUpTheIncomingFirstPlayerGetsTheBriefing)
     const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setUp << c.secondHalf);
-        AddBattle()->atSetUp = c.setUp;
+        AddGameBattle().setupPhase = c.setUp;
         controller->secondHalf = c.secondHalf;
         controller->briefingPending = false;
-        log.clear();
+        view.Take();
         controller->HandOverTurn();
         EXPECT_EQ(controller->briefingPending, c.briefing);
-        EXPECT_EQ(Steps().back(), c.briefing ? "SetSceneState 1" : "SetSceneState 2");
-        DeleteAndNull(gBattle);
+        // The view's background only, until the briefing was read.
+        Calls calls = view.Take();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), c.briefing ? "SetSceneState 1" : "SetSceneState 2");
     }
 }
 
 TEST_F(TurnHandOver, NoPasswordInTheEditorOrAgainstTheComputer)
 {
-    Log editorLog;
-    gScenarioEditor = new FakeEditor(editorLog);
-    AddBattle();
+    InstallScenarioEditor();
+    controller->OpenEditor(false);
+    ASSERT_NE(gScenarioEditor, nullptr);
+    BattleWithUnits(false);
     controller->HandOverTurn();
-    EXPECT_EQ(Steps(), (Log{"SetSceneState 0", "StartAmbientSound", "RefreshAfterSideSwap", "SetSceneState 2"}));
-    DeleteAndNull(gScenarioEditor);
+    EXPECT_EQ(view.Take(), (Calls{"SetSceneState 0", "FreeCamera", "MarkViewDirty", "SetSceneState 2"}));
+    EXPECT_EQ(PasswordField(), nullptr);
+    EXPECT_EQ(controller->localSide, 1);
+    controller->CloseEditor(true);
 
     controller->playerMode = 1;
-    log.clear();
+    BattleWithUnits(false);
     controller->SwapSides();
-    EXPECT_EQ(Steps(), (Log{"StartAmbientSound", "RefreshAfterSideSwap"}));
+    EXPECT_EQ(view.Take(), (Calls{"FreeCamera", "MarkViewDirty"}));
+    EXPECT_EQ(PasswordField(), nullptr);
+    EXPECT_EQ(controller->localSide, 0);
 }
 
 TEST_F(TurnHandOver, ByMailTheGameGoesToTheInstructionsAndTheMenu)
 {
     controller->linkType = kLinkMail;
-    AddBattle();
+    Battle& battle = AddGameBattle();
+    battle.BuildBattlePanel();
     controller->screenMode = kScreenModePlayback;
+    view.Take();
     controller->HandOverTurn();
-    EXPECT_EQ(Steps(), (Log{"ShowBattleView 0", "main menu first"}));
+    // The battle stays beneath the instructions, hidden.
+    EXPECT_EQ(view.Take(), (Calls{"HideView"}));
+    EXPECT_FALSE(battle.screenStrip->IsVisible());
+    EXPECT_TRUE(MenuShown());
+    EXPECT_NE(Front().MailInstructions(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
     EXPECT_EQ(controller->localSide, 0);
     EXPECT_FALSE(controller->secondHalf);
@@ -140,26 +173,28 @@ TEST_F(TurnHandOver, ByMailAnAgreedCeaseFireIsCountedOnce)
     controller->linkType = kLinkMail;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.agreedAtLoad << c.states[0] << c.states[1]);
-        FakeBattle* battle = AddBattle();
-        battle->surrender[0] = c.states[0];
-        battle->surrender[1] = c.states[1];
-        AddOperation();
+        Battle& battle = AddGameBattle();
+        battle.surrenderState[0] = c.states[0];
+        battle.surrenderState[1] = c.states[1];
+        Operation& operation = AddGameOperation();
+        operation.turn = 2;
         controller->ceaseFireAtMailLoad = c.agreedAtLoad;
-        log.clear();
         controller->HandOverTurn();
-        Log steps = Steps();
-        EXPECT_EQ(steps.front() == "CountFinishedBattle", c.counted);
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        // The battle number moves on when the battle is counted.
+        EXPECT_EQ(operation.turn, c.counted ? 3 : 2);
     }
 }
 
 TEST_F(TurnHandOver, OverTheNetworkNothingHappens)
 {
     controller->linkType = kLinkNetwork;
-    AddBattle();
+    Battle& battle = AddGameBattle();
+    battle.BuildBattlePanel();
+    view.Take();
     controller->HandOverTurn();
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_TRUE(view.Take().empty());
+    EXPECT_TRUE(battle.screenStrip->IsVisible());
+    EXPECT_EQ(PasswordField(), nullptr);
     EXPECT_EQ(controller->localSide, 0);
 }
 
