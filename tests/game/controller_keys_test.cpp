@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "game/controller_fixture.h"
+#include "editor/scenario_editor.h"
+#include "game/played_game_fixture.h"
 #include "platform/codepage.h"
 #include "shell/pane.h"
+#include "units/unit.h"
+#include "units/unit_factory.h"
 
 using namespace gametest;
 
@@ -18,19 +21,38 @@ std::string MessageText(const char* utf8)
     return platform::Utf8ToCp1252(utf8);
 }
 
+using Calls = std::vector<std::string>;
+
 }  // namespace
 
-class ControllerKeys : public ControllerTest {
+// A battle on its screen with a unit of the player selected: a letter that
+// reaches the battle's keyboard goes to the unit's orders menu, where the
+// view shows it.
+class ControllerKeys : public PlayedGameTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
-        Start();
-        battle = AddBattle();
-        log.clear();
+        PlayedGameTest::SetUp();
+        StartWithBattle();
+    }
+    void TearDown() override
+    {
+        PlayedGameTest::TearDown();
+        InstallEditorFactory(nullptr);
     }
 
-    FakeBattle* battle = nullptr;
+    void StartWithBattle()
+    {
+        Start();
+        battle = &AddGameBattle();
+        battle->BuildBattlePanel();
+        Unit* squad = CreateUnitOfKind(kUnitKindInfantry, 3, 0, 2);
+        battle->units.Append(squad);
+        battle->selectedUnit = squad;
+        view.Take();
+    }
+
+    Battle* battle = nullptr;
 };
 
 TEST_F(ControllerKeys, ToggleKeysFlipTheirByteAndSayWhatTheyDid)
@@ -57,7 +79,7 @@ TEST_F(ControllerKeys, ToggleKeysFlipTheirByteAndSayWhatTheyDid)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, static_cast<char>(c.key)));
         controller->options[c.option] = 0;
-        battle->messages.clear();
+        view.messages.clear();
         Key(c.key);
         EXPECT_EQ(controller->options[c.option], 1);
         // Any value but 0 counts as on.
@@ -66,9 +88,9 @@ TEST_F(ControllerKeys, ToggleKeysFlipTheirByteAndSayWhatTheyDid)
         EXPECT_EQ(controller->options[c.option], 0);
         std::vector<std::string> expected = {MessageText(c.text) + " " + MessageText("activé(es)"),
                                              MessageText(c.text) + " " + MessageText("désactivé(es)")};
-        EXPECT_EQ(battle->messages, expected);
+        EXPECT_EQ(view.messages, expected);
     }
-    EXPECT_TRUE(log.empty()) << log.front();   // nothing went to the battle's keyboard
+    EXPECT_TRUE(view.calls.empty()) << view.calls.front();   // nothing went to the battle's keyboard
 }
 
 TEST_F(ControllerKeys, CyclingKeysStepThroughTheirValues)
@@ -103,22 +125,29 @@ TEST_F(ControllerKeys, CyclingKeysStepThroughTheirValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, static_cast<char>(c.key)));
         controller->options[c.option] = c.start;
-        battle->messages.clear();
+        view.messages.clear();
         std::vector<std::string> expected;
         for (size_t i = 0; i < c.values.size(); ++i) {
             Key(c.key);
             EXPECT_EQ(controller->options[c.option], c.values[i]) << "press " << i + 1;
             expected.push_back(MessageText(c.texts[i]));
         }
-        EXPECT_EQ(battle->messages, expected);
+        EXPECT_EQ(view.messages, expected);
     }
 }
 
 TEST_F(ControllerKeys, SoundKeyAppliesTheOptionAndTheHorizonKeyRebuildsTheView)
 {
+    subsystems.withSound = true;
+    StartWithBattle();
+    controller->options[kOptionSound] = 1;
     Key('S');
+    // Sounds with the ambience: the battle's ambient stream starts.
+    EXPECT_EQ(controller->options[kOptionSound], 2);
+    EXPECT_NE(battle->ambientSound, nullptr);
+    EXPECT_TRUE(view.Take().empty());
     Key('H');
-    EXPECT_EQ(log, (Log{"StartAmbientSound", "MarkViewDirty"}));
+    EXPECT_EQ(view.Take(), (Calls{"MarkViewDirty"}));
 }
 
 TEST_F(ControllerKeys, CameraAngleStopsAtItsLimits)
@@ -126,13 +155,13 @@ TEST_F(ControllerKeys, CameraAngleStopsAtItsLimits)
     for (int i = 0; i < 12; ++i)
         Key('Z');
     EXPECT_EQ(controller->options[kOptionCameraAngle], -10);
-    EXPECT_EQ(battle->messages.back(), MessageText("Angle de caméra = -10"));
+    EXPECT_EQ(view.messages.back(), MessageText("Angle de caméra = -10"));
     controller->options[kOptionCameraAngle] = 2;
     Key('A');
     EXPECT_EQ(controller->options[kOptionCameraAngle], 2);
     Key('Z');
     EXPECT_EQ(controller->options[kOptionCameraAngle], 1);
-    EXPECT_EQ(battle->messages.back(), "Angle de cam\351ra = 1");
+    EXPECT_EQ(view.messages.back(), "Angle de cam\351ra = 1");
 }
 
 TEST_F(ControllerKeys, ZoomDoublesAndHalvesWithinOneToEight)
@@ -152,7 +181,7 @@ TEST_F(ControllerKeys, ZoomDoublesAndHalvesWithinOneToEight)
         controller->options[kOptionZoom] = c.from;
         Key(c.key);
         EXPECT_EQ(controller->options[kOptionZoom], c.to) << c.key << " from " << int(c.from);
-        EXPECT_EQ(battle->messages.back(), "Zoom = x" + std::to_string(c.to));
+        EXPECT_EQ(view.messages.back(), "Zoom = x" + std::to_string(c.to));
     }
 }
 
@@ -164,7 +193,7 @@ TEST_F(ControllerKeys, AltGStepsTheGammaAndAppliesIt)
         int8_t gamma = controller->options[kOptionGamma];
         EXPECT_EQ(gamma, (3 + i) % 5);
         EXPECT_FLOAT_EQ(app->Gamma(), 1.0f + 0.1f * static_cast<float>(gamma));
-        EXPECT_EQ(battle->messages.back(), MessageText("Gamma (clarté) = ") + MessageText(levels[i]));
+        EXPECT_EQ(view.messages.back(), MessageText("Gamma (clarté) = ") + MessageText(levels[i]));
     }
     // Status labels (plain G) are another key.
     EXPECT_EQ(controller->options[kOptionStatusLabels], 0);
@@ -175,9 +204,15 @@ TEST_F(ControllerKeys, KeysTheTableDoesNotKnowGoToTheBattle)
     Key('b');   // lower case
     Key('X');
     Key(1);     // an arrow
-    Key('B', true);
     Key('5', false, true);
-    EXPECT_EQ(log, (Log{"battle key b", "battle key X", "battle key \x01", "battle key B alt", "battle key 5 keypad"}));
+    EXPECT_EQ(view.Take(), (Calls{"SendKeyToOrdersMenu b", "SendKeyToOrdersMenu X", "StepCamera 1",
+                                  "KeypadCameraKey 5"}));
+    // Alt-B is the battle's briefing key, not the bases' toggle.
+    std::string text = "Tenez le pont.";
+    battle->briefings[2].assign(text.begin(), text.end());
+    Key('B', true);
+    EXPECT_EQ(view.Take(), (Calls{"HideView"}));
+    EXPECT_NE(Root(), nullptr);
     EXPECT_EQ(controller->options[kOptionUnitBases], 0);
 }
 
@@ -188,24 +223,23 @@ TEST_F(ControllerKeys, AModalPaneTakesKeysUnlessTheOrdersMenuIsOpen)
     Key('B');
     EXPECT_EQ(backend->BeepCount(), 1);
     EXPECT_EQ(controller->options[kOptionUnitBases], 0);
-    EXPECT_TRUE(battle->messages.empty());
+    EXPECT_TRUE(view.messages.empty());
 
-    battle->ordersMenu = true;
+    view.ordersMenu = true;
     Key('x');
     EXPECT_EQ(backend->BeepCount(), 1);
-    EXPECT_EQ(log, (Log{"battle key x"}));
+    EXPECT_EQ(view.Take(), (Calls{"SendKeyToOrdersMenu x"}));
 }
 
 TEST_F(ControllerKeys, ChatLineOpensOnBackquoteOrZeroWithoutAlt)
 {
     Key('`');
-    EXPECT_EQ(log, (Log{"battle key `"}));
-    log.clear();
-    battle->chatLine = true;
+    EXPECT_EQ(view.Take(), (Calls{"SendKeyToOrdersMenu `"}));
+    view.chatLine = true;
     Key('`');
     Key('0');
-    Key('0', true);
-    EXPECT_EQ(log, (Log{"ShowChatLine", "ShowChatLine", "battle key 0 alt"}));
+    Key('0', true);   // goes to the battle, which has no use for it
+    EXPECT_EQ(view.Take(), (Calls{"ShowChatLine", "ShowChatLine"}));
 }
 
 TEST_F(ControllerKeys, AltQQuitsFromTheOrdersAndPlaybackModesOnly)
@@ -213,13 +247,12 @@ TEST_F(ControllerKeys, AltQQuitsFromTheOrdersAndPlaybackModesOnly)
     controller->screenMode = kScreenModeMessageBox;
     Key('q', true);
     EXPECT_FALSE(app->IsQuitting());
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Box(), nullptr);
 
-    battle->controlPanel = true;
     controller->screenMode = kScreenModePlayback;
     Key('Q', true);
     // On the battle screen the player is asked first.
-    EXPECT_EQ(log, (Log{"message box 15"}));
+    EXPECT_EQ(BoxShown(), 15);
     EXPECT_FALSE(app->IsQuitting());
 }
 
@@ -227,33 +260,43 @@ TEST_F(ControllerKeys, EscapeMinimisesTheWindow)
 {
     Key(27);
     EXPECT_TRUE(backend->IsMinimised());
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(view.calls.empty());
 }
 
 TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
 {
-    auto* editor = new FakeEditor(log);
-    gScenarioEditor = editor;
+    InstallScenarioEditor();
+    controller->Command(kCommandEditor);
+    ScenarioEditor* editor = ScenarioEditor::Current();
+    ASSERT_NE(editor, nullptr);
+    controller->Command(106);   // the editor's map screen
+    ASSERT_NE(editor->mapView, nullptr);
+    battle = Battle::Current();
+    ASSERT_NE(battle, nullptr);
+    // The editor's elevation keys: '+' raises the level it paints.
+    const int32_t level = editor->elevationLevel;
     Key('+');
     Key('B');
-    EXPECT_EQ(log, (Log{"editor key +", "editor key B"}));
+    EXPECT_EQ(editor->elevationLevel, level + 1);
     EXPECT_EQ(controller->options[kOptionUnitBases], 0);
-    log.clear();
-    editor->handedToBattle = true;
+    EXPECT_TRUE(view.messages.empty());
+    // A test play: the battle takes them.
+    editor->testPlay = true;
     Key('+');
     Key('B');
-    EXPECT_EQ(log, (Log{"battle key +"}));
+    EXPECT_EQ(editor->elevationLevel, level + 1);
     EXPECT_EQ(controller->options[kOptionUnitBases], 1);
+    EXPECT_EQ(view.messages.size(), 1u);
 }
 
 TEST_F(ControllerKeys, WithoutABattleMapOptionKeysDoNothing)
 {
-    battle->map = false;
+    DeleteAndNull(battle->map);
     Key('B');
     Key('x');
     Key('G', true);
     EXPECT_EQ(controller->options[kOptionUnitBases], 0);
     EXPECT_EQ(controller->options[kOptionGamma], 3);   // applied, but no message to show it
-    EXPECT_TRUE(battle->messages.empty());
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(view.calls.empty());
 }
