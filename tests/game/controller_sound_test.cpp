@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/controller_fixture.h"
+#include "game/played_game_fixture.h"
 #include "media/sound_instance.h"
 #include "media/sound_voice.h"
 #include "platform/clock.h"
@@ -28,6 +29,7 @@ protected:
     {
         ControllerTest::SetUp();
         subsystems.withSound = true;
+        realScreens = true;
     }
 };
 
@@ -71,7 +73,7 @@ TEST_F(ControllerSound, WithSoundOffNothingPlays)
 TEST_F(ControllerSound, TheSoundKeyFromAmbientSwitchesEverythingOffAtOnce)
 {
     Start();
-    AddBattle();
+    NewGameBattle(*controller);
     ASSERT_EQ(controller->options[kOptionSound], 2);
     gSoundManager->PlaySound(152, 0);
     Key('S');

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/controller_fixture.h"
+#include "game/played_game_fixture.h"
 #include "game/game_options.h"
 
 using namespace gametest;
@@ -54,7 +55,15 @@ void ExpectStartBytes(const GameOptions& options)
 
 }  // namespace
 
-class Preferences : public ControllerTest {};
+// The controller builds its own screens.
+class Preferences : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        realScreens = true;
+    }
+};
 
 TEST_F(Preferences, WithoutAFileTheDefaultsAreUsedAndWrittenAtExit)
 {
@@ -158,7 +167,7 @@ TEST_F(Preferences, OptionBytesOutOfRangeAreClamped)
 TEST_F(Preferences, KeyChangesAndTheDisplayChoiceAreWrittenAtExit)
 {
     Start();
-    AddBattle();
+    NewGameBattle(*controller);
     Key('T');   // trees 2 -> 3
     Key('B');   // unit bases 0 -> 1
     Key('Z');   // camera angle: not saved
