@@ -2,75 +2,198 @@
 // answers of the message boxes and what follows the results.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <initializer_list>
-#include <utility>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "editor/scenario_editor.h"
+#include "foundation/file_services.h"
 #include "foundation/random.h"
-#include "game/controller_fixture.h"
+#include "game/briefing_screen.h"
+#include "game/game_file.h"
+#include "game/game_file_header.h"
 #include "game/message_box.h"
+#include "game/net_protocol.h"
+#include "game/network_screens.h"
+#include "game/played_game_fixture.h"
+#include "game/scenario_list.h"
+#include "ui/picture_pane.h"
+#include "ui/popup_menu.h"
 
 using namespace gametest;
 
 namespace {
 
-FakeEditor* gMadeEditor = nullptr;
-Log* gEditorLog = nullptr;
+using Calls = std::vector<std::string>;
 
-EditorServices* MakeEditor(GameController&)
-{
-    gMadeEditor = new FakeEditor(*gEditorLog);
-    return gMadeEditor;
-}
+// The file chooser answers with the paths the test gives, then cancels.
+class ChosenPaths final : public FileDialogService {
+public:
+    bool ChooseFileToOpen(const PString&, std::span<const char* const>, PString& path) override { return Next(path); }
+    bool ChooseFileToSave(const PString&, const char*, const PString&, PString& path) override { return Next(path); }
+    std::deque<std::string> paths;
+
+private:
+    bool Next(PString& path)
+    {
+        if (paths.empty())
+            return false;
+        path.AssignView(paths.front());
+        paths.pop_front();
+        return true;
+    }
+};
+
+// A pane that says when it is gone.
+class WatchedPane final : public Pane {
+public:
+    explicit WatchedPane(bool& gone) : gone_(gone) { gone_ = false; }
+    ~WatchedPane() override { gone_ = true; }
+
+private:
+    bool& gone_;
+};
 
 }  // namespace
 
-class CommandDispatch : public ControllerTest {
+class CommandDispatch : public PlayedGameTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
-        ReadGamesAsFakes();
+        PlayedGameTest::SetUp();
         Start();
-        log.clear();
-        gEditorLog = &log;
-        gMadeEditor = nullptr;
+        Drain();
+        SetFileDialogService(&dialogs);
+        std::filesystem::create_directories(folder / "Saved Games");
     }
-
-    FakeOperation* AddOperation()
+    void TearDown() override
     {
-        auto* operation = new FakeOperation(log);
-        gOperation = operation;
-        return operation;
+        SetFileDialogService(nullptr);
+        PlayedGameTest::TearDown();
+        InstallEditorFactory(nullptr);
     }
-    // An empty file, which cannot be read as a game.
-    void OfferFile() { screens->nextFile = controller->Files().OpenTempFile(false); }
-    void OfferGame(bool battle, bool operation) { screens->nextFile = GameFile(battle, operation); }
 
     int Beeps() const { return backend->BeepCount(); }
-    // Each command alone leaves its own steps in the log.
-    void ExpectSteps(std::initializer_list<std::pair<int32_t, Log>> cases)
+    bool Offers(int32_t command) { return ButtonFor(Front().MainPicture(), command) != nullptr; }
+    bool RootOffers(int32_t command) { return ButtonFor(Root(), command) != nullptr; }
+    ScenarioList* List()
     {
-        for (const auto& [command, expected] : cases) {
-            log.clear();
-            controller->Command(command);
-            EXPECT_EQ(log, expected) << command;
-        }
+        PicturePane* picture = Front().MainPicture();
+        for (int32_t i = 0; picture != nullptr && i < picture->ChildCount(); ++i)
+            if (auto* list = dynamic_cast<ScenarioList*>(picture->ChildAtIndex(i)))
+                return list;
+        return nullptr;
     }
+    // The selection screen over a fresh menu, its list read from the folders.
+    void ShowSelection()
+    {
+        controller->BuildMainMenu(true);
+        controller->Command(kCommandSelectionScreen);
+        Drain();
+        ASSERT_NE(List(), nullptr);
+    }
+    // A click on the list's row: the quick battle is row 0 of the battles.
+    void ChooseRow(int32_t list, int32_t row)
+    {
+        ScenarioList* shown = List();
+        ASSERT_NE(shown, nullptr);
+        Click(shown->ListButton(list));
+        Rect bounds = shown->GetScreenBounds();
+        if (row >= 0)
+            Click(platform::Point{bounds.left + 30, bounds.top + 65 + ScenarioList::kRowHeight * row + 5});
+        ASSERT_EQ(shown->SelectedRow(list), row);
+    }
+    // The game in memory written as a scenario the list offers, and gone
+    // from memory.
+    void WriteScenario(const std::string& name)
+    {
+        const bool operation = gOperation != nullptr;
+        PString255 title(name);
+        FileStream* file = controller->Files().CreateNamedFile(operation ? kOperationFileType : kBattleFileType,
+                                                                &title, gScenariosFolder.CStr(),
+                                                                kFileModeWritePackedHeader);
+        ASSERT_NE(file, nullptr);
+        controller->SaveGame(*file);
+        EXPECT_TRUE(file->Close());
+        delete file;
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+    }
+    std::filesystem::path ScenarioPath(const std::string& name, bool operation = false) const
+    {
+        return folder / std::string(gScenariosFolder.View()) / (name + (operation ? ".vhy" : ".vhx"));
+    }
+    // The game in memory written as the e-mail file the other player sends,
+    // and gone from memory.
+    std::string WriteMailFile()
+    {
+        PString255 name(std::string_view("Turn"));
+        FileStream* file = controller->Files().CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail);
+        EXPECT_NE(file, nullptr);
+        if (file == nullptr)
+            return {};
+        controller->SaveGame(*file);
+        EXPECT_TRUE(file->Close());
+        delete file;
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        return (folder / std::string(gMailFolder.View()) / "Turn.txt").string();
+    }
+    // The save-name panel open with the name typed in.
+    void TypeSaveName(const std::string& name)
+    {
+        if (Front().SavePanel() == nullptr)
+            controller->OpenSaveNamePanel(controller->mailSave);
+        ASSERT_NE(Front().SaveNameField(), nullptr);
+        Front().SaveNameField()->Clear();
+        Front().SaveNameField()->AppendText(PString255(name));
+    }
+    bool SavePanelShown() { return Front().SavePanel() != nullptr && Front().SavePanel()->IsVisible(); }
+    // A general briefing of two pages for the data.
+    static void GiveBriefing(std::vector<uint8_t>& text, int32_t lines = 1)
+    {
+        std::string all;
+        for (int32_t i = 0; i < lines; ++i)
+            all += "Tenez le pont.\r";
+        text.assign(all.begin(), all.end());
+    }
+
+    ChosenPaths dialogs;
+    bool markersGone[4] = {};   // outlive the panes, which go with the application
 };
 
 // --- Front end
 
 TEST_F(CommandDispatch, MainMenuAndMultiplayerButtonsOpenTheirScreens)
 {
-    ExpectSteps({
-        {kCommandSelectionScreen, {"selection screen"}},
-        {kCommandMultiplayerScreen, {"multiplayer screen"}},
-        {kCommandAddressScreen, {"address screen"}},
-        {kCommandJoinNetworkGame, {"join network game"}},
-        {kCommandNothing, {}},
-    });
+    controller->Command(kCommandSelectionScreen);
+    EXPECT_NE(List(), nullptr);
+    EXPECT_TRUE(Offers(kCommandPlayChosen));
+    controller->Command(kCommandMultiplayerScreen);
+    EXPECT_EQ(List(), nullptr);
+    EXPECT_TRUE(Offers(kCommandLoadMailGame));
+    EXPECT_TRUE(Offers(kCommandAddressScreen));
+    controller->Command(kCommandAddressScreen);
+    ASSERT_NE(Front().Network().AddressField(0), nullptr);
+    // The typed address is the one joined.
+    const char* parts[] = {"10", "0", "0", "7"};
+    for (int32_t i = 0; i < NetworkScreens::kAddressFields; ++i) {
+        Front().Network().AddressField(i)->Clear();
+        Front().Network().AddressField(i)->AppendText(PString15(std::string_view(parts[i])));
+    }
+    // Nobody hosts there: the player is told.
+    controller->Command(kCommandJoinNetworkGame);
+    EXPECT_EQ(controller->options[kOptionOpponentAddress + 0], 10);
+    EXPECT_EQ(controller->options[kOptionOpponentAddress + 3], 7);
+    EXPECT_EQ(BoxShown(), kMessageBoxCannotJoin);
+    controller->SetScreenMode(kScreenModeOrders);
+    PicturePane* screen = Front().Network().NetworkScreen();
+    ASSERT_NE(screen, nullptr);
+    controller->Command(kCommandNothing);
+    EXPECT_EQ(Front().Network().NetworkScreen(), screen);
     EXPECT_EQ(Beeps(), 0);
     controller->Command(kCommandReplay);   // no replay button exists
     EXPECT_EQ(Beeps(), 1);
@@ -80,107 +203,141 @@ TEST_F(CommandDispatch, BackAndCancelEndTheGameAndRebuildTheMenu)
 {
     struct Case {
         int32_t command;
-        Log expected;
+        bool keepsBackground;
     };
     const Case cases[] = {
         // Back keeps the background: only the buttons are rebuilt.
-        {kCommandBackToMenu, {"~battle", "~operation", "main menu"}},
-        {kCommandCancelNetwork, {"delete network screen", "~battle", "~operation", "main menu first"}},
-        {kCommandAbandonToMenu, {"~battle", "~operation", "main menu first"}},
+        {kCommandBackToMenu, true},
+        {kCommandCancelNetwork, false},
+        {kCommandAbandonToMenu, false},
     };
     for (const Case& c : cases) {
-        AddBattle()->controlPanel = true;
-        AddOperation();
+        SCOPED_TRACE(c.command);
+        controller->BuildMainMenu(true);
+        controller->Command(kCommandMultiplayerScreen);
+        bool& backgroundGone = markersGone[&c - cases];
+        auto* marker = new WatchedPane(backgroundGone);
+        marker->Init(Front().FrontEndRoot(), 0, 0, 1, 1);
+        if (c.command == kCommandCancelNetwork)
+            Front().ShowNextBattleWaitingScreen();
+        AddGameBattle().BuildBattlePanel();
+        AddGameOperation();
         controller->screenMode = kScreenModePlayback;
-        log.clear();
         controller->Command(c.command);
-        EXPECT_EQ(log, c.expected) << c.command;
+        Drain();
         EXPECT_EQ(gBattle, nullptr);
         EXPECT_EQ(gOperation, nullptr);
         EXPECT_EQ(controller->screenMode, kScreenModeOrders);
+        EXPECT_TRUE(MenuShown());
+        EXPECT_EQ(Front().Network().NetworkScreen(), nullptr);
+        EXPECT_EQ(backgroundGone, !c.keepsBackground);
     }
 }
 
 TEST_F(CommandDispatch, TheEditorButtonLeavesTheFrontEndForTheEditor)
 {
+    InstallScenarioEditor();
     controller->BuildMainMenu(true);
-    controller->SetEditorFactory(MakeEditor);
-    log.clear();
     controller->Command(kCommandEditor);
-    EXPECT_EQ(log, (Log{"delete front end", "editor"}));
-    EXPECT_EQ(gScenarioEditor, gMadeEditor);
-    EXPECT_NE(gScenarioEditor, nullptr);
+    EXPECT_FALSE(Front().HasFrontEnd());
+    ScenarioEditor* editor = ScenarioEditor::Current();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(editor->rootPane, nullptr);
     EXPECT_EQ(controller->TitleMusic(), nullptr);
 
     // Closing it deletes the battle it may have made and goes back to the menu.
-    AddBattle();
-    log.clear();
+    AddGameBattle();
     controller->CloseEditor(false);
-    EXPECT_EQ(log, (Log{"~battle", "~editor", "main menu first"}));
+    EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_TRUE(MenuShown());
+    // Kept: no menu is built.
+    Front().DeleteFrontEnd();
     controller->OpenEditor(false);
-    log.clear();
+    ASSERT_NE(gScenarioEditor, nullptr);
     controller->CloseEditor(true);
-    EXPECT_EQ(log, (Log{"~editor"}));
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_FALSE(Front().HasFrontEnd());
 }
 
 TEST_F(CommandDispatch, WithoutAnEditorThePlayerStaysOnTheMainMenu)
 {
     controller->BuildMainMenu(true);
-    log.clear();
     controller->Command(kCommandEditor);
-    EXPECT_EQ(log, (Log{"delete front end", "main menu first"}));
+    EXPECT_TRUE(MenuShown());
     EXPECT_EQ(gScenarioEditor, nullptr);
 }
 
 TEST_F(CommandDispatch, PlayTakesTheChosenRow)
 {
-    controller->SetEditorFactory(MakeEditor);
-    controller->BuildMainMenu(true);
-    log.clear();
-    controller->Command(kCommandPlayChosen);   // no row chosen
-    EXPECT_TRUE(log.empty());
-
-    screens->quickRow = true;
+    InstallScenarioEditor();
+    // A file whose header the list takes but whose game cannot be read.
+    {
+        PString255 title(std::string_view("Broken"));
+        FileStream* file = controller->Files().CreateNamedFile(kBattleFileType, &title, gScenariosFolder.CStr(),
+                                                                kFileModeWritePackedHeader);
+        ASSERT_NE(file, nullptr);
+        WriteGameFileHeader(*file, GameFileHeader{});
+        file->WriteByte(0xFF);   // a reserved byte set
+        EXPECT_TRUE(file->Close());
+        delete file;
+    }
+    ShowSelection();
+    ChooseRow(ScenarioList::kOperations, -1);   // no row chosen
     controller->Command(kCommandPlayChosen);
-    EXPECT_EQ(log, (Log{"delete front end", "quick battle set-up"}));
+    EXPECT_NE(List(), nullptr);
+    EXPECT_EQ(Box(), nullptr);
 
-    screens->quickRow = false;
-    OfferFile();
-    log.clear();
+    ChooseRow(ScenarioList::kBattles, 1);
     controller->Command(kCommandPlayChosen);
     // The refusal is shown again over the rebuilt menu.
-    EXPECT_EQ(log, (Log{"message box 9", "close message box 9", "main menu first", "message box 9"}));
-    EXPECT_EQ(screens->nextFile, nullptr);
+    EXPECT_TRUE(MenuShown());
+    EXPECT_EQ(BoxShown(), 9);
+    EXPECT_EQ(gBattle, nullptr);
+
+    ShowSelection();
+    ChooseRow(ScenarioList::kBattles, 0);
+    controller->Command(kCommandPlayChosen);
+    // The quick battle's set-up, in the editor.
+    EXPECT_FALSE(Front().HasFrontEnd());
+    EXPECT_NE(ScenarioEditor::Current(), nullptr);
 }
 
 // A listed battle whose body cannot be unpacked and an e-mail file whose
 // checksum is wrong both say so, and the menu stays.
 TEST_F(CommandDispatch, AFileThatCannotBeOpenedIsReportedDamaged)
 {
+    AddGameBattle();
+    WriteScenario("Caen");
+    const std::filesystem::path listed = ScenarioPath("Caen");
+    std::filesystem::resize_file(listed, std::filesystem::file_size(listed) - 40);
+    const std::filesystem::path mail = folder / std::string(gMailFolder.View()) / "Damaged.txt";
+    ScratchFolder::WriteFile(mail, std::vector<uint8_t>(200, 'A'));
     struct Case {
         const char* name;
         int32_t command;
-        bool fails;
-        Log expected;
+        bool chosen;
+        bool damaged;
     };
     const Case cases[] = {
-        {"listed battle, nothing chosen", kCommandPlayChosen, false, {}},
-        {"listed battle, damaged", kCommandPlayChosen, true, {"message box 25"}},
-        {"e-mail file, nothing chosen", kCommandLoadMailGame, false, {}},
-        {"e-mail file, damaged", kCommandLoadMailGame, true, {"message box 25"}},
+        {"listed battle, nothing chosen", kCommandPlayChosen, false, false},
+        {"listed battle, damaged", kCommandPlayChosen, true, true},
+        {"e-mail file, nothing chosen", kCommandLoadMailGame, false, false},
+        {"e-mail file, damaged", kCommandLoadMailGame, true, true},
     };
-    controller->BuildMainMenu(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        screens->chosenFileFails = c.fails;
-        screens->mailFileFails = c.fails;
-        log.clear();
+        ShowSelection();
+        if (c.command == kCommandPlayChosen)
+            ChooseRow(c.chosen ? ScenarioList::kBattles : ScenarioList::kOperations, c.chosen ? 1 : -1);
+        else if (c.chosen)
+            dialogs.paths.push_back(mail.string());
         controller->Command(c.command);
-        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(BoxShown(), c.damaged ? kMessageBoxDamagedFile : -1);
         EXPECT_EQ(Beeps(), 0);
         EXPECT_EQ(gBattle, nullptr);
-        screens->CloseMessageBox();
+        EXPECT_NE(List(), nullptr);
+        controller->SetScreenMode(kScreenModeOrders);
     }
 }
 
@@ -191,33 +348,51 @@ TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
         bool battle;
         bool atSetUp;
         bool general;
-        Log expected;
+        bool briefing;
     };
     const Case cases[] = {
-        {false, true, true, true, {"hide front end", "briefing 2 general continue 72"}},
-        {false, true, true, false, {"players screen"}},
+        {false, true, true, true, true},
+        {false, true, true, false, false},
         // A game in progress is not fresh: no briefing.
-        {false, true, false, true, {"players screen"}},
+        {false, true, false, true, false},
         // An operation whose battle is still to be generated is fresh.
-        {true, false, true, true, {"hide front end", "briefing 2 general continue 72"}},
-        {true, true, false, true, {"players screen"}},
+        {true, false, true, true, true},
+        {true, true, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.operation) + std::to_string(c.battle) + std::to_string(c.atSetUp));
-        uint8_t flagDuringLoad = 0;
-        gOnBattleRead = [&](FakeBattle& battle) {
-            flagDuringLoad = gChosenScenario;
-            battle.atSetUp = c.atSetUp;
-            battle.generalBriefing = c.general;
-        };
-        gOnOperationRead = [&](FakeOperation& operation) {
-            flagDuringLoad = gChosenScenario;
-            operation.generalBriefing = c.general;
-        };
-        OfferGame(c.battle, c.operation);
+        std::filesystem::remove_all(folder / std::string(gScenariosFolder.View()));
+        std::filesystem::create_directories(folder / std::string(gScenariosFolder.View()));
+        if (c.battle) {
+            Battle& battle = AddGameBattle();
+            battle.setupPhase = c.atSetUp;
+            if (c.general && !c.operation)
+                GiveBriefing(battle.briefings[2]);
+        }
+        if (c.operation) {
+            Operation& operation = AddGameOperation();
+            if (c.general)
+                GiveBriefing(operation.briefings[2]);
+        }
+        controller->localSide = 2;
+        controller->turnSeed = 1234;
+        WriteScenario("Choice");
+        ShowSelection();
+        ChooseRow(c.operation ? ScenarioList::kOperations : ScenarioList::kBattles, c.operation ? 0 : 1);
         controller->Command(kCommandPlayChosen);
-        EXPECT_EQ(Steps(), c.expected);
-        EXPECT_EQ(flagDuringLoad, 1);
+        Drain();
+        ASSERT_NE(CurrentBattle(), nullptr);
+        if (c.briefing) {
+            // The selection screen waits beneath for the briefing's back button.
+            EXPECT_TRUE(Front().HasFrontEnd());
+            EXPECT_FALSE(Front().FrontEndRoot()->IsVisible());
+            EXPECT_TRUE(RootOffers(kCommandGeneralBriefingDone));
+        } else {
+            EXPECT_FALSE(Front().HasFrontEnd());
+            EXPECT_TRUE(RootOffers(kCommandPlayAllied));
+        }
+        // A scenario chosen here is this machine's own: its seed is taken.
+        EXPECT_EQ(controller->turnSeed, 1234);
         EXPECT_EQ(gChosenScenario, 0);
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
@@ -228,48 +403,83 @@ TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
 
 TEST_F(CommandDispatch, BriefingButtonsLeadOnToThePlayersOrThePassword)
 {
-    ExpectSteps({
-        {kCommandBriefingPageBack, {"page back"}},
-        {kCommandBriefingPageForward, {"page forward"}},
-        {kCommandGeneralBriefingDone, {"close briefing", "players screen"}},
-        {kCommandSideBriefingDone, {"close briefing", "password panel"}},
-        {kCommandBattleBriefingDone, {"delete screen root"}},
-    });
-    AddBattle();
-    log.clear();
+    Battle& battle = AddGameBattle();
+    GiveBriefing(battle.briefings[2], 80);
+    controller->localSide = 2;
+    Front().ShowBriefing(0, true, false, kCommandGeneralBriefingDone, false);
+    ASSERT_NE(Front().Briefing().View(), nullptr);
+    ASSERT_GT(Front().Briefing().View()->PageCount(), 1);
+    controller->Command(kCommandBriefingPageForward);
+    EXPECT_EQ(Front().Briefing().View()->Page(), 1);
+    controller->Command(kCommandBriefingPageBack);
+    EXPECT_EQ(Front().Briefing().View()->Page(), 0);
+    controller->Command(kCommandGeneralBriefingDone);
+    EXPECT_EQ(Front().Briefing().View(), nullptr);
+    EXPECT_TRUE(RootOffers(kCommandPlayAllied));
+
+    controller->playerMode = 2;
+    controller->localSide = 0;
+    Front().ShowBriefing(0, false, false, kCommandSideBriefingDone, true);
+    controller->Command(kCommandSideBriefingDone);
+    EXPECT_EQ(Front().Briefing().View(), nullptr);
+    EXPECT_NE(PasswordField(), nullptr);
+
+    // The battle's own briefing key hid the battle; done, it shows again.
+    battle.BuildBattlePanel();
+    battle.ShowBattleView(false);
+    Front().ShowBriefing(0, true, true, kCommandBattleBriefingDone, false);
+    view.Take();
     controller->Command(kCommandBattleBriefingDone);
-    EXPECT_EQ(log, (Log{"delete screen root", "ShowBattleView 1"}));
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(view.Take(), (Calls{"ShowView"}));
+    EXPECT_TRUE(battle.screenStrip->IsVisible());
 }
 
 TEST_F(CommandDispatch, TheGeneralBriefingsBackButtonReturnsToTheSelectionScreen)
 {
-    controller->BuildMainMenu(true);
-    AddBattle();
+    ShowSelection();
+    AddGameBattle();
+    Front().SetFrontEndVisible(false);
+    Front().ShowBriefing(2, true, false, kCommandGeneralBriefingDone, false);
     controller->screenMode = 3;
-    log.clear();
     controller->Command(kCommandBriefingBack);
-    EXPECT_EQ(log, (Log{"delete screen root", "show front end", "~battle"}));
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_TRUE(Front().FrontEndRoot()->IsVisible());
+    EXPECT_NE(List(), nullptr);
+    EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
 
     // Without the front end beneath: the main menu, then the selection screen.
-    screens->DeleteFrontEnd();
-    AddBattle();
-    log.clear();
+    Front().DeleteFrontEnd();
+    AddGameBattle();
+    Front().ShowBriefing(2, true, false, kCommandGeneralBriefingDone, false);
     controller->Command(kCommandBriefingBack);
-    EXPECT_EQ(log, (Log{"delete screen root", "~battle", "main menu first", "selection screen"}));
+    Drain();
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_TRUE(Front().FrontEndRoot()->IsVisible());
+    EXPECT_NE(List(), nullptr);
 }
 
 TEST_F(CommandDispatch, SideButtonsChooseTheSideAndTheTimeLimitFollowsTheConnection)
 {
+    AddGameBattle();
+    controller->playerMode = 0;   // players and connection still to choose
     controller->Command(kCommandPlayAllied);
     EXPECT_EQ(controller->localSide, 1);
+    EXPECT_NE(Front().Setup().ConnectionChoice(), nullptr);
     controller->Command(kCommandPlayGerman);
     EXPECT_EQ(controller->localSide, 0);
+    ASSERT_NE(Front().Setup().ConnectionChoice(), nullptr);
+    PopupMenu* limit = Front().Setup().TimeLimitChoice();
+    ASSERT_NE(limit, nullptr);
     controller->Command(kCommandHideTimeLimit);
+    EXPECT_FALSE(limit->IsVisible());
     controller->Command(kCommandNetworkChoice);
+    EXPECT_TRUE(limit->IsVisible());
+    controller->Command(kCommandHideTimeLimit);
     controller->Command(kCommandShowTimeLimit);
-    EXPECT_EQ(log, (Log{"connection screen", "connection screen", "hide time limit", "show time limit",
-                        "show time limit"}));
+    EXPECT_TRUE(limit->IsVisible());
 }
 
 TEST_F(CommandDispatch, TheConnectionLeadsToTheSideBriefingOrThePassword)
@@ -281,35 +491,35 @@ TEST_F(CommandDispatch, TheConnectionLeadsToTheSideBriefingOrThePassword)
         int32_t link;
         bool sideBriefing;
         bool atSetUp;
-        Log expected;
+        bool briefing;
     };
     const Case cases[] = {
-        {"fresh battle", false, true, kLinkSameMachine, true, true,
-         {"accept connection", "briefing 1 continue 73 blank"}},
-        {"no side briefing", false, true, kLinkSameMachine, false, true, {"accept connection", "password panel"}},
-        {"battle in progress", false, true, kLinkSameMachine, true, false, {"accept connection", "password panel"}},
-        {"network operation, first battle", true, true, kLinkNetwork, true, true,
-         {"accept connection", "briefing 1 continue 73 blank"}},
-        {"network operation, later battle", true, false, kLinkNetwork, true, true,
-         {"accept connection", "password panel"}},
-        {"mail operation, later battle", true, false, kLinkMail, true, true,
-         {"accept connection", "briefing 1 continue 73 blank"}},
+        {"fresh battle", false, true, kLinkSameMachine, true, true, true},
+        {"no side briefing", false, true, kLinkSameMachine, false, true, false},
+        {"battle in progress", false, true, kLinkSameMachine, true, false, false},
+        {"network operation, first battle", true, true, kLinkNetwork, true, true, true},
+        {"network operation, later battle", true, false, kLinkNetwork, true, true, false},
+        {"mail operation, later battle", true, false, kLinkMail, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeBattle* battle = AddBattle();
-        battle->atSetUp = c.atSetUp;
-        battle->sideBriefing[1] = c.sideBriefing;
+        Battle& battle = AddGameBattle();
+        battle.setupPhase = c.atSetUp;
+        if (c.sideBriefing)
+            GiveBriefing(battle.briefings[1]);
         if (c.operation) {
-            FakeOperation* operation = AddOperation();
-            operation->firstBattle = c.firstBattle;
-            operation->sideBriefing[1] = c.sideBriefing;
+            Operation& operation = AddGameOperation();
+            operation.turn = c.firstBattle ? 1 : 2;
+            if (c.sideBriefing)
+                GiveBriefing(operation.briefings[1]);
         }
         controller->localSide = 1;
+        controller->playerMode = 2;
         controller->linkType = c.link;
-        log.clear();
         controller->Command(kCommandConnectionChosen);
-        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(RootOffers(kCommandSideBriefingDone), c.briefing);
+        EXPECT_EQ(PasswordField() != nullptr, !c.briefing);
+        Front().DeleteScreenRoot();
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
     }
@@ -317,20 +527,19 @@ TEST_F(CommandDispatch, TheConnectionLeadsToTheSideBriefingOrThePassword)
 
 TEST_F(CommandDispatch, AtOneMachineTheSideThatStillBuysGoesFirst)
 {
-    FakeBattle* battle = AddBattle();
-    battle->buying[1] = true;
+    Battle& battle = AddGameBattle();
+    battle.stillToPurchase[1] = true;
     controller->playerMode = 2;
     controller->linkType = kLinkSameMachine;
     controller->localSide = 0;
     controller->Command(kCommandConnectionChosen);
     EXPECT_EQ(controller->localSide, 1);
+    EXPECT_NE(PasswordField(), nullptr);
     // Both still buying, or by e-mail: the side stays.
-    battle->buying[0] = true;
+    battle.stillToPurchase[0] = true;
     controller->Command(kCommandConnectionChosen);
     EXPECT_EQ(controller->localSide, 1);
-    battle->buying[0] = false;
-    battle->buying[1] = false;
-    battle->buying[0] = true;
+    battle.stillToPurchase[1] = false;
     controller->linkType = kLinkMail;
     controller->Command(kCommandConnectionChosen);
     EXPECT_EQ(controller->localSide, 1);
@@ -346,35 +555,46 @@ TEST_F(CommandDispatch, StartingTheBattleReplaysTheRecordedTurnFirst)
         bool over;
         int32_t surrender;   // both sides
         bool buying;
-        Log expected;
+        bool opened;
+        bool replayed;
     };
     const Case cases[] = {
-        {"fresh turn", 0, false, 0, false, {"OpenBattleScreen 1 1", "password panel"}},
-        {"recorded turn", 5, false, 0, false, {"OpenBattleScreen 1 0", "RunActionPhase 0 0", "password panel"}},
-        {"battle over", 5, true, 0, false, {"OpenBattleScreen 1 0", "password panel"}},
-        {"cease-fire agreed", 5, false, 1, false, {"OpenBattleScreen 1 0", "password panel"}},
-        {"still buying", 5, false, 0, true, {"password panel"}},
+        {"fresh turn", 0, false, 0, false, true, false},
+        {"recorded turn", 5, false, 0, false, true, true},
+        {"battle over", 5, true, 0, false, true, false},
+        {"cease-fire agreed", 5, false, 1, false, true, false},
+        {"still buying", 5, false, 0, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeBattle* battle = AddBattle();
-        battle->events = c.events;
-        battle->over = c.over;
-        battle->surrender[0] = battle->surrender[1] = c.surrender;
-        battle->buying[0] = c.buying;
+        Battle& battle = AddGameBattle();
+        battle.setupPhase = false;
+        for (int32_t i = 0; i < c.events; ++i)
+            battle.events.NewEvent(i, 0);
+        if (c.over)
+            battle.turn = battle.lastTurn + 1;
+        battle.surrenderState[0] = battle.surrenderState[1] = c.surrender;
+        battle.stillToPurchase[0] = c.buying;
+        controller->playerMode = 2;
         controller->localSide = 0;
-        log.clear();
+        controller->screenMode = kScreenModeOrders;
         controller->Command(kCommandStartBattle);
-        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(battle.screenStrip != nullptr, c.opened);
+        // A recorded turn is played back, unless the battle ended with it.
+        EXPECT_EQ(controller->screenMode == kScreenModePlayback, c.replayed);
+        EXPECT_EQ(battle.RecordedEventCount(), c.events);
+        EXPECT_NE(PasswordField(), nullptr);
+        Front().DeleteScreenRoot();
+        controller->SetScreenMode(kScreenModeOrders);
         DeleteAndNull(gBattle);
     }
-    log.clear();
     controller->Command(kCommandStartBattle);   // no battle
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Root(), nullptr);
 }
 
 TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
 {
+    InstallScenarioEditor();
     struct Case {
         const char* name;
         int32_t link;
@@ -383,56 +603,78 @@ TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
         bool operation;
         int32_t session;
         int32_t players;
-        Log expected;
+        bool opened;
+        bool hosting;
+        bool endChecked;
+        bool counted;   // the finished battle counted for the operation already
     };
     const Case cases[] = {
-        {"against the computer", kLinkSameMachine, true, false, false, 0, 1,
-         {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}},
-        {"hot seat", kLinkSameMachine, true, false, false, 0, 2,
-         {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 0"}},
-        {"e-mail", kLinkMail, true, false, false, 0, 2,
-         {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}},
-        {"network host", kLinkNetwork, true, false, false, 0, 2, {"check password", "host waiting screen"}},
-        {"network host buying", kLinkNetwork, true, true, false, 0, 2, {"check password", "OpenBattleScreen 1 1"}},
-        {"network host, running operation", kLinkNetwork, true, false, true, 2, 2,
-         {"check password", "OpenBattleScreen 1 1"}},
-        {"network host, operation not running", kLinkNetwork, true, false, true, 0, 2,
-         {"check password", "host waiting screen"}},
-        {"network joiner buying", kLinkNetwork, false, true, false, 0, 2, {"check password", "OpenBattleScreen 1 1"}},
-        {"network joiner", kLinkNetwork, false, false, false, 0, 2,
-         {"check password", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}},
+        {"against the computer", kLinkSameMachine, true, false, true, 0, 1, true, false, true, true},
+        {"hot seat", kLinkSameMachine, true, false, true, 0, 2, true, false, true, false},
+        {"e-mail", kLinkMail, true, false, true, 0, 2, true, false, true, true},
+        {"network host", kLinkNetwork, true, false, false, 0, 2, false, true, false, false},
+        {"network host buying", kLinkNetwork, true, true, false, 0, 2, false, false, false, false},
+        {"network host, running operation", kLinkNetwork, true, false, true, 2, 2, true, false, false, false},
+        {"network host, operation not running", kLinkNetwork, true, false, true, 0, 2, false, true, false, false},
+        {"network joiner buying", kLinkNetwork, false, true, false, 0, 2, false, false, false, false},
+        {"network joiner", kLinkNetwork, false, false, false, 0, 2, true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AddBattle()->buying[1] = c.buying;
-        if (c.operation)
-            AddOperation();
+        Battle& battle = AddGameBattle();
+        battle.setupPhase = false;
+        battle.stillToPurchase[1] = c.buying;
+        // Over: checking its end shows the results.
+        battle.turn = battle.lastTurn + 1;
+        Operation* operation = c.operation ? &AddGameOperation() : nullptr;
+        if (operation != nullptr)
+            operation->turn = 2;
         controller->localSide = 1;
         controller->linkType = c.link;
         controller->isHost = c.host;
         controller->sessionState = c.session;
         controller->playerMode = c.players;
-        log.clear();
+        controller->screenMode = kScreenModeOrders;
         controller->Command(kCommandPasswordGiven);
-        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(battle.screenStrip != nullptr, c.opened);
+        EXPECT_EQ(Front().Network().NetworkScreen() != nullptr, c.hosting);
+        EXPECT_EQ(battle.reportPanel != nullptr, c.endChecked);
+        // A side that still buys goes to the purchase screen.
+        EXPECT_EQ(battle.stillToPurchase[1], false);
+        EXPECT_EQ(gScenarioEditor != nullptr, c.buying);
+        if (operation != nullptr && c.endChecked) {
+            EXPECT_EQ(operation->turn, c.counted ? 2 : 3);
+        }
         net.Close();   // a host listens until then
+        DeleteAndNull(gScenarioEditor);
+        Front().Network().DeleteNetworkScreen();
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
+        Drain();
     }
 }
 
 TEST_F(CommandDispatch, AWrongPasswordOrAPlaybackStopsThere)
 {
-    AddBattle();
-    screens->passwordRight = false;
+    Battle& battle = AddGameBattle();
+    battle.setupPhase = false;
+    battle.turn = battle.lastTurn + 1;
+    controller->playerMode = 2;
+    controller->localSide = 0;
+    ASSERT_TRUE(controller->TakePassword(PString63(std::string_view("Rommel"))));
+    controller->Command(kCommandSideBriefingDone);
+    ASSERT_NE(PasswordField(), nullptr);
+    PasswordField()->AppendText(PString63(std::string_view("Monty")));
     controller->Command(kCommandPasswordGiven);
-    EXPECT_EQ(log, (Log{"check password"}));
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(battle.screenStrip, nullptr);
+    EXPECT_NE(PasswordField(), nullptr);
     // The battle screen started the playback: its end is checked later.
-    screens->passwordRight = true;
+    PasswordField()->AppendText(PString63(std::string_view("Rommel")));
     controller->screenMode = kScreenModePlayback;
-    log.clear();
     controller->Command(kCommandPasswordGiven);
-    EXPECT_EQ(log, (Log{"check password", "OpenBattleScreen 1 1"}));
+    EXPECT_NE(battle.screenStrip, nullptr);
+    EXPECT_EQ(battle.reportPanel, nullptr);
 }
 
 // --- E-mail games
@@ -440,49 +682,74 @@ TEST_F(CommandDispatch, AWrongPasswordOrAPlaybackStopsThere)
 TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
 {
     controller->BuildMainMenu(true);
-    log.clear();
     // Nothing chosen, then a file that is no e-mail file.
     controller->Command(kCommandLoadMailGame);
     EXPECT_EQ(Beeps(), 0);
-    screens->mailFileFails = true;
+    EXPECT_EQ(Box(), nullptr);
+    const std::filesystem::path junk = folder / std::string(gMailFolder.View()) / "Junk.txt";
+    ScratchFolder::WriteFile(junk, std::vector<uint8_t>(200, 'A'));
+    dialogs.paths.push_back(junk.string());
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"message box 25"}));
-    screens->CloseMessageBox();
-    log.clear();
+    EXPECT_EQ(BoxShown(), kMessageBoxDamagedFile);
+    controller->SetScreenMode(kScreenModeOrders);
 
     // A file that cannot be read: back to a game against the computer.
-    screens->mailFileFails = false;
-    OfferFile();
+    {
+        PString255 name(std::string_view("Empty"));
+        FileStream* file =
+            controller->Files().CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail);
+        ASSERT_NE(file, nullptr);
+        file->WriteByte(0);
+        EXPECT_TRUE(file->Close());
+        delete file;
+    }
+    dialogs.paths.push_back((folder / std::string(gMailFolder.View()) / "Empty.txt").string());
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"message box 9"}));
-    screens->CloseMessageBox();
+    EXPECT_EQ(BoxShown(), kMessageBoxOtherFamily);
+    controller->SetScreenMode(kScreenModeOrders);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
     EXPECT_EQ(controller->playerMode, 1);
 
     // A file read: an e-mail game, straight to the battle without briefing.
-    gOnBattleRead = [&](FakeBattle& battle) {
-        EXPECT_EQ(controller->linkType, kLinkMail);
-        battle.atSetUp = false;
-        battle.surrender[0] = battle.surrender[1] = 1;
-    };
-    OfferGame(true, false);
+    Battle& sent = AddGameBattle();
+    sent.setupPhase = false;
+    sent.surrenderState[0] = sent.surrenderState[1] = 1;
+    controller->playerMode = 2;
+    controller->linkType = kLinkMail;
+    controller->localSide = 1;
+    dialogs.paths.push_back(WriteMailFile());
+    controller->BuildMainMenu(true);
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"delete front end", "OpenBattleScreen 1 1", "password panel"}));
+    Battle* battle = CurrentBattle();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_FALSE(Front().HasFrontEnd());
+    EXPECT_NE(battle->screenStrip, nullptr);
+    EXPECT_NE(PasswordField(), nullptr);
+    EXPECT_EQ(controller->localSide, 0);
     EXPECT_EQ(controller->linkType, kLinkMail);
     EXPECT_TRUE(controller->ceaseFireAtMailLoad);
 }
 
 TEST_F(CommandDispatch, AFreshMailGameShowsItsBriefingFirst)
 {
-    controller->localSide = 0;
-    gOnBattleRead = [&](FakeBattle& battle) { battle.sideBriefing[0] = true; };
-    OfferGame(true, false);
+    Battle& sent = AddGameBattle();
+    GiveBriefing(sent.briefings[0]);
+    controller->playerMode = 2;
+    controller->linkType = kLinkMail;
+    controller->localSide = 1;
+    dialogs.paths.push_back(WriteMailFile());
+    controller->BuildMainMenu(true);
     controller->Command(kCommandLoadMailGame);
-    EXPECT_EQ(log, (Log{"delete front end", "briefing 0 general continue 76 blank"}));
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(controller->localSide, 0);
+    EXPECT_FALSE(Front().HasFrontEnd());
+    EXPECT_TRUE(RootOffers(kCommandMailBriefingDone));
+    EXPECT_EQ(CurrentBattle()->screenStrip, nullptr);
     EXPECT_FALSE(controller->ceaseFireAtMailLoad);
-    log.clear();
     controller->Command(kCommandMailBriefingDone);
-    EXPECT_EQ(Steps(), (Log{"close briefing", "OpenBattleScreen 1 1", "password panel"}));
+    EXPECT_EQ(Front().Briefing().View(), nullptr);
+    EXPECT_NE(CurrentBattle()->screenStrip, nullptr);
+    EXPECT_NE(PasswordField(), nullptr);
 }
 
 // --- Surrender and cease-fire
@@ -496,51 +763,55 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
         int32_t players;
         int32_t before[2];
         int32_t after[2];
-        Log expected;
+        bool ends;
     };
     const Case cases[] = {
-        {"surrender against the computer", kCommandSurrender, kLinkSameMachine, 1, {0, 0}, {0, 0},
-         {"EndBySurrender 0"}},
-        {"surrender by e-mail", kCommandSurrender, kLinkMail, 2, {0, 0}, {0, 0}, {"EndBySurrender 0"}},
+        {"surrender against the computer", kCommandSurrender, kLinkSameMachine, 1, {0, 0}, {2, 0}, true},
+        {"surrender by e-mail", kCommandSurrender, kLinkMail, 2, {0, 0}, {2, 0}, true},
         // Over the network it goes with the turn: marked, then GO.
-        {"surrender over the network", kCommandSurrender, kLinkNetwork, 2, {0, 0}, {2, 0}, {"battle command 9"}},
-        {"no surrender", kCommandNoSurrender, kLinkNetwork, 2, {2, 1}, {0, 1}, {}},
-        {"no surrender keeps a cease-fire", kCommandNoSurrender, kLinkSameMachine, 1, {1, 1}, {1, 1}, {}},
-        {"cease-fire alone", kCommandCeaseFire, kLinkSameMachine, 1, {0, 0}, {1, 0}, {}},
-        {"cease-fire agreed, computer", kCommandCeaseFire, kLinkSameMachine, 1, {0, 1}, {1, 1}, {"EndBySurrender 2"}},
-        {"cease-fire agreed, hot seat", kCommandCeaseFire, kLinkSameMachine, 2, {0, 1}, {1, 1}, {"EndBySurrender 2"}},
-        {"cease-fire agreed, e-mail", kCommandCeaseFire, kLinkMail, 2, {0, 1}, {1, 1}, {}},
-        {"cease-fire agreed, network", kCommandCeaseFire, kLinkNetwork, 2, {0, 1}, {1, 1}, {}},
-        {"no cease-fire", kCommandNoCeaseFire, kLinkMail, 2, {1, 1}, {0, 1}, {}},
+        {"surrender over the network", kCommandSurrender, kLinkNetwork, 2, {0, 0}, {2, 0}, false},
+        {"no surrender", kCommandNoSurrender, kLinkNetwork, 2, {2, 1}, {0, 1}, false},
+        {"no surrender keeps a cease-fire", kCommandNoSurrender, kLinkSameMachine, 1, {1, 1}, {1, 1}, false},
+        {"cease-fire alone", kCommandCeaseFire, kLinkSameMachine, 1, {0, 0}, {1, 0}, false},
+        {"cease-fire agreed, computer", kCommandCeaseFire, kLinkSameMachine, 1, {0, 1}, {1, 1}, true},
+        {"cease-fire agreed, hot seat", kCommandCeaseFire, kLinkSameMachine, 2, {0, 1}, {1, 1}, true},
+        {"cease-fire agreed, e-mail", kCommandCeaseFire, kLinkMail, 2, {0, 1}, {1, 1}, false},
+        {"cease-fire agreed, network", kCommandCeaseFire, kLinkNetwork, 2, {0, 1}, {1, 1}, false},
+        {"no cease-fire", kCommandNoCeaseFire, kLinkMail, 2, {1, 1}, {0, 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeBattle* battle = AddBattle();
-        battle->surrender[0] = c.before[0];
-        battle->surrender[1] = c.before[1];
+        Battle& battle = AddGameBattle();
+        battle.setupPhase = false;
+        battle.surrenderState[0] = c.before[0];
+        battle.surrenderState[1] = c.before[1];
         controller->localSide = 0;
         controller->linkType = c.link;
         controller->playerMode = c.players;
-        log.clear();
+        controller->screenMode = kScreenModeOrders;
         controller->Command(c.command);
-        EXPECT_EQ(log, c.expected);
-        EXPECT_EQ(battle->surrender[0], c.after[0]);
-        EXPECT_EQ(battle->surrender[1], c.after[1]);
+        ASSERT_EQ(CurrentBattle(), &battle);
+        EXPECT_EQ(battle.surrenderState[0], c.after[0]);
+        EXPECT_EQ(battle.surrenderState[1], c.after[1]);
+        // The battle ends here: its last turn is behind it.
+        EXPECT_EQ(battle.DataIsOver(), c.ends);
+        controller->SetScreenMode(kScreenModeOrders);
         DeleteAndNull(gBattle);
     }
     // Without a battle, or before a side is chosen, nothing happens.
     controller->localSide = 2;
-    AddBattle();
-    log.clear();
+    Battle& battle = AddGameBattle();
     for (int32_t command : {86, 87, 88, 89})
         controller->Command(command);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(battle.surrenderState[0], 0);
+    EXPECT_EQ(battle.surrenderState[1], 0);
+    EXPECT_FALSE(battle.DataIsOver());
     DeleteAndNull(gBattle);
-    log.clear();
     controller->localSide = 0;
     for (int32_t command : {86, 87, 88, 89, 97})
         controller->Command(command);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(Box(), nullptr);
 }
 
 // --- Saving
@@ -550,25 +821,26 @@ protected:
     void SetUp() override
     {
         CommandDispatch::SetUp();
-        std::filesystem::create_directories(folder / "Saved Games");
-        AddBattle();
-        log.clear();
+        AddGameBattle();
+        controller->OpenSaveNamePanel(false);
+        view.Take();
     }
 };
 
 TEST_F(SaveCommands, ANewNameIsWrittenAndBecomesTheTitle)
 {
-    screens->saveName = "Caen";
+    TypeSaveName("Caen");
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_EQ(Front().SavePanel(), nullptr);
+    EXPECT_EQ(view.Take(), (Calls{"SetSceneState 2"}));
     EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
     EXPECT_EQ(controller->title.View(), "Caen");
 }
 
 TEST_F(SaveCommands, AnOperationIsSavedUnderItsOwnExtension)
 {
-    AddOperation();
-    screens->saveName = "Market";
+    AddGameOperation();
+    TypeSaveName("Market");
     controller->Command(kCommandSaveAsked);
     EXPECT_TRUE(std::filesystem::exists(folder / "Saved Games" / "Market.vhy"));
 }
@@ -576,19 +848,21 @@ TEST_F(SaveCommands, AnOperationIsSavedUnderItsOwnExtension)
 TEST_F(SaveCommands, AnotherGamesFileIsOverwrittenOnlyAfterAsking)
 {
     ScratchFolder::WriteFile(folder / "Saved Games" / "Caen.vhx", {1});
-    screens->saveName = "Caen";
+    TypeSaveName("Caen");
     controller->title.AssignCString("Falaise");
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
+    EXPECT_FALSE(SavePanelShown());
+    EXPECT_EQ(BoxShown(), GameController::kMessageBoxOverwrite);
     EXPECT_EQ(controller->screenMode, kScreenModeMessageBox);
     // "NON": the panel again.
-    log.clear();
+    controller->SetScreenMode(controller->messageBoxReturnMode);
     controller->Command(kCommandSaveAgain);
-    EXPECT_EQ(log, (Log{"show save panel"}));
+    EXPECT_TRUE(SavePanelShown());
+    EXPECT_EQ(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
     // "OUI": written.
-    log.clear();
     controller->Command(kCommandSaveWrite);
-    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_EQ(Front().SavePanel(), nullptr);
+    EXPECT_EQ(view.Take(), (Calls{"SetSceneState 2"}));
     EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
     EXPECT_EQ(controller->title.View(), "Caen");
 }
@@ -596,31 +870,36 @@ TEST_F(SaveCommands, AnotherGamesFileIsOverwrittenOnlyAfterAsking)
 TEST_F(SaveCommands, TheGamesOwnTitleIsOverwrittenWithoutAsking)
 {
     ScratchFolder::WriteFile(folder / "Saved Games" / "Caen.vhx", {1});
-    screens->saveName = "Caen";
+    TypeSaveName("Caen");
     controller->title.AssignCString("Caen");
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_EQ(Front().SavePanel(), nullptr);
+    EXPECT_EQ(Box(), nullptr);
     EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
 }
 
 TEST_F(SaveCommands, AnEmptyNameWritesNothingAndKeepsThePanel)
 {
+    TypeSaveName("");
     controller->Command(kCommandSaveAsked);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(SavePanelShown());
+    EXPECT_TRUE(view.Take().empty());
     EXPECT_EQ(Beeps(), 1);
     EXPECT_TRUE(std::filesystem::is_empty(folder / "Saved Games"));
 }
 
 TEST_F(SaveCommands, AMailSaveWritesTheTurnFileAndEndsTheGameHere)
 {
-    AddOperation();
+    AddGameOperation();
     controller->mailSave = true;
     controller->playerMode = 2;
     controller->linkType = kLinkMail;
     ScratchFolder::WriteFile(folder / "PBEM" / "PBEM.txt", {1});
-    screens->saveName = "PBEM";   // the proposed name overwrites without asking
+    TypeSaveName("PBEM");   // the proposed name overwrites without asking
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"~battle", "~operation", "close save panel"}));
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(Front().SavePanel(), nullptr);
     EXPECT_GT(std::filesystem::file_size(folder / "PBEM" / "PBEM.txt"), 1u);
     EXPECT_FALSE(controller->mailSave);
     EXPECT_EQ(controller->playerMode, 1);
@@ -631,9 +910,10 @@ TEST_F(SaveCommands, AnotherMailFileIsOverwrittenOnlyAfterAsking)
 {
     controller->mailSave = true;
     ScratchFolder::WriteFile(folder / "PBEM" / "Turn 3.txt", {1});
-    screens->saveName = "Turn 3";
+    TypeSaveName("Turn 3");
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
+    EXPECT_FALSE(SavePanelShown());
+    EXPECT_EQ(BoxShown(), GameController::kMessageBoxOverwrite);
 }
 
 TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
@@ -660,18 +940,22 @@ TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
         ScratchFolder::WriteFile(existing, {1});
         controller->mailSave = c.mail;
         controller->title.AssignCString(c.title);
-        screens->saveName = c.typed;
-        log.clear();
+        TypeSaveName(c.typed);
+        view.Take();
         controller->Command(kCommandSaveAsked);
         if (c.asks) {
-            EXPECT_EQ(log, (Log{"hide save panel", "message box 24"}));
+            EXPECT_FALSE(SavePanelShown());
+            EXPECT_EQ(BoxShown(), GameController::kMessageBoxOverwrite);
             EXPECT_EQ(std::filesystem::file_size(existing), 1u);
         } else {
-            EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+            EXPECT_EQ(Front().SavePanel(), nullptr);
+            EXPECT_EQ(view.Take(), (Calls{"SetSceneState 2"}));
             EXPECT_GT(std::filesystem::file_size(existing), 1u);
         }
         std::filesystem::remove(existing);
-        screens->CloseMessageBox();
+        controller->SetScreenMode(kScreenModeOrders);
+        if (Front().SavePanel() != nullptr)
+            Front().CloseSavePanel();
     }
 }
 
@@ -679,10 +963,11 @@ TEST_F(SaveCommands, AFileThatCannotBeCreatedClosesThePanel)
 {
     std::filesystem::remove_all(folder / "Saved Games");
     ScratchFolder::WriteFile(folder / "Saved Games", {1});   // a file in the folder's place
-    screens->saveName = "Caen";
+    TypeSaveName("Caen");
     controller->title.AssignCString("Old");
     controller->Command(kCommandSaveWrite);
-    EXPECT_EQ(log, (Log{"close save panel", "SetSceneState 2"}));
+    EXPECT_EQ(Front().SavePanel(), nullptr);
+    EXPECT_EQ(view.Take(), (Calls{"SetSceneState 2"}));
     EXPECT_EQ(controller->title.View(), "Old");
 }
 
@@ -697,56 +982,78 @@ TEST_F(CommandDispatch, AfterTheResults)
         bool handOver;
         int32_t link;
         bool host;
-        Log expected;
+        bool battleKept;       // beneath the e-mail instructions
+        bool menu;
+        bool nextBattle;
+        bool waiting;          // for the host's next battle
     };
     const Case cases[] = {
-        {"single battle", false, false, false, kLinkSameMachine, true, {"~battle", "main menu first"}},
-        {"single battle handed over", false, false, true, kLinkMail, true, {"ShowBattleView 0", "main menu first"}},
-        {"single network battle", false, false, true, kLinkNetwork, true, {"~battle", "main menu first"}},
-        {"operation over", true, true, false, kLinkSameMachine, true,
-         {"DeleteReportPane", "~battle", "~operation", "main menu first"}},
-        {"operation goes on", true, false, false, kLinkSameMachine, true,
-         {"DeleteReportPane", "MergeBattle", "~battle", "StartNextBattle"}},
-        {"operation handed over", true, false, true, kLinkMail, true, {"ShowBattleView 0", "main menu first"}},
-        {"network operation, host", true, false, false, kLinkNetwork, true,
-         {"DeleteReportPane", "MergeBattle", "~battle", "StartNextBattle"}},
-        {"network operation, joiner", true, false, false, kLinkNetwork, false,
-         {"DeleteReportPane", "~battle", "~operation", "next battle waiting screen"}},
+        {"single battle", false, false, false, kLinkSameMachine, true, false, true, false, false},
+        {"single battle handed over", false, false, true, kLinkMail, true, true, true, false, false},
+        {"single network battle", false, false, true, kLinkNetwork, true, false, true, false, false},
+        {"operation over", true, true, false, kLinkSameMachine, true, false, true, false, false},
+        {"operation goes on", true, false, false, kLinkSameMachine, true, false, false, true, false},
+        {"operation handed over", true, false, true, kLinkMail, true, true, true, false, false},
+        {"network operation, host", true, false, false, kLinkNetwork, true, false, false, true, false},
+        {"network operation, joiner", true, false, false, kLinkNetwork, false, false, false, false, true},
     };
-    std::filesystem::create_directories(folder / "Saved Games");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AddBattle()->handOver = c.handOver;
-        if (c.operation)
-            AddOperation()->over = c.operationOver;
+        Battle* battle = nullptr;
+        Operation* operation = nullptr;
+        if (c.operation) {
+            ASSERT_TRUE(LoadFixture("operation_small"));
+            operation = CurrentOperation();
+            ASSERT_NE(operation, nullptr);
+            if (c.operationOver)
+                operation->turn = operation->lastTurn + 1;
+            battle = CurrentBattle();
+        } else {
+            battle = &AddGameBattle();
+        }
+        ASSERT_NE(battle, nullptr);
+        battle->BuildBattlePanel();
+        battle->handOverAfterResults = c.handOver;
+        Front().DeleteFrontEnd();
         controller->linkType = c.link;
         controller->isHost = c.host;
         controller->playerMode = 2;
+        controller->localSide = 0;
         controller->sessionState = 9;
         controller->timerStart = 5;
         controller->secondHalf = false;
-        log.clear();
+        controller->screenMode = kScreenModeOrders;
         controller->Command(kCommandResultsRead);
-        EXPECT_EQ(Steps(), c.expected);
         // The game ends here: its last state is kept as the autosave.
         EXPECT_EQ(std::filesystem::exists(AutoSavePath(c.operation)), !c.operation || c.operationOver);
         std::filesystem::remove(AutoSavePath(c.operation));
-        if (c.operation && !c.operationOver && !c.handOver) {
+        EXPECT_EQ(CurrentBattle() == battle, c.battleKept);
+        EXPECT_EQ(CurrentBattle() != nullptr, c.battleKept || c.nextBattle);
+        EXPECT_EQ(CurrentOperation() != nullptr, c.operation && (c.handOver || c.nextBattle));
+        EXPECT_EQ(MenuShown(), c.menu);
+        EXPECT_EQ(Front().Network().NetworkScreen() != nullptr, c.waiting);
+        if (c.nextBattle) {
+            // The next battle waits for the password of its first player.
+            EXPECT_NE(PasswordField(), nullptr);
             EXPECT_EQ(controller->secondHalf, c.link != kLinkNetwork);
             EXPECT_EQ(controller->timerStart, c.link == kLinkNetwork ? 0u : 5u);
-            if (c.link == kLinkNetwork && c.host) {
-                EXPECT_EQ(controller->sessionState, 2);
-            }
         }
+        if (c.link == kLinkNetwork && c.host && c.nextBattle) {
+            EXPECT_EQ(controller->sessionState, 2);
+        }
+        net.Close();
+        Front().Network().DeleteNetworkScreen();
+        Front().DeleteScreenRoot();
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
+        Drain();
     }
 }
 
 TEST_F(CommandDispatch, TheFinalAutosaveIsWrittenAsAGameAgainstTheComputer)
 {
-    std::filesystem::create_directories(folder / "Saved Games");
-    AddBattle()->handOver = true;
+    Battle& battle = AddGameBattle();
+    battle.handOverAfterResults = true;
     controller->playerMode = 2;
     controller->linkType = kLinkMail;
     controller->Command(kCommandResultsRead);
@@ -764,13 +1071,22 @@ TEST_F(CommandDispatch, TheFinalAutosaveIsWrittenAsAGameAgainstTheComputer)
 
 TEST_F(CommandDispatch, TheNextMailBattleIsGeneratedFromTheFilesCheckValue)
 {
-    AddBattle();
-    uint32_t seed = 0;
-    AddOperation()->onNextBattle = [&] { seed = GetRandomSeed(); };
-    controller->linkType = kLinkMail;
-    controller->playerMode = 2;
-    controller->mailCheckValue = 123456;
-    SetRandomSeed(1);
-    controller->Command(kCommandResultsRead);
-    EXPECT_EQ(seed, 123456u);
+    // Both machines generate the same next battle, whatever their generator
+    // held before.
+    auto nextBattle = [&](uint32_t checkValue, uint32_t seedBefore) {
+        EXPECT_TRUE(LoadFixture("operation_small"));
+        controller->linkType = kLinkMail;
+        controller->playerMode = 2;
+        controller->mailCheckValue = checkValue;
+        SetRandomSeed(seedBefore);
+        controller->Command(kCommandResultsRead);
+        uint32_t after = GetRandomSeed();
+        Front().DeleteScreenRoot();
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        return after;
+    };
+    uint32_t first = nextBattle(123456, 1);
+    EXPECT_EQ(nextBattle(123456, 99), first);
+    EXPECT_NE(nextBattle(654321, 1), first);
 }
