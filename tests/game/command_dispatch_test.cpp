@@ -152,7 +152,7 @@ protected:
         Front().SaveNameField()->AppendText(PString255(name));
     }
     bool SavePanelShown() { return Front().SavePanel() != nullptr && Front().SavePanel()->IsVisible(); }
-    // A general briefing of two pages for the data.
+    // A briefing text of so many lines.
     static void GiveBriefing(std::vector<uint8_t>& text, int32_t lines = 1)
     {
         std::string all;
@@ -764,20 +764,21 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
         int32_t before[2];
         int32_t after[2];
         bool ends;
+        bool go;   // the turn sent to the other machine
     };
     const Case cases[] = {
-        {"surrender against the computer", kCommandSurrender, kLinkSameMachine, 1, {0, 0}, {2, 0}, true},
-        {"surrender by e-mail", kCommandSurrender, kLinkMail, 2, {0, 0}, {2, 0}, true},
+        {"surrender against the computer", kCommandSurrender, kLinkSameMachine, 1, {0, 0}, {2, 0}, true, false},
+        {"surrender by e-mail", kCommandSurrender, kLinkMail, 2, {0, 0}, {2, 0}, true, false},
         // Over the network it goes with the turn: marked, then GO.
-        {"surrender over the network", kCommandSurrender, kLinkNetwork, 2, {0, 0}, {2, 0}, false},
-        {"no surrender", kCommandNoSurrender, kLinkNetwork, 2, {2, 1}, {0, 1}, false},
-        {"no surrender keeps a cease-fire", kCommandNoSurrender, kLinkSameMachine, 1, {1, 1}, {1, 1}, false},
-        {"cease-fire alone", kCommandCeaseFire, kLinkSameMachine, 1, {0, 0}, {1, 0}, false},
-        {"cease-fire agreed, computer", kCommandCeaseFire, kLinkSameMachine, 1, {0, 1}, {1, 1}, true},
-        {"cease-fire agreed, hot seat", kCommandCeaseFire, kLinkSameMachine, 2, {0, 1}, {1, 1}, true},
-        {"cease-fire agreed, e-mail", kCommandCeaseFire, kLinkMail, 2, {0, 1}, {1, 1}, false},
-        {"cease-fire agreed, network", kCommandCeaseFire, kLinkNetwork, 2, {0, 1}, {1, 1}, false},
-        {"no cease-fire", kCommandNoCeaseFire, kLinkMail, 2, {1, 1}, {0, 1}, false},
+        {"surrender over the network", kCommandSurrender, kLinkNetwork, 2, {0, 0}, {2, 0}, false, true},
+        {"no surrender", kCommandNoSurrender, kLinkNetwork, 2, {2, 1}, {0, 1}, false, false},
+        {"no surrender keeps a cease-fire", kCommandNoSurrender, kLinkSameMachine, 1, {1, 1}, {1, 1}, false, false},
+        {"cease-fire alone", kCommandCeaseFire, kLinkSameMachine, 1, {0, 0}, {1, 0}, false, false},
+        {"cease-fire agreed, computer", kCommandCeaseFire, kLinkSameMachine, 1, {0, 1}, {1, 1}, true, false},
+        {"cease-fire agreed, hot seat", kCommandCeaseFire, kLinkSameMachine, 2, {0, 1}, {1, 1}, true, false},
+        {"cease-fire agreed, e-mail", kCommandCeaseFire, kLinkMail, 2, {0, 1}, {1, 1}, false, false},
+        {"cease-fire agreed, network", kCommandCeaseFire, kLinkNetwork, 2, {0, 1}, {1, 1}, false, false},
+        {"no cease-fire", kCommandNoCeaseFire, kLinkMail, 2, {1, 1}, {0, 1}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -789,8 +790,12 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
         controller->linkType = c.link;
         controller->playerMode = c.players;
         controller->screenMode = kScreenModeOrders;
+        controller->sessionState = kNetStateOrders;
         controller->Command(c.command);
         ASSERT_EQ(CurrentBattle(), &battle);
+        if (!c.ends) {
+            EXPECT_EQ(controller->sessionState, c.go ? kNetStateSendingOrders : kNetStateOrders);
+        }
         EXPECT_EQ(battle.surrenderState[0], c.after[0]);
         EXPECT_EQ(battle.surrenderState[1], c.after[1]);
         // The battle ends here: its last turn is behind it.

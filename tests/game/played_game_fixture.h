@@ -116,32 +116,17 @@ protected:
     Battle* CurrentBattle() { return Battle::Current(); }
     Operation* CurrentOperation() { return Operation::Current(); }
 
-    // A game built at build time from tests/fixtures/battle, as a file
-    // stream at its start; the caller owns it.
-    static FileStream* FixtureFile(const std::string& name)
-    {
-        const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + name + ".vhx";
-        auto* stream = new FileStream;
-        EXPECT_TRUE(stream->Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
-        return stream;
-    }
-    // The game read by the controller as the current one.
+    // A game built at build time from tests/fixtures/battle, read by the
+    // controller as the current one.
     bool LoadFixture(const std::string& name)
     {
-        FileStream* stream = FixtureFile(name);
-        bool loaded = controller->LoadGame(*stream, nullptr);
-        stream->Close();
-        delete stream;
+        const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + name + ".vhx";
+        FileStream stream;
+        if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader))
+            return false;
+        bool loaded = controller->LoadGame(stream, nullptr);
+        stream.Close();
         return loaded;
-    }
-    // The current battle and operation written by the controller to a
-    // file of its own, at its start; the caller owns it.
-    FileStream* SavedGame()
-    {
-        FileStream* file = controller->Files().OpenTempFile(false);
-        controller->SaveGame(*file);
-        file->Rewind();
-        return file;
     }
 
     // The screens of the flow between the menu and the battle.
