@@ -27,8 +27,6 @@ using namespace gametest;
 
 namespace {
 
-using Calls = std::vector<std::string>;
-
 // The file chooser answers with the paths the test gives, then cancels.
 class ChosenPaths final : public FileDialogService {
 public:

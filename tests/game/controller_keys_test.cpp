@@ -21,8 +21,6 @@ std::string MessageText(const char* utf8)
     return platform::Utf8ToCp1252(utf8);
 }
 
-using Calls = std::vector<std::string>;
-
 }  // namespace
 
 // A battle on its screen with a unit of the player selected: a letter that

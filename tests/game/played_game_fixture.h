@@ -26,6 +26,8 @@
 
 namespace gametest {
 
+using Calls = std::vector<std::string>;
+
 // What the battle asks of its screen, in order; the installed view while it
 // lives. The answers to the questions are the test's.
 class ViewRecorder final : public NullBattleView {
@@ -52,9 +54,9 @@ public:
     void LockCameraOnUnit(Unit* unit) override { Note(unit != nullptr ? "LockCamera" : "FreeCamera"); }
     void StopLoopSoundsOf(Battle&, Unit&) override { Note("StopLoopSounds"); }
 
-    std::vector<std::string> Take() { return std::exchange(calls, {}); }
+    Calls Take() { return std::exchange(calls, {}); }
 
-    std::vector<std::string> calls;
+    Calls calls;
     std::vector<std::string> messages;   // the transient messages over the view
     bool chatLine = false;
     bool ordersMenu = false;

@@ -15,8 +15,6 @@ using namespace gametest;
 
 namespace {
 
-using Calls = std::vector<std::string>;
-
 class TurnHandOver : public PlayedGameTest {
 protected:
     void SetUp() override
