@@ -170,12 +170,13 @@ protected:
         return gametest::Texts(m.Screens().Network().NetworkScreen());
     }
 
-    // The duel fixture as the host's game, hosted over the network.
-    void HostDuel(bool setup = false, int32_t limitMs = 0)
+    // The duel fixture (or another) as the host's game, hosted over the
+    // network.
+    void HostDuel(bool setup = false, int32_t limitMs = 0, const std::string& fixture = "duel")
     {
         On(host, [&] {
             GameController& c = H();
-            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/duel.vhx";
+            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + fixture + ".vhx";
             FileStream stream;
             ASSERT_TRUE(
                 stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
@@ -206,9 +207,9 @@ protected:
     // The host has chosen its game and the TCP/IP link; the joiner types
     // the address. Ends when the joiner has the game, before its battle
     // screen opens.
-    void ConnectAndSendGame(bool setup = false, int32_t limitMs = 0)
+    void ConnectAndSendGame(bool setup = false, int32_t limitMs = 0, const std::string& fixture = "duel")
     {
-        HostDuel(setup, limitMs);
+        HostDuel(setup, limitMs, fixture);
         ASSERT_FALSE(HasFatalFailure());
         Join();
         ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
@@ -225,9 +226,9 @@ protected:
     }
     // The joiner gives its password, which opens its battle screen; both
     // machines then give orders.
-    void StartGame(bool setup = false, int32_t limitMs = 0)
+    void StartGame(bool setup = false, int32_t limitMs = 0, const std::string& fixture = "duel")
     {
-        ConnectAndSendGame(setup, limitMs);
+        ConnectAndSendGame(setup, limitMs, fixture);
         ASSERT_FALSE(HasFatalFailure());
         GivePassword(joiner);
         ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));

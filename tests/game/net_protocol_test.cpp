@@ -757,52 +757,52 @@ TEST_F(NetGameTest, APeersByteCountCannotWrapTheReceiversCount)
 
 // --- An operation's next battle
 
-class SessionOperation final : public gametest::FakeBattleData<NullOperation> {
-public:
-    SessionOperation(GameController& controller, Log& log) : controller_(controller), log_(log) {}
-    bool IsOver() override { return over; }
-    void MergeBattle() override { log_.push_back("merge battle"); }
-    void StartNextBattle() override
-    {
-        log_.push_back("next battle");
-        gBattle = new SessionBattle(controller_, log_);
-    }
-    bool over = false;
-
-private:
-    GameController& controller_;
-    Log& log_;
-};
-
-TEST_F(SessionTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
+// The operation's next battle comes over the link already open: a joiner
+// whose version has changed meanwhile is not asked again.
+TEST_F(NetGameTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
 {
-    StartGame();
-    On(host, [&] { gOperation = new SessionOperation(H(), host.log); });
-    On(joiner, [&] { gOperation = new SessionOperation(J(), joiner.log); });
-    On(host, [&] { H().NetworkResultsShown(); });
-    On(joiner, [&] { J().NetworkResultsShown(); });
+    StartGame(true, 0, "operation_small");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(host.operation, nullptr);
+    ASSERT_NE(joiner.operation, nullptr);
+    // A battle of one turn: the set-up, then the turn.
+    for (Player* m : {&host, &joiner})
+        On(*m, [&] { B(*m).lastTurn = 1; });
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return !B(host).setupPhase && !B(joiner).setupPhase; }));
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders; }));
+    ASSERT_NO_FATAL_FAILURE(PlayTurn());
+    ASSERT_TRUE(RunUntil([&] { return B(host).IsOver() && B(joiner).IsOver(); }));
     Run(5);
     // The operation goes on: no final results were announced.
     EXPECT_FALSE(H().opponentGameOver);
+    EXPECT_FALSE(J().opponentGameOver);
     EXPECT_TRUE(H().timerPaused);
 
-    On(host, [&] { H().ContinueNetworkOperation(); });
+    // The host has read the results: it merges the battle into the
+    // operation, makes the next one and waits.
+    On(host, [&] { H().Command(kCommandResultsRead); });
     EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
-    EXPECT_TRUE(Contains(host.log, "merge battle"));
+    On(host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
     Run(5);
     EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
-    On(joiner, [&] { J().ContinueNetworkOperation(); });
+    joiner.versionText = "113";
+    On(joiner, [&] { J().Command(kCommandResultsRead); });
     EXPECT_EQ(joiner.battle, nullptr);
     EXPECT_EQ(joiner.operation, nullptr);
-    EXPECT_TRUE(Contains(joiner.log, "next battle waiting"));
-    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
+    EXPECT_EQ(NetworkTexts(joiner), (std::vector<std::string>{Text(1712), Text(1713)}));
+    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr && joiner.operation != nullptr; }));
     EXPECT_EQ(J().sessionState, kNetStateOrders);
-    EXPECT_EQ(CountOf(host.log, "waiting line 1681"), 1u);
-    On(joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+    EXPECT_EQ(BoxesShown(host), 0u);
+    EXPECT_EQ(BoxesShown(joiner), 0u);
+    On(joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    GivePassword(joiner);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
     Go(host);
     Go(joiner);
-    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    ASSERT_TRUE(RunUntil([&] { return !B(host).setupPhase && !B(joiner).setupPhase; }));
+    EXPECT_EQ(BattleDigest(host), BattleDigest(joiner));
 }
 
 // --- The idle step's duties in any game
