@@ -39,13 +39,15 @@
 namespace netgame {
 
 // The battle view of a machine, as far as the session asks it: shown unless
-// the test closes it.
+// the test closes it; it keeps the scene states it was given.
 class MachineView final : public NullBattleView {
 public:
     bool HasBattleView() override { return shown; }
     bool IsBattleViewVisible() override { return shown; }
+    void SetSceneState(Battle&, int32_t state) override { scenes.push_back(state); }
 
     bool shown = true;
+    std::vector<int32_t> scenes;
 };
 
 class Player : public gametest::GameMachine {
@@ -174,14 +176,10 @@ protected:
     // network.
     void HostDuel(bool setup = false, int32_t limitMs = 0, const std::string& fixture = "duel")
     {
+        LoadFixture(host, fixture);
+        ASSERT_FALSE(HasFatalFailure());
         On(host, [&] {
             GameController& c = H();
-            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + fixture + ".vhx";
-            FileStream stream;
-            ASSERT_TRUE(
-                stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
-            ASSERT_TRUE(c.LoadGame(stream, nullptr));
-            stream.Close();
             c.linkType = kLinkNetwork;
             c.playerMode = 2;
             c.localSide = 0;
@@ -195,6 +193,18 @@ protected:
             ASSERT_NE(battle, nullptr);
             battle->setupPhase = setup;
             ASSERT_TRUE(c.HostNetworkGame());
+        });
+    }
+    // A fixture battle read by the machine as its game.
+    void LoadFixture(Player& m, const std::string& fixture)
+    {
+        On(m, [&] {
+            const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + fixture + ".vhx";
+            FileStream stream;
+            ASSERT_TRUE(
+                stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
+            ASSERT_TRUE(m.controller->LoadGame(stream, nullptr));
+            stream.Close();
         });
     }
     void Join()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/splay_pack.h"
+#include "game/game_file.h"
 #include "game/net_game_fixture.h"
 #include "game/screen_probe.h"
 #include "game/session_fixture.h"
@@ -807,33 +808,46 @@ TEST_F(NetGameTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
 
 // --- The idle step's duties in any game
 
-TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPendingBriefing)
+TEST_F(NetGameTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPendingBriefing)
 {
+    LoadFixture(host, "duel");
+    ASSERT_FALSE(HasFatalFailure());
     On(host, [&] {
         GameController& c = H();
-        auto* battle = new SessionBattle(c, host.log);
-        gBattle = battle;
-        battle->handicap[1] = true;
-        battle->playing = true;
+        Battle& battle = B(host);
+        battle.OpenBattleScreen(true, true);
+        battle.ShowPlaybackControls();
+        battle.handicapNotice[1] = true;
+        host.battleView.scenes.clear();
         c.localSide = 1;
         c.briefingPending = true;
         c.reinforcementsArrived = true;
-        c.screenMode = kScreenModeMessageBox;
         // One duty per pass, and none while a box is open.
-        host.screens->boxOpen = true;
+        c.ShowMessageBox(kMessageBoxDamagedFile);
+        const uint32_t shown = c.messageBoxesShown;
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModeMessageBox);
-        host.screens->boxOpen = false;
+        EXPECT_TRUE(c.briefingPending);
+        // The player's OK of each box.
+        host.Screens().CloseMessageBox();
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModePlayback);
-        EXPECT_EQ(host.log, (Log{"battle key B alt", "scene 2"}));
+        EXPECT_FALSE(c.briefingPending);
+        EXPECT_EQ(host.battleView.scenes, (std::vector<int32_t>{2}));
         c.Idle();
+        EXPECT_EQ(c.lastMessageBoxKind, kMessageBoxReinforcements);
+        EXPECT_NE(host.MessageBox(), nullptr);
+        host.Screens().CloseMessageBox();
         c.Idle();
+        EXPECT_EQ(c.lastMessageBoxKind, kMessageBoxHandicap);
+        EXPECT_FALSE(battle.HandicapFlag(1));
+        host.Screens().CloseMessageBox();
         c.Idle();
-        EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxReinforcements, kMessageBoxHandicap}));
-        EXPECT_FALSE(battle->handicap[1]);
-        c.screenMode = kScreenModeMessageBox;
-        battle->playing = false;
+        EXPECT_EQ(c.messageBoxesShown, shown + 2);
+        // Back from a box to the orders once the playback is over.
+        c.ShowMessageBox(kMessageBoxDamagedFile);
+        host.Screens().CloseMessageBox();
+        battle.ShowOrdersControls();
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModeOrders);
     });
