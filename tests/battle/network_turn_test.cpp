@@ -22,9 +22,12 @@
 #include "game/game_controller.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
-#include "game/session_fixture.h"
+#include "game/game_machine.h"
+#include "game/screen_probe.h"
 #include "net/net_session.h"
 #include "platform/clock.h"
+#include "ui/file_chooser.h"
+#include "ui/text_field.h"
 #include "units/unit.h"
 
 namespace battletest {
@@ -35,40 +38,7 @@ std::string Hex(const std::vector<uint8_t>& bytes)
     return HavalDigestHex(bytes.data(), bytes.size());
 }
 
-// A machine's controller, without an application. A network machine shows
-// the session's screens; a machine of an e-mail game the controller tests'
-// screens, whose answers (the save name, the chosen mail file) the test gives.
-struct NetMachine {
-    NetMachine(const char* machineName, platform::MemoryNetwork* memory, const std::filesystem::path& folder,
-               bool mailScreens = false)
-        : name(machineName), folder(folder)
-    {
-        std::filesystem::create_directories(folder);
-        if (memory != nullptr)
-            net.UseNetwork(memory);
-        std::unique_ptr<GameScreens> owned;
-        if (mailScreens) {
-            auto fake = std::make_unique<gametest::FakeScreens>(log);
-            screens = fake.get();
-            owned = std::move(fake);
-        } else {
-            owned = std::make_unique<sessiontest::SessionScreens>(log);
-        }
-        controller = std::make_unique<GameController>(nullptr, std::move(owned));
-        controller->Files().SetProgramFolder(PString255(folder.string() + "/"));
-        controller->UseNetSession(&net);
-    }
-
-    std::string name;
-    std::filesystem::path folder;
-    gametest::Log log;
-    NetSession net;
-    gametest::FakeScreens* screens = nullptr;  // e-mail machines only
-    std::unique_ptr<GameController> controller;
-    BattleServices* battle = nullptr;
-    OperationServices* operation = nullptr;
-    uint32_t seed = 1;
-};
+using gametest::GameMachine;
 
 class TwoMachinesTest : public BattleFixture {
 protected:
@@ -88,45 +58,38 @@ protected:
         root = std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "battle_net" / name;
         std::filesystem::remove_all(root);
         platform::MemoryNetwork* link = loopback ? nullptr : &memory;
-        host = std::make_unique<NetMachine>("host", link, root / "host", mail);
-        joiner = std::make_unique<NetMachine>("joiner", link, root / "joiner", mail);
+        host = std::make_unique<GameMachine>("host", link, root / "host");
+        joiner = std::make_unique<GameMachine>("joiner", link, root / "joiner");
+        // The players of an e-mail game work the game's screens; the network
+        // machines' screens are not looked at.
+        if (mail)
+            backend_ = &platform::InstallHeadlessBackend(platform::Size{1024, 768});
+        for (GameMachine* m : {host.get(), joiner.get()}) {
+            if (mail)
+                m->Boot();
+            else
+                m->BootWithoutScreens();
+        }
     }
     void TearDown() override
     {
-        for (NetMachine* m : {host.get(), joiner.get()}) {
-            if (m == nullptr)
-                continue;
-            Enter(*m);
-            m->net.Close();
-            m->controller.reset();
-            Leave(*m);
-        }
+        for (GameMachine* m : {host.get(), joiner.get()})
+            if (m != nullptr)
+                m->Shut();
+        if (backend_ != nullptr)
+            platform::InstallBackend(nullptr);
         platform::UseVirtualClock(false);
         std::filesystem::remove_all(root);
         BattleFixture::TearDown();
     }
 
-    void Enter(NetMachine& m)
+    void On(GameMachine& m, const std::function<void()>& code)
     {
-        gBattle = m.battle;
-        gOperation = m.operation;
-        SetRandomSeed(m.seed);
-    }
-    void Leave(NetMachine& m)
-    {
-        m.battle = gBattle;
-        m.operation = gOperation;
-        m.seed = GetRandomSeed();
-        gBattle = nullptr;
-        gOperation = nullptr;
-    }
-    void On(NetMachine& m, const std::function<void()>& code)
-    {
-        Enter(m);
+        m.Enter();
         code();
-        Leave(m);
+        m.Leave();
     }
-    void Pass(NetMachine& m)
+    void Pass(GameMachine& m)
     {
         On(m, [&] {
             m.net.Poll();
@@ -150,7 +113,7 @@ protected:
 
     GameController& H() { return *host->controller; }
     GameController& J() { return *joiner->controller; }
-    Battle& B(NetMachine& m) { return *dynamic_cast<Battle*>(m.battle); }
+    Battle& B(GameMachine& m) { return *dynamic_cast<Battle*>(m.battle); }
 
     // The host opens the duel (or another fixture) and waits; the joiner
     // connects and receives the game; both open the battle screen and reach
@@ -185,16 +148,16 @@ protected:
             return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders;
         }));
     }
-    void Go(NetMachine& m)
+    void Go(GameMachine& m)
     {
         On(m, [&] { gBattle->HandleCommand(9); });
     }
-    void Command(NetMachine& m, int32_t command)
+    void Command(GameMachine& m, int32_t command)
     {
         On(m, [&] { gBattle->HandleCommand(command); });
     }
     // The units as a game file holds them.
-    std::string UnitsDigest(NetMachine& m)
+    std::string UnitsDigest(GameMachine& m)
     {
         std::vector<uint8_t> bytes;
         On(m, [&] {
@@ -206,7 +169,7 @@ protected:
         });
         return Hex(bytes);
     }
-    std::string EventsDigest(NetMachine& m)
+    std::string EventsDigest(GameMachine& m)
     {
         std::string digest;
         On(m, [&] { digest = B(m).EventDigest(); });
@@ -214,8 +177,8 @@ protected:
     }
 
     // The duel fixture as the machine's current game.
-    void LoadDuel(NetMachine& m) { LoadFixture(m, "duel"); }
-    void LoadFixture(NetMachine& m, const std::string& name)
+    void LoadDuel(GameMachine& m) { LoadFixture(m, "duel"); }
+    void LoadFixture(GameMachine& m, const std::string& name)
     {
         On(m, [&] {
             const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + name + ".vhx";
@@ -229,11 +192,12 @@ protected:
 
     platform::MemoryNetwork memory;
     std::filesystem::path root;
-    std::unique_ptr<NetMachine> host;
-    std::unique_ptr<NetMachine> joiner;
+    std::unique_ptr<GameMachine> host;
+    std::unique_ptr<GameMachine> joiner;
 
 private:
     bool loopback_ = false;
+    platform::HeadlessBackend* backend_ = nullptr;
 };
 
 class NetworkTurnTest : public TwoMachinesTest, public ::testing::WithParamInterface<bool> {
@@ -278,7 +242,7 @@ TEST_P(NetworkTurnTest, BothMachinesDeployGiveOrdersAndPlayTheSameTurn)
     // The watcher skips through the playback with its buttons (the screen
     // mode is the strip's to set; there is no window here); both end the
     // turn and reach the orders of turn 2 with the same units.
-    NetMachine& watcher = H().tieBreakWon ? *joiner : *host;
+    GameMachine& watcher = H().tieBreakWon ? *joiner : *host;
     watcher.controller->screenMode = kScreenModePlayback;
     Command(watcher, 12);
     Command(watcher, 15);
@@ -311,7 +275,7 @@ protected:
         TwoMachinesTest::SetUp();
         Start(false, false);
     }
-    std::string StreamOf(NetMachine& m, bool operation)
+    std::string StreamOf(GameMachine& m, bool operation)
     {
         std::string digest;
         On(m, [&] {
@@ -334,7 +298,7 @@ TEST_F(NetworkOperationTest, TheJoinerReceivesTheHostsNextBattle)
     ASSERT_NE(joiner->operation, nullptr);
     EXPECT_EQ(StreamOf(*host, true), StreamOf(*joiner, true));
     // A battle of one turn on both.
-    for (NetMachine* m : {host.get(), joiner.get()})
+    for (GameMachine* m : {host.get(), joiner.get()})
         On(*m, [&] { B(*m).lastTurn = 1; });
     Go(*host);
     Go(*joiner);
@@ -347,7 +311,7 @@ TEST_F(NetworkOperationTest, TheJoinerReceivesTheHostsNextBattle)
     ASSERT_TRUE(RunUntil([&] {
         return H().sessionState == kNetStatePlayback && J().sessionState == kNetStatePlayback;
     }));
-    NetMachine& watcher = H().tieBreakWon ? *joiner : *host;
+    GameMachine& watcher = H().tieBreakWon ? *joiner : *host;
     watcher.controller->screenMode = kScreenModePlayback;
     Command(watcher, 12);
     Command(watcher, 15);
@@ -380,57 +344,81 @@ namespace {
 
 // An e-mail game between two program folders: each turn half travels as the
 // file "PBEM.txt" of the mail folder, written by the game's own save and read by
-// its own mail load.
+// its own mail load, through the game's screens.
 class MailTurnTest : public TwoMachinesTest {
 protected:
     void SetUp() override
     {
         TwoMachinesTest::SetUp();
         Start(false, true);
-        for (NetMachine* m : {host.get(), joiner.get()})
-            On(*m, [&] {
-                m->controller->StartUp();
-                m->controller->Files().EnsureFolder(gMailFolder.CStr());
-            });
+        for (GameMachine* m : {host.get(), joiner.get()})
+            On(*m, [&] { m->controller->Files().EnsureFolder(gMailFolder.CStr()); });
+        // The program's file chooser, which takes the file sent.
+        InstallFileChooser();
+        FileChooser::SetPassHook([](FileChooser& chooser) {
+            for (int32_t i = 0; i < chooser.EntryCount(); ++i)
+                if (chooser.EntryAt(i)->name.View() == "PBEM.txt")
+                    chooser.ClickEntry(i, true);
+        });
+    }
+    void TearDown() override
+    {
+        FileChooser::SetPassHook(nullptr);
+        InstallFileChooser(false);
+        TwoMachinesTest::TearDown();
     }
 
-    std::filesystem::path MailFile(NetMachine& m) { return m.folder / gMailFolder.CStr() / "PBEM.txt"; }
+    std::filesystem::path MailFile(GameMachine& m) { return m.folder / gMailFolder.CStr() / "PBEM.txt"; }
 
-    // The player saves the turn for the other; it arrives in the other's
+    // The player clicks the e-mail instructions the hand-over left and saves
+    // the turn for the other under the name "PBEM"; it arrives in the other's
     // mail folder, and this machine's game is over until the answer.
-    void Send(NetMachine& from, NetMachine& to)
+    void Send(GameMachine& from, GameMachine& to)
     {
         On(from, [&] {
-            from.screens->saveName = "PBEM";
-            from.controller->mailSave = true;
-            from.controller->Command(kCommandSaveWrite);
+            FrontEndScreens& screens = from.Screens();
+            ASSERT_NE(screens.MailInstructions(), nullptr);
+            screens.MailInstructions()->MouseDown(0, 0, false, false, false);
+            TextField* name = screens.SaveNameField();
+            ASSERT_NE(name, nullptr);
+            name->Clear();
+            name->AppendText(PString255(std::string_view("PBEM")));
+            from.controller->Command(kCommandSaveAsked);
+            // The file received last is still there: the player writes over it.
+            if (Pane* box = from.MessageBox()) {
+                EXPECT_EQ(from.controller->lastMessageBoxKind, GameController::kMessageBoxOverwrite);
+                BitmapButton* yes = gametest::ButtonFor(box, kCommandSaveWrite);
+                ASSERT_NE(yes, nullptr);
+                from.controller->Command(yes->CommandNumber());
+            }
         });
         EXPECT_EQ(from.battle, nullptr);
         ASSERT_TRUE(std::filesystem::exists(MailFile(from)));
         std::filesystem::rename(MailFile(from), MailFile(to));
     }
-    // The player opens the mail file; the battle screen opens on it.
-    void Receive(NetMachine& m)
+    // The player opens the mail file from the main menu and gives the side's
+    // password; the battle screen opens on it.
+    void Receive(GameMachine& m)
     {
         On(m, [&] {
-            const std::string path = MailFile(m).string();
-            auto* file = new FileStream;
-            ASSERT_TRUE(file->Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadMail));
-            m.screens->nextFile = file;
             m.controller->Command(kCommandLoadMailGame);
+            EXPECT_EQ(m.Screens().MailInstructions(), nullptr);
+            TextField* password = m.Screens().Setup().PasswordField();
+            ASSERT_NE(password, nullptr);
+            password->AppendText(PString255(std::string_view("secret")));
+            m.controller->Command(kCommandPasswordGiven);
+            EXPECT_EQ(m.Screens().ScreenRoot(), nullptr);
         });
         ASSERT_NE(m.battle, nullptr);
     }
-    bool HandedOver(NetMachine& m)
-    {
-        return std::count(m.log.begin(), m.log.end(), "main menu first") != 0;
-    }
+    // The hand-over shows the main menu with the e-mail instructions.
+    bool HandedOver(GameMachine& m) { return m.Screens().MailInstructions() != nullptr; }
 };
 
 TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
 {
-    NetMachine& a = *host;
-    NetMachine& b = *joiner;
+    GameMachine& a = *host;
+    GameMachine& b = *joiner;
     LoadDuel(a);
     // Player A (German) starts the e-mail game; its GO hands the turn over
     // without computing anything.
@@ -440,8 +428,12 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
         c.playerMode = 2;
         c.localSide = 0;
         c.secondHalf = false;
+        // Each player's password, given when the game began.
+        for (int32_t side = 0; side < 2; ++side) {
+            Application::PasswordDigest(PString63(std::string_view("secret")), c.sidePasswords[side]);
+            c.passwordSet[side] = true;
+        }
         gBattle->OpenBattleScreen(true, true);
-        a.log.clear();
         gBattle->HandleCommand(9);
         EXPECT_EQ(B(a).RecordedEventCount(), 0);
     });
@@ -452,7 +444,6 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
     // result over.
     Receive(b);
     std::string computed;
-    b.log.clear();
     On(b, [&] {
         EXPECT_EQ(b.controller->localSide, 1);
         EXPECT_EQ(b.controller->linkType, kLinkMail);
@@ -466,7 +457,6 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
     // A watches exactly the events B computed; its end of the turn hands
     // over.
     Receive(a);
-    a.log.clear();
     On(a, [&] {
         EXPECT_EQ(a.controller->localSide, 0);
         EXPECT_EQ(B(a).EventDigest(), computed);

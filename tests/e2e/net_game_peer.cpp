@@ -32,7 +32,6 @@
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
-#include "game/controller_services.h"
 #include "game/front_end_screens.h"
 #include "game/game_controller.h"
 #include "game/game_file_header.h"
@@ -156,31 +155,11 @@ std::string Layout(Battle& battle)
 
 // --- The player
 
-enum class Screen { kNone, kPlayers, kConnection, kPassword };
-
-// The program's screens; the player hears which of the set-up screens was
-// asked for last.
-class PeerScreens final : public FrontEndScreens {
-public:
-    void ShowPlayersScreen() override
-    {
-        Say("players screen");
-        lastAsked = Screen::kPlayers;
-        FrontEndScreens::ShowPlayersScreen();
-    }
-    void ShowConnectionScreen() override
-    {
-        lastAsked = Screen::kConnection;
-        FrontEndScreens::ShowConnectionScreen();
-    }
-    void ShowPasswordPanel() override
-    {
-        lastAsked = Screen::kPassword;
-        FrontEndScreens::ShowPasswordPanel();
-    }
-
-    Screen lastAsked = Screen::kNone;
-};
+// The program's screens.
+FrontEndScreens& ScreensOf(GameController& controller)
+{
+    return static_cast<FrontEndScreens&>(controller.Screens());
+}
 
 // Pushes input into SDL's queue at points of the screen surface.
 class Input {
@@ -301,7 +280,7 @@ public:
         }
         if (now - lastAction_ < kActionPauseMs)
             return;
-        auto& screens = static_cast<PeerScreens&>(controller->Screens());
+        FrontEndScreens& screens = ScreensOf(*controller);
         if (step_ != kQuit && screens.IsMessageBoxOpen()) {
             Fail("message box " + std::to_string(controller->lastMessageBoxKind) + " at the step " +
                  std::to_string(step_) + Where(*controller));
@@ -367,7 +346,7 @@ private:
     }
 
     // True when it did something that the screen must take in first.
-    bool Act(GameController& controller, PeerScreens& screens)
+    bool Act(GameController& controller, FrontEndScreens& screens)
     {
         switch (step_) {
         case kMainMenu:
@@ -528,10 +507,11 @@ private:
         }
     }
 
-    // The players, connection and password screens. A joiner's side is fixed
-    // by the game it received: its players and connection screens go on by
-    // themselves to the password panel.
-    bool WorkSetupScreens(PeerScreens& screens)
+    // The players, connection and password screens, each worked once when
+    // it shows. A joiner's side is fixed by the game it received: its
+    // players and connection screens go on by themselves, and the first
+    // set-up screen it sees is the password panel.
+    bool WorkSetupScreens(FrontEndScreens& screens)
     {
         if (pendingOk_) {
             // The TCP/IP choice is made: the connection screen's OK.
@@ -551,37 +531,36 @@ private:
             Next(kWaitForBattle);
             return false;
         }
-        Screen asked = screens.lastAsked;
-        if (asked == Screen::kNone || asked == worked_)
+        Pane* root = screens.ScreenRoot();
+        if (root == nullptr)
             return false;
-        worked_ = asked;
-        switch (asked) {
-        case Screen::kPlayers:
-            if (BitmapButton* german = Button(kCommandPlayGerman)) {
-                Input::Click(german);
-                return true;
-            }
-            Fail("the players screen has no side button");
-            return false;
-        case Screen::kConnection:
-            if (BitmapButton* network = Button(kCommandNetworkChoice)) {
-                Input::Click(network);
-                pendingOk_ = true;
-                return true;
-            }
-            Fail("the connection screen has no TCP/IP choice");
-            return false;
-        case Screen::kPassword:
-            if (FindPane<TextField>(screens.ScreenRoot()) != nullptr) {
-                Input::Text("secret");
-                Input::Enter();
-                return true;
-            }
-            Fail("the password panel has no field");
-            return false;
-        default:
-            return false;
+        if (!playersWorked_ && host_) {
+            BitmapButton* german = gametest::ButtonFor(root, kCommandPlayGerman);
+            if (german == nullptr)
+                return false;
+            Say("players screen");
+            playersWorked_ = true;
+            Input::Click(german);
+            return true;
         }
+        if (!connectionWorked_ && host_) {
+            BitmapButton* network = gametest::ButtonFor(root, kCommandNetworkChoice);
+            if (network == nullptr)
+                return false;
+            connectionWorked_ = true;
+            Input::Click(network);
+            pendingOk_ = true;
+            return true;
+        }
+        if (!passwordWorked_ && FindPane<TextField>(root) != nullptr) {
+            if (!host_)
+                Say("players screen");
+            passwordWorked_ = true;
+            Input::Text("secret");
+            Input::Enter();
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -592,7 +571,9 @@ private:
     uint32_t lastAction_ = 0;
     int step_ = kMainMenu;
     int32_t chosenRow_ = -1;
-    Screen worked_ = Screen::kNone;
+    bool playersWorked_ = false;
+    bool connectionWorked_ = false;
+    bool passwordWorked_ = false;
     bool pendingOk_ = false;
     bool tieBreakReported_ = false;
     bool failed_ = false;
@@ -602,16 +583,6 @@ class PeerSubsystems final : public GameSubsystems {
 public:
     explicit PeerSubsystems(Player& player) : player_(player) {}
 
-    GameClient* CreateGame() override
-    {
-        auto* controller = new GameController(display_, std::make_unique<PeerScreens>());
-        return controller;
-    }
-    DisplayService* CreateDisplay() override
-    {
-        display_ = GameSubsystems::CreateDisplay();
-        return display_;
-    }
     void NetPoll() override
     {
         GameSubsystems::NetPoll();
@@ -620,7 +591,6 @@ public:
 
 private:
     Player& player_;
-    DisplayService* display_ = nullptr;
 };
 
 }  // namespace

@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "foundation/splay_pack.h"
+#include "game/game_file.h"
+#include "game/net_game_fixture.h"
+#include "game/screen_probe.h"
 #include "game/session_fixture.h"
+#include "units/unit.h"
 
 using namespace sessiontest;
+using namespace netgame;
+using gametest::Text;
 
 namespace {
 
@@ -26,9 +32,14 @@ size_t CountOf(const Log& log, const std::string& entry)
 
 // The far end of a connection held by a test: it reads what the machine
 // sends and writes frames of its own.
-void BreakLink(Machine& m)
+void BreakLink(gametest::GameMachine& m)
 {
     dynamic_cast<platform::MemorySocket&>(*m.net.endpoint).Break();
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 size_t TemporaryFiles(const std::string& folder)
@@ -43,21 +54,27 @@ size_t TemporaryFiles(const std::string& folder)
 
 // --- Opening the game
 
-TEST_F(SessionTest, TheHostSendsTheWholeGameAndTheJoinerOpensItForTheOtherSide)
+TEST_F(NetGameTest, TheHostSendsTheWholeGameAndTheJoinerOpensItForTheOtherSide)
 {
     memory.localAddresses = {PackAddress(192, 168, 1, 5), PackAddress(10, 0, 0, 7)};
-    ConnectAndSendGame();
+    HostDuel();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(H().localAddressCount, 2);
     EXPECT_EQ(H().localAddresses[1], PackAddress(10, 0, 0, 7));
-    EXPECT_TRUE(Contains(host.log, "host waiting"));
-    EXPECT_TRUE(Contains(host.log, "waiting line 1681"));
-    EXPECT_TRUE(Contains(host.log, "game saved"));
+    EXPECT_EQ(NetworkTexts(host), (std::vector<std::string>{Text(1680) + Text(1720), "192.168.1.5", "10.0.0.7"}));
+    Join();
+    EXPECT_EQ(NetworkTexts(joiner), (std::vector<std::string>{Text(1690), Text(1691)}));
+    // The host's screen says when the opponent is there.
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState != kNetStateIdle; }));
+    EXPECT_TRUE(Has(NetworkTexts(host), Text(1681)));
+    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
     // The host's battle screen opens once the file has gone.
     EXPECT_EQ(H().sessionState, kNetStateAwaitJoiner);
-    EXPECT_TRUE(Contains(host.log, "battle screen"));
+    EXPECT_NE(B(host).screenStrip, nullptr);
     EXPECT_EQ(H().localSide, 0);
+    // The joiner has the host's battle.
+    EXPECT_EQ(BattleDigest(joiner), BattleDigest(host));
 
-    EXPECT_TRUE(Contains(joiner.log, "join waiting"));
     EXPECT_FALSE(J().isHost);
     EXPECT_EQ(J().linkType, kLinkNetwork);
     EXPECT_EQ(J().sessionState, kNetStateOrders);
@@ -74,46 +91,55 @@ TEST_F(SessionTest, TheHostSendsTheWholeGameAndTheJoinerOpensItForTheOtherSide)
     EXPECT_EQ(J().incomingFile, nullptr);
     EXPECT_EQ(TemporaryFiles(scratch.TempFolder()), 0u);
 
-    // The joiner's battle screen lets the host's orders phase begin.
+    // The joiner's battle screen, opened by its password, lets the host's
+    // orders phase begin.
     H().chatLog.SetLayout(2000, 480);
-    On(joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+    EXPECT_EQ(B(joiner).screenStrip, nullptr);
+    GivePassword(joiner);
+    EXPECT_NE(B(joiner).screenStrip, nullptr);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
-    EXPECT_TRUE(Contains(host.log, "orders controls"));
+    EXPECT_TRUE(B(host).goPane != nullptr && B(host).goPane->IsVisible());
     ASSERT_EQ(H().chatLog.Count(), 1);
     EXPECT_EQ(H().chatLog.Side(0), ChatLog::kSystemSide);
     EXPECT_EQ(H().chatLog.Text(0).View(), "Passez en mode Radio avec ` (ALT-7).");
 }
 
-TEST_F(SessionTest, TheWaitingScreenShowsAtMostThreeAddressesAndStartsFromTheFirstEachTime)
+TEST_F(NetGameTest, TheWaitingScreenShowsAtMostThreeAddressesAndStartsFromTheFirstEachTime)
 {
-    memory.localAddresses = {11, 22, 33, 44, 55};
+    memory.localAddresses = {PackAddress(1, 1, 1, 11), PackAddress(1, 1, 1, 22), PackAddress(1, 1, 1, 33),
+                             PackAddress(1, 1, 1, 44), PackAddress(1, 1, 1, 55)};
+    const std::vector<std::string> shown{Text(1680) + Text(1720), "1.1.1.11", "1.1.1.22", "1.1.1.33"};
     On(host, [&] {
         ASSERT_TRUE(H().HostNetworkGame());
         EXPECT_EQ(H().localAddressCount, 3);
-        EXPECT_EQ(H().localAddresses[2], 33u);
+        EXPECT_EQ(NetworkTexts(host), shown);
         // Cancelling the waiting screen closes the listening link, so that
         // hosting works again and lists the same addresses.
-        H().BuildMainMenu(false);
+        ASSERT_NE(gametest::ButtonFor(host.Screens().Network().NetworkScreen(), kCommandAbandonToMenu), nullptr);
+        H().Command(kCommandAbandonToMenu);
         EXPECT_EQ(H().localAddressCount, 0);
+        EXPECT_EQ(host.Screens().Network().NetworkScreen(), nullptr);
         ASSERT_TRUE(H().HostNetworkGame());
-        EXPECT_EQ(H().localAddresses[0], 11u);
+        EXPECT_EQ(NetworkTexts(host), shown);
     });
 }
 
-TEST_F(SessionTest, LinksThatCannotBeOpenedShowTheirBoxes)
+TEST_F(NetGameTest, LinksThatCannotBeOpenedShowTheirBoxes)
 {
     const int32_t address[4] = {10, 1, 2, 3};
     On(joiner, [&] { EXPECT_FALSE(J().JoinNetworkGame(address)); });
-    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxCannotJoin}));
+    ExpectOneBox(joiner, kMessageBoxCannotJoin);
     EXPECT_TRUE(J().isHost);
     EXPECT_EQ(J().linkType, kLinkSameMachine);
     // The address is kept even so.
     EXPECT_EQ(J().options[kOptionOpponentAddress], 10);
 
     On(host, [&] { ASSERT_TRUE(H().HostNetworkGame()); });
-    Machine other{"other", memory, scratch.Folder()};
+    Player other{"other", &memory, std::filesystem::path(scratch.Folder()) / "other"};
+    Boot(other);
     On(other, [&] { EXPECT_FALSE(other.controller->HostNetworkGame()); });
-    EXPECT_EQ(other.screens->boxes, (std::vector<int32_t>{kMessageBoxCannotHost}));
+    ExpectOneBox(other, kMessageBoxCannotHost);
+    other.Shut();
 }
 
 struct VersionCase {
@@ -121,34 +147,29 @@ struct VersionCase {
     bool accepted;
 };
 
-class SessionVersion : public SessionTest, public ::testing::WithParamInterface<VersionCase> {};
+class SessionVersion : public NetGameTest, public ::testing::WithParamInterface<VersionCase> {};
 
 // The version travels as a number: the text's form does not matter.
 TEST_P(SessionVersion, TheJoinerComparesTheVersionAsANumber)
 {
     host.versionText = GetParam().hostVersion;
-    On(host, [&] {
-        H().linkType = kLinkNetwork;
-        H().localSide = 0;
-        gBattle = new SessionBattle(H(), host.log);
-        ASSERT_TRUE(H().HostNetworkGame());
-    });
-    const int32_t address[4] = {127, 0, 0, 1};
-    On(joiner, [&] { ASSERT_TRUE(J().JoinNetworkGame(address)); });
+    HostDuel();
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
     Run(50);
     if (GetParam().accepted) {
-        EXPECT_TRUE(host.screens->boxes.empty());
-        EXPECT_TRUE(joiner.screens->boxes.empty());
+        EXPECT_EQ(BoxesShown(host), 0u);
+        EXPECT_EQ(BoxesShown(joiner), 0u);
         EXPECT_EQ(J().sessionState, kNetStateOrders);
         ASSERT_NE(joiner.battle, nullptr);
     } else {
-        EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxOtherVersion}));
-        EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxOtherVersion}));
+        ExpectOneBox(host, kMessageBoxOtherVersion);
+        ExpectOneBox(joiner, kMessageBoxOtherVersion);
         // Nothing was sent; both stay where they are.
-        EXPECT_FALSE(Contains(host.log, "game saved"));
         EXPECT_EQ(H().sessionState, kNetStateVersionSent);
         EXPECT_EQ(J().sessionState, kNetStateJoining);
         EXPECT_EQ(joiner.battle, nullptr);
+        EXPECT_EQ(B(host).screenStrip, nullptr);
     }
 }
 
@@ -343,17 +364,14 @@ TEST_F(SessionTest, ALargeResultFileGoesInPiecesWithItsProgressOnBothPanels)
 
 // --- The shared random generator
 
-TEST_F(SessionTest, BothMachinesDrawTheSameNumbersFromTheSharedSeedTurnAfterTurn)
+TEST_F(NetGameTest, BothMachinesDrawTheSameNumbersFromTheSharedSeedTurnAfterTurn)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Draws(host, 20), Draws(joiner, 20));
     int16_t first = H().turnSeed;
     for (int turn = 0; turn < 3; ++turn) {
-        Go(host);
-        Go(joiner);
-        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-        EndPlayback(host);
-        EndPlayback(joiner);
+        ASSERT_NO_FATAL_FAILURE(PlayTurn());
         // The host draws the next seed; the joiner takes it with the orders.
         Go(host);
         ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateOrdersReceived; }));
@@ -361,7 +379,7 @@ TEST_F(SessionTest, BothMachinesDrawTheSameNumbersFromTheSharedSeedTurnAfterTurn
         EXPECT_EQ(Draws(host, 20), Draws(joiner, 20));
         Go(joiner);
         ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-        EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
+        EXPECT_EQ(EventDigest(host), EventDigest(joiner));
         EndPlayback(host);
         EndPlayback(joiner);
     }
@@ -377,40 +395,47 @@ TEST_F(SessionTest, BothMachinesDrawTheSameNumbersFromTheSharedSeedTurnAfterTurn
 
 // --- Set-up, surrender and the playback
 
-TEST_F(SessionTest, TheSetupTurnEndsWithoutAnActionPhaseAndTheJoinersPasswordTravels)
+TEST_F(NetGameTest, TheSetupTurnEndsWithoutAnActionPhaseAndTheJoinersPasswordTravels)
 {
     StartGame(true, 60000);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(B(joiner).setupPhase);
     On(joiner, [&] { J().sidePasswords[1] = PString63(std::string_view("secret")); });
     Go(host);
     Go(joiner);
-    ASSERT_TRUE(RunUntil([&] { return CountOf(host.log, "set-up ended") + CountOf(joiner.log, "set-up ended") == 2; }));
+    ASSERT_TRUE(RunUntil([&] { return !B(host).setupPhase && !B(joiner).setupPhase; }));
     Run(5);
     EXPECT_EQ(H().sessionState, kNetStateOrders);
     EXPECT_EQ(J().sessionState, kNetStateOrders);
-    EXPECT_EQ(CountOf(host.log, "computed"), 0u);
+    EXPECT_EQ(B(host).RecordedEventCount(), 0);
+    EXPECT_EQ(B(joiner).RecordedEventCount(), 0);
     EXPECT_EQ(H().sidePasswords[1].View(), "secret");
     // The orders phase after the set-up has exactly the limit.
     EXPECT_EQ(H().TurnSecondsLeft(), 60);
     EXPECT_EQ(J().TurnSecondsLeft(), 60);
 }
 
-TEST_F(SessionTest, AnOpponentWhoSurrenderedMakesGoHappenByItselfAndTheBattleEnds)
+TEST_F(NetGameTest, AnOpponentWhoSurrenderedMakesGoHappenByItselfAndTheBattleEnds)
 {
     StartGame();
-    On(host, [&] { host.Battle()->endStates[0] = 2; });
+    ASSERT_FALSE(HasFatalFailure());
+    On(host, [&] { gBattle->SetEndState(0, kEndStateSurrendered); });
+    // Only the host gives GO: the joiner's comes by itself.
     Go(host);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateEnded && J().sessionState == kNetStateEnded; }));
-    EXPECT_EQ(CountOf(joiner.log, "battle command 9"), 1u);
-    EXPECT_TRUE(Contains(host.log, "results"));
-    EXPECT_TRUE(Contains(joiner.log, "results"));
-    EXPECT_EQ(CountOf(host.log, "computed"), 0u);
+    // Both show their results, without an action phase.
+    EXPECT_TRUE(B(host).IsOver());
+    EXPECT_TRUE(B(joiner).IsOver());
+    EXPECT_NE(B(host).reportPanel, nullptr);
+    EXPECT_NE(B(joiner).reportPanel, nullptr);
+    EXPECT_EQ(B(host).RecordedEventCount(), 0);
     // Both showed their final results: a link closed now says nothing.
     Run(5);
     EXPECT_TRUE(H().opponentGameOver);
     EXPECT_TRUE(J().opponentGameOver);
-    On(joiner, [&] { J().BuildMainMenu(false); });
+    On(joiner, [&] { J().Command(kCommandAbandonToMenu); });
     Run(5);
-    EXPECT_TRUE(host.screens->boxes.empty());
+    EXPECT_EQ(BoxesShown(host), 0u);
 }
 
 TEST_F(SessionTest, TheOpponentsNextOrdersArrivingDuringThePlaybackAreMergedWhenItEnds)
@@ -437,17 +462,22 @@ TEST_F(SessionTest, TheOpponentsNextOrdersArrivingDuringThePlaybackAreMergedWhen
 
 // --- The orders timer
 
-TEST_F(SessionTest, TheFirstOrdersPhaseHasTwiceTheLimitThenTheTimerGivesGo)
+TEST_F(NetGameTest, TheFirstOrdersPhaseHasTwiceTheLimitThenTheTimerGivesGo)
 {
     StartGame(false, 60000);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(J().TurnSecondsLeft(), 120);
     EXPECT_EQ(H().TurnSecondsLeft(), 120);
+    // A unit each player has in hand when the time runs out.
+    for (Player* m : {&host, &joiner})
+        On(*m, [&] { B(*m).SelectUnit(dynamic_cast<Unit*>(B(*m).units.Get(0))); });
     Run(11000);   // 110 s
     EXPECT_EQ(H().sessionState, kNetStateOrders);
     EXPECT_EQ(J().sessionState, kNetStateOrders);
+    EXPECT_NE(B(host).selectedUnit, nullptr);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }, 2000));
-    EXPECT_TRUE(Contains(host.log, "deselect"));
-    EXPECT_TRUE(Contains(joiner.log, "deselect"));
+    EXPECT_EQ(B(host).selectedUnit, nullptr);
+    EXPECT_EQ(B(joiner).selectedUnit, nullptr);
     // The playback runs in the grace; ended within it, the next phase has
     // the limit.
     Run(3000);
@@ -457,32 +487,39 @@ TEST_F(SessionTest, TheFirstOrdersPhaseHasTwiceTheLimitThenTheTimerGivesGo)
     EXPECT_EQ(J().TurnSecondsLeft(), 60);
 }
 
-TEST_F(SessionTest, APlaybackLeftRunningIsEndedWhenTheTimeIsUp)
+TEST_F(NetGameTest, APlaybackLeftRunningIsEndedWhenTheTimeIsUp)
 {
     StartGame(false, 60000);
+    ASSERT_FALSE(HasFatalFailure());
     Go(host);
     Go(joiner);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    const int32_t turn = B(host).turn;
     EXPECT_EQ(J().TurnSecondsLeft(), 135);
-    ASSERT_TRUE(RunUntil([&] { return !host.Battle()->playing && !joiner.Battle()->playing; }, 14000));
-    EXPECT_TRUE(Contains(host.log, "battle command 10"));
-    EXPECT_TRUE(Contains(joiner.log, "battle command 10"));
+    // Nobody ends it: the timer does, on both machines.
+    ASSERT_TRUE(RunUntil([&] { return B(host).turn == turn + 1 && B(joiner).turn == turn + 1; }, 14000));
+    for (Player* m : {&host, &joiner})
+        EXPECT_FALSE(B(*m).ArePlaybackControlsVisible()) << m->name;
 }
 
-TEST_F(SessionTest, TheTimerWaitsWhileAMessageBoxIsOpen)
+TEST_F(NetGameTest, TheTimerWaitsWhileAMessageBoxIsOpen)
 {
     StartGame(false, 60000);
-    joiner.screens->boxOpen = true;
+    ASSERT_FALSE(HasFatalFailure());
+    On(joiner, [&] { J().ShowMessageBox(kMessageBoxReinforcements); });
+    ASSERT_NE(joiner.MessageBox(), nullptr);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState != kNetStateOrders; }, 13000));
     Run(100);
     EXPECT_EQ(J().sessionState, kNetStateOrdersReceived);
-    joiner.screens->boxOpen = false;
+    // The player's OK.
+    On(joiner, [&] { joiner.Screens().CloseMessageBox(); });
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
 }
 
-TEST_F(SessionTest, TheTimeLimitIsIgnoredOnlyWhenBothPlayersAsk)
+TEST_F(NetGameTest, TheTimeLimitIsIgnoredOnlyWhenBothPlayersAsk)
 {
     StartGame(false, 60000);
+    ASSERT_FALSE(HasFatalFailure());
     On(host, [&] { H().ToggleTimeLimitRequest(); });
     Run(5);
     EXPECT_TRUE(H().ownLimitRequest);
@@ -496,7 +533,7 @@ TEST_F(SessionTest, TheTimeLimitIsIgnoredOnlyWhenBothPlayersAsk)
     Run(5);
     On(joiner, [&] { J().ToggleTimeLimitRequest(); });
     Run(5);
-    for (Machine* m : {&host, &joiner}) {
+    for (Player* m : {&host, &joiner}) {
         EXPECT_EQ(m->controller->timerStart, 0u) << m->name;
         EXPECT_FALSE(m->controller->ownLimitRequest) << m->name;
         EXPECT_FALSE(m->controller->opponentLimitRequest) << m->name;
@@ -510,10 +547,13 @@ TEST_F(SessionTest, TheTimeLimitIsIgnoredOnlyWhenBothPlayersAsk)
 
 // --- Chat
 
-TEST_F(SessionTest, AChatLineReachesTheOpponentWithTheWritersSide)
+TEST_F(NetGameTest, AChatLineReachesTheOpponentWithTheWritersSide)
 {
     StartGame();
-    H().chatLog.Clear();   // the radio hint
+    ASSERT_FALSE(HasFatalFailure());
+    // The radio hints.
+    H().chatLog.Clear();
+    J().chatLog.Clear();
     On(joiner, [&] { J().SendChatText(PString255(std::string_view("Bonjour"))); });
     Run(3);
     ASSERT_EQ(J().chatLog.Count(), 1);
@@ -532,7 +572,7 @@ TEST_F(SessionTest, AChatLineReachesTheOpponentWithTheWritersSide)
     EXPECT_EQ(J().chatLog.Side(5), 0);
 
     // Without its battle view the receiver drops the line.
-    On(host, [&] { host.Battle()->view = false; });
+    host.battleView.shown = false;
     On(joiner, [&] { J().SendChatText(PString255(std::string_view("Encore?"))); });
     Run(3);
     EXPECT_EQ(H().chatLog.Count(), 6);   // only its own lines
@@ -540,13 +580,14 @@ TEST_F(SessionTest, AChatLineReachesTheOpponentWithTheWritersSide)
 
 // --- Losing the link
 
-class SessionLinkLost : public SessionTest, public ::testing::WithParamInterface<int32_t> {};
+class SessionLinkLost : public NetGameTest, public ::testing::WithParamInterface<int32_t> {};
 
 // Whatever the host was doing, a broken link gives one message and the main
 // menu afterwards leaves no file, no link and no state behind.
 TEST_P(SessionLinkLost, EveryStateReportsTheLossOnceAndTheMainMenuCleansUp)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     int32_t state = GetParam();
     On(host, [&] {
         H().sessionState = state;
@@ -558,17 +599,19 @@ TEST_P(SessionLinkLost, EveryStateReportsTheLossOnceAndTheMainMenuCleansUp)
         BreakLink(host);
     });
     Run(20);
-    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    ExpectOneBox(host, kMessageBoxLinkLost);
+    ExpectOneBox(joiner, kMessageBoxLinkLost);
     // The boxes' OK.
-    On(host, [&] { H().BuildMainMenu(false); });
-    On(joiner, [&] { J().BuildMainMenu(false); });
-    for (Machine* m : {&host, &joiner}) {
+    for (Player* m : {&host, &joiner})
+        AnswerBox(*m);
+    for (Player* m : {&host, &joiner}) {
         GameController& c = *m->controller;
         EXPECT_EQ(c.sessionState, kNetStateIdle) << m->name;
         EXPECT_EQ(c.outgoingFile, nullptr) << m->name;
         EXPECT_EQ(c.incomingFile, nullptr) << m->name;
         EXPECT_FALSE(c.transferPanelOpen) << m->name;
+        EXPECT_EQ(m->Screens().Network().GetTransferPanel(), nullptr) << m->name;
+        EXPECT_EQ(m->MessageBox(), nullptr) << m->name;
         EXPECT_EQ(m->net.endpoint, nullptr) << m->name;
     }
     EXPECT_EQ(TemporaryFiles(scratch.TempFolder()), 0u);
@@ -577,34 +620,40 @@ TEST_P(SessionLinkLost, EveryStateReportsTheLossOnceAndTheMainMenuCleansUp)
 
 INSTANTIATE_TEST_SUITE_P(States, SessionLinkLost, ::testing::Range(0, 24));
 
-TEST_F(SessionTest, AnOpponentWhoQuitsIsReportedAsSuch)
+TEST_F(NetGameTest, AnOpponentWhoQuitsIsReportedAsSuch)
 {
     StartGame();
-    On(joiner, [&] { J().BuildMainMenu(false); });
+    ASSERT_FALSE(HasFatalFailure());
+    // The joiner's player leaves for the main menu.
+    On(joiner, [&] { J().Command(kCommandAbandonToMenu); });
     Run(5);
     EXPECT_TRUE(H().opponentQuit);
-    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxOpponentQuit}));
+    ExpectOneBox(host, kMessageBoxOpponentQuit);
 }
 
-TEST_F(SessionTest, ASilentOpponentTimesOut)
+TEST_F(NetGameTest, ASilentOpponentTimesOut)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     // The joiner's machine stops; only the host turns.
     for (int i = 0; i < 1900; ++i) {
         Pass(host);
         platform::AdvanceVirtualClock(100);
     }
-    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkTimedOut}));
+    ExpectOneBox(host, kMessageBoxLinkTimedOut);
 }
 
-TEST_F(SessionTest, ALossWhileTheReportPaneIsOpenSaysNothing)
+TEST_F(NetGameTest, ALossWhileTheReportPaneIsOpenSaysNothing)
 {
     StartGame();
-    On(host, [&] { host.Battle()->reportPane = true; });
+    ASSERT_FALSE(HasFatalFailure());
+    // The host's player reads the battle's report.
+    On(host, [&] { B(host).ShowBattleResults(false, false); });
+    ASSERT_TRUE(B(host).IsReportPaneOpen());
     On(host, [&] { BreakLink(host); });
     Run(5);
-    EXPECT_TRUE(host.screens->boxes.empty());
-    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
+    EXPECT_EQ(BoxesShown(host), 0u);
+    ExpectOneBox(joiner, kMessageBoxLinkLost);
 }
 
 struct LossCase {
@@ -615,7 +664,7 @@ struct LossCase {
     std::vector<bool> autosaves;   // the host's, each with its no-orders mark
 };
 
-class SessionLossAutosave : public SessionTest, public ::testing::WithParamInterface<LossCase> {};
+class SessionLossAutosave : public NetGameTest, public ::testing::WithParamInterface<LossCase> {};
 
 // The loss's box sends the player to the autosave: a battle without one yet
 // gets it, marked when the orders were given; one already written stays the
@@ -624,19 +673,16 @@ TEST_P(SessionLossAutosave, ALostLinkLeavesTheAutosaveItsBoxPromises)
 {
     const LossCase& c = GetParam();
     StartGame(c.setup);
+    ASSERT_FALSE(HasFatalFailure());
     if (c.turnPlayed) {
-        Go(host);
-        Go(joiner);
-        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-        EndPlayback(host);
-        EndPlayback(joiner);
+        ASSERT_NO_FATAL_FAILURE(PlayTurn());
     }
     if (c.goGiven)
         Go(host);
     On(host, [&] { BreakLink(host); });
     Run(5);
-    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(host.Autosaves(), c.autosaves);
+    ExpectOneBox(host, kMessageBoxLinkLost);
+    EXPECT_EQ(AutosaveMark(host), std::optional<bool>(c.autosaves.back()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, SessionLossAutosave,
@@ -646,10 +692,11 @@ INSTANTIATE_TEST_SUITE_P(Turns, SessionLossAutosave,
                                            LossCase{"AfterATurn", false, false, true, {false}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SessionTest, ADamagedTurnFileEndsTheGameOnBothMachinesAndLeavesTheBattleAlone)
+TEST_F(NetGameTest, ADamagedTurnFileEndsTheGameOnBothMachinesAndLeavesTheBattleAlone)
 {
     StartGame();
-    Give(joiner, 22);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = BattleDigest(joiner);
     On(host, [&] {
         uint8_t piece[] = {kNetMsgOrdersData, 0xFF, 0x00, 0x13, 0x37};
         uint8_t end[] = {kNetMsgOrdersEnd};
@@ -657,16 +704,16 @@ TEST_F(SessionTest, ADamagedTurnFileEndsTheGameOnBothMachinesAndLeavesTheBattleA
         ASSERT_EQ(host.net.Send(end, sizeof end), 0);
     });
     Run(10);
-    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(joiner.Battle()->merges, 0);
-    EXPECT_EQ(joiner.Battle()->orders[1], 22);
+    ExpectOneBox(joiner, kMessageBoxLinkLost);
+    ExpectOneBox(host, kMessageBoxLinkLost);
+    EXPECT_EQ(BattleDigest(joiner), before);
     EXPECT_EQ(J().incomingFile, nullptr);
 }
 
-TEST_F(SessionTest, ShortOrUnexpectedMessagesAreDropped)
+TEST_F(NetGameTest, ShortOrUnexpectedMessagesAreDropped)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     On(joiner, [&] {
         const std::vector<std::vector<uint8_t>> messages = {
             {kNetMsgVersion, 0, 0},             // a number cut short
@@ -683,17 +730,16 @@ TEST_F(SessionTest, ShortOrUnexpectedMessagesAreDropped)
         J().HandleGameMessage(nullptr, 0);
     });
     EXPECT_EQ(J().sessionState, kNetStateOrders);
-    EXPECT_TRUE(joiner.screens->boxes.empty());
+    EXPECT_EQ(BoxesShown(joiner), 0u);
     Go(host);
     Go(joiner);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
 }
 
-// The byte count is the sender's to hear, but any peer can send it: a count
-// set near the top of its range must not wrap when the receiver counts on.
-TEST_F(SessionTest, APeersByteCountCannotWrapTheReceiversCount)
+TEST_F(NetGameTest, APeersByteCountCannotWrapTheReceiversCount)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     On(joiner, [&] {
         J().sessionState = kNetStateAwaitResult;
         const std::vector<std::vector<uint8_t>> messages = {
@@ -712,83 +758,96 @@ TEST_F(SessionTest, APeersByteCountCannotWrapTheReceiversCount)
 
 // --- An operation's next battle
 
-class SessionOperation final : public gametest::FakeBattleData<NullOperation> {
-public:
-    SessionOperation(GameController& controller, Log& log) : controller_(controller), log_(log) {}
-    bool IsOver() override { return over; }
-    void MergeBattle() override { log_.push_back("merge battle"); }
-    void StartNextBattle() override
-    {
-        log_.push_back("next battle");
-        gBattle = new SessionBattle(controller_, log_);
-    }
-    bool over = false;
-
-private:
-    GameController& controller_;
-    Log& log_;
-};
-
-TEST_F(SessionTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
+// The operation's next battle comes over the link already open: a joiner
+// whose version has changed meanwhile is not asked again.
+TEST_F(NetGameTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
 {
-    StartGame();
-    On(host, [&] { gOperation = new SessionOperation(H(), host.log); });
-    On(joiner, [&] { gOperation = new SessionOperation(J(), joiner.log); });
-    On(host, [&] { H().NetworkResultsShown(); });
-    On(joiner, [&] { J().NetworkResultsShown(); });
+    StartGame(true, 0, "operation_small");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(host.operation, nullptr);
+    ASSERT_NE(joiner.operation, nullptr);
+    // A battle of one turn: the set-up, then the turn.
+    for (Player* m : {&host, &joiner})
+        On(*m, [&] { B(*m).lastTurn = 1; });
+    Go(host);
+    Go(joiner);
+    ASSERT_TRUE(RunUntil([&] { return !B(host).setupPhase && !B(joiner).setupPhase; }));
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders; }));
+    ASSERT_NO_FATAL_FAILURE(PlayTurn());
+    ASSERT_TRUE(RunUntil([&] { return B(host).IsOver() && B(joiner).IsOver(); }));
     Run(5);
     // The operation goes on: no final results were announced.
     EXPECT_FALSE(H().opponentGameOver);
+    EXPECT_FALSE(J().opponentGameOver);
     EXPECT_TRUE(H().timerPaused);
 
-    On(host, [&] { H().ContinueNetworkOperation(); });
+    // The host has read the results: it merges the battle into the
+    // operation, makes the next one and waits.
+    On(host, [&] { H().Command(kCommandResultsRead); });
     EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
-    EXPECT_TRUE(Contains(host.log, "merge battle"));
+    On(host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
     Run(5);
     EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
-    On(joiner, [&] { J().ContinueNetworkOperation(); });
+    joiner.versionText = "113";
+    On(joiner, [&] { J().Command(kCommandResultsRead); });
     EXPECT_EQ(joiner.battle, nullptr);
     EXPECT_EQ(joiner.operation, nullptr);
-    EXPECT_TRUE(Contains(joiner.log, "next battle waiting"));
-    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
+    EXPECT_EQ(NetworkTexts(joiner), (std::vector<std::string>{Text(1712), Text(1713)}));
+    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr && joiner.operation != nullptr; }));
     EXPECT_EQ(J().sessionState, kNetStateOrders);
-    EXPECT_EQ(CountOf(host.log, "waiting line 1681"), 1u);
-    On(joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+    EXPECT_EQ(BoxesShown(host), 0u);
+    EXPECT_EQ(BoxesShown(joiner), 0u);
+    On(joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    GivePassword(joiner);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
     Go(host);
     Go(joiner);
-    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    ASSERT_TRUE(RunUntil([&] { return !B(host).setupPhase && !B(joiner).setupPhase; }));
+    EXPECT_EQ(BattleDigest(host), BattleDigest(joiner));
 }
 
 // --- The idle step's duties in any game
 
-TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPendingBriefing)
+TEST_F(NetGameTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPendingBriefing)
 {
+    LoadFixture(host, "duel");
+    ASSERT_FALSE(HasFatalFailure());
     On(host, [&] {
         GameController& c = H();
-        auto* battle = new SessionBattle(c, host.log);
-        gBattle = battle;
-        battle->handicap[1] = true;
-        battle->playing = true;
+        Battle& battle = B(host);
+        battle.OpenBattleScreen(true, true);
+        battle.ShowPlaybackControls();
+        battle.handicapNotice[1] = true;
+        host.battleView.scenes.clear();
         c.localSide = 1;
         c.briefingPending = true;
         c.reinforcementsArrived = true;
-        c.screenMode = kScreenModeMessageBox;
         // One duty per pass, and none while a box is open.
-        host.screens->boxOpen = true;
+        c.ShowMessageBox(kMessageBoxDamagedFile);
+        const uint32_t shown = c.messageBoxesShown;
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModeMessageBox);
-        host.screens->boxOpen = false;
+        EXPECT_TRUE(c.briefingPending);
+        // The player's OK of each box.
+        host.Screens().CloseMessageBox();
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModePlayback);
-        EXPECT_EQ(host.log, (Log{"battle key B alt", "scene 2"}));
+        EXPECT_FALSE(c.briefingPending);
+        EXPECT_EQ(host.battleView.scenes, (std::vector<int32_t>{2}));
         c.Idle();
+        EXPECT_EQ(c.lastMessageBoxKind, kMessageBoxReinforcements);
+        EXPECT_NE(host.MessageBox(), nullptr);
+        host.Screens().CloseMessageBox();
         c.Idle();
+        EXPECT_EQ(c.lastMessageBoxKind, kMessageBoxHandicap);
+        EXPECT_FALSE(battle.HandicapFlag(1));
+        host.Screens().CloseMessageBox();
         c.Idle();
-        EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxReinforcements, kMessageBoxHandicap}));
-        EXPECT_FALSE(battle->handicap[1]);
-        c.screenMode = kScreenModeMessageBox;
-        battle->playing = false;
+        EXPECT_EQ(c.messageBoxesShown, shown + 2);
+        // Back from a box to the orders once the playback is over.
+        c.ShowMessageBox(kMessageBoxDamagedFile);
+        host.Screens().CloseMessageBox();
+        battle.ShowOrdersControls();
         c.Idle();
         EXPECT_EQ(c.screenMode, kScreenModeOrders);
     });
@@ -796,13 +855,11 @@ TEST_F(SessionTest, TheIdleStepTellsOfReinforcementsAndHandicapsAndOpensAPending
 
 // --- Hostile peers
 
-// A few packed bytes can stand for a great many zeros: a turn file that
-// unpacks past the largest game is refused as it unpacks, and the game ends
-// as for any file that cannot be used.
-TEST_F(SessionTest, ATurnFileThatUnpacksPastTheLargestGameIsRefused)
+TEST_F(NetGameTest, ATurnFileThatUnpacksPastTheLargestGameIsRefused)
 {
     StartGame();
-    Give(joiner, 22);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = BattleDigest(joiner);
     std::vector<uint8_t> zeros(static_cast<size_t>(FileStream::kMaxGameFileSize) + 1);
     const std::vector<uint8_t> packed = SplayPackBytes(zeros.data(), zeros.size(), false);
     ASSERT_LT(packed.size(), zeros.size() / 6);
@@ -825,29 +882,18 @@ TEST_F(SessionTest, ATurnFileThatUnpacksPastTheLargestGameIsRefused)
                 if (!ended)
                     ended = host.net.Send(&end, 1) == 0;
             });
-            return !joiner.screens->boxes.empty();
+            return BoxesShown(joiner) != 0;
         },
         4000));
-    EXPECT_EQ(joiner.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(joiner.Battle()->merges, 0);
-    EXPECT_EQ(joiner.Battle()->orders[1], 22);
+    ExpectOneBox(joiner, kMessageBoxLinkLost);
+    EXPECT_EQ(BattleDigest(joiner), before);
     EXPECT_EQ(J().incomingFile, nullptr);
 }
 
-// A stranger connects first and answers the version a byte at a time: it is
-// dropped once the handshake is late, without a word, and the player who
-// then joins gets the game.
-TEST_F(SessionTest, AStrangerWhoTricklesTheHandshakeIsDroppedAndTheHostListensAgain)
+TEST_F(NetGameTest, AStrangerWhoTricklesTheHandshakeIsDroppedAndTheHostListensAgain)
 {
-    On(host, [&] {
-        GameController& c = H();
-        c.linkType = kLinkNetwork;
-        c.playerMode = 2;
-        c.localSide = 0;
-        c.scenarioName = PString31(std::string_view("Arnhem"));
-        gBattle = new SessionBattle(c, host.log);
-        ASSERT_TRUE(c.HostNetworkGame());
-    });
+    HostDuel();
+    ASSERT_FALSE(HasFatalFailure());
     std::unique_ptr<platform::Socket> stranger = memory.Connect(0, static_cast<uint16_t>(H().port), 0);
     ASSERT_NE(stranger, nullptr);
     // A frame that announces the most a frame may carry, then one byte a
@@ -868,15 +914,13 @@ TEST_F(SessionTest, AStrangerWhoTricklesTheHandshakeIsDroppedAndTheHostListensAg
     }
     EXPECT_TRUE(dropped);
     EXPECT_EQ(H().sessionState, kNetStateIdle);
-    EXPECT_TRUE(Contains(host.log, "waiting line 1680"));
-    EXPECT_TRUE(host.screens->boxes.empty());
+    // The waiting screen says the host waits again.
+    EXPECT_TRUE(Has(NetworkTexts(host), Text(1680)));
+    EXPECT_EQ(BoxesShown(host), 0u);
     // The real opponent.
-    On(joiner, [&] {
-        const int32_t address[4] = {127, 0, 0, 1};
-        ASSERT_TRUE(J().JoinNetworkGame(address));
-    });
+    Join();
     ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
-    EXPECT_TRUE(host.screens->boxes.empty());
+    EXPECT_EQ(BoxesShown(host), 0u);
     EXPECT_FALSE(H().Net().InHandshake());
 }
 
@@ -994,11 +1038,10 @@ TEST(PeerTurns, TheHostNeverDrawsTheSeedOfATurnAlreadyPlayed)
     EXPECT_NE(turns.DrawFreshSeed(), first);
 }
 
-// A peer that takes nothing more: the wait for it is told in the chat with
-// the time it is given, then the link is given up as timed out.
-TEST_F(SessionTest, APeerThatGrantsNoCreditIsToldWithItsTimeLimit)
+TEST_F(NetGameTest, APeerThatGrantsNoCreditIsToldWithItsTimeLimit)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     On(host, [&] { H().chatLog.SetLayout(40000, 480); });
     const PString255 line(std::string(200, 'x'));
     // The joiner's machine has stopped: it gives no credit.
@@ -1011,5 +1054,5 @@ TEST_F(SessionTest, APeerThatGrantsNoCreditIsToldWithItsTimeLimit)
                 "TCP/IP: Votre adversaire ne re\xE7oit plus rien. Abandon dans 5 secondes s'il ne r\xE9pond pas.";
     EXPECT_EQ(told, 1);
     Pass(host);
-    EXPECT_EQ(host.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkTimedOut}));
+    ExpectOneBox(host, kMessageBoxLinkTimedOut);
 }

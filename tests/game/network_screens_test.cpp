@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "game/net_protocol.h"
 #include "game/network_screens.h"
 #include "game/screens_fixture.h"
@@ -46,6 +48,15 @@ protected:
         Click(ButtonFor(Front().MainPicture(), kCommandMultiplayerScreen));
         Click(ButtonFor(Front().MainPicture(), kCommandAddressScreen));
         ASSERT_NE(Screen(), nullptr);
+    }
+    // A blank battle of the game as the current one; the controller deletes
+    // it with the game.
+    Battle& AddBlankBattle()
+    {
+        auto* battle = new Battle(controller);
+        battle->Clear();
+        gBattle = battle;
+        return *battle;
     }
     bool OnMainMenu()
     {
@@ -184,7 +195,7 @@ TEST_F(NetworkScreensTest, TheHostShowsItsAddressesUnderTheRightHeading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.addresses.size());
         network.localAddresses = c.addresses;
-        AddBattle();
+        AddBlankBattle();
         controller->linkType = kLinkNetwork;
         ASSERT_TRUE(controller->HostNetworkGame());
         Drain();
@@ -217,7 +228,7 @@ TEST_F(NetworkScreensTest, TheHostsWaitingScreenSaysWhenTheOpponentHasConnected)
 {
     Start();
     network.localAddresses = {PackAddress(192, 168, 0, 12)};
-    AddBattle();
+    AddBlankBattle();
     controller->linkType = kLinkNetwork;
     ASSERT_TRUE(controller->HostNetworkGame());
     Drain();
@@ -238,8 +249,8 @@ TEST_F(NetworkScreensTest, TheHostsWaitingScreenSaysWhenTheOpponentHasConnected)
 TEST_F(NetworkScreensTest, TheJoinerWaitsForTheNextBattleOnAScreenOfItsOwnAndMayGiveUp)
 {
     Start();
-    AddBattle();
-    gOperation = new FakeOperation(log);
+    AddBlankBattle();
+    gOperation = new Operation;
     controller->linkType = kLinkNetwork;
     controller->isHost = false;
     controller->ContinueNetworkOperation();
@@ -450,7 +461,7 @@ TEST_F(NetworkScreensTest, AWaitForCreditKeepsTheWindowShownAndEscapeGivesUp)
         ~VirtualClock() { platform::UseVirtualClock(false); }
     } clock;
     Start();
-    AddBattle();
+    AddBlankBattle();
     controller->linkType = kLinkNetwork;
     ASSERT_TRUE(controller->HostNetworkGame());
     Drain();
