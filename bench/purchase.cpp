@@ -59,7 +59,7 @@ void BM_Catalogue(benchmark::State& state)
     scene.editor->autoPurchaseSide = 0;
     for (auto _ : state) {
         PurchaseCatalogue catalogue;
-        catalogue.Build(true, false);
+        catalogue.Build(*scene.editor, true, false);
         benchmark::DoNotOptimize(catalogue.List(0, 0).Count());
     }
 }
@@ -69,7 +69,7 @@ void BM_FormationPage(benchmark::State& state)
 {
     Scene scene;
     PurchaseCatalogue catalogue;
-    catalogue.Build(false, false);
+    catalogue.Build(*scene.editor, false, false);
     // The German army's formations, the longest list.
     OrderedHandleList& formations = catalogue.List(0, kPurchaseInfantry);
     const int32_t page = formations.Count() < 10 ? formations.Count() : 10;

@@ -1,7 +1,18 @@
 #include "editor/controller_editor_host.h"
 
 #include "battle/battle.h"
+#include "battle/operation.h"
+#include "editor/scenario_editor.h"
 #include "game/game_controller.h"
+
+// The game keeps its battle, operation and editor under the stand-in types
+// until it owns typed ones: this adapter is where the editor's library tells
+// them apart.
+
+ScenarioEditor* ScenarioEditor::Current()
+{
+    return dynamic_cast<ScenarioEditor*>(gScenarioEditor);
+}
 
 GameSession& ControllerEditorHost::Session()
 {
@@ -104,9 +115,28 @@ FileServices& ControllerEditorHost::Files()
     return controller_.Files();
 }
 
+Battle* ControllerEditorHost::CurrentBattle()
+{
+    return dynamic_cast<Battle*>(gBattle);
+}
+
+Operation* ControllerEditorHost::CurrentOperation()
+{
+    return dynamic_cast<Operation*>(gOperation);
+}
+
 Battle* ControllerEditorHost::CreateBattle()
 {
     return new Battle(&controller_);
+}
+
+Operation* ControllerEditorHost::CreateOperation()
+{
+    OperationServices* made = MakeOperation();
+    auto* operation = dynamic_cast<Operation*>(made);
+    if (operation == nullptr)
+        delete made;
+    return operation;
 }
 
 void ControllerEditorHost::SetBattle(Battle* battle)
@@ -117,7 +147,7 @@ void ControllerEditorHost::SetBattle(Battle* battle)
     gBattle = battle;
 }
 
-void ControllerEditorHost::SetOperation(OperationServices* operation)
+void ControllerEditorHost::SetOperation(Operation* operation)
 {
     if (gOperation == operation)
         return;
@@ -138,6 +168,11 @@ void ControllerEditorHost::SaveGame(FileStream& stream)
 bool ControllerEditorHost::LoadGame(FileStream& stream, GameFileHeader* header)
 {
     return controller_.LoadGame(stream, header);
+}
+
+void ControllerEditorHost::DeleteEditor()
+{
+    DeleteAndNull(gScenarioEditor);
 }
 
 void ControllerEditorHost::CloseEditor(bool keep)

@@ -36,12 +36,16 @@ public:
 
     // --- EditorHost
     FileServices& Files() override;
+    Battle* CurrentBattle() override;
+    Operation* CurrentOperation() override;
     Battle* CreateBattle() override;
+    Operation* CreateOperation() override;
     void SetBattle(Battle* battle) override;
-    void SetOperation(OperationServices* operation) override;
+    void SetOperation(Operation* operation) override;
     bool ReloadViaTempFile() override;
     void SaveGame(FileStream& stream) override;
     bool LoadGame(FileStream& stream, GameFileHeader* header) override;
+    void DeleteEditor() override;
     void CloseEditor(bool keep) override;
     void StartQuickBattle() override;
     bool HostNetworkGame() override;

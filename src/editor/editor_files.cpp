@@ -40,13 +40,11 @@ void DeleteGame(EditorHost& host)
 
 // The file just loaded is a scenario the editor may change: an operation
 // without a battle, or a battle still at its set-up, with the editor flag.
-bool LoadedGameIsEditable()
+bool LoadedGameIsEditable(EditorHost& host)
 {
-    if (gOperation != nullptr) {
-        auto* operation = dynamic_cast<OperationPart*>(gOperation);
-        return gBattle == nullptr && operation != nullptr && operation->editable;
-    }
-    Battle* battle = Battle::Current();
+    Battle* battle = host.CurrentBattle();
+    if (Operation* operation = host.CurrentOperation())
+        return battle == nullptr && operation->editable;
     return battle != nullptr && battle->setupPhase && battle->editable;
 }
 
@@ -66,7 +64,7 @@ void ScenarioEditor::NewBattle()
 
 void ScenarioEditor::NewOperation()
 {
-    OperationServices* operation = MakeOperation();
+    Operation* operation = host_.CreateOperation();
     if (operation == nullptr) {
         // A program without operations edits battles only.
         Beep();
@@ -96,7 +94,7 @@ void ScenarioEditor::OpenGameFile()
         return;
     }
     if (host_.LoadGame(*stream, nullptr)) {
-        if (LoadedGameIsEditable()) {
+        if (LoadedGameIsEditable(host_)) {
             PString31 name;
             name.Assign(host_.Session().scenarioName);
             RefreshTitle(name);
@@ -106,7 +104,7 @@ void ScenarioEditor::OpenGameFile()
             DeleteGame(host_);
             NewBattle();
         }
-    } else if (gBattle == nullptr && gOperation == nullptr) {
+    } else if (CurrentBattle() == nullptr && CurrentOperation() == nullptr) {
         // A body that failed took the game with it; the editor needs one.
         NewBattle();
     }
@@ -123,15 +121,14 @@ void ScenarioEditor::SaveScenario()
     else
         proposed.Assign(session.scenarioName);
     FileStream* stream = host_.Files().FileSaveDialog(
-        gSavedGamesFolder.CStr(), gOperation != nullptr ? kOperationFileType : kBattleFileType, proposed,
+        gSavedGamesFolder.CStr(), CurrentOperation() != nullptr ? kOperationFileType : kBattleFileType, proposed,
         kFileModeWritePackedHeader);
     if (stream == nullptr)
         return;
     gSavingScenario = true;
-    if (gOperation != nullptr) {
-        if (auto* operation = dynamic_cast<OperationPart*>(gOperation))
-            operation->SortReinforcementGroups();
-    } else if (Battle* battle = Battle::Current()) {
+    if (Operation* operation = CurrentOperation()) {
+        operation->SortReinforcementGroups();
+    } else if (Battle* battle = CurrentBattle()) {
         battle->purchasePoints[0] = battle->purchasePoints[1] = 0;
     }
     PString63 baseName;
@@ -139,7 +136,7 @@ void ScenarioEditor::SaveScenario()
     session.scenarioName.Assign(baseName);
     SettleUnitsAndFlags();
     AssignSetupZones(true);
-    SetDefaultCameraPositions();
+    SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
     host_.SaveGame(*stream);
     AssignSetupZones(false);
     RefreshTitle(baseName);
@@ -191,7 +188,7 @@ void ScenarioEditor::TournamentSave()
     GameSession& session = host_.Session();
     const int32_t localSide = session.localSide;
     session.localSide = firstPlayerPopup != nullptr && firstPlayerPopup->Selected() == 1 ? 1 : 0;
-    auto setEditable = [](bool editable) { WithEditedData([&](auto& data) { data.editable = editable; }); };
+    auto setEditable = [this](bool editable) { WithEditedData([&](auto& data) { data.editable = editable; }); };
     setEditable(false);
     tournamentSave = true;
     SaveScenario();

@@ -45,20 +45,23 @@ int32_t SideOf(const Unit& unit)
 
 // The battle's data when there is a battle, else the operation's.
 template <class F>
-bool WithPlayedData(F&& visit)
+bool WithPlayedData(Battle* battle, Operation* operation, F&& visit)
 {
-    if (auto* battle = dynamic_cast<BattlePart*>(gBattle)) {
+    if (battle != nullptr) {
         visit(*battle);
         return true;
     }
-    if (auto* operation = dynamic_cast<OperationPart*>(gOperation)) {
+    if (operation != nullptr) {
         visit(*operation);
         return true;
     }
     return false;
 }
 
-void SettleUnit(Unit& unit, float w, float h)
+// Units without a place go to their side's home edge, those of the side
+// defending an operation behind its no man's land; saving a scenario without
+// a battle leaves their heights as the author set them.
+void SettleUnit(Unit& unit, float w, float h, Battle* battle, Operation* operation)
 {
     if (unit.kind == kUnitKindAircraft) {
         unit.x = kAircraftParking;
@@ -66,15 +69,11 @@ void SettleUnit(Unit& unit, float w, float h)
     } else if ((unit.x == 0.0f && unit.y == 0.0f) || unit.x < 0.0f || unit.x >= w || unit.y < 0.0f || unit.y >= h) {
         const int32_t side = SideOf(unit);
         int32_t inset = 0;
-        if (gOperation != nullptr) {
-            OperationSettings settings = gOperation->Settings();
-            auto* operation = dynamic_cast<OperationPart*>(gOperation);
-            if (operation != nullptr && side != operation->attacker)
-                inset = 2 * settings.noMansLand;
-        }
+        if (operation != nullptr && side != operation->attacker)
+            inset = 2 * operation->Settings().noMansLand;
         unit.PlaceAtMapEdge(gSideHomeEdge[side], inset);
     }
-    if (gSavingScenario && gBattle == nullptr)
+    if (gSavingScenario && battle == nullptr)
         return;
     const int32_t type = unit.TerrainTypeHere();
     if (unit.heightAboveGround > 0.0f && (type < kFirstUpperFloorType || type > kLastUpperFloorType))
@@ -157,9 +156,9 @@ void CountSmallFlags(BaseObject* object, int32_t* count)
         ++*count;
 }
 
-void SetDefaultCameraPositions()
+void SetDefaultCameraPositions(Battle* battle, Operation* operation)
 {
-    WithPlayedData([](auto& data) {
+    WithPlayedData(battle, operation, [](auto& data) {
         if (data.map == nullptr)
             return;
         BattleMap& map = *data.map;
@@ -187,13 +186,13 @@ void SetDefaultCameraPositions()
     });
 }
 
-void RenewDefaultCamera(int32_t side)
+void RenewDefaultCamera(Battle* battle, Operation* operation, int32_t side)
 {
-    WithPlayedData([side](auto& data) {
+    WithPlayedData(battle, operation, [side](auto& data) {
         if (data.map != nullptr && (side == 0 || side == 1))
             data.map->Camera(side).heightStep = kCameraStepUnset;
     });
-    SetDefaultCameraPositions();
+    SetDefaultCameraPositions(battle, operation);
 }
 
 // --- Reinforcement slots
@@ -237,22 +236,24 @@ void ScenarioEditor::FillReinforcementGroup(int32_t side, int32_t slot, int32_t&
 
 void ScenarioEditor::SettleUnitsAndFlags()
 {
-    if (gOperation != nullptr) {
-        gSideHomeEdge[0] = gSideHomeEdge[1] = gOperation->Settings().entryEdge;
-    } else if (Battle* battle = Battle::Current()) {
+    Battle* battle = CurrentBattle();
+    Operation* operation = CurrentOperation();
+    if (operation != nullptr) {
+        gSideHomeEdge[0] = gSideHomeEdge[1] = operation->Settings().entryEdge;
+    } else if (battle != nullptr) {
         gSideHomeEdge[0] = FirstOwnedEdge(battle->edgeOwner, 0, {2, 1, 3}, 0);
         gSideHomeEdge[1] = FirstOwnedEdge(battle->edgeOwner, 1, {0, 3, 1}, 2);
     }
-    WithPlayedData([](auto& data) {
+    WithPlayedData(battle, operation, [&](auto& data) {
         if (data.map == nullptr)
             return;
         const float w = data.map->SizeX(), h = data.map->SizeY();
         for (int32_t i = 0; i < data.units.Count(); ++i) {
             if (Unit* unit = UnitOf(data.units, i))
-                SettleUnit(*unit, w, h);
+                SettleUnit(*unit, w, h, battle, operation);
         }
     });
-    if (Battle* battle = Battle::Current()) {
+    if (battle != nullptr) {
         if (battle->map == nullptr)
             return;
         const float w = battle->map->SizeX(), h = battle->map->SizeY();
@@ -265,8 +266,8 @@ void ScenarioEditor::SettleUnitsAndFlags()
 
 void ScenarioEditor::AssignSetupZones(bool play)
 {
+    const bool operation = CurrentOperation() != nullptr;
     WithEditedData([&](auto& data) {
-        const bool operation = gOperation != nullptr;
         for (int32_t i = 0; i < data.units.Count(); ++i) {
             if (Unit* unit = UnitOf(data.units, i))
                 AssignUnitSetupZone(*unit, play, data.map, operation);
@@ -299,11 +300,11 @@ void ScenarioEditor::TestPlay()
     host_.ReloadViaTempFile();
     if (titlePane != nullptr)
         host_.Session().title.Assign(titlePane->name);
-    if (gOperation != nullptr) {
+    if (Operation* operation = CurrentOperation()) {
         Battle* battle = host_.CreateBattle();
         host_.SetBattle(battle);
-        gOperation->SetUpNextBattle(*battle);
-    } else if (Battle* battle = Battle::Current()) {
+        operation->SetUpBattle(*battle);
+    } else if (Battle* battle = CurrentBattle()) {
         battle->ObjectivesToMarkers();
     }
     SettleUnitsAndFlags();
@@ -312,20 +313,21 @@ void ScenarioEditor::TestPlay()
     if (rootPane != nullptr)
         rootPane->SetTransparent(true);
     host_.Session().localSide = 1;
-    SetDefaultCameraPositions();
-    if (Battle* battle = Battle::Current())
+    SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
+    if (Battle* battle = CurrentBattle())
         battle->OpenBattleScreen(false, true);
 }
 
 void ScenarioEditor::Leave()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle != nullptr) {
-        if (gOperation == nullptr)
+        Operation* operation = CurrentOperation();
+        if (operation == nullptr)
             battle->MarkersToObjectives();
         battle->CloseBattleScreen(false);
-        if (gOperation != nullptr) {
-            gOperation->TakeBackBattle(*battle);
+        if (operation != nullptr) {
+            operation->TakeBack(*battle);
             host_.SetBattle(nullptr);
         }
     }

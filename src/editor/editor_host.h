@@ -4,8 +4,8 @@
 class Battle;
 class FileServices;
 class FileStream;
-class OperationServices;
 class GameFileHeader;
+class Operation;
 
 // What the scenario editor asks of the game it was opened in: the battle's
 // questions, and the files, the current battle and operation, and the steps
@@ -17,11 +17,17 @@ public:
     virtual FileServices& Files() = 0;
 
     // --- The edited battle and operation
+    // The battle and the operation the game has in force; null for none.
+    virtual Battle* CurrentBattle() = 0;
+    virtual Operation* CurrentOperation() = 0;
     // A battle of this game, empty until it is loaded or made blank.
     virtual Battle* CreateBattle() = 0;
+    // An operation of this game, empty until it is loaded or made blank;
+    // null when the game plays none.
+    virtual Operation* CreateOperation() = 0;
     // Replaces the current battle, deleting the one before; null leaves none.
     virtual void SetBattle(Battle* battle) = 0;
-    virtual void SetOperation(OperationServices* operation) = 0;
+    virtual void SetOperation(Operation* operation) = 0;
 
     // --- Game files
     // The game as it stands written to a scratch file and read back, as a
@@ -32,6 +38,8 @@ public:
 
     // --- The steps after the editor. Those that delete the editor come last
     // in its code: nothing of it is touched afterwards.
+    // Deletes the editor alone: the battle and the operation stay in force.
+    virtual void DeleteEditor() = 0;
     // Deletes the editor, the battle and the operation; keep stays on the
     // screen as it is, else the main menu comes back.
     virtual void CloseEditor(bool keep) = 0;

@@ -149,7 +149,7 @@ Pane* ScenarioEditor::OpenParameterPanel(int32_t titleId)
 
 void ScenarioEditor::OpenBattleParameters()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle == nullptr || rootPane == nullptr)
         return;
     Pane* d = OpenParameterPanel(kStringBattleTitle);
@@ -232,7 +232,7 @@ void ScenarioEditor::OpenBattleParameters()
 
 void ScenarioEditor::ApplyBattleParameters()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle == nullptr || parameters.date == nullptr)
         return;
     ParameterControls& p = parameters;
@@ -321,10 +321,10 @@ void ScenarioEditor::ApplyBattleParameters()
 
 void ScenarioEditor::OpenOperationParameters()
 {
-    auto* operation = dynamic_cast<OperationPart*>(gOperation);
+    Operation* operation = CurrentOperation();
     if (operation == nullptr || rootPane == nullptr)
         return;
-    const OperationSettings settings = gOperation->Settings();
+    const OperationSettings settings = operation->Settings();
     Pane* d = OpenParameterPanel(kStringOperationTitle);
 
     ParameterControls& p = parameters;
@@ -415,11 +415,11 @@ void ScenarioEditor::OpenOperationParameters()
 
 void ScenarioEditor::ApplyOperationParameters()
 {
-    auto* operation = dynamic_cast<OperationPart*>(gOperation);
+    Operation* operation = CurrentOperation();
     if (operation == nullptr || parameters.date == nullptr)
         return;
     ParameterControls& p = parameters;
-    OperationSettings settings = gOperation->Settings();
+    OperationSettings settings = operation->Settings();
     operation->date = DateOfItem(Selected(p.date));
     settings.kind = Selected(p.operationKind);
     settings.weatherTrend = Selected(p.weatherTrend);
@@ -451,7 +451,7 @@ void ScenarioEditor::ApplyOperationParameters()
     if (p.battleWindow != nullptr)
         settings.battleWindow = TruncateToInt32(p.battleWindow->Value() * 0.05f);
     settings.entryEdge = Selected(p.entryEdge);
-    gOperation->SetSettings(settings);
+    operation->SetSettings(settings);
     if (settings.entryEdge == oldEdge && oldWindow <= settings.battleWindow)
         return;
     for (int32_t i = 0; i < operation->units.Count(); ++i) {

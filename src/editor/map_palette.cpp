@@ -298,7 +298,7 @@ void ScenarioEditor::OpenMapPalette()
     mapView = new MapView2D;
     mapView->Init(d, *this, *map);
     mapView->SetBackgroundColour(Colour(0, 0, 0));
-    largestMapSize = gOperation != nullptr ? 150 : 200;
+    largestMapSize = CurrentOperation() != nullptr ? 150 : 200;
 }
 
 void ScenarioEditor::CloseMapPalette()
@@ -359,15 +359,16 @@ bool ScenarioEditor::StepMapSize(int32_t command)
     const int32_t other = widthStep ? mapHeight->Value() : mapWidth->Value();
     const int32_t v = counter.Value();
     // Along an operation's attack: west and east for the width.
+    Operation* operation = CurrentOperation();
     bool axis = false;
-    if (gOperation != nullptr) {
-        const int32_t edge = gOperation->Settings().entryEdge;
+    if (operation != nullptr) {
+        const int32_t edge = operation->Settings().entryEdge;
         axis = widthStep ? edge == 0 || edge == 2 : edge == 1 || edge == 3;
     }
     if (command == kWidthUp || command == kHeightUp) {
         const int32_t t = v + kSizeStep;
         bool allowed = false;
-        if (gOperation != nullptr)
+        if (operation != nullptr)
             allowed = axis ? t <= kLongestAxis : t <= largestMapSize * 20;
         else
             allowed = t <= largestMapSize * 20 && static_cast<int64_t>(t) * other <= kLargestArea;
@@ -377,7 +378,7 @@ bool ScenarioEditor::StepMapSize(int32_t command)
         if (counter.Value() % kSizeStep != 0)
             counter.Add(-(counter.Value() % kSizeStep));
     } else {
-        const int32_t minimum = gOperation != nullptr && axis ? kShortestAxis : kShortestSide;
+        const int32_t minimum = operation != nullptr && axis ? kShortestAxis : kShortestSide;
         if (v <= minimum)
             return false;
         // Off the 80 m grid the last step stops at the minimum.

@@ -166,7 +166,7 @@ void MapView2D::DrawCell(int32_t column, int32_t row, bool toFront)
             DrawPicturePart(surface, {sx, sy, sx + kCellPixels, sy + kCellPixels}, left, top);
         // The map is looked up each time: a test play reloads it.
         PString63 label;
-        if (const BattleMap* map = EditedMap())
+        if (const BattleMap* map = editor_ != nullptr ? editor_->EditedMap() : nullptr)
             map->GetMapLabel(column - shiftColumns_, row - shiftRows_, label);
         if (label.Length() > 0) {
             const uint16_t marker = Pack(kMarkerColour);

@@ -74,10 +74,10 @@ PurchaseEntry* NewEntry(int32_t kind, int32_t type, int32_t markerClass, bool ge
     return entry;
 }
 
-int32_t BuildDate()
+int32_t BuildDate(const ScenarioEditor& editor)
 {
     int32_t date = 0;
-    WithEditedData([&](auto& data) { date = data.date; });
+    editor.WithEditedData([&](auto& data) { date = data.date; });
     return date;
 }
 
@@ -97,9 +97,8 @@ int32_t ForceOfTableRow(int32_t row)
     return row >= 0 && row < kPurchaseRows ? kRowForces[row] : -1;
 }
 
-Unit* CreatePurchasedUnit(int32_t kind, int32_t type, bool anySlot)
+Unit* CreatePurchasedUnit(const ScenarioEditor* editor, int32_t kind, int32_t type, bool anySlot)
 {
-    ScenarioEditor* editor = ScenarioEditor::Current();
     const int32_t force = editor != nullptr ? editor->CurrentForce() : 0;
     const int32_t experience = editor != nullptr ? editor->CurrentExperience() : 2;
     Unit* unit = CreateUnitOfKind(kind, type, force, experience);
@@ -124,7 +123,7 @@ PurchaseCatalogue::~PurchaseCatalogue()
     }
 }
 
-void PurchaseCatalogue::Build(bool withWeights, bool attackerOnly)
+void PurchaseCatalogue::Build(const ScenarioEditor& editor, bool withWeights, bool attackerOnly)
 {
     for (auto& row : lists_) {
         for (OrderedHandleList& list : row) {
@@ -132,16 +131,15 @@ void PurchaseCatalogue::Build(bool withWeights, bool attackerOnly)
             list.Init();
         }
     }
-    const int32_t date = BuildDate();
-    Battle* battle = Battle::Current();
-    const ScenarioEditor* editor = ScenarioEditor::Current();
+    const int32_t date = BuildDate(editor);
+    Battle* battle = editor.CurrentBattle();
     int32_t attacker = 2;
     bool water = false;
-    WithEditedData([&](auto& data) {
+    editor.WithEditedData([&](auto& data) {
         attacker = data.attacker;
         water = HasWater(data.map);
     });
-    const int32_t column = editor != nullptr && attacker == editor->autoPurchaseSide ? 0 : 1;
+    const int32_t column = attacker == editor.autoPurchaseSide ? 0 : 1;
     const bool aircraftWeather = battle == nullptr || (battle->timeOfDay == 0 && battle->weather == 0);
 
     Infantry infantry;
@@ -259,7 +257,7 @@ void ScenarioEditor::BuyEntry(const PurchaseEntry& entry, int8_t depth, bool att
                     BuyEntry(part, memberDepth, attackerOnly);
             }
         }
-    } else if (Unit* unit = CreatePurchasedUnit(entry.kind, entry.type, costing)) {
+    } else if (Unit* unit = CreatePurchasedUnit(this, entry.kind, entry.type, costing)) {
         if (attackerOnly && unit->MobilityClass() == 1) {
             delete unit;
         } else {

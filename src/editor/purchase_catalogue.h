@@ -7,6 +7,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 
+class ScenarioEditor;
 class Unit;
 
 // Rows of the per-force purchase tables: German 0..4, Allied 5..12.
@@ -21,8 +22,9 @@ int32_t ForceOfTableRow(int32_t row);
 
 // A unit of the kind and type with the current force and experience of the
 // editor; null, and nothing made, for a fortification or casemate while a
-// reinforcement slot is chosen, unless anySlot.
-Unit* CreatePurchasedUnit(int32_t kind, int32_t type, bool anySlot);
+// reinforcement slot is chosen, unless anySlot. Without an editor, a
+// regular of the first force.
+Unit* CreatePurchasedUnit(const ScenarioEditor* editor, int32_t kind, int32_t type, bool anySlot);
 
 // One item a list offers: a formation, an infantry or vehicle type, a
 // fortification subtype or the aircraft.
@@ -43,10 +45,11 @@ public:
     PurchaseCatalogue(const PurchaseCatalogue&) = delete;
     PurchaseCatalogue& operator=(const PurchaseCatalogue&) = delete;
 
-    // Once, right after construction. withWeights: the automatic purchase's
-    // catalogue, with records of no weight for the buying side left out;
-    // attackerOnly: slow infantry left out.
-    void Build(bool withWeights, bool attackerOnly);
+    // Once, right after construction, for the editor's edited data and
+    // buying side. withWeights: the automatic purchase's catalogue, with
+    // records of no weight for the buying side left out; attackerOnly: slow
+    // infantry left out.
+    void Build(const ScenarioEditor& editor, bool withWeights, bool attackerOnly);
 
     OrderedHandleList& List(int32_t row, int32_t category) { return lists_[row][category]; }
     PurchaseEntry* Entry(int32_t row, int32_t category, int32_t index) const

@@ -115,7 +115,7 @@ int32_t ScenarioEditor::PurchaseDateStringId(int32_t date)
 void ScenarioEditor::OpenPurchasePanel(int32_t side)
 {
     int32_t limits[kPurchaseCategories + 1] = {};
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     const int32_t buyer = side != 0 ? 1 : 0;
     if (purchaseOnly && battle != nullptr) {
         const bool american = buyer == 1 && (battle->forcesChoice[1] == 1 || battle->forcesChoice[1] == 2);
@@ -172,7 +172,7 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
     }
 
     availableList = new AvailableListPane;
-    availableList->Init(panel, 5, 170, 300);
+    availableList->Init(panel, *this, 5, 170, 300);
     NewLabel(panel, 5, 155, 72, kStringAvailable);
     int32_t date = 4406;
     WithEditedData([&](auto& data) { date = data.date; });
@@ -182,11 +182,11 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
     NewButton(panel, 244, 145, kCommandAvailableDown, kPageDownPicture, 2, kPanelSound);
 
     infoPanel = new UnitInfoPanel;
-    infoPanel->Init(panel, 5, h - ListPane::kInfoHeight, 315, ListPane::kInfoHeight);
+    infoPanel->Init(panel, *this, 5, h - ListPane::kInfoHeight, 315, ListPane::kInfoHeight);
     // chosenLists[list side]: the German list (units' side 1) first.
     for (int32_t listSide = 0; listSide < 2; ++listSide) {
         chosenLists[listSide] = new ChosenListPane;
-        chosenLists[listSide]->Init(panel, 310, 170, 300, listSide == 0 ? 1 : 0);
+        chosenLists[listSide]->Init(panel, *this, 310, 170, 300, listSide == 0 ? 1 : 0);
     }
     NewLabel(panel, 310, 155, 53, kStringChosen);
     NewButton(panel, 488, 145, kCommandChosenUp, kPageUpPicture, 2, kPanelSound);
@@ -197,6 +197,7 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
 
     slotPane = new ReinforcementSlotPane;
     slotPane->Init(panel, 320, h - 66, 300, 66);
+    slotPane->editor = this;
     slotPane->SetBackgroundColour(Colour(35, 0, 0));
     slotPane->buttonRow = NewPanel(slotPane, 0, 0, slotPane->Width(), 30, false);
     slotPane->buttonRow->SetTransparent(true);
@@ -205,7 +206,7 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
     NewButton(slotPane->buttonRow, 282, 0, kCommandChanceUp, kSlotUpPicture, 5)->SetAutoRepeat(kSlotRepeatMs);
     NewButton(slotPane->buttonRow, 282, 14, kCommandChanceDown, kSlotDownPicture, 5)->SetAutoRepeat(kSlotRepeatMs);
     slotPane->reservePopup = NewPopupRange(slotPane, 45, 33, kStringPlanned, 4, 0, kCommandReserve);
-    slotPane->reservePopup->SetVisible(gOperation != nullptr);
+    slotPane->reservePopup->SetVisible(CurrentOperation() != nullptr);
 
     if (purchaseOnly && battle != nullptr) {
         EnableOnly(sidePopup, buyer);
@@ -234,7 +235,7 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
     RestrictExperienceChoice();
     HandleCommand(kCommandSide);
 
-    const bool operation = gOperation != nullptr;
+    const bool operation = CurrentOperation() != nullptr;
     for (int32_t entry = 0; entry < kSlotEntries; ++entry) {
         slotArrival[entry] = operation ? 4 : 10;
         slotProbability[entry] = 1.0f;

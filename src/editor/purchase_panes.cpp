@@ -67,17 +67,6 @@ enum InfoString : int32_t {
     kStringChanceTurn = 1756,
 };
 
-ScenarioEditor* Editor()
-{
-    return ScenarioEditor::Current();
-}
-
-UnitInfoPanel* InfoPanel()
-{
-    ScenarioEditor* editor = Editor();
-    return editor != nullptr ? editor->infoPanel : nullptr;
-}
-
 std::string Text(int32_t id)
 {
     PString255 text;
@@ -234,8 +223,9 @@ ListRowColour MarkerClassColour(int32_t markerClass)
 
 // --- ListPane
 
-void ListPane::Init(Pane* parent, int32_t x, int32_t y, int32_t width)
+void ListPane::Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width)
 {
+    editor_ = &editor;
     firstRow_ = 0;
     itemCount_ = 0;
     const int32_t parentHeight = parent != nullptr ? parent->Height() : 0;
@@ -266,6 +256,11 @@ void ListPane::Draw()
     FrameRect(GetLocalBounds(), Colour(50, 50, 75));
 }
 
+UnitInfoPanel* ListPane::InfoPanel() const
+{
+    return editor_ != nullptr ? editor_->infoPanel : nullptr;
+}
+
 void ListPane::MouseLeave()
 {
     if (UnitInfoPanel* info = InfoPanel())
@@ -281,15 +276,15 @@ void ListPane::Reset()
 
 // --- AvailableListPane
 
-void AvailableListPane::Init(Pane* parent, int32_t x, int32_t y, int32_t width)
+void AvailableListPane::Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width)
 {
-    ListPane::Init(parent, x, y, width);
-    catalogue_.Build(false, false);
+    ListPane::Init(parent, editor, x, y, width);
+    catalogue_.Build(editor, false, false);
 }
 
 OrderedHandleList* AvailableListPane::Shown()
 {
-    ScenarioEditor* editor = Editor();
+    ScenarioEditor* editor = editor_;
     if (editor == nullptr)
         return nullptr;
     const int32_t row = ForceTableIndex(editor->CurrentForce());
@@ -330,7 +325,7 @@ void AvailableListPane::DrawEntry(PurchaseEntry& entry)
     const ListRowColour colour = MarkerClassColour(entry.markerClass);
     DrawText(&entry.name, 2, cursor_, -1, kListFont, colour.red, colour.green, colour.blue);
     int32_t price = 0;
-    if (ScenarioEditor* editor = Editor())
+    if (ScenarioEditor* editor = editor_)
         price = editor->EntryCost(entry, nullptr, false);
     TextLine(*this, std::to_string(price), Width() - 2, cursor_, 1, kListFont, colour);
     cursor_ += kRowHeight;
@@ -338,7 +333,7 @@ void AvailableListPane::DrawEntry(PurchaseEntry& entry)
 
 void AvailableListPane::MouseDown(int32_t, int32_t y, bool, bool, bool)
 {
-    ScenarioEditor* editor = Editor();
+    ScenarioEditor* editor = editor_;
     PurchaseEntry* entry = EntryAt(y);
     if (entry == nullptr || editor == nullptr)
         return;
@@ -360,14 +355,13 @@ void AvailableListPane::MouseHover(int32_t, int32_t y)
 
 // --- ChosenListPane
 
-void ChosenListPane::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t side)
+void ChosenListPane::Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, int32_t side)
 {
-    ListPane::Init(parent, x, y, width);
+    ListPane::Init(parent, editor, x, y, width);
     selected_ = -1;
     side_ = side;
-    ScenarioEditor* editor = Editor();
     UnitRoster* data = GetUnitServices().CurrentRoster();
-    if (editor == nullptr || data == nullptr)
+    if (data == nullptr)
         return;
     auto taken = [&](HandleList& from) {
         for (int32_t i = 0; i < from.Count();) {
@@ -377,8 +371,8 @@ void ChosenListPane::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int
                 continue;
             }
             from.RemoveAt(i, false);
-            const int32_t slot = std::clamp(editor->CurrentPurchaseSlot(), 0, ScenarioEditor::kSlots - 1);
-            editor->purchases[ListSide()][slot].Append(unit);
+            const int32_t slot = std::clamp(editor.CurrentPurchaseSlot(), 0, ScenarioEditor::kSlots - 1);
+            editor.purchases[ListSide()][slot].Append(unit);
         }
     };
     if (HandleList* units = data->UnitList())
@@ -388,16 +382,16 @@ void ChosenListPane::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int
     for (int32_t g = 0; g < groups; ++g) {
         // Past the fifth group the selector stays on slot 5: a damaged
         // file's extra groups join it rather than being lost.
-        editor->SelectPurchaseSlot(std::min(g + 1, ScenarioEditor::kSlots - 1));
+        editor.SelectPurchaseSlot(std::min(g + 1, ScenarioEditor::kSlots - 1));
         if (HandleList* units = data->ReinforcementGroupUnits(groupSide, g))
             taken(*units);
     }
-    editor->SelectPurchaseSlot(0);
+    editor.SelectPurchaseSlot(0);
 }
 
 HandleList* ChosenListPane::Shown()
 {
-    ScenarioEditor* editor = Editor();
+    ScenarioEditor* editor = editor_;
     if (editor == nullptr)
         return nullptr;
     const int32_t slot = std::clamp(editor->CurrentPurchaseSlot(), 0, ScenarioEditor::kSlots - 1);
@@ -427,7 +421,7 @@ void ChosenListPane::SetShown(bool show)
 
 void ChosenListPane::RefreshTotals()
 {
-    ScenarioEditor* editor = Editor();
+    ScenarioEditor* editor = editor_;
     if (editor == nullptr)
         return;
     int32_t sums[kPurchaseCategories + 1] = {};
@@ -460,7 +454,7 @@ void ChosenListPane::RefreshTotals()
 
 void ChosenListPane::RemoveSelected()
 {
-    ScenarioEditor* editor = Editor();
+    ScenarioEditor* editor = editor_;
     HandleList* list = Shown();
     Unit* unit = SelectedUnit();
     if (editor == nullptr || list == nullptr || unit == nullptr)
@@ -558,7 +552,7 @@ void ChosenListPane::MouseDown(int32_t, int32_t y, bool doubleClick, bool, bool)
 {
     selected_ = IndexAt(y);
     Invalidate();
-    ScenarioEditor* editor = Editor();
+    ScenarioEditor* editor = editor_;
     if (doubleClick && editor != nullptr && !editor->purchaseOnly)
         Command(ScenarioEditor::kCommandUnitEditor);
 }
@@ -580,8 +574,10 @@ UnitInfoPanel::~UnitInfoPanel()
     DropOwned();
 }
 
-void UnitInfoPanel::Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height)
+void UnitInfoPanel::Init(Pane* parent, const ScenarioEditor& editor, int32_t x, int32_t y, int32_t width,
+                         int32_t height)
 {
+    editor_ = &editor;
     Pane::Init(parent, x, y, width, height);
     SetBackgroundColour(Colour(35, 0, 0));
     unit_ = nullptr;
@@ -614,7 +610,7 @@ void UnitInfoPanel::ShowType(int32_t kind, int32_t type)
     kind_ = kind;
     type_ = type;
     owned_ = true;
-    unit_ = kind == kEntryKindFormation ? nullptr : CreatePurchasedUnit(kind, type, true);
+    unit_ = kind == kEntryKindFormation ? nullptr : CreatePurchasedUnit(editor_, kind, type, true);
 }
 
 int32_t UnitInfoPanel::Describe(Line lines[7])
@@ -644,7 +640,7 @@ int32_t UnitInfoPanel::Describe(Line lines[7])
                 if (const FormationType* nested = FindFormationType(member.type))
                     name = std::string(nested->name.View());
                 colour = kWhite;
-            } else if (Unit* temporary = CreatePurchasedUnit(member.kind, member.type, true)) {
+            } else if (Unit* temporary = CreatePurchasedUnit(editor_, member.kind, member.type, true)) {
                 name = DisplayName(*temporary);
                 delete temporary;
             }
@@ -704,7 +700,7 @@ void ReinforcementSlotPane::Draw()
     Pane::Draw();
     if (reservePopup != nullptr && reservePopup->Selected() != 0)
         return;
-    const bool operation = gOperation != nullptr;
+    const bool operation = editor != nullptr && editor->CurrentOperation() != nullptr;
     constexpr ListRowColour kWhite{255, 255, 255};
     TextLine(*this, Text(kStringFirstArrival) + std::to_string(arrival), 1, 16, -1, kListFont, kWhite);
     TextLine(*this, Text(operation ? kStringBattleNumber : kStringTurnNumber), 8, 27, -1, kListFont, kWhite);

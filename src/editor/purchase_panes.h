@@ -12,6 +12,7 @@ class HandleList;
 class PopupMenu;
 class ScenarioEditor;
 class Unit;
+class UnitInfoPanel;
 
 // Text colour of a list row by marker class (0 squad .. 10 other team).
 struct ListRowColour {
@@ -19,15 +20,16 @@ struct ListRowColour {
 };
 ListRowColour MarkerClassColour(int32_t markerClass);
 
-// Rows of 12 pixels, paged; keeps the information panel in step with the
-// mouse.
+// Rows of 12 pixels, paged, of the editor's purchase panel; keeps the
+// information panel in step with the mouse.
 class ListPane : public Pane {
 public:
     static constexpr int32_t kRowHeight = 12;
     // The information panel's height, left free below the list.
     static constexpr int32_t kInfoHeight = 87;
 
-    void Init(Pane* parent, int32_t x, int32_t y, int32_t width);
+    // The editor outlives the pane.
+    void Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width);
     // One page down or up; refused when the page would start outside the
     // items.
     void Scroll(bool down);
@@ -45,7 +47,9 @@ protected:
     // The index under a pane y, or -1 when no item is there.
     int32_t IndexAt(int32_t y);
     virtual int32_t ShownCount() = 0;
+    UnitInfoPanel* InfoPanel() const;
 
+    ScenarioEditor* editor_ = nullptr;
     int32_t rowCount_ = 0;
     int32_t firstRow_ = 0;
     int32_t cursor_ = 10;
@@ -55,7 +59,7 @@ protected:
 // The catalogue of the editor's force and category; a click buys.
 class AvailableListPane final : public ListPane {
 public:
-    void Init(Pane* parent, int32_t x, int32_t y, int32_t width);
+    void Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width);
     PurchaseEntry* EntryAt(int32_t y);
     PurchaseCatalogue& Catalogue() { return catalogue_; }
 
@@ -75,7 +79,7 @@ private:
 class ChosenListPane final : public ListPane {
 public:
     // Takes the side's units out of the battle data into the editor's lists.
-    void Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t side);
+    void Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, int32_t side);
     Unit* SelectedUnit();
     int32_t SelectedRow() const { return selected_; }
     void SetShown(bool show);
@@ -105,7 +109,8 @@ private:
 class UnitInfoPanel final : public Pane {
 public:
     ~UnitInfoPanel() override;
-    void Init(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The editor outlives the panel.
+    void Init(Pane* parent, const ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, int32_t height);
     // A unit the panel does not own; null for none.
     void ShowUnit(Unit* unit);
     // A catalogue entry: a preview unit of the kind and type, or the
@@ -125,6 +130,7 @@ public:
 private:
     void DropOwned();
 
+    const ScenarioEditor* editor_ = nullptr;
     Unit* unit_ = nullptr;
     bool owned_ = false;
     int32_t kind_ = -1;
@@ -140,4 +146,5 @@ public:
     int32_t probability = 100;  // percent
     PopupMenu* reservePopup = nullptr;
     Pane* buttonRow = nullptr;
+    const ScenarioEditor* editor = nullptr;  // the panel's; not owned
 };

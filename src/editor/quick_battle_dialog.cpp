@@ -186,7 +186,7 @@ void ScenarioEditor::GenerateRandomMap()
     const int32_t trees = SelectedOf(treeDensityPopup, 2);
     const int32_t relief = SelectedOf(reliefPopup, 2);
     if (quickBattle) {
-        Battle* battle = Battle::Current();
+        Battle* battle = CurrentBattle();
         if (battle == nullptr || battle->map == nullptr)
             return;
         quickSettings.mapWidth = QuickBattleMapWidthFor(trees);

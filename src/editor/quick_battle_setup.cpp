@@ -118,7 +118,7 @@ void PlaceQuickBattleFlags(Battle& battle, int32_t base, int32_t battleType)
 
 void ScenarioEditor::ApplyQuickBattleChoices(const QuickBattleChoices& c)
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle == nullptr)
         return;
     battle->date = QuickBattleDate(c.date);
@@ -170,7 +170,7 @@ void ScenarioEditor::ApplyQuickBattleChoices(const QuickBattleChoices& c)
 
 int32_t ScenarioEditor::QuickBattleMapWidthFor(int32_t treeDensity) const
 {
-    const Battle* battle = Battle::Current();
+    const Battle* battle = CurrentBattle();
     if (battle == nullptr)
         return quickSettings.mapWidth;
     const int32_t attacker = battle->attacker;
@@ -181,7 +181,7 @@ int32_t ScenarioEditor::QuickBattleMapWidthFor(int32_t treeDensity) const
 
 bool ScenarioEditor::PrepareQuickBattle()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle == nullptr || battle->map == nullptr)
         return false;
     for (int32_t side = 1; side >= 0; --side) {
@@ -197,15 +197,15 @@ bool ScenarioEditor::PrepareQuickBattle()
     battle->map->FillSetupZoneRect(0, 0, columns, 0, rows);
     battle->map->FillSetupZoneRect(kZoneAllied, 0, alliedEnd, 0, rows);
     battle->map->FillSetupZoneRect(kZoneGerman, germanStart, columns, 0, rows);
-    SetDefaultCameraPositions();
+    SetDefaultCameraPositions(battle, CurrentOperation());
     AutoPurchaseForces();
     for (int32_t side = 0; side < 2; ++side)
         if (battle->autoPurchase[side])
-            RenewDefaultCamera(side);
+            RenewDefaultCamera(CurrentBattle(), CurrentOperation(), side);
     battle->objectives.Clear(true);
     if (!host_.ReloadViaTempFile())
         return false;
-    battle = Battle::Current();
+    battle = CurrentBattle();
     if (battle == nullptr)
         return false;
     PlaceQuickBattleFlags(*battle, kQuickBattlePoints[quickSettings.forceSize], quickSettings.battleType);
@@ -223,7 +223,7 @@ void ScenarioEditor::SetUpQuickBattle()
 
 void ScenarioEditor::AutoPurchaseForces()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle == nullptr)
         return;
     autoPurchase = true;
@@ -238,7 +238,7 @@ void ScenarioEditor::AutoPurchaseForces()
             autoPurchaseForce = chosen >= 0 ? chosen : DrawQuickBattleForce(side, battle->forceType[side], battle->date);
             const bool attackerRole = battle->attacker == side || battle->attacker == 2;
             PurchaseCatalogue catalogue;
-            catalogue.Build(true, attackerRole);
+            catalogue.Build(*this, true, attackerRole);
             int32_t limits[kPurchaseCategories + 1];
             PurchaseLimitsOf(*battle, side, IsAmerican(autoPurchaseForce), limits);
             PickForces(catalogue, ForceTableIndex(autoPurchaseForce), limits, attackerRole);
@@ -263,7 +263,7 @@ ScenarioEditor::PickResult ScenarioEditor::PickForces(PurchaseCatalogue& catalog
                                                       int32_t limits[kPurchaseCategories + 1], bool attackerRole)
 {
     PickResult result;
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     if (battle == nullptr || row < 0)
         return result;
     const int32_t side = autoPurchaseSide;
@@ -378,7 +378,7 @@ void ScenarioEditor::PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategor
     }
     for (int32_t k = 0; k < kPurchaseCategories; ++k)
         spent[kPurchaseCategories] += spent[k];
-    if (const Battle* battle = Battle::Current())
+    if (const Battle* battle = CurrentBattle())
         PurchaseLimitsOf(*battle, s, IsAmerican(CurrentForce()), allowed);
 }
 

@@ -107,17 +107,12 @@ int32_t BonusStepDown(int32_t v)
 }
 
 // The operation's map extent along the attack, in cells, at most 180.
-int32_t OperationExtent()
+int32_t OperationExtent(Operation* operation)
 {
-    if (gOperation == nullptr)
+    if (operation == nullptr || operation->map == nullptr)
         return 0;
-    int32_t extent = 0;
-    WithEditedData([&](auto& data) {
-        if (data.map == nullptr)
-            return;
-        const int32_t edge = gOperation->Settings().entryEdge;
-        extent = edge == 0 || edge == 2 ? data.map->Width() : data.map->Height();
-    });
+    const int32_t edge = operation->Settings().entryEdge;
+    const int32_t extent = edge == 0 || edge == 2 ? operation->map->Width() : operation->map->Height();
     return extent < 180 ? extent : 180;
 }
 
@@ -263,11 +258,6 @@ ScenarioEditor::~ScenarioEditor()
     }
 }
 
-ScenarioEditor* ScenarioEditor::Current()
-{
-    return dynamic_cast<ScenarioEditor*>(gScenarioEditor);
-}
-
 void ScenarioEditor::OpenMainScreen(bool quick, bool purchase, int32_t side)
 {
     quickBattle = quick;
@@ -305,7 +295,7 @@ void ScenarioEditor::OpenMainScreen(bool quick, bool purchase, int32_t side)
     if (quickBattle) {
         OpenQuickBattleDialog();
         HandleCommand(kCommandNewBattle);
-        if (auto* battle = Battle::Current())
+        if (Battle* battle = CurrentBattle())
             battle->stillToPurchase[0] = battle->stillToPurchase[1] = true;
         return;
     }
@@ -360,7 +350,7 @@ void ScenarioEditor::RefreshTitle(const PString& name)
     titlePane->SetText(&text);
     if (titlePane->typeLine != nullptr) {
         PString255 type;
-        type.LoadResourceString(gOperation != nullptr ? kStringOperationType : kStringBattleType);
+        type.LoadResourceString(CurrentOperation() != nullptr ? kStringOperationType : kStringBattleType);
         titlePane->typeLine->SetText(&type);
     }
     host_.Session().scenarioName.Assign(name);
@@ -441,7 +431,7 @@ void ScenarioEditor::CommandTournamentDialog(int32_t)
 void ScenarioEditor::CommandParameters(int32_t)
 {
     MarkModified();
-    if (gOperation != nullptr)
+    if (CurrentOperation() != nullptr)
         OpenOperationParameters();
     else
         OpenBattleParameters();
@@ -508,7 +498,7 @@ void ScenarioEditor::CommandImportBriefings(int32_t)
 void ScenarioEditor::CommandApplyParameters(int32_t)
 {
     const bool kept = Survives([&] {
-        if (gOperation != nullptr)
+        if (CurrentOperation() != nullptr)
             ApplyOperationParameters();
         else
             ApplyBattleParameters();
@@ -525,7 +515,7 @@ void ScenarioEditor::CommandFlagType(int32_t)
 
 void ScenarioEditor::CommandParameterCounter(int32_t command)
 {
-    const bool operation = gOperation != nullptr;
+    const bool operation = CurrentOperation() != nullptr;
     switch (command) {
     case kCommandDurationUp:
     case kCommandDurationDown:
@@ -553,7 +543,7 @@ void ScenarioEditor::CommandParameterCounter(int32_t command)
         }
         break;
     case kCommandWindowUp:
-        StepCounter(parameters.battleWindow, true, 80, 20 * OperationExtent(), 0);
+        StepCounter(parameters.battleWindow, true, 80, 20 * OperationExtent(CurrentOperation()), 0);
         break;
     case kCommandWindowDown:
         StepCounter(parameters.battleWindow, false, 80, 0, 1200);
@@ -651,29 +641,29 @@ void ScenarioEditor::EndPurchase()
     AssignSetupZones(true);
     // A camera set before the side had units looks at the map's corner: it
     // turns to the units just bought. An operation's battle places its own.
-    if (gOperation == nullptr)
-        RenewDefaultCamera(PurchaseSide());
+    if (CurrentOperation() == nullptr)
+        RenewDefaultCamera(CurrentBattle(), CurrentOperation(), PurchaseSide());
     else
-        SetDefaultCameraPositions();
+        SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
     // The host, when this editor owns it, stays for the steps after the
     // editor; nothing of the editor is touched after this.
     EditorHost& host = host_;
     std::unique_ptr<EditorHost> keptHost = std::move(ownHost_);
-    DeleteAndNull(gScenarioEditor);
+    host.DeleteEditor();
     GameSession& session = host.Session();
     const bool network = session.linkType == kLinkNetwork;
     if (network && session.isHost) {
         host.HostNetworkGame();
         return;
     }
-    Battle* battle = Battle::Current();
+    Battle* battle = host.CurrentBattle();
     const bool stillToBuy = battle != nullptr && (battle->stillToPurchase[0] || battle->stillToPurchase[1]);
     const bool sameMachine = session.linkType == kLinkSameMachine;
     if (session.playerMode == 1 || network || (sameMachine && !stillToBuy)) {
         if (session.playerMode == 2)
             session.secondHalf = true;
-        if (gBattle != nullptr)
-            gBattle->OpenBattleScreen(true, true);
+        if (battle != nullptr)
+            battle->OpenBattleScreen(true, true);
         if (network)
             host.EnterPurchasedBattle();
         return;
@@ -685,7 +675,7 @@ void ScenarioEditor::EndPurchase()
     host.HandOverTurn();
 }
 
-BattleMap* EditedMap()
+BattleMap* ScenarioEditor::EditedMap() const
 {
     BattleMap* map = nullptr;
     WithEditedData([&](auto& data) { map = data.map; });

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "battle/battle_data.h"
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "editor/editor_host.h"
 #include "editor/quick_battle.h"
 #include "foundation/handle_list.h"
@@ -14,7 +15,6 @@
 #include "ui/static_text.h"
 
 class AvailableListPane;
-class Battle;
 class BattleMap;
 class ChosenListPane;
 class ReinforcementSlotPane;
@@ -32,9 +32,6 @@ class ReinforcementGroup;
 class TextField;
 class Unit;
 class ValueCounter;
-
-using BattlePart = BattleData<BattleServices>;
-using OperationPart = BattleData<OperationServices>;
 
 // The scenario's title line: shows "Nom du scénario: " and the name, and
 // keeps the name beside it.
@@ -68,14 +65,6 @@ int32_t PurchaseCategoryOfMarkerClass(int32_t markerClass);
 // whose command depth is one less; none when the start comes first.
 void LinkToFormationHeadquarters(HandleList& list, Unit& unit);
 
-// The edited data: the operation while one exists, else the battle; the
-// visitor gets it as its shared data type. False when there is none.
-template <class F>
-bool WithEditedData(F&& visit);
-
-// The map of the edited data; null when there is none.
-BattleMap* EditedMap();
-
 // A flag counts as small when it is of kind 0 or dynamic; the last point
 // visited leaves its dynamic flag in gLastFlagDynamic.
 extern bool gLastFlagDynamic;
@@ -88,11 +77,12 @@ bool TakeLargeFlag(BaseObject* point, int32_t* counter);
 extern bool gSavingScenario;
 // Written by SettleUnitsAndFlags; 0 west .. 3 south, by side index.
 extern int32_t gSideHomeEdge[2];
-// Start cameras of both sides that lie off the map or were never set.
-void SetDefaultCameraPositions();
+// Start cameras of both sides that lie off the map or were never set, on
+// the battle's map, else the operation's.
+void SetDefaultCameraPositions(Battle* battle, Operation* operation);
 // The side's forces came after its camera was placed, which then looks at
 // the map's corner: it is placed anew from them.
-void RenewDefaultCamera(int32_t side);
+void RenewDefaultCamera(Battle* battle, Operation* operation, int32_t side);
 
 class ScenarioEditor final : public EditorServices {
 public:
@@ -109,8 +99,29 @@ public:
     ScenarioEditor(const ScenarioEditor&) = delete;
     ScenarioEditor& operator=(const ScenarioEditor&) = delete;
 
-    // The current editor, when gScenarioEditor is one.
+    // The game's open editor, when it is one of these; the game answers.
     static ScenarioEditor* Current();
+
+    // --- The edited data, as the editor's game has it in force
+    Battle* CurrentBattle() const { return host_.CurrentBattle(); }
+    Operation* CurrentOperation() const { return host_.CurrentOperation(); }
+    // The operation while one is in force, else the battle; the visitor gets
+    // it as its own type. False when there is none.
+    template <class F>
+    bool WithEditedData(F&& visit) const
+    {
+        if (Operation* operation = CurrentOperation()) {
+            visit(*operation);
+            return true;
+        }
+        if (Battle* battle = CurrentBattle()) {
+            visit(*battle);
+            return true;
+        }
+        return false;
+    }
+    // The map of the edited data; null when there is none.
+    BattleMap* EditedMap() const;
 
     // --- EditorServices
     void HandleCommand(int32_t command) override;
@@ -485,23 +496,6 @@ private:
     void BuildMainButtons();
     Pane* OpenParameterPanel(int32_t titleId);
 };
-
-template <class F>
-bool WithEditedData(F&& visit)
-{
-    if (gOperation != nullptr) {
-        auto* operation = dynamic_cast<OperationPart*>(gOperation);
-        if (operation == nullptr)
-            return false;
-        visit(*operation);
-        return true;
-    }
-    auto* battle = dynamic_cast<BattlePart*>(gBattle);
-    if (battle == nullptr)
-        return false;
-    visit(*battle);
-    return true;
-}
 
 // Installs the editor's maker in the game: each editor answers to the
 // controller that makes it.

@@ -180,8 +180,8 @@ void ScenarioEditor::OpenUnitEditor()
     heading.AppendView(std::to_string(maxAmmunition) + ")");
     NewLabel(panel, 10, 51, kLabelWidth, kStringAmmunitionMax)->SetText(&heading);
 
-    Battle* battle = Battle::Current();
-    const bool mayExit = gOperation == nullptr && battle != nullptr && battle->exitAllowed[unit->IsGerman() ? 0 : 1];
+    Battle* battle = CurrentBattle();
+    const bool mayExit = CurrentOperation() == nullptr && battle != nullptr && battle->exitAllowed[unit->IsGerman() ? 0 : 1];
     unitControls.exitPoints = NewPopupOf(panel, 130, 230, {kStringYes, kStringNo}, unit->countsForScore ? 0 : 1);
     unitControls.exitPoints->SetVisible(mayExit);
     if (mayExit)

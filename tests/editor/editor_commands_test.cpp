@@ -241,13 +241,10 @@ TEST_F(EditorCommandTest, ParameterCountersStopAtTheirBounds)
 
 TEST_F(EditorCommandTest, AnOperationCountsBattlesAndBoundsItsWindowByItsMap)
 {
-    TestOperation::blankColumns = 250;  // wider than the 180 cells counted
-    TestOperation::blankRows = 60;
     Send(114);
-    TestOperation::blankColumns = 60;
-    TestOperation::blankRows = 40;
     ASSERT_NE(CurrentOperation(), nullptr);
     EXPECT_EQ(gBattle, nullptr);
+    PaintedOperation(250, 60);  // wider than the 180 cells counted
     EXPECT_EQ(TypeText(), "Type: op\xe9ration");
     ValueCounter* duration = editor->parameters.duration = Counter(19);
     Send(123);
@@ -268,7 +265,7 @@ TEST_F(EditorCommandTest, AnOperationCountsBattlesAndBoundsItsWindowByItsMap)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " from " << c.from << " edge " << c.entryEdge);
-        CurrentOperation()->settings.entryEdge = c.entryEdge;
+        CurrentOperation()->entryEdge = c.entryEdge;
         window->SetValue(c.from);
         Send(c.command);
         EXPECT_EQ(window->Value(), c.to);

@@ -245,9 +245,9 @@ TEST_F(EditorDialogTest, BonusReliefDigInFanaticismAndTitle)
 TEST_F(EditorDialogTest, OperationKindsNightfallAndSlot)
 {
     Send(114);
-    TestOperation& operation = *CurrentOperation();
-    operation.settings.lossRatio = 0.55f;
-    operation.settings.nightfallPeriod = 1;
+    Operation& operation = *CurrentOperation();
+    operation.maxLossRatio = 0.55f;
+    operation.nightPeriod = 1;
     Send(104);
     ASSERT_NE(editor->parameters.operationKind, nullptr);
     EXPECT_EQ(editor->parameters.lossRatio->Selected(), 2);  // 60%
@@ -266,7 +266,7 @@ TEST_F(EditorDialogTest, OperationKindsNightfallAndSlot)
     editor->parameters.nightFighting[1]->Select(1);
     editor->parameters.supply[0]->Select(5);
     Send(121);
-    const OperationSettings& s = operation.settings;
+    OperationSettings s = operation.Settings();
     EXPECT_EQ(s.kind, 2);
     EXPECT_EQ(s.expectedProgress, 70);  // kept
     EXPECT_FLOAT_EQ(s.lossRatio, 2.0f);
@@ -279,19 +279,16 @@ TEST_F(EditorDialogTest, OperationKindsNightfallAndSlot)
     Send(104);
     editor->parameters.nightfall->Select(0);
     Send(121);
+    s = operation.Settings();
     EXPECT_EQ(s.nightfallPeriod, 0);
     EXPECT_EQ(s.timeSlot, 0);
 }
 
 TEST_F(EditorDialogTest, AWindowChangeTakesUnitsOffAndFitsTheMapTwice)
 {
-    TestOperation::blankColumns = 50;
-    TestOperation::blankRows = 170;
     Send(114);
-    TestOperation::blankColumns = 60;
-    TestOperation::blankRows = 40;
-    TestOperation& operation = *CurrentOperation();
-    operation.settings.entryEdge = 2;
+    Operation& operation = PaintedOperation(50, 170);
+    operation.entryEdge = 2;
     Infantry* unit = Squad(operation.units, kRifleSquad, kForceUsArmy, 300.0f, 400.0f);
     // A larger window on the same edge moves nothing.
     Send(104);
@@ -307,7 +304,7 @@ TEST_F(EditorDialogTest, AWindowChangeTakesUnitsOffAndFitsTheMapTwice)
     Send(121);
     EXPECT_FLOAT_EQ(unit->x, 0.0f);
     EXPECT_FLOAT_EQ(unit->y, 0.0f);
-    EXPECT_EQ(operation.settings.entryEdge, 0);
+    EXPECT_EQ(operation.entryEdge, 0);
     EXPECT_EQ(operation.map->Width(), 60);  // 1000 m, snapped to 1040, then steps of 80 m
     EXPECT_EQ(operation.map->Height(), 150);
     EXPECT_EQ(editor->mapView, nullptr);

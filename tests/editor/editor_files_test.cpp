@@ -51,7 +51,7 @@ TEST_F(EditorFileTest, AnOperationSavedAndOpenedIsAnOperationAgain)
 {
     Send(114);
     ASSERT_NE(CurrentOperation(), nullptr);
-    CurrentOperation()->settings.entryEdge = 3;
+    CurrentOperation()->entryEdge = 3;
     CurrentOperation()->lastTurn = 8;
     dialogs.answers = {std::string("Market Garden")};
     Send(102);
@@ -62,7 +62,7 @@ TEST_F(EditorFileTest, AnOperationSavedAndOpenedIsAnOperationAgain)
     Send(116);
     ASSERT_NE(CurrentOperation(), nullptr);
     EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(CurrentOperation()->settings.entryEdge, 3);
+    EXPECT_EQ(CurrentOperation()->entryEdge, 3);
     EXPECT_EQ(CurrentOperation()->lastTurn, 8);
     EXPECT_EQ(TypeText(), "Type: op\xe9ration");
     EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Market Garden");

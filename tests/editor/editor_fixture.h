@@ -1,7 +1,7 @@
 #pragma once
 // The scenario editor opened from the main menu of a game on the headless
-// backend: the real battle and game files, the database, a scripted file
-// chooser and a stand-in operation, in a scratch program folder.
+// backend: the real battle, operation and game files, the database and a
+// scripted file chooser, in a scratch program folder.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -13,6 +13,7 @@
 
 #include "battle/battle.h"
 #include "battle/battle_services.h"
+#include "battle/operation.h"
 #include "editor/scenario_editor.h"
 #include "editor/value_counter.h"
 #include "foundation/file_services.h"
@@ -22,7 +23,6 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/game_options.h"
-#include "game/null_services.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "ui/popup_menu.h"
@@ -76,51 +76,6 @@ private:
     }
 };
 
-// An operation with the shared battle data and its own settings, as the
-// editor sees one through the game's interface.
-class TestOperation final : public NullOperationOf<BattleData<OperationServices>> {
-public:
-    void CreateBlank() override
-    {
-        PaintBuilder paint(blankColumns, blankRows);
-        map = new BattleMap;
-        map->LoadPaint(paint.Take());
-    }
-    BattleMap* OperationMap() override { return map; }
-    OperationSettings Settings() override { return settings; }
-    void SetSettings(const OperationSettings& value) override { settings = value; }
-    void Load(FileStream& stream) override
-    {
-        BattleData::Read(stream);
-        settings.entryEdge = stream.ReadLong();
-        settings.noMansLand = stream.ReadLong();
-    }
-    void Write(FileStream& stream) override
-    {
-        BattleData::Write(stream);
-        stream.WriteLong(settings.entryEdge);
-        stream.WriteLong(settings.noMansLand);
-    }
-    void SetUpNextBattle(BattleServices&) override { ++battlesSetUp; }
-    void TakeBackBattle(BattleServices&) override { ++battlesTakenBack; }
-
-    static inline int32_t blankColumns = 60;
-    static inline int32_t blankRows = 40;
-    OperationSettings settings;
-    int32_t battlesSetUp = 0;
-    int32_t battlesTakenBack = 0;
-};
-
-inline OperationServices* MakeTestOperation()
-{
-    return new TestOperation;
-}
-
-inline BattleServices* MakeTestBattle(GameController* controller)
-{
-    return new Battle(controller);
-}
-
 class EditorTest : public gametest::ControllerTest {
 protected:
     static constexpr uint32_t kSeed = 4242;
@@ -132,7 +87,6 @@ protected:
         ResetUnitGlobals();
         SetRandomSeed(kSeed);
         InstallBattle();
-        SetBattleMakers(MakeTestBattle, MakeTestOperation);
         InstallScenarioEditor();
         SetFileDialogService(&dialogs);
         Start();
@@ -161,22 +115,31 @@ protected:
     // A command as the editor's panes send it, up the pane tree.
     void Send(int32_t command) { controller->Command(command); }
     static Battle* CurrentBattle() { return Battle::Current(); }
-    static TestOperation* CurrentOperation() { return dynamic_cast<TestOperation*>(gOperation); }
+    static Operation* CurrentOperation() { return dynamic_cast<Operation*>(gOperation); }
     std::filesystem::path SavedGame(const std::string& name) const { return folder / "Saved Games" / name; }
     std::string TitleText() const { return std::string(editor->titlePane->Text().View()); }
     std::string TypeText() const { return std::string(editor->titlePane->typeLine->Text().View()); }
 
-    // The current battle's map replaced by a painted one of w x h cells.
+    // The current battle's, or operation's, map replaced by a painted one of
+    // w x h cells.
     Battle& PaintedBattle(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
     {
-        Battle* battle = CurrentBattle();
+        return Repainted(*CurrentBattle(), w, h, paint);
+    }
+    Operation& PaintedOperation(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
+    {
+        return Repainted(*CurrentOperation(), w, h, paint);
+    }
+    template <class Data>
+    static Data& Repainted(Data& data, int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint)
+    {
         PaintBuilder builder(w, h);
         if (paint)
             paint(builder);
-        DeleteAndNull(battle->map);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(builder.Take()));
-        return *battle;
+        DeleteAndNull(data.map);
+        data.map = new BattleMap;
+        EXPECT_TRUE(data.map->LoadPaint(builder.Take()));
+        return data;
     }
     // A counter in the editor's root pane, as the dialogs make them.
     ValueCounter* Counter(int32_t value)

@@ -20,21 +20,11 @@ protected:
         battle.objectives.Clear(true);
         return battle;
     }
-    TestOperation& PlainOperation(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
+    // A new operation on a plain map of w x h cells, zones as painted.
+    Operation& PlainOperation(int32_t w, int32_t h, const std::function<void(PaintBuilder&)>& paint = {})
     {
-        TestOperation::blankColumns = w;
-        TestOperation::blankRows = h;
         Send(114);
-        TestOperation::blankColumns = 60;
-        TestOperation::blankRows = 40;
-        TestOperation& operation = *CurrentOperation();
-        PaintBuilder builder(w, h);
-        if (paint)
-            paint(builder);
-        DeleteAndNull(operation.map);
-        operation.map = new BattleMap;
-        EXPECT_TRUE(operation.map->LoadPaint(builder.Take()));
-        return operation;
+        return PaintedOperation(w, h, paint);
     }
     PopupMenu* Popup(int32_t count, int32_t selected)
     {
@@ -95,10 +85,10 @@ TEST_F(HandOverTest, UnitsOffTheMapGoToTheirHomeEdge)
 
 TEST_F(HandOverTest, AnOperationPutsTheDefendersBeyondNoMansLand)
 {
-    TestOperation& operation = PlainOperation(80, 40);
+    Operation& operation = PlainOperation(80, 40);
     operation.attacker = 1;
-    operation.settings.entryEdge = 0;
-    operation.settings.noMansLand = 240;
+    operation.entryEdge = 0;
+    operation.noMansLand = 240;
     Infantry* german = Squad(operation.units, kRifleSquad, kForceGermanArmy, -50.0f, 300.0f);
     Infantry* allied = Squad(operation.units, kRifleSquad, kForceUsArmy, 0.0f, 0.0f);
     editor->SettleUnitsAndFlags();
@@ -179,7 +169,7 @@ TEST_F(HandOverTest, CamerasFaceAwayFromTheCentreOrWaitAtTheCorners)
 {
     Battle& battle = PlainBattle(20, 20);
     const float w = battle.map->SizeX(), h = battle.map->SizeY();
-    SetDefaultCameraPositions();
+    SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
     EXPECT_FLOAT_EQ(battle.map->Camera(0).x, w + 25.0f);
     EXPECT_FLOAT_EQ(battle.map->Camera(0).y, h + 25.0f);
     EXPECT_FLOAT_EQ(battle.map->Camera(0).heading, 3.9269907f);
@@ -192,14 +182,14 @@ TEST_F(HandOverTest, CamerasFaceAwayFromTheCentreOrWaitAtTheCorners)
     Squad(battle.units, kRifleSquad, kForceGermanArmy, w * 0.5f + 100.0f, h * 0.5f);
     // A camera set on the map stays; one far off it is placed again.
     battle.map->Camera(1) = {50.0f, 60.0f, 1.0f, 4};
-    SetDefaultCameraPositions();
+    SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
     EXPECT_NEAR(battle.map->Camera(0).x, w * 0.5f + 75.0f, 0.01f);
     EXPECT_NEAR(battle.map->Camera(0).y, h * 0.5f, 0.01f);
     EXPECT_NEAR(battle.map->Camera(0).heading, 0.0f, 0.0001f);
     EXPECT_FLOAT_EQ(battle.map->Camera(1).x, 50.0f);
     EXPECT_EQ(battle.map->Camera(1).heightStep, 4);
     battle.map->Camera(1).x = -101.0f;
-    SetDefaultCameraPositions();
+    SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
     EXPECT_FLOAT_EQ(battle.map->Camera(1).x, -25.0f);
 }
 

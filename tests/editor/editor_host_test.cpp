@@ -13,11 +13,14 @@ namespace editortest {
 namespace {
 
 // A game that writes down what the editor asks of it. It has its own session
-// and files; the battle and operation it is given go where the units look
-// for them, as the game's own would.
+// and files, and takes over the battle and operation in force; those it is
+// given also go where the units look for them, as the game's own would.
 class RecordingHost final : public EditorHost {
 public:
-    explicit RecordingHost(Log& asked) : asked_(asked) {}
+    explicit RecordingHost(Log& asked)
+        : battle(dynamic_cast<Battle*>(gBattle)), operation(dynamic_cast<Operation*>(gOperation)), asked_(asked)
+    {
+    }
 
     GameSession& Session() override { return session; }
     void AutoSave() override { Note("AutoSave"); }
@@ -47,26 +50,35 @@ public:
     }
 
     FileServices& Files() override { return files; }
+    Battle* CurrentBattle() override { return battle; }
+    Operation* CurrentOperation() override { return operation; }
     Battle* CreateBattle() override
     {
         Note("CreateBattle");
         return new Battle;
     }
-    void SetBattle(Battle* battle) override
+    Operation* CreateOperation() override
     {
-        Note(battle != nullptr ? "SetBattle" : "SetBattle none");
-        if (gBattle != battle) {
-            DeleteAndNull(gBattle);
-            gBattle = battle;
-        }
+        Note("CreateOperation");
+        return new Operation;
     }
-    void SetOperation(OperationServices* operation) override
+    void SetBattle(Battle* made) override
     {
-        Note(operation != nullptr ? "SetOperation" : "SetOperation none");
-        if (gOperation != operation) {
-            DeleteAndNull(gOperation);
-            gOperation = operation;
+        Note(made != nullptr ? "SetBattle" : "SetBattle none");
+        if (gBattle != made) {
+            DeleteAndNull(gBattle);
+            gBattle = made;
         }
+        battle = made;
+    }
+    void SetOperation(Operation* made) override
+    {
+        Note(made != nullptr ? "SetOperation" : "SetOperation none");
+        if (gOperation != made) {
+            DeleteAndNull(gOperation);
+            gOperation = made;
+        }
+        operation = made;
     }
     bool ReloadViaTempFile() override
     {
@@ -79,6 +91,11 @@ public:
         Note("LoadGame");
         return false;
     }
+    void DeleteEditor() override
+    {
+        Note("DeleteEditor");
+        DeleteAndNull(gScenarioEditor);
+    }
     void CloseEditor(bool) override { Note("CloseEditor"); }
     void StartQuickBattle() override { Note("StartQuickBattle"); }
     bool HostNetworkGame() override
@@ -90,6 +107,8 @@ public:
 
     GameSession session;
     FileServices files;
+    Battle* battle;
+    Operation* operation;
 
 private:
     void Note(const std::string& what) { asked_.push_back(what); }
@@ -135,7 +154,7 @@ TEST_F(EditorHostTest, TheScenarioIsSavedThroughTheEditorsGameAndNamedThere)
     DeleteAndNull(gScenarioEditor);
 }
 
-TEST_F(EditorHostTest, ANewBattleIsMadeByTheGameAndReplacesTheOldOne)
+TEST_F(EditorHostTest, ANewBattleOrOperationIsMadeByTheGameAndReplacesTheOldOne)
 {
     RecordingHost host(asked);
     Install(std::make_unique<ScenarioEditor>(host));
@@ -147,7 +166,43 @@ TEST_F(EditorHostTest, ANewBattleIsMadeByTheGameAndReplacesTheOldOne)
     EXPECT_EQ(asked, (Log{"SetOperation none", "SetBattle none", "CreateBattle", "SetBattle"}));
     ASSERT_NE(CurrentBattle(), nullptr);
     EXPECT_EQ(CurrentBattle(), gBattle);
-    EXPECT_NE(EditedMap(), nullptr);
+    EXPECT_EQ(host.battle, gBattle);
+    EXPECT_NE(editor->EditedMap(), nullptr);
+
+    asked.clear();
+    editor->NewOperation();
+
+    // The game makes the operation before the battle goes.
+    EXPECT_EQ(asked, (Log{"CreateOperation", "SetOperation none", "SetBattle none", "SetOperation"}));
+    EXPECT_EQ(gBattle, nullptr);
+    ASSERT_NE(host.operation, nullptr);
+    EXPECT_EQ(host.operation, gOperation);
+    EXPECT_EQ(editor->EditedMap(), host.operation->map);
+    EXPECT_NE(editor->EditedMap(), nullptr);
+    DeleteAndNull(gScenarioEditor);
+}
+
+// The editor edits what its game has in force, not what the program keeps:
+// here an operation of the game's alone, beside the program's battle.
+TEST_F(EditorHostTest, TheEditorEditsWhatItsGameHasInForce)
+{
+    RecordingHost host(asked);
+    host.files.SetProgramFolder(PString255(scratch.Folder()));
+    Install(std::make_unique<ScenarioEditor>(host));
+    ASSERT_NE(gBattle, nullptr);
+    Operation operation;
+    operation.CreateBlank();
+    host.battle = nullptr;
+    host.operation = &operation;
+
+    EXPECT_EQ(editor->EditedMap(), operation.map);
+    dialogs.answers = {"Arnhem"};
+    editor->SaveScenario();
+
+    EXPECT_EQ(asked, (Log{"SaveGame"}));
+    EXPECT_TRUE(std::filesystem::exists(SavedGame("Arnhem.vhy")));
+    EXPECT_FALSE(std::filesystem::exists(SavedGame("Arnhem.vhx")));
+    EXPECT_EQ(gOperation, nullptr);
     DeleteAndNull(gScenarioEditor);
 }
 
@@ -162,11 +217,13 @@ TEST_F(EditorHostTest, AfterThePurchaseTheEditorsGameGoesOnWithoutIt)
         Log asked;
     };
     const Case cases[] = {
-        {"network host", kLinkNetwork, 2, true, false, false, {"HostNetworkGame"}},
+        {"network host", kLinkNetwork, 2, true, false, false, {"DeleteEditor", "HostNetworkGame"}},
         // The other side has bought already: the turn goes over as a first half.
-        {"mail, other side bought", kLinkMail, 2, false, true, false, {"HandOverTurn"}},
-        {"mail, other side still to buy", kLinkMail, 2, false, true, true, {"HandOverTurn, second half"}},
-        {"one machine, other side still to buy", kLinkSameMachine, 2, true, false, true, {"HandOverTurn"}},
+        {"mail, other side bought", kLinkMail, 2, false, true, false, {"DeleteEditor", "HandOverTurn"}},
+        {"mail, other side still to buy", kLinkMail, 2, false, true, true,
+         {"DeleteEditor", "HandOverTurn, second half"}},
+        {"one machine, other side still to buy", kLinkSameMachine, 2, true, false, true,
+         {"DeleteEditor", "HandOverTurn"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

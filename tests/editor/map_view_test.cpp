@@ -208,7 +208,7 @@ TEST_F(MapViewTest, SizeStepsAndTheirLimits)
     // An operation: up to 4960 m (the 80 m grid below 5000 m) along the
     // attack, at least 1200 m; across it 300 m to 3000 m.
     Send(114);
-    CurrentOperation()->settings.entryEdge = 0;
+    CurrentOperation()->entryEdge = 0;
     Send(106);
     expectSteps({
         {4880, 400, 146, 4960, 400}, {4960, 400, 146, 4960, 400}, {1240, 400, 147, 1200, 400},

@@ -66,7 +66,7 @@ TEST_F(PurchaseTest, FixedWorksAreRefusedForAReinforcementSlotUnlessAnySlotIsAsk
     };
     for (const Case& c : cases) {
         Choose(1, 0, 2, c.slot);
-        Unit* unit = CreatePurchasedUnit(c.kind, c.type, c.anySlot);
+        Unit* unit = CreatePurchasedUnit(editor, c.kind, c.type, c.anySlot);
         EXPECT_EQ(unit != nullptr, c.made) << c.kind << " " << c.type << " slot " << c.slot;
         if (unit != nullptr && c.kind == kUnitKindInfantry) {
             EXPECT_EQ(unit->forceCode, kForceUsArmy);
@@ -82,7 +82,7 @@ TEST_F(PurchaseTest, TheDateWindowHoldsBackTypesButNeverFortificationsOrTheAircr
     Offer(layout::kTableFormations, kPlatoon, {0}, 4412, 4505);
     ASSERT_TRUE(Reload());
     PurchaseCatalogue catalogue;
-    catalogue.Build(false, false);
+    catalogue.Build(*editor, false, false);
     EXPECT_FALSE(ListedAnywhere(catalogue, kUnitKindVehicle, kShermanM4));
     EXPECT_TRUE(Lists(catalogue, kRowUs, kPurchaseSupport, kUnitKindInfantry, kRifleTeamMg));
     EXPECT_FALSE(ListedAnywhere(catalogue, kEntryKindFormation, kPlatoon));
@@ -104,7 +104,7 @@ TEST_F(PurchaseTest, OnlyTheFirstForceCodesOfTheCountAreExamined)
     Offer(layout::kTableVehicles, kHalfTrack, {1, 3, 4, 0}, 4406, 4505, 100, 100, 3);
     ASSERT_TRUE(Reload());
     PurchaseCatalogue catalogue;
-    catalogue.Build(false, false);
+    catalogue.Build(*editor, false, false);
     EXPECT_FALSE(ListedAnywhere(catalogue, kUnitKindInfantry, kAntiTankGun57));
     EXPECT_TRUE(Lists(catalogue, kRowUs, kPurchaseSupport, kUnitKindInfantry, kRifleTeamMg));
     EXPECT_TRUE(Lists(catalogue, kRowUs, kPurchaseInfantry, kEntryKindFormation, kPlatoon));
@@ -128,7 +128,7 @@ TEST_F(PurchaseTest, WeightsChooseTheColumnOfTheBuyingSideAndLeaveOutTheUnweight
     for (const Case& c : {Case{false, 0, true, 0}, Case{true, 0, false, 0}, Case{true, 1, true, 70}}) {
         editor->autoPurchaseSide = c.buyingSide;
         PurchaseCatalogue catalogue;
-        catalogue.Build(c.weights, false);
+        catalogue.Build(*editor, c.weights, false);
         OrderedHandleList& support = catalogue.List(kRowUs, kPurchaseSupport);
         ASSERT_EQ(support.Count(), c.listed ? 1 : 0) << c.weights << c.buyingSide;
         if (c.listed) {
@@ -141,7 +141,7 @@ TEST_F(PurchaseTest, WithWeightsTheGermansHaveNoAircraftAndNobodyTheReferencePoi
 {
     for (bool weights : {false, true}) {
         PurchaseCatalogue catalogue;
-        catalogue.Build(weights, false);
+        catalogue.Build(*editor, weights, false);
         EXPECT_EQ(Lists(catalogue, kRowGermanArmy, kPurchaseArtillery, kAircraft, 0), !weights);
         EXPECT_TRUE(Lists(catalogue, kRowUs, kPurchaseArtillery, kAircraft, 0));
         for (int32_t row : {kRowGermanArmy, kRowUs}) {
@@ -167,7 +167,7 @@ TEST_F(PurchaseTest, TheAircraftFliesOnlyByDayInClearWeather)
         CurrentBattle()->timeOfDay = c.time;
         CurrentBattle()->weather = c.weather;
         PurchaseCatalogue catalogue;
-        catalogue.Build(false, false);
+        catalogue.Build(*editor, false, false);
         EXPECT_EQ(Lists(catalogue, kRowUs, kPurchaseArtillery, kAircraft, 0), c.offered) << c.time << c.weather;
     }
 }
@@ -180,7 +180,7 @@ TEST_F(PurchaseTest, SlowTeamsAreLeftOutForTheAttackerAndSquadsAndHeadquartersAl
     ASSERT_TRUE(Reload());
     for (bool attackerOnly : {false, true}) {
         PurchaseCatalogue catalogue;
-        catalogue.Build(false, attackerOnly);
+        catalogue.Build(*editor, false, attackerOnly);
         EXPECT_EQ(Lists(catalogue, kRowUs, kPurchaseSupport, kUnitKindInfantry, kAntiTankGun3In), !attackerOnly);
         EXPECT_FALSE(ListedAnywhere(catalogue, kUnitKindInfantry, kCompanyHeadquarters));
         EXPECT_FALSE(ListedAnywhere(catalogue, kUnitKindInfantry, kRifleSquad));
@@ -201,7 +201,7 @@ TEST_F(PurchaseTest, TheComputerBuysBoatsOnlyWhereThereIsWater)
                           Case{25, true, true}, Case{25, false, true}}) {
         PaintedBattle(10, 10, [&](PaintBuilder& paint) { paint.Code(9, 9, c.cellCode); });
         PurchaseCatalogue catalogue;
-        catalogue.Build(c.weights, false);
+        catalogue.Build(*editor, c.weights, false);
         EXPECT_EQ(ListedAnywhere(catalogue, kUnitKindVehicle, kStormBoat), c.listed) << c.cellCode << c.weights;
     }
 }
@@ -217,7 +217,7 @@ TEST_F(PurchaseTest, EntriesFallIntoTheirCategoriesInTableOrder)
     Offer(layout::kTableVehicles, kCasemate, {0});
     ASSERT_TRUE(Reload());
     PurchaseCatalogue catalogue;
-    catalogue.Build(false, false);
+    catalogue.Build(*editor, false, false);
     EXPECT_EQ(KindsAndTypes(catalogue, kRowUs, kPurchaseInfantry), (std::vector<Pair>{{4, kPlatoon}}));
     EXPECT_EQ(KindsAndTypes(catalogue, kRowUs, kPurchaseSupport),
               (std::vector<Pair>{{0, kRifleTeamMg}, {0, kAntiTankGun57}}));

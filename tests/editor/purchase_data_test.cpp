@@ -32,7 +32,7 @@ TEST_F(RealCatalogueTest, EveryForceCanBuyEveryMonthAndNothingIsFree)
                 battle->attacker = 1;
                 editor->autoPurchaseSide = buyingSide;
                 PurchaseCatalogue catalogue;
-                catalogue.Build(weights, attacker);
+                catalogue.Build(*editor, weights, attacker);
                 for (int32_t row = 0; row < kPurchaseRows; ++row) {
                     const int32_t force = ForceOfTableRow(row);
                     SCOPED_TRACE(testing::Message() << "date " << date << " force " << force << " weights "

@@ -297,7 +297,7 @@ protected:
             limits[k++] = limit;
         limits[kPurchaseCategories] = points;
         PurchaseCatalogue catalogue;
-        catalogue.Build(true, attacker);
+        catalogue.Build(*editor, true, attacker);
         return editor->PickForces(catalogue, ForceTableIndex(kForceUsArmy), limits, attacker);
     }
     OrderedHandleList& OnMap() { return editor->purchases[1][0]; }
@@ -714,7 +714,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->purchaseOnly);
         PurchaseCatalogue catalogue;
-        catalogue.Build(false, false);
+        catalogue.Build(*editor, false, false);
         const PurchaseEntry* platoon = catalogue.Entry(ForceTableIndex(kForceGermanArmy), kPurchaseInfantry, 0);
         ASSERT_NE(platoon, nullptr);
         editor->BuyEntry(*platoon, 0, false);

@@ -44,14 +44,13 @@
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
+#include "editor/controller_editor_host.h"
 #include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
 #include "game/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/null_services.h"
 #include "game/string_table.h"
 #include "map/battle_map.h"
 #include "mapgen/loaded_random_map.h"
@@ -63,10 +62,6 @@
 namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
-
-// Present while a scenario is written, so that it is saved as the editor
-// saves one.
-class RecipeEditor final : public NullEditor {};
 
 struct Recipe {
     std::string title = "Bataille";
@@ -293,11 +288,13 @@ int main(int argc, char** argv)
     int status = 1;
     {
         GameController controller(nullptr, nullptr);
+        // The game's parts go in and out as the editor's do.
+        ControllerEditorHost host(controller);
         auto* battle = new Battle;
         battle->Clear();
         battle->cleared = false;
         battle->objectives.Clear(true);
-        gBattle = battle;
+        host.SetBattle(battle);
         Recipe recipe;
         if (ReadRecipe(in, *battle, recipe)) {
             battle->season = SeasonOfDate(battle->date);
@@ -308,7 +305,9 @@ int main(int argc, char** argv)
             battle->SetTitle(title);
             controller.title.AssignView(recipe.title);
             controller.scenarioName.AssignView(recipe.title);
-            RecipeEditor editor;
+            // Open, though never shown, while a scenario is written, so that
+            // it is saved as the editor saves one.
+            ScenarioEditor editor(host);
             if (recipe.setup) {
                 gScenarioEditor = &editor;
                 controller.localSide = 2;
@@ -319,19 +318,19 @@ int main(int argc, char** argv)
             }
             if (recipe.operation != nullptr) {
                 MoveIntoOperation(*battle, *recipe.operation);
-                gOperation = recipe.operation.release();
-                DeleteAndNull(gBattle);
+                host.SetOperation(recipe.operation.release());
+                host.SetBattle(nullptr);
             }
             // The cameras the editor gives a scenario it saves: each side's
             // behind its first unit.
-            SetDefaultCameraPositions();
+            SetDefaultCameraPositions(host.CurrentBattle(), host.CurrentOperation());
             FileStream out;
             if (out.Open(platform::File::Create(argv[2]), argv[2], kFileModeWritePackedHeader)) {
                 controller.SaveGame(out);
                 status = out.Close() && !out.Failed() ? 0 : 1;
             }
             gScenarioEditor = nullptr;
-            DeleteAndNull(gOperation);
+            host.SetOperation(nullptr);
             if (status != 0)
                 std::fprintf(stderr, "battlefixture: cannot write %s\n", argv[2]);
         }

@@ -464,7 +464,7 @@ public:
         editor_ = ScenarioEditor::Current();
         if (editor_ != nullptr && recipe_.operation)
             editor_->HandleCommand(kNewOperation);
-        BattleMap* map = EditedMap();
+        BattleMap* map = editor_ != nullptr ? editor_->EditedMap() : nullptr;
         if (editor_ == nullptr || map == nullptr || (recipe_.operation && gOperation == nullptr))
             return Fail(out, "the editor did not open");
         SetRandomSeed(recipe_.mapSeed);
@@ -595,17 +595,18 @@ private:
         PString255 title;
         title.AssignView(platform::Utf8ToCp1252(recipe_.title));
         p.description->AppendText(title);
-        const BattleMap* map = EditedMap();
+        const BattleMap* map = editor_->EditedMap();
         const int32_t columns = map->Width(), rows = map->Height();
         editor_->HandleCommand(121);
-        if (EditedMap() == nullptr || EditedMap()->Width() != columns || EditedMap()->Height() != rows)
+        if (editor_->EditedMap() == nullptr || editor_->EditedMap()->Width() != columns ||
+            editor_->EditedMap()->Height() != rows)
             return Fail(recipe_.title, "an operation map runs 60 cells or more along the attack, 150 or fewer across");
         return true;
     }
 
     bool BuyUnits()
     {
-        BattleMap& map = *EditedMap();
+        BattleMap& map = *editor_->EditedMap();
         for (const UnitLine& line : recipe_.units) {
             const std::string where = recipe_.title + ": line " + std::to_string(line.line);
             if (line.side < 0 || line.side > 1 || line.slot < 0 || line.slot >= ScenarioEditor::kSlots)
@@ -641,7 +642,7 @@ private:
         editor_->CommitPurchases();
         for (int32_t side = 0; side < 2; ++side) {
             bool present = false;
-            WithEditedData([&](auto& data) { present = data.FirstUnitOfSide(side) != nullptr; });
+            editor_->WithEditedData([&](auto& data) { present = data.FirstUnitOfSide(side) != nullptr; });
             if (!present)
                 return Fail(recipe_.title, "each side needs units on the map");
         }
@@ -650,7 +651,7 @@ private:
 
     bool PlaceCameras()
     {
-        BattleMap& map = *EditedMap();
+        BattleMap& map = *editor_->EditedMap();
         for (const Recipe::Camera& line : recipe_.cameras) {
             if (line.x < 0.0f || line.y < 0.0f || line.x > map.SizeX() || line.y > map.SizeY())
                 return Fail(recipe_.title, "a camera stands off the map");
