@@ -12,6 +12,7 @@
 #include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/controller_services.h"
@@ -75,21 +76,15 @@ Unit* CurrentCommander(Unit& unit)
 
 bool IsPlanned(Unit& unit) { return UnitSide(unit) == PlannedSide(); }
 
-const GameSession* Session()
+bool FreeDeployment(const Battle& battle)
 {
-    const Battle* battle = Battle::Current();
-    return battle != nullptr ? battle->Session() : nullptr;
-}
-
-bool FreeDeployment()
-{
-    const GameSession* session = Session();
+    const GameSession* session = battle.Session();
     return session == nullptr || session->options[kOptionFreeDeployment] != 0;
 }
 
-int32_t Uncertainty()
+int32_t Uncertainty(const Battle& battle)
 {
-    const GameSession* session = Session();
+    const GameSession* session = battle.Session();
     return session != nullptr ? session->options[kOptionUncertainty] : 2;
 }
 
@@ -1378,7 +1373,7 @@ void PlanDeployment(Battle& battle)
         return;
     const int32_t side = PlannedSide();
     const bool defends = PlannedSideDefends();
-    const bool free = FreeDeployment();
+    const bool free = FreeDeployment(battle);
     OrderedHandleList* list = NewAiGroupList();
     battle.aiGroups[side] = list;
     auto* a = new AiGroup;
@@ -1406,7 +1401,7 @@ void PlanDeployment(Battle& battle)
         } else {
             a->Append(unit);
         }
-        if (defends && Uncertainty() > 0 && unit->IsInfantry()) {
+        if (defends && Uncertainty(battle) > 0 && unit->IsInfantry()) {
             unit->hiding = true;
             unit->RefreshMoveState();
         }
@@ -1434,7 +1429,7 @@ void PlanDeployment(Battle& battle)
         for (int32_t i = 0; i < a->Count(); ++i)
             c += a->UnitAt(i)->AiPlanningClass() != 0 ? 1 : 0;
         const bool keepAll = !free && battle.PurchasePoints(0) == 0 &&
-                             (gOperation == nullptr || gOperation->BattleNumber() == 1);
+                             (battle.operation == nullptr || battle.operation->BattleNumber() == 1);
         for (int32_t i = a->Count() - 1; i >= 0; --i) {
             Unit* unit = a->UnitAt(i);
             if (unit->setupZone == kKeepPlace || keepAll) {

@@ -7,6 +7,7 @@
 #include "ai/unit_path.h"
 #include "ai/unit_situation.h"
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "battle/objective_point.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
@@ -70,7 +71,7 @@ void MergeCloseAreas(Battle& battle)
         if (bestA < 0)
             return;
         auto* b = areas.GetAs<ObjectiveArea>(bestB);
-        areas.GetAs<ObjectiveArea>(bestA)->Absorb(*b);
+        areas.GetAs<ObjectiveArea>(bestA)->Absorb(battle, *b);
         areas.RemoveAt(bestB, true);
     }
 }
@@ -156,7 +157,7 @@ float FrontOnBattleMap(const OperationFront& front)
 void AddOperationPoints(Battle& battle)
 {
     OperationFront front;
-    if (!gOperation->FrontForOpponent(front) || battle.map == nullptr)
+    if (!battle.operation->FrontForOpponent(front) || battle.map == nullptr)
         return;
     const float w = battle.map->SizeX(), h = battle.map->SizeY();
     const int32_t e = std::clamp(front.entryEdge, 0, 3);
@@ -208,7 +209,10 @@ void SetPlannedSide(int32_t side, bool defends)
     gOpponentDefends = defends;
 }
 
-float PlannedValueOf(const ObjectivePoint& point) { return point.ValueForSide(PlannedSide() == 0, true); }
+float PlannedValueOf(const Battle& battle, const ObjectivePoint& point)
+{
+    return point.ValueForSide(battle, PlannedSide() == 0, true);
+}
 
 bool PlannedSideHolds(const ObjectivePoint& point)
 {
@@ -260,7 +264,7 @@ float ObjectiveArea::CachedDistanceTo(const ObjectiveArea& other)
     return d;
 }
 
-void ObjectiveArea::Absorb(ObjectiveArea& other)
+void ObjectiveArea::Absorb(const Battle& battle, ObjectiveArea& other)
 {
     for (int32_t i = 0; i < other.Count(); ++i)
         Append(other.Get(i));
@@ -268,7 +272,7 @@ void ObjectiveArea::Absorb(ObjectiveArea& other)
     float sx = 0.0f, sy = 0.0f, total = 0.0f;
     for (int32_t i = 0; i < Count(); ++i) {
         const ObjectivePoint* point = PointAt(i);
-        const float v = PlannedValueOf(*point);
+        const float v = PlannedValueOf(battle, *point);
         sx += v * point->x;
         sy += v * point->y;
         total += v;
@@ -290,14 +294,14 @@ void ObjectiveArea::UpdateValue(Battle& battle, float total)
 {
     float sum = 0.0f;
     for (int32_t i = 0; i < Count(); ++i)
-        sum += PlannedValueOf(*PointAt(i));
+        sum += PlannedValueOf(battle, *PointAt(i));
     // Worthless objectives everywhere: every area is worth nothing.
     value = total > 0.0f ? PositionFactor(battle) * sum / total : 0.0f;
 }
 
 float ObjectiveArea::PositionFactor(Battle& battle) const
 {
-    if (gOperation != nullptr || battle.map == nullptr)
+    if (battle.operation != nullptr || battle.map == nullptr)
         return 1.0f;
     const int32_t own = PlannedSide(), enemy = 1 - own;
     const float w = battle.map->SizeX(), h = battle.map->SizeY();
@@ -387,7 +391,7 @@ void AnalyseObjectives(Battle& battle)
     const bool rebuild = battle.aiGroups[side] != nullptr;
     const float w = battle.map != nullptr ? battle.map->SizeX() : 0.0f;
     const float h = battle.map != nullptr ? battle.map->SizeY() : 0.0f;
-    if (gOperation == nullptr) {
+    if (battle.operation == nullptr) {
         int32_t n = battle.objectives.Count();
         if (n == 0 && !battle.exitAllowed[0] && !battle.exitAllowed[1] && !rebuild) {
             AddPoint(battle, w * 0.5f, h * 0.5f, kKindAdded);
@@ -398,7 +402,7 @@ void AnalyseObjectives(Battle& battle)
         for (int32_t i = 0; i < n; ++i) {
             auto* point = battle.objectives.GetAs<ObjectivePoint>(i);
             const int32_t r = RandomInt(4);
-            if (r != 0 && PlannedValueOf(*point) <= 0.0f)
+            if (r != 0 && PlannedValueOf(battle, *point) <= 0.0f)
                 continue;
             AppendArea(battle, point);
         }
@@ -418,7 +422,7 @@ void AnalyseObjectives(Battle& battle)
         AreaAt(battle, i)->index = i;
     float total = 0.0f;
     for (int32_t i = 0; i < battle.objectives.Count(); ++i)
-        total += PlannedValueOf(*battle.objectives.GetAs<ObjectivePoint>(i));
+        total += PlannedValueOf(battle, *battle.objectives.GetAs<ObjectivePoint>(i));
     for (int32_t i = 0; i < AreaCount(battle); ++i)
         AreaAt(battle, i)->UpdateValue(battle, total);
     // Groups loaded with an area that this build does not have wait again.

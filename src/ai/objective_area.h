@@ -34,8 +34,8 @@ public:
     ObjectivePoint* PointAt(int32_t index) const;
     float DistanceTo(float px, float py) const;
     // Takes the other's points; the centre moves to their value-weighted
-    // mean.
-    void Absorb(ObjectiveArea& other);
+    // mean in the battle.
+    void Absorb(const Battle& battle, ObjectiveArea& other);
     void UpdateHeld();
     void UpdateValue(Battle& battle, float total);
     float PositionFactor(Battle& battle) const;
@@ -68,8 +68,8 @@ private:
     std::vector<CacheEntry> cache_;
 };
 
-// A point's worth to the planned side.
-float PlannedValueOf(const ObjectivePoint& point);
+// A point's worth to the planned side in the battle.
+float PlannedValueOf(const Battle& battle, const ObjectivePoint& point);
 // Whether the planned side holds the point.
 bool PlannedSideHolds(const ObjectivePoint& point);
 

@@ -35,9 +35,8 @@ uint16_t Colour(uint8_t red, uint8_t green, uint8_t blue)
 
 // The progress frame is drawn as the player sees the battle, not as the
 // planned side does.
-void FlipViewingSide()
+void FlipViewingSide(Battle* battle)
 {
-    Battle* battle = Battle::Current();
     if (battle != nullptr && battle->PlanningSide() >= 0)
         battle->SetPlanningSide(1 - battle->PlanningSide());
 }
@@ -135,11 +134,11 @@ void OpponentProgressWindow::Advance()
         progress_ = 1.0f;
     if (gApplication == nullptr)
         return;
-    FlipViewingSide();
+    FlipViewingSide(battle_);
     Invalidate();
     gApplication->DrawFrame();
     gApplication->SoundTick();
-    FlipViewingSide();
+    FlipViewingSide(battle_);
 }
 
 void OpponentProgressWindow::AdvanceBy(int32_t n)
@@ -190,7 +189,7 @@ void OpponentTurn(Battle& battle, int32_t side)
     // Plans are made without the cache, so they never depend on what it held.
     const bool cacheWasOn = battle.map->LosCacheEnabled();
     battle.map->SetLosCacheEnabled(false);
-    gOpponentProgress = new OpponentProgressWindow;
+    gOpponentProgress = new OpponentProgressWindow(&battle);
     gOpponentProgress->Open();
     battle.SetPlanningSide(side);
     const bool defends = battle.attacker != side && battle.attacker != 2;

@@ -12,6 +12,9 @@ class Battle;
 // random number, so the plan is the same with or without a screen.
 class OpponentProgressWindow : public Pane {
 public:
+    // battle: the one planned, which the frame shows as its player sees it;
+    // null for none.
+    explicit OpponentProgressWindow(Battle* battle) : battle_(battle) {}
     void Open();
     void Draw() override;
     void SetStepCount(int32_t n);
@@ -22,6 +25,7 @@ public:
     float Progress() const { return progress_; }
 
 private:
+    Battle* battle_;
     float step_ = 1.0f;
     float progress_ = 0.0f;
 };

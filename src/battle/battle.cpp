@@ -169,7 +169,7 @@ void Battle::LoadOrCreate(FileStream* stream, AiMemoryLists* memory)
     if (stream == nullptr) {
         map = new BattleMap;
         map->Load(nullptr);
-        if (gOperation != nullptr)
+        if (operation != nullptr)
             return;
         auto* point = new ObjectivePoint;
         point->kind = 1;
@@ -351,7 +351,7 @@ void Battle::WriteBattlePart(FileStream& stream)
     stream.WriteByte(handicapNotice[0] ? 1 : 0);
     stream.WriteByte(handicapNotice[1] ? 1 : 0);
     int32_t uncertainty = 0;
-    if (gScenarioEditor != nullptr)
+    if (GetUnitServices().EditorOpen())
         uncertainty = 2;
     else if (const GameSession* session = Session())
         uncertainty = session->options[kOptionUncertainty];
@@ -388,7 +388,7 @@ void Battle::WriteTurnData(FileStream& stream)
     stream.WriteByte(static_cast<uint8_t>(surrenderState[1]));
     stream.WriteLong(gApplication != nullptr ? gApplication->ProcessorSpeed() : 0);
     units.Write(stream);
-    if (gOperation != nullptr)
+    if (operation != nullptr)
         stream.WriteByte(static_cast<uint8_t>(localSide == 0 || localSide == 1 ? nightFightChoice[localSide] : 0));
 }
 
@@ -432,7 +432,7 @@ void Battle::ReadTurnData(FileStream& stream, bool ownData)
             return;
         }
     }
-    if (gOperation != nullptr) {
+    if (operation != nullptr) {
         auto choice = static_cast<int8_t>(stream.ReadByte());
         if (!ownData && otherSideKnown && !stream.Failed())
             nightFightChoice[1 - localSide] = choice;
@@ -633,7 +633,7 @@ void Battle::ShowViewMessage(const PString& text)
     GetBattleView().ShowViewMessage(*this, text);
 }
 
-void Battle::LoadUnitIcons() { GetBattleView().LoadUnitIcons(); }
+void Battle::LoadUnitIcons() { GetBattleView().LoadUnitIcons(*this); }
 bool Battle::HasOpenOrdersMenu() { return GetBattleView().HasOpenOrdersMenu(); }
 bool Battle::HasChatLine() { return GetBattleView().HasChatLine(); }
 void Battle::ShowChatLine() { GetBattleView().ShowChatLine(); }

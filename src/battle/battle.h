@@ -22,6 +22,7 @@ class ClockPane;
 class EndTurnPane;
 class FileStream;
 class GameController;
+class Operation;
 class Pane;
 class Picture;
 class ProgressBar;
@@ -419,6 +420,10 @@ public:
     StreamedSound* ambientSound = nullptr;
     // Set by a turn read from this machine's own outgoing file.
     int32_t nightFightChoice[2] = {};
+    // The operation this battle is fought in, null for a lone battle: given
+    // by the operation that sets the battle up or reads it in, and taken
+    // back when that operation goes.
+    Operation* operation = nullptr;
     // After the events: the effects and the playback point into them.
     BattleEffects effects{*this};
     BattlePlayback playback{*this};

@@ -5,6 +5,7 @@
 #include "battle/battle.h"
 #include "battle/battle_view.h"
 #include "battle/battle_hooks.h"
+#include "battle/operation.h"
 #include "game/game_session.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
@@ -174,8 +175,8 @@ void Battle::HandleCommand(int32_t command)
         view.ToggleInfoSheetPage();
         return;
     case 17:
-        if (gOperation != nullptr && session != nullptr)
-            gOperation->SetNightFightChoice(session->localSide, kFightAtNight);
+        if (operation != nullptr && session != nullptr)
+            operation->SetNightFightChoice(session->localSide, kFightAtNight);
         Go();
         return;
     case 18:
@@ -221,10 +222,10 @@ void Battle::DeploymentGo()
     const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
     const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     const bool network = link == kLinkNetwork;
-    if (gOperation != nullptr && timeOfDay == kNight && reportPanel == nullptr && !IsOver() &&
-        gOperation->NightFightChoice(local) == 0) {
-        gOperation->SetNightFightChoice(local, 1);
-        if (gOperation->MayAskNightFight(local)) {
+    if (operation != nullptr && timeOfDay == kNight && reportPanel == nullptr && !IsOver() &&
+        operation->NightFightChoice(local) == 0) {
+        operation->SetNightFightChoice(local, 1);
+        if (operation->MayAskNightFight(local)) {
             host_->ShowMessageBox(kNightQuestionBox);
             return;
         }
@@ -237,8 +238,8 @@ void Battle::DeploymentGo()
         host_->HandOverTurn();
         return;
     }
-    if (gOperation != nullptr && timeOfDay == kNight && gOperation->NightFightChoice(0) != kFightAtNight &&
-        gOperation->NightFightChoice(1) != kFightAtNight) {
+    if (operation != nullptr && timeOfDay == kNight && operation->NightFightChoice(0) != kFightAtNight &&
+        operation->NightFightChoice(1) != kFightAtNight) {
         // Neither side fights at night: the battle is not fought.
         turn = lastTurn + 1;
         setupPhase = false;
@@ -454,11 +455,11 @@ void Battle::DigInDefenders()
         return;
     bool byCycle = false;
     bool cycleDigs = false;
-    if (gOperation != nullptr && gOperation->BattleNumber() > 1) {
+    if (operation != nullptr && operation->BattleNumber() > 1) {
         int32_t a = 0, b = 0;
-        gOperation->CycleValues(a, b);
+        operation->CycleValues(a, b);
         byCycle = true;
-        cycleDigs = CyclePhase(gOperation->BattleNumber() - 1, a, b) == 2;
+        cycleDigs = CyclePhase(operation->BattleNumber() - 1, a, b) == 2;
     }
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* unit = dynamic_cast<Infantry*>(units.Get(i));
@@ -676,7 +677,7 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
         SelectNextUnit(false);
     } else if (key == '\\') {
         if (!GetBattleView().HasOpenOrdersMenu() &&
-            (editor || (over && reportPanel != nullptr && gOperation == nullptr)) && session != nullptr)
+            (editor || (over && reportPanel != nullptr && operation == nullptr)) && session != nullptr)
             host_->SwapSides();
     } else if (alt && OneOf(key, "sS")) {
         if (mode == kScreenModeOrders && !editor && !over && session != nullptr)
@@ -698,7 +699,7 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
         if (mode != kScreenModeOrders || !screenVisible || over || session == nullptr)
             return;
         const int32_t local = session->localSide == 1 ? 1 : 0;
-        BattleDataServices* data = gOperation != nullptr ? static_cast<BattleDataServices*>(gOperation) : this;
+        BattleDataServices* data = operation != nullptr ? static_cast<BattleDataServices*>(operation) : this;
         if (data->HasGeneralBriefing() || data->HasSideBriefing(local)) {
             ShowBattleView(false);
             host_->ShowBriefing(local, kBriefingContinueCommand);

@@ -386,7 +386,7 @@ void BattleData<Base>::Write(FileStream& stream)
     stream.WriteByte(2);
     stream.WriteByte(1);
     units.Write(stream);
-    const bool keepEditable = editable && gScenarioEditor != nullptr;
+    const bool keepEditable = editable && GetUnitServices().EditorOpen();
     stream.WriteByte(static_cast<uint8_t>((keepEditable ? 0x01 : 0) | (reinforcementsArrived[0] ? 0x02 : 0) |
                                           (reinforcementsArrived[1] ? 0x04 : 0) | ((aiExperienceBonus & 0x03) << 3)));
     WriteGroupBlock(stream, reinforcementGroups[1], fanaticism[1]);

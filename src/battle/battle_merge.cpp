@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "foundation/file_stream.h"
 #include "game/game_session.h"
 #include "platform/files.h"
@@ -111,6 +112,8 @@ bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFil
 
     // Everything is read and checked before the battle changes.
     Battle received(host_);
+    // Its turn data carries the night-fight choice only in an operation.
+    received.operation = operation;
     received.Clear();
     received.ReadTurnData(stream, ownFile);
     if (stream.Failed())
@@ -257,8 +260,8 @@ bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFil
         surrenderState[0] = received.surrenderState[0];
     if (bothSides || local == 0)
         surrenderState[1] = received.surrenderState[1];
-    if (!ownFile && gOperation != nullptr)
-        gOperation->SetNightFightChoice(1 - local, received.nightFightChoice[1 - local]);
+    if (!ownFile && operation != nullptr)
+        operation->SetNightFightChoice(1 - local, received.nightFightChoice[1 - local]);
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (Unit* unit = UnitOf(units, i))
             unit->linkCopy = nullptr;

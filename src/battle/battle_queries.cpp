@@ -188,7 +188,7 @@ void Battle::UpdateObjectiveHolders(bool visibleOnly)
 {
     for (int32_t i = 0; i < objectives.Count(); ++i) {
         if (auto* point = dynamic_cast<ObjectivePoint*>(objectives.Get(i)))
-            point->UpdateHolder(visibleOnly);
+            point->UpdateHolder(*this, visibleOnly);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "battle/battle.h"
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
+#include "battle/operation.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "game/game_session.h"
@@ -225,8 +226,8 @@ void VictoryRatiosOf(Battle& battle, HandleList& units, bool visibleOnly,
         auto* point = dynamic_cast<ObjectivePoint*>(battle.objectives.Get(i));
         if (point == nullptr)
             continue;
-        const float a = point->ValueForSide(true, visibleOnly);
-        const float b = point->ValueForSide(false, visibleOnly);
+        const float a = point->ValueForSide(battle, true, visibleOnly);
+        const float b = point->ValueForSide(battle, false, visibleOnly);
         denominator[0] += a;
         denominator[1] += b;
         if (!holdings[i].contested) {
@@ -252,7 +253,7 @@ std::vector<ObjectivePoint::Holding> HoldingsBy(Battle& battle, HandleList& unit
     std::vector<ObjectivePoint::Holding> holdings(static_cast<size_t>(battle.objectives.Count()));
     for (int32_t i = 0; i < battle.objectives.Count(); ++i) {
         if (auto* point = dynamic_cast<ObjectivePoint*>(battle.objectives.Get(i)))
-            holdings[i] = point->HoldingBy(units, visibleOnly);
+            holdings[i] = point->HoldingBy(battle, units, visibleOnly);
     }
     return holdings;
 }
@@ -326,7 +327,7 @@ bool Battle::CheckSurrender(int32_t side)
     if (surrenderState[0] == kEndStateSurrendered || surrenderState[1] == kEndStateSurrendered)
         return false;
     // A side still waiting for reinforcements fights on.
-    if (gOperation != nullptr ? gOperation->ReinforcementGroupCount(a) > 0 : reinforcementGroups[a].Count() > 0)
+    if (operation != nullptr ? operation->ReinforcementGroupCount(a) > 0 : reinforcementGroups[a].Count() > 0)
         return false;
     const float* r = remainingStrength;
     if (IsOnePlayer(session) && a != LocalSideOf(session)) {
@@ -381,8 +382,8 @@ void Battle::EndBySurrender(int32_t side)
                 infantry->stress = 0.0f;
             }
         }
-        if (gOperation != nullptr)
-            gOperation->EndWithBattle();
+        if (operation != nullptr)
+            operation->EndWithBattle();
     }
     const bool twoPlayers = !IsOnePlayer(session);
     const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
@@ -423,8 +424,8 @@ void Battle::CheckBattleEnd(bool counted)
             handOverAfterResults = true;
         }
     }
-    if (gOperation != nullptr && !counted)
-        gOperation->AdvanceTurn();
+    if (operation != nullptr && !counted)
+        operation->AdvanceTurn();
     turn = lastTurn + 1;
     setupPhase = false;
     ShowBattleResults(counted, false);
@@ -438,7 +439,7 @@ void Battle::CheckAutomaticEnd()
     } else {
         if (turn < kQuietEndTurn)
             return;
-        if (gOperation != nullptr) {
+        if (operation != nullptr) {
             if (quietTurns[0] >= 4 && quietTurns[1] >= 4)
                 turn = lastTurn + 1;
             return;
@@ -547,29 +548,29 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     // The operation takes the battle's figures once, and they decide its
     // killed in action.
     bool operationEnded = false;
-    if (gOperation != nullptr) {
+    if (operation != nullptr) {
         if (!counted) {
             for (int32_t s = 1; s >= 0; --s) {
-                gOperation->AddTallies(s, results.counts[s], results.menFit[s]);
+                operation->AddTallies(s, results.counts[s], results.menFit[s]);
                 const int32_t cas = results.counts[s][kTallyCasualties];
                 const float draw = RandomFloat(0.12f);
-                gOperation->AddKilledInAction(
+                operation->AddKilledInAction(
                     s, TruncateToInt32((draw + 0.2f) * static_cast<float>(cas) + 0.49f));
             }
-            gOperation->AdvanceBattleNumber();
+            operation->AdvanceBattleNumber();
             if (!keepFront)
-                gOperation->MoveFrontLine();
+                operation->MoveFrontLine();
         }
-        operationEnded = gOperation->IsOver();
+        operationEnded = operation->IsOver();
         if (operationEnded) {
             for (int32_t s = 0; s < 2; ++s)
-                gOperation->Tallies(s, results.counts[s], results.menFit[s]);
+                operation->Tallies(s, results.counts[s], results.menFit[s]);
         }
     }
     const bool network = session != nullptr && session->linkType == kLinkNetwork;
     if (session != nullptr)
         host_->Reached(BattleStage::kResultsShown);
-    if (network && (gOperation == nullptr || operationEnded) && goPane != nullptr)
+    if (network && (operation == nullptr || operationEnded) && goPane != nullptr)
         goPane->SetVisible(true);
 
     const bool onePlayer = IsOnePlayer(session);
@@ -586,10 +587,10 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
             AppendString(header, kAttackerText + column);
         }
         Text(reportPanel, x, 50, kColumnWidth, header);
-        const bool shown = gOperation == nullptr || operationEnded || (onePlayer && side == local);
+        const bool shown = operation == nullptr || operationEnded || (onePlayer && side == local);
         const int32_t cas = results.counts[side][kTallyCasualties];
         results.killedShown[side] =
-            operationEnded ? gOperation->KilledInAction(side)
+            operationEnded ? operation->KilledInAction(side)
                            : KilledInActionShown(ratio[side], results.menFit[0] + results.menFit[1], cas);
         int32_t rows = 0;
         for (int32_t k = 0; shown && k < kTallyKinds; ++k) {
@@ -614,13 +615,13 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     for (int32_t column = 0; column < 2; ++column) {
         const int32_t side = column == 0 ? first : 1 - first;
         const int32_t x = kColumnX[column];
-        if (gOperation == nullptr || operationEnded || (onePlayer && side == local)) {
+        if (operation == nullptr || operationEnded || (onePlayer && side == local)) {
             PString255 fit;
             AppendString(fit, kMenFitText);
             AppendNumber(fit, results.menFit[side]);
             Text(reportPanel, x, (mostRows + 2) * kRowStep + 50, kColumnWidth, fit);
         }
-        if (gOperation == nullptr) {
+        if (operation == nullptr) {
             PString255 line;
             AppendString(line, kScoreText);
             AppendNumber(line, TruncateToInt32(ratio[side] * 100.0f + 0.49f));
@@ -629,12 +630,12 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     }
     PString255 outcome;
     PString255 second;
-    if (gOperation != nullptr && operationEnded) {
+    if (operation != nullptr && operationEnded) {
         AppendString(outcome, kOperationResultText);
-        AppendString(outcome, kOperationLevelText + std::clamp(gOperation->OperationVictoryLevel(), -4, 4));
-    } else if (gOperation != nullptr) {
-        const int32_t number = gOperation->BattleNumber();
-        const int32_t lastNumber = gOperation->LastBattleNumber();
+        AppendString(outcome, kOperationLevelText + std::clamp(operation->OperationVictoryLevel(), -4, 4));
+    } else if (operation != nullptr) {
+        const int32_t number = operation->BattleNumber();
+        const int32_t lastNumber = operation->LastBattleNumber();
         if (number == 2) {
             AppendString(outcome, kOneBattleText);
         } else {
@@ -644,7 +645,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
         AppendString(outcome, kFoughtOfText);
         AppendNumber(outcome, lastNumber);
         int32_t c1 = 0, c2 = 0;
-        gOperation->CycleValues(c1, c2);
+        operation->CycleValues(c1, c2);
         for (int32_t n = number; n <= lastNumber; ++n) {
             if (CyclePhase(n, c1, c2) != kNightPhase)
                 continue;
@@ -669,7 +670,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     Text(reportPanel, 245, mostRows * kRowStep + 150, kColumnWidth, outcome);
     if (second.Length() > 0)
         Text(reportPanel, 245, mostRows * kRowStep + 175, kColumnWidth, second);
-    if (gOperation == nullptr || operationEnded) {
+    if (operation == nullptr || operationEnded) {
         auto* mapButton = new StripButton;
         mapButton->Init(reportPanel, 147, 425, kLookAtMapCommand, kMapButtonPicture, 0);
         mapButton->SetValue(kStripValue);

@@ -41,7 +41,7 @@ public:
     // asks for single pictures itself.
     virtual void LoadMapTextures(Battle& battle, bool reload) = 0;
     // The battle panel's unit icons.
-    virtual void LoadUnitIcons() = 0;
+    virtual void LoadUnitIcons(Battle& battle) = 0;
 
     // --- The panel, messages and the chat line
     // The battle panel inside the strip's centre pane; null: the battle
@@ -127,7 +127,7 @@ public:
     void ForgetUnit(Battle& battle, Unit& unit) override { (void)battle, (void)unit; }
     void ClearHoveredUnit() override {}
     void LoadMapTextures(Battle& battle, bool reload) override { (void)battle, (void)reload; }
-    void LoadUnitIcons() override {}
+    void LoadUnitIcons(Battle&) override {}
     Pane* BuildPanel(Battle& battle, Pane& centre) override
     {
         (void)battle, (void)centre;

@@ -33,40 +33,31 @@ void ObjectivePoint::Write(FileStream& stream)
     stream.WriteByte(active ? 1 : 0);
 }
 
-float ObjectivePoint::ValueForSide(bool german, bool split) const
+float ObjectivePoint::ValueForSide(const Battle& battle, bool german, bool split) const
 {
     if (!dynamic)
         return kind == 1 ? 300.0f : kind == 0 ? 100.0f : 0.01f;
-    Battle* battle = Battle::Current();
-    if (battle == nullptr)
-        return 0.0f;
-    const float value = static_cast<float>(battle->objectiveValue);
-    const bool attacking = german == (battle->attacker == 0);
-    if (!attacking && split && battle->objectives.Count() > 0)
-        return value / static_cast<float>(battle->objectives.Count());
+    const float value = static_cast<float>(battle.objectiveValue);
+    const bool attacking = german == (battle.attacker == 0);
+    if (!attacking && split && battle.objectives.Count() > 0)
+        return value / static_cast<float>(battle.objectives.Count());
     return active ? value : 0.0f;
 }
 
-void ObjectivePoint::UpdateHolder(bool visibleOnly)
+void ObjectivePoint::UpdateHolder(Battle& battle, bool visibleOnly)
 {
-    Battle* battle = Battle::Current();
-    if (battle == nullptr)
-        return;
-    const Holding now = HoldingBy(battle->units, visibleOnly);
+    const Holding now = HoldingBy(battle, battle.units, visibleOnly);
     contested = now.contested;
     holder = now.holder;
 }
 
-ObjectivePoint::Holding ObjectivePoint::HoldingBy(HandleList& units, bool visibleOnly) const
+ObjectivePoint::Holding ObjectivePoint::HoldingBy(Battle& battle, HandleList& units, bool visibleOnly) const
 {
     Holding now{contested, holder};
-    Battle* battle = Battle::Current();
-    if (battle == nullptr)
-        return now;
-    if (battle->surrenderState[1] == kEndStateSurrendered)
-        return {false, battle->SideNationality(true)};
-    if (battle->surrenderState[0] == kEndStateSurrendered)
-        return {false, battle->SideNationality(false)};
+    if (battle.surrenderState[1] == kEndStateSurrendered)
+        return {false, battle.SideNationality(true)};
+    if (battle.surrenderState[0] == kEndStateSurrendered)
+        return {false, battle.SideNationality(false)};
     // Poorly spotted units count only where the enemy has no presence: the
     // recount flag of a side is set when the other side's total is 0.
     uint8_t recount[2] = {};
@@ -94,9 +85,9 @@ ObjectivePoint::Holding ObjectivePoint::HoldingBy(HandleList& units, bool visibl
     if (german > 30.0f && allied > 30.0f) {
         now.contested = true;
     } else if (german > 4.0f * allied) {
-        now = {false, battle->SideNationality(true)};
+        now = {false, battle.SideNationality(true)};
     } else if (allied > 4.0f * german) {
-        now = {false, battle->SideNationality(false)};
+        now = {false, battle.SideNationality(false)};
     } else {
         now.contested = true;
     }

@@ -3,6 +3,7 @@
 
 #include "foundation/base_object.h"
 
+class Battle;
 class FileStream;
 class HandleList;
 
@@ -17,19 +18,20 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
-    // The point's worth to a side, by the current battle's objective value
-    // for a dynamic point; split: the defender shares it among the points.
-    float ValueForSide(bool german, bool split) const;
-    // Who holds the point now, from the current battle's units; visibleOnly:
-    // only what the viewing side has spotted counts.
-    void UpdateHolder(bool visibleOnly);
+    // The point's worth to a side, by the battle's objective value for a
+    // dynamic point; split: the defender shares it among the points.
+    float ValueForSide(const Battle& battle, bool german, bool split) const;
+    // Who holds the point now, from the battle's units; visibleOnly: only
+    // what the viewing side has spotted counts.
+    void UpdateHolder(Battle& battle, bool visibleOnly);
     // The holder only counts while the point is not contested.
     struct Holding {
         bool contested = true;
         int32_t holder = 0;
     };
-    // Who would hold the point by these units, the point left as it is.
-    Holding HoldingBy(HandleList& units, bool visibleOnly) const;
+    // Who would hold the point in the battle by these units, the point left
+    // as it is.
+    Holding HoldingBy(Battle& battle, HandleList& units, bool visibleOnly) const;
 
     float x = 0.0f;
     float y = 0.0f;

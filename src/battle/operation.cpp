@@ -14,6 +14,7 @@
 #include "units/firing_formulas.h"
 #include "units/force_codes.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -39,6 +40,10 @@ Operation::Operation()
 
 Operation::~Operation()
 {
+    // The battle in force outlives its operation in some teardowns: it must
+    // not ask a deleted one.
+    if (Battle* battle = Battle::Current(); battle != nullptr && battle->operation == this)
+        battle->operation = nullptr;
     suppliedUnits.Clear(false);
     cutOffUnits.Clear(false);
 }
@@ -146,10 +151,13 @@ void Operation::LoadFrom(FileStream* stream)
     }
     Battle* battle = Battle::Current();
     if (battle != nullptr) {
+        // The game reads the battle of an operation file before the
+        // operation: the two are paired once both are in.
+        battle->operation = this;
         // An operation battle keeps only the points without a flag value.
         battle->objectives.RemoveIf([](BaseObject* point) { return static_cast<ObjectivePoint*>(point)->kind != 2; },
                                     true);
-    } else if (gScenarioEditor == nullptr) {
+    } else if (!GetUnitServices().EditorOpen()) {
         auto* next = new Battle(Controller());
         gBattle = next;
         SetUpBattle(*next);
@@ -325,7 +333,7 @@ CellWindow Operation::BattleWindow() const
         return w;
     w.columns = map->Width();
     w.rows = map->Height();
-    if (gScenarioEditor != nullptr)
+    if (GetUnitServices().EditorOpen())
         return w;
     const int32_t size = AxisLength();
     int32_t centre = frontPosition;

@@ -20,6 +20,7 @@
 #include "map/map_size.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "units/unit_enums.h"
 #include "units/unit_globals.h"
 
@@ -91,6 +92,9 @@ void Operation::SetUpBattle(Battle& battle)
     battleCounted = false;
     if (GameSession* session = battle.Session())
         session->title.LoadResourceString(kStringUntitled);
+    // Before it is made: a blank battle of an operation has no objective of
+    // its own.
+    battle.operation = this;
     battle.LoadOrCreate(nullptr, nullptr);
     battle.date = date;
     battle.season = SeasonOfDate(date);
@@ -137,7 +141,7 @@ void Operation::SetUpBattle(Battle& battle)
     battle.edgeOwner[entryEdge] = attacker;
     battle.edgeOwner[(entryEdge + 2) % 4] = 1 - attacker;
     battle.timeOfDay = PhaseOfBattle(turn);
-    if (gScenarioEditor != nullptr) {
+    if (GetUnitServices().EditorOpen()) {
         battle.weather = 0;
     } else {
         const int32_t r = RandomInt(100);

@@ -18,6 +18,7 @@
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
+#include "units/unit_services.h"
 #include "units/unit_factory.h"
 #include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
@@ -185,7 +186,7 @@ void Operation::TakeBack(Battle& battle)
         for (int32_t y = 0; y < from.Height(); ++y) {
             if (fire.At(x, y) == 0)
                 continue;
-            if (gScenarioEditor == nullptr) {
+            if (!GetUnitServices().EditorOpen()) {
                 if (MapFeature* feature = from.FindFeatureAtCell(x, y))
                     feature->Destroy(from);
             }
@@ -209,7 +210,7 @@ void Operation::TakeBack(Battle& battle)
     // Read again, the map is what a saved operation would hold: its
     // features in the order the terrain gives them, with their states. The
     // editor keeps its map, which its screens show.
-    if (gScenarioEditor == nullptr) {
+    if (!GetUnitServices().EditorOpen()) {
         if (BattleMap* rebuilt = RebuiltThroughFile(*map)) {
             delete map;
             map = rebuilt;
@@ -510,7 +511,7 @@ void Operation::CheckOperationReinforcements()
             continue;
         group->arrivalTurn = 0;
         group->probability = 1.0f;
-        CheckReinforcementArrival(*group);
+        CheckReinforcementArrival(*group, nullptr, this);
         groups.Remove(group, true);
     }
 }

@@ -123,11 +123,29 @@ void SortVehiclesFirst(OrderedHandleList& units)
     });
 }
 
-BattleDataServices* ReferenceData()
+// The battle that checks its groups, none for an operation's own check:
+// that one runs once the battle fought is gone.
+Battle* CheckingBattle(BattleData<BattleServices>& battle)
 {
-    if (gOperation != nullptr)
-        return gOperation;
-    return gBattle;
+    return dynamic_cast<Battle*>(&battle);
+}
+
+Battle* CheckingBattle(BattleData<OperationServices>&)
+{
+    return nullptr;
+}
+
+// The operation whose turn and map the arrivals take: the battle's own, or
+// the operation checking its groups.
+Operation* ArrivalOperation(BattleData<BattleServices>& battle)
+{
+    auto* owner = dynamic_cast<Battle*>(&battle);
+    return owner != nullptr ? owner->operation : nullptr;
+}
+
+Operation* ArrivalOperation(BattleData<OperationServices>& data)
+{
+    return dynamic_cast<Operation*>(&data);
 }
 
 // The game whose editor set the groups' arrivals; none for data it did not
@@ -146,9 +164,11 @@ BattleHost* HostOf(BattleData<OperationServices>& data)
 
 }  // namespace
 
-bool CheckReinforcementArrival(ReinforcementGroup& group)
+bool CheckReinforcementArrival(ReinforcementGroup& group, Battle* battle, Operation* operation)
 {
-    BattleDataServices* reference = ReferenceData();
+    BattleDataServices* reference = operation;
+    if (reference == nullptr)
+        reference = battle;
     const int32_t turn = reference != nullptr ? reference->CurrentTurn() : 1;
     if (group.arrivalTurn < 0 || group.arrivalTurn > turn)
         return false;
@@ -156,12 +176,11 @@ bool CheckReinforcementArrival(ReinforcementGroup& group)
         return false;
     if (group.units.Count() == 0)
         return true;
-    if (gOperation != nullptr) {
-        gOperation->PlaceArrivingGroup(group.units);
+    if (operation != nullptr) {
+        operation->PlaceArrivingGroup(group.units);
         group.units.Clear(false);
         return true;
     }
-    Battle* battle = Battle::Current();
     if (battle == nullptr)
         return false;
     LoadOntoCarriers(group.units, battle->setupPhase);
@@ -180,13 +199,17 @@ void BattleData<Base>::CheckReinforcements()
 {
     // An e-mail game draws the arrivals from the turn's shared seed, so both
     // machines see the same ones.
-    Battle* battle = Battle::Current();
+    Battle* battle = CheckingBattle(*this);
+    Operation* operation = ArrivalOperation(*this);
     const GameSession* session = battle != nullptr ? battle->Session() : nullptr;
     if (session != nullptr && session->playerMode == 2 && session->linkType == kLinkMail)
         SetRandomSeed(static_cast<uint32_t>(static_cast<int32_t>(session->turnSeed)));
     for (OrderedHandleList& groups : reinforcementGroups)
-        groups.RemoveIf([](BaseObject* g) { return CheckReinforcementArrival(static_cast<ReinforcementGroup&>(*g)); },
-                        true);
+        groups.RemoveIf(
+            [&](BaseObject* g) {
+                return CheckReinforcementArrival(static_cast<ReinforcementGroup&>(*g), battle, operation);
+            },
+            true);
 }
 
 template <class Base>

@@ -3,7 +3,9 @@
 
 #include "foundation/handle_list.h"
 
+class Battle;
 class FileStream;
+class Operation;
 
 // Units of one side that enter the battle later: at a turn (in an operation,
 // a battle number; negative there: a conditional group), with a chance per
@@ -38,5 +40,7 @@ public:
 };
 
 // The arrival test at the end of a turn: true when the group's units entered
-// (or it had none) and the group, now empty, may go.
-bool CheckReinforcementArrival(ReinforcementGroup& group);
+// (or it had none) and the group, now empty, may go. In an operation the
+// units join the operation's map at its battle number; else they enter the
+// battle at its turn.
+bool CheckReinforcementArrival(ReinforcementGroup& group, Battle* battle, Operation* operation);

@@ -1,6 +1,7 @@
 #include "view/battle_map_view.h"
 
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "foundation/base_object.h"
 #include "game/controller_services.h"
 #include "game/game_session.h"
@@ -43,7 +44,7 @@ void BattleMapView::CreateBattleView()
     // Each side's first look may turn its camera to its force.
     openingPending_[0] = openingPending_[1] = !editor;
     // Each battle of an operation starts looking at the player's own force.
-    if (gOperation != nullptr && !editor) {
+    if (battle_.operation != nullptr && !editor) {
         const int32_t local = battle_.LocalSide() == 1 ? 1 : 0;
         LockCameraOnUnit(battle_.FirstUnitOfSide(local));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "game/game_session.h"
 #include "map/battle_map.h"
 #include "render/picture.h"
@@ -146,7 +147,7 @@ bool BattlePanel::InPlayback() const
 
 bool BattlePanel::OperationOrBattleOver() const
 {
-    return gOperation != nullptr ? gOperation->IsOver() : battle_.IsOver();
+    return battle_.operation != nullptr ? battle_.operation->IsOver() : battle_.IsOver();
 }
 
 void BattlePanel::MouseDown(int32_t x, int32_t y, bool, bool, bool)
@@ -208,7 +209,7 @@ void BattlePanel::DrawOverview()
             text.AssignCString("-");
         }
         PutText(text, x + 95, 60, 1);
-        if (gOperation != nullptr) {
+        if (battle_.operation != nullptr) {
             text.AssignCString("-");
         } else {
             text.AssignNumber(static_cast<int32_t>(victoryBalance_[side]));

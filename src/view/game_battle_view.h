@@ -92,7 +92,7 @@ public:
     Pane* BuildPanel(Battle& battle, Pane& centre) override;
     void RedrawBattlePanel(Battle& battle) override;
     void ShowVictoryBalance(Battle& battle, float german, float allied) override;
-    void LoadUnitIcons() override;
+    void LoadUnitIcons(Battle& battle) override;
     Pane* OpenKeyHelpOverlay() override;
     void CloseKeyHelpOverlay() override;
     void ShowViewMessage(Battle& battle, const PString& text) override;

@@ -33,9 +33,9 @@ void GameBattleView::ShowVictoryBalance(Battle& battle, float german, float alli
         panel->ShowVictoryBalance(german, allied);
 }
 
-void GameBattleView::LoadUnitIcons()
+void GameBattleView::LoadUnitIcons(Battle& battle)
 {
-    if (BattlePanel* panel = PanelOf(Battle::Current()))
+    if (BattlePanel* panel = PanelOf(&battle))
         panel->LoadUnitIcons();
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "foundation/random.h"
@@ -226,9 +227,9 @@ private:
     // The battle is over, or the operation when one goes on.
     bool IsOver() const
     {
-        if (gOperation != nullptr)
-            return gOperation->IsOver();
-        return battle_ != nullptr && battle_->IsOver();
+        if (battle_ == nullptr)
+            return false;
+        return battle_->operation != nullptr ? battle_->operation->IsOver() : battle_->IsOver();
     }
 
     bool FullInformation() const

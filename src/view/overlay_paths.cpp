@@ -248,12 +248,9 @@ void DrawWaypointMarker(BattleMapView& view, Unit& unit, const PathLeg& leg)
         canvas.Text(text, sx, sy, 0, 255, 20);
 }
 
-Unit* VisibleTarget(Unit& unit)
+Unit* VisibleTarget(Battle& battle, Unit& unit)
 {
-    Battle* battle = Battle::Current();
-    if (battle == nullptr)
-        return unit.target;
-    const SideIndex viewer = SideIndexFromLocal(battle->LocalSide());
+    const SideIndex viewer = SideIndexFromLocal(battle.LocalSide());
     if (unit.IsOwnUnitOf(viewer))
         return unit.target;
     Unit* target = unit.target;
@@ -264,12 +261,11 @@ Unit* VisibleTarget(Unit& unit)
     return target;
 }
 
-bool VisibleAreaFire(Unit& unit, float& x, float& y, bool& smoke)
+bool VisibleAreaFire(Battle& battle, Unit& unit, float& x, float& y, bool& smoke)
 {
     x = y = 0.0f;
     smoke = false;
-    Battle* battle = Battle::Current();
-    const bool other = battle != nullptr && !unit.IsOwnUnitOf(SideIndexFromLocal(battle->LocalSide()));
+    const bool other = !unit.IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide()));
     if (other && (!InPlayback() || unit.IsArtilleryObserver()))
         return false;
     x = unit.areaX;
@@ -286,7 +282,7 @@ void DrawTargetLine(BattleMapView& view, Unit& unit, bool labelled)
         return;
     Battle& battle = view.GetBattle();
     BattleMap& map = view.Map();
-    Unit* target = VisibleTarget(unit);
+    Unit* target = VisibleTarget(battle, unit);
     WorldPoint end;
     int32_t style = 0;
     bool wide = false;
@@ -297,9 +293,9 @@ void DrawTargetLine(BattleMapView& view, Unit& unit, bool labelled)
     if (target != nullptr && (target->inPlay || unit.keepTarget)) {
         style = labelled ? kStyleTargetLabelled : (SnowGround(battle) ? kStyleAttackerSnow : kStyleAttacker);
         end = {target->x, target->y, target->Elevation()};
-        wide = VisibleTarget(*target) == &unit && target->SpotLevelForViewer(false) >= kSpotSeen;
+        wide = VisibleTarget(battle, *target) == &unit && target->SpotLevelForViewer(false) >= kSpotSeen;
         distance = unit.DistanceToUnit(target) + 0.5f;
-    } else if (VisibleAreaFire(unit, ax, ay, smoke)) {
+    } else if (VisibleAreaFire(battle, unit, ax, ay, smoke)) {
         area = true;
         end = {ax, ay, map.GroundHeightAt(ax, ay)};
         style = smoke ? kStyleAreaSmoke : kStyleArea;
@@ -337,11 +333,12 @@ void DrawAttackerLines(BattleMapView& view, Unit& unit)
 {
     if (!unit.inPlay || unit.SpotLevelForViewer(false) < kSpotSeen)
         return;
-    Unit* own = VisibleTarget(unit);
-    HandleList& units = view.GetBattle().Units();
+    Battle& battle = view.GetBattle();
+    Unit* own = VisibleTarget(battle, unit);
+    HandleList& units = battle.Units();
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* attacker = dynamic_cast<Unit*>(units.Get(i));
-        if (attacker == nullptr || attacker == own || VisibleTarget(*attacker) != &unit ||
+        if (attacker == nullptr || attacker == own || VisibleTarget(battle, *attacker) != &unit ||
             attacker->SpotLevelForViewer(false) < kSpotSeen)
             continue;
         DrawTargetLine(view, *attacker, false);

@@ -6,6 +6,7 @@
 // passes, where it reports the unit or waypoint under the cursor.
 #include <cstdint>
 
+class Battle;
 class BattleMapView;
 class Unit;
 
@@ -47,10 +48,11 @@ int32_t DrawnMarkerCode(int32_t code, bool nextIsFacing);
 void DrawTargetLine(BattleMapView& view, Unit& unit, bool labelled);
 // The lines of every unit that aims at this one.
 void DrawAttackerLines(BattleMapView& view, Unit& unit);
-// The target the viewing player may see the unit aim at; null for none.
-Unit* VisibleTarget(Unit& unit);
-// Whether the viewing player may see the unit fire at a point, which it
-// gives, and whether it fires smoke there.
-bool VisibleAreaFire(Unit& unit, float& x, float& y, bool& smoke);
+// The target the viewing player of the battle may see the unit aim at; null
+// for none.
+Unit* VisibleTarget(Battle& battle, Unit& unit);
+// Whether the viewing player of the battle may see the unit fire at a point,
+// which it gives, and whether it fires smoke there.
+bool VisibleAreaFire(Battle& battle, Unit& unit, float& x, float& y, bool& smoke);
 // A flat picture standing where a unit is only guessed at.
 void DrawContactMarker(BattleMapView& view, Unit& unit);

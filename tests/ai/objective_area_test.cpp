@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/null_services.h"
+#include "battle/operation.h"
 #include "opponent_test_support.h"
 
 namespace aitest {
@@ -8,12 +8,6 @@ namespace {
 
 class ObjectiveAnalysisTest : public OpponentFixture {
 protected:
-    void TearDown() override
-    {
-        gOperation = nullptr;
-        OpponentFixture::TearDown();
-    }
-
     // A battle of 20 x 20 cells (400 units square) planned for side 0.
     Battle& Plain(int32_t plannedSide = 0, bool defends = false)
     {
@@ -122,26 +116,22 @@ TEST_F(ObjectiveAnalysisTest, ExitProbeWithoutRouteTakesTheEdgeMiddle)
     }
 }
 
-class FrontOperation : public NullOperation {
-public:
-    bool FrontForOpponent(OperationFront& out) override
-    {
-        out = front;
-        return true;
-    }
-    OperationFront front;
-};
-
 TEST_F(ObjectiveAnalysisTest, OperationPointsLieInsideTheMap)
 {
-    // Outlives the test body, so the game's pointer never dangles past an
-    // early return; TearDown clears it.
-    static FrontOperation operation;
-    // The front near the far side of the window, no man's land wide.
-    operation.front = {0, 300.0f, 30, 12, 0, 40, 40};
-    gOperation = &operation;
+    // An operation of 40 x 40 cells, its battle window from column 12, the
+    // front near the far side of the window, no man's land wide.
+    Operation operation;
+    operation.entryEdge = 0;
+    operation.noMansLand = 300;
+    operation.frontPosition = 30;
+    operation.windowColumn = 12;
+    operation.windowRow = 0;
+    operation.map = new BattleMap;
+    PaintBuilder paint(40, 40);
+    ASSERT_TRUE(operation.map->LoadPaint(paint.Take()));
     for (bool defends : {false, true}) {
         Battle& battle = Plain(0, defends);
+        battle.operation = &operation;
         AnalyseObjectives(battle);
         EXPECT_EQ(battle.objectives.Count(), defends ? 3 : AreaCount(battle));
         ASSERT_GE(AreaCount(battle), 2);

@@ -145,7 +145,7 @@ protected:
 
 TEST_F(OpponentTurnTest, ProgressWindowAtHalfway)
 {
-    auto* window = new OpponentProgressWindow;
+    auto* window = new OpponentProgressWindow(nullptr);
     gOpponentProgress = window;
     window->Open();
     EXPECT_EQ(window->Width(), 350);

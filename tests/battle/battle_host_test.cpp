@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
-#include "game/null_services.h"
+#include "editor_open_services.h"
 #include "recording_battle_host.h"
 
 namespace battletest {
@@ -69,11 +69,11 @@ TEST_F(BattleHostTest, TheEndOfANetworkTurnsPlaybackIsHeardOnceAfterTheOrdersScr
 
 TEST_F(BattleHostTest, GoFromTheEditorLeavesTheTestPlayOnly)
 {
-    class OpenEditor final : public NullEditor {} editor;
     Battle& battle = NetworkBattle();
-    gScenarioEditor = &editor;
-    battle.HandleCommand(kBattleCommandGo);
-    gScenarioEditor = nullptr;
+    {
+        EditorOpenServices editorOpen;
+        battle.HandleCommand(kBattleCommandGo);
+    }
     EXPECT_EQ(host.log, (Log{"CloseOverlayScreen", "LeaveTestPlay"}));
 }
 

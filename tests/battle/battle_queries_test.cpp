@@ -341,14 +341,14 @@ TEST_F(BattleQueriesTest, ObjectiveValueForEachSide)
         point->kind = c.kind;
         point->dynamic = c.dynamic;
         point->active = c.active;
-        EXPECT_FLOAT_EQ(point->ValueForSide(c.german, c.split), c.expected)
+        EXPECT_FLOAT_EQ(point->ValueForSide(battle, c.german, c.split), c.expected)
             << c.kind << c.dynamic << c.active << c.german << c.split;
     }
     // With the Germans attacking, the Allied side defends.
     battle.attacker = 0;
     point->active = false;
-    EXPECT_FLOAT_EQ(point->ValueForSide(false, true), 300.0f);
-    EXPECT_FLOAT_EQ(point->ValueForSide(true, true), 0.0f);
+    EXPECT_FLOAT_EQ(point->ValueForSide(battle, false, true), 300.0f);
+    EXPECT_FLOAT_EQ(point->ValueForSide(battle, true, true), 0.0f);
 }
 
 TEST_F(BattleQueriesTest, ObjectiveHolderByThreatTotals)

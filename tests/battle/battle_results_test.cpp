@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "battle/objective_point.h"
+#include "battle/operation.h"
 #include "battle/reinforcement_group.h"
 #include "battle_test_support.h"
 #include "battle_controller_fixture.h"
 #include "game/net_protocol.h"
-#include "game/null_services.h"
 #include "render/golden.h"
 #include "render/picture.h"
 #include "platform/codepage.h"
@@ -206,24 +206,6 @@ TEST_F(BattleEndTest, ComputerProposesACeaseFireWhenThePlayerAttacks)
 
 // --- The results screen in a running game
 
-class RecordingOperation final : public NullOperation {
-public:
-    bool IsOver() override { return over; }
-    int32_t BattleNumber() override { return battleNumber; }
-    int32_t LastBattleNumber() override { return 5; }
-    void AdvanceBattleNumber() override { ++battleNumber; }
-    void AddKilledInAction(int32_t side, int32_t men) override { killed[side] += men, ++kiaCalls; }
-    int32_t KilledInAction(int32_t side) override { return killed[side]; }
-    void MoveFrontLine() override { ++frontMoves; }
-    int32_t OperationVictoryLevel() override { return level; }
-    bool over = false;
-    int32_t level = 0;
-    int32_t battleNumber = 2;
-    int32_t killed[2] = {};
-    int32_t kiaCalls = 0;
-    int32_t frontMoves = 0;
-};
-
 class ResultsScreenTest : public BattleInGameTest {
 protected:
     // One German squad with a casualty, an Allied one with two.
@@ -334,44 +316,64 @@ TEST_F(ResultsScreenTest, OperationBattleCountsOnce)
     controller->playerMode = 2;
     controller->linkType = kLinkSameMachine;
     controller->localSide = 0;
-    RecordingOperation operation;
-    gOperation = &operation;
+    // The second of five battles of a destruction operation, its front
+    // far from either end, on a map of its own.
+    Operation operation;
+    operation.operationType = 2;
+    operation.turn = 2;
+    operation.lastTurn = 5;
+    operation.frontPosition = 50;
+    operation.map = new BattleMap;
+    PaintBuilder paint(100, 40);
+    ASSERT_TRUE(operation.map->LoadPaint(paint.Take()));
     Battle& battle = Fought();
+    battle.operation = &operation;
     battle.ShowBattleResults(false, true);
-    EXPECT_EQ(operation.kiaCalls, 2);
-    EXPECT_EQ(operation.battleNumber, 3);
-    EXPECT_EQ(operation.frontMoves, 0);  // the front kept
-    const int32_t killed0 = operation.killed[0];
+    EXPECT_EQ(operation.tallies[0][Battle::kTallyCasualties], 1);
+    EXPECT_EQ(operation.tallies[1][Battle::kTallyCasualties], 2);
+    EXPECT_EQ(operation.BattleNumber(), 3);
+    EXPECT_EQ(operation.frontPosition, 50);  // the front kept
+    const int32_t killed[2] = {operation.KilledInAction(0), operation.KilledInAction(1)};
     // Shown again as already counted: the totals stay.
     battle.ShowBattleResults(true, false);
-    EXPECT_EQ(operation.kiaCalls, 2);
-    EXPECT_EQ(operation.killed[0], killed0);
-    EXPECT_EQ(operation.battleNumber, 3);
+    EXPECT_EQ(operation.tallies[0][Battle::kTallyCasualties], 1);
+    EXPECT_EQ(operation.tallies[1][Battle::kTallyCasualties], 2);
+    EXPECT_EQ(operation.KilledInAction(0), killed[0]);
+    EXPECT_EQ(operation.KilledInAction(1), killed[1]);
+    EXPECT_EQ(operation.BattleNumber(), 3);
     const std::vector<std::string> texts = Texts(battle);
     // Two players: neither column's rows show during the operation.
     EXPECT_EQ(battle.results.rowsShown[0], 0);
     EXPECT_EQ(battle.results.rowsShown[1], 0);
     EXPECT_EQ(Utf8(battle.results.outcome), "2 batailles livrées sur 5");
-    gOperation = nullptr;
 }
 
 TEST_F(ResultsScreenTest, EndedOperationShowsEveryVictoryLevel)
 {
-    RecordingOperation operation;
-    operation.over = true;
-    gOperation = &operation;
+    // A destruction operation past its last battle: equal losses on both
+    // sides, so the level follows the largest ratio of losses allowed.
+    Operation operation;
+    operation.operationType = 2;
+    operation.attacker = 1;
+    operation.turn = 6;
+    operation.lastTurn = 5;
+    operation.frontPosition = 50;
+    operation.tallies[0][0] = operation.tallies[1][0] = 1;
     Battle& battle = Fought();
+    battle.operation = &operation;
     const char* const texts[] = {"Victoire allemande totale", "Victoire allemande majeure",
                                  "Victoire tactique allemande", "Victoire allemande mineure", "Match nul",
                                  "Victoire alliée mineure", "Victoire tactique alliée", "Victoire alliée majeure",
                                  "Victoire alliée totale"};
+    // The ratio of losses over the largest allowed, by level from -4.
+    const float ratios[] = {4.0f, 2.5f, 2.0f, 1.3f, 1.0f, 0.8f, 0.5f, 0.4f, 0.3f};
     for (int32_t level = -4; level <= 4; ++level) {
-        operation.level = level;
+        operation.maxLossRatio = 1.0f / ratios[level + 4];
+        ASSERT_EQ(operation.OperationVictoryLevel(), level);
         battle.ShowBattleResults(true, false);
         EXPECT_EQ(Utf8(battle.results.outcome), std::string("RESULTATS DE L'OPERATION: ") + texts[level + 4])
             << level;
     }
-    gOperation = nullptr;
 }
 
 TEST_F(ResultsScreenTest, NetworkGameShowsTheChatHint)

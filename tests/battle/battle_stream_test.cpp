@@ -3,17 +3,14 @@
 #include <vector>
 
 #include "battle/objective_point.h"
+#include "battle/operation.h"
 #include "battle/reinforcement_group.h"
 #include "battle_test_support.h"
-#include "game/null_services.h"
+#include "editor_open_services.h"
 #include "text_golden.h"
 
 namespace battletest {
 namespace {
-
-class StubEditor final : public NullEditor {};
-
-class StubOperation final : public NullOperation {};
 
 class BattleStreamTest : public BattleFixture {
 protected:
@@ -192,10 +189,11 @@ TEST_F(BattleStreamTest, EditableBitAndUncertaintyFollowTheEditor)
     Battle& battle = NewBattle();
     battle.editable = true;
     std::vector<uint8_t> plain = Bytes(battle);
-    StubEditor editor;
-    gScenarioEditor = &editor;
-    std::vector<uint8_t> edited = Bytes(battle);
-    gScenarioEditor = nullptr;
+    std::vector<uint8_t> edited;
+    {
+        EditorOpenServices editorOpen;
+        edited = Bytes(battle);
+    }
     const size_t flags = 21;
     EXPECT_EQ(plain[flags] & 1, 0);
     EXPECT_EQ(edited[flags] & 1, 1);
@@ -223,10 +221,11 @@ TEST_F(BattleStreamTest, BlankBattleHasOneCentreObjectiveOutsideAnOperation)
     EXPECT_FLOAT_EQ(point->x, battle->map->SizeX() * 0.5f);
     EXPECT_FLOAT_EQ(point->y, battle->map->SizeY() * 0.5f);
 
-    StubOperation operation;
-    gOperation = &operation;
+    // A blank battle of an operation gets its points from the operation.
+    Operation operation;
+    battle->operation = &operation;
     battle->LoadOrCreate(nullptr, nullptr);
-    gOperation = nullptr;
+    EXPECT_EQ(battle->operation, &operation);
     EXPECT_EQ(battle->objectives.Count(), 0);
     EXPECT_NE(battle->map, nullptr);
 }

@@ -10,10 +10,10 @@
 #include "battle/reinforcement_group.h"
 #include "units/aircraft.h"
 #include "units/force_codes.h"
-#include "game/null_services.h"
 #include "game/terrain_tiles.h"
 #include "map/map_label.h"
 #include "battle_test_support.h"
+#include "editor_open_services.h"
 #include "text_golden.h"
 
 namespace battletest {
@@ -271,16 +271,15 @@ TEST_F(OperationTest, BattleWindowAroundTheFront)
     }
 }
 
-class OpenEditorStub final : public NullEditor {};
-
 TEST_F(OperationTest, BattleWindowIsTheWholeMapWithTheEditorOpen)
 {
     Operation& operation = NewOperation(100, 40);
     operation.frontPosition = 90;
-    OpenEditorStub editor;
-    gScenarioEditor = &editor;
-    const CellWindow w = operation.BattleWindow();
-    gScenarioEditor = nullptr;
+    CellWindow w;
+    {
+        EditorOpenServices editorOpen;
+        w = operation.BattleWindow();
+    }
     EXPECT_EQ(w.column, 0);
     EXPECT_EQ(w.columns, 100);
     EXPECT_EQ(w.rows, 40);

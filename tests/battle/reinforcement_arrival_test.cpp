@@ -89,7 +89,7 @@ TEST_F(ReinforcementTest, ChanceIsADrawNotAboveTheProbability)
     // With one half, about half the checks let a group arrive.
     int32_t arrived = 0;
     for (int32_t i = 0; i < 200; ++i)
-        arrived += CheckReinforcementArrival(*AddGroup(battle, 0, 1, 0.5f)) ? 1 : 0;
+        arrived += CheckReinforcementArrival(*AddGroup(battle, 0, 1, 0.5f), &battle, nullptr) ? 1 : 0;
     EXPECT_GT(arrived, 70);
     EXPECT_LT(arrived, 130);
 }
