@@ -603,6 +603,32 @@ TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
     EXPECT_EQ(view.log, (Log{"view created"}));
 }
 
+// The end of a battle that ended before the password was given: two
+// players at one machine have their operation count it now; a game against
+// the computer counted it when it ended.
+TEST_F(SetupScreensTest, AnEndedBattleIsCountedByItsOperationOnlyForTwoPlayersAtOneMachine)
+{
+    for (int32_t playerMode : {1, 2}) {
+        SCOPED_TRACE(playerMode);
+        Battle& battle = NewBattle();
+        Operation& operation = NewOperation();
+        battle.SetEndState(1, kEndStateSurrendered);
+        ASSERT_TRUE(battle.IsOver());
+        controller->playerMode = playerMode;
+        controller->localSide = 0;
+        controller->passwordSet[0] = true;
+        controller->sidePasswords[0] = Digest("Rommel");
+        controller->Screens().ShowPasswordPanel();
+        Drain();
+        if (playerMode == 2)
+            TypeText("Rommel\r");
+        EXPECT_EQ(Root(), nullptr);
+        // The results are up either way.
+        EXPECT_TRUE(battle.IsReportPaneOpen());
+        EXPECT_EQ(operation.BattleNumber(), playerMode == 2 ? 2 : 1);
+    }
+}
+
 TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
 {
     NewBattle();
