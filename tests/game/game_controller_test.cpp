@@ -270,8 +270,6 @@ TEST_F(GameControllerRunning, QuitAsksOnlyOnTheBattleScreenOrInTheEditor)
         EXPECT_EQ(Front().MessageBoxPane() != nullptr, c.asks);
         if (c.asks) {
             EXPECT_EQ(controller->lastMessageBoxKind, 15);
-        }
-        if (c.asks) {
             controller->Command(kCommandQuitConfirmed);   // "OUI"
             EXPECT_TRUE(app->IsQuitting());
         }
@@ -364,12 +362,13 @@ TEST_F(GameControllerRunning, EnteringThePurchasedBattleReloadsTheGraphicsAndSpe
             stateDrawn = controller->sessionState;
     };
     view.log.clear();
+    view.texturesRecorded = true;
     controller->sessionState = 7;
     controller->opponentDeploys = true;
     controller->EnterPurchasedBattle();
     // The screen is drawn once first, while the state says what is going on;
     // then the graphics come again and the points are spent.
-    EXPECT_EQ(view.log, (Log{"sound", "unit icons"}));
+    EXPECT_EQ(view.log, (Log{"sound", "unit icons", "map textures again"}));
     EXPECT_EQ(stateDrawn, 22);
     EXPECT_EQ(battle.PurchasePoints(0), 0);
     EXPECT_EQ(battle.PurchasePoints(1), 0);

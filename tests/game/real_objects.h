@@ -27,6 +27,11 @@ public:
     void DestroyView(Battle&) override { Record("view destroyed"); }
     void SetSceneState(Battle&, int32_t state) override { Record("scene " + std::to_string(state)); }
     void LoadUnitIcons() override { Record("unit icons"); }
+    void LoadMapTextures(Battle&, bool reload) override
+    {
+        if (texturesRecorded)
+            Record(reload ? "map textures again" : "map textures");
+    }
     void PlayBattleSound(Battle&, const BattleEvent&) override { Record("sound"); }
     void RotateCamera(float) override { Record("camera turned"); }
     bool HasOpenOrdersMenu() override { return ordersMenuOpen; }
@@ -34,6 +39,7 @@ public:
 
     Log log;
     bool ordersMenuOpen = false;
+    bool texturesRecorded = false;
     std::function<void()> onLog;
 
 private:
