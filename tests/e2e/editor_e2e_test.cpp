@@ -44,19 +44,13 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        InstallBattle();
-        InstallScenarioEditor();
         Start();
-        controller->SetEditorFactory(nullptr);  // the program's own editor
         SetFileDialogService(&answers);
     }
     void TearDown() override
     {
         SetFileDialogService(nullptr);
         ProgramTest::TearDown();
-        InstallEditorFactory(nullptr);
-        SetBattleMakers(nullptr, nullptr);
-        SetUnitServices(nullptr);
     }
     ScenarioEditor& Editor()
     {

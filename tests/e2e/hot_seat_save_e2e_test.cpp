@@ -110,7 +110,6 @@ protected:
         std::filesystem::remove_all(folder / "Saved Games");
         ShipScenarioFile(name + ".vhx");
         Start();
-        controller->SetEditorFactory(nullptr);
         PlayBattleNamed("");
         if (Briefing() != nullptr)
             Click(ButtonFor(Root(), kCommandGeneralBriefingDone));
@@ -147,7 +146,6 @@ protected:
         app.reset();
         std::filesystem::remove_all(folder / "Scenarios");
         Start();
-        controller->SetEditorFactory(nullptr);
         PlayBattleNamed(savedName);
         // A game saved in its deployment still opens with its briefings.
         if (Briefing() != nullptr)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
+#include "editor/scenario_editor.h"
 #include "game/message_box.h"
 #include "program_fixture.h"
 
@@ -20,19 +22,44 @@ constexpr int32_t kKindCount = 25;
 
 class MessageBoxes : public ProgramTest {
 protected:
-    // The battle screen open, with the editor behind it, so that every box
-    // has someone to answer.
-    FakeBattle* StartOnTheBattleScreen()
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        SetBattleView(&view);
+        SetFileDialogService(&dialogs);
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        SetFileDialogService(nullptr);
+        SetBattleView(nullptr);
+    }
+
+    // The battle screen of a game against the computer open, so that every
+    // box of the battle has someone to answer.
+    Battle& StartOnTheBattleScreen()
     {
         Start();
-        FakeBattle* battle = AddBattle();
-        battle->controlPanel = true;
-        battle->handicap = 5050;
-        gScenarioEditor = new FakeEditor(log);
         controller->localSide = 0;
         controller->playerMode = 1;
         controller->linkType = kLinkSameMachine;
+        Battle& battle = NewBattle();
+        battle.handicap = 5050;
+        battle.OpenBattleScreen(false, true);
+        EXPECT_TRUE(battle.HasControlPanel());
+        view.log.clear();
         return battle;
+    }
+    // The editor open from the main menu, for the boxes that guard its
+    // commands.
+    void StartInTheEditor()
+    {
+        Start();
+        controller->Command(kCommandEditor);
+        Drain();
+        ASSERT_NE(ScenarioEditor::Current(), nullptr);
+        Battle::Current()->title.AssignCString("Caen");
+        dialogs.asked.clear();
     }
     Pane* Box() { return Front().MessageBoxPane(); }
     std::vector<BitmapButton*> Buttons()
@@ -43,54 +70,95 @@ protected:
                 buttons.push_back(button);
         return buttons;
     }
+
+    gametest::ScreenRecordingView view;
+    gametest::CancelledFileDialogs dialogs;
 };
 
 TEST_F(MessageBoxes, EachKindShowsItsTextsAndButtonsAndSendsItsCommands)
 {
     // What each answer does, seen from outside. The surrender state of the
-    // local side is set first so that its change shows.
+    // local side is set first so that its change shows. The battle is null
+    // once the answer took it away.
     struct Effect {
         int32_t surrenderBefore;
-        std::function<void(FakeBattle*)> check;
+        std::function<void(Battle*)> check;
     };
-    auto steps = [this](Log expected) {
-        return [this, expected](FakeBattle*) {
-            EXPECT_EQ(Steps(), expected);
-            EXPECT_FALSE(app->IsQuitting());
-        };
+    auto nothing = [this](Battle* battle) {
+        ASSERT_NE(battle, nullptr);
+        EXPECT_TRUE(battle->HasControlPanel());
+        EXPECT_TRUE(battle->IsInSetupPhase());
+        EXPECT_FALSE(battle->IsOver());
+        EXPECT_TRUE(view.log.empty());
+        EXPECT_FALSE(app->IsQuitting());
     };
-    auto surrender = [this](int32_t state) {
-        return [this, state](FakeBattle* battle) {
+    auto surrender = [](int32_t state) {
+        return [state](Battle* battle) {
             ASSERT_NE(battle, nullptr);
-            EXPECT_EQ(battle->surrender[0], state);
-            EXPECT_TRUE(Steps().empty());
+            EXPECT_EQ(battle->EndState(0), state);
+            EXPECT_FALSE(battle->IsOver());
         };
     };
-    auto quits = [this](FakeBattle*) { EXPECT_TRUE(app->IsQuitting()); };
+    // The battle's GO: its set-up is over.
+    auto go = [](Battle* battle) {
+        ASSERT_NE(battle, nullptr);
+        EXPECT_FALSE(battle->IsInSetupPhase());
+    };
+    auto quits = [this](Battle*) { EXPECT_TRUE(app->IsQuitting()); };
+    // The editor's commands: what it asked of the file chooser, whether it
+    // is still open, whether the battle it had was replaced, and whether it
+    // now holds an operation.
+    auto editor = [this](Log asked, bool open, bool replaced, bool operation) {
+        return [this, asked, open, replaced, operation](Battle*) {
+            EXPECT_EQ(dialogs.asked, asked);
+            EXPECT_EQ(ScenarioEditor::Current() != nullptr, open);
+            EXPECT_EQ(Front().HasFrontEnd(), !open);
+            if (open) {
+                Battle* battle = Battle::Current();
+                EXPECT_EQ(battle == nullptr || battle->title.View() != "Caen", replaced);
+                EXPECT_EQ(gOperation != nullptr, operation);
+            }
+        };
+    };
     std::map<int32_t, Effect> effects = {
-        {82, {0, [this](FakeBattle*) {
-                  EXPECT_EQ(Steps(), (Log{"~battle"}));
+        {82, {0, [this](Battle* battle) {
+                  EXPECT_EQ(battle, nullptr);
                   EXPECT_TRUE(Front().HasFrontEnd());
                   EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
               }}},
-        {84, {0, steps({})}},
+        {84, {0, nothing}},
         {80, {0, quits}},
-        {81, {0, [this](FakeBattle*) {
+        {81, {0, [this](Battle*) {
                   EXPECT_TRUE(app->IsQuitting());
                   EXPECT_TRUE(SoundPlayed(GameController::kQuitSound));
               }}},
-        {86, {0, steps({"EndBySurrender 0"})}},
+        {86, {0, [](Battle* battle) {
+                  ASSERT_NE(battle, nullptr);
+                  EXPECT_EQ(battle->EndState(0), kEndStateSurrendered);
+                  EXPECT_TRUE(battle->IsOver());
+              }}},
         {87, {2, surrender(0)}},
         {88, {0, surrender(1)}},
         {89, {1, surrender(0)}},
-        {17, {0, steps({"battle command 17"})}},
-        {18, {0, steps({"battle command 18"})}},
+        {17, {0, go}},
+        {18, {0, go}},
         // No save panel is open: nothing can be written, and the view comes back.
-        {78, {0, steps({"SetSceneState 2"})}},
-        {83, {0, steps({})}},
+        {78, {0, [this](Battle* battle) {
+                  ASSERT_NE(battle, nullptr);
+                  EXPECT_EQ(view.log, (Log{"scene 2"}));
+              }}},
+        {83, {0, nothing}},
+        // Each question's "OUI" saves first; the save is cancelled and the
+        // unchanged battle goes on to what was asked.
+        {109, {0, editor({"save"}, false, false, false)}},
+        {110, {0, editor({}, false, false, false)}},
+        {111, {0, editor({"save"}, true, true, false)}},
+        {112, {0, editor({}, true, true, false)}},
+        {113, {0, editor({"save"}, true, true, true)}},
+        {114, {0, editor({}, true, true, true)}},
+        {115, {0, editor({"save", "open"}, true, false, false)}},
+        {116, {0, editor({"open"}, true, false, false)}},
     };
-    for (int32_t command = 109; command <= 116; ++command)
-        effects[command] = {0, steps({"editor command " + std::to_string(command)})};
 
     for (int32_t kind = 0; kind < kKindCount; ++kind) {
         MessageBoxTexts texts;
@@ -109,12 +177,17 @@ TEST_F(MessageBoxes, EachKindShowsItsTextsAndButtonsAndSendsItsCommands)
             commands.push_back(texts.secondCommand);
             captions = {"OUI", "NON"};
         }
+        const bool editorBox = texts.firstCommand >= 109 && texts.firstCommand <= 116;
         for (size_t answer = 0; answer < commands.size(); ++answer) {
             SCOPED_TRACE("kind " + std::to_string(kind) + ", " + captions[answer]);
-            FakeBattle* battle = StartOnTheBattleScreen();
             int32_t command = commands[answer];
             ASSERT_TRUE(effects.count(command)) << command;
-            battle->surrender[0] = effects[command].surrenderBefore;
+            if (editorBox) {
+                StartInTheEditor();
+            } else {
+                Battle& battle = StartOnTheBattleScreen();
+                battle.SetEndState(0, effects[command].surrenderBefore);
+            }
             controller->ShowMessageBox(kind);
             Drain();
             ASSERT_NE(Box(), nullptr);
@@ -129,23 +202,21 @@ TEST_F(MessageBoxes, EachKindShowsItsTextsAndButtonsAndSendsItsCommands)
                 EXPECT_EQ(buttons[i]->HelpText()->View(), captions[i]);
                 EXPECT_EQ(buttons[i]->CommandNumber(), commands[i]);
             }
-            log.clear();
             Click(buttons[answer]);
             EXPECT_EQ(Box(), nullptr);
             if (!app->IsQuitting()) {
                 EXPECT_EQ(controller->screenMode, kScreenModeOrders);
                 EXPECT_EQ(app->TopModalPane(), nullptr);
             }
-            effects[command].check(gBattle != nullptr ? battle : nullptr);
+            effects[command].check(Battle::Current());
         }
     }
 }
 
 TEST_F(MessageBoxes, NonOnAConfirmationRestoresTheScreenItCameFrom)
 {
-    Start();
-    // An editor open over the menu makes the quit key ask.
-    gScenarioEditor = new FakeEditor(log);
+    // In the editor the quit key asks.
+    StartInTheEditor();
     MoveAway();
     const platform::Surface16 before = backend->FrontSurface();
     Key(MessageKind::kAltCharacter, 'q');
@@ -164,16 +235,14 @@ TEST_F(MessageBoxes, NonOnAConfirmationRestoresTheScreenItCameFrom)
 
 TEST_F(MessageBoxes, NonDuringThePlaybackGivesThePanelBack)
 {
-    Start();
-    FakeBattle* battle = AddBattle();
-    battle->controlPanel = true;
+    Battle& battle = StartOnTheBattleScreen();
     controller->SetScreenMode(kScreenModePlayback);
     Key(MessageKind::kAltCharacter, 'q');
     ASSERT_NE(Box(), nullptr);
-    EXPECT_FALSE(battle->panelEnabled);
+    EXPECT_FALSE(battle.screenStrip->IsEnabled());
     Click(ButtonFor(Box(), kCommandNothing));
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
-    EXPECT_TRUE(battle->panelEnabled);
+    EXPECT_TRUE(battle.screenStrip->IsEnabled());
     // "OUI" this time: the sound, then the end.
     Key(MessageKind::kAltCharacter, 'Q');
     uint32_t before = platform::TickCount();
@@ -187,7 +256,7 @@ TEST_F(MessageBoxes, NonDuringThePlaybackGivesThePanelBack)
 TEST_F(MessageBoxes, AnotherGamesFileIsReplacedOnlyAfterTheQuestion)
 {
     Start();
-    AddBattle();
+    NewBattle();
     std::filesystem::create_directories(folder / "Saved Games");
     ScratchFolder::WriteFile(folder / "Saved Games" / "Caen.vhx", {1});
     controller->title.AssignCString("Falaise");
@@ -212,9 +281,9 @@ TEST_F(MessageBoxes, AnotherGamesFileIsReplacedOnlyAfterTheQuestion)
 
     // "OUI": written, and the panel closes.
     Type("\r");
-    log.clear();
+    view.log.clear();
     Click(ButtonFor(Box(), kCommandSaveWrite));
-    EXPECT_EQ(Steps(), (Log{"SetSceneState 2"}));
+    EXPECT_EQ(view.log, (Log{"scene 2"}));
     EXPECT_EQ(Front().SavePanel(), nullptr);
     EXPECT_GT(ScratchFolder::ReadFile(folder / "Saved Games" / "Caen.vhx").size(), 1u);
     EXPECT_EQ(controller->title.View(), "Caen");

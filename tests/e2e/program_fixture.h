@@ -1,7 +1,8 @@
 #pragma once
 // The game program on the headless backend: its own subsystems, screens,
 // pictures, sounds and strings, its folders in a scratch folder, worked with
-// scripted mouse and keyboard messages. A fake editor stands in.
+// scripted mouse and keyboard messages. The battle and the scenario editor
+// are the program's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_services.h"
+#include "editor/scenario_editor.h"
 #include "foundation/scratch_folder.h"
 #include "game/controller_fixture.h"
 #include "game/front_end_screens.h"
 #include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/game_subsystems.h"
+#include "game/real_objects.h"
 #include "game/scenario_list.h"
 #include "game/screen_probe.h"
 #include "media/sound_instance.h"
@@ -30,26 +34,17 @@ namespace e2e {
 
 using gametest::ButtonFor;
 using gametest::Centre;
-using gametest::FakeBattle;
-using gametest::FakeEditor;
 using gametest::Log;
 using gametest::Text;
 using gametest::Texts;
 using platform::MessageKind;
-
-inline Log* gEditorLog = nullptr;
-
-inline EditorServices* MakeEditor(GameController&)
-{
-    return new FakeEditor(*gEditorLog);
-}
 
 // The game binary's subsystems, with the build's sounds and the game's
 // folders in a scratch folder.
 class ProgramSubsystems final : public GameSubsystems {
 public:
     // folder ends in '/'.
-    ProgramSubsystems(Log& log, std::string folder) : log_(log), folder_(std::move(folder)) {}
+    explicit ProgramSubsystems(std::string folder) : folder_(std::move(folder)) {}
 
     SoundService* CreateSoundManager() override { return new GameSoundService(GAME_PROGRAM_DIR, 0); }
     DisplayService* CreateDisplay() override
@@ -61,15 +56,12 @@ public:
     {
         controller = new GameController(display_, std::make_unique<FrontEndScreens>());
         controller->Files().SetProgramFolder(PString255(folder_));
-        gEditorLog = &log_;
-        controller->SetEditorFactory(MakeEditor);
         return controller;
     }
 
     GameController* controller = nullptr;   // owned by the application
 
 private:
-    Log& log_;
     std::string folder_;
     DisplayService* display_ = nullptr;
 };
@@ -82,6 +74,9 @@ protected:
         SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
         gFirstDisplaySetUp = 1;
         gPendingDisplayChange = 0;
+        // As the program installs them.
+        InstallBattle();
+        InstallScenarioEditor();
     }
     void TearDown() override
     {
@@ -89,6 +84,9 @@ protected:
         FileChooser::SetPassHook(nullptr);
         SetPictureFolder("");
         platform::InstallBackend(nullptr);
+        InstallEditorFactory(nullptr);
+        SetBattleMakers(nullptr, nullptr);
+        SetUnitServices(nullptr);
     }
 
     // A start after the first: the display of this size was accepted then,
@@ -178,20 +176,15 @@ protected:
         return false;
     }
     Log Steps() const { return gametest::WithoutFrameSounds(log); }
-    // Installed as gBattle; the controller deletes it.
-    FakeBattle* AddBattle()
-    {
-        auto* battle = new FakeBattle(log);
-        gBattle = battle;
-        return battle;
-    }
+    // A blank battle of the game, its current one; the controller deletes it.
+    Battle& NewBattle() { return gametest::InstallNewBattle(controller); }
 
     Log log;
     ScratchFolder scratch;
     std::filesystem::path folder{scratch.Folder()};
     platform::Size desktop{1024, 768};
     platform::HeadlessBackend* backend = nullptr;
-    ProgramSubsystems subsystems{log, scratch.Folder()};
+    ProgramSubsystems subsystems{scratch.Folder()};
     std::unique_ptr<Application> app;
     GameController* controller = nullptr;
 };

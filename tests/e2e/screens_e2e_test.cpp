@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "editor/scenario_editor.h"
 #include "game/game_file.h"
 #include "program_fixture.h"
 
@@ -45,14 +46,18 @@ TEST_F(Screens, PlayLeadsToTheSelectionScreenAndBack)
     EXPECT_EQ(HelpText(), Text(1526));
     MoveAway();
     EXPECT_EQ(HelpText(), "ECRAN DE SELECTION DU JEU");
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(gBattle, nullptr);
     Click(MenuButton(kCommandBackToMenu));
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
     EXPECT_NE(MenuButton(kCommandSelectionScreen), nullptr);
     // The list starts on the quick-battle row: play opens its set-up.
     Click(MenuButton(kCommandSelectionScreen));
     Click(MenuButton(kCommandPlayChosen));
-    EXPECT_EQ(Steps(), (Log{"quick battle set-up"}));
+    ScenarioEditor* editor = ScenarioEditor::Current();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(editor->dialogPanel, nullptr);
+    EXPECT_FALSE(Front().HasFrontEnd());
 }
 
 TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)
@@ -71,7 +76,7 @@ TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)
     Click(MenuButton(kCommandLoadMailGame));
     EXPECT_EQ(shownFolder, (folder / "PBEM").string() + "/");
     EXPECT_EQ(backend->BeepCount(), beeps);
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(controller->TitleMusic(), nullptr);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
 
@@ -85,7 +90,7 @@ TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)
     Click(ButtonFor(addressScreen, kCommandCancelNetwork));
     EXPECT_EQ(Front().Network().NetworkScreen(), nullptr);
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(gBattle, nullptr);
 }
 
 TEST_F(Screens, AChosenMailFileThatCannotBeReadLeavesAGameAgainstTheComputer)
@@ -103,7 +108,7 @@ TEST_F(Screens, AChosenMailFileThatCannotBeReadLeavesAGameAgainstTheComputer)
     // Not an e-mail file: the box says it is damaged, and nothing is loaded.
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
     EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(controller->playerMode, 1);
     Click(ButtonFor(Front().MessageBoxPane(), kCommandNothing));
     MoveAway();
@@ -114,10 +119,12 @@ TEST_F(Screens, TheEditorButtonOpensTheEditor)
 {
     Start();
     Click(MenuButton(kCommandEditor));
-    EXPECT_EQ(Steps(), (Log{"editor"}));
-    EXPECT_NE(gScenarioEditor, nullptr);
+    ScenarioEditor* editor = ScenarioEditor::Current();
+    ASSERT_NE(editor, nullptr);
+    // The editor's own screen, not the quick battle's dialog.
+    EXPECT_NE(editor->mainPanel, nullptr);
+    EXPECT_EQ(editor->dialogPanel, nullptr);
     EXPECT_FALSE(Front().HasFrontEnd());
-    EXPECT_EQ(app->RootPane()->ChildCount(), 0);
     EXPECT_EQ(controller->TitleMusic(), nullptr);
 }
 

@@ -3,6 +3,7 @@
 // keyboard.
 #include <gtest/gtest.h>
 
+#include "battle/battle.h"
 #include "game/setup_screens.h"
 #include "program_fixture.h"
 #include "ui/check_box.h"
@@ -15,10 +16,10 @@ using namespace e2e;
 class SetupScreensE2e : public ProgramTest {
 protected:
     // A fresh scenario loaded, its general briefing read.
-    FakeBattle* StartAfterTheBriefing(int32_t playerMode)
+    Battle& StartAfterTheBriefing(int32_t playerMode)
     {
         Start();
-        FakeBattle* battle = AddBattle();
+        Battle& battle = NewBattle();
         controller->localSide = 2;
         controller->playerMode = playerMode;
         controller->Command(kCommandGeneralBriefingDone);
@@ -31,13 +32,14 @@ protected:
 
 TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
 {
-    StartAfterTheBriefing(0);
+    Battle& battle = StartAfterTheBriefing(0);
     ASSERT_NE(Root(), nullptr);
     Click(ButtonFor(Root(), kCommandPlayGerman));
     EXPECT_TRUE(SoundPlayed(153));
     EXPECT_EQ(controller->localSide, 0);
-    EXPECT_EQ(Steps(), (Log{"SetHandicap 0"}));   // the balance as offered
-    log.clear();
+    // The balance as offered: even.
+    EXPECT_EQ(battle.Handicap(), 0);
+    EXPECT_FALSE(battle.HandicapFlag(0));
 
     // Hot seat, then OK with Enter.
     RadioGroup* choice = Flow().ConnectionChoice();
@@ -50,14 +52,14 @@ TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
     EXPECT_TRUE(SoundPlayed(152));
     EXPECT_EQ(gSoundManager->DistanceOffset(), 500.0f);
     ASSERT_NE(Flow().PasswordField(), nullptr);
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_FALSE(battle.HasControlPanel());
 
     Type("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+    ASSERT_TRUE(battle.HasControlPanel());
+    EXPECT_TRUE(battle.screenStrip->IsVisible());
 
     // The other player's turn: a new password of its own.
-    log.clear();
     controller->HandOverTurn();
     Drain();
     EXPECT_EQ(controller->localSide, 1);
@@ -71,19 +73,20 @@ TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
     Drain();
     EXPECT_EQ(Texts(Root()->ChildAtIndex(0)), (std::vector<std::string>{"(Allemands) Entrez votre mot de passe"}));
     int beeps = backend->BeepCount();
-    log.clear();
     Type("Monty\r");
     EXPECT_EQ(backend->BeepCount(), beeps + 1);
     EXPECT_TRUE(Flow().PasswordBackButton()->IsVisible());
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(controller->localSide, 0);
+    // The battle stays hidden behind the panel until then.
+    EXPECT_FALSE(battle.screenStrip->IsVisible());
     Type("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+    EXPECT_TRUE(battle.screenStrip->IsVisible());
 }
 
 TEST_F(SetupScreensE2e, AGameAgainstTheComputerGoesFromTheSideToTheBattle)
 {
-    FakeBattle* battle = StartAfterTheBriefing(0);
+    Battle& battle = StartAfterTheBriefing(0);
     Flow().ExperienceChoice()->Select(2);
     Click(ButtonFor(Root(), kCommandPlayAllied));
     // The one-player box is chosen from the start.
@@ -91,9 +94,10 @@ TEST_F(SetupScreensE2e, AGameAgainstTheComputerGoesFromTheSideToTheBattle)
     Click(ButtonFor(Root(), kCommandConnectionChosen));
     EXPECT_EQ(controller->playerMode, 1);
     EXPECT_EQ(controller->localSide, 1);
-    EXPECT_EQ(battle->experienceBonus, 2);
+    EXPECT_EQ(battle.aiExperienceBonus, 2);
+    EXPECT_EQ(battle.Handicap(), 0);
     EXPECT_EQ(Root(), nullptr);
-    EXPECT_EQ(Steps(), (Log{"SetHandicap 0", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+    EXPECT_TRUE(battle.HasControlPanel());
 }
 
 TEST_F(SetupScreensE2e, AWrongPasswordCanLeadBackToTheMainMenu)
@@ -106,7 +110,8 @@ TEST_F(SetupScreensE2e, AWrongPasswordCanLeadBackToTheMainMenu)
     Type("Guderian\r");
     ASSERT_TRUE(Flow().PasswordBackButton()->IsVisible());
     Click(Flow().PasswordBackButton());
-    EXPECT_EQ(Steps(), (Log{"SetHandicap 0", "~battle"}));
+    // The game is given up.
+    EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
     EXPECT_TRUE(SoundPlayed(153));

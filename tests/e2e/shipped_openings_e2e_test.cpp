@@ -255,7 +255,6 @@ protected:
         InstallOpponent();
         // The units aim, fire and seek cover as in the game program.
         InstallUnitAiHooks();
-        InstallScenarioEditor();
         SetBattleView(&view);
         shots = std::filesystem::path(GAME_BINARY_DIR) / "walks";
         std::filesystem::create_directories(shots);
@@ -263,7 +262,6 @@ protected:
     void TearDown() override
     {
         ScenarioWalkTest::TearDown();
-        InstallEditorFactory(nullptr);
         SetBattleView(nullptr);
         SetUnitServices(nullptr);
         SetUnitAiHooks(nullptr);
@@ -298,7 +296,6 @@ protected:
     {
         ShipScenarioFile(name + ".vhx");
         Start();
-        controller->SetEditorFactory(nullptr);
         Click(MenuButton(kCommandSelectionScreen));
         ScenarioList* list = List();
         ASSERT_NE(list, nullptr);
@@ -319,7 +316,6 @@ protected:
     void OpenQuickBattle(int32_t sideCommand)
     {
         Start();
-        controller->SetEditorFactory(nullptr);
         Click(MenuButton(kCommandSelectionScreen));
         ASSERT_NE(List(), nullptr);
         Click(MenuButton(kCommandPlayChosen));

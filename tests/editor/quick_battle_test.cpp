@@ -420,8 +420,8 @@ TEST_F(PurchaseTest, ThePurchaseIsRefusedWhenEmptyOrOverspent)
     editor->purchaseOnly = true;
 
     EXPECT_FALSE(editor->CheckPurchasePoints());
-    EXPECT_EQ(log.back(), "message box 13");
-    screens->CloseMessageBox();
+    EXPECT_EQ(controller->lastMessageBoxKind, 13);
+    controller->Screens().CloseMessageBox();
     const int32_t beeps = Beeps();
 
     const PurchaseEntry team = Entry(kUnitKindInfantry, kRifleTeamMg, false);
@@ -431,17 +431,18 @@ TEST_F(PurchaseTest, ThePurchaseIsRefusedWhenEmptyOrOverspent)
     // Overspent in total: box 12, whatever the categories say.
     battle->purchasePoints[1] = 5;
     EXPECT_FALSE(editor->CheckPurchasePoints());
-    EXPECT_EQ(log.back(), "message box 12");
+    EXPECT_EQ(controller->lastMessageBoxKind, 12);
     EXPECT_EQ(Beeps(), beeps + 1);
-    screens->CloseMessageBox();
+    controller->Screens().CloseMessageBox();
 
     // Overspent in one category only.
     battle->purchasePoints[1] = 300;
     battle->forceType[1] = 1;
     editor->BuyEntry(Entry(kUnitKindVehicle, kShermanM4, false), 0, false);
-    log.clear();
+    uint32_t shown = controller->messageBoxesShown;
     EXPECT_FALSE(editor->CheckPurchasePoints());
-    EXPECT_EQ(log, (Log{"message box 12"}));
+    EXPECT_EQ(controller->messageBoxesShown, shown + 1);
+    EXPECT_EQ(controller->lastMessageBoxKind, 12);
 }
 
 // Each category has its own limit: a purchase within the total but over one
@@ -481,10 +482,11 @@ TEST_F(PurchaseTest, EachCategoryIsHeldToItsOwnLimit)
         battle->purchasePoints[1] = spent[kPurchaseCategories];
         editor->PurchaseTotals(1, spent, allowed);
         ASSERT_LT(allowed[c.category], spent[c.category]);
-        log.clear();
+        uint32_t shown = controller->messageBoxesShown;
         EXPECT_FALSE(editor->CheckPurchasePoints());
-        EXPECT_EQ(log, (Log{"message box 12"}));
-        screens->CloseMessageBox();
+        EXPECT_EQ(controller->messageBoxesShown, shown + 1);
+        EXPECT_EQ(controller->lastMessageBoxKind, 12);
+        controller->Screens().CloseMessageBox();
 
         battle->purchasePoints[1] = 20 * spent[kPurchaseCategories];
         EXPECT_TRUE(editor->CheckPurchasePoints());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/briefing_screen.h"
-#include "game/screens_fixture.h"
+#include "game/real_game_fixture.h"
 
 using namespace gametest;
 
@@ -47,33 +47,34 @@ std::string Numbered(const char* prefix, int count)
 
 }  // namespace
 
-class BriefingScreenTest : public ScreensTest {
+class BriefingScreenTest : public RealGameTest {
 protected:
     void SetUp() override
     {
-        ScreensTest::SetUp();
+        RealGameTest::SetUp();
         Start();
-        log.clear();
     }
 
     // A battle at set-up with the texts given; no text: none.
-    FakeBattle* BattleWith(std::optional<std::string> general, std::optional<std::string> german = {},
-                           std::optional<std::string> allied = {})
+    Battle& BattleWith(std::optional<std::string> general, std::optional<std::string> german = {},
+                       std::optional<std::string> allied = {})
     {
-        FakeBattle* battle = AddBattle();
-        SetTexts(*battle, general, german, allied);
+        Battle& battle = NewBattle();
+        SetTexts(battle, general, german, allied);
         return battle;
     }
     template <class Data>
     static void SetTexts(Data& data, std::optional<std::string> general, std::optional<std::string> german,
                          std::optional<std::string> allied)
     {
-        data.generalBriefing = general.has_value();
-        data.briefingText[2] = general.value_or("");
-        data.sideBriefing[0] = german.has_value();
-        data.briefingText[0] = german.value_or("");
-        data.sideBriefing[1] = allied.has_value();
-        data.briefingText[1] = allied.value_or("");
+        const std::optional<std::string>* texts[3] = {&german, &allied, &general};
+        for (int32_t index = 0; index < 3; ++index) {
+            if (!texts[index]->has_value())
+                continue;
+            const std::string& text = **texts[index];
+            const std::vector<uint8_t> bytes(text.begin(), text.end());
+            data.SetBriefing(index, &bytes);
+        }
     }
     void Show(int32_t side, bool generalFirst, bool keepPanes, int32_t command, bool blank)
     {
@@ -248,15 +249,14 @@ TEST_F(BriefingScreenTest, TheSideTextStartsANewPageAndAnOperationSaysWhichBattl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeBattle* battle = BattleWith(std::nullopt);
+        Battle& battle = BattleWith(std::nullopt);
         if (c.operation) {
-            auto* operation = new FakeOperation(log);
-            gOperation = operation;
-            operation->turn = 2;
-            operation->lastTurn = 5;
-            SetTexts(*operation, Numbered("general ", 2), std::nullopt, "allied 0");
+            Operation& operation = NewOperation();
+            operation.turn = 2;
+            operation.lastTurn = 5;
+            SetTexts(operation, Numbered("general ", 2), std::nullopt, "allied 0");
         } else {
-            SetTexts(*battle, Numbered("general ", 2), std::nullopt, "allied 0");
+            SetTexts(battle, Numbered("general ", 2), std::nullopt, "allied 0");
         }
         Show(1, c.generalFirst, false, kCommandMailBriefingDone, false);
         std::vector<std::string> page = Page();
@@ -277,25 +277,31 @@ TEST_F(BriefingScreenTest, TheSideTextStartsANewPageAndAnOperationSaysWhichBattl
 TEST_F(BriefingScreenTest, ContinueSendsTheCallersCommand)
 {
     // A game against the computer: the players screen waits for a side,
-    // the password panel lets the battle open at once.
+    // the password panel lets the battle open at once. The briefing asked
+    // during the battle shows the battle again; so does the password step
+    // of an e-mail game, which found the battle's screen already open.
     struct Case {
         int32_t command;
-        Log steps;
+        Log view;
         bool playersScreen;
     };
     const Case cases[] = {
         {kCommandGeneralBriefingDone, {}, true},
-        {kCommandSideBriefingDone, {"OpenBattleScreen 1 1", "CheckBattleEnd 1"}, false},
-        {kCommandBattleBriefingDone, {"ShowBattleView 1"}, false},
-        {kCommandMailBriefingDone, {"OpenBattleScreen 1 1", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}, false},
+        {kCommandSideBriefingDone, {"view created"}, false},
+        {kCommandBattleBriefingDone, {"view shown"}, false},
+        {kCommandMailBriefingDone, {"view created", "view hidden", "view shown"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        BattleWith("G", "A");
-        Show(0, true, c.command == kCommandBattleBriefingDone, c.command, false);
-        log.clear();
+        Battle& battle = BattleWith("G", "A");
+        const bool duringBattle = c.command == kCommandBattleBriefingDone;
+        if (duringBattle)
+            battle.OpenBattleScreen(false, true);
+        Show(0, true, duringBattle, c.command, false);
+        view.log.clear();
         Press(c.command);
-        EXPECT_EQ(Steps(), c.steps);
+        EXPECT_EQ(view.log, c.view);
+        EXPECT_EQ(ScreenOpened(battle), !c.playersScreen);
         EXPECT_EQ(Front().ScreenRoot() != nullptr, c.playersScreen);
         EXPECT_EQ(Front().Setup().UncertaintyChoice() != nullptr, c.playersScreen);
         EXPECT_EQ(View(), nullptr);
@@ -306,25 +312,29 @@ TEST_F(BriefingScreenTest, ContinueSendsTheCallersCommand)
 
 TEST_F(BriefingScreenTest, EnterPressesContinue)
 {
-    BattleWith("G");
+    BattleWith("G").OpenBattleScreen(false, true);
     Show(2, true, true, kCommandBattleBriefingDone, false);
+    view.log.clear();
     platform::Message enter;
     enter.kind = MessageKind::kCharacter;
     enter.code = 13;
     backend->Post(enter);
     Drain();
-    EXPECT_EQ(Steps(), (Log{"ShowBattleView 1"}));
+    EXPECT_EQ(view.log, (Log{"view shown"}));
     EXPECT_EQ(Front().ScreenRoot(), nullptr);
 }
 
 TEST_F(BriefingScreenTest, AChosenGamesBriefingLeadsOnOrBackToTheSelectionScreen)
 {
     Click(ButtonFor(Front().MainPicture(), kCommandSelectionScreen));
-    ReadGamesAsFakes();
-    gOnBattleRead = [&](FakeBattle& battle) { SetTexts(battle, "G", {}, {}); };
+    // A game file the controller wrote of a battle with a general briefing.
     auto choose = [&] {
-        FileStream* file = GameFile();
+        BattleWith("G");
+        FileStream* file = controller->Files().OpenTempFile(false);
         ASSERT_NE(file, nullptr);
+        controller->SaveGame(*file);
+        file->Rewind();
+        DeleteAndNull(gBattle);
         controller->StartChosenGame(*file);
         delete file;
         Drain();

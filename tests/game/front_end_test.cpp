@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/message_box.h"
-#include "game/screens_fixture.h"
+#include "game/real_game_fixture.h"
 #include "ui/text_field.h"
 
 using namespace gametest;
@@ -205,15 +205,21 @@ TEST_F(FrontEnd, TheSavePanelTakesANameWithoutItsExtension)
 
 // --- Message box panels
 
-class MessageBoxPanels : public ScreensTest {
+class MessageBoxPanels : public RealGameTest {
 protected:
     void SetUp() override
     {
-        ScreensTest::SetUp();
+        RealGameTest::SetUp();
         Start();
-        FakeBattle* battle = AddBattle();
-        battle->controlPanel = true;   // so that a quit is asked about
-        log.clear();
+        controller->playerMode = 1;
+        NewBattle();
+    }
+    // The battle screen open, so that a quit is asked about.
+    Battle& OnTheBattleScreen()
+    {
+        Battle& battle = *Battle::Current();
+        battle.OpenBattleScreen(false, true);
+        return battle;
     }
     Pane* Box() { return Front().MessageBoxPane(); }
     std::vector<std::string> BoxTexts() { return Texts(Box()); }
@@ -254,11 +260,14 @@ TEST_F(MessageBoxPanels, OneButtonOrTwoUnderOneLineOrTwo)
 
 TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
 {
-    auto* editor = new FakeEditor(log);
-    gScenarioEditor = editor;
+    // The editor's question whether to save first: its save asks the file
+    // chooser, which sees the screen as the answer found it.
+    DeleteAndNull(gBattle);
+    controller->Command(kCommandEditor);
+    ASSERT_NE(ScenarioEditor::Current(), nullptr);
     bool boxOpen = true;
     int32_t modeThen = -1;
-    editor->onCommand = [&](int32_t) {
+    dialogs.onAsked = [&] {
         boxOpen = Front().IsMessageBoxOpen() || app->TopModalPane() != nullptr;
         modeThen = controller->screenMode;
     };
@@ -267,7 +276,7 @@ TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
     Drain();
     EXPECT_EQ(controller->screenMode, kScreenModeMessageBox);
     Click(ButtonFor(Box(), 111));
-    EXPECT_EQ(Steps(), (Log{"editor command 111"}));
+    EXPECT_EQ(dialogs.asked, (Log{"save"}));
     EXPECT_FALSE(boxOpen);
     EXPECT_EQ(modeThen, 3);
     EXPECT_EQ(Box(), nullptr);
@@ -276,19 +285,19 @@ TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
 
 TEST_F(MessageBoxPanels, NonRestoresTheScreenItCameFrom)
 {
-    FakeBattle* battle = static_cast<FakeBattle*>(gBattle);
+    Battle& battle = OnTheBattleScreen();
     controller->localSide = 0;
-    battle->surrender[0] = 2;
+    battle.SetEndState(0, kEndStateSurrendered);
     controller->SetScreenMode(kScreenModePlayback);
     controller->ShowMessageBox(16);
     Drain();
-    EXPECT_FALSE(battle->panelEnabled);
+    EXPECT_FALSE(battle.screenStrip->IsEnabled());
     Click(ButtonFor(Box(), 87));
     EXPECT_EQ(Box(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
-    EXPECT_TRUE(battle->panelEnabled);
-    EXPECT_EQ(battle->surrender[0], 0);
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_TRUE(battle.screenStrip->IsEnabled());
+    EXPECT_EQ(battle.EndState(0), kEndStateNone);
+    EXPECT_FALSE(battle.IsOver());
 }
 
 TEST_F(MessageBoxPanels, OkOfTheMissingFolderBoxQuits)
@@ -302,8 +311,10 @@ TEST_F(MessageBoxPanels, OkOfTheMissingFolderBoxQuits)
 
 TEST_F(MessageBoxPanels, ABoxClosedByTheMainMenuSendsNothing)
 {
+    OnTheBattleScreen();
     controller->ShowMessageBox(15);
     Drain();
+    ASSERT_NE(Box(), nullptr);
     controller->BuildMainMenu(false);
     Drain();
     EXPECT_EQ(Box(), nullptr);

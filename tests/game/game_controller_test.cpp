@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/scenario_editor.h"
 #include "foundation/clock.h"
-#include "game/controller_fixture.h"
 #include "game/game_database.h"
+#include "game/real_game_fixture.h"
 #include "render/renderer.h"
 
 using namespace gametest;
@@ -46,7 +47,16 @@ int32_t EndedProcess()
 
 }  // namespace
 
-class GameControllerStart : public ControllerTest {};
+class GameControllerStart : public ScreensTest {
+protected:
+    // The main menu is up, with nothing over it.
+    void ExpectMainMenu()
+    {
+        ASSERT_NE(Front().MainPicture(), nullptr);
+        EXPECT_NE(ButtonFor(Front().MainPicture(), kCommandEditor), nullptr);
+        EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
+    }
+};
 
 TEST_F(GameControllerStart, CreatesItsFoldersBuildsTheMenuAndLoadsTheDatabase)
 {
@@ -54,7 +64,8 @@ TEST_F(GameControllerStart, CreatesItsFoldersBuildsTheMenuAndLoadsTheDatabase)
     Start();
     for (const char* name : {"Scenarios", "Saved Games", "PBEM"})
         EXPECT_TRUE(std::filesystem::is_directory(folder / name)) << name;
-    EXPECT_EQ(log, (Log{"main menu first"}));
+    ExpectMainMenu();
+    EXPECT_EQ(Front().MessageBoxPane(), nullptr);
     EXPECT_TRUE(DatabaseLoaded());
     // The default gamma, level 2.
     EXPECT_FLOAT_EQ(app->Gamma(), 1.2f);
@@ -120,7 +131,10 @@ TEST_F(GameControllerStart, WithoutTheMailFolderItAsksToQuitAndLeavesTheDatabase
     Start();
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Scenarios"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Saved Games"));
-    EXPECT_EQ(log, (Log{"main menu first", "message box 14"}));
+    ExpectMainMenu();
+    EXPECT_NE(Front().MessageBoxPane(), nullptr);
+    EXPECT_EQ(controller->lastMessageBoxKind, 14);
+    EXPECT_EQ(controller->messageBoxesShown, 1u);
     EXPECT_FALSE(DatabaseLoaded());
     // The box's OK button.
     controller->Command(kCommandQuitNow);
@@ -139,33 +153,78 @@ TEST_F(GameControllerStart, ShiftHeldAtStartInvertsTheIntroMovieOptionForGood)
     EXPECT_EQ(PrefsBytes().at(65 + kOptionIntroMovie), 1);
 }
 
-class GameControllerRunning : public ControllerTest {
+class GameControllerRunning : public RealGameTest {
 protected:
     void SetUp() override
     {
-        ControllerTest::SetUp();
+        RealGameTest::SetUp();
         Start();
-        log.clear();
+    }
+    // The editor as the main menu's button opens it.
+    ScenarioEditor* OpenEditor()
+    {
+        controller->Command(kCommandEditor);
+        return ScenarioEditor::Current();
     }
 };
 
 TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
 {
-    controller->Command(5);      // no battle: dropped
-    controller->Command(99);     // no editor: dropped
-    EXPECT_TRUE(log.empty());
+    // No battle, no editor: dropped, the menu stays.
+    Pane* menu = Front().FrontEndRoot();
+    controller->Command(1);
+    controller->Command(99);
+    EXPECT_EQ(Front().FrontEndRoot(), menu);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_TRUE(view.log.empty());
+
+    // Below 53 the battle's: the camera turns, the open orders menu takes a
+    // row; 0 and 52 mean nothing to it.
     std::filesystem::create_directories(folder / "Saved Games");
-    AddBattle();
-    gScenarioEditor = new FakeEditor(log);
-    for (int32_t command : {0, 9, 52, 53, 54, 64, 65, 69, 70, 84, 98, 99, 150})
+    Battle& battle = NewBattle();
+    view.ordersMenuOpen = true;
+    for (int32_t command : {0, 1, 20, 51, 52})
         controller->Command(command);
-    // 54 to 64 and 70 to 98 are the controller's own: 64 and 98 end the battle.
-    EXPECT_EQ(log, (Log{"battle command 0", "battle command 9", "battle command 52", "editor command 53",
-                        "selection screen", "delete network screen", "~battle", "main menu first",
-                        "editor command 65", "editor command 69", "page back", "main menu first",
-                        "editor command 99", "editor command 150"}));
-    // 98 read the results of the last battle: it was kept as the autosave.
+    EXPECT_EQ(view.log, (Log{"camera turned", "menu row 20", "menu row 51"}));
+    // 53, 65 to 69 and from 99 on are the editor's: without one they are dropped.
+    for (int32_t command : {53, 65, 69, 99, 150})
+        controller->Command(command);
+    EXPECT_EQ(gBattle, &battle);
+    EXPECT_EQ(Front().FrontEndRoot(), menu);
+    // 54 to 64 and 70 to 98 are the controller's own: 54 the selection
+    // screen, 70 a briefing page (none is open), 84 nothing, 64 ends the
+    // battle, and 98 reads the results of the last battle: it was kept as
+    // the autosave.
+    controller->Command(54);
+    EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN DE SELECTION DU JEU");
+    controller->Command(70);
+    controller->Command(84);
+    EXPECT_EQ(gBattle, &battle);
+    controller->Command(64);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
+    NewBattle();
+    controller->Command(98);
+    EXPECT_EQ(gBattle, nullptr);
     EXPECT_TRUE(std::filesystem::exists(AutoSavePath()));
+    EXPECT_NE(Front().FrontEndRoot(), nullptr);
+
+    // With the editor open they are its: 99 asks for a new battle, which
+    // the unchanged one gets at once; those it has no use for change
+    // nothing.
+    ScenarioEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    Battle::Current()->title.AssignCString("Caen");
+    for (int32_t command : {53, 65, 69, 150}) {
+        controller->Command(command);
+        ASSERT_EQ(ScenarioEditor::Current(), editor) << command;
+        EXPECT_EQ(Battle::Current()->title.View(), "Caen") << command;
+    }
+    controller->Command(99);
+    EXPECT_EQ(ScenarioEditor::Current(), editor);
+    ASSERT_NE(Battle::Current(), nullptr);
+    EXPECT_NE(Battle::Current()->title.View(), "Caen");
     EXPECT_FALSE(app->IsQuitting());
 }
 
@@ -175,7 +234,9 @@ TEST_F(GameControllerRunning, QuitFromTheMenuWaitsForItsSoundThenQuits)
     controller->Command(kCommandQuitAsked);
     EXPECT_TRUE(app->IsQuitting());
     EXPECT_GE(TickCount() - before, GameController::kQuitSoundWait);
-    EXPECT_TRUE(log.empty());   // no question asked
+    // No question asked.
+    EXPECT_EQ(controller->messageBoxesShown, 0u);
+    EXPECT_EQ(Front().MessageBoxPane(), nullptr);
 }
 
 TEST_F(GameControllerRunning, QuitAsksOnlyOnTheBattleScreenOrInTheEditor)
@@ -194,15 +255,21 @@ TEST_F(GameControllerRunning, QuitAsksOnlyOnTheBattleScreenOrInTheEditor)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.battle) + std::to_string(c.controlPanel) + std::to_string(c.editor));
         Start();
-        if (c.battle)
-            AddBattle()->controlPanel = c.controlPanel;
-        if (c.editor)
-            gScenarioEditor = new FakeEditor(log);
-        log.clear();
+        if (c.battle) {
+            Battle& battle = NewBattle();
+            if (c.controlPanel)
+                battle.OpenBattleScreen(false, true);
+            ASSERT_EQ(ScreenOpened(battle), c.controlPanel);
+        }
+        if (c.editor) {
+            ASSERT_NE(OpenEditor(), nullptr);
+        }
         controller->Command(kCommandQuitAsked);
         EXPECT_EQ(app->IsQuitting(), !c.asks);
-        EXPECT_EQ(log, c.asks ? Log{"message box 15"} : Log{});
+        EXPECT_EQ(controller->messageBoxesShown, c.asks ? 1u : 0u);
+        EXPECT_EQ(Front().MessageBoxPane() != nullptr, c.asks);
         if (c.asks) {
+            EXPECT_EQ(controller->lastMessageBoxKind, 15);
             controller->Command(kCommandQuitConfirmed);   // "OUI"
             EXPECT_TRUE(app->IsQuitting());
         }
@@ -222,20 +289,27 @@ TEST_F(GameControllerRunning, MinimisingDuringPlaybackPausesTheBattle)
 {
     controller->screenMode = kScreenModePlayback;
     controller->WindowMinimised();   // no battle
-    AddBattle();
+    Battle& battle = NewBattle();
     for (int32_t mode : {int32_t{kScreenModeOrders}, int32_t{kScreenModeMessageBox}, 3, int32_t{kScreenModePlayback}}) {
+        battle.playback.SetState(BattlePlayback::kPlaying);
         controller->screenMode = mode;
         controller->WindowMinimised();
+        EXPECT_EQ(battle.playback.State(), mode == kScreenModePlayback ? BattlePlayback::kPaused : BattlePlayback::kPlaying)
+            << mode;
     }
-    EXPECT_EQ(log, (Log{"battle command 13"}));
 }
 
 TEST_F(GameControllerRunning, FramesPlayTheBattlesQueuedSounds)
 {
+    controller->Frame();   // no battle
+    Battle& battle = NewBattle();
+    BattleEvent* event = battle.events.NewEvent(0, 0);
+    event->sound.audible[0] = event->sound.audible[1] = true;
+    battle.playback.QueueSound(*event);
+    ASSERT_EQ(battle.playback.SoundQueue().Count(), 1);
     controller->Frame();
-    AddBattle();
-    controller->Frame();
-    EXPECT_EQ(log, (Log{"PlayQueuedSounds"}));
+    EXPECT_EQ(view.log, (Log{"sound"}));
+    EXPECT_EQ(battle.playback.SoundQueue().Count(), 0);
 }
 
 TEST_F(GameControllerRunning, VideoMemoryChoosesTheTextureReduction)
@@ -274,14 +348,30 @@ TEST_F(GameControllerRunning, TheRendererTakesTheTextureReductionAndGetsItBackWi
 
 TEST_F(GameControllerRunning, EnteringThePurchasedBattleReloadsTheGraphicsAndSpendsThePoints)
 {
+    Battle& battle = NewBattle();
+    battle.OpenBattleScreen(false, true);
+    battle.purchasePoints[0] = 300;
+    battle.purchasePoints[1] = 500;
+    // A sound waiting for the next frame tells when the screen is drawn.
+    BattleEvent* event = battle.events.NewEvent(0, 0);
+    event->sound.audible[0] = event->sound.audible[1] = true;
+    battle.playback.QueueSound(*event);
     int32_t stateDrawn = -1;
-    AddBattle()->onFrame = [&] { stateDrawn = controller->sessionState; };
+    view.onLog = [&] {
+        if (view.log.back() == "sound")
+            stateDrawn = controller->sessionState;
+    };
+    view.log.clear();
+    view.texturesRecorded = true;
     controller->sessionState = 7;
     controller->opponentDeploys = true;
     controller->EnterPurchasedBattle();
-    // The screen is drawn once first, while the state says what is going on.
-    EXPECT_EQ(log, (Log{"PlayQueuedSounds", "ReleaseGraphics", "LoadUnitIcons", "LoadGraphics 1", "ClearPurchasePoints"}));
+    // The screen is drawn once first, while the state says what is going on;
+    // then the graphics come again and the points are spent.
+    EXPECT_EQ(view.log, (Log{"sound", "unit icons", "map textures again"}));
     EXPECT_EQ(stateDrawn, 22);
+    EXPECT_EQ(battle.PurchasePoints(0), 0);
+    EXPECT_EQ(battle.PurchasePoints(1), 0);
     EXPECT_EQ(controller->sessionState, 7);
     EXPECT_FALSE(controller->opponentDeploys);
 }
@@ -301,21 +391,38 @@ TEST_F(GameControllerRunning, TheMainMenuEndsAnySessionAndDrawsAFreshSeed)
     controller->sessionState = 12;
     controller->screenMode = kScreenModePlayback;
     controller->timerStart = 99;
+    Pane* menu = Front().FrontEndRoot();
     controller->BuildMainMenu(false);
     EXPECT_TRUE(controller->isHost);
     EXPECT_EQ(controller->sessionState, 0);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
     EXPECT_EQ(controller->timerStart, 0u);
-    EXPECT_EQ(log, (Log{"main menu"}));
+    // The menu built again in the front end that was there.
+    EXPECT_EQ(Front().FrontEndRoot(), menu);
+    EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
 }
 
 TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
 {
-    gScenarioEditor = new FakeEditor(log);
-    AddBattle();
-    gOperation = new FakeOperation(log);
+    // The editor open on its battle, and an operation.
+    ASSERT_NE(OpenEditor(), nullptr);
+    NewOperation();
+    ASSERT_NE(gBattle, nullptr);
+    // What is still there when the battle goes.
+    bool operationThen = true;
+    bool editorThen = false;
+    view.onLog = [&] {
+        if (view.log.back() == "view destroyed") {
+            operationThen = gOperation != nullptr;
+            editorThen = gScenarioEditor != nullptr;
+        }
+    };
+    view.log.clear();
     Stop();
-    EXPECT_EQ(log, (Log{"~operation", "~battle", "~editor"}));
+    view.onLog = nullptr;
+    EXPECT_EQ(view.log, (Log{"view destroyed"}));
+    EXPECT_FALSE(operationThen);
+    EXPECT_TRUE(editorThen);
     EXPECT_EQ(gBattle, nullptr);
     EXPECT_EQ(gOperation, nullptr);
     EXPECT_EQ(gScenarioEditor, nullptr);

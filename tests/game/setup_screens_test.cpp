@@ -8,7 +8,7 @@
 
 #include "foundation/random.h"
 #include "game/net_protocol.h"
-#include "game/screens_fixture.h"
+#include "game/real_game_fixture.h"
 #include "game/setup_screens.h"
 #include "platform/clock.h"
 #include "ui/check_box.h"
@@ -22,16 +22,15 @@ using namespace gametest;
 
 namespace {
 
-class SetupScreensTest : public ScreensTest {
+class SetupScreensTest : public RealGameTest {
 protected:
     void SetUp() override
     {
-        ScreensTest::SetUp();
+        RealGameTest::SetUp();
         Start();
         controller->localSide = 2;
         controller->playerMode = 0;
         controller->linkType = kLinkSameMachine;
-        log.clear();
     }
 
     SetupScreens& Flow() { return Front().Setup(); }
@@ -107,25 +106,26 @@ TEST_F(SetupScreensTest, ASideFixedByTheFileSkipsTheSideButtons)
 {
     for (int32_t side : {0, 1}) {
         SCOPED_TRACE(side);
-        DeleteAndNull(gBattle);
-        FakeBattle* battle = AddBattle();
+        Battle& battle = NewBattle();
+        battle.aiExperienceBonus = -1;   // never set
         controller->localSide = side;
         controller->playerMode = 1;
         controller->options[kOptionUncertainty] = 1;
-        log.clear();
         controller->Screens().ShowPlayersScreen();
         // Nothing built, nothing taken: straight on to a one-player battle.
         EXPECT_EQ(Root(), nullptr);
         EXPECT_EQ(controller->localSide, side);
         EXPECT_EQ(controller->options[kOptionUncertainty], 1);
-        EXPECT_EQ(battle->experienceBonus, -1);
-        EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+        EXPECT_EQ(battle.aiExperienceBonus, -1);
+        EXPECT_TRUE(ScreenOpened(battle));
+        EXPECT_EQ(view.log, (Log{"view created"}));
+        EXPECT_FALSE(battle.IsReportPaneOpen());
     }
 }
 
 TEST_F(SetupScreensTest, ThePlayersScreenOffersTheSidesAndTheBattleOptions)
 {
-    AddBattle();
+    NewBattle();
     controller->options[kOptionUncertainty] = 1;
     controller->options[kOptionFreeDeployment] = 0;
     controller->Screens().ShowPlayersScreen();
@@ -196,16 +196,13 @@ TEST_F(SetupScreensTest, TheBalanceIsOfferedOnlyBeforeTheFirstBattleStarts)
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
         if (c.battle) {
-            FakeBattle* battle = AddBattle();
-            battle->atSetUp = c.atSetUp;
-            battle->handicap = c.handicap;
-            battle->purchasePoints[0] = c.sideZeroPoints;
+            Battle& battle = NewBattle();
+            battle.setupPhase = c.atSetUp;
+            battle.handicap = c.handicap;
+            battle.purchasePoints[0] = static_cast<int16_t>(c.sideZeroPoints);
         }
-        if (c.operation != 0) {
-            auto* operation = new FakeOperation(log);
-            operation->firstBattle = c.operation == 1;
-            gOperation = operation;
-        }
+        if (c.operation != 0)
+            NewOperation().turn = c.operation;
         controller->localSide = 2;
         controller->Screens().ShowPlayersScreen();
         EXPECT_EQ(Flow().BalanceChoice() != nullptr, c.offered);
@@ -215,8 +212,7 @@ TEST_F(SetupScreensTest, TheBalanceIsOfferedOnlyBeforeTheFirstBattleStarts)
 
 TEST_F(SetupScreensTest, ForcesBoughtWithPointsAreDeployedFreely)
 {
-    FakeBattle* battle = AddBattle();
-    battle->purchasePoints[0] = 800;
+    NewBattle().purchasePoints[0] = 800;
     controller->options[kOptionFreeDeployment] = 0;
     controller->Screens().ShowPlayersScreen();
     EXPECT_EQ(Flow().DeploymentChoice(), nullptr);
@@ -240,11 +236,8 @@ TEST_F(SetupScreensTest, TheChoicesGoToTheOptionsTheBattleAndTheOperation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uncertainty);
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
-        FakeBattle* battle = AddBattle();
-        auto* operation = new FakeOperation(log);
-        gOperation = operation;
+        Battle& battle = NewBattle();
+        Operation& operation = NewOperation();
         controller->localSide = 2;
         controller->Screens().ShowPlayersScreen();
         Drain();
@@ -255,8 +248,8 @@ TEST_F(SetupScreensTest, TheChoicesGoToTheOptionsTheBattleAndTheOperation)
         EXPECT_EQ(controller->localSide, 1);
         EXPECT_EQ(controller->options[kOptionUncertainty], c.wantUncertainty);
         EXPECT_EQ(controller->options[kOptionFreeDeployment], c.wantFreeDeployment);
-        EXPECT_EQ(battle->experienceBonus, c.experience);
-        EXPECT_EQ(operation->experienceBonus, c.experience);
+        EXPECT_EQ(battle.aiExperienceBonus, c.experience);
+        EXPECT_EQ(operation.aiExperienceBonus, c.experience);
         // The players screen went; the connection screen is up.
         EXPECT_EQ(Flow().UncertaintyChoice(), nullptr);
         EXPECT_EQ(Flow().BalanceChoice(), nullptr);
@@ -269,16 +262,16 @@ TEST_F(SetupScreensTest, EachBalanceChoiceGivesItsHandicap)
     const int32_t handicaps[] = {200, 150, 100, 75, 50, 25, 0, -25, -50, -75, -100, -150, -200};
     for (int32_t index = 0; index < 13; ++index) {
         SCOPED_TRACE(index);
-        DeleteAndNull(gBattle);
-        FakeBattle* battle = AddBattle();
+        Battle& battle = NewBattle();
         controller->localSide = 2;
         controller->Screens().ShowPlayersScreen();
         EXPECT_EQ(Flow().BalanceChoice()->ItemAt(index)->View(), Text(342 + index));
         Flow().BalanceChoice()->Select(index);
-        log.clear();
         controller->Command(kCommandPlayGerman);
-        EXPECT_EQ(Steps(), (Log{"SetHandicap " + std::to_string(handicaps[index])}));
-        EXPECT_EQ(battle->handicap, handicaps[index]);
+        EXPECT_EQ(battle.Handicap(), handicaps[index]);
+        // Both sides are told of a balance other than the even one.
+        EXPECT_EQ(battle.HandicapFlag(0), handicaps[index] != 0);
+        EXPECT_EQ(battle.HandicapFlag(1), handicaps[index] != 0);
     }
 }
 
@@ -290,7 +283,7 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
         const char* name;
         int32_t playerMode;
         bool battleBoats;   // on the computer's side (side 1)
-        int32_t operation;  // 0 none, 1 without boats, 2 with boats
+        int32_t operation;  // 0 none, 1 without boats, 2 with boats of its own
         bool onePlayer;
         int32_t title;
     };
@@ -299,18 +292,18 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
         {"two players fixed by the file", 2, false, 0, false, 361},
         {"boats on the computer's side", 0, true, 0, false, 360},
         {"the operation has the boats", 0, false, 2, false, 360},
-        {"the operation decides", 0, true, 1, true, 360},
+        {"an operation without boats", 0, false, 1, true, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
-        FakeBattle* battle = AddBattle();
-        battle->boats[1] = c.battleBoats;
+        Battle& battle = NewBattle();
+        if (c.battleBoats)
+            AddBoat(battle.units);
         if (c.operation != 0) {
-            auto* operation = new FakeOperation(log);
-            operation->boats[1] = c.operation == 2;
-            gOperation = operation;
+            Operation& operation = NewOperation();
+            if (c.operation == 2)
+                AddBoat(operation.units);
         }
         controller->playerMode = c.playerMode;
         ShowConnection(0);
@@ -349,17 +342,18 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
 
 TEST_F(SetupScreensTest, AGameAgainstTheComputerOrAJoinedNetworkGameAsksNothing)
 {
-    FakeBattle* battle = AddBattle();
+    Battle& computerBattle = NewBattle();
     controller->playerMode = 1;
     controller->linkType = kLinkMail;
     ShowConnection(0);
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+    EXPECT_TRUE(ScreenOpened(computerBattle));
+    EXPECT_EQ(view.log, (Log{"view created"}));
 
     // The joining machine: the password, then the orders state.
-    log.clear();
-    battle->atSetUp = false;
+    Battle& battle = NewBattle();
+    battle.setupPhase = false;
     controller->playerMode = 2;
     controller->linkType = kLinkNetwork;
     controller->isHost = false;
@@ -369,7 +363,8 @@ TEST_F(SetupScreensTest, AGameAgainstTheComputerOrAJoinedNetworkGameAsksNothing)
     EXPECT_NE(Flow().PasswordField(), nullptr);
     EXPECT_EQ(controller->sessionState, kNetStateOrders);
     EXPECT_EQ(controller->linkType, kLinkNetwork);
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_FALSE(ScreenOpened(battle));
+    EXPECT_TRUE(view.log.empty());
 }
 
 TEST_F(SetupScreensTest, TheChosenBoxGivesThePlayersAndTheLink)
@@ -386,8 +381,7 @@ TEST_F(SetupScreensTest, TheChosenBoxGivesThePlayersAndTheLink)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.modeBefore) + " " + std::to_string(c.index));
-        DeleteAndNull(gBattle);
-        AddBattle();
+        NewBattle();
         controller->playerMode = c.modeBefore;
         controller->linkType = kLinkSameMachine;
         controller->title.AssignCString("Caen");
@@ -405,7 +399,7 @@ TEST_F(SetupScreensTest, TheChosenBoxGivesThePlayersAndTheLink)
 
 TEST_F(SetupScreensTest, TheTimeLimitCountsOnlyWhenTheNetworkBoxShowsIt)
 {
-    AddBattle();
+    NewBattle();
     controller->orderTimeLimit = 123;
     ShowConnection(0);
     std::vector<CheckBox*> boxes = Boxes();
@@ -438,9 +432,7 @@ TEST_F(SetupScreensTest, AHotSeatBattleUnderWayStartsWithTheFirstHalfOfTheTurn)
 {
     for (bool atSetUp : {true, false}) {
         SCOPED_TRACE(atSetUp);
-        DeleteAndNull(gBattle);
-        FakeBattle* battle = AddBattle();
-        battle->atSetUp = atSetUp;
+        NewBattle().setupPhase = atSetUp;
         controller->playerMode = 2;
         controller->secondHalf = true;
         ShowConnection(0);
@@ -466,9 +458,7 @@ TEST_F(SetupScreensTest, TheSeedIsDrawnAfreshUnlessANetworkBattleIsUnderWay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteAndNull(gBattle);
-        FakeBattle* battle = AddBattle();
-        battle->atSetUp = c.atSetUp;
+        NewBattle().setupPhase = c.atSetUp;
         controller->playerMode = 0;
         ShowConnection(0);
         Flow().ConnectionChoice()->SelectIndex(c.index);
@@ -496,13 +486,12 @@ TEST_F(SetupScreensTest, ANetworkOpponentStillBuyingWithPointsIsAwaited)
     const Case cases[] = {{true, 900, true}, {true, 0, false}, {false, 900, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.buying) + " " + std::to_string(c.points));
-        DeleteAndNull(gBattle);
-        FakeBattle* battle = AddBattle();
-        battle->buying[1] = c.buying;
-        battle->purchasePoints[1] = c.points;
+        Battle& battle = NewBattle();
+        battle.stillToPurchase[1] = c.buying;
+        battle.purchasePoints[1] = static_cast<int16_t>(c.points);
         // The local side's own purchase does not count.
-        battle->buying[0] = true;
-        battle->purchasePoints[0] = 900;
+        battle.stillToPurchase[0] = true;
+        battle.purchasePoints[0] = 900;
         controller->playerMode = 0;
         controller->opponentDeploys = !c.deploys;
         ShowConnection(0);
@@ -514,7 +503,7 @@ TEST_F(SetupScreensTest, ANetworkOpponentStillBuyingWithPointsIsAwaited)
 
 TEST_F(SetupScreensTest, ABlankedScreenTakesTheChoicesWithIt)
 {
-    AddBattle();
+    NewBattle();
     ShowConnection(0);
     ASSERT_NE(Flow().ConnectionChoice(), nullptr);
     app->BlankScreen(true);
@@ -526,6 +515,9 @@ TEST_F(SetupScreensTest, ABlankedScreenTakesTheChoicesWithIt)
     controller->Command(kCommandConnectionChosen);
     EXPECT_EQ(controller->playerMode, 0);
 
+    // The battle opened its screen meanwhile; a fresh one for the players
+    // screen.
+    NewBattle();
     controller->localSide = 2;
     controller->Screens().ShowPlayersScreen();
     app->BlankScreen(true);
@@ -543,7 +535,7 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
 {
     subsystems.withSound = true;
     Start();
-    AddBattle();
+    NewBattle();
     struct Case {
         int32_t side;
         bool hasPassword;
@@ -581,7 +573,7 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
 
 TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
 {
-    AddBattle();
+    Battle& first = NewBattle();
     OpenPasswordPanel(0);
     TypeText("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
@@ -589,11 +581,10 @@ TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
     EXPECT_TRUE(controller->passwordSet[0]);
     EXPECT_FALSE(controller->passwordSet[1]);
     EXPECT_TRUE(controller->sidePasswords[0].Equals(Digest("Rommel")));
-    // Two players at one machine: the battle's end is not checked for them.
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+    EXPECT_TRUE(ScreenOpened(first));
 
     // Wrong: a beep, the field emptied and the way back offered.
-    log.clear();
+    Battle& battle = NewBattle();
     OpenPasswordPanel(0);
     Pane* panel = Root();
     int beeps = backend->BeepCount();
@@ -602,25 +593,54 @@ TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
     EXPECT_EQ(Root(), panel);
     EXPECT_EQ(Flow().PasswordField()->Length(), 0);
     EXPECT_TRUE(Flow().PasswordBackButton()->IsVisible());
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_FALSE(ScreenOpened(battle));
     // Tries are not counted.
     TypeText("x\r");
     EXPECT_EQ(backend->BeepCount(), beeps + 2);
     TypeText("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 0"}));
+    EXPECT_TRUE(ScreenOpened(battle));
+    EXPECT_EQ(view.log, (Log{"view created"}));
+}
+
+// The end of a battle that ended before the password was given: two
+// players at one machine have their operation count it now; a game against
+// the computer counted it when it ended.
+TEST_F(SetupScreensTest, AnEndedBattleIsCountedByItsOperationOnlyForTwoPlayersAtOneMachine)
+{
+    for (int32_t playerMode : {1, 2}) {
+        SCOPED_TRACE(playerMode);
+        Battle& battle = NewBattle();
+        Operation& operation = NewOperation();
+        battle.SetEndState(1, kEndStateSurrendered);
+        ASSERT_TRUE(battle.IsOver());
+        controller->playerMode = playerMode;
+        controller->localSide = 0;
+        controller->passwordSet[0] = true;
+        controller->sidePasswords[0] = Digest("Rommel");
+        controller->Screens().ShowPasswordPanel();
+        Drain();
+        if (playerMode == 2)
+            TypeText("Rommel\r");
+        EXPECT_EQ(Root(), nullptr);
+        // The results are up either way.
+        EXPECT_TRUE(battle.IsReportPaneOpen());
+        EXPECT_EQ(operation.BattleNumber(), playerMode == 2 ? 2 : 1);
+    }
 }
 
 TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
 {
-    AddBattle();
+    NewBattle();
+    NewOperation();
     controller->passwordSet[1] = true;
     controller->sidePasswords[1] = Digest("Monty");
     OpenPasswordPanel(1);
     TypeText("Patton\r");
     Click(Flow().PasswordBackButton());
-    EXPECT_EQ(Steps(), (Log{"~battle"}));
+    // The game is given up.
     EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(gOperation, nullptr);
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(Flow().PasswordField(), nullptr);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
@@ -628,7 +648,7 @@ TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
 
 TEST_F(SetupScreensTest, AnEmptyPasswordIsAPassword)
 {
-    AddBattle();
+    NewBattle();
     OpenPasswordPanel(1);
     TypeText("\r");
     EXPECT_TRUE(controller->passwordSet[1]);
@@ -644,17 +664,18 @@ TEST_F(SetupScreensTest, AnEmptyPasswordIsAPassword)
 
 TEST_F(SetupScreensTest, AOnePlayerGameGoesOnWithoutAPanel)
 {
-    AddBattle();
+    Battle& battle = NewBattle();
     controller->playerMode = 1;
     controller->localSide = 1;
     controller->Screens().ShowPasswordPanel();
     EXPECT_EQ(Root(), nullptr);
     EXPECT_TRUE(controller->passwordSet[1]);
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+    EXPECT_TRUE(ScreenOpened(battle));
 }
 
 TEST_F(SetupScreensTest, TheBattleViewHidesBehindThePanelAndComesBack)
 {
+    // The battle screen is open behind the panel.
     struct Case {
         const char* name;
         bool threeD;
@@ -663,29 +684,32 @@ TEST_F(SetupScreensTest, TheBattleViewHidesBehindThePanelAndComesBack)
         Log afterOk;
     };
     const Case cases[] = {
-        {"2D", false, 2, {}, {"OpenBattleScreen 1 1", "CheckBattleEnd 0"}},
-        {"3D", true, 2, {"ShowBattleView 0"}, {"ShowBattleView 1", "OpenBattleScreen 1 1", "CheckBattleEnd 0"}},
-        {"3D, one player", true, 1, {}, {}},
+        {"2D", false, 2, {}, {}},
+        {"3D", true, 2, {"view hidden"}, {"view shown"}},
+        {"3D, one player", true, 1, {"view hidden", "view shown"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteAndNull(gBattle);
-        AddBattle();
+        Battle& battle = NewBattle();
+        controller->playerMode = 1;
+        battle.OpenBattleScreen(false, true);
+        ASSERT_TRUE(ScreenOpened(battle));
         app->SetThreeDMode(c.threeD);
         controller->playerMode = c.playerMode;
         controller->localSide = 0;
         controller->passwordSet[0] = false;
-        log.clear();
+        view.log.clear();
         controller->Screens().ShowPasswordPanel();
         EXPECT_EQ(Flow().BattleViewWasOn(), c.threeD);
-        if (c.playerMode == 1) {
-            EXPECT_EQ(Steps(), (Log{"ShowBattleView 0", "ShowBattleView 1", "OpenBattleScreen 1 1", "CheckBattleEnd 1"}));
+        EXPECT_EQ(view.log, c.beforeOk);
+        // The panel stands alone on the screen while it asks.
+        EXPECT_EQ(battle.screenStrip->IsVisible(), !c.threeD || c.playerMode == 1);
+        if (c.playerMode == 1)
             continue;
-        }
-        EXPECT_EQ(Steps(), c.beforeOk);
-        log.clear();
+        view.log.clear();
         controller->Command(kCommandPasswordGiven);
-        EXPECT_EQ(Steps(), c.afterOk);
+        EXPECT_EQ(view.log, c.afterOk);
+        EXPECT_TRUE(battle.screenStrip->IsVisible());
     }
     app->SetThreeDMode(false);
 }
