@@ -813,7 +813,7 @@ TEST_F(GameFileTest, WrittenFilesMatchTheSeedCorpus)
                           Sample{"editor_scenario.vhx", kFileModeReadPackedHeader}}) {
         SCOPED_TRACE(sample.name);
         std::string name = sample.name;
-        // The units' names are drawn.
+        // The same draws whatever ran before.
         SetRandomSeed(kGoldenSeed);
         ResetUnitGlobals();
         Battle* battle = TypicalBattle();
