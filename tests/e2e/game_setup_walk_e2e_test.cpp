@@ -10,7 +10,6 @@
 #include "battle/battle_services.h"
 #include "battle/battle_strip.h"
 #include "game/game_file.h"
-#include "game/game_file_fakes.h"
 #include "game/message_box.h"
 #include "scenario_walk.h"
 #include "ui/text_field.h"
@@ -18,30 +17,8 @@
 #include "view/game_battle_view.h"
 
 using namespace e2e;
-using gametest::StreamingBattle;
 
 namespace {
-
-Log* gWalkLog = nullptr;
-
-// A battle read from a game file that says when its screen opens.
-class WalkBattle final : public StreamingBattle {
-public:
-    void OpenBattleScreen(bool first, bool second) override
-    {
-        gWalkLog->push_back("OpenBattleScreen " + std::to_string(first) + " " + std::to_string(second));
-    }
-};
-
-BattleServices* MakeWalkBattle(GameController*)
-{
-    return new WalkBattle;
-}
-
-std::vector<uint8_t> Bytes(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
 {
@@ -53,49 +30,11 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
 
 class GameSetupWalk : public ScenarioWalkTest {
 protected:
-    void SetUp() override
-    {
-        ScenarioWalkTest::SetUp();
-        gWalkLog = &log;
-        SetBattleMakers(MakeWalkBattle, gametest::MakeStreamingOperation);
-    }
-    void TearDown() override
-    {
-        ScenarioWalkTest::TearDown();
-        SetBattleMakers(nullptr, nullptr);
-        gWalkLog = nullptr;
-    }
-
     // A fresh scenario in "Scenarios", as the editor writes it, with a
     // general briefing and one for each side.
-    void WriteScenario()
-    {
-        auto* battle = new WalkBattle;
-        battle->title.AssignView("Pont de Vire");
-        battle->setupPhase = true;
-        std::vector<uint8_t> general = Bytes("Tenez le pont.");
-        std::vector<uint8_t> german = Bytes("Ordres allemands.");
-        std::vector<uint8_t> allied = Bytes("Ordres allies.");
-        battle->SetBriefing(2, &general);
-        battle->SetBriefing(0, &german);
-        battle->SetBriefing(1, &allied);
-        gBattle = battle;
-        gScenarioEditor = new gametest::StreamingEditor;
-        controller->localSide = 2;
-        controller->playerMode = 0;
-        PString255 name("Pont de Vire");
-        FileStream* file = controller->Files().CreateNamedFile(kBattleFileType, &name, "Scenarios",
-                                                               kFileModeWritePackedHeader);
-        ASSERT_NE(file, nullptr);
-        controller->SaveGame(*file);
-        ASSERT_TRUE(file->Close());
-        delete file;
-        DeleteAndNull(gScenarioEditor);
-        DeleteAndNull(gBattle);
-        controller->BuildMainMenu(true);
-        Drain();
-        log.clear();
-    }
+    void WriteScenario() { PutFixtureScenario("pont.vhx", "Pont de Vire"); }
+    // The battle screen of the game's battle is open.
+    static bool BattleScreenOpen() { return Battle::Current() != nullptr && Battle::Current()->screenStrip != nullptr; }
 
     // From the general briefing to the password panel of the chosen side,
     // with the connection box of that index.
@@ -164,6 +103,7 @@ protected:
 
 TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
 {
+    RealBattle real;
     Start();
     WriteScenario();
     ChooseTheScenario();
@@ -175,11 +115,11 @@ TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
     EXPECT_EQ(controller->localSide, 0);
     EXPECT_EQ(controller->playerMode, 2);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
-    EXPECT_TRUE(Steps().empty());
+    EXPECT_FALSE(BattleScreenOpen());
     Type("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
     EXPECT_TRUE(controller->passwordSet[0]);
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+    EXPECT_TRUE(BattleScreenOpen());
 }
 
 // The game's own battle, from a scenario the fixture builder wrote: the walk
@@ -256,14 +196,16 @@ TEST_F(GameSetupWalk, TheFixtureBattleOpensOnTheBattleView)
 
 TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
 {
+    RealBattle real;
     Start();
     WriteScenario();
     ChooseTheScenario();
     SetUpTheGame(kCommandPlayAllied, 2);
     EXPECT_EQ(controller->linkType, kLinkMail);
     EXPECT_EQ(controller->title.View(), "PBEM");
+    EXPECT_FALSE(BattleScreenOpen());
     Type("Monty\r");
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+    EXPECT_TRUE(BattleScreenOpen());
 
     // The Allied player's part is done: the instructions, then the e-mail
     // save panel proposing the game's title.
@@ -289,7 +231,6 @@ TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
 
     // The German player opens it: the game comes back for the other side,
     // fresh, with both briefings.
-    log.clear();
     FileChooser::SetPassHook([](FileChooser& chooser) {
         for (int32_t i = 0; i < chooser.EntryCount(); ++i)
             if (chooser.EntryAt(i)->name.View() == "PBEM.txt")
@@ -308,8 +249,9 @@ TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
     EXPECT_EQ(BriefingLine(32), "");   // the side's text starts a page
     Click(ButtonFor(Root(), kCommandBriefingPageForward));
     EXPECT_EQ(BriefingLine(0), "Ordres allemands.");
+    EXPECT_FALSE(BattleScreenOpen());
     Click(ButtonFor(Root(), kCommandMailBriefingDone));
-    EXPECT_EQ(Steps(), (Log{"OpenBattleScreen 1 1"}));
+    EXPECT_TRUE(BattleScreenOpen());
     ASSERT_NE(Flow().PasswordField(), nullptr);
     Type("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
@@ -318,6 +260,7 @@ TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
 
 TEST_F(GameSetupWalk, DamagedEmailFilesAreRefused)
 {
+    RealBattle real;
     Start();
     WriteScenario();
     ChooseTheScenario();

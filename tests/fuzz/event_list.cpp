@@ -4,7 +4,7 @@
 // with memory. What reads is sorted as the playback does and written back.
 #include <cstdint>
 
-#include "../game/game_file_fakes.h"
+#include "battle/battle.h"
 #include "battle/battle_events.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& out = output.Path();
     SetUnitServices(nullptr);
     ResetUnitGlobals();
-    gametest::StreamingBattle battle;
-    battle.units.Clear(true);
+    Battle battle;
+    battle.Clear();
     AddUnits(battle.units);
     gBattle = &battle;
     {
@@ -68,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     gBattle = nullptr;
-    battle.units.Clear(true);
     return 0;
 }

@@ -1,18 +1,17 @@
 // Game files come from other players (scenarios, saved games, e-mail turns):
 // any bytes, read as a plain, a packed or an e-mail file, must either load
 // completely or be refused, never crash, hang or run away with memory. Each
-// input is read twice: with the game's own battle and units, and with the
-// test fakes of the battle, operation and opponent memory, which read the
-// way the real ones must (bounded counts, a short file fails the stream).
-// The seeds include the fixture battles, saved in each way the game stores
-// a game.
+// input is read with the game's own battle, operation, units and opponent
+// memory. The seeds include the fixture battles, saved in each way the game
+// stores a game, and the files the game-file tests write.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 
-#include "../game/game_file_fakes.h"
+#include "ai/opponent_turn.h"
+#include "battle/battle_hooks.h"
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
@@ -87,20 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& path = file.Path();
     static GameController* controller = new GameController(nullptr, nullptr);
     static const bool loaded = LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
-    if (loaded) {
-        // The real battle and operation.
-        InstallBattle();
-        SetBattleMakers(MakeBattleWithoutController, MakeOperationObject);
-        ResetUnitGlobals();
-        if (const char* seeds = std::getenv("FUZZ_GAME_FILE_SEEDS"))
-            WriteSeeds(*controller, seeds);
-        for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
-            ReadAs(*controller, path, mode);
-        SetUnitServices(nullptr);
-    }
-    gametest::InstallStreamingMakers();
+    if (!loaded)
+        return 0;
+    InstallBattle();
+    InstallOpponent();
+    SetBattleMakers(MakeBattleWithoutController, MakeOperationObject);
+    ResetUnitGlobals();
+    if (const char* seeds = std::getenv("FUZZ_GAME_FILE_SEEDS"))
+        WriteSeeds(*controller, seeds);
     for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
         ReadAs(*controller, path, mode);
-    gametest::RemoveStreamingMakers();
+    SetAiMemoryReader(nullptr);
+    SetBattleOpponentHooks(nullptr);
+    SetUnitServices(nullptr);
     return 0;
 }

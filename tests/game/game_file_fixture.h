@@ -1,14 +1,32 @@
 #pragma once
-// The controller started in a scratch program folder with the streaming
-// fakes installed, and ways to save and load game files through it.
+// The controller started in a scratch program folder with its own screens,
+// the game's battle, operation, opponent and editor, and ways to save and
+// load game files through it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "ai/ai_group.h"
+#include "ai/opponent_turn.h"
+#include "battle/battle.h"
+#include "battle/battle_hooks.h"
+#include "battle/battle_services.h"
+#include "battle/operation.h"
+#include "battle/reinforcement_group.h"
+#include "editor/scenario_editor.h"
 #include "game/controller_fixture.h"
+#include "game/front_end_screens.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
 #include "game/game_file.h"
-#include "game/game_file_fakes.h"
+#include "game/game_helpers.h"
+#include "map/battle_map.h"
+#include "map/map_test_support.h"
+#include "units/unit.h"
+#include "units/unit_factory.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
 
 namespace gametest {
 
@@ -17,59 +35,155 @@ inline std::vector<uint8_t> Text(const std::string& text)
     return {text.begin(), text.end()};
 }
 
+// The units' type numbers, in order, for comparing what a file kept.
+inline std::vector<int32_t> UnitTypes(const HandleList& list)
+{
+    std::vector<int32_t> types;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const Unit* unit = UnitOf(list, i);
+        types.push_back(unit != nullptr ? unit->typeIndex : -1);
+    }
+    return types;
+}
+
+// A new infantry unit of the type and force at a point.
+inline Unit* AddSquad(HandleList& list, int32_t type, int32_t force, float x, float y)
+{
+    Unit* unit = CreateUnitOfKind(kUnitKindInfantry, type, force, 2);
+    unit->x = x;
+    unit->y = y;
+    list.Append(unit);
+    return unit;
+}
+
+// A reinforcement group of a side with a squad of each type.
+template <class Data>
+ReinforcementGroup* AddGroup(Data& data, int32_t side, const std::vector<int32_t>& types, int32_t force)
+{
+    auto* group = new ReinforcementGroup;
+    group->arrivalTurn = 5;
+    group->x = 100.0f;
+    group->y = 20.0f;
+    for (int32_t type : types)
+        AddSquad(group->units, type, force, 100.0f, 20.0f);
+    data.reinforcementGroups[side].Append(group);
+    return group;
+}
+
 class GameFileTest : public ControllerTest {
 protected:
+    // German and Allied squads and machine guns, of forces whose pictures
+    // differ from the sides' first ones.
+    static constexpr int32_t kGermanSquad = 135;
+    static constexpr int32_t kGermanGun = 179;
+    static constexpr int32_t kAlliedSquad = 3;
+    static constexpr int32_t kAlliedGun = 11;
+    static constexpr int32_t kObserverType = 24;
+    static constexpr int32_t kGermanForce = 7;
+    static constexpr int32_t kAlliedForce = 14;
+
     void SetUp() override
     {
         ControllerTest::SetUp();
-        InstallStreamingMakers();
-        gFakeCalls = {};
+        ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
+        ResetUnitGlobals();
+        InstallBattle();
+        InstallOpponent();
+        InstallScenarioEditor();
+        realScreens = true;
         Start();
-        log.clear();
+        controller->title.AssignView("Ma partie");
+        ClearLog();
     }
     void TearDown() override
     {
+        if (controller != nullptr) {
+            DeleteAndNull(gScenarioEditor);
+            DeleteAndNull(gOperation);
+            DeleteAndNull(gBattle);
+        }
         ControllerTest::TearDown();
-        RemoveStreamingMakers();
+        InstallEditorFactory(nullptr);
+        SetBattleMakers(nullptr, nullptr);
+        SetAiMemoryReader(nullptr);
+        SetBattleOpponentHooks(nullptr);
+        SetUnitServices(nullptr);
+        ResetUnitGlobals();
+        FreeGameDatabase();
         gChosenScenario = 0;
     }
 
-    StreamingBattle* NewBattle()
+    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
+
+    // A new current battle of the game, blank on a plain map of cells by
+    // cells, still at its set-up.
+    Battle* NewBattle(int32_t cells = 16)
     {
         DeleteAndNull(gBattle);
-        auto* battle = new StreamingBattle;
+        auto* battle = new Battle(controller);
+        battle->Clear();
+        battle->cleared = false;
         gBattle = battle;
+        PaintBuilder paint(cells, cells);
+        battle->map = new BattleMap;
+        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
+        battle->lastTurn = 10;
+        battle->setupPhase = true;
         return battle;
     }
-    StreamingOperation* NewOperation()
+    Operation* NewOperation()
     {
         DeleteAndNull(gOperation);
-        auto* operation = new StreamingOperation;
+        auto* operation = new Operation;
+        operation->UseController(controller);
         gOperation = operation;
+        // Its map, blank, as the editor makes a new operation's.
+        operation->CreateBlank();
         return operation;
     }
-    static StreamingBattle* Battle() { return dynamic_cast<StreamingBattle*>(gBattle); }
-    static StreamingOperation* Operation() { return dynamic_cast<StreamingOperation*>(gOperation); }
+    static Battle* CurrentBattle() { return Battle::Current(); }
+    static Operation* CurrentOperation() { return Operation::Current(); }
 
-    // A battle in its third turn of ten, with reinforcements, briefings and
-    // the opponent's memory, played by one player against the computer.
-    StreamingBattle* TypicalBattle()
+    // The game's editor, as the main menu makes it, without its screen.
+    ScenarioEditor* OpenEditor(bool tournament = false)
     {
-        StreamingBattle* battle = NewBattle();
+        DeleteAndNull(gScenarioEditor);
+        gScenarioEditor = InstalledEditorFactory()(*controller);
+        auto* editor = dynamic_cast<ScenarioEditor*>(gScenarioEditor);
+        EXPECT_NE(editor, nullptr);
+        if (editor != nullptr)
+            editor->tournamentSave = tournament;
+        return editor;
+    }
+
+    // A battle in its third turn of ten, three units in play and three in
+    // reinforcement groups, with briefings and the opponent's memory of the
+    // Allied side, played by one player against the computer.
+    // The map is of cells by cells.
+    Battle* TypicalBattle(int32_t cells = 16)
+    {
+        DeleteAndNull(gOperation);
+        Battle* battle = NewBattle(cells);
         battle->turn = 3;
-        battle->lastTurn = 10;
         battle->setupPhase = false;
         battle->title.AssignView("Titre de la bataille");
-        battle->forceCodes[0] = 9;
-        battle->forceCodes[1] = 14;
-        AppendNumbers(battle->units, {11, 12, 13});
-        AppendNumbers(battle->groups[0], {21});
-        AppendNumbers(battle->groups[1], {31, 32});
+        const float size = 20.0f * static_cast<float>(cells);
+        AddSquad(battle->units, kGermanSquad, kGermanForce, 0.25f * size, 0.5f * size);
+        Unit* allied = AddSquad(battle->units, kAlliedSquad, kAlliedForce, 0.75f * size, 0.5f * size);
+        Unit* alliedGun = AddSquad(battle->units, kAlliedGun, kAlliedForce, 0.75f * size, 0.625f * size);
+        AddGroup(*battle, 0, {kGermanGun}, kGermanForce);
+        AddGroup(*battle, 1, {kAlliedSquad, kAlliedGun}, kAlliedForce);
         std::vector<uint8_t> general = Text("Briefing general\r\nsur deux lignes");
         std::vector<uint8_t> german = Text("Pour les Allemands");
         battle->SetBriefing(2, &general);
         battle->SetBriefing(0, &german);
-        battle->SetMemory(1, {5, 1, 3});
+        battle->aiGroups[1] = NewAiGroupList();
+        for (Unit* unit : {allied, alliedGun}) {
+            auto* group = new AiGroup;
+            group->mode = unit == allied ? kAiModeCatchAll : kAiModeStatic;
+            group->Append(unit);
+            battle->aiGroups[1]->Append(group);
+        }
         controller->playerMode = 1;
         controller->localSide = 0;
         controller->linkType = kLinkSameMachine;
@@ -80,6 +194,22 @@ protected:
         controller->turnSeed = 4242;
         controller->orderTimeLimit = 120000;
         return battle;
+    }
+
+    // The opponent's memory of a side: per group its mode and its units'
+    // types.
+    static std::vector<std::vector<int32_t>> Memory(const Battle& battle, int32_t side)
+    {
+        std::vector<std::vector<int32_t>> groups;
+        const OrderedHandleList* list = battle.aiGroups[side];
+        for (int32_t g = 0; list != nullptr && g < list->Count(); ++g) {
+            const AiGroup* group = GroupAt(*list, g);
+            std::vector<int32_t> entry{group->mode};
+            for (int32_t i = 0; i < group->Count(); ++i)
+                entry.push_back(group->UnitAt(i) != nullptr ? group->UnitAt(i)->typeIndex : -1);
+            groups.push_back(entry);
+        }
+        return groups;
     }
 
     // Saves the game into a subfolder of the program as the game names it;
@@ -195,12 +325,27 @@ protected:
     }
 
     int Beeps() const { return backend->BeepCount(); }
-    // Forgets what happened, with the message box a refusal left open.
+    // Forgets the message boxes shown so far, closing the one a refusal left
+    // open.
     void ClearLog()
     {
         controller->Screens().CloseMessageBox();
-        log.clear();
+        boxesBefore_ = controller->messageBoxesShown;
     }
+    // The message boxes shown since ClearLog: "message box N" while one box
+    // was shown, the number of boxes otherwise.
+    Log Boxes() const
+    {
+        const uint32_t shown = controller->messageBoxesShown - boxesBefore_;
+        if (shown == 0)
+            return {};
+        if (shown == 1)
+            return {"message box " + std::to_string(controller->lastMessageBoxKind)};
+        return {std::to_string(shown) + " message boxes"};
+    }
+
+private:
+    uint32_t boxesBefore_ = 0;
 };
 
 }  // namespace gametest

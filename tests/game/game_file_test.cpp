@@ -1,6 +1,6 @@
 // Game files: the plain header, the body around the battle and operation,
 // refusals, damaged files, the autosave and the reload through a temporary
-// file. The battle and operation are fakes that stream small bodies.
+// file, with the game's own battle, operation, opponent memory and editor.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/mail_armour.h"
+#include "foundation/random.h"
 #include "foundation/splay_pack.h"
 #include "game/game_file_fixture.h"
+#include "game/screen_probe.h"
 
 using namespace gametest;
 
@@ -32,14 +35,20 @@ Layout Parse(const std::vector<uint8_t>& bytes)
     size_t p = layout.body + 4;
     for (int i = 0; i < 3; ++i)   // two passwords and the scenario name
         p += 1 + bytes.at(p);
+    auto longAt = [&](size_t at) {
+        return (size_t{bytes.at(at)} << 24) | (size_t{bytes.at(at + 1)} << 16) | (size_t{bytes.at(at + 2)} << 8) |
+               bytes.at(at + 3);
+    };
     if (bytes.at(p++) != 0) {
-        // The fake memory: per side a presence byte, ownership, count, shorts.
+        // The opponent's memory: per side a presence byte, then ownership and
+        // the count of groups, each its mode, its count and 16-bit references.
         for (int side = 0; side < 2; ++side) {
             if (bytes.at(p++) == 0)
                 continue;
-            size_t count = (size_t{bytes.at(p + 1)} << 24) | (size_t{bytes.at(p + 2)} << 16) |
-                           (size_t{bytes.at(p + 3)} << 8) | bytes.at(p + 4);
-            p += 5 + 2 * count;
+            size_t groups = longAt(p + 1);
+            p += 5;
+            for (size_t g = 0; g < groups; ++g)
+                p += 6 + 2 * longAt(p + 2);
         }
     }
     layout.seed = p;
@@ -47,9 +56,7 @@ Layout Parse(const std::vector<uint8_t>& bytes)
     layout.briefings = p;
     for (int i = 0; i < 3; ++i) {
         if (bytes.at(p++) != 0) {
-            size_t length = (size_t{bytes.at(p)} << 24) | (size_t{bytes.at(p + 1)} << 16) |
-                            (size_t{bytes.at(p + 2)} << 8) | bytes.at(p + 3);
-            p += 4 + length;
+            p += 4 + longAt(p);
         }
     }
     layout.secondVersion = p;
@@ -64,13 +71,61 @@ int32_t Long(const std::vector<uint8_t>& bytes, size_t at)
                                 (uint32_t{bytes.at(at + 2)} << 8) | bytes.at(at + 3));
 }
 
+// Where the battle's unit count starts after the flag that a battle
+// follows: the scenario's fixed fields, then the list's ownership byte.
+constexpr size_t kUnitCountInBattle = 18;
+
+constexpr uint32_t kGoldenSeed = 4242;
+constexpr int32_t kSmallMap = 2;
+
+// Ammunition counts with a high byte no game holds, so that each unit's
+// counts can be found among the bytes of a file: the first 5, then 1, 2...
+constexpr int16_t kMarkedCount = 0x7A00;
+
+template <class Data>
+void MarkAmmunition(Data& data)
+{
+    data.ForEachUnitAndGroupUnit([](Unit& unit) {
+        for (int32_t k = 0; k < kAmmoKinds; ++k)
+            unit.ammunition[k] = static_cast<int16_t>(kMarkedCount + (k == 0 ? 5 : k));
+    });
+}
+
+// The file as a game before version 3 wrote it: each unit's marked counts
+// in a byte each.
+std::vector<uint8_t> WithAmmunitionInBytes(const std::vector<uint8_t>& bytes)
+{
+    const size_t width = 2 * static_cast<size_t>(kAmmoKinds);
+    std::vector<uint8_t> out;
+    for (size_t p = 0; p < bytes.size();) {
+        bool marked = p + width <= bytes.size();
+        for (size_t k = 0; marked && k < width; k += 2)
+            marked = bytes[p + k] == kMarkedCount >> 8;
+        if (!marked) {
+            out.push_back(bytes[p++]);
+            continue;
+        }
+        for (size_t k = 1; k < width; k += 2)
+            out.push_back(bytes[p + k]);
+        p += width;
+    }
+    return out;
+}
+
+// A mark of the battle in memory that no saved game keeps: a battle that
+// has it was not read from a file.
+void MarkUnsaved(Battle& battle)
+{
+    battle.events.NewEvent(100, 0)->kind = kBattleEventFire;
+}
+
 }  // namespace
 
 // --- Round trips
 
 TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
 {
-    TypicalBattle();
+    Battle* typical = TypicalBattle();
     std::string path = Save();
     EXPECT_EQ(std::filesystem::path(path).filename(), "Ma partie.vhx");
 
@@ -83,7 +138,8 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
     EXPECT_EQ(raw[2], 1);                    // a game in progress
     EXPECT_EQ(Long(raw, 3), 8);              // turns left: 10 - 3 + 1
     EXPECT_EQ(Long(raw, 7), 6);              // three units and three in groups
-    EXPECT_EQ((std::vector<uint8_t>(raw.begin() + 11, raw.begin() + 15)), (std::vector<uint8_t>{0, 9, 0, 14}));
+    EXPECT_EQ((std::vector<uint8_t>(raw.begin() + 11, raw.begin() + 15)),
+              (std::vector<uint8_t>{0, kGermanForce, 0, kAlliedForce}));
     std::string title = "Titre de la bataille";
     ASSERT_EQ(raw[15], title.size());
     EXPECT_EQ(std::string(raw.begin() + 16, raw.begin() + 16 + static_cast<long>(title.size())), title);
@@ -91,37 +147,41 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
         ASSERT_EQ(raw[i], 0) << i;
 
     // The selection screen's read: the header alone, the game untouched.
-    BattleServices* current = gBattle;
     GameFileHeader header;
     ASSERT_TRUE(ReadHeader(path, header));
-    EXPECT_EQ(gBattle, current);
+    EXPECT_EQ(gBattle, typical);
     EXPECT_TRUE(header.inProgress);
     EXPECT_EQ(header.turns, 8);
     EXPECT_EQ(header.unitCount, 6);
-    EXPECT_EQ(header.forceCodes[0], 9);
-    EXPECT_EQ(header.forceCodes[1], 14);
+    EXPECT_EQ(header.forceCodes[0], kGermanForce);
+    EXPECT_EQ(header.forceCodes[1], kAlliedForce);
     EXPECT_EQ(header.title.View(), title);
 
     std::string saved = Fields();
     ClearFields();
-    // A new battle replaces the old one; its address may be the old one's.
-    const int made = gFakeCalls.battlesMade;
+    // A new battle replaces the one in memory.
+    MarkUnsaved(*typical);
     ASSERT_TRUE(Load(path));
-    EXPECT_TRUE(log.empty()) << log.front();
-    StreamingBattle* battle = Battle();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
-    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
+    EXPECT_EQ(battle->RecordedEventCount(), 0);
     EXPECT_EQ(battle->turn, 3);
     EXPECT_EQ(battle->lastTurn, 10);
     EXPECT_FALSE(battle->setupPhase);
-    EXPECT_EQ(Numbers(&battle->units), (std::vector<int32_t>{11, 12, 13}));
-    EXPECT_EQ(Numbers(&battle->groups[1]), (std::vector<int32_t>{31, 32}));
+    EXPECT_EQ(UnitTypes(battle->units), (std::vector<int32_t>{kGermanSquad, kAlliedSquad, kAlliedGun}));
+    ASSERT_EQ(battle->ReinforcementGroupCount(1), 1);
+    EXPECT_EQ(UnitTypes(*battle->ReinforcementGroupUnits(1, 0)), (std::vector<int32_t>{kAlliedSquad, kAlliedGun}));
     // Outside the editor the battle is called after its scenario.
     EXPECT_EQ(battle->title.View(), "Carentan");
-    EXPECT_EQ(battle->memory.sides[0], nullptr);
-    EXPECT_EQ(Numbers(battle->memory.sides[1]), (std::vector<int32_t>{5, 1, 3}));
-    EXPECT_TRUE(battle->hasBriefing[0]);
-    EXPECT_FALSE(battle->hasBriefing[1]);
+    // The opponent's memory names the battle's own units again.
+    EXPECT_EQ(battle->aiGroups[0], nullptr);
+    EXPECT_EQ(Memory(*battle, 1), (std::vector<std::vector<int32_t>>{{kAiModeCatchAll, kAlliedSquad},
+                                                                     {kAiModeStatic, kAlliedGun}}));
+    ASSERT_NE(battle->aiGroups[1], nullptr);
+    EXPECT_EQ(GroupAt(*battle->aiGroups[1], 0)->UnitAt(0), UnitOf(battle->units, 1));
+    EXPECT_TRUE(battle->HasSideBriefing(0));
+    EXPECT_FALSE(battle->HasSideBriefing(1));
     EXPECT_EQ(battle->briefings[2], Text("Briefing general\r\nsur deux lignes"));
     EXPECT_EQ(battle->briefings[0], Text("Pour les Allemands"));
     EXPECT_EQ(gOperation, nullptr);
@@ -135,18 +195,19 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
 
 TEST_F(GameFileTest, OperationGoesUnderItsOwnTypeCodeAndCarriesTheBriefings)
 {
-    StreamingBattle* battle = TypicalBattle();
+    Battle* battle = TypicalBattle();
     std::vector<uint8_t> briefing = Text("Operation");
     battle->SetBriefing(0, nullptr);
     battle->SetBriefing(2, nullptr);
-    StreamingOperation* operation = NewOperation();
+    Operation* operation = NewOperation();
     operation->turn = 2;
     operation->lastTurn = 5;
     operation->windowSize = 80;
     operation->title.AssignView("Cobra");
-    operation->forceCodes[0] = 3;
-    operation->forceCodes[1] = 17;
-    AppendNumbers(operation->units, {1, 2, 3, 4, 5, 6, 7});
+    for (int i = 0; i < 3; ++i)
+        AddSquad(operation->units, kGermanSquad, 8, 60.0f, 100.0f + 20.0f * static_cast<float>(i));
+    for (int i = 0; i < 4; ++i)
+        AddSquad(operation->units, kAlliedSquad, 17, 260.0f, 100.0f + 20.0f * static_cast<float>(i));
     operation->SetBriefing(1, &briefing);
     controller->AutoSave(false);
 
@@ -156,23 +217,26 @@ TEST_F(GameFileTest, OperationGoesUnderItsOwnTypeCodeAndCarriesTheBriefings)
     ASSERT_TRUE(ReadHeader(path, header));
     EXPECT_EQ(header.turns, 4);        // battles left
     EXPECT_EQ(header.unitCount, 7);
-    EXPECT_EQ(header.forceCodes[0], 3);
+    EXPECT_EQ(header.forceCodes[0], 8);
     EXPECT_EQ(header.forceCodes[1], 17);
     EXPECT_EQ(header.title.View(), "Cobra");
     EXPECT_EQ(Decoded(path)[Parse(Decoded(path)).body + 3], 2);   // the operation byte
 
     ClearFields();
     ASSERT_TRUE(Load(path));
-    ASSERT_NE(Operation(), nullptr);
-    ASSERT_NE(Battle(), nullptr);
+    ASSERT_NE(CurrentOperation(), nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->fileCarriesOperation, 2);
-    EXPECT_EQ(Operation()->windowSize, 80);
-    EXPECT_EQ(Numbers(&Operation()->units), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(Operation()->title.View(), "Carentan");
-    EXPECT_EQ(Battle()->title.View(), "Carentan");
-    EXPECT_TRUE(Operation()->hasBriefing[1]);
-    EXPECT_EQ(Operation()->briefings[1], briefing);
-    EXPECT_FALSE(Battle()->hasBriefing[1]);
+    EXPECT_EQ(CurrentOperation()->windowSize, 80);
+    EXPECT_EQ(CurrentOperation()->turn, 2);
+    EXPECT_EQ(UnitTypes(CurrentOperation()->units),
+              (std::vector<int32_t>{kGermanSquad, kGermanSquad, kGermanSquad, kAlliedSquad, kAlliedSquad, kAlliedSquad,
+                                    kAlliedSquad}));
+    EXPECT_EQ(CurrentOperation()->title.View(), "Carentan");
+    EXPECT_EQ(CurrentBattle()->title.View(), "Carentan");
+    EXPECT_TRUE(CurrentOperation()->HasSideBriefing(1));
+    EXPECT_EQ(CurrentOperation()->briefings[1], briefing);
+    EXPECT_FALSE(CurrentBattle()->HasSideBriefing(1));
 }
 
 TEST_F(GameFileTest, EditorFilesFixNoPlayersUnlessTheyAreTournamentSaves)
@@ -183,16 +247,14 @@ TEST_F(GameFileTest, EditorFilesFixNoPlayersUnlessTheyAreTournamentSaves)
     };
     for (Case c : {Case{false, 0, 2, 0}, Case{true, 2, 1, 0}}) {
         SCOPED_TRACE(c.tournament);
-        StreamingBattle* battle = TypicalBattle();
+        Battle* battle = TypicalBattle();
         battle->setupPhase = true;
         battle->turn = 1;
         battle->lastTurn = 12;
         controller->passwordSet[0] = controller->passwordSet[1] = true;
         controller->localSide = 1;
         controller->playerMode = 2;
-        auto* editor = new StreamingEditor;
-        editor->tournament = c.tournament;
-        gScenarioEditor = editor;
+        OpenEditor(c.tournament);
         std::string path = Save("Scenarios");
 
         std::vector<uint8_t> bytes = Decoded(path);
@@ -210,7 +272,7 @@ TEST_F(GameFileTest, EditorFilesFixNoPlayersUnlessTheyAreTournamentSaves)
 
         // In the editor the header's title stays.
         ASSERT_TRUE(Load(path));
-        EXPECT_EQ(Battle()->title.View(), "Titre de la bataille");
+        EXPECT_EQ(CurrentBattle()->title.View(), "Titre de la bataille");
         DeleteAndNull(gScenarioEditor);
         ClearFields();
         controller->secondHalf = false;
@@ -220,7 +282,7 @@ TEST_F(GameFileTest, EditorFilesFixNoPlayersUnlessTheyAreTournamentSaves)
         EXPECT_TRUE(controller->secondHalf);
         EXPECT_FALSE(controller->passwordSet[0]);
         EXPECT_FALSE(controller->passwordSet[1]);
-        EXPECT_EQ(Battle()->title.View(), "Carentan");
+        EXPECT_EQ(CurrentBattle()->title.View(), "Carentan");
     }
 }
 
@@ -244,7 +306,7 @@ TEST_F(GameFileTest, SideAndTurnHalfBytesFollowTheGameAndTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StreamingBattle* battle = TypicalBattle();
+        Battle* battle = TypicalBattle();
         battle->setupPhase = c.setupPhase;
         controller->linkType = c.linkType;
         controller->playerMode = c.playerMode;
@@ -267,43 +329,54 @@ TEST_F(GameFileTest, SideAndTurnHalfBytesFollowTheGameAndTheFile)
     }
 }
 
+// A carried turn also carries the map as it was when the turn began, for
+// its playback: a fire that started during the turn is not in it.
 TEST_F(GameFileTest, OnlyTurnsSentByMailCarryThePlayedEvents)
 {
+    constexpr BattleEventKind kFire = kBattleEventFire;
+    constexpr BattleEventKind kSound = kBattleEventSound;
     struct Case {
         const char* what;
-        std::vector<uint8_t> events;
+        std::vector<BattleEventKind> events;
         int32_t surrender0, surrender1;
         bool mailFile, editor, carried;
     };
     const Case cases[] = {
-        {"shots and sounds", {1, 2, 2}, 0, 0, true, false, true},
-        {"sounds only", {2, 2}, 0, 0, true, false, false},
+        {"fires and sounds", {kFire, kSound, kSound}, 0, 0, true, false, true},
+        {"sounds only", {kSound, kSound}, 0, 0, true, false, false},
         {"no events", {}, 0, 0, true, false, false},
-        {"agreed cease-fire", {1}, 1, 1, true, false, false},
-        {"one side proposes", {1}, 1, 0, true, false, true},
-        {"a saved game", {1}, 0, 0, false, false, false},
-        {"from the editor", {1}, 0, 0, true, true, false},
+        {"agreed cease-fire", {kFire}, kEndStateCeaseFire, kEndStateCeaseFire, true, false, false},
+        {"one side proposes", {kFire}, kEndStateCeaseFire, 0, true, false, true},
+        {"a saved game", {kFire}, 0, 0, false, false, false},
+        {"from the editor", {kFire}, 0, 0, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StreamingBattle* battle = TypicalBattle();
-        battle->events = c.events;
-        battle->surrender[0] = c.surrender0;
-        battle->surrender[1] = c.surrender1;
+        Battle* battle = TypicalBattle();
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            BattleEvent* event = battle->events.NewEvent(100 * static_cast<int32_t>(i), 0);
+            event->kind = c.events[i];
+            event->x = 50.0f;
+            event->y = 70.0f;
+        }
+        battle->surrenderState[0] = c.surrender0;
+        battle->surrenderState[1] = c.surrender1;
+        battle->map->TakeSnapshot();
+        battle->map->FireGrid().At(4, 5) = 3;
         controller->linkType = c.mailFile ? kLinkMail : kLinkSameMachine;
         if (c.editor)
-            gScenarioEditor = new StreamingEditor;
-        gFakeCalls.snapshotNext = 0;
+            OpenEditor();
         std::string path = c.mailFile ? SaveMail() : Save();
-        EXPECT_EQ(gFakeCalls.snapshotNext, c.carried ? 1 : 0);
         DeleteAndNull(gScenarioEditor);
 
         ASSERT_TRUE(Load(path, c.mailFile ? kFileModeReadMail : kFileModeReadPackedHeader));
-        EXPECT_EQ(Battle()->eventsRead, c.carried);
-        EXPECT_EQ(Battle()->loadedSnapshot, c.carried);
-        if (c.carried) {
-            EXPECT_EQ(Battle()->events, c.events);
-        }
+        Battle* loaded = CurrentBattle();
+        ASSERT_NE(loaded, nullptr);
+        std::vector<BattleEventKind> kinds;
+        for (int32_t i = 0; i < loaded->events.Count(); ++i)
+            kinds.push_back(loaded->events.At(i)->kind);
+        EXPECT_EQ(kinds, c.carried ? c.events : std::vector<BattleEventKind>{});
+        EXPECT_EQ(loaded->map->FireGrid().At(4, 5), c.carried ? 0 : 3);
     }
 }
 
@@ -346,7 +419,7 @@ TEST_F(GameFileTest, TimeLimitSeedAndPasswordsFollowTheirRules)
     };
     for (const PasswordCase& c : passwords) {
         SCOPED_TRACE(std::to_string(c.setupPhase) + " " + std::to_string(c.turn));
-        StreamingBattle* battle = TypicalBattle();
+        Battle* battle = TypicalBattle();
         battle->setupPhase = c.setupPhase;
         battle->turn = c.turn;
         controller->passwordSet[0] = c.stored0;
@@ -360,14 +433,8 @@ TEST_F(GameFileTest, TimeLimitSeedAndPasswordsFollowTheirRules)
 
 TEST_F(GameFileTest, HeaderStaysInsideThePlainPartWhateverTheTitle)
 {
-    StreamingBattle* battle = TypicalBattle();
+    Battle* battle = NewBattle(1);
     battle->title.AssignView(std::string(255, 'T'));
-    battle->units.Clear(true);
-    battle->groups[0].Clear(true);
-    battle->groups[1].Clear(true);
-    battle->SetBriefing(0, nullptr);
-    battle->SetBriefing(2, nullptr);
-    DeleteAndNull(battle->memory.sides[1]);
     std::string path = Save();
     std::vector<uint8_t> raw = ScratchFolder::ReadFile(path);
     // Small as it is, the packed file is shorter than header and zeros.
@@ -410,13 +477,13 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
         bytes[c.at] = c.value;
         std::string path = c.mail ? WriteMail("refused.txt", bytes) : WritePlain("refused.vhx", bytes);
         int32_t mode = c.mail ? kFileModeReadMail : kFileModeReadPlain;
-        StreamingBattle* current = TypicalBattle();
+        Battle* current = TypicalBattle();
         controller->playerMode = 2;
         std::string before = Fields();
         ClearLog();
         int beeps = Beeps();
         EXPECT_FALSE(Load(path, mode));
-        EXPECT_EQ(log, (Log{c.box}));
+        EXPECT_EQ(Boxes(), (Log{c.box}));
         EXPECT_EQ(Beeps() - beeps, c.beeps);
         EXPECT_EQ(gBattle, current);
         EXPECT_EQ(Fields(), before);
@@ -425,7 +492,7 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
             ClearLog();
             GameFileHeader header;
             EXPECT_FALSE(ReadHeader(path, header));
-            EXPECT_TRUE(log.empty());
+            EXPECT_TRUE(Boxes().empty());
         }
     }
 }
@@ -490,13 +557,13 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = WritePlain("refused.vhx", c.bytes);
-        StreamingBattle* current = TypicalBattle();
+        Battle* current = TypicalBattle();
         controller->playerMode = 2;
         std::string before = Fields();
         ClearLog();
         EXPECT_FALSE(Load(path, c.mode));
         EXPECT_EQ(controller->lastLoadCheck, c.check);
-        EXPECT_EQ(log, (Log{"message box 9"}));
+        EXPECT_EQ(Boxes(), (Log{"message box 9"}));
         EXPECT_EQ(Fields(), before);
         if (c.check == GameFileCheck::kImpossibleCounts) {
             EXPECT_EQ(gBattle, current);
@@ -518,23 +585,38 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
     }
 }
 
+// Older files counted an observer's first ammunition on another scale, and
+// kept every count in a byte.
 TEST_F(GameFileTest, FilesBeforeVersionThreeUpgradeTheirUnits)
 {
-    StreamingBattle* battle = TypicalBattle();
-    StreamingOperation* operation = NewOperation();
+    Battle* battle = TypicalBattle();
+    Operation* operation = NewOperation();
     operation->turn = 1;
-    (void)battle;
+    AddSquad(operation->units, kAlliedSquad, kAlliedForce, 260.0f, 160.0f);
+    for (HandleList* units : {static_cast<HandleList*>(&battle->units), static_cast<HandleList*>(&operation->units)}) {
+        Unit* observer = AddSquad(*units, kObserverType, kGermanForce, 80.0f, 160.0f);
+        ASSERT_TRUE(observer->IsArtilleryObserver());
+    }
+    MarkAmmunition(*battle);
+    MarkAmmunition(*operation);
     std::vector<uint8_t> good = Decoded(Save("Saved Games", kFileModeWritePlain, kOperationFileType), kFileModeReadPlain);
     Layout layout = Parse(good);
     for (uint8_t version : {2, 3, 4}) {
         SCOPED_TRACE(version);
         std::vector<uint8_t> bytes = good;
         bytes[1] = bytes[layout.secondVersion] = version;
-        gFakeCalls.upgrades = 0;
+        if (version < 3)
+            bytes = WithAmmunitionInBytes(bytes);
         ASSERT_TRUE(Load(WritePlain("old.vhy", bytes), kFileModeReadPlain));
         EXPECT_EQ(controller->fileVersion, version);
-        EXPECT_EQ(Battle()->upgrades, version < 3 ? 1 : 0);
-        EXPECT_EQ(Operation()->upgrades, version < 3 ? 1 : 0);
+        const int16_t observers = version < 3 ? 4 * 5 + 3 : kMarkedCount + 5;
+        EXPECT_EQ(UnitOf(CurrentBattle()->units, 3)->ammunition[0], observers);
+        EXPECT_EQ(UnitOf(CurrentOperation()->units, 1)->ammunition[0], observers);
+        // Nobody else's count changes.
+        const int16_t others = version < 3 ? 5 : kMarkedCount + 5;
+        EXPECT_EQ(UnitOf(CurrentBattle()->units, 0)->ammunition[0], others);
+        EXPECT_EQ(UnitOf(CurrentOperation()->units, 0)->ammunition[0], others);
+        EXPECT_EQ(UnitOf(CurrentBattle()->units, 3)->ammunition[1], version < 3 ? 1 : kMarkedCount + 1);
     }
 }
 
@@ -563,28 +645,37 @@ TEST_F(GameFileTest, ExtensionBlockGivesTheNetworkFlagButNotTheLinkType)
     ASSERT_TRUE(Load(WritePlain("empty.vhx", bytes), kFileModeReadPlain));
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
     EXPECT_FALSE(controller->resumedFromNetAutosave);
-    EXPECT_EQ(Battle()->turn, 3);
+    EXPECT_EQ(CurrentBattle()->turn, 3);
 }
 
 // --- Damaged files
 
 TEST_F(GameFileTest, CutFilesAreRefusedWholeAtEveryLength)
 {
-    StreamingBattle* battle = TypicalBattle();
-    battle->events = {1, 4, 2};
+    // A map of two cells by two: every length is tried.
+    Battle* battle = TypicalBattle(kSmallMap);
+    for (BattleEventKind kind : {kBattleEventFire, kBattleEventFeatureDestroyed, kBattleEventSound})
+        battle->events.NewEvent(10, 0)->kind = kind;
     controller->linkType = kLinkMail;
     std::vector<uint8_t> good = Decoded(SaveMail(), kFileModeReadMail);
     ASSERT_TRUE(Load(WriteMail("whole.txt", good), kFileModeReadMail));
+    // The cut files are packed and armoured here as the stream does, which
+    // spares a save to disk for each.
+    auto mail = [](const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> packed = SplayPackBytes(bytes.data(), bytes.size(), false);
+        return MailArmourBytes(packed.data(), packed.size());
+    };
+    ASSERT_EQ(mail(good), ScratchFolder::ReadFile(scratch.Path("whole.txt")));
 
     // An empty file is no e-mail file at all: the stream refuses it.
     for (size_t length = 1; length < good.size(); ++length) {
         SCOPED_TRACE(length);
-        StreamingBattle* current = TypicalBattle();
+        Battle* current = TypicalBattle(kSmallMap);
         std::string before = Fields();
         ClearLog();
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(length));
-        ASSERT_FALSE(Load(WriteMail("cut.txt", bytes), kFileModeReadMail));
-        ASSERT_EQ(log, (Log{"message box 9"}));
+        ASSERT_FALSE(Load(WritePlain("cut.txt", mail(bytes)), kFileModeReadMail));
+        ASSERT_EQ(Boxes(), (Log{"message box 9"}));
         // Either nothing of the file was taken, or nothing is left of what
         // was read of it: never a battle half read.
         ASSERT_TRUE(gBattle == current || gBattle == nullptr);
@@ -613,7 +704,7 @@ TEST_F(GameFileTest, DamagedFieldsAreRefused)
         {"a briefing longer than the editor takes", briefings + 1, {0, 0, 0x80, 1}},
         {"a briefing longer than the file", briefings + 1, {0x7F, 0xFF, 0xFF, 0xFF}},
         {"a second version byte past ours", layout.secondVersion, {5}},
-        {"a unit count past the file", layout.battleFlag + 3, {0x7F}},
+        {"a unit count past the file", layout.battleFlag + kUnitCountInBattle, {0x7F}},
         {"events without a battle", layout.battleFlag, {0}},
     };
     for (const Case& c : cases) {
@@ -631,7 +722,7 @@ TEST_F(GameFileTest, DamagedFieldsAreRefused)
         std::string before = Fields();
         ClearLog();
         EXPECT_FALSE(Load(WritePlain("damaged.vhx", bytes), kFileModeReadPlain));
-        EXPECT_EQ(log, (Log{"message box 9"}));
+        EXPECT_EQ(Boxes(), (Log{"message box 9"}));
         EXPECT_EQ(Fields(), before);
     }
 }
@@ -646,11 +737,11 @@ TEST_F(GameFileTest, PartsNobodyCanReadAreRefused)
     EXPECT_FALSE(Load(path));
     EXPECT_EQ(gBattle, current);
     // Without the battle's maker the battle cannot be read.
-    InstallStreamingMakers();
+    InstallOpponent();
     SetBattleMakers(nullptr, nullptr);
     ClearLog();
     EXPECT_FALSE(Load(path));
-    EXPECT_EQ(log, (Log{"message box 9"}));
+    EXPECT_EQ(Boxes(), (Log{"message box 9"}));
     EXPECT_EQ(gBattle, nullptr);
 }
 
@@ -658,7 +749,7 @@ TEST_F(GameFileTest, PartsNobodyCanReadAreRefused)
 
 TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
 {
-    StreamingBattle* battle = TypicalBattle();
+    Battle* battle = TypicalBattle();
     controller->AutoSave(false);
     std::string path = scratch.Path("Saved Games/Sauvegarde automatique.vhx");
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -667,12 +758,12 @@ TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
 
     // A later one replaces it; with the reload the game is the file's.
     battle->turn = 4;
-    int made = gFakeCalls.battlesMade;
+    MarkUnsaved(*battle);
     controller->AutoSave(true);
-    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
-    ASSERT_NE(Battle(), nullptr);
-    EXPECT_EQ(Battle()->turn, 4);
-    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{11, 12, 13}));
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentBattle()->RecordedEventCount(), 0);
+    EXPECT_EQ(CurrentBattle()->turn, 4);
+    EXPECT_EQ(UnitTypes(CurrentBattle()->units), (std::vector<int32_t>{kGermanSquad, kAlliedSquad, kAlliedGun}));
     EXPECT_EQ(ScratchFolder::Names(folder / "Saved Games"), (std::vector<std::string>{"Sauvegarde automatique.vhx"}));
     GameFileHeader header;
     ASSERT_TRUE(ReadHeader(path, header));
@@ -682,23 +773,23 @@ TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
     std::filesystem::remove_all(folder / "Saved Games");
     ClearLog();
     controller->AutoSave(true);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "Saved Games"));
-    EXPECT_EQ(Battle()->turn, 4);
+    EXPECT_EQ(CurrentBattle()->turn, 4);
 }
 
 TEST_F(GameFileTest, ReloadThroughATemporaryFileMakesTheEditorsBattleAGame)
 {
-    StreamingBattle* battle = TypicalBattle();
+    Battle* battle = TypicalBattle();
     battle->setupPhase = true;
     battle->turn = 1;
-    gScenarioEditor = new StreamingEditor;
-    const int made = gFakeCalls.battlesMade;
+    MarkUnsaved(*battle);
+    OpenEditor();
     ASSERT_TRUE(controller->ReloadViaTempFile());
-    ASSERT_NE(Battle(), nullptr);
-    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
-    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{11, 12, 13}));
-    EXPECT_EQ(Battle()->briefings[2], Text("Briefing general\r\nsur deux lignes"));
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentBattle()->RecordedEventCount(), 0);
+    EXPECT_EQ(UnitTypes(CurrentBattle()->units), (std::vector<int32_t>{kGermanSquad, kAlliedSquad, kAlliedGun}));
+    EXPECT_EQ(CurrentBattle()->briefings[2], Text("Briefing general\r\nsur deux lignes"));
     EXPECT_EQ(controller->playerMode, 0);
     EXPECT_EQ(controller->localSide, 2);
     EXPECT_TRUE(scratch.TempNames().empty());
@@ -716,29 +807,36 @@ TEST_F(GameFileTest, WrittenFilesMatchTheSeedCorpus)
     };
     const std::filesystem::path corpus = std::filesystem::path(GAME_SOURCE_DIR) / "tests/fuzz/corpus/game_file";
     const bool update = std::getenv("GAME_UPDATE_GOLDEN") != nullptr;
-    for (Sample sample : {Sample{"battle.vhx", kFileModeReadPackedHeader}, Sample{"operation.vhy", kFileModeReadPackedHeader},
-                          Sample{"mail_turn.txt", kFileModeReadMail}, Sample{"scenario.vhx", kFileModeReadPackedHeader}}) {
+    for (Sample sample : {Sample{"saved_battle.vhx", kFileModeReadPackedHeader},
+                          Sample{"saved_operation.vhy", kFileModeReadPackedHeader},
+                          Sample{"sent_mail_turn.txt", kFileModeReadMail},
+                          Sample{"editor_scenario.vhx", kFileModeReadPackedHeader}}) {
         SCOPED_TRACE(sample.name);
         std::string name = sample.name;
-        StreamingBattle* battle = TypicalBattle();
+        // The same draws whatever ran before.
+        SetRandomSeed(kGoldenSeed);
+        ResetUnitGlobals();
+        Battle* battle = TypicalBattle();
         std::string path;
-        if (name == "battle.vhx") {
+        if (name == "saved_battle.vhx") {
             path = Save();
-        } else if (name == "operation.vhy") {
-            StreamingOperation* operation = NewOperation();
+        } else if (name == "saved_operation.vhy") {
+            Operation* operation = NewOperation();
             operation->lastTurn = 4;
-            AppendNumbers(operation->units, {7, 8});
+            AddSquad(operation->units, kGermanSquad, kGermanForce, 60.0f, 100.0f);
+            AddSquad(operation->units, kAlliedSquad, kAlliedForce, 260.0f, 100.0f);
             path = Save("Saved Games", kFileModeWritePackedHeader, kOperationFileType);
-        } else if (name == "mail_turn.txt") {
-            battle->events = {1, 2, 9};
+        } else if (name == "sent_mail_turn.txt") {
+            for (BattleEventKind kind : {kBattleEventFire, kBattleEventSound, kBattleEventFeatureDestroyed})
+                battle->events.NewEvent(40, 0)->kind = kind;
             controller->linkType = kLinkMail;
             controller->playerMode = 2;
             path = SaveMail();
         } else {
             battle->setupPhase = true;
             battle->turn = 1;
-            DeleteAndNull(battle->memory.sides[1]);
-            gScenarioEditor = new StreamingEditor;
+            DeleteAndNull(battle->aiGroups[1]);
+            OpenEditor();
             path = Save("Scenarios");
             DeleteAndNull(gScenarioEditor);
         }
@@ -753,30 +851,38 @@ TEST_F(GameFileTest, WrittenFilesMatchTheSeedCorpus)
 
 TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
 {
-    StreamingBattle* battle = TypicalBattle();
+    Battle* battle = TypicalBattle();
     battle->setupPhase = true;
     battle->turn = 1;
-    gScenarioEditor = new StreamingEditor;
+    MarkUnsaved(*battle);
+    OpenEditor();
     ClearLog();
-    int made = gFakeCalls.battlesMade;
     controller->StartQuickBattle();
     EXPECT_EQ(gScenarioEditor, nullptr);
-    EXPECT_EQ(gFakeCalls.battlesMade, made + 1);
-    ASSERT_NE(Battle(), nullptr);
-    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{11, 12, 13}));
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentBattle()->RecordedEventCount(), 0);
+    EXPECT_EQ(UnitTypes(CurrentBattle()->units), (std::vector<int32_t>{kGermanSquad, kAlliedSquad, kAlliedGun}));
     EXPECT_EQ(controller->title.View(), "Bataille rapide");
     EXPECT_EQ(controller->scenarioName.View(), "Bataille rapide");
-    EXPECT_EQ(Steps(), (Log{"players screen"}));
+    // The players screen, the side still to choose.
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(Front().HasFrontEnd());
+    EXPECT_NE(ButtonFor(Front().ScreenRoot(), kCommandPlayGerman), nullptr);
+    EXPECT_NE(ButtonFor(Front().ScreenRoot(), kCommandPlayAllied), nullptr);
     EXPECT_TRUE(scratch.TempNames().empty());
 
     // A battle that does not read back goes back to the main menu, and the
     // refusal's box is shown again over it.
     TypicalBattle();
-    gScenarioEditor = new StreamingEditor;
+    OpenEditor();
     SetBattleMakers(nullptr, nullptr);
     ClearLog();
     controller->StartQuickBattle();
     EXPECT_EQ(gScenarioEditor, nullptr);
     EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(Steps(), (Log{"message box 9", "close message box 9", "main menu first", "message box 9"}));
+    EXPECT_EQ(Boxes(), (Log{"2 message boxes"}));
+    EXPECT_EQ(controller->lastMessageBoxKind, 9);
+    EXPECT_NE(Front().MessageBoxPane(), nullptr);
+    EXPECT_TRUE(Front().HasFrontEnd());
+    EXPECT_EQ(Front().ScreenRoot(), nullptr);
 }

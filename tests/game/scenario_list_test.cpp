@@ -33,8 +33,17 @@ struct GameSpec {
     int32_t units = 3;
     int32_t turn = 1;
     int32_t lastTurn = 12;
-    int32_t forceCodes[2] = {9, 14};
+    int32_t forceCodes[2] = {8, 14};
 };
+
+// The units of a written game: German and Allied squads in turn.
+std::vector<int32_t> SpecUnitTypes(int32_t count)
+{
+    std::vector<int32_t> types;
+    for (int32_t i = 0; i < count; ++i)
+        types.push_back(i % 2 == 0 ? 135 : 3);
+    return types;
+}
 
 }  // namespace
 
@@ -57,31 +66,32 @@ protected:
     // scenario (written by the editor) in "Scenarios".
     void Write(const GameSpec& spec)
     {
-        StreamingBattle* battle = NewBattle();
+        // A small map: the list needs many files.
+        Battle* battle = NewBattle(2);
         battle->title.AssignView(spec.title);
         battle->turn = spec.turn;
         battle->lastTurn = spec.lastTurn;
-        battle->forceCodes[0] = spec.forceCodes[0];
-        battle->forceCodes[1] = spec.forceCodes[1];
-        for (int32_t i = 0; i < spec.units; ++i)
-            battle->units.Append(new StoredNumber(i));
+        AddSpecUnits(battle->units, spec);
         if (spec.operation) {
-            StreamingOperation* operation = NewOperation();
+            Operation* operation = NewOperation();
             operation->title.AssignView(spec.title);
             operation->lastTurn = spec.lastTurn;
-            operation->forceCodes[0] = spec.forceCodes[0];
-            operation->forceCodes[1] = spec.forceCodes[1];
             // The header counts the operation's units.
-            for (int32_t i = 0; i < spec.units; ++i)
-                operation->units.Append(new StoredNumber(i));
+            AddSpecUnits(operation->units, spec);
         }
         if (spec.folder == "Scenarios")
-            gScenarioEditor = new StreamingEditor;
+            OpenEditor();
         Save(spec.folder.c_str(), kFileModeWritePackedHeader, spec.operation ? kOperationFileType : kBattleFileType,
              spec.name.c_str());
         DeleteAndNull(gScenarioEditor);
         DeleteAndNull(gOperation);
         DeleteAndNull(gBattle);
+    }
+    static void AddSpecUnits(HandleList& units, const GameSpec& spec)
+    {
+        std::vector<int32_t> types = SpecUnitTypes(spec.units);
+        for (size_t i = 0; i < types.size(); ++i)
+            AddSquad(units, types[i], spec.forceCodes[i % 2], 20.0f, 20.0f);
     }
     void WriteMany(const std::string& folder, int count, bool operation = false)
     {
@@ -423,9 +433,9 @@ TEST_F(ScenarioListTest, ChosenFileLoadsAsTheGame)
     EXPECT_FALSE(quickBattle);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(controller->LoadGame(*file, nullptr));
-    ASSERT_NE(Battle(), nullptr);
-    EXPECT_EQ(Battle()->turn, 4);
-    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentBattle()->turn, 4);
+    EXPECT_EQ(UnitTypes(CurrentBattle()->units), SpecUnitTypes(5));
 }
 
 TEST_F(ScenarioListTest, RowTextsAndForceIcons)
@@ -503,7 +513,7 @@ TEST_F(ScenarioListTest, DoubleClickOnARowStartsItsGame)
     spec.units = 4;
     spec.turn = 6;
     Write(spec);
-    realScreens = true;
+    // The screens again, with the pictures the list sits on.
     Start();
     controller->Command(kCommandSelectionScreen);
     auto& front = static_cast<FrontEndScreens&>(controller->Screens());
@@ -527,9 +537,9 @@ TEST_F(ScenarioListTest, DoubleClickOnARowStartsItsGame)
         app->MainLoopStep();
     while (backend->QueuedMessages() > 0);
 
-    ASSERT_NE(Battle(), nullptr);
-    EXPECT_EQ(Battle()->turn, 6);
-    EXPECT_EQ(Numbers(&Battle()->units), (std::vector<int32_t>{0, 1, 2, 3}));
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentBattle()->turn, 6);
+    EXPECT_EQ(UnitTypes(CurrentBattle()->units), SpecUnitTypes(4));
     // The selection screen is gone for the screens that follow.
     EXPECT_FALSE(front.HasFrontEnd());
     EXPECT_EQ(gChosenScenario, 0);
