@@ -26,7 +26,7 @@ public:
     void ShowView(Battle&, bool show) override { Record(show ? "view shown" : "view hidden"); }
     void DestroyView(Battle&) override { Record("view destroyed"); }
     void SetSceneState(Battle&, int32_t state) override { Record("scene " + std::to_string(state)); }
-    void LoadUnitIcons() override { Record("unit icons"); }
+    void LoadUnitIcons(Battle&) override { Record("unit icons"); }
     void LoadMapTextures(Battle&, bool reload) override
     {
         if (texturesRecorded)
