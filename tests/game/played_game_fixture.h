@@ -103,7 +103,8 @@ protected:
     }
 
     Battle& AddGameBattle(int32_t cells = 16) { return NewGameBattle(*controller, cells); }
-    // A new current operation on a plain map, without its battle.
+    // A new current operation on a plain map; the current battle, if any,
+    // becomes its battle, as when the game reads a battle and its operation.
     Operation& AddGameOperation(int32_t columns = 100, int32_t rows = 40)
     {
         DeleteAndNull(gOperation);
@@ -113,6 +114,8 @@ protected:
         PaintBuilder paint(columns, rows);
         EXPECT_TRUE(operation->map->LoadPaint(paint.Take()));
         gOperation = operation;
+        if (Battle* battle = Battle::Current())
+            battle->operation = operation;
         return *operation;
     }
     Battle* CurrentBattle() { return Battle::Current(); }
