@@ -10,7 +10,7 @@
 #include "battle/battle_view.h"
 #include "battle_test_support.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "shell/pane.h"
 

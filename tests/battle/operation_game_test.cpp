@@ -11,7 +11,7 @@
 #include "battle/operation.h"
 #include "battle/stream_digest.h"
 #include "battle_controller_fixture.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 
 namespace battletest {
 namespace {

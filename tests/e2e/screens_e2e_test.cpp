@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "program_fixture.h"
 
 using namespace e2e;

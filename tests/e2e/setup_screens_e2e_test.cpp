@@ -3,7 +3,7 @@
 // keyboard.
 #include <gtest/gtest.h>
 
-#include "game/setup_screens.h"
+#include "controller/setup_screens.h"
 #include "program_fixture.h"
 #include "ui/check_box.h"
 #include "ui/popup_menu.h"

@@ -12,7 +12,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/net_protocol.h"
 #include "game/null_services.h"
 #include "game/string_table.h"

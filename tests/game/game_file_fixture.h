@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/controller_fixture.h"
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "game/game_file_fakes.h"
 
 namespace gametest {

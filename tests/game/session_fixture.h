@@ -18,7 +18,7 @@
 #include "foundation/random.h"
 #include "foundation/scratch_folder.h"
 #include "game/controller_fixture.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/net_protocol.h"
 #include "game/null_services.h"
 #include "game/string_table.h"
