@@ -33,7 +33,7 @@ public:
     }
 };
 
-BattleServices* MakeWalkBattle(GameController*)
+BattleServices* MakeWalkBattle(BattleHost*)
 {
     return new WalkBattle;
 }

@@ -287,7 +287,7 @@ public:
     // Once per pass of the run loop.
     void Step()
     {
-        GameController* controller = CurrentGameController();
+        auto* controller = dynamic_cast<GameController*>(gApplication->Game());
         if (controller == nullptr || gApplication->IsQuitting())
             return;
         uint32_t now = TickCount();

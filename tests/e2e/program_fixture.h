@@ -39,7 +39,7 @@ using platform::MessageKind;
 
 inline Log* gEditorLog = nullptr;
 
-inline EditorServices* MakeEditor(GameController&)
+inline EditorServices* MakeEditor(EditorHost&)
 {
     return new FakeEditor(*gEditorLog);
 }

@@ -116,9 +116,9 @@ inline OperationServices* MakeTestOperation()
     return new TestOperation;
 }
 
-inline BattleServices* MakeTestBattle(GameController* controller)
+inline BattleServices* MakeTestBattle(BattleHost* game)
 {
-    return new Battle(controller);
+    return new Battle(game);
 }
 
 class EditorTest : public gametest::ControllerTest {

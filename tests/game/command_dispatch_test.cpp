@@ -18,7 +18,7 @@ namespace {
 FakeEditor* gMadeEditor = nullptr;
 Log* gEditorLog = nullptr;
 
-EditorServices* MakeEditor(GameController&)
+EditorServices* MakeEditor(EditorHost&)
 {
     gMadeEditor = new FakeEditor(*gEditorLog);
     return gMadeEditor;

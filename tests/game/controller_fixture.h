@@ -342,7 +342,7 @@ inline Log* gReadLog = nullptr;
 inline std::function<void(FakeBattle&)> gOnBattleRead;
 inline std::function<void(FakeOperation&)> gOnOperationRead;
 
-inline BattleServices* ReadFakeBattle(GameController*)
+inline BattleServices* ReadFakeBattle(BattleHost*)
 {
     auto* battle = new FakeBattle(*gReadLog);
     if (gOnBattleRead)

@@ -323,7 +323,8 @@ TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
 
 TEST_F(GameControllerRunning, TheApplicationsGamePointerLeadsToTheController)
 {
-    EXPECT_EQ(CurrentGameController(), controller);
+    auto game = [] { return gApplication != nullptr ? dynamic_cast<GameController*>(gApplication->Game()) : nullptr; };
+    EXPECT_EQ(game(), controller);
     Stop();
-    EXPECT_EQ(CurrentGameController(), nullptr);
+    EXPECT_EQ(game(), nullptr);
 }

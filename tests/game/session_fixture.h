@@ -334,9 +334,9 @@ public:
 // operation that only holds it.
 inline Machine* gRunningMachine = nullptr;
 
-inline BattleServices* ReadSessionBattle(GameController* controller)
+inline BattleServices* ReadSessionBattle(BattleHost* game)
 {
-    return new SessionBattle(*controller, gRunningMachine->log);
+    return new SessionBattle(*dynamic_cast<GameController*>(game), gRunningMachine->log);
 }
 
 inline OperationServices* ReadSessionOperation()
