@@ -17,7 +17,7 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/screens_fixture.h"
-#include "game/setup_screens.h"
+#include "controller/setup_screens.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "platform/files.h"
@@ -103,16 +103,19 @@ protected:
     }
 
     Battle& AddGameBattle(int32_t cells = 16) { return NewGameBattle(*controller, cells); }
-    // A new current operation on a plain map, without its battle.
+    // A new current operation on a plain map; the current battle, if any,
+    // becomes its battle, as when the game reads a battle and its operation.
     Operation& AddGameOperation(int32_t columns = 100, int32_t rows = 40)
     {
         DeleteAndNull(gOperation);
         auto* operation = new Operation;
-        operation->UseController(controller);
+        operation->UseHost(controller);
         operation->map = new BattleMap;
         PaintBuilder paint(columns, rows);
         EXPECT_TRUE(operation->map->LoadPaint(paint.Take()));
         gOperation = operation;
+        if (Battle* battle = Battle::Current())
+            battle->operation = operation;
         return *operation;
     }
     Battle* CurrentBattle() { return Battle::Current(); }

@@ -96,6 +96,10 @@ inline Operation& InstallNewOperation()
     auto* operation = new Operation;
     operation->CreateBlank();
     gOperation = operation;
+    // The current battle, if any, becomes its battle, as when the game reads
+    // a battle and its operation.
+    if (Battle* battle = Battle::Current())
+        battle->operation = operation;
     return *operation;
 }
 
