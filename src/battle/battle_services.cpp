@@ -57,12 +57,12 @@ void SetBattleOpponentHooks(BattleOpponentHooks* hooks)
     gOpponentHooks = hooks != nullptr ? hooks : &gDefaultOpponentHooks;
 }
 
-BattleServices* MakeBattle(BattleHost* game)
+BattleServices* MakeBattle(GameController* controller)
 {
-    return new Battle(game);
+    return new Battle(controller);
 }
 
-BattleServices* MakeBattleWithoutController(BattleHost*)
+BattleServices* MakeBattleWithoutController(GameController*)
 {
     return new Battle();
 }

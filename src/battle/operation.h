@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "battle/battle_data.h"
+#include "battle/controller_battle_host.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
 
@@ -13,8 +14,7 @@ class Battle;
 class BattleMap;
 class MapFeature;
 class FileStream;
-class BattleHost;
-struct GameSession;
+class GameController;
 class Unit;
 class Vehicle;
 
@@ -42,10 +42,13 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
     void Load(FileStream& stream) override;
-    void UseHost(BattleHost* host) override { host_ = host; }
+    void UseController(GameController* controller) override { controller_ = controller; }
+    // The game's controller: the one that read the operation, else the
+    // application's.
+    GameController* Controller() const;
     // What the operation asks of its game, and the game's state; both null
     // without a game.
-    BattleHost* Host() const { return host_; }
+    BattleHost* Host() const;
     GameSession* Session() const;
     // The operation's part of a game file, or a blank operation without a
     // stream.
@@ -159,5 +162,7 @@ private:
     void RepairVehicles();
     void RemoveUnit(Unit* unit);
 
-    BattleHost* host_ = nullptr;
+    GameController* controller_ = nullptr;
+    // The answers of the controller last asked for.
+    mutable std::unique_ptr<ControllerBattleHost> host_;
 };

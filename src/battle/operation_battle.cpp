@@ -72,7 +72,7 @@ BattleMap* Operation::RebuiltThroughFile(BattleMap& map)
 
 void Operation::StartNextBattle()
 {
-    auto* battle = new Battle(host_);
+    auto* battle = new Battle(Controller());
     gBattle = battle;
     SetUpBattle(*battle);
     if (BattleHost* host = Host()) {

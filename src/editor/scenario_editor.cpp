@@ -2,6 +2,7 @@
 #include "editor/scenario_editor.h"
 
 #include "battle/battle.h"
+#include "editor/controller_editor_host.h"
 #include "editor/value_counter.h"
 #include "game/game_session.h"
 #include "map/battle_map.h"
@@ -682,9 +683,9 @@ BattleMap* ScenarioEditor::EditedMap() const
 }
 
 namespace {
-EditorServices* MakeScenarioEditor(EditorHost& game)
+EditorServices* MakeScenarioEditor(GameController& game)
 {
-    return new ScenarioEditor(game);
+    return new ScenarioEditor(std::make_unique<ControllerEditorHost>(game));
 }
 }  // namespace
 

@@ -54,7 +54,7 @@ protected:
     }
     ScenarioEditor& Editor()
     {
-        ScenarioEditor* editor = OpenScenarioEditor();
+        ScenarioEditor* editor = ScenarioEditor::Current();
         EXPECT_NE(editor, nullptr);
         return *editor;
     }

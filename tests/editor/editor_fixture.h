@@ -108,7 +108,7 @@ protected:
     void OpenEditor()
     {
         controller->Command(kCommandEditor);
-        editor = OpenScenarioEditor();
+        editor = ScenarioEditor::Current();
         ASSERT_NE(editor, nullptr);
         log.clear();
     }

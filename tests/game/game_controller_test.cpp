@@ -164,7 +164,7 @@ protected:
     ScenarioEditor* OpenEditor()
     {
         controller->Command(kCommandEditor);
-        return OpenScenarioEditor();
+        return ScenarioEditor::Current();
     }
 };
 
@@ -218,11 +218,11 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     Battle::Current()->title.AssignCString("Caen");
     for (int32_t command : {53, 65, 69, 150}) {
         controller->Command(command);
-        ASSERT_EQ(OpenScenarioEditor(), editor) << command;
+        ASSERT_EQ(ScenarioEditor::Current(), editor) << command;
         EXPECT_EQ(Battle::Current()->title.View(), "Caen") << command;
     }
     controller->Command(99);
-    EXPECT_EQ(OpenScenarioEditor(), editor);
+    EXPECT_EQ(ScenarioEditor::Current(), editor);
     ASSERT_NE(Battle::Current(), nullptr);
     EXPECT_NE(Battle::Current()->title.View(), "Caen");
     EXPECT_FALSE(app->IsQuitting());
@@ -430,8 +430,7 @@ TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
 
 TEST_F(GameControllerRunning, TheApplicationsGamePointerLeadsToTheController)
 {
-    auto game = [] { return gApplication != nullptr ? dynamic_cast<GameController*>(gApplication->Game()) : nullptr; };
-    EXPECT_EQ(game(), controller);
+    EXPECT_EQ(CurrentGameController(), controller);
     Stop();
-    EXPECT_EQ(game(), nullptr);
+    EXPECT_EQ(CurrentGameController(), nullptr);
 }

@@ -265,7 +265,7 @@ inline void ReadFakeAiMemory(FileStream& stream, AiMemoryLists& memory)
     }
 }
 
-inline BattleServices* MakeStreamingBattle(BattleHost*)
+inline BattleServices* MakeStreamingBattle(GameController*)
 {
     return new StreamingBattle;
 }

@@ -1,11 +1,11 @@
-#include "controller/game_file.h"
+#include "game/game_file.h"
 
 #include <vector>
 
-#include "controller/game_controller.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
+#include "game/game_controller.h"
 #include "game/game_options.h"
 #include "shell/application.h"
 
@@ -22,6 +22,10 @@ constexpr int32_t kExtensionReservedBytes = 253;
 constexpr uint8_t kFirstVersionWithoutUpgrade = 3;
 // E-mail files before this version keep no gap before the battle.
 constexpr uint8_t kFirstVersionWithMailGap = 3;
+
+BattleMaker gBattleMaker = nullptr;
+OperationMaker gOperationMaker = nullptr;
+AiMemoryReader gAiMemoryReader = nullptr;
 
 // The battle data a file describes in its header and carries the briefings
 // of: the operation when there is one.
@@ -107,10 +111,9 @@ bool ReadBodyStart(FileStream& stream, BodyStart& start)
     if (stream.Failed() || start.playerMode > kHighestPlayerMode || start.side > kNoSide)
         return false;
     if (stream.ReadByte() != 0) {
-        AiMemoryReader reader = InstalledAiMemoryReader();
-        if (reader == nullptr || stream.Failed())
+        if (gAiMemoryReader == nullptr || stream.Failed())
             return false;
-        reader(stream, start.memory);
+        gAiMemoryReader(stream, start.memory);
     }
     start.seed = stream.ReadShort();
     start.timeLimitMinutes = stream.ReadShort();
@@ -194,8 +197,7 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     if (stream.ReadByte() != 0) {
         if (mail && start.version >= kFirstVersionWithMailGap)
             stream.Skip(kMailBattleGap);
-        BattleMaker maker = InstalledBattleMaker();
-        if (stream.Failed() || maker == nullptr || (gBattle = maker(&controller)) == nullptr)
+        if (stream.Failed() || gBattleMaker == nullptr || (gBattle = gBattleMaker(&controller)) == nullptr)
             return false;
         gBattle->LoadOrCreate(&stream, &memory);
         if (stream.Failed())
@@ -204,9 +206,9 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     }
     passwordBytes[1] = stream.ReadByte();
     if (start.operation == kOperationByte) {
-        if (stream.Failed() || (gOperation = MakeOperation()) == nullptr)
+        if (stream.Failed() || gOperationMaker == nullptr || (gOperation = gOperationMaker()) == nullptr)
             return false;
-        gOperation->UseHost(&controller);
+        gOperation->UseController(&controller);
         gOperation->Load(stream);
         if (stream.Failed())
             return false;
@@ -255,6 +257,22 @@ void Refuse(GameController& controller, int32_t messageBox)
 }
 
 }  // namespace
+
+void SetBattleMakers(BattleMaker battle, OperationMaker operation)
+{
+    gBattleMaker = battle;
+    gOperationMaker = operation;
+}
+
+OperationServices* MakeOperation()
+{
+    return gOperationMaker != nullptr ? gOperationMaker() : nullptr;
+}
+
+void SetAiMemoryReader(AiMemoryReader reader)
+{
+    gAiMemoryReader = reader;
+}
 
 void GameController::SaveGame(FileStream& stream)
 {
