@@ -10,12 +10,11 @@
 #include "bench_once.h"
 #include "battle/battle.h"
 #include "battle/battle_services.h"
-#include "editor/controller_editor_host.h"
+#include "controller/game_controller.h"
 #include "editor/purchase_catalogue.h"
 #include "editor/quick_battle.h"
 #include "editor/scenario_editor.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
 #include "game/game_database.h"
 #include "map/battle_map.h"
 #include "units/unit_globals.h"
@@ -37,7 +36,7 @@ struct Scene {
         gBattle = battle;
         battle->map = new BattleMap;
         battle->map->GenerateRandomMap(1200.0f, 1600.0f, 1, 2, 2);
-        editor = new ScenarioEditor(std::make_unique<ControllerEditorHost>(*controller));
+        editor = new ScenarioEditor(*controller);
         gScenarioEditor = editor;
     }
     ~Scene()

@@ -6,7 +6,6 @@
 
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
-#include "battle/controller_battle_host.h"
 #include "battle/objective_point.h"
 #include "battle/stream_digest.h"
 #include "foundation/file_stream.h"
@@ -58,13 +57,6 @@ void SkipCounted(FileStream& stream)
         stream.Skip(n);
 }
 
-// The view still reads the controller of a battle made over another's host.
-GameController* ControllerOf(BattleHost* host)
-{
-    auto* adapter = dynamic_cast<ControllerBattleHost*>(host);
-    return adapter != nullptr ? &adapter->Controller() : nullptr;
-}
-
 }  // namespace
 
 Battle* Battle::FindCurrent()
@@ -79,16 +71,7 @@ Battle* Battle::FindCurrent()
     return battle;
 }
 
-Battle::Battle(GameController* controllerOfGame)
-    : Battle(controllerOfGame,
-             controllerOfGame != nullptr ? std::make_unique<ControllerBattleHost>(*controllerOfGame) : nullptr)
-{
-}
-
-Battle::Battle(BattleHost* host) : Battle(ControllerOf(host), nullptr, host) {}
-
-Battle::Battle(GameController* controllerOfGame, std::unique_ptr<BattleHost> ownHost, BattleHost* host)
-    : controller(controllerOfGame), ownHost_(std::move(ownHost)), host_(host != nullptr ? host : ownHost_.get())
+Battle::Battle(BattleHost* host) : host_(host)
 {
     date = 4411;
     season = SeasonOfDate(date);

@@ -21,7 +21,6 @@ class BattleEvent;
 class ClockPane;
 class EndTurnPane;
 class FileStream;
-class GameController;
 class Operation;
 class Pane;
 class Picture;
@@ -32,11 +31,9 @@ class Unit;
 
 class Battle final : public BattleData<BattleServices>, public BattleContext {
 public:
-    // The controller of the game the battle belongs to; null for a battle
-    // computed without one (tools and tests).
-    explicit Battle(GameController* controllerOfGame = nullptr);
-    // A battle that asks the given host, which outlives it; null for none.
-    explicit Battle(BattleHost* host);
+    // A battle of the game that the host answers for, which outlives it;
+    // null for a battle computed without a game (tools and tests).
+    explicit Battle(BattleHost* host = nullptr);
     ~Battle() override;
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
@@ -339,7 +336,6 @@ public:
     GameSession* Session() const;
 
     // --- Fields, as the battle's own code and its tests use them
-    GameController* const controller;
     int32_t groupSelected = 0;
     float groupOrderX = 0.0f, groupOrderY = 0.0f;
     bool groupOrderPending = false;
@@ -430,8 +426,6 @@ public:
     BattleFoxholeWatch foxholes{*this};
 
 private:
-    Battle(GameController* controllerOfGame, std::unique_ptr<BattleHost> ownHost, BattleHost* host = nullptr);
-    std::unique_ptr<BattleHost> ownHost_;
     BattleHost* const host_;
     int32_t planningSide_ = -1;
     // The selection the phase put aside, given back at its end.

@@ -57,12 +57,12 @@ void SetBattleOpponentHooks(BattleOpponentHooks* hooks)
     gOpponentHooks = hooks != nullptr ? hooks : &gDefaultOpponentHooks;
 }
 
-BattleServices* MakeBattle(GameController* controller)
+BattleServices* MakeBattle(BattleHost* game)
 {
-    return new Battle(controller);
+    return new Battle(game);
 }
 
-BattleServices* MakeBattleWithoutController(GameController*)
+BattleServices* MakeBattleWithoutController(BattleHost*)
 {
     return new Battle();
 }

@@ -7,7 +7,7 @@
 #include "units/unit_services.h"
 
 class Battle;
-class GameController;
+class BattleHost;
 
 // Answers from the current battle; without one, the units' "no battle" ones.
 class BattleUnitServices : public UnitServices {
@@ -129,11 +129,11 @@ private:
 };
 
 // Makes a battle for the game files: the battle maker the game installs.
-BattleServices* MakeBattle(GameController* controller);
-// A battle that leaves out the controller it is made for: the headless
-// runner and tests read and write game files through a controller, yet
-// compute turns without one.
-BattleServices* MakeBattleWithoutController(GameController* controller);
+BattleServices* MakeBattle(BattleHost* game);
+// A battle that leaves out the game it is made for: the headless runner and
+// tests read and write game files through a controller, yet compute turns
+// without one.
+BattleServices* MakeBattleWithoutController(BattleHost* game);
 // A new operation, not yet set up.
 OperationServices* MakeOperationObject();
 // The battle maker and the battle's answers, as the game binary and the

@@ -5,11 +5,12 @@
 #include <limits>
 
 #include "battle/battle.h"
+#include "battle/battle_host.h"
 #include "battle/objective_point.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/game_controller.h"
+#include "game/game_session.h"
 #include "map/battle_map.h"
 #include "units/firing_formulas.h"
 #include "units/force_codes.h"
@@ -158,7 +159,7 @@ void Operation::LoadFrom(FileStream* stream)
         battle->objectives.RemoveIf([](BaseObject* point) { return static_cast<ObjectivePoint*>(point)->kind != 2; },
                                     true);
     } else if (!GetUnitServices().EditorOpen()) {
-        auto* next = new Battle(Controller());
+        auto* next = new Battle(host_);
         gBattle = next;
         SetUpBattle(*next);
         if (turn == 1)
@@ -245,24 +246,9 @@ void Operation::AdvanceBattleNumber()
     ++turn;
 }
 
-GameController* Operation::Controller() const
-{
-    return controller_ != nullptr ? controller_ : CurrentGameController();
-}
-
-BattleHost* Operation::Host() const
-{
-    GameController* controller = Controller();
-    if (controller == nullptr)
-        return nullptr;
-    if (host_ == nullptr || &host_->Controller() != controller)
-        host_ = std::make_unique<ControllerBattleHost>(*controller);
-    return host_.get();
-}
-
 GameSession* Operation::Session() const
 {
-    return Controller();
+    return host_ != nullptr ? &host_->Session() : nullptr;
 }
 
 void Operation::InitNightFightChoices()

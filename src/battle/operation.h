@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "battle/battle_data.h"
-#include "battle/controller_battle_host.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
 
@@ -14,7 +13,8 @@ class Battle;
 class BattleMap;
 class MapFeature;
 class FileStream;
-class GameController;
+class BattleHost;
+struct GameSession;
 class Unit;
 class Vehicle;
 
@@ -42,13 +42,10 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
     void Load(FileStream& stream) override;
-    void UseController(GameController* controller) override { controller_ = controller; }
-    // The game's controller: the one that read the operation, else the
-    // application's.
-    GameController* Controller() const;
+    void UseHost(BattleHost* host) override { host_ = host; }
     // What the operation asks of its game, and the game's state; both null
     // without a game.
-    BattleHost* Host() const;
+    BattleHost* Host() const { return host_; }
     GameSession* Session() const;
     // The operation's part of a game file, or a blank operation without a
     // stream.
@@ -162,7 +159,5 @@ private:
     void RepairVehicles();
     void RemoveUnit(Unit* unit);
 
-    GameController* controller_ = nullptr;
-    // The answers of the controller last asked for.
-    mutable std::unique_ptr<ControllerBattleHost> host_;
+    BattleHost* host_ = nullptr;
 };

@@ -72,7 +72,7 @@ BattleMap* Operation::RebuiltThroughFile(BattleMap& map)
 
 void Operation::StartNextBattle()
 {
-    auto* battle = new Battle(Controller());
+    auto* battle = new Battle(host_);
     gBattle = battle;
     SetUpBattle(*battle);
     if (BattleHost* host = Host()) {

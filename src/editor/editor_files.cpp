@@ -70,6 +70,7 @@ void ScenarioEditor::NewOperation()
         Beep();
         return;
     }
+    operation->UseHost(&host_);
     modified = false;
     DeleteGame(host_);
     host_.SetOperation(operation);

@@ -2,7 +2,6 @@
 #include "editor/scenario_editor.h"
 
 #include "battle/battle.h"
-#include "editor/controller_editor_host.h"
 #include "editor/value_counter.h"
 #include "game/game_session.h"
 #include "map/battle_map.h"
@@ -683,9 +682,9 @@ BattleMap* ScenarioEditor::EditedMap() const
 }
 
 namespace {
-EditorServices* MakeScenarioEditor(GameController& game)
+EditorServices* MakeScenarioEditor(EditorHost& game)
 {
-    return new ScenarioEditor(std::make_unique<ControllerEditorHost>(game));
+    return new ScenarioEditor(game);
 }
 }  // namespace
 

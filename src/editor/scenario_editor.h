@@ -99,9 +99,6 @@ public:
     ScenarioEditor(const ScenarioEditor&) = delete;
     ScenarioEditor& operator=(const ScenarioEditor&) = delete;
 
-    // The game's open editor, when it is one of these; the game answers.
-    static ScenarioEditor* Current();
-
     // --- The edited data, as the editor's game has it in force
     Battle* CurrentBattle() const { return host_.CurrentBattle(); }
     Operation* CurrentOperation() const { return host_.CurrentOperation(); }

@@ -9,7 +9,9 @@
 
 #include "foundation/base_object.h"
 
+class BattleHost;
 class BattleMap;
+class EditorHost;
 class FileStream;
 class GameController;
 class HandleList;
@@ -256,8 +258,9 @@ public:
     // Reads the operation part of a game file and sets up its battle; a
     // damaged part fails the stream.
     virtual void Load(FileStream& stream) = 0;
-    // The game the operation belongs to: its battles are that game's.
-    virtual void UseController(GameController* controller) = 0;
+    // The game the operation belongs to, which its battles ask too; null
+    // for none.
+    virtual void UseHost(BattleHost* host) = 0;
 
     // What the screen flow uses.
     // The side has a boat in the current battle or in its reinforcements.
@@ -322,9 +325,9 @@ public:
 };
 
 // Makes the scenario editor, which lives above this library, for the game
-// of the controller that asks. The library that builds it installs it, as
-// the battle installs its makers; null removes it.
-using EditorFactory = EditorServices* (*)(GameController& game);
+// that asks. The library that builds it installs it, as the battle installs
+// its makers; null removes it.
+using EditorFactory = EditorServices* (*)(EditorHost& game);
 void InstallEditorFactory(EditorFactory factory);
 EditorFactory InstalledEditorFactory();
 
@@ -419,14 +422,16 @@ public:
 // them; without them a file holding such a part is refused.
 // The battle belongs to the controller's game; null: a battle computed
 // without one.
-using BattleMaker = BattleServices* (*)(GameController* controller);
+using BattleMaker = BattleServices* (*)(BattleHost* game);
 using OperationMaker = OperationServices* (*)();
 // Reads both sides' lists into memory, whose slots are null on entry.
 using AiMemoryReader = void (*)(FileStream& stream, AiMemoryLists& memory);
 void SetBattleMakers(BattleMaker battle, OperationMaker operation);
+BattleMaker InstalledBattleMaker();
 // A new operation from the installed maker, not yet set up; null without one.
 OperationServices* MakeOperation();
 void SetAiMemoryReader(AiMemoryReader reader);
+AiMemoryReader InstalledAiMemoryReader();
 
 // The current battle, operation and editor; the game controller owns them.
 extern BattleServices* gBattle;

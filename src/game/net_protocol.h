@@ -1,6 +1,6 @@
 #pragma once
 // The messages and states of a two-player game over TCP/IP. The session
-// itself is part of the GameController (net_protocol.cpp): its message
+// itself is part of the GameController (controller/network_game.cpp): its message
 // handler, its idle step and the calls the battle makes at GO, at the end
 // of the playback and when the results are shown.
 #include <cstdint>

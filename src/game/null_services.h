@@ -193,7 +193,7 @@ public:
     bool IsAtFirstBattle() override { return false; }
     void CountFinishedBattle() override {}
     void Load(FileStream& /*stream*/) override {}
-    void UseController(GameController* /*controller*/) override {}
+    void UseHost(BattleHost* /*host*/) override {}
 
     bool SideHasBoats(int32_t /*side*/) override { return false; }
     void SetComputerExperienceBonus(int32_t /*bonus*/) override {}

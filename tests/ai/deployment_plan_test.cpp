@@ -7,7 +7,7 @@
 #include "ai/deployment_plan.h"
 #include "foundation/random.h"
 #include "units/vehicle/vehicle.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "map/map_test_support.h"
 #include "opponent_test_support.h"
 

@@ -34,7 +34,6 @@ TEST_F(BattleHostTest, ABattleWithAHostReadsAndWritesItsSession)
     Battle& battle = NewBattle(8, 8, &host);
     EXPECT_EQ(battle.Host(), &host);
     EXPECT_EQ(battle.Session(), &host.session);
-    EXPECT_EQ(battle.controller, nullptr);
     Battle& alone = NewBattle();
     EXPECT_EQ(alone.Host(), nullptr);
     EXPECT_EQ(alone.Session(), nullptr);

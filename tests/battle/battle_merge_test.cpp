@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 
 namespace battletest {
 namespace {

@@ -138,7 +138,7 @@ public:
 // The editor the controller makes for a purchase screen; it writes to the
 // test's log.
 gametest::Log* gPurchaseLog = nullptr;
-EditorServices* MakeLoggingEditor(GameController&)
+EditorServices* MakeLoggingEditor(EditorHost&)
 {
     return new gametest::FakeEditor(*gPurchaseLog);
 }

@@ -10,7 +10,7 @@
 #include "battle/battle_view.h"
 #include "battle_test_support.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "shell/pane.h"
 
@@ -109,7 +109,7 @@ TEST_F(BattleViewSeamTest, ATurnComputesTheSameWithoutControllerOrView)
         EXPECT_NE(battle, nullptr);
         if (battle == nullptr)
             return std::string();
-        EXPECT_EQ(battle->controller, maker == MakeBattle ? &controller : nullptr);
+        EXPECT_EQ(battle->Host(), maker == MakeBattle ? static_cast<BattleHost*>(&controller) : nullptr);
         std::unique_ptr<RecordingView> view(watched ? new RecordingView : nullptr);
         battle->setupPhase = false;
         SetRandomSeed(77);

@@ -19,7 +19,7 @@
 #include "battle/stream_digest.h"
 #include "battle_test_support.h"
 #include "foundation/haval.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
 #include "game/game_machine.h"

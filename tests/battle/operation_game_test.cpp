@@ -11,7 +11,7 @@
 #include "battle/operation.h"
 #include "battle/stream_digest.h"
 #include "battle_controller_fixture.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 
 namespace battletest {
 namespace {
@@ -73,9 +73,12 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
     ASSERT_TRUE(Open(FixturePath()));
     Operation& operation = *Operation::Current();
     ASSERT_EQ(operation.lastTurn, 3);
+    // The controller that read the operation answers it and every battle it makes.
+    EXPECT_EQ(operation.Host(), static_cast<BattleHost*>(controller));
     for (int32_t number = 1; number <= 3; ++number) {
         Battle* battle = Battle::Current();
         ASSERT_NE(battle, nullptr) << number;
+        EXPECT_EQ(battle->Host(), static_cast<BattleHost*>(controller)) << number;
         EXPECT_EQ(operation.BattleNumber(), number);
         EXPECT_EQ(battle->lastTurn, operation.turnsPerBattle);
         EXPECT_GT(battle->units.Count(), 0) << number;

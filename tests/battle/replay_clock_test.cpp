@@ -22,7 +22,7 @@
 #include "battle/objective_point.h"
 #include "battle_test_support.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "platform/clock.h"
 #include "units/battle_records.h"
 #include "units/unit.h"

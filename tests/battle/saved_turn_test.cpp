@@ -13,7 +13,7 @@
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle_test_support.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
 #include "map/map_feature.h"

@@ -54,7 +54,7 @@ protected:
     }
     ScenarioEditor& Editor()
     {
-        ScenarioEditor* editor = ScenarioEditor::Current();
+        ScenarioEditor* editor = OpenScenarioEditor();
         EXPECT_NE(editor, nullptr);
         return *editor;
     }

@@ -9,7 +9,7 @@
 
 #include "battle/battle_services.h"
 #include "battle/battle_strip.h"
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "game/message_box.h"
 #include "scenario_walk.h"
 #include "ui/text_field.h"

@@ -18,7 +18,7 @@
 #include "battle/battle_strip.h"
 #include "battle/objective_point.h"
 #include "game/controller_services.h"
-#include "game/message_box.h"
+#include "controller/message_box_panel.h"
 #include "opening_view.h"
 #include "scenario_walk.h"
 #include "ui/text_field.h"

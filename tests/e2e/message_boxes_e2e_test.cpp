@@ -57,7 +57,7 @@ protected:
         Start();
         controller->Command(kCommandEditor);
         Drain();
-        ASSERT_NE(ScenarioEditor::Current(), nullptr);
+        ASSERT_NE(OpenScenarioEditor(), nullptr);
         Battle::Current()->title.AssignCString("Caen");
         dialogs.asked.clear();
     }
@@ -111,7 +111,7 @@ TEST_F(MessageBoxes, EachKindShowsItsTextsAndButtonsAndSendsItsCommands)
     auto editor = [this](Log asked, bool open, bool replaced, bool operation) {
         return [this, asked, open, replaced, operation](Battle*) {
             EXPECT_EQ(dialogs.asked, asked);
-            EXPECT_EQ(ScenarioEditor::Current() != nullptr, open);
+            EXPECT_EQ(OpenScenarioEditor() != nullptr, open);
             EXPECT_EQ(Front().HasFrontEnd(), !open);
             if (open) {
                 Battle* battle = Battle::Current();

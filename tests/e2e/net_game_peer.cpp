@@ -32,13 +32,13 @@
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
-#include "game/front_end_screens.h"
-#include "game/game_controller.h"
+#include "controller/front_end_screens.h"
+#include "controller/game_controller.h"
 #include "game/game_file_header.h"
-#include "game/game_subsystems.h"
+#include "controller/game_subsystems.h"
 #include "game/net_protocol.h"
-#include "game/network_screens.h"
-#include "game/scenario_list.h"
+#include "controller/network_screens.h"
+#include "controller/scenario_list.h"
 #include "game/screen_probe.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -266,7 +266,7 @@ public:
     // Once per pass of the run loop.
     void Step()
     {
-        GameController* controller = CurrentGameController();
+        auto* controller = dynamic_cast<GameController*>(gApplication->Game());
         if (controller == nullptr || gApplication->IsQuitting())
             return;
         uint32_t now = TickCount();

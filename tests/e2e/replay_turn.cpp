@@ -10,7 +10,7 @@
 #include "battle_runner.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "platform/files.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "game/message_box.h"
 #include "scenario_walk.h"
 #include "ui/text_field.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "editor/scenario_editor.h"
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "program_fixture.h"
 
 using namespace e2e;
@@ -54,7 +54,7 @@ TEST_F(Screens, PlayLeadsToTheSelectionScreenAndBack)
     // The list starts on the quick-battle row: play opens its set-up.
     Click(MenuButton(kCommandSelectionScreen));
     Click(MenuButton(kCommandPlayChosen));
-    ScenarioEditor* editor = ScenarioEditor::Current();
+    ScenarioEditor* editor = OpenScenarioEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(editor->dialogPanel, nullptr);
     EXPECT_FALSE(Front().HasFrontEnd());
@@ -119,7 +119,7 @@ TEST_F(Screens, TheEditorButtonOpensTheEditor)
 {
     Start();
     Click(MenuButton(kCommandEditor));
-    ScenarioEditor* editor = ScenarioEditor::Current();
+    ScenarioEditor* editor = OpenScenarioEditor();
     ASSERT_NE(editor, nullptr);
     // The editor's own screen, not the quick battle's dialog.
     EXPECT_NE(editor->mainPanel, nullptr);

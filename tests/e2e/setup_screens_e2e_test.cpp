@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
-#include "game/setup_screens.h"
+#include "controller/setup_screens.h"
 #include "program_fixture.h"
 #include "ui/check_box.h"
 #include "ui/popup_menu.h"

@@ -25,12 +25,12 @@
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "editor/scenario_editor.h"
-#include "game/briefing_screen.h"
+#include "controller/briefing_screen.h"
 #include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/scenario_list.h"
-#include "game/setup_screens.h"
+#include "controller/scenario_list.h"
+#include "controller/setup_screens.h"
 #include "map/battle_map.h"
 #include "map/terrain_type.h"
 #include "platform/clock.h"
@@ -319,7 +319,7 @@ protected:
         Click(MenuButton(kCommandSelectionScreen));
         ASSERT_NE(List(), nullptr);
         Click(MenuButton(kCommandPlayChosen));
-        ScenarioEditor* editor = ScenarioEditor::Current();
+        ScenarioEditor* editor = OpenScenarioEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_NE(editor->dialogPanel, nullptr);
         Click(ButtonFor(editor->dialogPanel, 195));

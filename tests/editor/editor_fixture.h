@@ -108,7 +108,7 @@ protected:
     void OpenEditor()
     {
         controller->Command(kCommandEditor);
-        editor = ScenarioEditor::Current();
+        editor = OpenScenarioEditor();
         ASSERT_NE(editor, nullptr);
         log.clear();
     }

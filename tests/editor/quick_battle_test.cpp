@@ -691,7 +691,7 @@ protected:
     void OpenQuickBattle()
     {
         controller->OpenEditor(true);
-        editor = ScenarioEditor::Current();
+        editor = OpenScenarioEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_NE(editor->dialogPanel, nullptr);
     }
@@ -712,7 +712,7 @@ protected:
         // leaves it, then the German purchase screen comes.
         battle->ComputeRemainingStrength();
         battle->OpenBattleScreen(true, true);
-        editor = ScenarioEditor::Current();
+        editor = OpenScenarioEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->purchaseOnly);
         PurchaseCatalogue catalogue;

@@ -7,7 +7,7 @@
 #include "editor_fixture.h"
 #include "foundation/file_services.h"
 #include "game/game_file_header.h"
-#include "game/scenario_list.h"
+#include "controller/scenario_list.h"
 #include "map/terrain_tables.h"
 #include "map/terrain_type.h"
 #include "mapgen/early_phases.h"

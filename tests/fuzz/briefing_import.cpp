@@ -17,7 +17,7 @@
 #include "editor/scenario_editor.h"
 #include "fuzz_editor.h"
 #include "game/briefing_layout.h"
-#include "game/briefing_screen.h"
+#include "controller/briefing_screen.h"
 #include "game/controller_services.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "foundation/file_services.h"
 #include "fuzz_input_file.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/string_table.h"
@@ -99,7 +99,7 @@ public:
     {
         if (gScenarioEditor == nullptr)
             controller->Command(kEditorButton);
-        return ScenarioEditor::Current();
+        return OpenScenarioEditor();
     }
     // Opens the file through the editor's open command.
     ScenarioEditor* Open(const std::string& path)
@@ -109,7 +109,7 @@ public:
             return nullptr;
         dialogs.Answer({path});
         editor->HandleCommand(kEditorOpen);
-        return ScenarioEditor::Current();
+        return OpenScenarioEditor();
     }
 
     Subsystems subsystems;

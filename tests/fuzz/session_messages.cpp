@@ -12,7 +12,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/net_protocol.h"
 #include "game/null_services.h"
 #include "game/string_table.h"
@@ -28,9 +28,9 @@ void Check(bool ok)
         std::abort();
 }
 
-class Battle final : public NullBattle {
+class PeerBattle final : public NullBattle {
 public:
-    explicit Battle(GameController& controller) : controller_(controller) { units_.Init(); }
+    explicit PeerBattle(GameController& controller) : controller_(controller) { units_.Init(); }
     HandleList* UnitList() override { return &units_; }
     void HandleCommand(int32_t command) override
     {
@@ -78,9 +78,9 @@ private:
 };
 
 // A game the peer sends is read into this battle.
-BattleServices* MakeBattle(GameController* controller)
+BattleServices* MakePeerBattle(BattleHost* game)
 {
-    return new Battle(*controller);
+    return new PeerBattle(*dynamic_cast<GameController*>(game));
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool installed = [] {
         InstallStringTable();
-        SetBattleMakers(MakeBattle, nullptr);
+        SetBattleMakers(MakePeerBattle, nullptr);
         return true;
     }();
     (void)installed;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         controller.orderTimeLimit = (data[1] & 4) ? 60000 : 0;
         controller.sessionState = data[0] % 24;
         controller.timerStart = platform::TickCount();
-        gBattle = (data[1] & 8) ? nullptr : new Battle(controller);
+        gBattle = (data[1] & 8) ? nullptr : new PeerBattle(controller);
         data += 3;
         size -= 3;
 

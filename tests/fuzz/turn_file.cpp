@@ -21,7 +21,7 @@
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "platform/files.h"

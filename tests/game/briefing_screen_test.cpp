@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/briefing_screen.h"
+#include "controller/briefing_screen.h"
 #include "game/real_game_fixture.h"
 
 using namespace gametest;

@@ -12,14 +12,14 @@
 #include "editor/scenario_editor.h"
 #include "foundation/file_services.h"
 #include "foundation/random.h"
-#include "game/briefing_screen.h"
-#include "game/game_file.h"
+#include "controller/briefing_screen.h"
+#include "controller/game_file.h"
 #include "game/game_file_header.h"
 #include "game/message_box.h"
 #include "game/net_protocol.h"
-#include "game/network_screens.h"
+#include "controller/network_screens.h"
 #include "game/played_game_fixture.h"
-#include "game/scenario_list.h"
+#include "controller/scenario_list.h"
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
 
@@ -238,7 +238,7 @@ TEST_F(CommandDispatch, TheEditorButtonLeavesTheFrontEndForTheEditor)
     controller->BuildMainMenu(true);
     controller->Command(kCommandEditor);
     EXPECT_FALSE(Front().HasFrontEnd());
-    ScenarioEditor* editor = ScenarioEditor::Current();
+    ScenarioEditor* editor = OpenScenarioEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(editor->rootPane, nullptr);
     EXPECT_EQ(controller->TitleMusic(), nullptr);
@@ -298,7 +298,7 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
     controller->Command(kCommandPlayChosen);
     // The quick battle's set-up, in the editor.
     EXPECT_FALSE(Front().HasFrontEnd());
-    EXPECT_NE(ScenarioEditor::Current(), nullptr);
+    EXPECT_NE(OpenScenarioEditor(), nullptr);
 }
 
 // A listed battle whose body cannot be unpacked and an e-mail file whose

@@ -15,7 +15,7 @@
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
 #include "game/null_services.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_media.h"
 #include "game/string_table.h"
 #include "platform/backend.h"
@@ -342,7 +342,7 @@ inline Log* gReadLog = nullptr;
 inline std::function<void(FakeBattle&)> gOnBattleRead;
 inline std::function<void(FakeOperation&)> gOnOperationRead;
 
-inline BattleServices* ReadFakeBattle(GameController*)
+inline BattleServices* ReadFakeBattle(BattleHost*)
 {
     auto* battle = new FakeBattle(*gReadLog);
     if (gOnBattleRead)

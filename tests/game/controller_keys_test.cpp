@@ -265,7 +265,7 @@ TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
 {
     InstallScenarioEditor();
     controller->Command(kCommandEditor);
-    ScenarioEditor* editor = ScenarioEditor::Current();
+    ScenarioEditor* editor = OpenScenarioEditor();
     ASSERT_NE(editor, nullptr);
     controller->Command(106);   // the editor's map screen
     ASSERT_NE(editor->mapView, nullptr);

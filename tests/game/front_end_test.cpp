@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/message_box.h"
+#include "controller/message_box_panel.h"
 #include "game/real_game_fixture.h"
 #include "ui/text_field.h"
 
@@ -264,7 +264,7 @@ TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
     // chooser, which sees the screen as the answer found it.
     DeleteAndNull(gBattle);
     controller->Command(kCommandEditor);
-    ASSERT_NE(ScenarioEditor::Current(), nullptr);
+    ASSERT_NE(OpenScenarioEditor(), nullptr);
     bool boxOpen = true;
     int32_t modeThen = -1;
     dialogs.onAsked = [&] {

@@ -164,7 +164,7 @@ protected:
     ScenarioEditor* OpenEditor()
     {
         controller->Command(kCommandEditor);
-        return ScenarioEditor::Current();
+        return OpenScenarioEditor();
     }
 };
 
@@ -218,11 +218,11 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     Battle::Current()->title.AssignCString("Caen");
     for (int32_t command : {53, 65, 69, 150}) {
         controller->Command(command);
-        ASSERT_EQ(ScenarioEditor::Current(), editor) << command;
+        ASSERT_EQ(OpenScenarioEditor(), editor) << command;
         EXPECT_EQ(Battle::Current()->title.View(), "Caen") << command;
     }
     controller->Command(99);
-    EXPECT_EQ(ScenarioEditor::Current(), editor);
+    EXPECT_EQ(OpenScenarioEditor(), editor);
     ASSERT_NE(Battle::Current(), nullptr);
     EXPECT_NE(Battle::Current()->title.View(), "Caen");
     EXPECT_FALSE(app->IsQuitting());
@@ -430,7 +430,8 @@ TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
 
 TEST_F(GameControllerRunning, TheApplicationsGamePointerLeadsToTheController)
 {
-    EXPECT_EQ(CurrentGameController(), controller);
+    auto game = [] { return gApplication != nullptr ? dynamic_cast<GameController*>(gApplication->Game()) : nullptr; };
+    EXPECT_EQ(game(), controller);
     Stop();
-    EXPECT_EQ(CurrentGameController(), nullptr);
+    EXPECT_EQ(game(), nullptr);
 }

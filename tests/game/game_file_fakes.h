@@ -265,7 +265,7 @@ inline void ReadFakeAiMemory(FileStream& stream, AiMemoryLists& memory)
     }
 }
 
-inline BattleServices* MakeStreamingBattle(GameController*)
+inline BattleServices* MakeStreamingBattle(BattleHost*)
 {
     return new StreamingBattle;
 }

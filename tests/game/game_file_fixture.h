@@ -16,10 +16,10 @@
 #include "battle/reinforcement_group.h"
 #include "editor/scenario_editor.h"
 #include "game/controller_fixture.h"
-#include "game/front_end_screens.h"
+#include "controller/front_end_screens.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
@@ -135,7 +135,7 @@ protected:
     {
         DeleteAndNull(gOperation);
         auto* operation = new Operation;
-        operation->UseController(controller);
+        operation->UseHost(controller);
         gOperation = operation;
         // Its map, blank, as the editor makes a new operation's.
         operation->CreateBlank();

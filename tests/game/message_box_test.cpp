@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/scenario_editor.h"
-#include "game/message_box.h"
+#include "controller/message_box_panel.h"
 #include "game/played_game_fixture.h"
 #include "game/screen_probe.h"
 

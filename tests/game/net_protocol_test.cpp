@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/splay_pack.h"
-#include "game/game_file.h"
+#include "controller/game_file.h"
 #include "game/net_game_fixture.h"
 #include "game/screen_probe.h"
 #include "game/session_fixture.h"

@@ -9,9 +9,9 @@
 #include "battle/battle.h"
 #include "battle/operation.h"
 #include "game/net_protocol.h"
-#include "game/network_screens.h"
+#include "controller/network_screens.h"
 #include "game/screens_fixture.h"
-#include "game/transfer_panel.h"
+#include "controller/transfer_panel.h"
 #include "platform/clock.h"
 #include "ui/text_field.h"
 

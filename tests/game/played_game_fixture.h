@@ -17,7 +17,7 @@
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/screens_fixture.h"
-#include "game/setup_screens.h"
+#include "controller/setup_screens.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "platform/files.h"
@@ -109,7 +109,7 @@ protected:
     {
         DeleteAndNull(gOperation);
         auto* operation = new Operation;
-        operation->UseController(controller);
+        operation->UseHost(controller);
         operation->map = new BattleMap;
         PaintBuilder paint(columns, rows);
         EXPECT_TRUE(operation->map->LoadPaint(paint.Take()));

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/front_end_screens.h"
+#include "controller/front_end_screens.h"
 #include "game/game_file_fixture.h"
-#include "game/scenario_list.h"
+#include "controller/scenario_list.h"
 #include "render/picture.h"
 #include "ui/strip_button.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/controller_fixture.h"
-#include "game/front_end_screens.h"
+#include "controller/front_end_screens.h"
 #include "render/picture.h"
 #include "game/screen_probe.h"
 

@@ -18,7 +18,7 @@
 #include "foundation/random.h"
 #include "foundation/scratch_folder.h"
 #include "game/controller_fixture.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/net_protocol.h"
 #include "game/null_services.h"
 #include "game/string_table.h"
@@ -334,9 +334,9 @@ public:
 // operation that only holds it.
 inline Machine* gRunningMachine = nullptr;
 
-inline BattleServices* ReadSessionBattle(GameController* controller)
+inline BattleServices* ReadSessionBattle(BattleHost* game)
 {
-    return new SessionBattle(*controller, gRunningMachine->log);
+    return new SessionBattle(*dynamic_cast<GameController*>(game), gRunningMachine->log);
 }
 
 inline OperationServices* ReadSessionOperation()

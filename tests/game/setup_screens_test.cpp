@@ -9,7 +9,7 @@
 #include "foundation/random.h"
 #include "game/net_protocol.h"
 #include "game/real_game_fixture.h"
-#include "game/setup_screens.h"
+#include "controller/setup_screens.h"
 #include "platform/clock.h"
 #include "ui/check_box.h"
 #include "ui/picture_pane.h"

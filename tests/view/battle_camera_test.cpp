@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "battle/battle_test_support.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "units/unit.h"

@@ -9,7 +9,7 @@
 #include "foundation/random.h"
 #include "game/game_helpers.h"
 #include "render/golden.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "platform/files.h"
 #include "render/renderer_trace.h"
 #include "scene_test_support.h"

@@ -2,7 +2,7 @@
 // game installs: the battle's services pass the questions to the game's view.
 #include <gtest/gtest.h>
 
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "map/map_feature.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "battle/battle_test_support.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_options.h"
 #include "game/string_table.h"
 #include "platform/headless_backend.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "units/fortification.h"

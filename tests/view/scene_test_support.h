@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "battle/battle_test_support.h"
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "render/game_textures.h"

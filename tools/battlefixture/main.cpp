@@ -44,11 +44,11 @@
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
-#include "editor/controller_editor_host.h"
+#include "controller/game_controller.h"
 #include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
+#include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/string_table.h"
@@ -289,7 +289,7 @@ int main(int argc, char** argv)
     {
         GameController controller(nullptr, nullptr);
         // The game's parts go in and out as the editor's do.
-        ControllerEditorHost host(controller);
+        EditorHost& host = controller;
         auto* battle = new Battle;
         battle->Clear();
         battle->cleared = false;

@@ -28,13 +28,13 @@
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "battle/objective_point.h"
+#include "controller/game_controller.h"
 #include "editor/map_palette.h"
 #include "editor/map_view_2d.h"
 #include "editor/scenario_editor.h"
 #include "editor/value_counter.h"
 #include "foundation/file_services.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/string_table.h"
@@ -461,7 +461,7 @@ public:
     bool Build(const std::string& out)
     {
         controller_.Command(kEditorButton);
-        editor_ = ScenarioEditor::Current();
+        editor_ = OpenScenarioEditor();
         if (editor_ != nullptr && recipe_.operation)
             editor_->HandleCommand(kNewOperation);
         BattleMap* map = editor_ != nullptr ? editor_->EditedMap() : nullptr;

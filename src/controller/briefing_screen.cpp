@@ -1,10 +1,10 @@
-#include "game/briefing_screen.h"
+#include "controller/briefing_screen.h"
 
 #include <string_view>
 
+#include "controller/front_end_screens.h"
 #include "foundation/pstring.h"
 #include "game/controller_services.h"
-#include "game/front_end_screens.h"
 #include "shell/application.h"
 #include "ui/bitmap_button.h"
 #include "ui/picture_pane.h"

@@ -1,12 +1,12 @@
-#include "game/game_controller.h"
+#include "controller/game_controller.h"
 
+#include "controller/front_end_screens.h"
+#include "controller/game_file.h"
 #include "foundation/clock.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
-#include "game/front_end_screens.h"
 #include "game/game_database.h"
-#include "game/game_file.h"
 #include "game/game_media.h"
 #include "game/net_protocol.h"
 #include "game/null_services.h"
@@ -16,33 +16,6 @@
 #include "render/renderer.h"
 #include "shell/application.h"
 #include "shell/display_service.h"
-
-BattleServices* gBattle = nullptr;
-OperationServices* gOperation = nullptr;
-EditorServices* gScenarioEditor = nullptr;
-
-namespace {
-EditorFactory gEditorFactory = nullptr;
-}  // namespace
-
-void InstallEditorFactory(EditorFactory factory)
-{
-    gEditorFactory = factory;
-}
-
-EditorFactory InstalledEditorFactory()
-{
-    return gEditorFactory;
-}
-
-BattleDataServices* CurrentBattleData()
-{
-    if (gOperation != nullptr && gScenarioEditor != nullptr && !gScenarioEditor->HasHandedControlToBattle())
-        return gOperation;
-    if (gBattle != nullptr)
-        return gBattle;
-    return gOperation;
-}
 
 namespace {
 
@@ -110,11 +83,6 @@ int8_t NextInCycle(int8_t value, int32_t count)
 }
 
 }  // namespace
-
-GameController* CurrentGameController()
-{
-    return gApplication != nullptr ? dynamic_cast<GameController*>(gApplication->Game()) : nullptr;
-}
 
 GameController::GameController(DisplayService* display, std::unique_ptr<GameScreens> screens)
     : display_(display), screens_(std::move(screens)), net_(&gNetSession)

@@ -1,7 +1,7 @@
-#include "game/transfer_panel.h"
+#include "controller/transfer_panel.h"
 
-#include "game/front_end_screens.h"
-#include "game/game_controller.h"
+#include "controller/front_end_screens.h"
+#include "controller/game_controller.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
 

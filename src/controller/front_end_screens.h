@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "controller/briefing_screen.h"
+#include "controller/network_screens.h"
+#include "controller/setup_screens.h"
 #include "foundation/pstring.h"
-#include "game/briefing_screen.h"
 #include "game/controller_services.h"
-#include "game/network_screens.h"
-#include "game/setup_screens.h"
 #include "shell/pane.h"
 #include "ui/picture_pane.h"
 #include "ui/strip_button.h"

@@ -1,11 +1,11 @@
-#include "game/game_file.h"
+#include "controller/game_file.h"
 
 #include <vector>
 
+#include "controller/game_controller.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
 #include "game/game_options.h"
 #include "shell/application.h"
 
@@ -22,10 +22,6 @@ constexpr int32_t kExtensionReservedBytes = 253;
 constexpr uint8_t kFirstVersionWithoutUpgrade = 3;
 // E-mail files before this version keep no gap before the battle.
 constexpr uint8_t kFirstVersionWithMailGap = 3;
-
-BattleMaker gBattleMaker = nullptr;
-OperationMaker gOperationMaker = nullptr;
-AiMemoryReader gAiMemoryReader = nullptr;
 
 // The battle data a file describes in its header and carries the briefings
 // of: the operation when there is one.
@@ -111,9 +107,10 @@ bool ReadBodyStart(FileStream& stream, BodyStart& start)
     if (stream.Failed() || start.playerMode > kHighestPlayerMode || start.side > kNoSide)
         return false;
     if (stream.ReadByte() != 0) {
-        if (gAiMemoryReader == nullptr || stream.Failed())
+        AiMemoryReader reader = InstalledAiMemoryReader();
+        if (reader == nullptr || stream.Failed())
             return false;
-        gAiMemoryReader(stream, start.memory);
+        reader(stream, start.memory);
     }
     start.seed = stream.ReadShort();
     start.timeLimitMinutes = stream.ReadShort();
@@ -197,7 +194,8 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     if (stream.ReadByte() != 0) {
         if (mail && start.version >= kFirstVersionWithMailGap)
             stream.Skip(kMailBattleGap);
-        if (stream.Failed() || gBattleMaker == nullptr || (gBattle = gBattleMaker(&controller)) == nullptr)
+        BattleMaker maker = InstalledBattleMaker();
+        if (stream.Failed() || maker == nullptr || (gBattle = maker(&controller)) == nullptr)
             return false;
         gBattle->LoadOrCreate(&stream, &memory);
         if (stream.Failed())
@@ -206,9 +204,9 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     }
     passwordBytes[1] = stream.ReadByte();
     if (start.operation == kOperationByte) {
-        if (stream.Failed() || gOperationMaker == nullptr || (gOperation = gOperationMaker()) == nullptr)
+        if (stream.Failed() || (gOperation = MakeOperation()) == nullptr)
             return false;
-        gOperation->UseController(&controller);
+        gOperation->UseHost(&controller);
         gOperation->Load(stream);
         if (stream.Failed())
             return false;
@@ -257,22 +255,6 @@ void Refuse(GameController& controller, int32_t messageBox)
 }
 
 }  // namespace
-
-void SetBattleMakers(BattleMaker battle, OperationMaker operation)
-{
-    gBattleMaker = battle;
-    gOperationMaker = operation;
-}
-
-OperationServices* MakeOperation()
-{
-    return gOperationMaker != nullptr ? gOperationMaker() : nullptr;
-}
-
-void SetAiMemoryReader(AiMemoryReader reader)
-{
-    gAiMemoryReader = reader;
-}
 
 void GameController::SaveGame(FileStream& stream)
 {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "editor/editor_host.h"
 #include "foundation/file_services.h"
 #include "foundation/pstring.h"
 #include "game/chat_log.h"
@@ -18,6 +19,7 @@
 class DisplayService;
 class FileStream;
 class GameFileHeader;
+class ScenarioEditor;
 class StreamedSound;
 
 // Commands of the controller's own range, 54 to 64 and 70 to 98.
@@ -71,8 +73,8 @@ extern uint8_t gChosenScenario;
 // The one game object. It holds what lives longer than a battle (game mode,
 // options, passwords, the current screen, the two-player session) and owns
 // the current battle, operation and editor. The application drives it
-// through GameClient.
-class GameController final : public GameClient, public GameSession {
+// through GameClient; its battles and its editor ask it through their hosts.
+class GameController final : public GameClient, public GameSession, public EditorHost {
 public:
     static constexpr int32_t kTitleMusic = 5010;
     static constexpr int32_t kIntroMovie = 1000;
@@ -108,17 +110,39 @@ public:
     // Puts an option into effect: the sound switch and the gamma.
     void ApplyOption(int32_t option);
 
+    // --- BattleHost: what its battles ask (host_answers.cpp, and below)
+    GameSession& Session() override { return *this; }
+    // A battle's autosave never reads the file back.
+    void AutoSave() override { AutoSave(false); }
+    void OpenSaveNamePanel() override { OpenSaveNamePanel(false); }
+    void ShowPasswordPanel() override;
+    void ShowBriefing(int32_t side, int32_t continueCommand) override;
+    void Reached(BattleStage stage) override;
+    bool InEditorMode() override;
+    void LeaveTestPlay() override;
+    void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
+                                float& y) override;
+
+    // --- EditorHost: what its editor asks (host_answers.cpp, and below)
+    Battle* CurrentBattle() override;
+    Operation* CurrentOperation() override;
+    Battle* CreateBattle() override;
+    Operation* CreateOperation() override;
+    void SetBattle(Battle* battle) override;
+    void SetOperation(Operation* operation) override;
+    void DeleteEditor() override;
+
     // --- Screens
     void BuildMainMenu(bool firstTime);
-    void ShowMessageBox(int32_t kind);
+    void ShowMessageBox(int32_t kind) override;
     // Also closes the open message box, whose pending command follows once
     // the mode is in place.
-    void SetScreenMode(int32_t mode);
+    void SetScreenMode(int32_t mode) override;
     void OpenEditor(bool quickBattle);
     // The editor's purchase screen for a side of the current battle; without
     // an editor in the program the purchase is skipped.
-    void OpenPurchaseScreen(int32_t side);
-    void CloseEditor(bool keep);
+    void OpenPurchaseScreen(int32_t side) override;
+    void CloseEditor(bool keep) override;
     // Reads the file and closes it, then goes on to the briefing or the
     // players screen; false, back on the main menu, when it cannot be read.
     // Back to the main menu after a refused load, showing again the box that
@@ -129,7 +153,7 @@ public:
     // The battle's save command, and the e-mail hand-over.
     void OpenSaveNamePanel(bool mail) { screens_->OpenSaveNamePanel(mail); }
     // After the opponent's forces arrived in a network game.
-    void EnterPurchasedBattle();
+    void EnterPurchasedBattle() override;
     void StopTitleMusic();
     void PlayInterfaceSound(int32_t number);
     // Null once a key was pressed or the music was stopped.
@@ -137,33 +161,33 @@ public:
 
     // --- Game files
     // Writes the whole game; the stream's mode tells an e-mail file.
-    void SaveGame(FileStream& stream);
+    void SaveGame(FileStream& stream) override;
     // Reads a game into the battle, the operation and the controller. With a
     // header record, only the header is read into it and nothing else is
     // touched or shown. False for a file that is refused; the game is left
     // as it was when the refusal comes before the body, and without battle
     // and operation when the body is damaged. lastLoadCheck says why.
-    bool LoadGame(FileStream& stream, GameFileHeader* header);
+    bool LoadGame(FileStream& stream, GameFileHeader* header) override;
     // Writes "Sauvegarde automatique" in "Saved Games" and with reload reads
     // it back, which replaces the battle and operation: not to be called
     // from their own code with reload.
     void AutoSave(bool reload);
     // Makes the editor's battle a game exactly as a loaded file would be,
     // through a temporary file. False when that was not done.
-    bool ReloadViaTempFile();
+    bool ReloadViaTempFile() override;
     // The editor's generated battle becomes the game, through a temporary
     // file, and the players screen opens. The editor is deleted here: it
     // calls this last and touches nothing of itself afterwards.
-    void StartQuickBattle();
+    void StartQuickBattle() override;
 
     // Files of the program folder.
-    FileServices& Files() { return files_; }
+    FileServices& Files() override { return files_; }
     const DisplaySettings& StoredDisplayChoice() const { return displayChoice_; }
     GameScreens& Screens() { return *screens_; }
 
     // --- The turn hand-over at one machine or by e-mail (turn_handover.cpp)
-    void HandOverTurn();
-    void SwapSides();
+    void HandOverTurn() override;
+    void SwapSides() override;
     // The typed password of the local side: stored as a digest when the side
     // has none yet, else compared with the stored digest. False when refused.
     bool TakePassword(const PString& typed);
@@ -171,7 +195,7 @@ public:
     // --- The two-player TCP/IP session (net_protocol.cpp)
     // Opens the link as host and shows the waiting screen; message box 0
     // when it cannot.
-    bool HostNetworkGame();
+    bool HostNetworkGame() override;
     // The four numbers of the opponent's address, as typed; message box 1
     // when the link cannot be made.
     bool JoinNetworkGame(const int32_t address[4]);
@@ -182,11 +206,11 @@ public:
     // ordersGiven marks the file so that no orders are given when resumed.
     void NetworkAutoSave(bool ordersGiven);
     // GO in a network game: true when the battle may go on with it.
-    bool SendOrders();
+    bool SendOrders() override;
     void ResolveTurnExchange();
     void WriteTurnFile(bool wholeGame);
     bool MergeReceivedBattle(bool bothSides, bool ownFile);
-    void CloseOverlayScreen();
+    void CloseOverlayScreen() override;
     // Called by the battle: its screen opened, the set-up turn ended, the
     // playback ended, the results are shown.
     void NetworkBattleScreenOpened();
@@ -197,11 +221,11 @@ public:
     void ContinueNetworkOperation();
     // The battle screen's key to ask that the time limit be ignored.
     bool CanRequestNoTimeLimit() const;
-    void ToggleTimeLimitRequest();
+    void ToggleTimeLimitRequest() override;
     // A line the player typed in the chat entry line.
-    void SendChatText(const PString& text);
+    void SendChatText(const PString& text) override;
     void AddChatText(const PString& text, int32_t side);
-    void ShowRadioHint();
+    void ShowRadioHint() override;
     int32_t TurnSecondsLeft() const;
     // Where the link goes; the program's one session unless a test says.
     void UseNetSession(NetSession* session);
@@ -319,5 +343,5 @@ private:
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
 };
 
-// The game controller of the running program; null when there is none.
-GameController* CurrentGameController();
+// The game's open editor, when it is the scenario editor.
+ScenarioEditor* OpenScenarioEditor();

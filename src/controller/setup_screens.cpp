@@ -1,14 +1,14 @@
 // The players, connection and password screens: built in code on the screen
 // root, each one leading to the next through the controller's commands.
-#include "game/setup_screens.h"
+#include "controller/setup_screens.h"
 
 #include <algorithm>
 
+#include "controller/front_end_screens.h"
+#include "controller/game_controller.h"
 #include "foundation/pstring.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
-#include "game/front_end_screens.h"
-#include "game/game_controller.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
 #include "media/sound_manager.h"

@@ -2,15 +2,15 @@
 // waiting texts, the host's waiting screen with this machine's addresses,
 // the joining player's wait for the next battle of an operation, and the
 // panel that shows a result file on its way.
-#include "game/network_screens.h"
+#include "controller/network_screens.h"
 
 #include <array>
 
+#include "controller/front_end_screens.h"
+#include "controller/game_controller.h"
+#include "controller/transfer_panel.h"
 #include "foundation/pstring.h"
-#include "game/front_end_screens.h"
-#include "game/game_controller.h"
 #include "game/game_options.h"
-#include "game/transfer_panel.h"
 #include "net/net_session.h"
 #include "shell/application.h"
 #include "ui/picture_pane.h"

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#include "controller/game_controller.h"
 #include "foundation/clock.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/game_controller.h"
 #include "game/orders_timer.h"
 #include "media/sound_manager.h"
 #include "net/net_session.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kStringVersion = 9999;
 constexpr int32_t kStringWaiting = 1680;
 constexpr int32_t kStringConnected = 1681;
 constexpr int32_t kStringRadioHint = 1692;
@@ -78,50 +77,6 @@ uint8_t EndTag(int32_t state)
 }
 
 }  // namespace
-
-int32_t NetStateTextId(int32_t state)
-{
-    switch (state) {
-    case kNetStateAwaitNextBattle:
-        return 1715;
-    case kNetStateAwaitJoiner:
-        return 1686;
-    case kNetStateSendingOrders:
-    case kNetStateSendingMerged:
-        return 1682;
-    case kNetStateOrdersSent:
-        return 1683;
-    case kNetStateReceivingMerged:
-    case kNetStateOrdersArriving:
-    case kNetStateGoReceiving:
-    case kNetStatePlaybackOrdersArriving:
-        return 1684;
-    case kNetStateOrdersReceived:
-    case kNetStatePlaybackOrdersReceived:
-        return 1685;
-    case kNetStateExchangeDone:
-        return 1699;
-    case kNetStateAwaitResult:
-        return 1696;
-    case kNetStateSendingResult:
-        return 1697;
-    case kNetStateResultSent:
-        return 1708;
-    case kNetStateReceivingResult:
-        return 1698;
-    case kNetStateLoadingGraphics:
-        return 1695;
-    default:
-        return 0;
-    }
-}
-
-int32_t ProgramVersion()
-{
-    PString15 version;
-    version.LoadResourceString(kStringVersion);
-    return version.ToInt();
-}
 
 // --- Set-up
 

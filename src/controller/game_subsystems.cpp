@@ -1,7 +1,7 @@
-#include "game/game_subsystems.h"
+#include "controller/game_subsystems.h"
 
+#include "controller/game_controller.h"
 #include "display/display_selection.h"
-#include "game/game_controller.h"
 #include "game/game_media.h"
 #include "game/string_table.h"
 #include "media/sound_manager.h"

@@ -1,10 +1,10 @@
 // The controller's commands: the routing of battle and editor commands, and
 // the road from screen to screen between the main menu and the battle.
 #include "foundation/file_stream.h"
+#include "controller/game_controller.h"
+#include "controller/game_file.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
-#include "game/game_controller.h"
-#include "game/game_file.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"

@@ -2,8 +2,8 @@
 // e-mail files.
 #include <utility>
 
+#include "controller/game_controller.h"
 #include "foundation/pstring.h"
-#include "game/game_controller.h"
 #include "media/sound_manager.h"
 #include "shell/application.h"
 

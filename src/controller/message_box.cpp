@@ -1,10 +1,10 @@
 // Opening a message box: one at a time, network failures replacing the open
 // one, the quit question only where there is something to lose.
-#include "game/message_box.h"
+#include "controller/message_box_panel.h"
 
+#include "controller/front_end_screens.h"
+#include "controller/game_controller.h"
 #include "game/controller_services.h"
-#include "game/front_end_screens.h"
-#include "game/game_controller.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
 

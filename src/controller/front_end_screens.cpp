@@ -1,12 +1,12 @@
 // The front end: a full-screen picture with buttons built in code, the help
 // line at its foot, the e-mail instructions and the save-name panel.
-#include "game/front_end_screens.h"
+#include "controller/front_end_screens.h"
 
+#include "controller/game_controller.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
-#include "game/game_controller.h"
 #include "game/game_options.h"
-#include "game/message_box.h"
+#include "controller/message_box_panel.h"
 #include "shell/application.h"
 #include "ui/picture_button.h"
 #include "ui/static_text.h"

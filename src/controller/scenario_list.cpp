@@ -1,11 +1,11 @@
-#include "game/scenario_list.h"
+#include "controller/scenario_list.h"
 
 #include <iterator>
 
+#include "controller/front_end_screens.h"
+#include "controller/game_controller.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
-#include "game/front_end_screens.h"
-#include "game/game_controller.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "media/sound_manager.h"

@@ -1,0 +1,105 @@
+// The controller's answers to its battles and its editor, beyond those that
+// are its own steps of the game under the same name.
+#include "battle/battle.h"
+#include "battle/operation.h"
+#include "editor/scenario_editor.h"
+#include "controller/game_controller.h"
+#include "foundation/base_object.h"
+
+void GameController::ShowPasswordPanel()
+{
+    screens_->ShowPasswordPanel();
+}
+
+void GameController::ShowBriefing(int32_t side, int32_t continueCommand)
+{
+    screens_->ShowBriefing(side, true, true, continueCommand, true);
+}
+
+void GameController::Reached(BattleStage stage)
+{
+    switch (stage) {
+    case BattleStage::kScreenOpened:
+        NetworkBattleScreenOpened();
+        break;
+    case BattleStage::kSetupEnded:
+        NetworkSetupEnded();
+        break;
+    case BattleStage::kPlaybackEnded:
+        NetworkPlaybackEnded();
+        break;
+    case BattleStage::kResultsShown:
+        NetworkResultsShown();
+        break;
+    }
+}
+
+bool GameController::InEditorMode()
+{
+    return gScenarioEditor != nullptr && gScenarioEditor->InEditorMode();
+}
+
+void GameController::LeaveTestPlay()
+{
+    if (gScenarioEditor != nullptr)
+        gScenarioEditor->Leave();
+}
+
+void GameController::FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability,
+                                            float& x, float& y)
+{
+    if (gScenarioEditor != nullptr)
+        gScenarioEditor->FillReinforcementGroup(side, slot, arrivalTurn, probability, x, y);
+}
+
+// The game keeps its battle, operation and editor under the stand-in types
+// until it owns typed ones: here the editor's questions get them told apart.
+ScenarioEditor* OpenScenarioEditor()
+{
+    return dynamic_cast<ScenarioEditor*>(gScenarioEditor);
+}
+
+Battle* GameController::CurrentBattle()
+{
+    return dynamic_cast<Battle*>(gBattle);
+}
+
+Operation* GameController::CurrentOperation()
+{
+    return dynamic_cast<Operation*>(gOperation);
+}
+
+Battle* GameController::CreateBattle()
+{
+    return new Battle(this);
+}
+
+Operation* GameController::CreateOperation()
+{
+    OperationServices* made = MakeOperation();
+    auto* operation = dynamic_cast<Operation*>(made);
+    if (operation == nullptr)
+        delete made;
+    return operation;
+}
+
+void GameController::SetBattle(Battle* battle)
+{
+    if (gBattle == battle)
+        return;
+    DeleteAndNull(gBattle);
+    gBattle = battle;
+}
+
+void GameController::SetOperation(Operation* operation)
+{
+    if (gOperation == operation)
+        return;
+    DeleteAndNull(gOperation);
+    gOperation = operation;
+}
+
+void GameController::DeleteEditor()
+{
+    DeleteAndNull(gScenarioEditor);
+}
