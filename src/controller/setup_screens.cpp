@@ -309,10 +309,12 @@ bool SetupScreens::AcceptConnectionScreen()
                 controller.secondHalf = false;
         }
     }
-    // A network battle under way keeps the seed both machines share.
-    bool networkBattleUnderWay = controller.linkType == kLinkNetwork && gBattle != nullptr &&
-                                 !gBattle->IsInSetupPhase();
-    if (!networkBattleUnderWay) {
+    // A network battle under way keeps the seed both machines share, and so
+    // does the joining machine from the start: its battle came from the host
+    // with the host's seed, which the host looks for in its first orders.
+    bool keepsSharedSeed = controller.linkType == kLinkNetwork && gBattle != nullptr &&
+                           (!gBattle->IsInSetupPhase() || !controller.isHost);
+    if (!keepsSharedSeed) {
         SeedRandom();
         controller.turnSeed = static_cast<int16_t>(RandomInt(65535));
     }

@@ -442,26 +442,34 @@ TEST_F(SetupScreensTest, AHotSeatBattleUnderWayStartsWithTheFirstHalfOfTheTurn)
     }
 }
 
-TEST_F(SetupScreensTest, TheSeedIsDrawnAfreshUnlessANetworkBattleIsUnderWay)
+// The joining machine's first orders go out before any file of the host's
+// turn reached it when its player gives GO first: they must carry the seed of
+// the host's game, or the host refuses them and the link is dropped.
+TEST_F(SetupScreensTest, TheSeedIsDrawnAfreshUnlessANetworkBattleIsUnderWayOrCameFromTheHost)
 {
     struct Case {
         const char* name;
         int32_t index;
         bool atSetUp;
+        bool host;
         bool drawn;
     };
     const Case cases[] = {
-        {"one player", 0, false, true},
-        {"hot seat under way", 1, false, true},
-        {"network at set-up", 3, true, true},
-        {"network under way", 3, false, false},
+        {"one player", 0, false, true, true},
+        {"hot seat under way", 1, false, true, true},
+        {"network at set-up, hosting", 3, true, true, true},
+        {"network at set-up, joined", 3, true, false, false},
+        {"network under way", 3, false, true, false},
+        {"network under way, joined", 3, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NewBattle().setupPhase = c.atSetUp;
         controller->playerMode = 0;
+        controller->isHost = true;
         ShowConnection(0);
         Flow().ConnectionChoice()->SelectIndex(c.index);
+        controller->isHost = c.host;
         controller->turnSeed = -7;
         SetRandomSeed(99);
         uint32_t now = platform::TickCount();
