@@ -412,7 +412,8 @@ private:
             return WorkSetupScreens(screens);
 
         case kWaitForBattle:
-            if (controller.sessionState == kNetStateOrders && BattleOnScreen() != nullptr) {
+            // The other side may have deployed and given GO already.
+            if (TakesOrders(controller) && BattleOnScreen() != nullptr) {
                 Say("battle screen");
                 Next(kDeploy);
                 return true;
