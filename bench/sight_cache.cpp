@@ -23,9 +23,9 @@ struct FakeUnit {
 
 // Two forces facing each other across a 2,000 x 2,000 map; the map never
 // looks inside a unit, so any address stands for one.
-class BattleServices : public NullMapServices {
+class FacingForces : public NullMapServices {
 public:
-    BattleServices()
+    FacingForces()
     {
         SetRandomSeed(1944);
         units_.resize(kUnits);
@@ -37,7 +37,7 @@ public:
         }
         SetMapServices(this);
     }
-    ~BattleServices() override { SetMapServices(nullptr); }
+    ~FacingForces() override { SetMapServices(nullptr); }
 
     int32_t CurrentTick() override { return 100; }
     int32_t UnitCount() override { return kUnits; }
@@ -53,7 +53,7 @@ private:
     std::vector<FakeUnit> units_;
 };
 
-void FillCache(BattleMap& map, BattleServices& services)
+void FillCache(BattleMap& map, FacingForces& services)
 {
     for (int32_t i = 0; i < kUnits; ++i)
         for (int32_t j = i + 1; j < kUnits; ++j)
@@ -63,7 +63,7 @@ void FillCache(BattleMap& map, BattleServices& services)
 void BM_InvalidateLosNear(benchmark::State& state)
 {
     const bool inBattle = state.range(0) != 0;
-    BattleServices services;
+    FacingForces services;
     BattleMap map;
     FillCache(map, services);
     const float x = inBattle ? 1000.0f : 1990.0f;

@@ -46,7 +46,7 @@ int32_t TerrainAt(float px, float py)
     return kOpen;
 }
 
-std::unique_ptr<Scenario> MakeBattle()
+std::unique_ptr<Scenario> MakeStreetBattle()
 {
     auto scenario = std::make_unique<Scenario>(1944);
     PaintBuilder map(60, 40);
@@ -98,7 +98,7 @@ void BM_VehicleActionPhase(benchmark::State& state)
     uint64_t draws = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<Scenario> scenario = MakeBattle();
+        std::unique_ptr<Scenario> scenario = MakeStreetBattle();
         gVehicleCounters = VehicleCounters();
         const uint64_t tracesBefore = gSightTraceCount;
         scenario->hashingEvents = [&state](bool begins) {

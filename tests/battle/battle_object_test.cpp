@@ -9,12 +9,14 @@
 #include "battle/objective_point.h"
 #include "battle/battle_strip.h"
 #include "battle_test_support.h"
+#include "editor/scenario_editor.h"
 #include "game/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "render/golden.h"
 #include "render/picture.h"
 #include "render/renderer.h"
+#include "ui/popup_menu.h"
 #include "ui/picture_pane.h"
 
 namespace battletest {
@@ -135,14 +137,6 @@ public:
     int32_t shortages = 0;
 };
 
-// The editor the controller makes for a purchase screen; it writes to the
-// test's log.
-gametest::Log* gPurchaseLog = nullptr;
-EditorServices* MakeLoggingEditor(EditorHost&)
-{
-    return new gametest::FakeEditor(*gPurchaseLog);
-}
-
 // The battle screen in an application on the headless backend.
 class BattleScreenTest : public gametest::ControllerTest {
 protected:
@@ -155,6 +149,7 @@ protected:
     void TearDown() override
     {
         ControllerTest::TearDown();
+        InstallEditorFactory(nullptr);
         SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
@@ -309,22 +304,32 @@ TEST_F(BattleScreenTest, GraphicsRetryWhileTexturesRunOutAndGiveUpPastLevelEight
 
 TEST_F(BattleScreenTest, BothSidesToPurchaseOpenSideZeroFirst)
 {
+    InstallScenarioEditor();
     Start();
-    gametest::Log purchases;
-    gPurchaseLog = &purchases;
-    controller->SetEditorFactory(MakeLoggingEditor);
     controller->playerMode = 1;
     Battle& battle = NewBattle();
     battle.stillToPurchase[0] = true;
     battle.stillToPurchase[1] = true;
+    // The editor's purchase screen of the side, its side list fixed on it.
+    auto purchaseSide = [] {
+        auto* editor = dynamic_cast<ScenarioEditor*>(gScenarioEditor);
+        if (editor == nullptr || !editor->purchaseOnly || editor->purchasePanel == nullptr ||
+            editor->sidePopup == nullptr)
+            return -1;
+        return editor->sidePopup->Selected();
+    };
     EXPECT_TRUE(battle.OpenScreen(false, false));
+    EXPECT_EQ(purchaseSide(), 0);
+    EXPECT_FALSE(battle.stillToPurchase[0]);
+    EXPECT_TRUE(battle.stillToPurchase[1]);
+    // The end of a purchase takes its editor away, then asks for the battle
+    // screen again: the other side buys next.
+    controller->DeleteEditor();
     EXPECT_TRUE(battle.OpenScreen(false, false));
-    // The second screen replaces the first side's editor.
-    EXPECT_EQ(purchases, (gametest::Log{"purchase 0", "~editor", "purchase 1"}));
-    EXPECT_NE(gScenarioEditor, nullptr);
+    EXPECT_EQ(purchaseSide(), 1);
+    EXPECT_FALSE(battle.stillToPurchase[1]);
     EXPECT_EQ(battle.screenStrip, nullptr);
-    DeleteAndNull(gScenarioEditor);
-    controller->SetEditorFactory(nullptr);
+    controller->DeleteEditor();
     EXPECT_TRUE(battle.OpenScreen(false, false));
     EXPECT_NE(battle.screenStrip, nullptr);
 }

@@ -79,7 +79,7 @@ protected:
 
     size_t DataPartSize(Battle& battle)
     {
-        return scratch.Written([&](FileStream& s) { battle.BattleData<BattleServices>::Write(s); }).size();
+        return scratch.Written([&](FileStream& s) { battle.Battle::BattleData::Write(s); }).size();
     }
 
     std::vector<uint8_t> Bytes(Battle& battle)

@@ -4,36 +4,34 @@
 #include <gtest/gtest.h>
 
 #include "battle_test_support.h"
-#include "game/controller_services.h"
-#include "game/null_services.h"
+#include "controller/game_controller.h"
+#include "editor/scenario_editor.h"
 #include "units/unit_services.h"
 
 namespace battletest {
 namespace {
 
-class ModeEditor final : public NullEditor {
-public:
-    bool InEditorMode() override { return editorMode; }
-    bool editorMode = true;
-};
-
 class EditorModeTest : public BattleFixture {
 protected:
     void TearDown() override
     {
-        gScenarioEditor = nullptr;
+        DeleteAndNull(gScenarioEditor);
         BattleFixture::TearDown();
     }
+
+    GameController game{nullptr, nullptr};
 };
 
 TEST_F(EditorModeTest, FirstModeOnlyInTheEditorProper)
 {
     UnitServices& services = GetUnitServices();
     EXPECT_FALSE(services.EditorFirstMode());
-    ModeEditor editor;
-    gScenarioEditor = &editor;
+    // In force as the game keeps the editor it opens, though never opened.
+    auto* editor = new ScenarioEditor(game);
+    gScenarioEditor = editor;
     EXPECT_TRUE(services.EditorFirstMode());
-    editor.editorMode = false;
+    // What the quick battle's set-up and the purchase screens open it as.
+    editor->quickBattle = true;
     EXPECT_FALSE(services.EditorFirstMode());
 }
 

@@ -63,7 +63,7 @@ protected:
     // The operation part after the BattleData part.
     size_t DataPartSize(Operation& operation)
     {
-        return scratch.Written([&](FileStream& s) { operation.BattleData<OperationServices>::Write(s); }).size();
+        return scratch.Written([&](FileStream& s) { operation.Operation::BattleData::Write(s); }).size();
     }
 };
 

@@ -64,7 +64,6 @@ protected:
         InstallUnitAiHooks();
         platform::UseVirtualClock(true, kStart);
         controller = std::make_unique<GameController>(nullptr, nullptr);
-        SetBattleMakers(MakeBattle, nullptr);
         SetBattleView(&view);
     }
     void TearDown() override

@@ -15,7 +15,6 @@
 #include "battle/battle_events.h"
 #include "battle_test_support.h"
 #include "foundation/file_stream.h"
-#include "game/game_file_fakes.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
 #include "platform/files.h"

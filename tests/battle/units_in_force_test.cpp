@@ -6,24 +6,18 @@
 
 #include "battle/operation.h"
 #include "battle_test_support.h"
-#include "game/controller_services.h"
-#include "game/null_services.h"
+#include "controller/game_controller.h"
+#include "editor/scenario_editor.h"
 #include "units/unit_services.h"
 
 namespace battletest {
 namespace {
 
-class EditingEditor final : public NullEditor {
-public:
-    bool HasHandedControlToBattle() override { return handed; }
-    bool handed = false;
-};
-
 class UnitsInForceTest : public BattleFixture {
 protected:
     void TearDown() override
     {
-        gScenarioEditor = nullptr;
+        DeleteAndNull(gScenarioEditor);
         DeleteAndNull(gOperation);
         BattleFixture::TearDown();
     }
@@ -35,6 +29,8 @@ protected:
         gOperation = operation;
         return *operation;
     }
+
+    GameController game{nullptr, nullptr};
 };
 
 TEST_F(UnitsInForceTest, TheBattlesUnitsElseTheOperationsAndTheOperationsWhileTheEditorEditsIt)
@@ -61,14 +57,15 @@ TEST_F(UnitsInForceTest, TheBattlesUnitsElseTheOperationsAndTheOperationsWhileTh
     EXPECT_EQ(services.BattleRoster(), &battle);
     EXPECT_EQ(services.OperationRoster(), &operation);
 
-    EditingEditor editor;
-    gScenarioEditor = &editor;
+    // In force as the game keeps the editor it opens, though never opened.
+    auto* editor = new ScenarioEditor(game);
+    gScenarioEditor = editor;
     EXPECT_TRUE(services.EditorOpen());
     EXPECT_EQ(services.CurrentUnitList(), &operation.units);
     EXPECT_EQ(services.CurrentRoster(), &operation);
     EXPECT_EQ(services.BattleRoster(), &battle);
     // A test play of the operation's battle: the battle is the editor's now.
-    editor.handed = true;
+    editor->testPlay = true;
     EXPECT_EQ(services.CurrentUnitList(), &battle.units);
     EXPECT_EQ(services.CurrentRoster(), &battle);
 }

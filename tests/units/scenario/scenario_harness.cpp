@@ -340,7 +340,7 @@ Battle* NewScenarioBattle()
 ScenarioServices::ScenarioServices()
     : battle_(NewScenarioBattle()), answers_(std::make_unique<BattleUnitServices>()), units(battle_->units)
 {
-    previousBattle_ = gBattle;
+    previousBattle_ = Battle::Current();
     gBattle = battle_.get();
     battle = true;
 }

@@ -93,7 +93,7 @@ public:
 private:
     std::unique_ptr<Battle> battle_;
     std::unique_ptr<BattleUnitServices> answers_;
-    BattleServices* previousBattle_ = nullptr;
+    Battle* previousBattle_ = nullptr;
 
 public:
     Battle& GetBattle() { return *battle_; }
