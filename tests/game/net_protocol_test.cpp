@@ -279,7 +279,8 @@ TEST_F(NetGameTest, WhenBothGiveGoAtOnceTheJoinerDropsItsOwnFileAndTheHostIgnore
         if (joinerStillSending) {
             EndPlayback(host);
             EndPlayback(joiner);
-            ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders; }));
+            ASSERT_TRUE(RunUntil(
+                [&] { return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders; }));
         }
         const MapPoint hostOrders = joinerStillSending ? kHostNextOrders : kHostOrders;
         const MapPoint joinerOrders = joinerStillSending ? kJoinerNextOrders : kJoinerOrders;
