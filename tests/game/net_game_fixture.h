@@ -65,7 +65,9 @@ public:
 // A program measures its processor once, at its start, and a network game
 // gives the action phase to the faster machine. On the virtual clock every
 // machine measures the same score; a test that needs two machines to differ,
-// as two real ones do, puts the score where the measure leaves it.
+// as two real ones do, puts the score where the measure leaves it: the
+// application's own field, which an explicit instantiation may name though
+// it is private.
 int32_t& MeasuredProcessorSpeed(Application& app);
 
 template <int32_t Application::*Score>
