@@ -1,7 +1,8 @@
 // Feeds arbitrary session messages to a game controller in any session
 // state, with idle steps and the clock moving between them: the session must
 // neither crash nor hang, keep its state in range and leave no file behind
-// once the main menu is built again.
+// once the main menu is built again. The game is the duel fixture, read
+// afresh for each input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,16 +10,19 @@
 #include <memory>
 #include <string>
 
-#include "foundation/file_stream.h"
-#include "foundation/handle_list.h"
-#include "game/controller_services.h"
+#include "battle/battle_services.h"
 #include "controller/game_controller.h"
+#include "foundation/file_stream.h"
+#include "game/game_database.h"
+#include "game/game_database_block.h"
 #include "game/net_protocol.h"
-#include "game/null_services.h"
 #include "game/string_table.h"
 #include "net/net_session.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/sockets.h"
+#include "units/unit_globals.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -28,59 +32,14 @@ void Check(bool ok)
         std::abort();
 }
 
-class PeerBattle final : public NullBattle {
-public:
-    explicit PeerBattle(GameController& controller) : controller_(controller) { units_.Init(); }
-    HandleList* UnitList() override { return &units_; }
-    void HandleCommand(int32_t command) override
-    {
-        if (command == 9 && controller_.SendOrders())
-            controller_.SeedSharedRandom();
-        else if (command == 10)
-            controller_.NetworkPlaybackEnded();
-    }
-    bool HasControlPanel() override { return true; }
-    bool HasMap() override { return true; }
-    bool HasChatLine() override { return true; }
-    bool HasBattleView() override { return true; }
-    bool IsBattleViewVisible() override { return true; }
-    int32_t EndState(int32_t side) override { return ends_[side & 1]; }
-    void WriteTurnData(FileStream& stream) override
-    {
-        stream.WriteShort(controller_.turnSeed);
-        stream.WriteByte(static_cast<uint8_t>(ends_[0]));
-        stream.WriteByte(static_cast<uint8_t>(ends_[1]));
-    }
-    // Reads what a turn file of this battle holds, as strictly as a real one.
-    bool MergeReceivedBattle(FileStream& stream, bool, bool) override
-    {
-        int16_t seed = stream.ReadShort();
-        int32_t a = static_cast<int8_t>(stream.ReadByte());
-        int32_t b = static_cast<int8_t>(stream.ReadByte());
-        if (stream.ReadByte() == 1) {
-            int32_t count = stream.ReadCount(4);
-            for (int32_t i = 0; i < count; ++i)
-                stream.ReadLong();
-        }
-        if (stream.Failed() || a < 0 || a > 2 || b < 0 || b > 2)
-            return false;
-        if (!controller_.isHost)
-            controller_.turnSeed = seed;
-        ends_[0] = a;
-        ends_[1] = b;
-        return true;
-    }
-
-private:
-    GameController& controller_;
-    HandleList units_;
-    int32_t ends_[2] = {0, 0};
-};
-
-// A game the peer sends is read into this battle.
-BattleServices* MakePeerBattle(BattleHost* game)
+// The duel as the controller's game, read as the game reads a file.
+void ReadDuel(GameController& controller)
 {
-    return new PeerBattle(*dynamic_cast<GameController*>(game));
+    const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/duel.vhx";
+    FileStream stream;
+    Check(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
+    Check(controller.LoadGame(stream, nullptr));
+    stream.Close();
 }
 
 }  // namespace
@@ -91,10 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool installed = [] {
         InstallStringTable();
-        SetBattleMakers(MakePeerBattle, nullptr);
         return true;
     }();
     (void)installed;
+    // A controller frees the game's database as it goes, as the program does
+    // at its end; the units the next input reads need it again, and start
+    // from the unit rules' shared state of a new program.
+    Check(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
+    InstallBattle();
+    ResetUnitGlobals();
     // The autosaves of a lost link go to a program folder of the fuzzer's own.
     static const std::string folder = [] {
         std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz_session_messages";
@@ -112,16 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         controller.UseNetSession(&net);
         controller.SetChatMeasure([](const PString& text) { return text.Length() * 7; });
         controller.chatLog.SetLayout(data[2] * 4, 480);
+        if ((data[1] & 8) == 0)
+            ReadDuel(controller);
         Check(net.Open(false, 0, kNetGamePort, [&](const uint8_t* p, uint32_t n) { controller.HandleGameMessage(p, n); },
                        [&](bool closedByPeer) { controller.LinkLost(closedByPeer); }));
         std::unique_ptr<platform::Socket> peer = listener->Accept();
         controller.linkType = kLinkNetwork;
+        controller.playerMode = 2;
         controller.isHost = (data[1] & 1) != 0;
         controller.localSide = (data[1] >> 1) & 1;
         controller.orderTimeLimit = (data[1] & 4) ? 60000 : 0;
         controller.sessionState = data[0] % 24;
         controller.timerStart = platform::TickCount();
-        gBattle = (data[1] & 8) ? nullptr : new PeerBattle(controller);
         data += 3;
         size -= 3;
 
@@ -152,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(controller.incomingFile == nullptr && controller.outgoingFile == nullptr);
         Check(net.endpoint == nullptr);
     }
+    SetUnitServices(nullptr);
     platform::UseVirtualClock(false);
     return 0;
 }

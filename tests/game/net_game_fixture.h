@@ -6,9 +6,12 @@
 // shared as it would be by two machines side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +36,13 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless_backend.h"
+#include "platform/sockets.h"
+#include "shell/application.h"
 #include "ui/text_field.h"
+#include "units/unit.h"
+#include "units/unit_enums.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 namespace netgame {
 
@@ -46,9 +54,27 @@ public:
     bool IsBattleViewVisible() override { return shown; }
     void SetSceneState(Battle&, int32_t state) override { scenes.push_back(state); }
 
+    // The action phases computed on this machine: each hides the scene while
+    // it runs, which nothing else of a network turn does.
+    size_t ActionPhasesComputed() const { return static_cast<size_t>(std::count(scenes.begin(), scenes.end(), 0)); }
+
     bool shown = true;
     std::vector<int32_t> scenes;
 };
+
+// A program measures its processor once, at its start, and a network game
+// gives the action phase to the faster machine. On the virtual clock every
+// machine measures the same score; a test that needs two machines to differ,
+// as two real ones do, puts the score where the measure leaves it: the
+// application's own field, which an explicit instantiation may name though
+// it is private.
+int32_t& MeasuredProcessorSpeed(Application& app);
+
+template <int32_t Application::*Score>
+struct ProcessorSpeedOf {
+    friend int32_t& MeasuredProcessorSpeed(Application& app) { return app.*Score; }
+};
+template struct ProcessorSpeedOf<&Application::processorSpeed_>;
 
 class Player : public gametest::GameMachine {
 public:
@@ -57,6 +83,8 @@ public:
     // The version the machine's string table gives, when a test changes it.
     const char* versionText = nullptr;
     MachineView battleView;
+    // The session states the machine was in after its passes, each change.
+    std::vector<int32_t> states;
 };
 
 inline const char* gRunningVersionText = nullptr;
@@ -126,6 +154,8 @@ protected:
             m.net.Poll();
             m.controller->Idle();
         });
+        if (m.states.empty() || m.states.back() != m.controller->sessionState)
+            m.states.push_back(m.controller->sessionState);
     }
     // Both machines turn until the condition holds; false when it never did.
     bool RunUntil(const std::function<bool()>& done, int passes = 2000)
@@ -248,6 +278,16 @@ protected:
     {
         On(m, [&] { gBattle->HandleCommand(kBattleCommandGo); });
     }
+    // Both give GO before either hears of the other; the host's file goes
+    // out, and the joiner's too unless the host's comes in first.
+    void GoAtOnce(bool joinerSends = true)
+    {
+        Go(host);
+        Go(joiner);
+        On(host, [&] { H().Idle(); });
+        if (joinerSends)
+            On(joiner, [&] { J().Idle(); });
+    }
     void EndPlayback(Player& m)
     {
         On(m, [&] { gBattle->HandleCommand(kBattleCommandEndTurn); });
@@ -287,26 +327,105 @@ protected:
     // when there is no autosave.
     static std::optional<bool> AutosaveMark(Player& m)
     {
+        std::optional<bool> mark;
+        ReadAutosave(m, [&](GameController& reader) { mark = reader.resumedFromNetAutosave; });
+        return mark;
+    }
+    // The waypoints of the side's tank in the machine's autosave.
+    static std::vector<std::string> AutosaveOrders(Player& m, int32_t side)
+    {
+        std::vector<std::string> points;
+        ReadAutosave(m, [&](GameController&) {
+            auto* battle = dynamic_cast<Battle*>(gBattle);
+            Vehicle* tank = battle != nullptr ? TankOf(*battle, side) : nullptr;
+            for (int32_t i = 0; tank != nullptr && i < std::min(tank->waypointCount, kMaxWaypoints); ++i)
+                points.push_back(PointText(tank->waypoints[i].x, tank->waypoints[i].y));
+        });
+        return points;
+    }
+    // The machine's autosave read by a program of its own, looked at before
+    // that program ends.
+    static void ReadAutosave(Player& m, const std::function<void(GameController&)>& look)
+    {
         const std::filesystem::path path = m.folder / "Saved Games" / "Sauvegarde automatique.vhx";
         if (!std::filesystem::exists(path))
-            return std::nullopt;
-        GameController reader(nullptr, nullptr);
-        reader.Files().SetProgramFolder(PString255(m.folder.string() + "/"));
-        FileStream stream;
-        const std::string name = path.string();
-        if (!stream.Open(platform::File::OpenExisting(name, false), name.c_str(), kFileModeReadPackedHeader) ||
-            !reader.LoadGame(stream, nullptr)) {
-            ADD_FAILURE() << m.name << ": the autosave cannot be read";
-            return std::nullopt;
+            return;
+        {
+            GameController reader(nullptr, nullptr);
+            reader.Files().SetProgramFolder(PString255(m.folder.string() + "/"));
+            FileStream stream;
+            const std::string name = path.string();
+            if (stream.Open(platform::File::OpenExisting(name, false), name.c_str(), kFileModeReadPackedHeader) &&
+                reader.LoadGame(stream, nullptr))
+                look(reader);
+            else
+                ADD_FAILURE() << m.name << ": the autosave cannot be read";
+            stream.Close();
         }
-        stream.Close();
-        return reader.resumedFromNetAutosave;
+        // That program's end freed the game's database, which the machines
+        // of this process still read.
+        EXPECT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
     }
     std::string EventDigest(Player& m)
     {
         std::string digest;
         On(m, [&] { digest = B(m).EventDigest(); });
         return digest;
+    }
+
+    // The score the machine's program measured its processor at.
+    static void SetProcessorSpeed(Player& m, int32_t score) { MeasuredProcessorSpeed(m.App()) = score; }
+    // A slow link: each pass, a machine reads at most this many bytes of
+    // what the other sent; 0 for the whole.
+    void SlowLink(uint32_t bytesPerPass)
+    {
+        dynamic_cast<platform::MemorySocket&>(*host.net.endpoint).SetReceiveLimit(bytesPerPass);
+    }
+
+    // The duel's orders as a test gives and reads them: where a side's tank
+    // is sent. Across the duel's open ground it is still on its way when
+    // the turn ends.
+    static Vehicle* TankOf(Battle& battle, int32_t side)
+    {
+        for (int32_t i = 0; i < battle.units.Count(); ++i) {
+            auto* tank = dynamic_cast<Vehicle*>(battle.units.Get(i));
+            if (tank != nullptr && static_cast<int32_t>(SideIndexOf(tank->side)) == side)
+                return tank;
+        }
+        return nullptr;
+    }
+    // The machine's player sends its own side's tank to the point, in place
+    // of where it was sent before.
+    void Order(Player& m, MapPoint to)
+    {
+        On(m, [&] {
+            Vehicle* tank = TankOf(B(m), m.controller->localSide);
+            ASSERT_NE(tank, nullptr) << m.name;
+            tank->GiveOrder(to.x, to.y, kOrderMove, 0, true, true, false, false);
+        });
+    }
+    // The waypoints of the side's tank in the machine's battle, "x y" each.
+    std::vector<std::string> OrdersOf(Player& m, int32_t side)
+    {
+        std::vector<std::string> points;
+        On(m, [&] {
+            Vehicle* tank = TankOf(B(m), side);
+            for (int32_t i = 0; tank != nullptr && i < std::min(tank->waypointCount, kMaxWaypoints); ++i)
+                points.push_back(PointText(tank->waypoints[i].x, tank->waypoints[i].y));
+        });
+        return points;
+    }
+    static std::string PointText(float x, float y)
+    {
+        return std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y));
+    }
+    // Waypoints as OrdersOf gives them.
+    static std::vector<std::string> Points(std::initializer_list<MapPoint> points)
+    {
+        std::vector<std::string> texts;
+        for (const MapPoint& p : points)
+            texts.push_back(PointText(p.x, p.y));
+        return texts;
     }
 
     ScratchFolder scratch;

@@ -11,24 +11,12 @@
 #include "controller/game_file.h"
 #include "game/net_game_fixture.h"
 #include "game/screen_probe.h"
-#include "game/session_fixture.h"
 #include "units/unit.h"
 
-using namespace sessiontest;
 using namespace netgame;
 using gametest::Text;
 
 namespace {
-
-bool Contains(const Log& log, const std::string& entry)
-{
-    return std::find(log.begin(), log.end(), entry) != log.end();
-}
-
-size_t CountOf(const Log& log, const std::string& entry)
-{
-    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
-}
 
 // The far end of a connection held by a test: it reads what the machine
 // sends and writes frames of its own.
@@ -179,125 +167,182 @@ INSTANTIATE_TEST_SUITE_P(Versions, SessionVersion,
 
 // --- Orders, the tie-break and the result
 
+namespace {
+
+// Where the players send their tanks: the host's German one from 100 200,
+// the joiner's American one from 300 200. A tank covers some 80 m a turn:
+// the orders of the next turn send it back the way it came.
+const MapPoint kHostOrders{100, 60};
+const MapPoint kHostChangedOrders{60, 100};
+const MapPoint kHostNextOrders{100, 340};
+const MapPoint kJoinerOrders{300, 60};
+const MapPoint kJoinerChangedOrders{340, 100};
+const MapPoint kJoinerNextOrders{300, 340};
+
+}  // namespace
+
 enum class FirstGo { kHost, kJoiner, kBoth };
 
-class SessionOrders : public SessionTest, public ::testing::WithParamInterface<FirstGo> {};
+class SessionOrders : public NetGameTest, public ::testing::WithParamInterface<FirstGo> {};
 
 // Whoever gives GO first, and even when both give it in the same moment,
 // both battles end up with both sides' orders and the same events.
 TEST_P(SessionOrders, TheOrdersOfBothSidesReachBothBattles)
 {
     StartGame();
-    Give(host, 11);
-    Give(joiner, 22);
+    ASSERT_FALSE(HasFatalFailure());
+    Order(host, kHostOrders);
+    Order(joiner, kJoinerOrders);
+    // A byte a pass, so that each file is seen coming in.
+    SlowLink(1);
+    host.states.clear();
+    joiner.states.clear();
     switch (GetParam()) {
     case FirstGo::kHost:
         Go(host);
         ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateOrdersReceived; }));
         EXPECT_EQ(H().sessionState, kNetStateOrdersSent);
+        EXPECT_EQ(OrdersOf(joiner, 0), Points({kHostOrders}));
         // The joiner can still change its orders.
-        Give(joiner, 23);
+        Order(joiner, kJoinerChangedOrders);
         Go(joiner);
         break;
     case FirstGo::kJoiner:
         Go(joiner);
         ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrdersReceived; }));
         EXPECT_EQ(J().sessionState, kNetStateOrdersSent);
-        Give(host, 12);
+        EXPECT_EQ(OrdersOf(host, 1), Points({kJoinerOrders}));
+        Order(host, kHostChangedOrders);
         Go(host);
         break;
     case FirstGo::kBoth:
         GoAtOnce();
         break;
     }
+    ASSERT_TRUE(RunUntil(
+        [&] { return H().sessionState >= kNetStateExchangeDone && J().sessionState >= kNetStateExchangeDone; },
+        4000));
+    SlowLink(0);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-    SessionBattle& h = *host.Battle();
-    SessionBattle& j = *joiner.Battle();
-    EXPECT_EQ(h.orders[0], j.orders[0]);
-    EXPECT_EQ(h.orders[1], j.orders[1]);
-    EXPECT_EQ(h.orders[0], GetParam() == FirstGo::kJoiner ? 12 : 11);
-    EXPECT_EQ(h.orders[1], GetParam() == FirstGo::kHost ? 23 : 22);
-    // Equal speed scores: the host computes.
+    // The second to give GO took the first one's orders as they came in;
+    // the first took the merged file; the host computed and sent the result
+    // the joiner waited for.
+    const std::vector<int32_t> hostFirst{kNetStateOrdersSent, kNetStateReceivingMerged, kNetStateResultSent,
+                                         kNetStatePlayback};
+    switch (GetParam()) {
+    case FirstGo::kHost:
+        EXPECT_EQ(host.states, hostFirst);
+        EXPECT_EQ(joiner.states, (std::vector<int32_t>{kNetStateOrders, kNetStateOrdersArriving,
+                                                       kNetStateOrdersReceived, kNetStateAwaitResult,
+                                                       kNetStatePlayback}));
+        break;
+    case FirstGo::kJoiner:
+        EXPECT_EQ(host.states, (std::vector<int32_t>{kNetStateOrders, kNetStateOrdersArriving, kNetStateOrdersReceived,
+                                                     kNetStateSendingResult, kNetStateResultSent, kNetStatePlayback}));
+        EXPECT_EQ(joiner.states, (std::vector<int32_t>{kNetStateOrdersSent, kNetStateReceivingMerged,
+                                                       kNetStateAwaitResult, kNetStatePlayback}));
+        break;
+    case FirstGo::kBoth:
+        EXPECT_EQ(host.states, hostFirst);
+        EXPECT_EQ(joiner.states, (std::vector<int32_t>{kNetStateOrdersSent, kNetStateGoReceiving,
+                                                       kNetStateAwaitResult, kNetStatePlayback}));
+        break;
+    }
+    const auto hostOrders = Points({GetParam() == FirstGo::kJoiner ? kHostChangedOrders : kHostOrders});
+    const auto joinerOrders = Points({GetParam() == FirstGo::kHost ? kJoinerChangedOrders : kJoinerOrders});
+    for (Player* m : {&host, &joiner}) {
+        EXPECT_EQ(OrdersOf(*m, 0), hostOrders) << m->name;
+        EXPECT_EQ(OrdersOf(*m, 1), joinerOrders) << m->name;
+    }
+    // Equal speed scores: the host computes, the joiner plays its result.
     EXPECT_TRUE(H().tieBreakWon);
     EXPECT_FALSE(J().tieBreakWon);
-    EXPECT_EQ(CountOf(host.log, "computed"), 1u);
-    EXPECT_EQ(CountOf(joiner.log, "computed"), 0u);
-    EXPECT_EQ(h.events, j.events);
-    EXPECT_EQ(j.events.size(), 8u);
-    EXPECT_TRUE(Contains(joiner.log, "prepare playback"));
-    EXPECT_TRUE(h.playing && j.playing);
-    // The second to give GO merges the first one's orders and then the
-    // merged file it sent; the first takes that merged file; the machine
-    // that did not compute takes the result.
-    const std::string received = "opponent's in state " + std::string(GetParam() == FirstGo::kBoth ? "13" : "12") + ", 0 padding";
-    const Log second{received, "all own in state 13, 0 padding"};
-    const Log first{"all in state 9, 0 padding"};
-    const std::string result = "all in state 19, 0 padding";
-    if (GetParam() == FirstGo::kJoiner) {
-        EXPECT_EQ(h.mergeLog, second);
-        EXPECT_EQ(j.mergeLog, (Log{first[0], result}));
-    } else {
-        EXPECT_EQ(h.mergeLog, first);
-        EXPECT_EQ(j.mergeLog, (Log{second[0], second[1], result}));
-    }
+    EXPECT_EQ(host.battleView.ActionPhasesComputed(), 1u);
+    EXPECT_EQ(joiner.battleView.ActionPhasesComputed(), 0u);
+    EXPECT_GT(B(joiner).RecordedEventCount(), 0);
+    EXPECT_EQ(EventDigest(host), EventDigest(joiner));
+    for (Player* m : {&host, &joiner})
+        EXPECT_EQ(B(*m).playback.State(), BattlePlayback::kPlaying) << m->name;
     EXPECT_EQ(TemporaryFiles(scratch.TempFolder()), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Crossing, SessionOrders, ::testing::Values(FirstGo::kHost, FirstGo::kJoiner, FirstGo::kBoth));
 
-// The two turn files cross on the wire, the joiner's whole or still going:
+// The two turn files cross on the wire, the joiner's whole or still to go:
 // the host's orders are taken, the joiner's first file is dropped by both.
-TEST_F(SessionTest, WhenBothGiveGoAtOnceTheJoinerDropsItsOwnFileAndTheHostIgnoresIt)
+TEST_F(NetGameTest, WhenBothGiveGoAtOnceTheJoinerDropsItsOwnFileAndTheHostIgnoresIt)
 {
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
     for (bool joinerStillSending : {false, true}) {
         SCOPED_TRACE(joinerStillSending ? "joiner still sending" : "both files sent");
         if (joinerStillSending) {
-            Go(host);
-            Go(joiner);
-            ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
             EndPlayback(host);
             EndPlayback(joiner);
-            host.Battle()->mergeLog.clear();
-            joiner.Battle()->mergeLog.clear();
-            On(joiner, [&] { joiner.Battle()->Pad(400000); });
-        } else {
-            StartGame();
+            ASSERT_TRUE(RunUntil(
+                [&] { return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders; }));
         }
-        Give(host, 11);
-        Give(joiner, 22);
-        GoAtOnce();
+        const MapPoint hostOrders = joinerStillSending ? kHostNextOrders : kHostOrders;
+        const MapPoint joinerOrders = joinerStillSending ? kJoinerNextOrders : kJoinerOrders;
+        Order(host, hostOrders);
+        Order(joiner, joinerOrders);
+        GoAtOnce(!joinerStillSending);
         EXPECT_EQ(H().sessionState, kNetStateOrdersSent);
         EXPECT_EQ(J().sessionState, joinerStillSending ? kNetStateSendingOrders : kNetStateOrdersSent);
+        host.states = {H().sessionState};
+        joiner.states = {J().sessionState};
+        // The host's file comes in before the joiner's next idle step.
+        if (joinerStillSending)
+            Pass(joiner);
+        // A byte a pass, so that each file is seen coming in.
+        SlowLink(1);
+        ASSERT_TRUE(RunUntil(
+            [&] { return H().sessionState >= kNetStateExchangeDone && J().sessionState >= kNetStateExchangeDone; },
+            4000));
+        SlowLink(0);
         ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-        EXPECT_EQ(host.Battle()->orders[1], 22);
-        EXPECT_EQ(joiner.Battle()->orders[0], 11);
-        const std::string padding = joinerStillSending ? "400000" : "0";
-        EXPECT_EQ(host.Battle()->mergeLog, (Log{"all in state 9, " + padding + " padding"}));
-        EXPECT_EQ(joiner.Battle()->mergeLog, (Log{"opponent's in state 13, 0 padding",
-                                                  "all own in state 13, " + padding + " padding",
-                                                  "all in state 19, 0 padding"}));
+        // The host ignored the joiner's first file and took its merged one;
+        // the joiner took the host's orders with its own file dropped or
+        // forgotten, and the result.
+        EXPECT_EQ(host.states, (std::vector<int32_t>{kNetStateOrdersSent, kNetStateReceivingMerged,
+                                                     kNetStateResultSent, kNetStatePlayback}));
+        if (joinerStillSending)
+            EXPECT_EQ(joiner.states,
+                      (std::vector<int32_t>{kNetStateSendingOrders, kNetStateAwaitResult, kNetStatePlayback}));
+        else
+            EXPECT_EQ(joiner.states, (std::vector<int32_t>{kNetStateOrdersSent, kNetStateGoReceiving,
+                                                           kNetStateAwaitResult, kNetStatePlayback}));
+        EXPECT_EQ(OrdersOf(host, 1), Points({joinerOrders}));
+        EXPECT_EQ(OrdersOf(joiner, 0), Points({hostOrders}));
+        EXPECT_EQ(EventDigest(host), EventDigest(joiner));
+        EXPECT_EQ(BoxesShown(host) + BoxesShown(joiner), 0u);
     }
 }
 
-TEST_F(SessionTest, GoWhileTheOpponentsFileArrivesSendsNothingUntilItIsInThenTheMergedFileAtOnce)
+TEST_F(NetGameTest, GoWhileTheOpponentsFileArrivesSendsNothingUntilItIsInThenTheMergedFileAtOnce)
 {
     StartGame();
-    On(host, [&] { host.Battle()->Pad(400000); });
-    Give(host, 11);
-    Give(joiner, 22);
+    ASSERT_FALSE(HasFatalFailure());
+    Order(host, kHostOrders);
+    Order(joiner, kJoinerOrders);
+    // A byte a pass: the host's file takes its time to come in.
+    SlowLink(1);
     Go(host);
     ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateOrdersArriving; }));
     Go(joiner);
     EXPECT_EQ(J().sessionState, kNetStateGoReceiving);
     EXPECT_EQ(J().outgoingFile, nullptr);
     EXPECT_TRUE(J().IsWaitingForOpponent());
+    EXPECT_TRUE(OrdersOf(joiner, 0).empty());
     ASSERT_TRUE(RunUntil([&] { return J().sessionState != kNetStateGoReceiving; }));
-    // The host's file came whole; the joiner wrote its merged file at once
-    // and, once it had gone, took it too.
-    EXPECT_EQ(joiner.Battle()->mergeLog,
-              (Log{"opponent's in state 13, 400000 padding", "all own in state 13, 0 padding"}));
+    // The host's file came whole; the joiner took its orders, wrote its
+    // merged file at once, and took that too once it had gone.
+    EXPECT_EQ(J().sessionState, kNetStateAwaitResult);
+    EXPECT_EQ(OrdersOf(joiner, 0), Points({kHostOrders}));
+    EXPECT_EQ(J().outgoingFile, nullptr);
+    SlowLink(0);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-    EXPECT_EQ(host.Battle()->orders[1], 22);
+    EXPECT_EQ(OrdersOf(host, 1), Points({kJoinerOrders}));
 }
 
 struct TieBreakCase {
@@ -306,60 +351,73 @@ struct TieBreakCase {
     bool hostComputes;
 };
 
-class SessionTieBreak : public SessionTest, public ::testing::WithParamInterface<TieBreakCase> {};
+class SessionTieBreak : public NetGameTest, public ::testing::WithParamInterface<TieBreakCase> {};
 
 TEST_P(SessionTieBreak, TheFasterMachineComputesAndTheOtherWaitsFromItsAutosave)
 {
+    SetProcessorSpeed(host, GetParam().hostScore);
+    SetProcessorSpeed(joiner, GetParam().joinerScore);
     StartGame();
-    On(host, [&] { host.Battle()->speedScore = GetParam().hostScore; });
-    On(joiner, [&] { joiner.Battle()->speedScore = GetParam().joinerScore; });
+    ASSERT_FALSE(HasFatalFailure());
+    Order(host, kHostOrders);
+    Order(joiner, kJoinerOrders);
     Go(host);
     Go(joiner);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-    Machine& computer = GetParam().hostComputes ? host : joiner;
-    Machine& other = GetParam().hostComputes ? joiner : host;
+    Player& computer = GetParam().hostComputes ? host : joiner;
+    Player& other = GetParam().hostComputes ? joiner : host;
     EXPECT_TRUE(computer.controller->tieBreakWon);
     EXPECT_FALSE(other.controller->tieBreakWon);
-    EXPECT_EQ(CountOf(computer.log, "computed"), 1u);
-    EXPECT_EQ(CountOf(other.log, "computed"), 0u);
-    // The waiting machine autosaved with the mark that lets no orders be
-    // given when the game is resumed from it.
-    EXPECT_EQ(other.Autosaves(), (std::vector<bool>{true}));
-    EXPECT_TRUE(computer.Autosaves().empty());
+    EXPECT_EQ(computer.battleView.ActionPhasesComputed(), 1u);
+    EXPECT_EQ(other.battleView.ActionPhasesComputed(), 0u);
+    // Each autosaved at its GO; the waiting machine saved again once both
+    // sides' orders were in, with the mark that lets no orders be given
+    // when the game is resumed from it.
+    EXPECT_EQ(AutosaveMark(other), std::optional<bool>(true));
+    EXPECT_EQ(AutosaveOrders(other, computer.controller->localSide),
+              Points({GetParam().hostComputes ? kHostOrders : kJoinerOrders}));
     EXPECT_FALSE(other.controller->resumedFromNetAutosave);
-    EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
+    EXPECT_EQ(EventDigest(host), EventDigest(joiner));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, SessionTieBreak,
                          ::testing::Values(TieBreakCase{100, 100, true}, TieBreakCase{100, 200, false},
                                            TieBreakCase{300, 200, true}));
 
-TEST_F(SessionTest, ALargeResultFileGoesInPiecesWithItsProgressOnBothPanels)
+// Over a slow link the result file comes in pieces, and both machines show
+// how far it has got.
+TEST_F(NetGameTest, ALargeResultFileGoesInPiecesWithItsProgressOnBothPanels)
 {
-    StartGame();
-    // About 400 KB of events: more than the link's first credit.
-    On(host, [&] { host.Battle()->eventCount = 100000; });
+    // A hundred units a side: a result of more than one piece.
+    StartGame(false, 0, "village_100");
+    ASSERT_FALSE(HasFatalFailure());
+    SlowLink(1024);
     Go(host);
     Go(joiner);
-    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateSendingResult; }));
-    EXPECT_TRUE(Contains(host.log, "transfer panel"));
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateResultSent; }));
+    EXPECT_NE(host.Screens().Network().GetTransferPanel(), nullptr);
     EXPECT_TRUE(H().IsWaitingForOpponent());
-    int32_t size = H().transfer.Total();
-    EXPECT_GT(size, 300000);
+    const int32_t size = H().transfer.Total();
+    EXPECT_GT(size, kNetChunkSize);
     ASSERT_TRUE(RunUntil([&] { return J().sessionState == kNetStateReceivingResult; }));
-    EXPECT_TRUE(Contains(joiner.log, "transfer panel"));
+    EXPECT_NE(joiner.Screens().Network().GetTransferPanel(), nullptr);
     EXPECT_EQ(J().transfer.Total(), size);
     EXPECT_LT(J().transfer.progress, size);
-    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
     // The sender's bar follows the receiver's counts to the whole file.
+    std::vector<int32_t> sendersCounts;
+    ASSERT_TRUE(RunUntil([&] {
+        if (sendersCounts.empty() || sendersCounts.back() != H().transfer.progress)
+            sendersCounts.push_back(H().transfer.progress);
+        return BothPlaying();
+    }));
+    EXPECT_GT(sendersCounts.size(), 2u);
     EXPECT_EQ(H().transfer.progress, size);
     EXPECT_EQ(J().transfer.progress, size);
-    EXPECT_GT(host.screens->panelDraws, 1);
-    EXPECT_TRUE(Contains(host.log, "transfer panel closed"));
-    EXPECT_TRUE(Contains(joiner.log, "transfer panel closed"));
-    EXPECT_TRUE(Contains(host.log, "playback controls"));
-    EXPECT_EQ(host.Battle()->events, joiner.Battle()->events);
-    EXPECT_EQ(joiner.Battle()->events.size(), 100000u);
+    for (Player* m : {&host, &joiner}) {
+        EXPECT_EQ(m->Screens().Network().GetTransferPanel(), nullptr) << m->name;
+        EXPECT_FALSE(m->controller->transferPanelOpen) << m->name;
+    }
+    EXPECT_EQ(EventDigest(host), EventDigest(joiner));
 }
 
 // --- The shared random generator
@@ -438,26 +496,27 @@ TEST_F(NetGameTest, AnOpponentWhoSurrenderedMakesGoHappenByItselfAndTheBattleEnd
     EXPECT_EQ(BoxesShown(host), 0u);
 }
 
-TEST_F(SessionTest, TheOpponentsNextOrdersArrivingDuringThePlaybackAreMergedWhenItEnds)
+TEST_F(NetGameTest, TheOpponentsNextOrdersArrivingDuringThePlaybackAreMergedWhenItEnds)
 {
     StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    Order(joiner, kJoinerOrders);
     Go(host);
     Go(joiner);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
     EndPlayback(joiner);
     EXPECT_EQ(J().sessionState, kNetStateOrders);
-    Give(joiner, 33);
+    Order(joiner, kJoinerNextOrders);
     Go(joiner);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStatePlaybackOrdersReceived; }));
-    int32_t merges = host.Battle()->merges;
-    EXPECT_NE(host.Battle()->orders[1], 33);
+    EXPECT_EQ(OrdersOf(host, 1), Points({kJoinerOrders}));
     EndPlayback(host);
     EXPECT_EQ(H().sessionState, kNetStateOrdersReceived);
-    EXPECT_EQ(host.Battle()->merges, merges + 1);
-    EXPECT_EQ(host.Battle()->orders[1], 33);
+    EXPECT_EQ(OrdersOf(host, 1), Points({kJoinerNextOrders}));
     Go(host);
     ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-    EXPECT_EQ(joiner.Battle()->orders[1], 33);
+    EXPECT_EQ(OrdersOf(joiner, 1), Points({kJoinerNextOrders}));
+    EXPECT_EQ(EventDigest(host), EventDigest(joiner));
 }
 
 // --- The orders timer
@@ -937,18 +996,10 @@ struct HostileCase {
     bool ownFile;        // the receiver's own file, else one the peer sent earlier
 };
 
-class SessionHostileFiles : public SessionTest, public ::testing::WithParamInterface<HostileCase> {
+class SessionHostileFiles : public NetGameTest, public ::testing::WithParamInterface<HostileCase> {
 protected:
-    void PlayTurn()
-    {
-        Go(host);
-        Go(joiner);
-        ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
-        EndPlayback(host);
-        EndPlayback(joiner);
-    }
     // The turn file the machine would send now, packed as files travel.
-    std::vector<uint8_t> TurnFileOf(Machine& m)
+    std::vector<uint8_t> TurnFileOf(Player& m)
     {
         std::vector<uint8_t> bytes;
         On(m, [&] {
@@ -962,7 +1013,7 @@ protected:
         });
         return bytes;
     }
-    void SendFile(Machine& from, uint8_t dataTag, uint8_t endTag, const std::vector<uint8_t>& file)
+    void SendFile(Player& from, uint8_t dataTag, uint8_t endTag, const std::vector<uint8_t>& file)
     {
         On(from, [&] {
             for (size_t at = 0; at < file.size(); at += kNetChunkSize) {
@@ -985,10 +1036,12 @@ protected:
 TEST_P(SessionHostileFiles, AFileThatIsNotThePeersOrNotOfThisTurnIsRefused)
 {
     const HostileCase& c = GetParam();
-    Machine& receiver = c.toHost ? host : joiner;
-    Machine& sender = c.toHost ? joiner : host;
+    Player& receiver = c.toHost ? host : joiner;
+    Player& sender = c.toHost ? joiner : host;
+    SetProcessorSpeed(host, 100);
+    SetProcessorSpeed(joiner, 90);
     StartGame(c.setup);
-    On(joiner, [&] { joiner.Battle()->speedScore = 90; });
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<uint8_t> file;
     for (int turn = 0; turn <= c.sentAfter; ++turn) {
         if (turn == c.capturedAfter && !c.ownFile)
@@ -1004,14 +1057,14 @@ TEST_P(SessionHostileFiles, AFileThatIsNotThePeersOrNotOfThisTurnIsRefused)
         ASSERT_TRUE(RunUntil([&] { return receiver.controller->sessionState == kNetStateOrdersSent; }));
         file = TurnFileOf(receiver);
     }
-    const int32_t merges = receiver.Battle()->merges;
+    const std::string before = BattleDigest(receiver);
     if (c.ownFile)
         SendFile(sender, kNetMsgSetupData, kNetMsgSetupEnd, file);
     else
         SendFile(sender, kNetMsgOrdersData, kNetMsgOrdersEnd, file);
     Run(10);
-    EXPECT_EQ(receiver.screens->boxes, (std::vector<int32_t>{kMessageBoxLinkLost}));
-    EXPECT_EQ(receiver.Battle()->merges, merges);
+    ExpectOneBox(receiver, kMessageBoxLinkLost);
+    EXPECT_EQ(BattleDigest(receiver), before);
     EXPECT_EQ(receiver.controller->incomingFile, nullptr);
 }
 
