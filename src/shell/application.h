@@ -68,6 +68,9 @@ public:
     void Minimise();
     void MeasureCpuSpeed();
     int32_t ProcessorSpeed() const { return processorSpeed_; }
+    // On the tests' virtual clock every program measures the same score;
+    // two machines that must differ, as two real ones do, are told theirs.
+    void SetProcessorSpeed(int32_t score) { processorSpeed_ = score; }
     // ((batches x 100) / elapsed) x 1000 / 3925, in 64 bits, kept in int32.
     static int32_t CpuSpeedScore(int64_t batches, uint32_t elapsedMs);
     void ProgramFolder();

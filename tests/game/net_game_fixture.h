@@ -62,20 +62,6 @@ public:
     std::vector<int32_t> scenes;
 };
 
-// A program measures its processor once, at its start, and a network game
-// gives the action phase to the faster machine. On the virtual clock every
-// machine measures the same score; a test that needs two machines to differ,
-// as two real ones do, puts the score where the measure leaves it: the
-// application's own field, which an explicit instantiation may name though
-// it is private.
-int32_t& MeasuredProcessorSpeed(Application& app);
-
-template <int32_t Application::*Score>
-struct ProcessorSpeedOf {
-    friend int32_t& MeasuredProcessorSpeed(Application& app) { return app.*Score; }
-};
-template struct ProcessorSpeedOf<&Application::processorSpeed_>;
-
 class Player : public gametest::GameMachine {
 public:
     using GameMachine::GameMachine;
@@ -374,7 +360,7 @@ protected:
     }
 
     // The score the machine's program measured its processor at.
-    static void SetProcessorSpeed(Player& m, int32_t score) { MeasuredProcessorSpeed(m.App()) = score; }
+    static void SetProcessorSpeed(Player& m, int32_t score) { m.App().SetProcessorSpeed(score); }
     // A slow link: each pass, a machine reads at most this many bytes of
     // what the other sent; 0 for the whole.
     void SlowLink(uint32_t bytesPerPass)
