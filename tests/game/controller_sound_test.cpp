@@ -29,7 +29,6 @@ protected:
     {
         ControllerTest::SetUp();
         subsystems.withSound = true;
-        realScreens = true;
     }
 };
 

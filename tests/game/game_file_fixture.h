@@ -90,7 +90,6 @@ protected:
         InstallBattle();
         InstallOpponent();
         InstallScenarioEditor();
-        realScreens = true;
         Start();
         controller->title.AssignView("Ma partie");
         ClearLog();
@@ -112,8 +111,6 @@ protected:
         FreeGameDatabase();
         gChosenScenario = 0;
     }
-
-    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
 
     // A new current battle of the game, blank on a plain map of cells by
     // cells, still at its set-up.

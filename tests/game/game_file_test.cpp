@@ -733,7 +733,7 @@ TEST_F(GameFileTest, PartsNobodyCanReadAreRefused)
     std::string path = Save();
     // Without the opponent's reader its memory cannot be passed over.
     SetAiMemoryReader(nullptr);
-    BattleServices* current = gBattle;
+    Battle* current = CurrentBattle();
     EXPECT_FALSE(Load(path));
     EXPECT_EQ(gBattle, current);
     // Without the battle's maker the battle cannot be read.

@@ -138,9 +138,6 @@ protected:
     Pane* Root() { return Front().ScreenRoot(); }
     TextField* PasswordField() { return Front().Setup().PasswordField(); }
     Pane* Box() { return Front().MessageBoxPane(); }
-    // The kind of the message box on screen; -1 when none is.
-    int32_t BoxShown() { return Box() != nullptr ? controller->lastMessageBoxKind : -1; }
-    bool MenuShown() { return Front().MainPicture() != nullptr && ButtonFor(Front().MainPicture(), kCommandEditor); }
 
     ViewRecorder view;
 };

@@ -55,15 +55,7 @@ void ExpectStartBytes(const GameOptions& options)
 
 }  // namespace
 
-// The controller builds its own screens.
-class Preferences : public ControllerTest {
-protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        realScreens = true;
-    }
-};
+class Preferences : public ControllerTest {};
 
 TEST_F(Preferences, WithoutAFileTheDefaultsAreUsedAndWrittenAtExit)
 {
