@@ -21,6 +21,7 @@
 #include "game/game_database_block.h"
 #include "controller/game_file.h"
 #include "game/game_helpers.h"
+#include "game/real_objects.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "units/unit.h"
@@ -116,14 +117,7 @@ protected:
     // cells, still at its set-up.
     Battle* NewBattle(int32_t cells = 16)
     {
-        DeleteAndNull(gBattle);
-        auto* battle = new Battle(controller);
-        battle->Clear();
-        battle->cleared = false;
-        gBattle = battle;
-        PaintBuilder paint(cells, cells);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
+        Battle* battle = &InstallNewBattle(controller, cells);
         battle->lastTurn = 10;
         battle->setupPhase = true;
         return battle;
