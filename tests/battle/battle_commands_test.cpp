@@ -166,21 +166,21 @@ TEST_F(BattleCommandsTest, SaveKeyBeepsDuringThePlayback)
     battle.BuildBattlePanel(800, 600);
     battle.screenStrip->SetVisible(true);
     controller->screenMode = kScreenModePlayback;
-    log.clear();
     battle.HandleKey('S', true, false);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "save panel"), 0);
+    EXPECT_EQ(Front().SavePanel(), nullptr);
     controller->screenMode = kScreenModeOrders;
     battle.HandleKey('s', true, false);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "save panel"), 1);
+    EXPECT_NE(Front().SavePanel(), nullptr);
     // The surrender and cease-fire boxes, and the quit box.
-    for (uint8_t key : {'u', 'C', 'a'}) {
-        screens->CloseMessageBox();
+    const std::pair<uint8_t, int32_t> boxes[] = {{'u', 16}, {'C', 17}, {'a', 19}};
+    for (const auto& [key, box] : boxes) {
+        Front().CloseMessageBox();
         controller->screenMode = kScreenModeOrders;
+        const uint32_t shown = controller->messageBoxesShown;
         battle.HandleKey(key, true, false);
+        EXPECT_EQ(controller->messageBoxesShown, shown + 1) << key;
+        EXPECT_EQ(BoxShown(), box) << key;
     }
-    EXPECT_EQ(std::count(log.begin(), log.end(), "message box 16"), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "message box 17"), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "message box 19"), 1);
 }
 
 TEST_F(BattleCommandsTest, CameraAndMenuCommands)

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "battle_test_support.h"
-#include "game/controller_fixture.h"
+#include "game/real_objects.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 
@@ -32,18 +32,7 @@ protected:
     }
 
     // A new current battle of the game on a plain map of cells x cells.
-    Battle& NewBattle(int32_t cells = 16)
-    {
-        DeleteAndNull(gBattle);
-        auto* battle = new Battle(controller);
-        battle->Clear();
-        battle->cleared = false;
-        gBattle = battle;
-        PaintBuilder paint(cells, cells);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-        return *battle;
-    }
+    Battle& NewBattle(int32_t cells = 16) { return gametest::InstallNewBattle(controller, cells); }
 
     // The pane as the last drawn frame shows it; empty when it lies outside.
     platform::Surface16 PaneShot(Pane& pane)

@@ -64,8 +64,6 @@ protected:
         Battle* battle = Battle::Current();
         return StreamDigest([battle](FileStream& s) { battle->Write(s); });
     }
-
-    bool Logged(const std::string& entry) const { return std::count(log.begin(), log.end(), entry) != 0; }
 };
 
 TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
@@ -86,7 +84,6 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
         ASSERT_TRUE(battle->IsOver()) << number;
         // Counted once for the battle, whatever ran at its end.
         EXPECT_EQ(operation.BattleNumber(), number + 1);
-        log.clear();
         SetRandomSeed(static_cast<uint32_t>(number));
         controller->Command(kCommandResultsRead);
         if (number < 3) {
@@ -96,7 +93,8 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
             // A fresh battle, not the one just fought (its address may be reused).
             EXPECT_FALSE(next->IsOver()) << number;
             EXPECT_TRUE(next->setupPhase) << number;
-            EXPECT_TRUE(Logged("password panel")) << number;
+            // One player: past the password step straight to the battle screen.
+            EXPECT_TRUE(next->HasControlPanel()) << number;
             // Nobody moved: the front stayed where it was.
             EXPECT_EQ(operation.frontPosition, 40);
         }
@@ -104,7 +102,7 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
     // The third battle ends the operation: back to the main menu.
     EXPECT_EQ(gOperation, nullptr);
     EXPECT_EQ(gBattle, nullptr);
-    EXPECT_TRUE(Logged("main menu first"));
+    EXPECT_TRUE(MenuShown());
 }
 
 // In an e-mail operation both machines make the next battle from the file

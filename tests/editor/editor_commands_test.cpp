@@ -83,6 +83,7 @@ TEST_F(EditorCommandTest, CommandsOutsideItsRangeChangeNothing)
 {
     Battle* battle = CurrentBattle();
     editor->modified = true;
+    const uint32_t boxes = controller->messageBoxesShown;
     for (int32_t command : {53, 65, 66, 67, 68, 69}) {
         SCOPED_TRACE(command);
         Send(command);  // the controller hands these to the editor
@@ -95,7 +96,11 @@ TEST_F(EditorCommandTest, CommandsOutsideItsRangeChangeNothing)
     EXPECT_EQ(CurrentBattle(), battle);
     EXPECT_TRUE(editor->modified);
     EXPECT_EQ(Beeps(), 0);
-    EXPECT_TRUE(log.empty()) << log.front();
+    // No question, no menu, no save panel.
+    EXPECT_EQ(controller->messageBoxesShown, boxes);
+    EXPECT_EQ(BoxShown(), -1);
+    EXPECT_FALSE(Front().HasFrontEnd());
+    EXPECT_EQ(Front().SavePanel(), nullptr);
 }
 
 TEST_F(EditorCommandTest, GuardedCommandsAskOnlyWhenModified)
@@ -106,18 +111,20 @@ TEST_F(EditorCommandTest, GuardedCommandsAskOnlyWhenModified)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ask);
         editor->modified = true;
-        log.clear();
+        const uint32_t boxes = controller->messageBoxesShown;
         Send(c.ask);
-        EXPECT_EQ(log, (Log{"message box " + std::to_string(c.box)}));
-        EXPECT_EQ(screens->boxKind, c.box);
-        screens->boxKind = -1;
+        EXPECT_EQ(controller->messageBoxesShown, boxes + 1);
+        EXPECT_EQ(BoxShown(), c.box);
+        // Unanswered, it asks nothing more.
+        Front().CloseMessageBox();
     }
     // Without changes the action follows at once: a new battle.
     editor->modified = false;
     MarkCurrentBattle();
-    log.clear();
+    const uint32_t boxes = controller->messageBoxesShown;
     Send(99);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(controller->messageBoxesShown, boxes);
+    EXPECT_EQ(BoxShown(), -1);
     EXPECT_TRUE(IsNewBattle());
 }
 
@@ -150,11 +157,11 @@ TEST_F(EditorCommandTest, NonDiscardsOuiSavesAndACancelledSaveKeepsTheChanges)
     dialogs.answers = {std::nullopt};
     Send(109);
     EXPECT_EQ(gScenarioEditor, editor);
-    log.clear();
+    EXPECT_FALSE(MenuShown());
     Send(110);
     EXPECT_EQ(gScenarioEditor, nullptr);
     EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(log, (Log{"main menu first"}));
+    EXPECT_TRUE(MenuShown());
 }
 
 TEST_F(EditorCommandTest, SavingFromBoxTwentyLeavesTheEditor)

@@ -110,7 +110,6 @@ protected:
         controller->Command(kCommandEditor);
         editor = OpenScenarioEditor();
         ASSERT_NE(editor, nullptr);
-        log.clear();
     }
     // A command as the editor's panes send it, up the pane tree.
     void Send(int32_t command) { controller->Command(command); }

@@ -761,7 +761,6 @@ TEST_F(QuickBattleDialogTest, OkOnBothDialogsStartsTheBattleWithThePlayersPurcha
     OpenQuickBattle();
     editor->quickControls.purchase[0]->Select(1);  // the Germans buy their own
     Send(195);
-    log.clear();
     Send(144);
     EXPECT_EQ(gScenarioEditor, nullptr);
     Battle* battle = CurrentBattle();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/controller_fixture.h"
-#include "game/played_game_fixture.h"
+#include "game/real_objects.h"
 #include "media/sound_instance.h"
 #include "media/sound_voice.h"
 #include "platform/clock.h"
@@ -29,7 +29,6 @@ protected:
     {
         ControllerTest::SetUp();
         subsystems.withSound = true;
-        realScreens = true;
     }
 };
 
@@ -73,7 +72,7 @@ TEST_F(ControllerSound, WithSoundOffNothingPlays)
 TEST_F(ControllerSound, TheSoundKeyFromAmbientSwitchesEverythingOffAtOnce)
 {
     Start();
-    NewGameBattle(*controller);
+    InstallNewBattle(controller, 16);
     ASSERT_EQ(controller->options[kOptionSound], 2);
     gSoundManager->PlaySound(152, 0);
     Key('S');

@@ -21,6 +21,7 @@
 #include "game/game_database_block.h"
 #include "controller/game_file.h"
 #include "game/game_helpers.h"
+#include "game/real_objects.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "units/unit.h"
@@ -90,7 +91,6 @@ protected:
         InstallBattle();
         InstallOpponent();
         InstallScenarioEditor();
-        realScreens = true;
         Start();
         controller->title.AssignView("Ma partie");
         ClearLog();
@@ -113,20 +113,11 @@ protected:
         gChosenScenario = 0;
     }
 
-    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
-
     // A new current battle of the game, blank on a plain map of cells by
     // cells, still at its set-up.
     Battle* NewBattle(int32_t cells = 16)
     {
-        DeleteAndNull(gBattle);
-        auto* battle = new Battle(controller);
-        battle->Clear();
-        battle->cleared = false;
-        gBattle = battle;
-        PaintBuilder paint(cells, cells);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
+        Battle* battle = &InstallNewBattle(controller, cells);
         battle->lastTurn = 10;
         battle->setupPhase = true;
         return battle;

@@ -16,6 +16,7 @@
 #include "foundation/file_stream.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "game/real_objects.h"
 #include "game/screens_fixture.h"
 #include "controller/setup_screens.h"
 #include "map/battle_map.h"
@@ -65,21 +66,6 @@ private:
     void Note(std::string call) { calls.push_back(std::move(call)); }
 };
 
-// A new current battle of the controller's game, at its set-up, on a plain
-// map of cells x cells; the controller deletes it.
-inline Battle& NewGameBattle(GameController& controller, int32_t cells = 16)
-{
-    DeleteAndNull(gBattle);
-    auto* battle = new Battle(&controller);
-    battle->Clear();
-    battle->cleared = false;
-    PaintBuilder paint(cells, cells);
-    battle->map = new BattleMap;
-    EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-    gBattle = battle;
-    return *battle;
-}
-
 // The controller with its own screens and pictures, over real games.
 class PlayedGameTest : public ScreensTest {
 protected:
@@ -102,7 +88,7 @@ protected:
         FreeGameDatabase();
     }
 
-    Battle& AddGameBattle(int32_t cells = 16) { return NewGameBattle(*controller, cells); }
+    Battle& AddGameBattle(int32_t cells = 16) { return InstallNewBattle(controller, cells); }
     // A new current operation on a plain map; the current battle, if any,
     // becomes its battle, as when the game reads a battle and its operation.
     Operation& AddGameOperation(int32_t columns = 100, int32_t rows = 40)
@@ -138,9 +124,6 @@ protected:
     Pane* Root() { return Front().ScreenRoot(); }
     TextField* PasswordField() { return Front().Setup().PasswordField(); }
     Pane* Box() { return Front().MessageBoxPane(); }
-    // The kind of the message box on screen; -1 when none is.
-    int32_t BoxShown() { return Box() != nullptr ? controller->lastMessageBoxKind : -1; }
-    bool MenuShown() { return Front().MainPicture() != nullptr && ButtonFor(Front().MainPicture(), kCommandEditor); }
 
     ViewRecorder view;
 };

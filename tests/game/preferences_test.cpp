@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/controller_fixture.h"
-#include "game/played_game_fixture.h"
+#include "game/real_objects.h"
 #include "game/game_options.h"
 
 using namespace gametest;
@@ -55,15 +55,7 @@ void ExpectStartBytes(const GameOptions& options)
 
 }  // namespace
 
-// The controller builds its own screens.
-class Preferences : public ControllerTest {
-protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        realScreens = true;
-    }
-};
+class Preferences : public ControllerTest {};
 
 TEST_F(Preferences, WithoutAFileTheDefaultsAreUsedAndWrittenAtExit)
 {
@@ -167,7 +159,7 @@ TEST_F(Preferences, OptionBytesOutOfRangeAreClamped)
 TEST_F(Preferences, KeyChangesAndTheDisplayChoiceAreWrittenAtExit)
 {
     Start();
-    NewGameBattle(*controller);
+    InstallNewBattle(controller, 16);
     Key('T');   // trees 2 -> 3
     Key('B');   // unit bases 0 -> 1
     Key('Z');   // camera angle: not saved

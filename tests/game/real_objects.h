@@ -75,7 +75,8 @@ private:
 };
 
 // A new current battle of the controller's game, at its set-up, on a plain
-// map of cells x cells; the one before it goes.
+// map of cells x cells; the one before it goes, and the controller deletes
+// this one.
 inline Battle& InstallNewBattle(GameController* controller, int32_t cells = 8)
 {
     DeleteAndNull(gBattle);
@@ -85,7 +86,7 @@ inline Battle& InstallNewBattle(GameController* controller, int32_t cells = 8)
     gBattle = battle;
     PaintBuilder paint(cells, cells);
     battle->map = new BattleMap;
-    battle->map->LoadPaint(paint.Take());
+    EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
     return *battle;
 }
 

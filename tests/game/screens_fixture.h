@@ -21,15 +21,12 @@ protected:
         ControllerTest::SetUp();
         SetPictureFolder(std::string(GAME_PROGRAM_DIR) + "/BMP/");
         subsystems.withPictures = true;
-        realScreens = true;
     }
     void TearDown() override
     {
         ControllerTest::TearDown();
         SetPictureFolder("");
     }
-
-    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
 
     // Passes of the run loop until every posted message is taken.
     void Drain()

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "battle/battle_test_support.h"
-#include "game/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "game/real_objects.h"
 #include "render/picture.h"
 #include "view/game_battle_view.h"
 
@@ -60,15 +60,8 @@ protected:
     Battle& NewBattle()
     {
         SetBattleView(&view);
-        auto* battle = new Battle(controller);
-        battle->Clear();
-        battle->cleared = false;
-        gBattle = battle;
-        PaintBuilder paint(8, 8);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-        battle_ = battle;
-        return *battle;
+        battle_ = &gametest::InstallNewBattle(controller);
+        return *battle_;
     }
     Infantry* AddSquad(Battle& battle, int32_t type, int32_t force)
     {
