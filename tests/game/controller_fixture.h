@@ -1,20 +1,15 @@
 #pragma once
 // A fixture with the controller and its own screens started in an
-// application on the headless backend, its program folder a scratch folder;
-// and the last stand-ins of a battle's data and of the editor.
+// application on the headless backend, its program folder a scratch folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/handle_list.h"
 #include "foundation/scratch_folder.h"
 #include "foundation/pstring.h"
-#include "game/controller_services.h"
-#include "game/null_services.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
 #include "game/game_media.h"
@@ -42,83 +37,6 @@ inline Log WithoutFrameSounds(const Log& log)
             steps.push_back(entry);
     return steps;
 }
-
-// A battle or operation with a unit list and reinforcement groups; Base is
-// the null battle or operation, which answers the rest.
-template <class Base>
-class FakeBattleData : public Base {
-public:
-    FakeBattleData()
-    {
-        units.Init();
-        units.SetNotOwning();
-    }
-    HandleList* UnitList() override { return &units; }
-    int32_t ReinforcementGroupCount(int32_t side) override
-    {
-        return static_cast<int32_t>(groups[side].size());
-    }
-    HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override
-    {
-        return groups[side][static_cast<size_t>(group)].get();
-    }
-    bool HasGeneralBriefing() override { return generalBriefing; }
-    bool HasSideBriefing(int32_t side) override { return sideBriefing[side]; }
-    // A text is there while its flag is set.
-    bool GetBriefing(int32_t index, std::vector<uint8_t>& text) override
-    {
-        bool present = index == 2 ? generalBriefing : (index == 0 || index == 1) && sideBriefing[index];
-        if (present)
-            text.assign(briefingText[index].begin(), briefingText[index].end());
-        return present;
-    }
-    int32_t CurrentTurn() override { return turn; }
-    int32_t LastTurn() override { return lastTurn; }
-    HandleList* AddGroup(int32_t side)
-    {
-        auto list = std::make_unique<HandleList>();
-        list->Init();
-        list->SetNotOwning();
-        groups[side].push_back(std::move(list));
-        return groups[side].back().get();
-    }
-
-    HandleList units;
-    std::vector<std::unique_ptr<HandleList>> groups[2];
-    bool generalBriefing = false;
-    bool sideBriefing[2] = {false, false};
-    std::string briefingText[3];   // side 0, side 1, general
-    int32_t turn = 1;
-    int32_t lastTurn = 1;
-};
-
-class FakeEditor final : public NullEditor {
-public:
-    explicit FakeEditor(Log& log) : log_(log) {}
-    ~FakeEditor() override { log_.push_back("~editor"); }
-    void HandleCommand(int32_t command) override
-    {
-        log_.push_back("editor command " + std::to_string(command));
-        if (onCommand)
-            onCommand(command);
-    }
-    void HandleElevationKey(uint8_t key, bool alt) override
-    {
-        log_.push_back(std::string("editor key ") + static_cast<char>(key) + (alt ? " alt" : ""));
-    }
-    bool HasHandedControlToBattle() override { return handedToBattle; }
-    void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) override
-    {
-        log_.push_back(purchaseOnly ? "purchase " + std::to_string(side)
-                                    : quickBattle ? "quick battle set-up" : "editor");
-    }
-
-    bool handedToBattle = false;
-    std::function<void(int32_t)> onCommand;
-
-private:
-    Log& log_;
-};
 
 // The sound manager reads the build's own sounds, in its program folder.
 class TestSubsystems : public Subsystems {
