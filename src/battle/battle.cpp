@@ -59,18 +59,6 @@ void SkipCounted(FileStream& stream)
 
 }  // namespace
 
-Battle* Battle::FindCurrent()
-{
-    if (gBattle == nullptr)
-        return nullptr;
-    Battle* battle = dynamic_cast<Battle*>(gBattle);
-    if (battle == nullptr)
-        return nullptr;
-    foundBase_ = gBattle;
-    foundBattle_ = battle;
-    return battle;
-}
-
 Battle::Battle(BattleHost* host) : host_(host)
 {
     date = 4411;
@@ -101,12 +89,8 @@ Battle::~Battle()
     }
     ReleaseOrderPictures();
     FreeBattle();
-    if (gBattle == this)
-        gBattle = nullptr;
-    if (foundBattle_ == this) {
-        foundBase_ = nullptr;
-        foundBattle_ = nullptr;
-    }
+    if (CurrentParts& parts = GetCurrentParts(); parts.CurrentBattle() == this)
+        parts.ExchangeBattle(nullptr);
 }
 
 void Battle::FreeBattle()

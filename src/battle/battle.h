@@ -14,6 +14,7 @@
 #include "battle/battle_host.h"
 #include "battle/battle_map_units.h"
 #include "battle/battle_playback.h"
+#include "battle/current_parts.h"
 #include "foundation/handle_list.h"
 #include "units/unit_enums.h"
 
@@ -38,12 +39,8 @@ public:
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
 
-    // The current battle, when gBattle is one. The units ask for it many
-    // times a tick: the cast is made once per battle, on the slow path.
-    static Battle* Current()
-    {
-        return gBattle != nullptr && gBattle == foundBase_ ? foundBattle_ : FindCurrent();
-    }
+    // The battle the game has in force.
+    static Battle* Current() { return GetCurrentParts().CurrentBattle(); }
 
     // --- Construction and the stream
     // Empties the battle for reuse; what it held is deleted.
@@ -441,8 +438,4 @@ private:
     void TakeAiMemory(AiMemoryLists* memory);
     // Deletes the owned lists' elements and what the battle holds beside them.
     void FreeBattle();
-    // The last battle Current found behind gBattle; forgotten when it goes.
-    static inline BattleServices* foundBase_ = nullptr;
-    static inline Battle* foundBattle_ = nullptr;
-    static Battle* FindCurrent();
 };

@@ -19,16 +19,16 @@ int32_t SideOf(const Unit& unit)
     return static_cast<int32_t>(SideIndexOf(unit.side));
 }
 
-// The current battle while a temporary one stands in for it.
+// The battle in force while a temporary one stands in for it.
 class StandIn {
 public:
-    explicit StandIn(BattleServices* battle) : saved_(gBattle) { gBattle = battle; }
-    ~StandIn() { gBattle = saved_; }
+    explicit StandIn(Battle* battle) : saved_(GetCurrentParts().ExchangeBattle(battle)) {}
+    ~StandIn() { GetCurrentParts().ExchangeBattle(saved_); }
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
 private:
-    BattleServices* saved_;
+    Battle* saved_;
 };
 
 // The received units' streamed states travel through one scratch file, so

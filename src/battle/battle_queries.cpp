@@ -212,7 +212,7 @@ namespace {
 
 Battle* B()
 {
-    return Battle::Current();
+    return GetCurrentParts().CurrentBattle();
 }
 
 }  // namespace

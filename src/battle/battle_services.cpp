@@ -4,6 +4,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
 #include "battle/battle_map_units.h"
+#include "battle/current_parts.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
 #include "game/game_session.h"
@@ -17,10 +18,32 @@ BattleView* gView = &gDefaultView;
 NullBattleOpponentHooks gDefaultOpponentHooks;
 BattleOpponentHooks* gOpponentHooks = &gDefaultOpponentHooks;
 BattleUnitServices gBattleUnitServices;
+CurrentParts* gParts = nullptr;
 
 Battle* B()
 {
-    return Battle::Current();
+    return GetCurrentParts().CurrentBattle();
+}
+
+Operation* OperationInForce()
+{
+    return GetCurrentParts().CurrentOperation();
+}
+
+// The units the game is about: the operation's while the editor edits it,
+// else the battle's, else the operation's.
+UnitRoster* RosterInForce()
+{
+    CurrentParts& parts = GetCurrentParts();
+    Operation* operation = parts.CurrentOperation();
+    if (operation != nullptr) {
+        const EditorInForce editor = parts.EditorState();
+        if (editor.open && !editor.battleInControl)
+            return operation;
+    }
+    if (Battle* battle = parts.CurrentBattle())
+        return battle;
+    return operation;
 }
 
 GameSession* Session()
@@ -35,6 +58,16 @@ int32_t Index(SideIndex side)
 }
 
 }  // namespace
+
+CurrentParts& GetCurrentParts()
+{
+    return gParts != nullptr ? *gParts : GlobalCurrentParts();
+}
+
+void SetCurrentParts(CurrentParts* parts)
+{
+    gParts = parts;
+}
 
 BattleView& GetBattleView()
 {
@@ -80,57 +113,54 @@ void InstallBattle()
 
 HandleList* BattleUnitServices::CurrentUnitList()
 {
-    BattleDataServices* data = ::CurrentBattleData();
-    return data != nullptr ? data->UnitList() : nullptr;
+    UnitRoster* roster = RosterInForce();
+    return roster != nullptr ? roster->UnitList() : nullptr;
 }
 
 UnitRoster* BattleUnitServices::CurrentRoster()
 {
-    return dynamic_cast<UnitRoster*>(::CurrentBattleData());
+    return RosterInForce();
 }
 
 UnitRoster* BattleUnitServices::BattleRoster()
 {
-    // The battle's own is cached: every unit reference written asks.
-    if (Battle* b = B())
-        return b;
-    return dynamic_cast<UnitRoster*>(gBattle);
+    return B();
 }
 
 UnitRoster* BattleUnitServices::OperationRoster()
 {
-    return dynamic_cast<UnitRoster*>(gOperation);
+    return OperationInForce();
 }
 
 bool BattleUnitServices::BattleExists()
 {
-    return gBattle != nullptr;
+    return B() != nullptr;
 }
 
 bool BattleUnitServices::OperationExists()
 {
-    return gOperation != nullptr;
+    return OperationInForce() != nullptr;
 }
 
 HandleList* BattleUnitServices::OperationUnitList()
 {
-    return gOperation != nullptr ? gOperation->UnitList() : nullptr;
+    Operation* operation = OperationInForce();
+    return operation != nullptr ? &operation->units : nullptr;
 }
 
 void BattleUnitServices::HideBattle(bool hidden)
 {
     if (hidden) {
-        hiddenBattle_ = gBattle;
-        gBattle = nullptr;
+        hiddenBattle_ = GetCurrentParts().ExchangeBattle(nullptr);
     } else {
-        gBattle = hiddenBattle_;
+        GetCurrentParts().ExchangeBattle(hiddenBattle_);
         hiddenBattle_ = nullptr;
     }
 }
 
 bool BattleUnitServices::EditorOpen()
 {
-    return gScenarioEditor != nullptr;
+    return GetCurrentParts().EditorState().open;
 }
 
 BattleMap* BattleUnitServices::CurrentMap()
@@ -139,7 +169,7 @@ BattleMap* BattleUnitServices::CurrentMap()
     if (b != nullptr)
         return b->map;
     // An operation without its battle (in the editor) has its own map.
-    if (auto* operation = dynamic_cast<BattleData<OperationServices>*>(gOperation))
+    if (Operation* operation = OperationInForce())
         return operation->map;
     return NoBattleUnitServices().CurrentMap();
 }
@@ -149,30 +179,31 @@ int32_t BattleUnitServices::Date()
     Battle* b = B();
     if (b != nullptr)
         return b->date;
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr ? operation->date : NoBattleUnitServices().Date();
 }
 
 bool BattleUnitServices::EditorFirstMode()
 {
-    return gScenarioEditor != nullptr && gScenarioEditor->InEditorMode();
+    const EditorInForce editor = GetCurrentParts().EditorState();
+    return editor.open && editor.editorProper;
 }
 
 BattleMap* BattleUnitServices::OperationMap()
 {
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr ? operation->map : nullptr;
 }
 
 bool BattleUnitServices::IsOperationMap(const BattleMap& map)
 {
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr && operation->map == &map;
 }
 
 int32_t BattleUnitServices::ResupplySetting(SideIndex side)
 {
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr && (side == SideIndex::kGerman || side == SideIndex::kAllied)
                ? operation->supply[Index(side)]
                : NoBattleUnitServices().ResupplySetting(side);
@@ -180,13 +211,13 @@ int32_t BattleUnitServices::ResupplySetting(SideIndex side)
 
 int32_t BattleUnitServices::OperationBattleCounter()
 {
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr ? operation->turn : 0;
 }
 
 int32_t BattleUnitServices::OperationExitDirection()
 {
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr ? operation->entryEdge : 0;
 }
 
@@ -197,7 +228,7 @@ int32_t BattleUnitServices::OperationTurnCounter()
 
 HandleList* BattleUnitServices::OperationSuppliedUnits()
 {
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr ? &operation->suppliedUnits : nullptr;
 }
 
@@ -212,7 +243,7 @@ int32_t BattleUnitServices::GroundCondition()
     Battle* b = B();
     if (b != nullptr)
         return b->groundCondition;
-    Operation* operation = Operation::Current();
+    Operation* operation = OperationInForce();
     return operation != nullptr ? operation->groundCondition : NoBattleUnitServices().GroundCondition();
 }
 

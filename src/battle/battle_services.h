@@ -125,7 +125,7 @@ public:
     void DropQueuedSounds(Unit& unit) override;
 
 private:
-    BattleServices* hiddenBattle_ = nullptr;
+    Battle* hiddenBattle_ = nullptr;
 };
 
 // Makes a battle for the game files: the battle maker the game installs.

@@ -43,7 +43,7 @@ Operation::~Operation()
 {
     // The battle in force outlives its operation in some teardowns: it must
     // not ask a deleted one.
-    if (Battle* battle = Battle::Current(); battle != nullptr && battle->operation == this)
+    if (Battle* battle = GetCurrentParts().CurrentBattle(); battle != nullptr && battle->operation == this)
         battle->operation = nullptr;
     suppliedUnits.Clear(false);
     cutOffUnits.Clear(false);
@@ -150,7 +150,7 @@ void Operation::LoadFrom(FileStream* stream)
         stream->Fail();
         return;
     }
-    Battle* battle = Battle::Current();
+    Battle* battle = GetCurrentParts().CurrentBattle();
     if (battle != nullptr) {
         // The game reads the battle of an operation file before the
         // operation: the two are paired once both are in.
@@ -160,7 +160,7 @@ void Operation::LoadFrom(FileStream* stream)
                                     true);
     } else if (!GetUnitServices().EditorOpen()) {
         auto* next = new Battle(host_);
-        gBattle = next;
+        GetCurrentParts().ExchangeBattle(next);
         SetUpBattle(*next);
         if (turn == 1)
             InitNightFightChoices();
@@ -298,7 +298,7 @@ bool Operation::SideHasBoats(int32_t side)
             found = true;
     };
     ForEachUnitAndGroupUnit(check);
-    if (auto* battle = Battle::Current())
+    if (auto* battle = GetCurrentParts().CurrentBattle())
         battle->ForEachUnitAndGroupUnit(check);
     return found;
 }
@@ -433,7 +433,7 @@ int32_t Operation::LossScore(int32_t side) const
 
 int32_t Operation::OperationVictoryLevel()
 {
-    if (Battle* battle = Battle::Current()) {
+    if (Battle* battle = GetCurrentParts().CurrentBattle()) {
         if (battle->surrenderState[0] == 2)
             return 4;
         if (battle->surrenderState[1] == 2)

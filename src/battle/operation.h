@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "battle/battle_data.h"
+#include "battle/current_parts.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"
 
@@ -35,8 +36,8 @@ public:
     Operation();
     ~Operation() override;
 
-    // The current operation, when gOperation is one.
-    static Operation* Current() { return dynamic_cast<Operation*>(gOperation); }
+    // The operation the game has in force.
+    static Operation* Current() { return GetCurrentParts().CurrentOperation(); }
 
     // --- Stream
     void Read(FileStream& stream) override;

@@ -73,7 +73,7 @@ BattleMap* Operation::RebuiltThroughFile(BattleMap& map)
 void Operation::StartNextBattle()
 {
     auto* battle = new Battle(host_);
-    gBattle = battle;
+    GetCurrentParts().ExchangeBattle(battle);
     SetUpBattle(*battle);
     if (BattleHost* host = Host()) {
         host->SetScreenMode(kScreenModeOrders);

@@ -100,7 +100,7 @@ int32_t Operation::FrontFromPosition(float p) const
 
 void Operation::MoveFrontLine()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = GetCurrentParts().CurrentBattle();
     if (battle == nullptr || battle->map == nullptr || map == nullptr)
         return;
     const bool alongX = AttackAlongX();
@@ -520,7 +520,7 @@ void Operation::CheckOperationReinforcements()
 
 void Operation::MergeBattle()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = GetCurrentParts().CurrentBattle();
     if (battle == nullptr || map == nullptr)
         return;
     // 1. Aircraft leave with the battle.
@@ -663,8 +663,9 @@ void Operation::MergeBattle()
             unit->PurgeStaleReferences();
     // 21 to 24.
     UpdateGroundCondition(battle->weather);
-    if (gBattle == battle)
-        gBattle = nullptr;
+    // Out of force before it goes: nothing its deletion runs finds it.
+    if (CurrentParts& parts = GetCurrentParts(); parts.CurrentBattle() == battle)
+        parts.ExchangeBattle(nullptr);
     delete battle;
     CheckOperationReinforcements();
     suppliedUnits.Clear(false);

@@ -97,6 +97,7 @@ GameController::GameController(DisplayService* display, std::unique_ptr<GameScre
     gBattle = nullptr;
     gOperation = nullptr;
     gScenarioEditor = nullptr;
+    SetCurrentParts(this);
 }
 
 GameController::~GameController()
@@ -114,6 +115,9 @@ GameController::~GameController()
     DeleteAndNull(gOperation);
     DeleteAndNull(gBattle);
     DeleteAndNull(gScenarioEditor);
+    // A game made after this one may have installed itself since.
+    if (&GetCurrentParts() == static_cast<CurrentParts*>(this))
+        SetCurrentParts(nullptr);
     DeleteAndNull(outgoingFile);
     DeleteAndNull(incomingFile);
     FreeGameDatabase();

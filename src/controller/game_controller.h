@@ -123,9 +123,14 @@ public:
     void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
                                 float& y) override;
 
-    // --- EditorHost: what its editor asks (host_answers.cpp, and below)
+    // --- CurrentParts: what is in force, which the battle library asks of
+    // the game installed last (host_answers.cpp)
     Battle* CurrentBattle() override;
     Operation* CurrentOperation() override;
+    EditorInForce EditorState() override;
+    Battle* ExchangeBattle(Battle* battle) override;
+
+    // --- EditorHost: what its editor asks (host_answers.cpp, and below)
     Battle* CreateBattle() override;
     Operation* CreateOperation() override;
     void SetBattle(Battle* battle) override;

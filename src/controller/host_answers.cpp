@@ -1,5 +1,7 @@
 // The controller's answers to its battles and its editor, beyond those that
 // are its own steps of the game under the same name.
+#include <typeinfo>
+
 #include "battle/battle.h"
 #include "battle/operation.h"
 #include "editor/scenario_editor.h"
@@ -59,14 +61,35 @@ ScenarioEditor* OpenScenarioEditor()
     return dynamic_cast<ScenarioEditor*>(gScenarioEditor);
 }
 
+// The units ask for the battle many times a tick. Battle and Operation are
+// final: the exact type tells them apart without a cast's search.
 Battle* GameController::CurrentBattle()
 {
-    return dynamic_cast<Battle*>(gBattle);
+    return gBattle != nullptr && typeid(*gBattle) == typeid(Battle) ? static_cast<Battle*>(gBattle) : nullptr;
 }
 
 Operation* GameController::CurrentOperation()
 {
-    return dynamic_cast<Operation*>(gOperation);
+    return gOperation != nullptr && typeid(*gOperation) == typeid(Operation) ? static_cast<Operation*>(gOperation)
+                                                                             : nullptr;
+}
+
+EditorInForce GameController::EditorState()
+{
+    EditorInForce editor;
+    if (gScenarioEditor != nullptr) {
+        editor.open = true;
+        editor.editorProper = gScenarioEditor->InEditorMode();
+        editor.battleInControl = gScenarioEditor->HasHandedControlToBattle();
+    }
+    return editor;
+}
+
+Battle* GameController::ExchangeBattle(Battle* battle)
+{
+    Battle* before = CurrentBattle();
+    gBattle = battle;
+    return before;
 }
 
 Battle* GameController::CreateBattle()

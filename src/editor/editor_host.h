@@ -1,5 +1,6 @@
 #pragma once
 #include "battle/battle_host.h"
+#include "battle/current_parts.h"
 
 class Battle;
 class FileServices;
@@ -8,18 +9,15 @@ class GameFileHeader;
 class Operation;
 
 // What the scenario editor asks of the game it was opened in: the battle's
-// questions, and the files, the current battle and operation, and the steps
+// questions, the battle and operation in force, and the files and the steps
 // of the game that follow the editor's. The game gives it to the editor when
 // it makes one, and it outlives the editor.
-class EditorHost : public BattleHost {
+class EditorHost : public BattleHost, public CurrentParts {
 public:
     // The file choosers and the program's folders.
     virtual FileServices& Files() = 0;
 
-    // --- The edited battle and operation
-    // The battle and the operation the game has in force; null for none.
-    virtual Battle* CurrentBattle() = 0;
-    virtual Operation* CurrentOperation() = 0;
+    // --- Making and replacing the battle and operation in force
     // A battle of this game, empty until it is loaded or made blank.
     virtual Battle* CreateBattle() = 0;
     // An operation of this game, empty until it is loaded or made blank;

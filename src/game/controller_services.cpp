@@ -44,12 +44,3 @@ AiMemoryReader InstalledAiMemoryReader()
 {
     return gAiMemoryReader;
 }
-
-BattleDataServices* CurrentBattleData()
-{
-    if (gOperation != nullptr && gScenarioEditor != nullptr && !gScenarioEditor->HasHandedControlToBattle())
-        return gOperation;
-    if (gBattle != nullptr)
-        return gBattle;
-    return gOperation;
-}

@@ -437,7 +437,3 @@ AiMemoryReader InstalledAiMemoryReader();
 extern BattleServices* gBattle;
 extern OperationServices* gOperation;
 extern EditorServices* gScenarioEditor;
-
-// The battle data the game is about: the operation while the editor edits
-// one, else the battle, else the operation.
-BattleDataServices* CurrentBattleData();

@@ -2,6 +2,7 @@
 #include "view/scene_effects.h"
 
 #include "battle/battle.h"
+#include "battle/current_parts.h"
 #include "game/game_session.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
@@ -53,7 +54,7 @@ BattleMapView* GameBattleView::For(Battle& battle)
 
 BattleMapView* GameBattleView::Current()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = GetCurrentParts().CurrentBattle();
     return battle != nullptr ? For(*battle) : nullptr;
 }
 
@@ -144,7 +145,7 @@ int32_t GameBattleView::ScreenWidth()
 void GameBattleView::ResetCameraStep()
 {
     // The game keeps the camera options; the new map has no view yet.
-    Battle* battle = Battle::Current();
+    Battle* battle = GetCurrentParts().CurrentBattle();
     if (GameSession* session = battle != nullptr ? battle->Session() : nullptr)
         session->ResetCameraStep();
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "battle/battle.h"
+#include "battle/current_parts.h"
 #include "render/picture.h"
 #include "render/renderer.h"
 #include "shell/application.h"
@@ -74,7 +75,7 @@ int32_t GameBattleView::SideNationality(SideIndex side)
 {
     // A side fights as the nation of its units; without a battle the
     // Germans as Germans, the Allies as the first of them.
-    if (Battle* battle = Battle::Current())
+    if (Battle* battle = GetCurrentParts().CurrentBattle())
         return battle->SideNationality(side == SideIndex::kGerman);
     return side == SideIndex::kGerman ? 0 : 1;
 }

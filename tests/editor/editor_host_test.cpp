@@ -52,6 +52,13 @@ public:
     FileServices& Files() override { return files; }
     Battle* CurrentBattle() override { return battle; }
     Operation* CurrentOperation() override { return operation; }
+    EditorInForce EditorState() override { return {.open = true, .editorProper = true}; }
+    Battle* ExchangeBattle(Battle* made) override
+    {
+        Battle* before = battle;
+        gBattle = battle = made;
+        return before;
+    }
     Battle* CreateBattle() override
     {
         Note("CreateBattle");
