@@ -12,7 +12,6 @@
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
 #include "map/battle_map.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
@@ -82,8 +81,6 @@ public:
     void WriteAiMemory(Battle& battle, FileStream& stream) override { ::WriteAiMemory(battle, stream); }
     void ForgetGroupMember(Battle& battle, Unit& unit) override { FindAiGroupOfUnit(battle, unit); }
 };
-
-void ReadMemory(FileStream& stream, AiMemoryLists& memory) { ReadAiMemory(stream, memory.sides); }
 
 }  // namespace
 
@@ -220,5 +217,4 @@ void InstallOpponent()
 {
     static OpponentHooks hooks;
     SetBattleOpponentHooks(&hooks);
-    SetAiMemoryReader(ReadMemory);
 }

@@ -42,5 +42,5 @@ float UnhideChance(Battle& battle, int32_t side);
 // success its hidden units that are steady enough show themselves.
 void UnhideDefenders(Battle& battle, int32_t side);
 
-// Gives the battle the computer opponent and the game files its memory.
+// Gives the battle the computer opponent.
 void InstallOpponent();

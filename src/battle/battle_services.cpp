@@ -90,24 +90,8 @@ void SetBattleOpponentHooks(BattleOpponentHooks* hooks)
     gOpponentHooks = hooks != nullptr ? hooks : &gDefaultOpponentHooks;
 }
 
-BattleServices* MakeBattle(BattleHost* game)
-{
-    return new Battle(game);
-}
-
-BattleServices* MakeBattleWithoutController(BattleHost*)
-{
-    return new Battle();
-}
-
-OperationServices* MakeOperationObject()
-{
-    return new Operation;
-}
-
 void InstallBattle()
 {
-    SetBattleMakers(MakeBattle, MakeOperationObject);
     SetUnitServices(&gBattleUnitServices);
 }
 

@@ -128,14 +128,6 @@ private:
     Battle* hiddenBattle_ = nullptr;
 };
 
-// Makes a battle for the game files: the battle maker the game installs.
-BattleServices* MakeBattle(BattleHost* game);
-// A battle that leaves out the game it is made for: the headless runner and
-// tests read and write game files through a controller, yet compute turns
-// without one.
-BattleServices* MakeBattleWithoutController(BattleHost* game);
-// A new operation, not yet set up.
-OperationServices* MakeOperationObject();
-// The battle maker and the battle's answers, as the game binary and the
-// tools install them at start-up.
+// The battle's answers, as the game binary and the tools install them at
+// start-up.
 void InstallBattle();

@@ -184,6 +184,11 @@ public:
     // file, and the players screen opens. The editor is deleted here: it
     // calls this last and touches nothing of itself afterwards.
     void StartQuickBattle() override;
+    // The battles read from a file then belong to no game: the headless runner
+    // and tests read and write games through a controller, yet compute turns
+    // without one.
+    void ComputeWithoutGame(bool without) { computeWithoutGame_ = without; }
+    bool ComputesWithoutGame() const { return computeWithoutGame_; }
 
     // Files of the program folder.
     FileServices& Files() override { return files_; }
@@ -346,6 +351,7 @@ private:
     NetSession* net_;
     ChatLog::Measure chatMeasure_;
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
+    bool computeWithoutGame_ = false;
 };
 
 // The game's open editor, when it is the scenario editor.

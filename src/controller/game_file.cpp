@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "ai/ai_group.h"
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "controller/game_controller.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
@@ -107,10 +110,9 @@ bool ReadBodyStart(FileStream& stream, BodyStart& start)
     if (stream.Failed() || start.playerMode > kHighestPlayerMode || start.side > kNoSide)
         return false;
     if (stream.ReadByte() != 0) {
-        AiMemoryReader reader = InstalledAiMemoryReader();
-        if (reader == nullptr || stream.Failed())
+        if (stream.Failed())
             return false;
-        reader(stream, start.memory);
+        ReadAiMemory(stream, start.memory.sides);
     }
     start.seed = stream.ReadShort();
     start.timeLimitMinutes = stream.ReadShort();
@@ -194,9 +196,9 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     if (stream.ReadByte() != 0) {
         if (mail && start.version >= kFirstVersionWithMailGap)
             stream.Skip(kMailBattleGap);
-        BattleMaker maker = InstalledBattleMaker();
-        if (stream.Failed() || maker == nullptr || (gBattle = maker(&controller)) == nullptr)
+        if (stream.Failed())
             return false;
+        gBattle = controller.ComputesWithoutGame() ? new Battle() : new Battle(&controller);
         gBattle->LoadOrCreate(&stream, &memory);
         if (stream.Failed())
             return false;
@@ -204,8 +206,9 @@ bool ReadGameParts(GameController& controller, FileStream& stream, const BodySta
     }
     passwordBytes[1] = stream.ReadByte();
     if (start.operation == kOperationByte) {
-        if (stream.Failed() || (gOperation = MakeOperation()) == nullptr)
+        if (stream.Failed())
             return false;
+        gOperation = new Operation;
         gOperation->UseHost(&controller);
         gOperation->Load(stream);
         if (stream.Failed())

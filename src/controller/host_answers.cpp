@@ -99,11 +99,7 @@ Battle* GameController::CreateBattle()
 
 Operation* GameController::CreateOperation()
 {
-    OperationServices* made = MakeOperation();
-    auto* operation = dynamic_cast<Operation*>(made);
-    if (operation == nullptr)
-        delete made;
-    return operation;
+    return new Operation;
 }
 
 void GameController::SetBattle(Battle* battle)

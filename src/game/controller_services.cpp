@@ -4,9 +4,6 @@
 // reads them: they are kept down here with their declarations.
 namespace {
 EditorFactory gEditorFactory = nullptr;
-BattleMaker gBattleMaker = nullptr;
-OperationMaker gOperationMaker = nullptr;
-AiMemoryReader gAiMemoryReader = nullptr;
 }  // namespace
 
 void InstallEditorFactory(EditorFactory factory)
@@ -17,30 +14,4 @@ void InstallEditorFactory(EditorFactory factory)
 EditorFactory InstalledEditorFactory()
 {
     return gEditorFactory;
-}
-
-void SetBattleMakers(BattleMaker battle, OperationMaker operation)
-{
-    gBattleMaker = battle;
-    gOperationMaker = operation;
-}
-
-BattleMaker InstalledBattleMaker()
-{
-    return gBattleMaker;
-}
-
-OperationServices* MakeOperation()
-{
-    return gOperationMaker != nullptr ? gOperationMaker() : nullptr;
-}
-
-void SetAiMemoryReader(AiMemoryReader reader)
-{
-    gAiMemoryReader = reader;
-}
-
-AiMemoryReader InstalledAiMemoryReader()
-{
-    return gAiMemoryReader;
 }

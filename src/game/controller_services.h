@@ -418,21 +418,6 @@ public:
     virtual FileStream* OpenMailFile(bool& failed) = 0;
 };
 
-// Makers of what a game file holds, installed by the libraries that build
-// them; without them a file holding such a part is refused.
-// The battle belongs to the controller's game; null: a battle computed
-// without one.
-using BattleMaker = BattleServices* (*)(BattleHost* game);
-using OperationMaker = OperationServices* (*)();
-// Reads both sides' lists into memory, whose slots are null on entry.
-using AiMemoryReader = void (*)(FileStream& stream, AiMemoryLists& memory);
-void SetBattleMakers(BattleMaker battle, OperationMaker operation);
-BattleMaker InstalledBattleMaker();
-// A new operation from the installed maker, not yet set up; null without one.
-OperationServices* MakeOperation();
-void SetAiMemoryReader(AiMemoryReader reader);
-AiMemoryReader InstalledAiMemoryReader();
-
 // The current battle, operation and editor; the game controller owns them.
 extern BattleServices* gBattle;
 extern OperationServices* gOperation;

@@ -26,7 +26,6 @@ protected:
     void TearDown() override
     {
         SetBattleOpponentHooks(nullptr);
-        SetAiMemoryReader(nullptr);
         BattleFixture::TearDown();
     }
 

@@ -85,17 +85,6 @@ public:
 
 class OpponentTurnTest : public battletest::BattleInGameTest {
 protected:
-    void SetUp() override
-    {
-        BattleInGameTest::SetUp();
-        SetAiMemoryReader([](FileStream& s, AiMemoryLists& m) { ReadAiMemory(s, m.sides); });
-    }
-    void TearDown() override
-    {
-        SetAiMemoryReader(nullptr);
-        BattleInGameTest::TearDown();
-    }
-
     // Side 1 (the computer's) sets up in the west quarter, side 0 in the
     // east one, as a plain map has it; one flag between them.
     Battle& Scene()

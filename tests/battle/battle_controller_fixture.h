@@ -26,7 +26,6 @@ protected:
         gOperation = nullptr;
         DeleteAndNull(gBattle);
         ControllerTest::TearDown();
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }

@@ -150,7 +150,6 @@ protected:
     {
         ControllerTest::TearDown();
         InstallEditorFactory(nullptr);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }

@@ -131,7 +131,6 @@ protected:
     void TearDown() override
     {
         DeleteAndNull(gBattle);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         DatabaseFixture::TearDown();

@@ -103,13 +103,13 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
 TEST_F(BattleViewSeamTest, ATurnComputesTheSameWithoutControllerOrView)
 {
     GameController controller(nullptr, nullptr);
-    auto digestOfTurn = [&](BattleMaker maker, bool watched) {
-        SetBattleMakers(maker, nullptr);
+    auto digestOfTurn = [&](bool ofTheGame, bool watched) {
+        controller.ComputeWithoutGame(!ofTheGame);
         Battle* battle = LoadFixtureBattle(controller, "standoff");
         EXPECT_NE(battle, nullptr);
         if (battle == nullptr)
             return std::string();
-        EXPECT_EQ(battle->Host(), maker == MakeBattle ? static_cast<BattleHost*>(&controller) : nullptr);
+        EXPECT_EQ(battle->Host(), ofTheGame ? static_cast<BattleHost*>(&controller) : nullptr);
         std::unique_ptr<RecordingView> view(watched ? new RecordingView : nullptr);
         battle->setupPhase = false;
         SetRandomSeed(77);
@@ -120,8 +120,8 @@ TEST_F(BattleViewSeamTest, ATurnComputesTheSameWithoutControllerOrView)
         }
         return battle->EventDigest();
     };
-    const std::string watched = digestOfTurn(MakeBattle, true);
-    const std::string bare = digestOfTurn(MakeBattleWithoutController, false);
+    const std::string watched = digestOfTurn(true, true);
+    const std::string bare = digestOfTurn(false, false);
     EXPECT_FALSE(watched.empty());
     EXPECT_EQ(watched, bare);
 }

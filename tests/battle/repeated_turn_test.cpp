@@ -44,7 +44,7 @@ void TargetFirstEnemy(Battle& battle)
 // left would differ without anything being carried over.
 std::vector<std::string> DigestsOfFiringTurns(GameController& controller, const std::string& fixture, int32_t turns)
 {
-    SetBattleMakers(MakeBattleWithoutController, nullptr);
+    controller.ComputeWithoutGame(true);
     Battle* battle = LoadFixtureBattle(controller, fixture);
     EXPECT_NE(battle, nullptr);
     std::vector<std::string> digests;

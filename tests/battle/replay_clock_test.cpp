@@ -76,7 +76,6 @@ protected:
         platform::UseVirtualClock(false);
         SetUnitAiHooks(nullptr);
         SetBattleOpponentHooks(nullptr);
-        SetAiMemoryReader(nullptr);
         BattleFixture::TearDown();
     }
 

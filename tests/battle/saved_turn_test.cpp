@@ -34,7 +34,7 @@ protected:
         // The units fire and react as in the game.
         InstallUnitAiHooks();
         controller = std::make_unique<GameController>(nullptr, nullptr);
-        SetBattleMakers(MakeBattleWithoutController, nullptr);
+        controller->ComputeWithoutGame(true);
     }
     void TearDown() override
     {
@@ -42,7 +42,6 @@ protected:
         controller.reset();
         SetUnitAiHooks(nullptr);
         SetBattleOpponentHooks(nullptr);
-        SetAiMemoryReader(nullptr);
         BattleFixture::TearDown();
     }
 

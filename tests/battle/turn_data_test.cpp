@@ -27,7 +27,6 @@ protected:
     void TearDown() override
     {
         ControllerTest::TearDown();
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         FreeGameDatabase();

@@ -85,7 +85,6 @@ protected:
         SetPictureFolder("");
         platform::InstallBackend(nullptr);
         InstallEditorFactory(nullptr);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
     }
 

@@ -98,7 +98,6 @@ protected:
         ControllerTest::TearDown();
         SetFileDialogService(nullptr);
         InstallEditorFactory(nullptr);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         FreeGameDatabase();

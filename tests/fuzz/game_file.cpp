@@ -90,13 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     InstallBattle();
     InstallOpponent();
-    SetBattleMakers(MakeBattleWithoutController, MakeOperationObject);
+    controller->ComputeWithoutGame(true);
     ResetUnitGlobals();
     if (const char* seeds = std::getenv("FUZZ_GAME_FILE_SEEDS"))
         WriteSeeds(*controller, seeds);
     for (int32_t mode : {kFileModeReadPlain, kFileModeReadPackedHeader, kFileModeReadMail})
         ReadAs(*controller, path, mode);
-    SetAiMemoryReader(nullptr);
     SetBattleOpponentHooks(nullptr);
     SetUnitServices(nullptr);
     return 0;

@@ -61,6 +61,7 @@ std::vector<uint8_t> LoadFixtureBattle(const std::string& name)
     const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/" + name;
     // Kept for the process's life, as the program keeps its own.
     static GameController* controller = new GameController(nullptr, nullptr);
+    controller->ComputeWithoutGame(true);
     FileStream stream;
     std::vector<uint8_t> written;
     if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader) &&
@@ -158,7 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded || !input.Write(data, size))
         return 0;
     InstallBattle();
-    SetBattleMakers(MakeBattleWithoutController, nullptr);
     ResetUnitGlobals();
     if (FixtureBattle().empty())
         std::abort();

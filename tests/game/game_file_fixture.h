@@ -104,8 +104,6 @@ protected:
         }
         ControllerTest::TearDown();
         InstallEditorFactory(nullptr);
-        SetBattleMakers(nullptr, nullptr);
-        SetAiMemoryReader(nullptr);
         SetBattleOpponentHooks(nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();

@@ -727,24 +727,6 @@ TEST_F(GameFileTest, DamagedFieldsAreRefused)
     }
 }
 
-TEST_F(GameFileTest, PartsNobodyCanReadAreRefused)
-{
-    TypicalBattle();
-    std::string path = Save();
-    // Without the opponent's reader its memory cannot be passed over.
-    SetAiMemoryReader(nullptr);
-    Battle* current = CurrentBattle();
-    EXPECT_FALSE(Load(path));
-    EXPECT_EQ(gBattle, current);
-    // Without the battle's maker the battle cannot be read.
-    InstallOpponent();
-    SetBattleMakers(nullptr, nullptr);
-    ClearLog();
-    EXPECT_FALSE(Load(path));
-    EXPECT_EQ(Boxes(), (Log{"message box 9"}));
-    EXPECT_EQ(gBattle, nullptr);
-}
-
 // --- Autosave and the temporary reload
 
 TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
@@ -873,26 +855,19 @@ TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
 
     // A battle that does not read back goes back to the main menu, and the
     // refusal's box is shown again over it: one with a briefing longer than
-    // any game reads, or any battle in a game that cannot make one.
-    for (bool briefingTooLong : {true, false}) {
-        SCOPED_TRACE(briefingTooLong ? "briefing too long" : "no battle maker");
-        Battle* unreadable = TypicalBattle();
-        if (briefingTooLong) {
-            const std::vector<uint8_t> text(static_cast<size_t>(kMaxBriefingLength) + 1, 'x');
-            unreadable->SetBriefing(2, &text);
-        } else {
-            SetBattleMakers(nullptr, nullptr);
-        }
-        OpenEditor();
-        ClearLog();
-        controller->StartQuickBattle();
-        EXPECT_EQ(gScenarioEditor, nullptr);
-        EXPECT_EQ(gBattle, nullptr);
-        EXPECT_EQ(Boxes(), (Log{"2 message boxes"}));
-        EXPECT_EQ(controller->lastMessageBoxKind, 9);
-        EXPECT_NE(Front().MessageBoxPane(), nullptr);
-        EXPECT_TRUE(Front().HasFrontEnd());
-        EXPECT_EQ(Front().ScreenRoot(), nullptr);
-        EXPECT_TRUE(scratch.TempNames().empty());
-    }
+    // any game reads.
+    Battle* unreadable = TypicalBattle();
+    const std::vector<uint8_t> text(static_cast<size_t>(kMaxBriefingLength) + 1, 'x');
+    unreadable->SetBriefing(2, &text);
+    OpenEditor();
+    ClearLog();
+    controller->StartQuickBattle();
+    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(Boxes(), (Log{"2 message boxes"}));
+    EXPECT_EQ(controller->lastMessageBoxKind, 9);
+    EXPECT_NE(Front().MessageBoxPane(), nullptr);
+    EXPECT_TRUE(Front().HasFrontEnd());
+    EXPECT_EQ(Front().ScreenRoot(), nullptr);
+    EXPECT_TRUE(scratch.TempNames().empty());
 }

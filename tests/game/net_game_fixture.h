@@ -106,7 +106,6 @@ protected:
             m->Shut();
         platform::InstallBackend(nullptr);
         platform::UseVirtualClock(false);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
         gRunningVersionText = nullptr;

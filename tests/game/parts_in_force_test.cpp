@@ -22,7 +22,6 @@ protected:
     void SetUp() override { InstallBattle(); }
     void TearDown() override
     {
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
     }
 

@@ -82,7 +82,6 @@ protected:
         // What the last controller left behind, when the test stopped it early.
         DeleteAndNull(gBattle);
         DeleteAndNull(gOperation);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         FreeGameDatabase();

@@ -34,7 +34,6 @@ protected:
         SetFileDialogService(nullptr);
         SetBattleView(nullptr);
         InstallEditorFactory(nullptr);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }

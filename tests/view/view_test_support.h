@@ -45,7 +45,6 @@ protected:
             view.DestroyView(*battle_);
         ControllerTest::TearDown();
         SetBattleView(nullptr);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
         SetPictureFolder("");

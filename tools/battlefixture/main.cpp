@@ -335,7 +335,6 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "battlefixture: cannot write %s\n", argv[2]);
         }
     }
-    SetBattleMakers(nullptr, nullptr);
     SetUnitServices(nullptr);
     FreeGameDatabase();
     return status;

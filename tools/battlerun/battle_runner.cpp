@@ -200,11 +200,11 @@ BattleRunner::BattleRunner(bool computerPlays)
     LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize);
     InstallUnitAiHooks();
     InstallBattle();
-    SetBattleMakers(MakeBattleWithoutController, MakeOperationObject);
     InstallOpponent();
     opponent_ = std::make_unique<RunnerOpponent>(GetBattleOpponentHooks(), computerPlays);
     SetBattleOpponentHooks(opponent_.get());
     controller_ = new GameController(nullptr, nullptr);
+    controller_->ComputeWithoutGame(true);
     // What runs killed while they read or wrote a game left behind.
     RemoveLeftoverTempFiles(platform::TemporaryFolder());
 }
@@ -214,9 +214,7 @@ BattleRunner::~BattleRunner()
     delete controller_;
     DeleteAndNull(gBattle);
     DeleteAndNull(gOperation);
-    SetBattleMakers(nullptr, nullptr);
     SetBattleOpponentHooks(nullptr);
-    SetAiMemoryReader(nullptr);
     SetUnitAiHooks(nullptr);
     SetUnitServices(nullptr);
     FreeGameDatabase();

@@ -736,7 +736,6 @@ int main(int argc, char** argv)
     }
     SetFileDialogService(nullptr);
     InstallEditorFactory(nullptr);
-    SetBattleMakers(nullptr, nullptr);
     SetUnitServices(nullptr);
     FreeGameDatabase();
     platform::InstallBackend(nullptr);
