@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controller/game_controller.h"
+#include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"

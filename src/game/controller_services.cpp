@@ -3,21 +3,10 @@
 // The makers are installed by the libraries below the controller, which
 // reads them: they are kept down here with their declarations.
 namespace {
-EditorFactory gEditorFactory = nullptr;
 BattleMaker gBattleMaker = nullptr;
 OperationMaker gOperationMaker = nullptr;
 AiMemoryReader gAiMemoryReader = nullptr;
 }  // namespace
-
-void InstallEditorFactory(EditorFactory factory)
-{
-    gEditorFactory = factory;
-}
-
-EditorFactory InstalledEditorFactory()
-{
-    return gEditorFactory;
-}
 
 void SetBattleMakers(BattleMaker battle, OperationMaker operation)
 {
