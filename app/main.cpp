@@ -3,7 +3,6 @@
 #include "ai/unit_ai.h"
 #include "battle/battle_services.h"
 #include "controller/game_subsystems.h"
-#include "editor/scenario_editor.h"
 #include "platform/backend.h"
 #include "platform/memory.h"
 #include "platform/sdl/create_sdl_backend.h"
@@ -20,7 +19,6 @@ int main()
     InstallBattle();
     InstallOpponent();
     InstallView();
-    InstallScenarioEditor();
     int status = 0;
     {
         GameSubsystems subsystems;

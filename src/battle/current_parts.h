@@ -38,6 +38,6 @@ public:
 CurrentParts& GetCurrentParts();
 // Null puts back the program's own record.
 void SetCurrentParts(CurrentParts* parts);
-// The program's own record: the battle, operation and editor it holds in
-// globals.
+// The program's own record: the battle and operation it holds in globals,
+// and no editor, which only a game opens.
 CurrentParts& GlobalCurrentParts();

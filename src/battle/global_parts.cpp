@@ -1,6 +1,6 @@
-// The battle, operation and editor in force as the program's globals hold
-// them: what answers until a game installs itself, and what the tools and
-// tests that compute without a game keep using.
+// The battle and operation in force as the program's globals hold them:
+// what answers until a game installs itself, and what the tools and tests
+// that compute without a game keep using.
 #include <typeinfo>
 
 #include "battle/battle.h"
@@ -25,16 +25,8 @@ public:
                                                                                  : nullptr;
     }
 
-    EditorInForce EditorState() override
-    {
-        EditorInForce editor;
-        if (gScenarioEditor != nullptr) {
-            editor.open = true;
-            editor.editorProper = gScenarioEditor->InEditorMode();
-            editor.battleInControl = gScenarioEditor->HasHandedControlToBattle();
-        }
-        return editor;
-    }
+    // The editor belongs to the game: without one installed, none is open.
+    EditorInForce EditorState() override { return {}; }
 
     Battle* ExchangeBattle(Battle* battle) override
     {

@@ -3,6 +3,7 @@
 #include "foundation/file_stream.h"
 #include "controller/game_controller.h"
 #include "controller/game_file.h"
+#include "editor/scenario_editor.h"
 #include "foundation/random.h"
 #include "game/controller_services.h"
 #include "game/game_file_header.h"
@@ -265,25 +266,15 @@ void GameController::SetScreenMode(int32_t mode)
 void GameController::OpenEditor(bool quickBattle)
 {
     DeleteAndNull(gScenarioEditor);
-    EditorFactory factory = editorFactory_ != nullptr ? editorFactory_ : InstalledEditorFactory();
-    if (factory != nullptr)
-        gScenarioEditor = factory(*this);
-    if (gScenarioEditor == nullptr) {
-        // A program without the editor keeps the player on the main menu.
-        BuildMainMenu(true);
-        return;
-    }
+    gScenarioEditor = new ScenarioEditor(*this);
     gScenarioEditor->OpenMainScreen(quickBattle, false, 2);
 }
 
 void GameController::OpenPurchaseScreen(int32_t side)
 {
     DeleteAndNull(gScenarioEditor);
-    EditorFactory factory = editorFactory_ != nullptr ? editorFactory_ : InstalledEditorFactory();
-    if (factory != nullptr)
-        gScenarioEditor = factory(*this);
-    if (gScenarioEditor != nullptr)
-        gScenarioEditor->OpenMainScreen(true, true, side);
+    gScenarioEditor = new ScenarioEditor(*this);
+    gScenarioEditor->OpenMainScreen(true, true, side);
 }
 
 void GameController::CloseEditor(bool keep)

@@ -2,6 +2,7 @@
 
 #include "controller/front_end_screens.h"
 #include "controller/game_file.h"
+#include "editor/scenario_editor.h"
 #include "foundation/clock.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"

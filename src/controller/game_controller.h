@@ -144,8 +144,7 @@ public:
     // the mode is in place.
     void SetScreenMode(int32_t mode) override;
     void OpenEditor(bool quickBattle);
-    // The editor's purchase screen for a side of the current battle; without
-    // an editor in the program the purchase is skipped.
+    // The editor's purchase screen for a side of the current battle.
     void OpenPurchaseScreen(int32_t side) override;
     void CloseEditor(bool keep) override;
     // Reads the file and closes it, then goes on to the briefing or the
@@ -154,7 +153,6 @@ public:
     // said why (the main menu closes every box).
     void ReturnToMainMenuAfterRefusal(uint32_t boxesBefore);
     bool StartChosenGame(FileStream& file);
-    void SetEditorFactory(EditorFactory factory) { editorFactory_ = factory; }
     // The battle's save command, and the e-mail hand-over.
     void OpenSaveNamePanel(bool mail) { screens_->OpenSaveNamePanel(mail); }
     // After the opponent's forces arrived in a network game.
@@ -347,12 +345,12 @@ private:
     StreamedSound* titleMusic_ = nullptr;
     uint32_t lastWaitFrame_ = 0;
     uint32_t noticedWait_ = 0;   // the last wait for the peer told in the chat
-    EditorFactory editorFactory_ = nullptr;
     NetSession* net_;
     ChatLog::Measure chatMeasure_;
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
     bool computeWithoutGame_ = false;
 };
 
-// The game's open editor, when it is the scenario editor.
+// The game's open editor; null for none. The game owns it.
+extern ScenarioEditor* gScenarioEditor;
 ScenarioEditor* OpenScenarioEditor();

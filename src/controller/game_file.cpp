@@ -6,6 +6,7 @@
 #include "battle/battle.h"
 #include "battle/operation.h"
 #include "controller/game_controller.h"
+#include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
 #include "game/controller_services.h"

@@ -54,11 +54,11 @@ void GameController::FillReinforcementGroup(int32_t side, int32_t slot, int32_t&
         gScenarioEditor->FillReinforcementGroup(side, slot, arrivalTurn, probability, x, y);
 }
 
-// The game keeps its battle, operation and editor under the stand-in types
-// until it owns typed ones: here the editor's questions get them told apart.
+ScenarioEditor* gScenarioEditor = nullptr;
+
 ScenarioEditor* OpenScenarioEditor()
 {
-    return dynamic_cast<ScenarioEditor*>(gScenarioEditor);
+    return gScenarioEditor;
 }
 
 // The units ask for the battle many times a tick. Battle and Operation are

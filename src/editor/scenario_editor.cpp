@@ -680,15 +680,3 @@ BattleMap* ScenarioEditor::EditedMap() const
     WithEditedData([&](auto& data) { map = data.map; });
     return map;
 }
-
-namespace {
-EditorServices* MakeScenarioEditor(EditorHost& game)
-{
-    return new ScenarioEditor(game);
-}
-}  // namespace
-
-void InstallScenarioEditor()
-{
-    InstallEditorFactory(MakeScenarioEditor);
-}

@@ -84,7 +84,7 @@ void SetDefaultCameraPositions(Battle* battle, Operation* operation);
 // the map's corner: it is placed anew from them.
 void RenewDefaultCamera(Battle* battle, Operation* operation, int32_t side);
 
-class ScenarioEditor final : public EditorServices {
+class ScenarioEditor final {
 public:
     // Commands of the editor's panes.
     static constexpr int32_t kFirstCommand = 99;
@@ -95,7 +95,7 @@ public:
     explicit ScenarioEditor(EditorHost& host);
     // The editor keeps its host and deletes it with itself.
     explicit ScenarioEditor(std::unique_ptr<EditorHost> host);
-    ~ScenarioEditor() override;
+    ~ScenarioEditor();
     ScenarioEditor(const ScenarioEditor&) = delete;
     ScenarioEditor& operator=(const ScenarioEditor&) = delete;
 
@@ -120,16 +120,26 @@ public:
     // The map of the edited data; null when there is none.
     BattleMap* EditedMap() const;
 
-    // --- EditorServices
-    void HandleCommand(int32_t command) override;
-    void HandleElevationKey(uint8_t key, bool alt) override;
-    bool HasHandedControlToBattle() override { return testPlay; }
-    void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) override;
-    bool MakesTournamentSave() override { return tournamentSave; }
-    bool InEditorMode() override { return !quickBattle; }
-    void Leave() override;
+    // --- What the game asks of its editor
+    // Command 53, 65 to 69, or 99 and above.
+    void HandleCommand(int32_t command);
+    void HandleElevationKey(uint8_t key, bool alt);
+    // While a test play has control, keys go to the battle.
+    bool HasHandedControlToBattle() const { return testPlay; }
+    // Its main screen, the quick-battle set-up, or (with purchaseOnly) the
+    // purchase screen of side 0 or 1; side 2 stands for both.
+    void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side);
+    // A save for a tournament: the file fixes the players and the side.
+    bool MakesTournamentSave() const { return tournamentSave; }
+    // The editor proper, opened from the main menu; not the quick-battle
+    // generator nor a battle's purchase screen.
+    bool InEditorMode() const { return !quickBattle; }
+    // GO on the battle screen of a test play: back to the editor.
+    void Leave();
+    // The arrival turn, chance and point of a purchased reinforcement slot
+    // 0..4 of a side; without a purchase it keeps what the caller gives.
     void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
-                                float& y) override;
+                                float& y);
 
     // --- Main screen
     // Editor mode only: the name in the title line, the type line, and the
@@ -493,7 +503,3 @@ private:
     void BuildMainButtons();
     Pane* OpenParameterPanel(int32_t titleId);
 };
-
-// Installs the editor's maker in the game: each editor answers to the
-// controller that makes it.
-void InstallScenarioEditor();

@@ -1,6 +1,6 @@
 #pragma once
 // What the game controller and the shared helpers use of the battle, the
-// operation, the battle view, the scenario editor and the front-end screens,
+// operation, the battle view and the front-end screens,
 // which are built above the game library or after it. Each of them gives its
 // own class deriving from these; the runner and the tests build theirs on
 // the null ones of game/null_services.h.
@@ -11,7 +11,6 @@
 
 class BattleHost;
 class BattleMap;
-class EditorHost;
 class FileStream;
 class GameController;
 class HandleList;
@@ -300,37 +299,6 @@ public:
     virtual int32_t OperationVictoryLevel() = 0;
 };
 
-class EditorServices : public BaseObject {
-public:
-    // Command 53, 65 to 69, or 99 and above.
-    virtual void HandleCommand(int32_t command) = 0;
-    virtual void HandleElevationKey(uint8_t key, bool alt) = 0;
-    // While the editor has handed control to a battle, keys go to the battle.
-    virtual bool HasHandedControlToBattle() = 0;
-    // Its main screen, the quick-battle set-up, or (with purchaseOnly) the
-    // purchase screen of side 0 or 1; side 2 stands for both.
-    virtual void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side) = 0;
-    // A save for a tournament: the file fixes the players and the side.
-    virtual bool MakesTournamentSave() = 0;
-    // The editor proper, opened from the main menu; not the quick-battle
-    // generator nor a battle's purchase screen. Squads are then named by
-    // their type alone.
-    virtual bool InEditorMode() = 0;
-    // GO on the battle screen of a test play: back to the editor.
-    virtual void Leave() = 0;
-    // The arrival turn, chance and point of a purchased reinforcement slot
-    // 0..4 of a side; without a purchase it keeps what the caller gives.
-    virtual void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
-                                        float& y) = 0;
-};
-
-// Makes the scenario editor, which lives above this library, for the game
-// that asks. The library that builds it installs it, as the battle installs
-// its makers; null removes it.
-using EditorFactory = EditorServices* (*)(EditorHost& game);
-void InstallEditorFactory(EditorFactory factory);
-EditorFactory InstalledEditorFactory();
-
 // The controller's screens and the steps of the screen flow that are built
 // in other files. The controller decides what comes next; these put panes up
 // and take them down. Without a screen, ScreenlessScreens
@@ -418,7 +386,6 @@ public:
     virtual FileStream* OpenMailFile(bool& failed) = 0;
 };
 
-// The current battle, operation and editor; the game controller owns them.
+// The current battle and operation; the game controller owns them.
 extern BattleServices* gBattle;
 extern OperationServices* gOperation;
-extern EditorServices* gScenarioEditor;

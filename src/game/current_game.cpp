@@ -4,4 +4,3 @@
 // record of what is in force, for programs without a controller, reads them.
 BattleServices* gBattle = nullptr;
 OperationServices* gOperation = nullptr;
-EditorServices* gScenarioEditor = nullptr;

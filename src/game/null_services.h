@@ -1,6 +1,6 @@
 #pragma once
-// The answers of the controller's seams where there is no screen, no editor,
-// no battle or no operation: the headless battle runner and
+// The answers of the controller's seams where there is no screen, no battle
+// or no operation: the headless battle runner and
 // the tests install these, and a test's own double derives from one and
 // overrides what it watches.
 #include <cstdint>
@@ -63,22 +63,6 @@ public:
     {
         failed = false;
         return nullptr;
-    }
-};
-
-// No editor is open: commands and keys go nowhere, nothing is filled in.
-class NullEditor : public EditorServices {
-public:
-    void HandleCommand(int32_t /*command*/) override {}
-    void HandleElevationKey(uint8_t /*key*/, bool /*alt*/) override {}
-    bool HasHandedControlToBattle() override { return false; }
-    void OpenMainScreen(bool /*quickBattle*/, bool /*purchaseOnly*/, int32_t /*side*/) override {}
-    bool MakesTournamentSave() override { return false; }
-    bool InEditorMode() override { return false; }
-    void Leave() override {}
-    void FillReinforcementGroup(int32_t /*side*/, int32_t /*slot*/, int32_t& /*arrivalTurn*/, float& /*probability*/,
-                                float& /*x*/, float& /*y*/) override
-    {
     }
 };
 

@@ -149,7 +149,6 @@ protected:
     void TearDown() override
     {
         ControllerTest::TearDown();
-        InstallEditorFactory(nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }
@@ -303,7 +302,6 @@ TEST_F(BattleScreenTest, GraphicsRetryWhileTexturesRunOutAndGiveUpPastLevelEight
 
 TEST_F(BattleScreenTest, BothSidesToPurchaseOpenSideZeroFirst)
 {
-    InstallScenarioEditor();
     Start();
     controller->playerMode = 1;
     Battle& battle = NewBattle();
@@ -311,7 +309,7 @@ TEST_F(BattleScreenTest, BothSidesToPurchaseOpenSideZeroFirst)
     battle.stillToPurchase[1] = true;
     // The editor's purchase screen of the side, its side list fixed on it.
     auto purchaseSide = [] {
-        auto* editor = dynamic_cast<ScenarioEditor*>(gScenarioEditor);
+        ScenarioEditor* editor = gScenarioEditor;
         if (editor == nullptr || !editor->purchaseOnly || editor->purchasePanel == nullptr ||
             editor->sidePopup == nullptr)
             return -1;

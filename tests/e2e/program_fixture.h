@@ -76,7 +76,6 @@ protected:
         gPendingDisplayChange = 0;
         // As the program installs them.
         InstallBattle();
-        InstallScenarioEditor();
     }
     void TearDown() override
     {
@@ -84,7 +83,6 @@ protected:
         FileChooser::SetPassHook(nullptr);
         SetPictureFolder("");
         platform::InstallBackend(nullptr);
-        InstallEditorFactory(nullptr);
         SetUnitServices(nullptr);
     }
 

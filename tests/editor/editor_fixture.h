@@ -87,7 +87,6 @@ protected:
         ResetUnitGlobals();
         SetRandomSeed(kSeed);
         InstallBattle();
-        InstallScenarioEditor();
         SetFileDialogService(&dialogs);
         Start();
         std::filesystem::create_directories(folder / "Saved Games");
@@ -97,7 +96,6 @@ protected:
     {
         ControllerTest::TearDown();
         SetFileDialogService(nullptr);
-        InstallEditorFactory(nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         FreeGameDatabase();

@@ -67,7 +67,6 @@ public:
         // Nothing looks at the screen.
         platform::InstallHeadlessBackend({1024, 768});
         InstallBattle();
-        InstallScenarioEditor();
         ResetUnitGlobals();
         SetFileDialogService(&dialogs);
         gFirstDisplaySetUp = 1;

@@ -71,7 +71,6 @@ protected:
     {
         SetFileDialogService(nullptr);
         PlayedGameTest::TearDown();
-        InstallEditorFactory(nullptr);
     }
 
     int Beeps() const { return backend->BeepCount(); }
@@ -234,7 +233,6 @@ TEST_F(CommandDispatch, BackAndCancelEndTheGameAndRebuildTheMenu)
 
 TEST_F(CommandDispatch, TheEditorButtonLeavesTheFrontEndForTheEditor)
 {
-    InstallScenarioEditor();
     controller->BuildMainMenu(true);
     controller->Command(kCommandEditor);
     EXPECT_FALSE(Front().HasFrontEnd());
@@ -258,17 +256,8 @@ TEST_F(CommandDispatch, TheEditorButtonLeavesTheFrontEndForTheEditor)
     EXPECT_FALSE(Front().HasFrontEnd());
 }
 
-TEST_F(CommandDispatch, WithoutAnEditorThePlayerStaysOnTheMainMenu)
-{
-    controller->BuildMainMenu(true);
-    controller->Command(kCommandEditor);
-    EXPECT_TRUE(MenuShown());
-    EXPECT_EQ(gScenarioEditor, nullptr);
-}
-
 TEST_F(CommandDispatch, PlayTakesTheChosenRow)
 {
-    InstallScenarioEditor();
     // A file whose header the list takes but whose game cannot be read.
     {
         PString255 title(std::string_view("Broken"));
@@ -592,7 +581,6 @@ TEST_F(CommandDispatch, StartingTheBattleReplaysTheRecordedTurnFirst)
 
 TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
 {
-    InstallScenarioEditor();
     struct Case {
         const char* name;
         int32_t link;

@@ -33,12 +33,6 @@ protected:
         PlayedGameTest::SetUp();
         StartWithBattle();
     }
-    void TearDown() override
-    {
-        PlayedGameTest::TearDown();
-        InstallEditorFactory(nullptr);
-    }
-
     void StartWithBattle()
     {
         Start();
@@ -263,7 +257,6 @@ TEST_F(ControllerKeys, EscapeMinimisesTheWindow)
 
 TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
 {
-    InstallScenarioEditor();
     controller->Command(kCommandEditor);
     ScenarioEditor* editor = OpenScenarioEditor();
     ASSERT_NE(editor, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/message_box_panel.h"
+#include "editor/scenario_editor.h"
 #include "game/real_game_fixture.h"
 #include "ui/text_field.h"
 
@@ -126,10 +127,13 @@ TEST_F(FrontEnd, TheSelectionScreenHasItsBackAndPlayButtons)
     // The notice shown while the files are read is gone: the list and the
     // two buttons are left.
     EXPECT_EQ(picture->ChildCount(), 3);
-    // The quick-battle row is chosen: play goes to the editor, and a program
-    // without one is back on the main menu.
+    // The quick-battle row is chosen: play leaves the front end for the
+    // editor's quick-battle set-up.
     Click(ButtonFor(picture, kCommandPlayChosen));
-    EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
+    EXPECT_FALSE(Front().HasFrontEnd());
+    ScenarioEditor* editor = OpenScenarioEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->quickBattle);
 }
 
 TEST_F(FrontEnd, TheQuitButtonEndsTheProgram)

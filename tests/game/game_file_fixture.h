@@ -90,7 +90,6 @@ protected:
         ResetUnitGlobals();
         InstallBattle();
         InstallOpponent();
-        InstallScenarioEditor();
         Start();
         controller->title.AssignView("Ma partie");
         ClearLog();
@@ -103,7 +102,6 @@ protected:
             DeleteAndNull(gBattle);
         }
         ControllerTest::TearDown();
-        InstallEditorFactory(nullptr);
         SetBattleOpponentHooks(nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
@@ -137,12 +135,9 @@ protected:
     ScenarioEditor* OpenEditor(bool tournament = false)
     {
         DeleteAndNull(gScenarioEditor);
-        gScenarioEditor = InstalledEditorFactory()(*controller);
-        auto* editor = dynamic_cast<ScenarioEditor*>(gScenarioEditor);
-        EXPECT_NE(editor, nullptr);
-        if (editor != nullptr)
-            editor->tournamentSave = tournament;
-        return editor;
+        gScenarioEditor = new ScenarioEditor(*controller);
+        gScenarioEditor->tournamentSave = tournament;
+        return gScenarioEditor;
     }
 
     // A battle in its third turn of ten, three units in play and three in

@@ -77,12 +77,6 @@ protected:
         PlayedGameTest::SetUp();
         Start();
     }
-    void TearDown() override
-    {
-        PlayedGameTest::TearDown();
-        InstallEditorFactory(nullptr);
-    }
-
     // A battle on its screen: the strip with the control panel is up.
     Battle& BattleOnScreen()
     {
@@ -185,7 +179,6 @@ TEST_F(MessageBoxOpening, TheMainMenuClosesAnOpenBox)
 
 TEST_F(MessageBoxOpening, TheQuitQuestionIsAskedInTheEditorAndItsNoChangesNothing)
 {
-    InstallScenarioEditor();
     controller->OpenEditor(false);
     ASSERT_NE(gScenarioEditor, nullptr);
     controller->screenMode = 3;

@@ -21,7 +21,6 @@ protected:
         ScreensTest::SetUp();
         ASSERT_TRUE(LoadGameDatabaseFromBlock(kGameDatabaseBlock, kGameDatabaseBlockSize));
         InstallBattle();
-        InstallScenarioEditor();
         SetBattleView(&view);
         SetFileDialogService(&dialogs);
     }
@@ -33,7 +32,6 @@ protected:
         DeleteAndNull(gBattle);
         SetFileDialogService(nullptr);
         SetBattleView(nullptr);
-        InstallEditorFactory(nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }

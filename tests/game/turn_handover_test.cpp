@@ -26,12 +26,6 @@ protected:
         controller->localSide = 0;
         controller->secondHalf = false;
     }
-    void TearDown() override
-    {
-        PlayedGameTest::TearDown();
-        InstallEditorFactory(nullptr);
-    }
-
     // A battle with one squad of each side, whose engines and selection the
     // hand-over clears.
     Battle& BattleWithUnits(bool atSetUp)
@@ -124,7 +118,6 @@ TEST_F(TurnHandOver, AtSetUpTheIncomingFirstPlayerGetsTheBriefing)
 
 TEST_F(TurnHandOver, NoPasswordInTheEditorOrAgainstTheComputer)
 {
-    InstallScenarioEditor();
     controller->OpenEditor(false);
     ASSERT_NE(gScenarioEditor, nullptr);
     BattleWithUnits(false);

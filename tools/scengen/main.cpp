@@ -711,7 +711,6 @@ int main(int argc, char** argv)
         return Fail(argv[1], "no database"), 1;
     platform::InstallHeadlessBackend({1024, 768});
     InstallBattle();
-    InstallScenarioEditor();
     ResetUnitGlobals();
     ScriptedDialogs dialogs;
     SetFileDialogService(&dialogs);
@@ -735,7 +734,6 @@ int main(int argc, char** argv)
         }
     }
     SetFileDialogService(nullptr);
-    InstallEditorFactory(nullptr);
     SetUnitServices(nullptr);
     FreeGameDatabase();
     platform::InstallBackend(nullptr);
