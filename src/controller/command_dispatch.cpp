@@ -68,16 +68,19 @@ bool GameController::FrontEndCommand(int32_t command)
 {
     switch (command) {
     case kCommandSelectionScreen:
-        screens_->BuildSelectionScreen();
+        if (screens_ != nullptr)
+            screens_->BuildSelectionScreen();
         return true;
     case kCommandMultiplayerScreen:
-        screens_->BuildMultiplayerScreen();
+        if (screens_ != nullptr)
+            screens_->BuildMultiplayerScreen();
         return true;
     case kCommandReplay:
         Beep();
         return true;
     case kCommandEditor:
-        screens_->DeleteFrontEnd();
+        if (screens_ != nullptr)
+            screens_->DeleteFrontEnd();
         StopTitleMusic();
         OpenEditor(false);
         return true;
@@ -97,13 +100,16 @@ bool GameController::FrontEndCommand(int32_t command)
         LoadMailGame();
         return true;
     case kCommandAddressScreen:
-        screens_->ShowAddressScreen();
+        if (screens_ != nullptr)
+            screens_->ShowAddressScreen();
         return true;
     case kCommandJoinNetworkGame:
-        screens_->JoinFromAddressScreen();
+        if (screens_ != nullptr)
+            screens_->JoinFromAddressScreen();
         return true;
     case kCommandCancelNetwork:
-        screens_->DeleteNetworkScreen();
+        if (screens_ != nullptr)
+            screens_->DeleteNetworkScreen();
         AbandonGame(true);
         return true;
     case kCommandQuitNow:
@@ -114,7 +120,8 @@ bool GameController::FrontEndCommand(int32_t command)
         QuitAfterSound();
         return true;
     case kCommandAbandonToMenu:
-        screens_->ForgetPasswordField();
+        if (screens_ != nullptr)
+            screens_->ForgetPasswordField();
         AbandonGame(true);
         return true;
     case kCommandNothing:
@@ -129,24 +136,29 @@ bool GameController::BriefingAndPlayersCommand(int32_t command)
     switch (command) {
     case kCommandBriefingPageBack:
     case kCommandBriefingPageForward:
-        screens_->TurnBriefingPage(command == kCommandBriefingPageForward);
+        if (screens_ != nullptr)
+            screens_->TurnBriefingPage(command == kCommandBriefingPageForward);
         return true;
     case kCommandGeneralBriefingDone:
         LeaveBriefing();
-        screens_->ShowPlayersScreen();
+        if (screens_ != nullptr)
+            screens_->ShowPlayersScreen();
         return true;
     case kCommandSideBriefingDone:
         LeaveBriefing();
-        screens_->ShowPasswordPanel();
+        if (screens_ != nullptr)
+            screens_->ShowPasswordPanel();
         return true;
     case kCommandBattleBriefingDone:
-        screens_->DeleteScreenRoot();
+        if (screens_ != nullptr)
+            screens_->DeleteScreenRoot();
         if (gBattle != nullptr)
             gBattle->ShowBattleView(true);
         return true;
     case kCommandBriefingBack:
-        screens_->DeleteScreenRoot();
-        if (screens_->HasFrontEnd()) {
+        if (screens_ != nullptr)
+            screens_->DeleteScreenRoot();
+        if (screens_ != nullptr && screens_->HasFrontEnd()) {
             // Back on the selection screen, which stayed beneath.
             screens_->SetFrontEndVisible(true);
             DeleteAndNull(gBattle);
@@ -164,7 +176,8 @@ bool GameController::BriefingAndPlayersCommand(int32_t command)
     case kCommandPlayGerman:
     case kCommandPlayAllied:
         localSide = command == kCommandPlayGerman ? 0 : 1;
-        screens_->ShowConnectionScreen();
+        if (screens_ != nullptr)
+            screens_->ShowConnectionScreen();
         return true;
     case kCommandConnectionChosen:
         AcceptConnection();
@@ -172,7 +185,8 @@ bool GameController::BriefingAndPlayersCommand(int32_t command)
     case kCommandHideTimeLimit:
     case kCommandShowTimeLimit:
     case kCommandNetworkChoice:
-        screens_->SetTimeLimitVisible(command != kCommandHideTimeLimit);
+        if (screens_ != nullptr)
+            screens_->SetTimeLimitVisible(command != kCommandHideTimeLimit);
         return true;
     case kCommandPasswordGiven:
         AcceptPassword();
@@ -195,7 +209,8 @@ bool GameController::SaveCommand(int32_t command)
         CloseSave();
         return true;
     case kCommandSaveAgain:
-        screens_->SetSavePanelVisible(true);
+        if (screens_ != nullptr)
+            screens_->SetSavePanelVisible(true);
         if (gApplication != nullptr)
             gApplication->AddDirtyPane(gApplication->RootPane());
         return true;
@@ -260,7 +275,8 @@ void GameController::SetScreenMode(int32_t mode)
     if (gBattle != nullptr && gBattle->HasControlPanel())
         gBattle->EnableControlPanel(mode == kScreenModeOrders || mode == kScreenModePlayback);
     // Last, so that the box's pending command finds the mode in place.
-    screens_->CloseMessageBox();
+    if (screens_ != nullptr)
+        screens_->CloseMessageBox();
 }
 
 void GameController::OpenEditor(bool quickBattle)
@@ -318,6 +334,9 @@ bool GameController::BothAgreedCeaseFire() const
 
 void GameController::PlayChosenEntry()
 {
+    // Without screens nothing was chosen.
+    if (screens_ == nullptr)
+        return;
     bool quickBattle = false;
     bool failed = false;
     FileStream* file = screens_->ChosenFile(quickBattle, failed);
@@ -342,20 +361,25 @@ bool GameController::StartChosenGame(FileStream& file)
     file.Close();
     if (!loaded) {
         Blank(true);
-        screens_->ForgetFrontEnd();
+        if (screens_ != nullptr)
+            screens_->ForgetFrontEnd();
         ReturnToMainMenuAfterRefusal(boxesBefore);
         return false;
     }
     BattleDataServices* data = CurrentBattleData();
     if (data != nullptr && data->HasGeneralBriefing() && IsGameFresh()) {
         // The selection screen waits beneath for the briefing's back button.
-        screens_->SetFrontEndVisible(false);
-        screens_->ShowBriefing(localSide, true, false, kCommandGeneralBriefingDone, false);
+        if (screens_ != nullptr) {
+            screens_->SetFrontEndVisible(false);
+            screens_->ShowBriefing(localSide, true, false, kCommandGeneralBriefingDone, false);
+        }
         return true;
     }
     Blank(true);
-    screens_->ForgetFrontEnd();
-    screens_->ShowPlayersScreen();
+    if (screens_ != nullptr) {
+        screens_->ForgetFrontEnd();
+        screens_->ShowPlayersScreen();
+    }
     return true;
 }
 
@@ -370,6 +394,9 @@ void GameController::ReturnToMainMenuAfterRefusal(uint32_t boxesBefore)
 void GameController::LoadMailGame()
 {
     StopTitleMusic();
+    // Without screens no file was chosen.
+    if (screens_ == nullptr)
+        return;
     bool failed = false;
     FileStream* file = screens_->OpenMailFile(failed);
     if (file == nullptr) {
@@ -401,28 +428,33 @@ void GameController::LoadMailGame()
 
 void GameController::LeaveBriefing()
 {
-    screens_->CloseBriefing();
+    if (screens_ != nullptr)
+        screens_->CloseBriefing();
     Blank(true);
-    screens_->ForgetScreenRoot();
-    screens_->ForgetFrontEnd();
+    if (screens_ != nullptr) {
+        screens_->ForgetScreenRoot();
+        screens_->ForgetFrontEnd();
+    }
 }
 
 void GameController::AcceptConnection()
 {
-    if (!screens_->AcceptConnectionScreen())
+    if (screens_ != nullptr && !screens_->AcceptConnectionScreen())
         return;
     BattleDataServices* data = CurrentBattleData();
     bool sideBriefing = data != nullptr && LocalSideChosen() && data->HasSideBriefing(localSide) && IsGameFresh() &&
                         (gOperation == nullptr || linkType != kLinkNetwork || gOperation->IsAtFirstBattle());
     if (sideBriefing) {
-        screens_->ShowBriefing(localSide, false, false, kCommandSideBriefingDone, true);
+        if (screens_ != nullptr)
+            screens_->ShowBriefing(localSide, false, false, kCommandSideBriefingDone, true);
         return;
     }
     // At one machine the side that still buys its forces goes first.
     if (playerMode == 2 && linkType == kLinkSameMachine && gBattle != nullptr && LocalSideChosen() &&
         !gBattle->PurchasePending(localSide) && gBattle->PurchasePending(1 - localSide))
         localSide = 1 - localSide;
-    screens_->ShowPasswordPanel();
+    if (screens_ != nullptr)
+        screens_->ShowPasswordPanel();
 }
 
 void GameController::StartBattle()
@@ -432,18 +464,20 @@ void GameController::StartBattle()
     bool hasEvents = gBattle->RecordedEventCount() > 0;
     if (LocalSideChosen() && gBattle->PurchasePending(localSide)) {
         // Its OK leads to the purchase screen.
-        screens_->ShowPasswordPanel();
+        if (screens_ != nullptr)
+            screens_->ShowPasswordPanel();
         return;
     }
     gBattle->OpenBattleScreen(true, !hasEvents);
     if (hasEvents && !gBattle->IsOver() && !BothAgreedCeaseFire())
         gBattle->RunActionPhase(false, false);
-    screens_->ShowPasswordPanel();
+    if (screens_ != nullptr)
+        screens_->ShowPasswordPanel();
 }
 
 void GameController::AcceptPassword()
 {
-    if (!screens_->CheckPassword() || gBattle == nullptr)
+    if ((screens_ != nullptr && !screens_->CheckPassword()) || gBattle == nullptr)
         return;
     bool buying = LocalSideChosen() && gBattle->PurchasePending(localSide);
     if (linkType == kLinkNetwork && isHost) {
@@ -467,7 +501,7 @@ void GameController::AcceptPassword()
 void GameController::AskToSave()
 {
     PString255 name;
-    if (!screens_->SaveNameFromField(name)) {
+    if (screens_ == nullptr || !screens_->SaveNameFromField(name)) {
         // No name, no file: the panel waits for one.
         Beep();
         return;
@@ -484,7 +518,8 @@ void GameController::AskToSave()
         exists = files_.FileExists(name.CStr(), gSavedGamesFolder.CStr(), SaveFileType(), false);
     }
     if (exists && !same) {
-        screens_->SetSavePanelVisible(false);
+        if (screens_ != nullptr)
+            screens_->SetSavePanelVisible(false);
         ShowMessageBox(kMessageBoxOverwrite);
         return;
     }
@@ -495,7 +530,7 @@ void GameController::WriteSave()
 {
     PString255 name;
     FileStream* file = nullptr;
-    if (screens_->SaveNameFromField(name)) {
+    if (screens_ != nullptr && screens_->SaveNameFromField(name)) {
         if (mailSave)
             file = files_.CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail);
         else
@@ -523,7 +558,8 @@ void GameController::CloseSave()
         playerMode = 1;
         linkType = kLinkSameMachine;
     }
-    screens_->CloseSavePanel();
+    if (screens_ != nullptr)
+        screens_->CloseSavePanel();
     if (gBattle != nullptr && gBattle->HasMap())
         gBattle->SetSceneState(2);
 }

@@ -5,11 +5,11 @@
 #include "controller/network_screens.h"
 #include "controller/setup_screens.h"
 #include "foundation/pstring.h"
-#include "game/controller_services.h"
 #include "shell/pane.h"
 #include "ui/picture_pane.h"
 #include "ui/strip_button.h"
 
+class FileStream;
 class FrontEndRootPane;
 class GameController;
 class ScreenRootPane;
@@ -66,59 +66,79 @@ private:
 // menu, multiplayer and selection screens, the e-mail instructions), the
 // save-name panel and the message boxes, and through the screens built in
 // other files, every other screen of the flow.
-class FrontEndScreens : public GameScreens {
+class FrontEndScreens {
 public:
     FrontEndScreens() = default;
-    ~FrontEndScreens() override;
+    ~FrontEndScreens();
     FrontEndScreens(const FrontEndScreens&) = delete;
     FrontEndScreens& operator=(const FrontEndScreens&) = delete;
 
-    // --- GameScreens
-    void Attach(GameController& controller) override { controller_ = &controller; }
-    void BuildMainMenu(bool firstTime) override;
-    void BuildMultiplayerScreen() override;
-    void BuildSelectionScreen() override;
-    FileStream* ChosenFile(bool& quickBattle, bool& failed) override;
-    bool HasFrontEnd() override { return frontEndRoot_ != nullptr; }
-    void DeleteFrontEnd() override;
-    void SetFrontEndVisible(bool visible) override;
-    void ForgetFrontEnd() override;
-    void ShowMessageBox(int32_t kind) override;
-    bool IsMessageBoxOpen() override { return messageBox_ != nullptr; }
-    void CloseMessageBox() override;
-    void OpenSaveNamePanel(bool mail) override;
-    bool SaveNameFromField(PString& name) override;
-    void SetSavePanelVisible(bool visible) override;
-    void CloseSavePanel() override;
-    FileStream* OpenMailFile(bool& failed) override;
+    // The controller hands itself over once it is made.
+    void Attach(GameController& controller) { controller_ = &controller; }
+
+    // --- Front end
+    void BuildMainMenu(bool firstTime);
+    void BuildMultiplayerScreen();
+    void BuildSelectionScreen();
+    // The selection screen's choice: a file, or the quick-battle row (null
+    // with the flag set), or nothing; null with failed set when the chosen
+    // file could not be opened or unpacked.
+    FileStream* ChosenFile(bool& quickBattle, bool& failed);
+    bool HasFrontEnd() { return frontEndRoot_ != nullptr; }
+    void DeleteFrontEnd();
+    void SetFrontEndVisible(bool visible);
+    // After the screen was blanked: the panes went with the root's children.
+    void ForgetFrontEnd();
+
+    // --- Message boxes
+    // The controller answers the quit question itself when there is nothing
+    // to ask about; it remembers the screen mode before any box reaches here.
+    void ShowMessageBox(int32_t kind);
+    bool IsMessageBoxOpen() { return messageBox_ != nullptr; }
+    // The open box goes; its pending command is sent after it.
+    void CloseMessageBox();
+
+    // --- The save-name panel
+    void OpenSaveNamePanel(bool mail);
+    // The typed name without a trailing extension; false when it is empty.
+    bool SaveNameFromField(PString& name);
+    void SetSavePanelVisible(bool visible);
+    void CloseSavePanel();
+    // The opponent's e-mail file from "PBEM", chosen by the player; null
+    // with failed clear when nothing was chosen.
+    FileStream* OpenMailFile(bool& failed);
+
     // Briefing (briefing_screen.cpp)
-    void ShowBriefing(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank) override
+    void ShowBriefing(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank)
     {
         briefing_.Show(side, generalFirst, keepPanes, continueCommand, blank);
     }
-    void TurnBriefingPage(bool forward) override { briefing_.TurnPage(forward); }
-    void CloseBriefing() override { briefing_.Close(); }
-    // Players, connection and passwords (setup_screens.cpp)
-    void ShowPlayersScreen() override { setup_.ShowPlayersScreen(); }
-    void ShowConnectionScreen() override { setup_.ShowConnectionScreen(); }
-    bool AcceptConnectionScreen() override { return setup_.AcceptConnectionScreen(); }
-    void SetTimeLimitVisible(bool visible) override { setup_.SetTimeLimitVisible(visible); }
-    void ShowPasswordPanel() override { setup_.ShowPasswordPanel(); }
-    bool CheckPassword() override { return setup_.CheckPassword(); }
-    void ForgetPasswordField() override { setup_.ForgetPasswordField(); }
-    void ForgetScreenRoot() override;
-    void DeleteScreenRoot() override;
-    // The network game (network_screens.cpp)
-    void ShowAddressScreen() override { network_.ShowAddressScreen(); }
-    void JoinFromAddressScreen() override { network_.JoinFromAddressScreen(); }
-    void DeleteNetworkScreen() override { network_.DeleteNetworkScreen(); }
-    void ShowHostWaitingScreen() override { network_.ShowHostWaitingScreen(); }
-    void AddWaitingScreenLine(int32_t stringId) override { network_.AddWaitingScreenLine(stringId); }
-    void ShowJoinWaitingScreen() override { network_.ShowJoinWaitingScreen(); }
-    void ShowNextBattleWaitingScreen() override { network_.ShowNextBattleWaitingScreen(); }
-    void OpenTransferPanel() override { network_.OpenTransferPanel(); }
-    void DrawTransferPanel() override { network_.DrawTransferPanel(); }
-    void CloseTransferPanel() override { network_.CloseTransferPanel(); }
+    void TurnBriefingPage(bool forward) { briefing_.TurnPage(forward); }
+    void CloseBriefing() { briefing_.Close(); }
+    // Players, connection and passwords (setup_screens.cpp). The screen
+    // root goes with the root's children when the screen is blanked.
+    void ShowPlayersScreen() { setup_.ShowPlayersScreen(); }
+    void ShowConnectionScreen() { setup_.ShowConnectionScreen(); }
+    bool AcceptConnectionScreen() { return setup_.AcceptConnectionScreen(); }
+    void SetTimeLimitVisible(bool visible) { setup_.SetTimeLimitVisible(visible); }
+    void ShowPasswordPanel() { setup_.ShowPasswordPanel(); }
+    bool CheckPassword() { return setup_.CheckPassword(); }
+    void ForgetPasswordField() { setup_.ForgetPasswordField(); }
+    void ForgetScreenRoot();
+    void DeleteScreenRoot();
+    // The network game (network_screens.cpp); what these show is read from
+    // the controller. The address screen's OK sends the typed address to
+    // GameController::JoinNetworkGame.
+    void ShowAddressScreen() { network_.ShowAddressScreen(); }
+    void JoinFromAddressScreen() { network_.JoinFromAddressScreen(); }
+    void DeleteNetworkScreen() { network_.DeleteNetworkScreen(); }
+    void ShowHostWaitingScreen() { network_.ShowHostWaitingScreen(); }
+    void AddWaitingScreenLine(int32_t stringId) { network_.AddWaitingScreenLine(stringId); }
+    void ShowJoinWaitingScreen() { network_.ShowJoinWaitingScreen(); }
+    void ShowNextBattleWaitingScreen() { network_.ShowNextBattleWaitingScreen(); }
+    void OpenTransferPanel() { network_.OpenTransferPanel(); }
+    void DrawTransferPanel() { network_.DrawTransferPanel(); }
+    void CloseTransferPanel() { network_.CloseTransferPanel(); }
 
     // --- What the panes of these screens report
     void PaneGone(const Pane* pane);

@@ -10,7 +10,6 @@
 #include "game/game_database.h"
 #include "game/game_media.h"
 #include "game/net_protocol.h"
-#include "game/null_services.h"
 #include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
@@ -85,14 +84,13 @@ int8_t NextInCycle(int8_t value, int32_t count)
 
 }  // namespace
 
-GameController::GameController(DisplayService* display, std::unique_ptr<GameScreens> screens)
+GameController::GameController(DisplayService* display, std::unique_ptr<FrontEndScreens> screens)
     : display_(display), screens_(std::move(screens)), net_(&gNetSession)
 {
     if (screens_ == nullptr && gApplication != nullptr)
         screens_ = std::make_unique<FrontEndScreens>();
-    else if (screens_ == nullptr)
-        screens_ = std::make_unique<ScreenlessScreens>();
-    screens_->Attach(*this);
+    if (screens_ != nullptr)
+        screens_->Attach(*this);
     if (gApplication != nullptr)
         files_.SetProgramFolder(gApplication->ProgramFolderPath());
     gBattle = nullptr;
@@ -402,12 +400,14 @@ void GameController::BuildMainMenu(bool firstTime)
     SeedRandom();
     turnSeed = static_cast<int16_t>(RandomInt(65535));
     ceaseFireAtMailLoad = false;
-    screens_->CloseMessageBox();
+    if (screens_ != nullptr)
+        screens_->CloseMessageBox();
     if (!showMailInstructions) {
         playerMode = 1;
         linkType = kLinkSameMachine;
     }
-    screens_->BuildMainMenu(firstTime);
+    if (screens_ != nullptr)
+        screens_->BuildMainMenu(firstTime);
 }
 
 void GameController::EnterPurchasedBattle()

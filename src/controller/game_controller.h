@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "controller/front_end_screens.h"
 #include "editor/editor_host.h"
 #include "foundation/file_services.h"
 #include "foundation/pstring.h"
@@ -85,8 +86,9 @@ public:
     static constexpr int32_t kMessageBoxOverwrite = 24;
 
     // display: where the gamma goes; null when there is none. screens: owned;
-    // null gives the game's own (none without an application).
-    GameController(DisplayService* display, std::unique_ptr<GameScreens> screens);
+    // null gives the game's own, and none without an application: nothing is
+    // then shown, and the flow goes on as if each screen had been accepted.
+    GameController(DisplayService* display, std::unique_ptr<FrontEndScreens> screens);
     ~GameController() override;
     GameController(const GameController&) = delete;
     GameController& operator=(const GameController&) = delete;
@@ -154,7 +156,11 @@ public:
     void ReturnToMainMenuAfterRefusal(uint32_t boxesBefore);
     bool StartChosenGame(FileStream& file);
     // The battle's save command, and the e-mail hand-over.
-    void OpenSaveNamePanel(bool mail) { screens_->OpenSaveNamePanel(mail); }
+    void OpenSaveNamePanel(bool mail)
+    {
+        if (screens_ != nullptr)
+            screens_->OpenSaveNamePanel(mail);
+    }
     // After the opponent's forces arrived in a network game.
     void EnterPurchasedBattle() override;
     void StopTitleMusic();
@@ -191,7 +197,9 @@ public:
     // Files of the program folder.
     FileServices& Files() override { return files_; }
     const DisplaySettings& StoredDisplayChoice() const { return displayChoice_; }
-    GameScreens& Screens() { return *screens_; }
+    // Only a controller made with an application or given screens has them.
+    FrontEndScreens& Screens() { return *screens_; }
+    bool HasScreens() const { return screens_ != nullptr; }
 
     // --- The turn hand-over at one machine or by e-mail (turn_handover.cpp)
     void HandOverTurn() override;
@@ -339,7 +347,8 @@ private:
     bool BothAgreedCeaseFire() const;
 
     DisplayService* display_;
-    std::unique_ptr<GameScreens> screens_;
+    // Null without an application.
+    std::unique_ptr<FrontEndScreens> screens_;
     FileServices files_;
     DisplaySettings displayChoice_;
     StreamedSound* titleMusic_ = nullptr;

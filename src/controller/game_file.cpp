@@ -486,8 +486,10 @@ void GameController::StartQuickBattle()
     CloseEditor(true);
     if (gApplication != nullptr)
         gApplication->BlankScreen(true);
-    screens_->ForgetFrontEnd();
-    screens_->ForgetScreenRoot();
+    if (screens_ != nullptr) {
+        screens_->ForgetFrontEnd();
+        screens_->ForgetScreenRoot();
+    }
     uint32_t boxesBefore = messageBoxesShown;
     bool loaded = LoadGame(*file, nullptr);
     file->Close();
@@ -498,5 +500,6 @@ void GameController::StartQuickBattle()
     }
     title.LoadResourceString(kStringQuickBattle);
     scenarioName.LoadResourceString(kStringQuickBattle);
-    screens_->ShowPlayersScreen();
+    if (screens_ != nullptr)
+        screens_->ShowPlayersScreen();
 }

@@ -10,12 +10,14 @@
 
 void GameController::ShowPasswordPanel()
 {
-    screens_->ShowPasswordPanel();
+    if (screens_ != nullptr)
+        screens_->ShowPasswordPanel();
 }
 
 void GameController::ShowBriefing(int32_t side, int32_t continueCommand)
 {
-    screens_->ShowBriefing(side, true, true, continueCommand, true);
+    if (screens_ != nullptr)
+        screens_->ShowBriefing(side, true, true, continueCommand, true);
 }
 
 void GameController::Reached(BattleStage stage)

@@ -18,7 +18,7 @@ void GameController::ShowMessageBox(int32_t kind)
 {
     if (gBattle != nullptr)
         gBattle->CloseKeyHelpOverlay();
-    if (screens_->IsMessageBoxOpen()) {
+    if (screens_ != nullptr && screens_->IsMessageBoxOpen()) {
         if (kind > kLastNetworkFailure || kind < 0)
             return;
         screens_->CloseMessageBox();
@@ -36,7 +36,8 @@ void GameController::ShowMessageBox(int32_t kind)
     messageBoxReturnMode = returnMode;
     lastMessageBoxKind = kind;
     ++messageBoxesShown;
-    screens_->ShowMessageBox(kind);
+    if (screens_ != nullptr)
+        screens_->ShowMessageBox(kind);
 }
 
 // --- The panel

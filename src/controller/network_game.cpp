@@ -127,7 +127,8 @@ bool GameController::HostNetworkGame()
         if (localAddressCount < kMaxLocalAddresses)
             localAddresses[localAddressCount++] = address;
     }
-    screens_->ShowHostWaitingScreen();
+    if (screens_ != nullptr)
+        screens_->ShowHostWaitingScreen();
     return true;
 }
 
@@ -145,7 +146,8 @@ bool GameController::JoinNetworkGame(const int32_t address[4])
         return false;
     }
     net_->SetWaitStep([this] { return WaitForPeerStep(); });
-    screens_->ShowJoinWaitingScreen();
+    if (screens_ != nullptr)
+        screens_->ShowJoinWaitingScreen();
     isHost = false;
     peerTurns.Reset();
     sessionState = kNetStateJoining;
@@ -256,7 +258,8 @@ void GameController::HandleGameMessage(const uint8_t* payload, uint32_t length)
             return;
         transfer.progress = ReadBig32(body);
         timerStart = TickCount();
-        screens_->DrawTransferPanel();
+        if (screens_ != nullptr)
+            screens_->DrawTransferPanel();
         return;
     default:
         HandleStateMessage(tag, body, size);
@@ -398,7 +401,7 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
                     return;
                 transfer.CountReceived(size);
                 SendNumber(kNetMsgBytesReceived, transfer.progress);
-                if (transferPanelOpen)
+                if (transferPanelOpen && screens_ != nullptr)
                     screens_->DrawTransferPanel();
             } else if (tag == kNetMsgResultEnd) {
                 FinishResultFile();
@@ -597,7 +600,8 @@ void GameController::FinishResultFile()
 {
     SendMessage(kNetMsgResultReceived, kNetLongestWait);
     if (transferPanelOpen) {
-        screens_->DrawTransferPanel();
+        if (screens_ != nullptr)
+            screens_->DrawTransferPanel();
         if (gApplication != nullptr)
             gApplication->DrawFrame();
     }
@@ -644,7 +648,8 @@ void GameController::OpenTransferPanel(int32_t size)
     CloseTransferPanel();
     transfer.Start(size);
     transferPanelOpen = true;
-    screens_->OpenTransferPanel();
+    if (screens_ != nullptr)
+        screens_->OpenTransferPanel();
 }
 
 void GameController::CloseTransferPanel()
@@ -652,7 +657,8 @@ void GameController::CloseTransferPanel()
     if (!transferPanelOpen)
         return;
     transferPanelOpen = false;
-    screens_->CloseTransferPanel();
+    if (screens_ != nullptr)
+        screens_->CloseTransferPanel();
 }
 
 // --- The idle step
@@ -669,7 +675,7 @@ void GameController::Idle()
 
 void GameController::IdleDuties()
 {
-    if (screens_->IsMessageBoxOpen())
+    if (screens_ != nullptr && screens_->IsMessageBoxOpen())
         return;
     if (screenMode == kScreenModeMessageBox)
         screenMode = gBattle != nullptr && gBattle->ArePlaybackControlsVisible() ? kScreenModePlayback : kScreenModeOrders;
@@ -695,7 +701,8 @@ void GameController::SessionStep()
         if (net_->IsConnected() && gBattle != nullptr) {
             sessionState = kNetStateVersionSent;
             SendNumber(kNetMsgVersion, ProgramVersion());
-            screens_->AddWaitingScreenLine(kStringConnected);
+            if (screens_ != nullptr)
+                screens_->AddWaitingScreenLine(kStringConnected);
         }
         break;
     case kNetStateVersionSent:
@@ -703,7 +710,8 @@ void GameController::SessionStep()
         // for the next one.
         if (net_->IsListening()) {
             sessionState = kNetStateIdle;
-            screens_->AddWaitingScreenLine(kStringWaiting);
+            if (screens_ != nullptr)
+                screens_->AddWaitingScreenLine(kStringWaiting);
         }
         break;
     case kNetStateAwaitNextBattle:
@@ -741,7 +749,8 @@ void GameController::SessionStep()
 
 void GameController::CheckOrdersTimer()
 {
-    if (gBattle == nullptr || timerStart == 0 || orderTimeLimit == 0 || screens_->IsMessageBoxOpen())
+    if (gBattle == nullptr || timerStart == 0 || orderTimeLimit == 0 ||
+        (screens_ != nullptr && screens_->IsMessageBoxOpen()))
         return;
     if (TurnSecondsLeft() != 0)
         return;
@@ -906,7 +915,8 @@ void GameController::ContinueNetworkOperation()
     sessionState = kNetStateJoining;
     DeleteAndNull(incomingFile);
     incomingFile = files_.OpenTempFile(false);
-    screens_->ShowNextBattleWaitingScreen();
+    if (screens_ != nullptr)
+        screens_->ShowNextBattleWaitingScreen();
 }
 
 void GameController::LinkLost(bool closedByPeer)

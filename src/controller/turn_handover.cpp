@@ -56,7 +56,8 @@ void GameController::SwapSides()
     if (gBattle != nullptr)
         gBattle->RefreshAfterSideSwap();
     if (gScenarioEditor == nullptr && playerMode == 2) {
-        screens_->ShowPasswordPanel();
+        if (screens_ != nullptr)
+            screens_->ShowPasswordPanel();
         if (linkType == kLinkSameMachine && gBattle != nullptr)
             gBattle->ClearVehicleMarkers();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the game controller and the shared helpers use of the battle, the
-// operation, the battle view and the front-end screens,
-// which are built above the game library or after it. Each of them gives its
+// operation and the battle view, which are built above the game library
+// or after it. Each of them gives its
 // own class deriving from these; the runner and the tests build theirs on
 // the null ones of game/null_services.h.
 #include <cstdint>
@@ -12,7 +12,6 @@
 class BattleHost;
 class BattleMap;
 class FileStream;
-class GameController;
 class HandleList;
 class OrderedHandleList;
 class PString;
@@ -297,93 +296,6 @@ public:
     virtual void MoveFrontLine() = 0;
     // -4 (total German victory) .. 4 (total Allied victory); 0 a draw.
     virtual int32_t OperationVictoryLevel() = 0;
-};
-
-// The controller's screens and the steps of the screen flow that are built
-// in other files. The controller decides what comes next; these put panes up
-// and take them down. Without a screen, ScreenlessScreens
-// (game/null_services.h) answers.
-class GameScreens {
-public:
-    virtual ~GameScreens() = default;
-    // The controller hands itself over once it is made.
-    virtual void Attach(GameController& controller) = 0;
-
-    // --- Front end
-    virtual void BuildMainMenu(bool firstTime) = 0;
-    virtual void BuildMultiplayerScreen() = 0;
-    virtual void BuildSelectionScreen() = 0;
-    // The selection screen's choice: a file, or the quick-battle row (null
-    // with the flag set), or nothing; null with failed set when the chosen
-    // file could not be opened or unpacked.
-    virtual FileStream* ChosenFile(bool& quickBattle, bool& failed) = 0;
-    virtual bool HasFrontEnd() = 0;
-    virtual void DeleteFrontEnd() = 0;
-    virtual void SetFrontEndVisible(bool visible) = 0;
-    // After the screen was blanked: the panes went with the root's children.
-    virtual void ForgetFrontEnd() = 0;
-
-    // --- Message boxes
-    // Kind 15 (the quit question) is answered by the controller when there
-    // is nothing to ask about; every other kind reaches here, once the
-    // controller has remembered the screen mode (messageBoxReturnMode) and
-    // put it to 9.
-    virtual void ShowMessageBox(int32_t kind) = 0;
-    virtual bool IsMessageBoxOpen() = 0;
-    // The open box goes; its pending command is sent after it.
-    virtual void CloseMessageBox() = 0;
-
-    // --- The save-name panel
-    virtual void OpenSaveNamePanel(bool mail) = 0;
-    // The typed name without a trailing extension; false when it is empty.
-    virtual bool SaveNameFromField(PString& name) = 0;
-    virtual void SetSavePanelVisible(bool visible) = 0;
-    virtual void CloseSavePanel() = 0;
-
-    // --- Briefing
-    virtual void ShowBriefing(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank) = 0;
-    virtual void TurnBriefingPage(bool forward) = 0;
-    // The page view goes with the screen root.
-    virtual void CloseBriefing() = 0;
-
-    // --- Players, connection and passwords
-    virtual void ShowPlayersScreen() = 0;
-    virtual void ShowConnectionScreen() = 0;
-    virtual bool AcceptConnectionScreen() = 0;
-    virtual void SetTimeLimitVisible(bool visible) = 0;
-    virtual void ShowPasswordPanel() = 0;
-    virtual bool CheckPassword() = 0;
-    virtual void ForgetPasswordField() = 0;
-    // The players, connection, password and briefing screens' root; the
-    // panes go with the root's children when the screen is blanked.
-    virtual void ForgetScreenRoot() = 0;
-    virtual void DeleteScreenRoot() = 0;
-
-    // --- The network game's screens; they read what they show from the
-    // controller.
-    // The joining player types the host's address.
-    virtual void ShowAddressScreen() = 0;
-    // Its OK: the typed address goes to GameController::JoinNetworkGame.
-    virtual void JoinFromAddressScreen() = 0;
-    // The address or waiting screen goes.
-    virtual void DeleteNetworkScreen() = 0;
-    // The host waits for its opponent: the local addresses.
-    virtual void ShowHostWaitingScreen() = 0;
-    // A further line (a string id) under the waiting text.
-    virtual void AddWaitingScreenLine(int32_t stringId) = 0;
-    // The joining player waits for the game.
-    virtual void ShowJoinWaitingScreen() = 0;
-    // The joining player waits for the next battle of an operation.
-    virtual void ShowNextBattleWaitingScreen() = 0;
-    // The result file's progress panel.
-    virtual void OpenTransferPanel() = 0;
-    virtual void DrawTransferPanel() = 0;
-    virtual void CloseTransferPanel() = 0;
-
-    // --- Files and turns
-    // The opponent's e-mail file from "PBEM", chosen by the player; null
-    // with failed clear when nothing was chosen.
-    virtual FileStream* OpenMailFile(bool& failed) = 0;
 };
 
 // The current battle and operation; the game controller owns them.

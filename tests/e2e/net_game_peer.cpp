@@ -158,7 +158,7 @@ std::string Layout(Battle& battle)
 // The program's screens.
 FrontEndScreens& ScreensOf(GameController& controller)
 {
-    return static_cast<FrontEndScreens&>(controller.Screens());
+    return controller.Screens();
 }
 
 // Pushes input into SDL's queue at points of the screen surface.

@@ -105,7 +105,7 @@ protected:
         controller = subsystems.controller;
         Drain();
     }
-    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
+    FrontEndScreens& Front() { return controller->Screens(); }
 
     // Passes of the run loop until every posted message is taken.
     void Drain()

@@ -91,7 +91,7 @@ protected:
         controller = nullptr;
     }
 
-    FrontEndScreens& Front() { return static_cast<FrontEndScreens&>(controller->Screens()); }
+    FrontEndScreens& Front() { return controller->Screens(); }
     // The kind of the message box on screen; -1 when none is.
     int32_t BoxShown() { return Front().MessageBoxPane() != nullptr ? controller->lastMessageBoxKind : -1; }
     // The main menu is on screen.

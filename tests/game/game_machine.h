@@ -101,7 +101,7 @@ public:
     }
 
     Application& App() { return *app_; }
-    FrontEndScreens& Screens() { return static_cast<FrontEndScreens&>(controller->Screens()); }
+    FrontEndScreens& Screens() { return controller->Screens(); }
     // The message box up now; null when none is.
     Pane* MessageBox() { return Screens().MessageBoxPane(); }
 

@@ -516,7 +516,7 @@ TEST_F(ScenarioListTest, DoubleClickOnARowStartsItsGame)
     // The screens again, with the pictures the list sits on.
     Start();
     controller->Command(kCommandSelectionScreen);
-    auto& front = static_cast<FrontEndScreens&>(controller->Screens());
+    auto& front = controller->Screens();
     PicturePane* picture = front.MainPicture();
     ASSERT_NE(picture, nullptr);
     ScenarioList* shown = nullptr;
