@@ -1,9 +1,7 @@
 #pragma once
 // What the game controller and the shared helpers use of the battle, the
 // operation and the battle view, which are built above the game library
-// or after it. Each of them gives its
-// own class deriving from these; the runner and the tests build theirs on
-// the null ones of game/null_services.h.
+// or after it; the battle and the operation derive from these.
 #include <cstdint>
 #include <vector>
 
