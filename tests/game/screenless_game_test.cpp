@@ -36,7 +36,6 @@ protected:
         // The game takes its battle with it.
         game.reset();
         SetBattleView(nullptr);
-        SetBattleMakers(nullptr, nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }
