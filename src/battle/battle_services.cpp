@@ -1,5 +1,7 @@
 #include "battle/battle_services.h"
 
+#include <utility>
+
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
@@ -64,9 +66,9 @@ CurrentParts& GetCurrentParts()
     return gParts != nullptr ? *gParts : GlobalCurrentParts();
 }
 
-void SetCurrentParts(CurrentParts* parts)
+CurrentParts* SetCurrentParts(CurrentParts* parts)
 {
-    gParts = parts;
+    return std::exchange(gParts, parts);
 }
 
 BattleView& GetBattleView()

@@ -36,8 +36,9 @@ public:
 
 // What is installed; never null.
 CurrentParts& GetCurrentParts();
-// Null puts back the program's own record.
-void SetCurrentParts(CurrentParts* parts);
+// Null puts back the program's own record. Returns what was installed
+// before, null for the program's own record.
+CurrentParts* SetCurrentParts(CurrentParts* parts);
 // The program's own record: the battle and operation it holds in globals,
 // and no editor, which only a game opens.
 CurrentParts& GlobalCurrentParts();

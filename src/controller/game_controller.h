@@ -131,6 +131,8 @@ public:
     Operation* CurrentOperation() override;
     EditorInForce EditorState() override;
     Battle* ExchangeBattle(Battle* battle) override;
+    // The editor open, or null.
+    ScenarioEditor* CurrentEditor() const;
 
     // --- EditorHost: what its editor asks (host_answers.cpp, and below)
     Battle* CreateBattle() override;

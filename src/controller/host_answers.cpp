@@ -65,6 +65,11 @@ ScenarioEditor* OpenScenarioEditor()
 
 // The units ask for the battle many times a tick. Battle and Operation are
 // final: the exact type tells them apart without a cast's search.
+ScenarioEditor* GameController::CurrentEditor() const
+{
+    return gScenarioEditor;
+}
+
 Battle* GameController::CurrentBattle()
 {
     return gBattle != nullptr && typeid(*gBattle) == typeid(Battle) ? static_cast<Battle*>(gBattle) : nullptr;
