@@ -68,9 +68,9 @@ protected:
     }
     void TearDown() override
     {
-        if (Battle* battle = Battle::Current())
+        if (Battle* battle = controller->CurrentBattle())
             battle->playback.ClearSoundQueue();
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         SetBattleView(nullptr);
         controller.reset();
         platform::UseVirtualClock(false);
@@ -79,7 +79,7 @@ protected:
         BattleFixture::TearDown();
     }
 
-    Battle& Current() { return *Battle::Current(); }
+    Battle& Current() { return *controller->CurrentBattle(); }
 
     // One player against the computer, seen from the German side; the
     // playback's buttons work in screen mode 5.
