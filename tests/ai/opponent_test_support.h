@@ -9,7 +9,6 @@
 #include "battle/battle_hooks.h"
 #include "battle/battle_test_support.h"
 #include "battle/objective_point.h"
-#include "game/controller_services.h"
 
 namespace aitest {
 

@@ -128,7 +128,7 @@ protected:
         const std::string path = (folder / name).string();
         FileStream stream;
         EXPECT_TRUE(stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader));
-        return controller->LoadGame(stream, nullptr) && Battle::Current() != nullptr;
+        return controller->LoadGame(stream, nullptr) && controller->CurrentBattle() != nullptr;
     }
 };
 
@@ -244,7 +244,7 @@ TEST_F(OpponentTurnTest, MemoryOfAPlannedGameSurvivesItsFile)
     // A game saved before any plan carries no memory.
     Saved("before.vhx");
     ASSERT_TRUE(Loaded("before.vhx"));
-    Battle* loaded = Battle::Current();
+    Battle* loaded = controller->CurrentBattle();
     EXPECT_EQ(loaded->aiGroups[0], nullptr);
     EXPECT_EQ(loaded->aiGroups[1], nullptr);
     (void)battle;
@@ -252,7 +252,7 @@ TEST_F(OpponentTurnTest, MemoryOfAPlannedGameSurvivesItsFile)
     ASSERT_NE(loaded->aiGroups[1], nullptr);
     const std::vector<uint8_t> first = Saved("planned.vhx");
     ASSERT_TRUE(Loaded("planned.vhx"));
-    loaded = Battle::Current();
+    loaded = controller->CurrentBattle();
     ASSERT_NE(loaded->aiGroups[1], nullptr);
     EXPECT_EQ(loaded->aiGroups[0], nullptr);
     EXPECT_EQ(Saved("again.vhx"), first);

@@ -273,11 +273,11 @@ TEST_F(ActionPhaseTest, SoundThinningDropsTheLowestKinds)
 
 TEST_F(ActionPhaseTest, FeatureStatesAreRecordedAtTheEnd)
 {
-    DeleteAndNull(gBattle);
+    PutInForce(nullptr);
     auto* battle = new Battle;
     battle->Clear();
     battle->cleared = false;
-    gBattle = battle;
+    PutInForce(battle);
     PaintBuilder paint(8, 8);
     paint.Code(3, 1, 59);
     battle->map = new BattleMap;

@@ -23,8 +23,10 @@ protected:
     }
     void TearDown() override
     {
-        gOperation = nullptr;
-        DeleteAndNull(gBattle);
+        if (controller != nullptr) {
+            controller->SetBattle(nullptr);
+            controller->SetOperation(nullptr);
+        }
         ControllerTest::TearDown();
         SetUnitServices(nullptr);
         FreeGameDatabase();

@@ -48,9 +48,9 @@ protected:
     Battle* ReadAside(const std::vector<uint8_t>& bytes, GameController* controller = nullptr)
     {
         auto* read = new Battle(controller);
-        gBattle = read;
+        StandIn(read);
         const bool ok = scratch.Read(bytes, [&](FileStream& s) { read->LoadOrCreate(&s, nullptr); });
-        gBattle = current;
+        StandIn(current);
         if (!ok) {
             delete read;
             return nullptr;
@@ -58,19 +58,22 @@ protected:
         return read;
     }
 
+    // Puts the battle in force for a while; the one before stays its owner's.
+    static void StandIn(Battle* battle) { GetCurrentParts().ExchangeBattle(battle); }
+
     Unit* Theirs(int32_t index) { return theirs->units.GetAs<Unit>(index); }
 
     // The opponent's turn file: its turn data and, for a result, its events.
     std::vector<uint8_t> TurnFile(bool withEvents)
     {
-        gBattle = theirs.get();
+        StandIn(theirs.get());
         std::vector<uint8_t> bytes = scratch.Written([&](FileStream& s) {
             theirs->WriteTurnData(s);
             s.WriteByte(withEvents ? 1 : 0);
             if (withEvents)
                 theirs->WriteEvents(s);
         });
-        gBattle = current;
+        StandIn(current);
         return bytes;
     }
 
@@ -122,11 +125,12 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsUnitsOnly)
 TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
 {
     // Each machine's game knows the side it plays. A new controller starts
-    // with no battle: the fixture's go first.
+    // with no battle: the fixture's go first. Ours is made last: its game is
+    // the one in force.
     theirs.reset();
-    DeleteAndNull(gBattle);
-    GameController controller(nullptr, nullptr);
+    PutInForce(nullptr);
     GameController sender(nullptr, nullptr);
+    GameController controller(nullptr, nullptr);
     Build(&controller, &sender);
     struct Case {
         int32_t local;
@@ -148,15 +152,15 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
     }
     // The battles go before their controllers.
     theirs.reset();
-    DeleteAndNull(gBattle);
+    controller.SetBattle(nullptr);
 }
 
 TEST_F(BattleMergeTest, AUnitOnlyInTheFileJoins)
 {
     Infantry* newcomer = Squad(theirs->units, kMachineGunTeam, kForceUsArmy, 250.0f, 250.0f);
-    gBattle = theirs.get();
+    StandIn(theirs.get());
     AssignUnitIdentity(*newcomer);
-    gBattle = current;
+    StandIn(current);
     ASSERT_TRUE(Merge(TurnFile(false), false));
     ASSERT_EQ(current->units.Count(), 5);
     auto* joined = current->units.GetAs<Unit>(4);

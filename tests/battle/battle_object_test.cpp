@@ -158,7 +158,7 @@ protected:
         auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
-        gBattle = battle;
+        controller->SetBattle(battle);
         PaintBuilder paint(8, 8);
         battle->map = new BattleMap;
         EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
@@ -216,7 +216,7 @@ TEST_F(BattleScreenTest, StripSidesByScreenWidth)
         EXPECT_FALSE(battle.progressBar->IsVisible());
         EXPECT_TRUE(battle.goPane->IsVisible());
         EXPECT_FALSE(battle.playbackPane->IsVisible());
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         app->MainLoopStep();
     }
 }
@@ -288,7 +288,7 @@ TEST_F(BattleScreenTest, GraphicsRetryWhileTexturesRunOutAndGiveUpPastLevelEight
         Battle& battle = NewBattle();
         EXPECT_TRUE(battle.LoadGraphicsNow(false));
         EXPECT_EQ(view.loads, 3);
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
     }
     Start();
     ASSERT_NE(gRenderer, nullptr);
@@ -308,8 +308,8 @@ TEST_F(BattleScreenTest, BothSidesToPurchaseOpenSideZeroFirst)
     battle.stillToPurchase[0] = true;
     battle.stillToPurchase[1] = true;
     // The editor's purchase screen of the side, its side list fixed on it.
-    auto purchaseSide = [] {
-        ScenarioEditor* editor = gScenarioEditor;
+    auto purchaseSide = [this] {
+        ScenarioEditor* editor = controller->CurrentEditor();
         if (editor == nullptr || !editor->purchaseOnly || editor->purchasePanel == nullptr ||
             editor->sidePopup == nullptr)
             return -1;

@@ -210,9 +210,7 @@ TEST_F(BattleStreamTest, EditableBitAndUncertaintyFollowTheEditor)
 
 TEST_F(BattleStreamTest, BlankBattleHasOneCentreObjectiveOutsideAnOperation)
 {
-    DeleteAndNull(gBattle);
-    auto* battle = new Battle;
-    gBattle = battle;
+    Battle* battle = PutInForce(new Battle);
     battle->LoadOrCreate(nullptr, nullptr);
     ASSERT_NE(battle->map, nullptr);
     ASSERT_EQ(battle->objectives.Count(), 1);

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
 #include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
+#include "parts_in_force.h"
 #include "platform/files.h"
 #include "units/database_fixture.h"
 #include "units/infantry/infantry.h"
@@ -111,11 +112,12 @@ inline Battle* LoadFixtureBattle(GameController& controller, const std::string& 
     stream.Close();
     controller.playerMode = 1;
     controller.localSide = 0;
-    return Battle::Current();
+    return controller.CurrentBattle();
 }
 
 // The database, a fixed seed and the battle's answers; the battle made by
-// NewBattle is the current one and is deleted after the test.
+// NewBattle is the current one and is deleted after the test. Without a game
+// the fixture puts it in force and owns it; a game given owns its own.
 class BattleFixture : public DatabaseFixture {
 protected:
     static constexpr uint32_t kSeed = 4242;
@@ -130,27 +132,35 @@ protected:
 
     void TearDown() override
     {
-        DeleteAndNull(gBattle);
+        PutInForce(nullptr);
+        PutOperationInForce(nullptr);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         DatabaseFixture::TearDown();
     }
 
     // A new current battle on a plain map of w x h cells.
+    // A controller given: the battle is its game's, which owns it.
     Battle& NewBattle(int32_t w = 8, int32_t h = 8, GameController* controller = nullptr)
     {
-        return Install(new Battle(controller), w, h);
+        return Install(new Battle(controller), w, h, controller);
     }
 
     // The same over a host the test keeps.
-    Battle& NewBattle(int32_t w, int32_t h, BattleHost* host) { return Install(new Battle(host), w, h); }
+    Battle& NewBattle(int32_t w, int32_t h, BattleHost* host) { return Install(new Battle(host), w, h, nullptr); }
 
-    Battle& Install(Battle* battle, int32_t w, int32_t h)
+    Battle& Install(Battle* battle, int32_t w, int32_t h, GameController* game)
     {
-        DeleteAndNull(gBattle);
+        // The one before goes first, as the battle is cleared without one.
+        PutInForce(nullptr);
+        if (game != nullptr)
+            game->SetBattle(nullptr);
         battle->Clear();
         battle->cleared = false;
-        gBattle = battle;
+        if (game != nullptr)
+            game->SetBattle(battle);
+        else
+            PutInForce(battle);
         PaintBuilder paint(w, h);
         battle->map = new BattleMap;
         EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
@@ -186,17 +196,35 @@ protected:
 
     Battle* ReadBattle(const std::vector<uint8_t>& bytes)
     {
-        DeleteAndNull(gBattle);
-        auto* read = new Battle;
-        gBattle = read;
+        Battle* read = PutInForce(new Battle);
         bool atEnd = false;
         if (!scratch.Read(bytes, [&](FileStream& s) { read->LoadOrCreate(&s, nullptr); }, &atEnd) || !atEnd) {
-            DeleteAndNull(gBattle);
+            PutInForce(nullptr);
             return nullptr;
         }
         return read;
     }
 
+    // Put in force without a game, in place of the one before, which goes
+    // while still in force. What is in force at the end goes too: the
+    // fixture holds them as the game would, so code that takes its battle
+    // out of force (an operation's merge) deletes it, and the next battle
+    // an operation puts in force is the fixture's. Null leaves none.
+    Battle* PutInForce(Battle* battle)
+    {
+        delete parts.battle;
+        parts.battle = battle;
+        return battle;
+    }
+    Operation* PutOperationInForce(Operation* operation)
+    {
+        delete parts.operation;
+        parts.operation = operation;
+        return operation;
+    }
+
+    // Made before any game of a test, which then stands over it.
+    TestParts parts;
     ScratchStream scratch;
 };
 

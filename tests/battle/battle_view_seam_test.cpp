@@ -58,6 +58,12 @@ public:
 
 using BattleViewSeamTest = BattleFixture;
 
+// As the controller reaches the battle: the one in force.
+Battle& InForce()
+{
+    return *GetCurrentParts().CurrentBattle();
+}
+
 TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
 {
     Battle& battle = NewBattle();
@@ -67,8 +73,8 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
 
     // The battle's own calls, and the controller's question through it.
     battle.SelectUnit(nullptr);
-    EXPECT_TRUE(gBattle->HasOpenOrdersMenu());
-    gBattle->SetSceneState(1);
+    EXPECT_TRUE(InForce().HasOpenOrdersMenu());
+    InForce().SetSceneState(1);
     EXPECT_EQ(view->TakeCalls(), (std::vector<std::string>{"panel", "sheet", "unlock", "menu?", "scene 1"}));
 
     // The units, through their services and their own view questions.
@@ -89,7 +95,7 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
     SetBattleView(nullptr);
     battle.SelectUnit(nullptr);
     battle.map->ShowKeyHelp();
-    EXPECT_FALSE(gBattle->HasOpenOrdersMenu());
+    EXPECT_FALSE(InForce().HasOpenOrdersMenu());
     EXPECT_EQ(GetUnitViewHooks().CameraHeightStep(), 0);
     EXPECT_EQ(GetMapViewHooks().ScreenWidth(), 640);
     EXPECT_EQ(battle.map->KeyHelp(), nullptr);

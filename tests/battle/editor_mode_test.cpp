@@ -15,7 +15,8 @@ class EditorModeTest : public BattleFixture {
 protected:
     void TearDown() override
     {
-        DeleteAndNull(gScenarioEditor);
+        game.DeleteEditor();
+        game.SetBattle(nullptr);
         BattleFixture::TearDown();
     }
 
@@ -26,9 +27,10 @@ TEST_F(EditorModeTest, FirstModeOnlyInTheEditorProper)
 {
     UnitServices& services = GetUnitServices();
     EXPECT_FALSE(services.EditorFirstMode());
-    // In force as the game keeps the editor it opens, though never opened.
-    auto* editor = new ScenarioEditor(game);
-    gScenarioEditor = editor;
+    // Opened as from the main menu.
+    game.OpenEditor(false);
+    ScenarioEditor* editor = game.CurrentEditor();
+    ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(services.EditorFirstMode());
     // What the quick battle's set-up and the purchase screens open it as.
     editor->quickBattle = true;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "battle/battle.h"
+#include "battle/operation.h"
 #include "battle/stream_digest.h"
 #include "battle_test_support.h"
 #include "foundation/haval.h"
@@ -114,6 +115,9 @@ protected:
     GameController& H() { return *host->controller; }
     GameController& J() { return *joiner->controller; }
     Battle& B(GameMachine& m) { return *dynamic_cast<Battle*>(m.battle); }
+    // Inside On(m, ...): the battle and operation the machine's game has in force.
+    static Battle& InForce(GameMachine& m) { return *m.controller->CurrentBattle(); }
+    static Operation& OperationInForce(GameMachine& m) { return *m.controller->CurrentOperation(); }
 
     // The host opens the duel (or another fixture) and waits; the joiner
     // connects and receives the game; both open the battle screen and reach
@@ -143,18 +147,18 @@ protected:
         });
         ASSERT_TRUE(RunUntil([&] { return joiner->battle != nullptr; }));
         EXPECT_EQ(J().localSide, 1);
-        On(*joiner, [&] { gBattle->OpenBattleScreen(true, true); });
+        On(*joiner, [&] { InForce(*joiner).OpenBattleScreen(true, true); });
         ASSERT_TRUE(RunUntil([&] {
             return H().sessionState == kNetStateOrders && J().sessionState == kNetStateOrders;
         }));
     }
     void Go(GameMachine& m)
     {
-        On(m, [&] { gBattle->HandleCommand(9); });
+        On(m, [&] { InForce(m).HandleCommand(9); });
     }
     void Command(GameMachine& m, int32_t command)
     {
-        On(m, [&] { gBattle->HandleCommand(command); });
+        On(m, [&] { InForce(m).HandleCommand(command); });
     }
     // The units as a game file holds them.
     std::string UnitsDigest(GameMachine& m)
@@ -279,11 +283,11 @@ protected:
     {
         std::string digest;
         On(m, [&] {
-            digest = StreamDigest([operation](FileStream& s) {
+            digest = StreamDigest([&](FileStream& s) {
                 if (operation)
-                    gOperation->Write(s);
+                    OperationInForce(m).Write(s);
                 else
-                    gBattle->Write(s);
+                    InForce(m).Write(s);
             });
         });
         return digest;
@@ -318,8 +322,8 @@ TEST_F(NetworkOperationTest, TheJoinerReceivesTheHostsNextBattle)
     Command(*host, 10);
     Command(*joiner, 10);
     ASSERT_TRUE(RunUntil([&] { return B(*host).IsOver() && B(*joiner).IsOver(); }));
-    On(*host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
-    On(*joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    On(*host, [&] { EXPECT_EQ(OperationInForce(*host).BattleNumber(), 2); });
+    On(*joiner, [&] { EXPECT_EQ(OperationInForce(*joiner).BattleNumber(), 2); });
 
     // Both read the results: the host makes the next battle and waits; the
     // joiner asks for it and reads what comes.
@@ -329,8 +333,8 @@ TEST_F(NetworkOperationTest, TheJoinerReceivesTheHostsNextBattle)
     EXPECT_EQ(joiner->operation, nullptr);
     ASSERT_TRUE(RunUntil([&] { return joiner->battle != nullptr && joiner->operation != nullptr; }));
     ASSERT_TRUE(RunUntil([&] { return H().sessionState != kNetStateSendingGame; }));
-    On(*host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
-    On(*joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    On(*host, [&] { EXPECT_EQ(OperationInForce(*host).BattleNumber(), 2); });
+    On(*joiner, [&] { EXPECT_EQ(OperationInForce(*joiner).BattleNumber(), 2); });
     EXPECT_TRUE(B(*joiner).setupPhase);
     EXPECT_EQ(StreamOf(*host, true), StreamOf(*joiner, true));
     EXPECT_EQ(StreamOf(*host, false), StreamOf(*joiner, false));
@@ -433,8 +437,8 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
             Application::PasswordDigest(PString63(std::string_view("secret")), c.sidePasswords[side]);
             c.passwordSet[side] = true;
         }
-        gBattle->OpenBattleScreen(true, true);
-        gBattle->HandleCommand(9);
+        InForce(a).OpenBattleScreen(true, true);
+        InForce(a).HandleCommand(9);
         EXPECT_EQ(B(a).RecordedEventCount(), 0);
     });
     EXPECT_TRUE(HandedOver(a));
@@ -447,7 +451,7 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
     On(b, [&] {
         EXPECT_EQ(b.controller->localSide, 1);
         EXPECT_EQ(b.controller->linkType, kLinkMail);
-        gBattle->HandleCommand(9);
+        InForce(b).HandleCommand(9);
         EXPECT_GT(B(b).RecordedEventCount(), 0);
         computed = B(b).EventDigest();
     });
@@ -460,7 +464,7 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
     On(a, [&] {
         EXPECT_EQ(a.controller->localSide, 0);
         EXPECT_EQ(B(a).EventDigest(), computed);
-        gBattle->HandleCommand(10);
+        InForce(a).HandleCommand(10);
         EXPECT_EQ(B(a).turn, 1);
     });
     EXPECT_TRUE(HandedOver(a));
@@ -470,7 +474,7 @@ TEST_F(MailTurnTest, TheSecondGoComputesAndBothWatchTheSameEvents)
     Receive(b);
     On(b, [&] {
         EXPECT_EQ(B(b).EventDigest(), computed);
-        gBattle->HandleCommand(10);
+        InForce(b).HandleCommand(10);
         EXPECT_EQ(B(b).turn, 2);
         EXPECT_EQ(B(b).RecordedEventCount(), 0);
         EXPECT_EQ(b.controller->screenMode, kScreenModeOrders);

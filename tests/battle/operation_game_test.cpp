@@ -18,20 +18,14 @@ namespace {
 
 class OperationGameTest : public BattleInGameTest {
 protected:
-    void TearDown() override
-    {
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
-        BattleInGameTest::TearDown();
-    }
 
     static std::string FixturePath() { return std::string(GAME_BINARY_DIR) + "/fixtures/battle/operation_small.vhx"; }
 
     // Reads a game file into the controller as the player opens one.
     bool Open(const std::string& path)
     {
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
         FileStream stream;
         if (!stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader))
             return false;
@@ -39,7 +33,7 @@ protected:
         stream.Close();
         controller->playerMode = 1;
         controller->localSide = 0;
-        return loaded && Operation::Current() != nullptr && Battle::Current() != nullptr;
+        return loaded && controller->CurrentOperation() != nullptr && controller->CurrentBattle() != nullptr;
     }
 
     // The set-up turn and every turn to the battle's end, as GO and the end
@@ -54,14 +48,14 @@ protected:
         }
     }
 
-    static std::string OperationDigest()
+    std::string OperationDigest()
     {
-        Operation* operation = Operation::Current();
+        Operation* operation = controller->CurrentOperation();
         return StreamDigest([operation](FileStream& s) { operation->Write(s); });
     }
-    static std::string BattleDigest()
+    std::string BattleDigest()
     {
-        Battle* battle = Battle::Current();
+        Battle* battle = controller->CurrentBattle();
         return StreamDigest([battle](FileStream& s) { battle->Write(s); });
     }
 };
@@ -69,12 +63,12 @@ protected:
 TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
 {
     ASSERT_TRUE(Open(FixturePath()));
-    Operation& operation = *Operation::Current();
+    Operation& operation = *controller->CurrentOperation();
     ASSERT_EQ(operation.lastTurn, 3);
     // The controller that read the operation answers it and every battle it makes.
     EXPECT_EQ(operation.Host(), static_cast<BattleHost*>(controller));
     for (int32_t number = 1; number <= 3; ++number) {
-        Battle* battle = Battle::Current();
+        Battle* battle = controller->CurrentBattle();
         ASSERT_NE(battle, nullptr) << number;
         EXPECT_EQ(battle->Host(), static_cast<BattleHost*>(controller)) << number;
         EXPECT_EQ(operation.BattleNumber(), number);
@@ -87,8 +81,8 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
         SetRandomSeed(static_cast<uint32_t>(number));
         controller->Command(kCommandResultsRead);
         if (number < 3) {
-            ASSERT_EQ(gOperation, &operation);
-            Battle* next = Battle::Current();
+            ASSERT_EQ(controller->CurrentOperation(), &operation);
+            Battle* next = controller->CurrentBattle();
             ASSERT_NE(next, nullptr);
             // A fresh battle, not the one just fought (its address may be reused).
             EXPECT_FALSE(next->IsOver()) << number;
@@ -100,8 +94,8 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
         }
     }
     // The third battle ends the operation: back to the main menu.
-    EXPECT_EQ(gOperation, nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(controller->CurrentOperation(), nullptr);
+    EXPECT_EQ(controller->CurrentBattle(), nullptr);
     EXPECT_TRUE(MenuShown());
 }
 
@@ -110,7 +104,7 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
 TEST_F(OperationGameTest, MailMachinesMakeTheSameNextBattle)
 {
     ASSERT_TRUE(Open(FixturePath()));
-    FightToTheEnd(*Battle::Current());
+    FightToTheEnd(*controller->CurrentBattle());
     const std::string saved = (std::filesystem::path(GAME_BINARY_DIR) / "scratch" / "operation_ended.vhx").string();
     {
         std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
@@ -128,8 +122,8 @@ TEST_F(OperationGameTest, MailMachinesMakeTheSameNextBattle)
         // Each machine's generator is wherever its own play left it.
         SetRandomSeed(&machine == &digests[0] ? 11u : 97u);
         controller->Command(kCommandResultsRead);
-        ASSERT_NE(Battle::Current(), nullptr);
-        ASSERT_NE(Operation::Current(), nullptr);
+        ASSERT_NE(controller->CurrentBattle(), nullptr);
+        ASSERT_NE(controller->CurrentOperation(), nullptr);
         machine[0] = OperationDigest();
         machine[1] = BattleDigest();
     }

@@ -21,19 +21,10 @@ namespace {
 
 class OperationTest : public BattleFixture {
 protected:
-    void TearDown() override
-    {
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
-        BattleFixture::TearDown();
-    }
-
     // The current operation on a plain map of w x h cells.
     Operation& NewOperation(int32_t w = 100, int32_t h = 40)
     {
-        DeleteAndNull(gOperation);
-        auto* operation = new Operation;
-        gOperation = operation;
+        auto* operation = PutOperationInForce(new Operation);
         operation->map = new BattleMap;
         PaintBuilder paint(w, h);
         EXPECT_TRUE(operation->map->LoadPaint(paint.Take()));
@@ -49,12 +40,10 @@ protected:
     // failed or stopped short.
     Operation* ReadOperation(const std::vector<uint8_t>& bytes)
     {
-        DeleteAndNull(gOperation);
-        auto* read = new Operation;
-        gOperation = read;
+        auto* read = PutOperationInForce(new Operation);
         bool atEnd = false;
         if (!scratch.Read(bytes, [&](FileStream& s) { read->Read(s); }, &atEnd) || !atEnd) {
-            DeleteAndNull(gOperation);
+            PutOperationInForce(nullptr);
             return nullptr;
         }
         return read;
@@ -325,8 +314,7 @@ TEST_F(OperationTest, InitialZonesForEachEntryEdge)
 
 TEST_F(OperationTest, BlankOperationMapFitsNoMansLandAndAWindow)
 {
-    auto* operation = new Operation;
-    gOperation = operation;
+    auto* operation = PutOperationInForce(new Operation);
     operation->noMansLand = 240;
     operation->CreateBlank();
     ASSERT_NE(operation->map, nullptr);
@@ -363,7 +351,7 @@ TEST_F(OperationTest, BattleCountRisesOncePerBattle)
     EXPECT_EQ(operation.turn, 2);
     // The next battle counts again.
     NewBattle();
-    operation.SetUpBattle(*Battle::Current());
+    operation.SetUpBattle(*GetCurrentParts().CurrentBattle());
     operation.AdvanceBattleNumber();
     operation.AdvanceTurn();
     EXPECT_EQ(operation.turn, 3);
@@ -645,9 +633,7 @@ protected:
     // tank outside it.
     Operation& FixtureOperation()
     {
-        DeleteAndNull(gOperation);
-        auto* operation = new Operation;
-        gOperation = operation;
+        auto* operation = PutOperationInForce(new Operation);
         tiles = FindPaintedTiles();
         PaintBuilder paint(100, 40);
         for (int32_t y = 0; y < 40; ++y)
@@ -682,9 +668,8 @@ protected:
 
     Battle& StartBattle(Operation& operation)
     {
-        DeleteAndNull(gBattle);
-        auto* battle = new Battle;
-        gBattle = battle;
+        PutInForce(nullptr);
+        auto* battle = PutInForce(new Battle);
         operation.SetUpBattle(*battle);
         return *battle;
     }
@@ -838,7 +823,7 @@ TEST_F(NextBattleTest, MergeTakesTheBattleBack)
     squad->x = 500.0f;
 
     operation.MergeBattle();
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(GetCurrentParts().CurrentBattle(), nullptr);
     EXPECT_EQ(operation.suppliedUnits.Count(), 0);
     EXPECT_EQ(operation.cutOffUnits.Count(), 0);
     // The squad came back shifted by the window; the dead one is gone and

@@ -21,7 +21,6 @@
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "battle_test_support.h"
-#include "game/controller_services.h"
 #include "controller/game_controller.h"
 #include "platform/clock.h"
 #include "units/battle_records.h"
@@ -68,9 +67,9 @@ protected:
     }
     void TearDown() override
     {
-        if (Battle* battle = Battle::Current())
+        if (Battle* battle = controller->CurrentBattle())
             battle->playback.ClearSoundQueue();
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         SetBattleView(nullptr);
         controller.reset();
         platform::UseVirtualClock(false);
@@ -79,7 +78,7 @@ protected:
         BattleFixture::TearDown();
     }
 
-    Battle& Current() { return *Battle::Current(); }
+    Battle& Current() { return *controller->CurrentBattle(); }
 
     // One player against the computer, seen from the German side; the
     // playback's buttons work in screen mode 5.

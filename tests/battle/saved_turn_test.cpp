@@ -38,14 +38,14 @@ protected:
     }
     void TearDown() override
     {
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         controller.reset();
         SetUnitAiHooks(nullptr);
         SetBattleOpponentHooks(nullptr);
         BattleFixture::TearDown();
     }
 
-    Battle& Current() { return *Battle::Current(); }
+    Battle& Current() { return *controller->CurrentBattle(); }
 
     bool LoadFixture(const std::string& name)
     {
@@ -57,7 +57,7 @@ protected:
         stream.Close();
         controller->playerMode = 1;
         controller->localSide = 0;
-        return loaded && Battle::Current() != nullptr;
+        return loaded && controller->CurrentBattle() != nullptr;
     }
     std::vector<uint8_t> Save()
     {
@@ -69,7 +69,7 @@ protected:
         scratch.Read(bytes, [&](FileStream& s) { loaded = controller->LoadGame(s, nullptr); });
         controller->playerMode = 1;
         controller->localSide = 0;
-        return loaded && Battle::Current() != nullptr;
+        return loaded && controller->CurrentBattle() != nullptr;
     }
 
     // GO and the end of the turn under a seed of the turn; the digest of

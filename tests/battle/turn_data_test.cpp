@@ -35,11 +35,11 @@ protected:
     // The current battle, with three units; the last aims at the first.
     Battle& Sender()
     {
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         auto* battle = new Battle(controller);
         battle->Clear();
         battle->cleared = false;
-        gBattle = battle;
+        controller->SetBattle(battle);
         for (int32_t i = 0; i < 3; ++i) {
             auto* unit = dynamic_cast<Infantry*>(CreateUnitOfKind(kUnitKindInfantry, kMachineGunTeam,
                                                                    i == 1 ? kForceGermanArmy : kForceUsArmy, 2));

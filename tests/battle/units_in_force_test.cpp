@@ -17,8 +17,9 @@ class UnitsInForceTest : public BattleFixture {
 protected:
     void TearDown() override
     {
-        DeleteAndNull(gScenarioEditor);
-        DeleteAndNull(gOperation);
+        game.DeleteEditor();
+        game.SetOperation(nullptr);
+        game.SetBattle(nullptr);
         BattleFixture::TearDown();
     }
 
@@ -26,9 +27,11 @@ protected:
     {
         auto* operation = new Operation;
         operation->date = 4409;
-        gOperation = operation;
+        game.SetOperation(operation);
         return *operation;
     }
+
+    Battle& NewBattle() { return BattleFixture::NewBattle(8, 8, &game); }
 
     GameController game{nullptr, nullptr};
 };
@@ -57,9 +60,10 @@ TEST_F(UnitsInForceTest, TheBattlesUnitsElseTheOperationsAndTheOperationsWhileTh
     EXPECT_EQ(services.BattleRoster(), &battle);
     EXPECT_EQ(services.OperationRoster(), &operation);
 
-    // In force as the game keeps the editor it opens, though never opened.
-    auto* editor = new ScenarioEditor(game);
-    gScenarioEditor = editor;
+    // The editor the game opens over the battle, for a side's purchase.
+    game.OpenPurchaseScreen(0);
+    ScenarioEditor* editor = game.CurrentEditor();
+    ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(services.EditorOpen());
     EXPECT_EQ(services.CurrentUnitList(), &operation.units);
     EXPECT_EQ(services.CurrentRoster(), &operation);

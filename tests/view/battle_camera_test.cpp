@@ -44,7 +44,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         controller.reset();
         BattleFixture::TearDown();
     }
@@ -256,7 +256,7 @@ class GameBattleViewTest : public battletest::BattleFixture {
 protected:
     void TearDown() override
     {
-        DeleteAndNull(gBattle);
+        PutInForce(nullptr);
         SetBattleView(nullptr);
         BattleFixture::TearDown();
     }

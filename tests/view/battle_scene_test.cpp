@@ -353,7 +353,7 @@ TEST_F(BattleSceneTest, TheGamesViewLoadsTheHorizonMarkerAtFullDetail)
     battle->Clear();
     battle->cleared = false;
     battle->setupPhase = false;
-    gBattle = battle;
+    controller->SetBattle(battle);
     battle->map = new BattleMap;
     ASSERT_TRUE(battle->map->LoadPaint(paint.Take()));
     BattleMapView* gameMapView = game.For(*battle);
@@ -376,7 +376,7 @@ TEST_F(BattleSceneTest, TheGamesViewLoadsTheHorizonMarkerAtFullDetail)
     }
     battle->map->ReleaseGraphics();
     game.DestroyView(*battle);
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     SetPictureFolder("");
 }
 

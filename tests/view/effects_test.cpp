@@ -207,7 +207,7 @@ TEST_F(EffectsTest, PlaybackFrameWithShotsFlamesAndClouds)
 // the same.
 TEST_F(EffectsTest, ATurnPlaysBackTheSameWithAndWithoutItsEffectsDrawn)
 {
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     SetBattleView(nullptr);
     const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/duel.vhx";
     FileStream stream;
@@ -216,7 +216,7 @@ TEST_F(EffectsTest, ATurnPlaysBackTheSameWithAndWithoutItsEffectsDrawn)
     stream.Close();
     controller->playerMode = 1;
     controller->localSide = 0;
-    Battle* battle = Battle::Current();
+    Battle* battle = controller->CurrentBattle();
     ASSERT_NE(battle, nullptr);
     battle->setupPhase = false;
     // Giving a target draws its aim time: seed first, so the turn does not

@@ -37,7 +37,7 @@ TEST_F(GameViewAnswersTest, ChangedSettingsRebuildTheCurrentMapsScene)
     BattleMapView* state = view.For(battle);
     ASSERT_NE(state, nullptr);
     const int32_t before = state->DirtyMarks();
-    gBattle->MarkViewDirty();
+    controller->CurrentBattle()->MarkViewDirty();
     EXPECT_EQ(state->DirtyMarks(), before + 1);
 }
 

@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         controller.reset();
         BattleFixture::TearDown();
     }

@@ -199,7 +199,7 @@ TEST_F(OrdersMenuTest, KeysPressTheirRowAndAnUnknownKeyBeepsAndCloses)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
     battle->selectedUnit = squad;
-    gBattle = battle;
+    controller->SetBattle(battle);
     // "f" presses "F" (run): the menu goes and plotting starts.
     TypeKey(*backend, *app, 'f');
     EXPECT_EQ(mapView->OpenMenu(), nullptr);
@@ -218,7 +218,7 @@ TEST_F(OrdersMenuTest, AClickedRowCarriesOutItsOrderAndTheMenuGoes)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
     battle->selectedUnit = squad;
-    gBattle = battle;
+    controller->SetBattle(battle);
     mapView->Cursor().dragX = 300;
     mapView->Cursor().dragY = 50;
     mapView->OpenOrdersMenu(true);

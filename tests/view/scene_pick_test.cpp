@@ -26,7 +26,7 @@ protected:
         battle->Clear();
         battle->cleared = false;
         battle->setupPhase = false;
-        gBattle = battle;
+        controller->SetBattle(battle);
         battle_ = battle;
         PaintBuilder paint(32, 32);
         paint.AllLevels(3);

@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         gRenderer = nullptr;
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         SetBattleView(nullptr);
         controller.reset();
         BattleFixture::TearDown();
@@ -99,14 +99,14 @@ protected:
     // The current battle on the painted map; its view made.
     Battle& PaintedBattle(PaintBuilder& paint, int32_t season = 1, int32_t ground = 1)
     {
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         auto* battle = new Battle(controller.get());
         battle->Clear();
         battle->cleared = false;
         battle->season = season;
         battle->groundCondition = ground;
         battle->setupPhase = false;
-        gBattle = battle;
+        controller->SetBattle(battle);
         battle->map = new BattleMap;
         EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
         mapView = static_cast<SceneMapView*>(active->For(*battle));

@@ -70,7 +70,7 @@ protected:
     {
         view.DestroyView(battle);
         battle_ = nullptr;
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         app->MainLoopStep();
     }
 };

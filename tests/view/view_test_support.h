@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        if (gBattle != nullptr && battle_ != nullptr)
+        if (controller != nullptr && controller->CurrentBattle() != nullptr && battle_ != nullptr)
             view.DestroyView(*battle_);
         ControllerTest::TearDown();
         SetBattleView(nullptr);

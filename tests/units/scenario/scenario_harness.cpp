@@ -338,10 +338,11 @@ Battle* NewScenarioBattle()
 }  // namespace
 
 ScenarioServices::ScenarioServices()
-    : battle_(NewScenarioBattle()), answers_(std::make_unique<BattleUnitServices>()), units(battle_->units)
+    : battle_(NewScenarioBattle()),
+      answers_(std::make_unique<BattleUnitServices>()),
+      parts_(battle_.get(), GetCurrentParts().CurrentOperation()),
+      units(battle_->units)
 {
-    previousBattle_ = Battle::Current();
-    gBattle = battle_.get();
     battle = true;
 }
 
@@ -349,7 +350,6 @@ ScenarioServices::~ScenarioServices()
 {
     // The units go with the battle, while the services still answer them.
     battle_.reset();
-    gBattle = previousBattle_;
 }
 
 bool ScenarioServices::IsMinefieldAt(float px, float py, bool antiTank)

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/controller_services.h"
+#include "parts_in_force.h"
 #include "unit_test_support.h"
 
 class Battle;
@@ -93,7 +93,9 @@ public:
 private:
     std::unique_ptr<Battle> battle_;
     std::unique_ptr<BattleUnitServices> answers_;
-    Battle* previousBattle_ = nullptr;
+    // The scenario's battle in force, over whatever was; the operation in
+    // force stays.
+    TestParts parts_;
 
 public:
     Battle& GetBattle() { return *battle_; }
