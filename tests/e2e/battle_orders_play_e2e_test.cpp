@@ -78,7 +78,7 @@ protected:
         if (fresh)
             ChooseSideAndConnection(kCommandPlayGerman, 0, fresh);
         Drain();
-        battle = Battle::Current();
+        battle = CurrentBattle();
         ASSERT_NE(battle, nullptr);
         ASSERT_TRUE(view_.IsBattleViewVisible());
         map = view_.Current();

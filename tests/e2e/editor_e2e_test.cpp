@@ -54,7 +54,7 @@ protected:
     }
     ScenarioEditor& Editor()
     {
-        ScenarioEditor* editor = OpenScenarioEditor();
+        ScenarioEditor* editor = CurrentEditor();
         EXPECT_NE(editor, nullptr);
         return *editor;
     }
@@ -122,7 +122,7 @@ TEST_F(EditorProgramTest, PaintNameSaveLeaveAndOpenAgain)
         Key(MessageKind::kCharacter, c);
     Key(MessageKind::kCharacter, '\r');
     ClickButton(editor.dialogPanel, 136);
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(battle->map->Cell(2, 2).cellCode, 14);
     EXPECT_EQ(battle->map->Cell(2, 3).cellCode, 14);
@@ -141,13 +141,13 @@ TEST_F(EditorProgramTest, PaintNameSaveLeaveAndOpenAgain)
     ClickButton(editor.mainPanel, 102);
     ASSERT_TRUE(std::filesystem::exists(saved));
     ClickButton(editor.mainPanel, 108);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
 
     // The editor again, and the file.
     Click(MenuButton(kCommandEditor));
     answers.paths = {saved};
     ClickButton(Editor().mainPanel, 101);
-    battle = Battle::Current();
+    battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(std::string(Editor().titlePane->Text().View()), "Nom du sc\xe9nario: Essai");
     EXPECT_EQ(std::string(battle->title.View()), "Essai au moulin");

@@ -34,7 +34,7 @@ protected:
     // general briefing and one for each side.
     void WriteScenario() { PutFixtureScenario("pont.vhx", "Pont de Vire"); }
     // The battle screen of the game's battle is open.
-    static bool BattleScreenOpen() { return Battle::Current() != nullptr && Battle::Current()->screenStrip != nullptr; }
+    static bool BattleScreenOpen() { return CurrentBattle() != nullptr && CurrentBattle()->screenStrip != nullptr; }
 
     // From the general briefing to the password panel of the chosen side,
     // with the connection box of that index.
@@ -57,7 +57,7 @@ protected:
         Front().SaveNameField()->GetText(proposed);
         EXPECT_EQ(proposed.View(), "PBEM");
         Click(ButtonFor(Front().SavePanel(), kCommandSaveAsked));
-        EXPECT_EQ(gBattle, nullptr);
+        EXPECT_EQ(CurrentBattle(), nullptr);
     }
     // The program started afresh from a folder, the mail file of the other
     // player in its "PBEM" folder, and opened through the main menu: the
@@ -78,8 +78,8 @@ protected:
         });
         Click(MenuButton(kCommandMultiplayerScreen));
         Click(MenuButton(kCommandLoadMailGame));
-        ASSERT_NE(Battle::Current(), nullptr);
-        if (Battle::Current()->setupPhase) {
+        ASSERT_NE(CurrentBattle(), nullptr);
+        if (CurrentBattle()->setupPhase) {
             ASSERT_NE(Briefing(), nullptr);
             Click(ButtonFor(Root(), kCommandMailBriefingDone));
         }
@@ -89,12 +89,12 @@ protected:
         MoveAway();
         Type(password + "\r");
         ASSERT_EQ(Root(), nullptr);
-        ASSERT_NE(Battle::Current()->screenStrip, nullptr);
+        ASSERT_NE(CurrentBattle()->screenStrip, nullptr);
     }
     // GO on the battle strip, as the player clicks it.
     void ClickGo()
     {
-        Battle* battle = Battle::Current();
+        Battle* battle = CurrentBattle();
         ASSERT_NE(battle, nullptr);
         ASSERT_TRUE(battle->goPane->IsVisible());
         Click(ButtonFor(battle->goPane, kBattleCommandGo));
@@ -109,7 +109,7 @@ TEST_F(GameSetupWalk, AScenarioGoesFromTheMainMenuToItsBattleScreen)
     ChooseTheScenario();
     EXPECT_FALSE(Front().HasFrontEnd() && Front().FrontEndRoot()->IsVisible());
     ASSERT_NE(Briefing(), nullptr);
-    EXPECT_NE(gBattle, nullptr);
+    EXPECT_NE(CurrentBattle(), nullptr);
 
     SetUpTheGame(kCommandPlayGerman, 1);
     EXPECT_EQ(controller->localSide, 0);
@@ -131,10 +131,10 @@ TEST_F(GameSetupWalk, AFixtureScenarioOpensTheRealBattleScreen)
     PutFixtureScenario("pont.vhx", "Pont de Vire");
 
     ChooseTheScenario();
-    ASSERT_NE(Battle::Current(), nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
     SetUpTheGame(kCommandPlayGerman, 1);
     Type("Rommel\r");
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(battle->units.Count(), 4);
     EXPECT_TRUE(battle->setupPhase);
@@ -160,7 +160,7 @@ TEST_F(GameSetupWalk, TheFixtureBattleOpensOnTheBattleView)
     ChooseTheScenario();
     SetUpTheGame(kCommandPlayGerman, 1);
     Type("Rommel\r");
-    Battle* battle = Battle::Current();
+    Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     EXPECT_TRUE(battle->setupPhase);
     ASSERT_TRUE(view.IsBattleViewVisible());
@@ -219,7 +219,7 @@ TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
     EXPECT_EQ(proposed.View(), "PBEM");
     Click(ButtonFor(Front().SavePanel(), kCommandSaveAsked));
     EXPECT_EQ(Front().SavePanel(), nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->playerMode, 1);
 
     // An armoured packed file: printable lines only.
@@ -238,7 +238,7 @@ TEST_F(GameSetupWalk, AnEmailTurnGoesThroughPbemToTheOtherPlayer)
     });
     Click(MenuButton(kCommandMultiplayerScreen));
     Click(MenuButton(kCommandLoadMailGame));
-    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->linkType, kLinkMail);
     EXPECT_EQ(controller->playerMode, 2);
     EXPECT_EQ(controller->localSide, 0);
@@ -315,14 +315,14 @@ TEST_F(GameSetupWalk, DamagedEmailFilesAreRefused)
     // A checksum that fails: the box says the file is damaged.
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
     EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->playerMode, 1);
     Click(ButtonFor(Front().MessageBoxPane(), kCommandNothing));
     ASSERT_EQ(Front().MessageBoxPane(), nullptr);
 
     chosen = "cut.txt";
     Click(MenuButton(kCommandLoadMailGame));
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->playerMode, 1);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
@@ -351,29 +351,29 @@ TEST_F(GameSetupWalk, AnEmailTurnOfTheRealBattleGoesThereAndBack)
     SetUpTheGame(kCommandPlayGerman, 2);
     ASSERT_EQ(controller->linkType, kLinkMail);
     Type("Rommel\r");
-    ASSERT_NE(Battle::Current(), nullptr);
-    ASSERT_TRUE(Battle::Current()->setupPhase);
+    ASSERT_NE(CurrentBattle(), nullptr);
+    ASSERT_TRUE(CurrentBattle()->setupPhase);
 
     ClickGo();
     SendMail();
     OpenMailIn(folderB, fromA, "Monty");
     EXPECT_EQ(controller->localSide, 1);
-    EXPECT_TRUE(Battle::Current()->setupPhase);
+    EXPECT_TRUE(CurrentBattle()->setupPhase);
     ClickGo();
     SendMail();
 
     // The deployment is over: A's orders go over without a computed turn.
     OpenMailIn(folderA, fromB, "Rommel");
-    EXPECT_FALSE(Battle::Current()->setupPhase);
-    EXPECT_EQ(Battle::Current()->turn, 1);
+    EXPECT_FALSE(CurrentBattle()->setupPhase);
+    EXPECT_EQ(CurrentBattle()->turn, 1);
     ClickGo();
-    EXPECT_EQ(Battle::Current()->RecordedEventCount(), 0);
+    EXPECT_EQ(CurrentBattle()->RecordedEventCount(), 0);
     SendMail();
 
     // B's GO computes the turn.
     OpenMailIn(folderB, fromA, "Monty");
     ClickGo();
-    Battle* computing = Battle::Current();
+    Battle* computing = CurrentBattle();
     ASSERT_NE(computing, nullptr);
     ASSERT_GT(computing->RecordedEventCount(), 0);
     const std::string computed = computing->EventDigest();
@@ -382,7 +382,7 @@ TEST_F(GameSetupWalk, AnEmailTurnOfTheRealBattleGoesThereAndBack)
     // A watches exactly B's events, skips to their end with the step
     // button and ends the turn, which hands it over again.
     OpenMailIn(folderA, fromB, "Rommel");
-    Battle* watching = Battle::Current();
+    Battle* watching = CurrentBattle();
     EXPECT_EQ(controller->localSide, 0);
     EXPECT_EQ(watching->EventDigest(), computed);
     ASSERT_TRUE(watching->playbackPane->IsVisible());

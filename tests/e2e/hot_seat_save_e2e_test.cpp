@@ -167,7 +167,7 @@ protected:
             Drain();
     }
 
-    Battle* TheBattle() { return Battle::Current(); }
+    Battle* TheBattle() { return CurrentBattle(); }
 
     // One step of the game as the players go on: a password, the orders of
     // the side on the move (planned by the computer) and GO, or the replay

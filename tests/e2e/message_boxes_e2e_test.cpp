@@ -57,8 +57,8 @@ protected:
         Start();
         controller->Command(kCommandEditor);
         Drain();
-        ASSERT_NE(OpenScenarioEditor(), nullptr);
-        Battle::Current()->title.AssignCString("Caen");
+        ASSERT_NE(CurrentEditor(), nullptr);
+        CurrentBattle()->title.AssignCString("Caen");
         dialogs.asked.clear();
     }
     Pane* Box() { return Front().MessageBoxPane(); }
@@ -111,12 +111,12 @@ TEST_F(MessageBoxes, EachKindShowsItsTextsAndButtonsAndSendsItsCommands)
     auto editor = [this](Log asked, bool open, bool replaced, bool operation) {
         return [this, asked, open, replaced, operation](Battle*) {
             EXPECT_EQ(dialogs.asked, asked);
-            EXPECT_EQ(OpenScenarioEditor() != nullptr, open);
+            EXPECT_EQ(CurrentEditor() != nullptr, open);
             EXPECT_EQ(Front().HasFrontEnd(), !open);
             if (open) {
-                Battle* battle = Battle::Current();
+                Battle* battle = CurrentBattle();
                 EXPECT_EQ(battle == nullptr || battle->title.View() != "Caen", replaced);
-                EXPECT_EQ(gOperation != nullptr, operation);
+                EXPECT_EQ(CurrentOperation() != nullptr, operation);
             }
         };
     };
@@ -208,7 +208,7 @@ TEST_F(MessageBoxes, EachKindShowsItsTextsAndButtonsAndSendsItsCommands)
                 EXPECT_EQ(controller->screenMode, kScreenModeOrders);
                 EXPECT_EQ(app->TopModalPane(), nullptr);
             }
-            effects[command].check(Battle::Current());
+            effects[command].check(CurrentBattle());
         }
     }
 }

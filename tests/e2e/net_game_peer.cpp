@@ -28,6 +28,7 @@
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "battle/battle_strip.h"
+#include "battle/current_parts.h"
 #include "foundation/clock.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
@@ -240,7 +241,7 @@ T* FindPane(Pane* pane)
 // The battle screen of the current game, once its strip is up.
 Battle* BattleOnScreen()
 {
-    Battle* battle = Battle::Current();
+    Battle* battle = GetCurrentParts().CurrentBattle();
     return battle != nullptr && battle->screenStrip != nullptr ? battle : nullptr;
 }
 

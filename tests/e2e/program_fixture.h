@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/battle_services.h"
+#include "battle/current_parts.h"
 #include "editor/scenario_editor.h"
 #include "foundation/scratch_folder.h"
 #include "game/controller_fixture.h"
@@ -175,6 +176,12 @@ protected:
     Log Steps() const { return gametest::WithoutFrameSounds(log); }
     // A blank battle of the game, its current one; the controller deletes it.
     Battle& NewBattle() { return gametest::InstallNewBattle(controller); }
+    // The battle and operation the game has in force, as its battles ask for
+    // them; null for none, and once the program has ended.
+    static Battle* CurrentBattle() { return GetCurrentParts().CurrentBattle(); }
+    static Operation* CurrentOperation() { return GetCurrentParts().CurrentOperation(); }
+    // The game's open editor; null for none.
+    ScenarioEditor* CurrentEditor() const { return controller->CurrentEditor(); }
 
     Log log;
     ScratchFolder scratch;

@@ -44,7 +44,7 @@ TEST_F(SavedGamesGuard, ANameWrittenAsAnotherSavedGameAsksFirst)
     ChooseTheScenario();
     ChooseSideAndConnection(kCommandPlayGerman, 1);
     Type("Rommel\r");
-    ASSERT_NE(Battle::Current(), nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
 
     Key(MessageKind::kAltCharacter, 's');
     TextField* field = Front().SaveNameField();
@@ -77,7 +77,7 @@ TEST_F(SavedGamesGuard, ANameWrittenAsAnotherSavedGameAsksFirst)
         ++saved;
     }
     EXPECT_EQ(saved, 1);
-    EXPECT_NE(Battle::Current(), nullptr);
+    EXPECT_NE(CurrentBattle(), nullptr);
 }
 
 // The list reads a file's plain header alone; its packed body, cut short,
@@ -95,7 +95,7 @@ TEST_F(SavedGamesGuard, AListedBattleWithADamagedBodySaysSoOnPlay)
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
     EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
     EXPECT_EQ(Texts(Front().MessageBoxPane()).at(0), Text(334));
-    EXPECT_EQ(Battle::Current(), nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     Answer(kCommandNothing);
     EXPECT_NE(List(), nullptr);
 }

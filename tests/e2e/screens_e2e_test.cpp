@@ -46,15 +46,15 @@ TEST_F(Screens, PlayLeadsToTheSelectionScreenAndBack)
     EXPECT_EQ(HelpText(), Text(1526));
     MoveAway();
     EXPECT_EQ(HelpText(), "ECRAN DE SELECTION DU JEU");
-    EXPECT_EQ(gScenarioEditor, nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     Click(MenuButton(kCommandBackToMenu));
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
     EXPECT_NE(MenuButton(kCommandSelectionScreen), nullptr);
     // The list starts on the quick-battle row: play opens its set-up.
     Click(MenuButton(kCommandSelectionScreen));
     Click(MenuButton(kCommandPlayChosen));
-    ScenarioEditor* editor = OpenScenarioEditor();
+    ScenarioEditor* editor = CurrentEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(editor->dialogPanel, nullptr);
     EXPECT_FALSE(Front().HasFrontEnd());
@@ -76,7 +76,7 @@ TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)
     Click(MenuButton(kCommandLoadMailGame));
     EXPECT_EQ(shownFolder, (folder / "PBEM").string() + "/");
     EXPECT_EQ(backend->BeepCount(), beeps);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->TitleMusic(), nullptr);
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
 
@@ -90,7 +90,7 @@ TEST_F(Screens, EmailAndNetworkLeadToTheMultiplayerScreenAndItsChoices)
     Click(ButtonFor(addressScreen, kCommandCancelNetwork));
     EXPECT_EQ(Front().Network().NetworkScreen(), nullptr);
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
 }
 
 TEST_F(Screens, AChosenMailFileThatCannotBeReadLeavesAGameAgainstTheComputer)
@@ -108,7 +108,7 @@ TEST_F(Screens, AChosenMailFileThatCannotBeReadLeavesAGameAgainstTheComputer)
     // Not an e-mail file: the box says it is damaged, and nothing is loaded.
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
     EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->playerMode, 1);
     Click(ButtonFor(Front().MessageBoxPane(), kCommandNothing));
     MoveAway();
@@ -119,7 +119,7 @@ TEST_F(Screens, TheEditorButtonOpensTheEditor)
 {
     Start();
     Click(MenuButton(kCommandEditor));
-    ScenarioEditor* editor = OpenScenarioEditor();
+    ScenarioEditor* editor = CurrentEditor();
     ASSERT_NE(editor, nullptr);
     // The editor's own screen, not the quick battle's dialog.
     EXPECT_NE(editor->mainPanel, nullptr);

@@ -111,7 +111,7 @@ TEST_F(SetupScreensE2e, AWrongPasswordCanLeadBackToTheMainMenu)
     ASSERT_TRUE(Flow().PasswordBackButton()->IsVisible());
     Click(Flow().PasswordBackButton());
     // The game is given up.
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(HelpText(), "ECRAN PRINCIPAL");
     EXPECT_TRUE(SoundPlayed(153));

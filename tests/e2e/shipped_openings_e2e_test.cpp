@@ -319,13 +319,13 @@ protected:
         Click(MenuButton(kCommandSelectionScreen));
         ASSERT_NE(List(), nullptr);
         Click(MenuButton(kCommandPlayChosen));
-        ScenarioEditor* editor = OpenScenarioEditor();
+        ScenarioEditor* editor = CurrentEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_NE(editor->dialogPanel, nullptr);
         Click(ButtonFor(editor->dialogPanel, 195));
         ASSERT_NE(editor->secondPanel, nullptr);
         Click(ButtonFor(editor->secondPanel, 144));
-        ASSERT_EQ(gScenarioEditor, nullptr);
+        ASSERT_EQ(CurrentEditor(), nullptr);
         ChooseSide(sideCommand, false);
     }
 
@@ -342,7 +342,7 @@ protected:
     // or single-coloured screen; and the player's own units are in it.
     void CheckOpening(const std::string& name)
     {
-        Battle* battle = Battle::Current();
+        Battle* battle = CurrentBattle();
         ASSERT_NE(battle, nullptr);
         ASSERT_TRUE(view.IsBattleViewVisible());
         const platform::Size size = backend->ScreenSize();
@@ -423,7 +423,7 @@ protected:
     // the player's first unit. Says whether the frames are of fire.
     bool WalkReplay(const std::string& name)
     {
-        Battle* battle = Battle::Current();
+        Battle* battle = CurrentBattle();
         for (int32_t turn = 0; turn < kReplayTurns; ++turn) {
             EXPECT_NE(battle->goPane, nullptr);
             if (battle->goPane == nullptr || !battle->goPane->IsVisible()) {
@@ -554,7 +554,7 @@ TEST_F(BattleWalks, AReplayWithFire)
     MoveAway();
     for (int32_t i = 0; i < 4; ++i)
         Drain();
-    ASSERT_NE(Battle::Current(), nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
     ASSERT_TRUE(view.IsBattleViewVisible());
     EXPECT_TRUE(WalkReplay("fire-german"));
 }

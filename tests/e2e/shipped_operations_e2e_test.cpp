@@ -79,8 +79,8 @@ protected:
         Click(MenuButton(kCommandPlayChosen));
         ChooseSideAndConnection(sideCommand, 0);
         Drain();
-        ASSERT_NE(Operation::Current(), nullptr);
-        ASSERT_NE(Battle::Current(), nullptr);
+        ASSERT_NE(CurrentOperation(), nullptr);
+        ASSERT_NE(CurrentBattle(), nullptr);
         ASSERT_TRUE(view.IsBattleViewVisible());
     }
 
@@ -134,8 +134,8 @@ TEST_F(ShippedOperations, EachOpensOnItsFirstBattle)
         SCOPED_TRACE(name);
         StartOperation(row, kCommandPlayAllied);
         ASSERT_FALSE(HasFatalFailure());
-        Operation* operation = Operation::Current();
-        Battle* battle = Battle::Current();
+        Operation* operation = CurrentOperation();
+        Battle* battle = CurrentBattle();
         EXPECT_EQ(operation->BattleNumber(), 1);
         EXPECT_TRUE(battle->setupPhase);
         EXPECT_EQ(battle->lastTurn, 10);
@@ -152,8 +152,8 @@ TEST_F(ShippedOperations, ANewPlayerStartsOneAndReachesItsSecondBattle)
     // defends.
     StartOperation(0, kCommandPlayGerman);
     ASSERT_FALSE(HasFatalFailure());
-    Operation* operation = Operation::Current();
-    Battle* first = Battle::Current();
+    Operation* operation = CurrentOperation();
+    Battle* first = CurrentBattle();
     EXPECT_EQ(operation->BattleNumber(), 1);
     EXPECT_EQ(operation->LastBattleNumber(), 2);
     EXPECT_TRUE(first->setupPhase);
@@ -172,8 +172,8 @@ TEST_F(ShippedOperations, ANewPlayerStartsOneAndReachesItsSecondBattle)
     Click(ButtonFor(first->reportPanel, kCommandResultsRead));
     Drain();
 
-    ASSERT_EQ(Operation::Current(), operation);
-    Battle* second = Battle::Current();
+    ASSERT_EQ(CurrentOperation(), operation);
+    Battle* second = CurrentBattle();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(operation->BattleNumber(), 2);
     EXPECT_TRUE(second->setupPhase);

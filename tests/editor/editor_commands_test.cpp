@@ -39,7 +39,7 @@ TEST_F(EditorCommandTest, TheMainScreenShowsTheTitleTheTypeAndTenButtons)
     EXPECT_EQ(editor->autoPurchaseExperience, 2);
     EXPECT_FALSE(editor->modified);
     ASSERT_NE(CurrentBattle(), nullptr);
-    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(CurrentOperation(), nullptr);
     // The ten buttons send 99 to 108 in picture order, in two rows of five.
     std::vector<int32_t> commands;
     for (int32_t i = 0; i < editor->mainPanel->ChildCount(); ++i) {
@@ -58,7 +58,7 @@ TEST_F(EditorCommandTest, ThePanelAndButtonsFollowTheScreenWidth)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenWidth);
         Send(108);  // leave: nothing changed, so no question
-        ASSERT_EQ(gScenarioEditor, nullptr);
+        ASSERT_EQ(CurrentEditor(), nullptr);
         app->SetScreenSize(c.screenWidth, c.screenHeight);
         OpenEditor();
         EXPECT_EQ(editor->mainPanel->Width(), c.panelWidth);
@@ -92,7 +92,7 @@ TEST_F(EditorCommandTest, CommandsOutsideItsRangeChangeNothing)
         SCOPED_TRACE(command);
         editor->HandleCommand(command);
     }
-    EXPECT_EQ(gScenarioEditor, editor);
+    EXPECT_EQ(CurrentEditor(), editor);
     EXPECT_EQ(CurrentBattle(), battle);
     EXPECT_TRUE(editor->modified);
     EXPECT_EQ(Beeps(), 0);
@@ -156,11 +156,11 @@ TEST_F(EditorCommandTest, NonDiscardsOuiSavesAndACancelledSaveKeepsTheChanges)
     editor->modified = true;
     dialogs.answers = {std::nullopt};
     Send(109);
-    EXPECT_EQ(gScenarioEditor, editor);
+    EXPECT_EQ(CurrentEditor(), editor);
     EXPECT_FALSE(MenuShown());
     Send(110);
-    EXPECT_EQ(gScenarioEditor, nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_TRUE(MenuShown());
 }
 
@@ -169,8 +169,8 @@ TEST_F(EditorCommandTest, SavingFromBoxTwentyLeavesTheEditor)
     editor->modified = true;
     dialogs.answers = {std::string("Avant de partir")};
     Send(109);  // save, then 110 deletes the editor inside the command
-    EXPECT_EQ(gScenarioEditor, nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(SavedGame("Avant de partir.vhx")));
 }
 
@@ -250,7 +250,7 @@ TEST_F(EditorCommandTest, AnOperationCountsBattlesAndBoundsItsWindowByItsMap)
 {
     Send(114);
     ASSERT_NE(CurrentOperation(), nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     PaintedOperation(250, 60);  // wider than the 180 cells counted
     EXPECT_EQ(TypeText(), "Type: op\xe9ration");
     ValueCounter* duration = editor->parameters.duration = Counter(19);
@@ -428,7 +428,7 @@ TEST_F(EditorCommandTest, CommittedPurchasesBelongToTheBattle)
     EXPECT_FLOAT_EQ(group->y, 80.0f);
     // The units live on after the editor: only the battle deletes them.
     Send(110);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
 }
 
 TEST_F(EditorCommandTest, SquadsAnswerToTheHeadquartersOneLevelUp)

@@ -57,11 +57,11 @@ TEST_F(EditorFileTest, AnOperationSavedAndOpenedIsAnOperationAgain)
     Send(102);
     EXPECT_TRUE(std::filesystem::exists(SavedGame("Market Garden.vhy")));
     Send(112);
-    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(CurrentOperation(), nullptr);
     dialogs.answers = {std::string("Market Garden.vhy")};
     Send(116);
     ASSERT_NE(CurrentOperation(), nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(CurrentOperation()->entryEdge, 3);
     EXPECT_EQ(CurrentOperation()->lastTurn, 8);
     EXPECT_EQ(TypeText(), "Type: op\xe9ration");

@@ -105,13 +105,15 @@ protected:
     void OpenEditor()
     {
         controller->Command(kCommandEditor);
-        editor = OpenScenarioEditor();
+        editor = CurrentEditor();
         ASSERT_NE(editor, nullptr);
     }
     // A command as the editor's panes send it, up the pane tree.
     void Send(int32_t command) { controller->Command(command); }
-    static Battle* CurrentBattle() { return Battle::Current(); }
-    static Operation* CurrentOperation() { return dynamic_cast<Operation*>(gOperation); }
+    // What the game has in force.
+    Battle* CurrentBattle() const { return controller->CurrentBattle(); }
+    Operation* CurrentOperation() const { return controller->CurrentOperation(); }
+    ScenarioEditor* CurrentEditor() const { return controller->CurrentEditor(); }
     std::filesystem::path SavedGame(const std::string& name) const { return folder / "Saved Games" / name; }
     std::string TitleText() const { return std::string(editor->titlePane->Text().View()); }
     std::string TypeText() const { return std::string(editor->titlePane->typeLine->Text().View()); }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "battle/current_parts.h"
 #include "editor/editor_host.h"
 #include "purchase_fixture.h"
 
@@ -13,14 +15,25 @@ namespace editortest {
 namespace {
 
 // A game that writes down what the editor asks of it. It has its own session
-// and files, and takes over the battle and operation in force; those it is
-// given also go where the units look for them, as the game's own would.
+// and files, and stands in force for the program's game while it lives: it
+// takes over the battle and operation that game has in force, and those it
+// is given go to that game, which owns them. Deleting the editor empties the
+// test's slot for it.
 class RecordingHost final : public EditorHost {
 public:
-    explicit RecordingHost(Log& asked)
-        : battle(dynamic_cast<Battle*>(gBattle)), operation(dynamic_cast<Operation*>(gOperation)), asked_(asked)
+    RecordingHost(GameController& game, ScenarioEditor*& editor, Log& asked)
+        : battle(game.CurrentBattle()), operation(game.CurrentOperation()), game_(game), editor_(editor),
+          asked_(asked)
     {
+        SetCurrentParts(this);
     }
+    ~RecordingHost() override
+    {
+        if (&GetCurrentParts() == this)
+            SetCurrentParts(&game_);
+    }
+    RecordingHost(const RecordingHost&) = delete;
+    RecordingHost& operator=(const RecordingHost&) = delete;
 
     GameSession& Session() override { return session; }
     void AutoSave() override { Note("AutoSave"); }
@@ -55,9 +68,8 @@ public:
     EditorInForce EditorState() override { return {.open = true, .editorProper = true}; }
     Battle* ExchangeBattle(Battle* made) override
     {
-        Battle* before = battle;
-        gBattle = battle = made;
-        return before;
+        game_.ExchangeBattle(made);
+        return std::exchange(battle, made);
     }
     Battle* CreateBattle() override
     {
@@ -72,19 +84,13 @@ public:
     void SetBattle(Battle* made) override
     {
         Note(made != nullptr ? "SetBattle" : "SetBattle none");
-        if (gBattle != made) {
-            DeleteAndNull(gBattle);
-            gBattle = made;
-        }
+        game_.SetBattle(made);
         battle = made;
     }
     void SetOperation(Operation* made) override
     {
         Note(made != nullptr ? "SetOperation" : "SetOperation none");
-        if (gOperation != made) {
-            DeleteAndNull(gOperation);
-            gOperation = made;
-        }
+        game_.SetOperation(made);
         operation = made;
     }
     bool ReloadViaTempFile() override
@@ -101,7 +107,7 @@ public:
     void DeleteEditor() override
     {
         Note("DeleteEditor");
-        DeleteAndNull(gScenarioEditor);
+        DeleteAndNull(editor_);
     }
     void CloseEditor(bool) override { Note("CloseEditor"); }
     void StartQuickBattle() override { Note("StartQuickBattle"); }
@@ -119,17 +125,31 @@ public:
 
 private:
     void Note(const std::string& what) { asked_.push_back(what); }
+    GameController& game_;
+    ScenarioEditor*& editor_;
     Log& asked_;
 };
 
-// The game's own editor makes way for one over a recording host.
+// The game's own editor makes way for one over a recording host, which the
+// test owns.
 class EditorHostTest : public PurchaseTest {
 protected:
+    void TearDown() override
+    {
+        DropOwnEditor();
+        PurchaseTest::TearDown();
+    }
+    // The test's slot for the editor also holds the game's own until Install.
+    void DropOwnEditor()
+    {
+        if (editor != controller->CurrentEditor())
+            DeleteAndNull(editor);
+    }
     ScenarioEditor& Install(std::unique_ptr<ScenarioEditor> made)
     {
-        DeleteAndNull(gScenarioEditor);
+        DropOwnEditor();
+        controller->DeleteEditor();
         editor = made.release();
-        gScenarioEditor = editor;
         // The controls the tests make go into the root, as the screens' do.
         editor->rootPane = new Pane;
         editor->rootPane->Init(nullptr, 0, 0, 0, 0);
@@ -137,12 +157,15 @@ protected:
         return *editor;
     }
 
+    // What the battle library has in force: the recording host while it lives.
+    static Battle* InForce() { return GetCurrentParts().CurrentBattle(); }
+
     Log asked;
 };
 
 TEST_F(EditorHostTest, TheScenarioIsSavedThroughTheEditorsGameAndNamedThere)
 {
-    RecordingHost host(asked);
+    RecordingHost host(*controller, editor, asked);
     host.files.SetProgramFolder(PString255(scratch.Folder()));
     host.session.scenarioName.AssignView("ancien");
     controller->scenarioName.AssignView("du programme");
@@ -158,12 +181,12 @@ TEST_F(EditorHostTest, TheScenarioIsSavedThroughTheEditorsGameAndNamedThere)
     EXPECT_EQ(controller->scenarioName.View(), "du programme");
     EXPECT_TRUE(std::filesystem::exists(SavedGame("Elsenborn.vhx")));
     EXPECT_FALSE(editor->IsModified());
-    DeleteAndNull(gScenarioEditor);
+    DeleteAndNull(editor);
 }
 
 TEST_F(EditorHostTest, ANewBattleOrOperationIsMadeByTheGameAndReplacesTheOldOne)
 {
-    RecordingHost host(asked);
+    RecordingHost host(*controller, editor, asked);
     Install(std::make_unique<ScenarioEditor>(host));
     const Battle* before = CurrentBattle();
     ASSERT_NE(before, nullptr);
@@ -172,8 +195,8 @@ TEST_F(EditorHostTest, ANewBattleOrOperationIsMadeByTheGameAndReplacesTheOldOne)
 
     EXPECT_EQ(asked, (Log{"SetOperation none", "SetBattle none", "CreateBattle", "SetBattle"}));
     ASSERT_NE(CurrentBattle(), nullptr);
-    EXPECT_EQ(CurrentBattle(), gBattle);
-    EXPECT_EQ(host.battle, gBattle);
+    EXPECT_EQ(InForce(), CurrentBattle());
+    EXPECT_EQ(host.battle, CurrentBattle());
     EXPECT_NE(editor->EditedMap(), nullptr);
 
     asked.clear();
@@ -181,22 +204,22 @@ TEST_F(EditorHostTest, ANewBattleOrOperationIsMadeByTheGameAndReplacesTheOldOne)
 
     // The game makes the operation before the battle goes.
     EXPECT_EQ(asked, (Log{"CreateOperation", "SetOperation none", "SetBattle none", "SetOperation"}));
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     ASSERT_NE(host.operation, nullptr);
-    EXPECT_EQ(host.operation, gOperation);
+    EXPECT_EQ(host.operation, CurrentOperation());
     EXPECT_EQ(editor->EditedMap(), host.operation->map);
     EXPECT_NE(editor->EditedMap(), nullptr);
-    DeleteAndNull(gScenarioEditor);
+    DeleteAndNull(editor);
 }
 
 // The editor edits what its game has in force, not what the program keeps:
 // here an operation of the game's alone, beside the program's battle.
 TEST_F(EditorHostTest, TheEditorEditsWhatItsGameHasInForce)
 {
-    RecordingHost host(asked);
+    RecordingHost host(*controller, editor, asked);
     host.files.SetProgramFolder(PString255(scratch.Folder()));
     Install(std::make_unique<ScenarioEditor>(host));
-    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
     Operation operation;
     operation.CreateBlank();
     host.battle = nullptr;
@@ -209,8 +232,8 @@ TEST_F(EditorHostTest, TheEditorEditsWhatItsGameHasInForce)
     EXPECT_EQ(asked, (Log{"SaveGame"}));
     EXPECT_TRUE(std::filesystem::exists(SavedGame("Arnhem.vhy")));
     EXPECT_FALSE(std::filesystem::exists(SavedGame("Arnhem.vhx")));
-    EXPECT_EQ(gOperation, nullptr);
-    DeleteAndNull(gScenarioEditor);
+    EXPECT_EQ(CurrentOperation(), nullptr);
+    DeleteAndNull(editor);
 }
 
 // The editor deletes itself before the game goes on: the host it owns stays
@@ -235,7 +258,7 @@ TEST_F(EditorHostTest, AfterThePurchaseTheEditorsGameGoesOnWithoutIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log owned;
-        auto made = std::make_unique<RecordingHost>(owned);
+        auto made = std::make_unique<RecordingHost>(*controller, editor, owned);
         RecordingHost& host = *made;   // the editor's until it is gone
         host.session.linkType = c.linkType;
         host.session.playerMode = c.playerMode;
@@ -256,8 +279,7 @@ TEST_F(EditorHostTest, AfterThePurchaseTheEditorsGameGoesOnWithoutIt)
 
         editor->EndPurchase();
 
-        EXPECT_EQ(gScenarioEditor, nullptr);
-        editor = nullptr;
+        EXPECT_EQ(editor, nullptr);
         EXPECT_EQ(owned, c.asked);
     }
 }

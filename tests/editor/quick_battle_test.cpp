@@ -691,7 +691,7 @@ protected:
     void OpenQuickBattle()
     {
         controller->OpenEditor(true);
-        editor = OpenScenarioEditor();
+        editor = CurrentEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_NE(editor->dialogPanel, nullptr);
     }
@@ -712,7 +712,7 @@ protected:
         // leaves it, then the German purchase screen comes.
         battle->ComputeRemainingStrength();
         battle->OpenBattleScreen(true, true);
-        editor = OpenScenarioEditor();
+        editor = CurrentEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->purchaseOnly);
         PurchaseCatalogue catalogue;
@@ -762,7 +762,7 @@ TEST_F(QuickBattleDialogTest, OkOnBothDialogsStartsTheBattleWithThePlayersPurcha
     editor->quickControls.purchase[0]->Select(1);  // the Germans buy their own
     Send(195);
     Send(144);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
     Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     EXPECT_TRUE(battle->stillToPurchase[0]);
@@ -782,7 +782,7 @@ TEST_F(QuickBattleDialogTest, ThePlayersPurchaseLandsInItsZoneAndCountsInTheForc
 {
     ASSERT_NO_FATAL_FAILURE(BuyGermanPlatoon());
     Send(198);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
 
     Battle* battle = CurrentBattle();
     const BattleMap& map = *battle->map;
@@ -843,7 +843,7 @@ TEST_F(QuickBattleDialogTest, TheBattleScreenAfterThePurchaseShowsWhoHoldsTheFla
     SetBattleView(&recorder);
 
     Send(198);
-    ASSERT_EQ(gScenarioEditor, nullptr);
+    ASSERT_EQ(CurrentEditor(), nullptr);
     EXPECT_FALSE(near->contested);
     EXPECT_EQ(near->holder, battle->SideNationality(true));
     EXPECT_TRUE(middle->contested);

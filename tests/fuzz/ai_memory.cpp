@@ -9,9 +9,9 @@
 #include "battle/battle.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "parts_in_force.h"
 #include "platform/files.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Battle battle;
         battle.Clear();
-        gBattle = &battle;
+        TestParts parts(&battle);
         for (int32_t i = 0; i < 4; ++i) {
             auto* unit = new Infantry;
             unit->InitFromType(3, i < 2 ? 0 : 6, 2, 100.0f + 10.0f * static_cast<float>(i), 100.0f, 0.0f);
@@ -62,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
         }
-        gBattle = nullptr;
     }
     return 0;
 }

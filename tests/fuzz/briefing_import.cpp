@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/battle.h"
 #include "editor/scenario_editor.h"
 #include "fuzz_editor.h"
 #include "game/briefing_layout.h"
 #include "controller/briefing_screen.h"
-#include "game/controller_services.h"
 
 namespace fs = std::filesystem;
 
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string scenario = ShippedScenario();
     if (size == 0)
         return 0;
-    ScenarioEditor* editor = gBattle != nullptr ? game->Editor() : game->Open(scenario);
-    if (editor == nullptr || gBattle == nullptr)
+    ScenarioEditor* editor = game->CurrentBattle() != nullptr ? game->Editor() : game->Open(scenario);
+    if (editor == nullptr || game->CurrentBattle() == nullptr)
         return 0;
 
     // The three texts of the input, each in a file of its own.
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> briefings[3];
     for (int32_t index = 0; index < 3; ++index) {
-        gBattle->GetBriefing(index, briefings[index]);
+        game->CurrentBattle()->GetBriefing(index, briefings[index]);
         Check(std::string_view(reinterpret_cast<const char*>(briefings[index].data()), briefings[index].size()) ==
               expected[index]);
     }

@@ -10,6 +10,7 @@
 #include "fuzz_input_file.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "parts_in_force.h"
 #include "platform/files.h"
 #include "units/infantry/infantry.h"
 #include "units/unit_globals.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Battle battle;
     battle.Clear();
     AddUnits(battle.units);
-    gBattle = &battle;
+    TestParts parts(&battle);
     {
         BattleEventList events;
         FileStream stream;
@@ -67,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    gBattle = nullptr;
     return 0;
 }

@@ -17,7 +17,6 @@
 #include "editor/scenario_editor.h"
 #include "foundation/file_services.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
 #include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -96,9 +95,9 @@ public:
     // it cannot be.
     ScenarioEditor* Editor()
     {
-        if (gScenarioEditor == nullptr)
+        if (controller->CurrentEditor() == nullptr)
             controller->Command(kEditorButton);
-        return OpenScenarioEditor();
+        return controller->CurrentEditor();
     }
     // Opens the file through the editor's open command.
     ScenarioEditor* Open(const std::string& path)
@@ -108,8 +107,10 @@ public:
             return nullptr;
         dialogs.Answer({path});
         editor->HandleCommand(kEditorOpen);
-        return OpenScenarioEditor();
+        return controller->CurrentEditor();
     }
+    // The battle the game has in force; null for none.
+    Battle* CurrentBattle() const { return controller->CurrentBattle(); }
 
     Subsystems subsystems;
     Dialogs dialogs;

@@ -15,7 +15,6 @@
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
 #include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -37,8 +36,8 @@ void ReadAs(GameController& controller, const std::string& path, int32_t mode)
         stream.ClearError();
         controller.LoadGame(stream, nullptr);
     }
-    DeleteAndNull(gOperation);
-    DeleteAndNull(gBattle);
+    controller.SetOperation(nullptr);
+    controller.SetBattle(nullptr);
 }
 
 // FUZZ_GAME_FILE_SEEDS=FOLDER writes every fixture battle there as the game
@@ -70,8 +69,8 @@ void WriteSeeds(GameController& controller, const char* folder)
                 std::exit(1);
         }
         controller.linkType = linkType;
-        DeleteAndNull(gOperation);
-        DeleteAndNull(gBattle);
+        controller.SetOperation(nullptr);
+        controller.SetBattle(nullptr);
     }
     std::exit(0);
 }

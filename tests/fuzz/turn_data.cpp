@@ -3,15 +3,16 @@
 // refused, never crash, hang or run away with memory. What reads is written
 // back.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "battle/battle.h"
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "parts_in_force.h"
 #include "platform/files.h"
 #include "units/unit_globals.h"
 #include "units/unit_services.h"
@@ -26,10 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InstallBattle();
     ResetUnitGlobals();
     for (bool ownData : {false, true}) {
-        auto* battle = new Battle;
+        // Deleted while in force, which takes it out.
+        TestParts parts;
+        auto battle = std::make_unique<Battle>();
         battle->Clear();
         battle->cleared = false;
-        gBattle = battle;
+        parts.battle = battle.get();
         bool read = false;
         {
             FileStream stream;
@@ -46,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 stream.Close();
             }
         }
-        DeleteAndNull(gBattle);
     }
     SetUnitServices(nullptr);
     return 0;

@@ -20,7 +20,6 @@
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
 #include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -55,22 +54,32 @@ std::vector<uint8_t> Written(Writer write)
     return ReadAll(path);
 }
 
+// The game that reads the fixtures and has the merged battles in force.
+// Kept for the process's life, as the program keeps its own.
+GameController& Game()
+{
+    static GameController* controller = [] {
+        auto* made = new GameController(nullptr, nullptr);
+        made->ComputeWithoutGame(true);
+        return made;
+    }();
+    return *controller;
+}
+
 // A fixture's battle part, loaded through the game's own reader.
 std::vector<uint8_t> LoadFixtureBattle(const std::string& name)
 {
     const std::string path = std::string(GAME_BATTLE_FIXTURES) + "/" + name;
-    // Kept for the process's life, as the program keeps its own.
-    static GameController* controller = new GameController(nullptr, nullptr);
-    controller->ComputeWithoutGame(true);
+    GameController& game = Game();
     FileStream stream;
     std::vector<uint8_t> written;
     if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPackedHeader) &&
-        controller->LoadGame(stream, nullptr) && Battle::Current() != nullptr) {
-        Battle* battle = Battle::Current();
+        game.LoadGame(stream, nullptr) && game.CurrentBattle() != nullptr) {
+        Battle* battle = game.CurrentBattle();
         written = Written([&](FileStream& s) { battle->Write(s); });
     }
     stream.Close();
-    DeleteAndNull(gBattle);
+    game.SetBattle(nullptr);
     return written;
 }
 
@@ -89,7 +98,7 @@ Battle* BattleFrom(const std::vector<uint8_t>& bytes)
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     auto* battle = new Battle;
-    gBattle = battle;
+    Game().ExchangeBattle(battle);
     FileStream stream;
     bool read = false;
     if (stream.Open(platform::File::OpenExisting(path, false), path.c_str(), kFileModeReadPlain)) {
@@ -97,8 +106,8 @@ Battle* BattleFrom(const std::vector<uint8_t>& bytes)
         read = !stream.Failed();
     }
     if (!read)
-        DeleteAndNull(gBattle);
-    return Battle::Current();
+        Game().SetBattle(nullptr);
+    return Game().CurrentBattle();
 }
 
 Battle* FreshBattle()
@@ -130,7 +139,7 @@ void WriteSeeds(const char* folder)
     });
     WriteFile(std::string(folder) + "/plain", plain);
     WriteFile(std::string(folder) + "/result", result);
-    DeleteAndNull(gBattle);
+    Game().SetBattle(nullptr);
     std::exit(0);
 }
 
@@ -145,7 +154,7 @@ void WriteTurnDataSeeds(const char* folder)
             std::exit(1);
         WriteFile(std::string(folder) + "/" + entry.path().stem().string(),
                   Written([&](FileStream& s) { battle->WriteTurnData(s); }));
-        DeleteAndNull(gBattle);
+        Game().SetBattle(nullptr);
     }
     std::exit(0);
 }
@@ -183,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             before[m] = Written([&](FileStream& s) { battles[m]->Write(s); });
         }
         Battle* battle = battles[m];
-        gBattle = battle;
+        Game().ExchangeBattle(battle);
         bool merged = false;
         {
             FileStream stream;
@@ -195,13 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (merged) {
             // What merged can be played and written; the next input gets a
             // battle read afresh.
-            DeleteAndNull(gBattle);
+            Game().SetBattle(nullptr);
             battles[m] = nullptr;
         } else if (after != before[m]) {
             std::fprintf(stderr, "a refused turn file changed the battle\n");
             std::abort();
         }
-        gBattle = nullptr;
+        Game().ExchangeBattle(nullptr);
     }
     SetUnitServices(nullptr);
     return 0;
