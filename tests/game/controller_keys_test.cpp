@@ -262,7 +262,7 @@ TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
     ASSERT_NE(editor, nullptr);
     controller->Command(106);   // the editor's map screen
     ASSERT_NE(editor->mapView, nullptr);
-    battle = Battle::Current();
+    battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     // The editor's elevation keys: '+' raises the level it paints.
     const int32_t level = editor->elevationLevel;

@@ -79,27 +79,28 @@ private:
 // this one.
 inline Battle& InstallNewBattle(GameController* controller, int32_t cells = 8)
 {
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     auto* battle = new Battle(controller);
     battle->Clear();
     battle->cleared = false;
-    gBattle = battle;
+    controller->SetBattle(battle);
     PaintBuilder paint(cells, cells);
     battle->map = new BattleMap;
     EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
     return *battle;
 }
 
-// A new current operation, blank, at its first battle.
-inline Operation& InstallNewOperation()
+// A new current operation of the controller's game, blank, at its first
+// battle; the one before it goes, and the controller deletes this one.
+inline Operation& InstallNewOperation(GameController* controller)
 {
-    DeleteAndNull(gOperation);
+    controller->SetOperation(nullptr);
     auto* operation = new Operation;
     operation->CreateBlank();
-    gOperation = operation;
+    controller->SetOperation(operation);
     // The current battle, if any, becomes its battle, as when the game reads
     // a battle and its operation.
-    if (Battle* battle = Battle::Current())
+    if (Battle* battle = controller->CurrentBattle())
         battle->operation = operation;
     return *operation;
 }

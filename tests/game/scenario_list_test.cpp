@@ -83,9 +83,9 @@ protected:
             OpenEditor();
         Save(spec.folder.c_str(), kFileModeWritePackedHeader, spec.operation ? kOperationFileType : kBattleFileType,
              spec.name.c_str());
-        DeleteAndNull(gScenarioEditor);
-        DeleteAndNull(gOperation);
-        DeleteAndNull(gBattle);
+        controller->DeleteEditor();
+        controller->SetOperation(nullptr);
+        controller->SetBattle(nullptr);
     }
     static void AddSpecUnits(HandleList& units, const GameSpec& spec)
     {
