@@ -15,7 +15,7 @@
 #include "battle/battle_view.h"
 #include "battle/current_parts.h"
 #include "foundation/random.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
 #include "net/net_session.h"

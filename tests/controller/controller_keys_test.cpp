@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/scenario_editor.h"
-#include "game/played_game_fixture.h"
+#include "controller/played_game_fixture.h"
 #include "platform/codepage.h"
 #include "shell/pane.h"
 #include "units/unit.h"

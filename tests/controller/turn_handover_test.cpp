@@ -7,7 +7,7 @@
 
 #include "editor/scenario_editor.h"
 #include "foundation/pstring.h"
-#include "game/played_game_fixture.h"
+#include "controller/played_game_fixture.h"
 #include "shell/application.h"
 #include "units/unit_factory.h"
 

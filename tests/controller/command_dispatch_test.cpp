@@ -18,7 +18,7 @@
 #include "game/message_box.h"
 #include "game/net_protocol.h"
 #include "controller/network_screens.h"
-#include "game/played_game_fixture.h"
+#include "controller/played_game_fixture.h"
 #include "controller/scenario_list.h"
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"

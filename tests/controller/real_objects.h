@@ -11,7 +11,7 @@
 #include "battle/battle_view.h"
 #include "battle/operation.h"
 #include "foundation/file_services.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "units/vehicle/vehicle.h"

@@ -8,7 +8,7 @@
 
 #include "controller/message_box_panel.h"
 #include "editor/scenario_editor.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 #include "ui/text_field.h"
 
 using namespace gametest;

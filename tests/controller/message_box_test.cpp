@@ -6,8 +6,8 @@
 
 #include "editor/scenario_editor.h"
 #include "controller/message_box_panel.h"
-#include "game/played_game_fixture.h"
-#include "game/screen_probe.h"
+#include "controller/played_game_fixture.h"
+#include "controller/screen_probe.h"
 
 using namespace gametest;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controller/front_end_screens.h"
-#include "game/game_file_fixture.h"
+#include "controller/game_file_fixture.h"
 #include "controller/scenario_list.h"
 #include "render/picture.h"
 #include "ui/strip_button.h"

@@ -10,7 +10,7 @@
 #include "battle/operation.h"
 #include "game/net_protocol.h"
 #include "controller/network_screens.h"
-#include "game/screens_fixture.h"
+#include "controller/screens_fixture.h"
 #include "controller/transfer_panel.h"
 #include "platform/clock.h"
 #include "ui/text_field.h"

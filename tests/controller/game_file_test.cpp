@@ -11,8 +11,8 @@
 #include "foundation/mail_armour.h"
 #include "foundation/random.h"
 #include "foundation/splay_pack.h"
-#include "game/game_file_fixture.h"
-#include "game/screen_probe.h"
+#include "controller/game_file_fixture.h"
+#include "controller/screen_probe.h"
 
 using namespace gametest;
 

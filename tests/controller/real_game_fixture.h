@@ -9,8 +9,8 @@
 #include "editor/scenario_editor.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/real_objects.h"
-#include "game/screens_fixture.h"
+#include "controller/real_objects.h"
+#include "controller/screens_fixture.h"
 
 namespace gametest {
 

@@ -13,7 +13,7 @@
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
 #include "game/game_media.h"
-#include "game/screen_probe.h"
+#include "controller/screen_probe.h"
 #include "game/string_table.h"
 #include "platform/backend.h"
 #include "platform/files.h"

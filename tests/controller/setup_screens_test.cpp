@@ -8,7 +8,7 @@
 
 #include "foundation/random.h"
 #include "game/net_protocol.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 #include "controller/setup_screens.h"
 #include "platform/clock.h"
 #include "ui/check_box.h"

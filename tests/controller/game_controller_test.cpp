@@ -12,7 +12,7 @@
 #include "editor/scenario_editor.h"
 #include "foundation/clock.h"
 #include "game/game_database.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 #include "render/renderer.h"
 
 using namespace gametest;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controller/briefing_screen.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 
 using namespace gametest;
 

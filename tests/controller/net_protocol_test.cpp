@@ -9,8 +9,8 @@
 
 #include "foundation/splay_pack.h"
 #include "controller/game_file.h"
-#include "game/net_game_fixture.h"
-#include "game/screen_probe.h"
+#include "controller/net_game_fixture.h"
+#include "controller/screen_probe.h"
 #include "units/unit.h"
 
 using namespace netgame;
