@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "battle_test_support.h"
-#include "game/real_objects.h"
+#include "controller/real_objects.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 

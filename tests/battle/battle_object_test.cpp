@@ -10,7 +10,7 @@
 #include "battle/battle_strip.h"
 #include "battle_test_support.h"
 #include "editor/scenario_editor.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "render/golden.h"

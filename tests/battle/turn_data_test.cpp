@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 

@@ -40,7 +40,7 @@
 #include "game/net_protocol.h"
 #include "controller/network_screens.h"
 #include "controller/scenario_list.h"
-#include "game/screen_probe.h"
+#include "controller/screen_probe.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/sdl/create_sdl_backend.h"

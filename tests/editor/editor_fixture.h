@@ -19,7 +19,7 @@
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/game_options.h"

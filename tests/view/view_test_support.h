@@ -9,7 +9,7 @@
 #include "battle/battle_test_support.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/real_objects.h"
+#include "controller/real_objects.h"
 #include "render/picture.h"
 #include "view/game_battle_view.h"
 

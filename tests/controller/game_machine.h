@@ -6,15 +6,16 @@
 // program keeps in globals (the application, the current battle and
 // operation, the battle view, the random seed) is the machine's while it
 // runs: Enter swaps it in, Leave takes it out again, as if each machine ran
-// in a process of its own.
+// in a process of its own. The game in force is the machine's too.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <type_traits>
 
 #include "battle/battle_view.h"
+#include "battle/current_parts.h"
 #include "foundation/random.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
 #include "net/net_session.h"
@@ -84,6 +85,10 @@ public:
     void Enter()
     {
         gApplication = app_.get();
+        if (controller != nullptr)
+            SetCurrentParts(controller);
+        // The program holds one game's battle and operation; the machines
+        // of this process take turns at it.
         gBattle = battle;
         gOperation = operation;
         SetBattleView(view);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/scenario_editor.h"
-#include "game/played_game_fixture.h"
+#include "controller/played_game_fixture.h"
 #include "platform/codepage.h"
 #include "shell/pane.h"
 #include "units/unit.h"
@@ -262,7 +262,7 @@ TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
     ASSERT_NE(editor, nullptr);
     controller->Command(106);   // the editor's map screen
     ASSERT_NE(editor->mapView, nullptr);
-    battle = Battle::Current();
+    battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     // The editor's elevation keys: '+' raises the level it paints.
     const int32_t level = editor->elevationLevel;

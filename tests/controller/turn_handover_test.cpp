@@ -7,7 +7,7 @@
 
 #include "editor/scenario_editor.h"
 #include "foundation/pstring.h"
-#include "game/played_game_fixture.h"
+#include "controller/played_game_fixture.h"
 #include "shell/application.h"
 #include "units/unit_factory.h"
 
@@ -119,7 +119,7 @@ TEST_F(TurnHandOver, AtSetUpTheIncomingFirstPlayerGetsTheBriefing)
 TEST_F(TurnHandOver, NoPasswordInTheEditorOrAgainstTheComputer)
 {
     controller->OpenEditor(false);
-    ASSERT_NE(gScenarioEditor, nullptr);
+    ASSERT_NE(CurrentEditor(), nullptr);
     BattleWithUnits(false);
     controller->HandOverTurn();
     EXPECT_EQ(view.Take(), (Calls{"SetSceneState 0", "FreeCamera", "MarkViewDirty", "SetSceneState 2"}));

@@ -18,7 +18,7 @@
 #include "game/message_box.h"
 #include "game/net_protocol.h"
 #include "controller/network_screens.h"
-#include "game/played_game_fixture.h"
+#include "controller/played_game_fixture.h"
 #include "controller/scenario_list.h"
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
@@ -107,7 +107,7 @@ protected:
     // from memory.
     void WriteScenario(const std::string& name)
     {
-        const bool operation = gOperation != nullptr;
+        const bool operation = CurrentOperation() != nullptr;
         PString255 title(name);
         FileStream* file = controller->Files().CreateNamedFile(operation ? kOperationFileType : kBattleFileType,
                                                                 &title, gScenariosFolder.CStr(),
@@ -116,8 +116,8 @@ protected:
         controller->SaveGame(*file);
         EXPECT_TRUE(file->Close());
         delete file;
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
     }
     std::filesystem::path ScenarioPath(const std::string& name, bool operation = false) const
     {
@@ -135,8 +135,8 @@ protected:
         controller->SaveGame(*file);
         EXPECT_TRUE(file->Close());
         delete file;
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
         return (folder / std::string(gMailFolder.View()) / "Turn.txt").string();
     }
     // The save-name panel open with the name typed in.
@@ -222,8 +222,8 @@ TEST_F(CommandDispatch, BackAndCancelEndTheGameAndRebuildTheMenu)
         controller->screenMode = kScreenModePlayback;
         controller->Command(c.command);
         Drain();
-        EXPECT_EQ(gBattle, nullptr);
-        EXPECT_EQ(gOperation, nullptr);
+        EXPECT_EQ(CurrentBattle(), nullptr);
+        EXPECT_EQ(CurrentOperation(), nullptr);
         EXPECT_EQ(controller->screenMode, kScreenModeOrders);
         EXPECT_TRUE(MenuShown());
         EXPECT_EQ(Front().Network().NetworkScreen(), nullptr);
@@ -244,15 +244,15 @@ TEST_F(CommandDispatch, TheEditorButtonLeavesTheFrontEndForTheEditor)
     // Closing it deletes the battle it may have made and goes back to the menu.
     AddGameBattle();
     controller->CloseEditor(false);
-    EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
     EXPECT_TRUE(MenuShown());
     // Kept: no menu is built.
     Front().DeleteFrontEnd();
     controller->OpenEditor(false);
-    ASSERT_NE(gScenarioEditor, nullptr);
+    ASSERT_NE(CurrentEditor(), nullptr);
     controller->CloseEditor(true);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
     EXPECT_FALSE(Front().HasFrontEnd());
 }
 
@@ -280,7 +280,7 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
     // The refusal is shown again over the rebuilt menu.
     EXPECT_TRUE(MenuShown());
     EXPECT_EQ(BoxShown(), 9);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
 
     ShowSelection();
     ChooseRow(ScenarioList::kBattles, 0);
@@ -322,7 +322,7 @@ TEST_F(CommandDispatch, AFileThatCannotBeOpenedIsReportedDamaged)
         controller->Command(c.command);
         EXPECT_EQ(BoxShown(), c.damaged ? kMessageBoxDamagedFile : -1);
         EXPECT_EQ(Beeps(), 0);
-        EXPECT_EQ(gBattle, nullptr);
+        EXPECT_EQ(CurrentBattle(), nullptr);
         EXPECT_NE(List(), nullptr);
         controller->SetScreenMode(kScreenModeOrders);
     }
@@ -381,8 +381,8 @@ TEST_F(CommandDispatch, AChosenGameGoesToItsGeneralBriefingOrToThePlayersScreen)
         // A scenario chosen here is this machine's own: its seed is taken.
         EXPECT_EQ(controller->turnSeed, 1234);
         EXPECT_EQ(gChosenScenario, 0);
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
     }
 }
 
@@ -433,7 +433,7 @@ TEST_F(CommandDispatch, TheGeneralBriefingsBackButtonReturnsToTheSelectionScreen
     EXPECT_EQ(Root(), nullptr);
     EXPECT_TRUE(Front().FrontEndRoot()->IsVisible());
     EXPECT_NE(List(), nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
 
     // Without the front end beneath: the main menu, then the selection screen.
@@ -443,7 +443,7 @@ TEST_F(CommandDispatch, TheGeneralBriefingsBackButtonReturnsToTheSelectionScreen
     controller->Command(kCommandBriefingBack);
     Drain();
     EXPECT_EQ(Root(), nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_TRUE(Front().FrontEndRoot()->IsVisible());
     EXPECT_NE(List(), nullptr);
 }
@@ -507,8 +507,8 @@ TEST_F(CommandDispatch, TheConnectionLeadsToTheSideBriefingOrThePassword)
         EXPECT_EQ(RootOffers(kCommandSideBriefingDone), c.briefing);
         EXPECT_EQ(PasswordField() != nullptr, !c.briefing);
         Front().DeleteScreenRoot();
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
     }
 }
 
@@ -573,7 +573,7 @@ TEST_F(CommandDispatch, StartingTheBattleReplaysTheRecordedTurnFirst)
         EXPECT_NE(PasswordField(), nullptr);
         Front().DeleteScreenRoot();
         controller->SetScreenMode(kScreenModeOrders);
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
     }
     controller->Command(kCommandStartBattle);   // no battle
     EXPECT_EQ(Root(), nullptr);
@@ -627,15 +627,15 @@ TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
         EXPECT_EQ(battle.reportPanel != nullptr, c.endChecked);
         // A side that still buys goes to the purchase screen.
         EXPECT_EQ(battle.stillToPurchase[1], false);
-        EXPECT_EQ(gScenarioEditor != nullptr, c.buying);
+        EXPECT_EQ(CurrentEditor() != nullptr, c.buying);
         if (operation != nullptr && c.endChecked) {
             EXPECT_EQ(operation->turn, c.counted ? 2 : 3);
         }
         net.Close();   // a host listens until then
-        DeleteAndNull(gScenarioEditor);
+        controller->DeleteEditor();
         Front().Network().DeleteNetworkScreen();
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
         Drain();
     }
 }
@@ -787,7 +787,7 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
         // The battle ends here: its last turn is behind it.
         EXPECT_EQ(battle.DataIsOver(), c.ends);
         controller->SetScreenMode(kScreenModeOrders);
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
     }
     // Without a battle, or before a side is chosen, nothing happens.
     controller->localSide = 2;
@@ -797,11 +797,11 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
     EXPECT_EQ(battle.surrenderState[0], 0);
     EXPECT_EQ(battle.surrenderState[1], 0);
     EXPECT_FALSE(battle.DataIsOver());
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     controller->localSide = 0;
     for (int32_t command : {86, 87, 88, 89, 97})
         controller->Command(command);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(Box(), nullptr);
 }
 
@@ -888,8 +888,8 @@ TEST_F(SaveCommands, AMailSaveWritesTheTurnFileAndEndsTheGameHere)
     ScratchFolder::WriteFile(folder / "PBEM" / "PBEM.txt", {1});
     TypeSaveName("PBEM");   // the proposed name overwrites without asking
     controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentOperation(), nullptr);
     EXPECT_EQ(Front().SavePanel(), nullptr);
     EXPECT_GT(std::filesystem::file_size(folder / "PBEM" / "PBEM.txt"), 1u);
     EXPECT_FALSE(controller->mailSave);
@@ -1035,8 +1035,8 @@ TEST_F(CommandDispatch, AfterTheResults)
         net.Close();
         Front().Network().DeleteNetworkScreen();
         Front().DeleteScreenRoot();
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
         Drain();
     }
 }
@@ -1073,8 +1073,8 @@ TEST_F(CommandDispatch, TheNextMailBattleIsGeneratedFromTheFilesCheckValue)
         controller->Command(kCommandResultsRead);
         uint32_t after = GetRandomSeed();
         Front().DeleteScreenRoot();
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
         return after;
     };
     uint32_t first = nextBattle(123456, 1);

@@ -27,10 +27,10 @@
 #include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/game_machine.h"
+#include "controller/game_machine.h"
 #include "game/net_protocol.h"
 #include "controller/network_screens.h"
-#include "game/screen_probe.h"
+#include "controller/screen_probe.h"
 #include "controller/setup_screens.h"
 #include "game/string_table.h"
 #include "platform/clock.h"
@@ -204,7 +204,7 @@ protected:
             // The joiner's side has the password its player gave before.
             Application::PasswordDigest(PString63(std::string_view(kPassword)), c.sidePasswords[1]);
             c.passwordSet[1] = true;
-            auto* battle = dynamic_cast<Battle*>(gBattle);
+            Battle* battle = c.CurrentBattle();
             ASSERT_NE(battle, nullptr);
             battle->setupPhase = setup;
             ASSERT_TRUE(c.HostNetworkGame());
@@ -261,7 +261,7 @@ protected:
     }
     void Go(Player& m)
     {
-        On(m, [&] { gBattle->HandleCommand(kBattleCommandGo); });
+        On(m, [&] { m.controller->CurrentBattle()->HandleCommand(kBattleCommandGo); });
     }
     // Both give GO before either hears of the other; the host's file goes
     // out, and the joiner's too unless the host's comes in first.
@@ -275,7 +275,7 @@ protected:
     }
     void EndPlayback(Player& m)
     {
-        On(m, [&] { gBattle->HandleCommand(kBattleCommandEndTurn); });
+        On(m, [&] { m.controller->CurrentBattle()->HandleCommand(kBattleCommandEndTurn); });
     }
     bool BothPlaying()
     {
@@ -304,7 +304,7 @@ protected:
     std::string BattleDigest(Player& m)
     {
         std::string digest;
-        On(m, [&] { digest = StreamDigest([](FileStream& s) { gBattle->Write(s); }); });
+        On(m, [&] { digest = StreamDigest([&](FileStream& s) { m.controller->CurrentBattle()->Write(s); }); });
         return digest;
     }
     // The mark of the machine's autosave that no orders are to be given when
@@ -320,8 +320,8 @@ protected:
     static std::vector<std::string> AutosaveOrders(Player& m, int32_t side)
     {
         std::vector<std::string> points;
-        ReadAutosave(m, [&](GameController&) {
-            auto* battle = dynamic_cast<Battle*>(gBattle);
+        ReadAutosave(m, [&](GameController& reader) {
+            Battle* battle = reader.CurrentBattle();
             Vehicle* tank = battle != nullptr ? TankOf(*battle, side) : nullptr;
             for (int32_t i = 0; tank != nullptr && i < std::min(tank->waypointCount, kMaxWaypoints); ++i)
                 points.push_back(PointText(tank->waypoints[i].x, tank->waypoints[i].y));

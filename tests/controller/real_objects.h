@@ -11,7 +11,7 @@
 #include "battle/battle_view.h"
 #include "battle/operation.h"
 #include "foundation/file_services.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "units/vehicle/vehicle.h"
@@ -79,27 +79,28 @@ private:
 // this one.
 inline Battle& InstallNewBattle(GameController* controller, int32_t cells = 8)
 {
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     auto* battle = new Battle(controller);
     battle->Clear();
     battle->cleared = false;
-    gBattle = battle;
+    controller->SetBattle(battle);
     PaintBuilder paint(cells, cells);
     battle->map = new BattleMap;
     EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
     return *battle;
 }
 
-// A new current operation, blank, at its first battle.
-inline Operation& InstallNewOperation()
+// A new current operation of the controller's game, blank, at its first
+// battle; the one before it goes, and the controller deletes this one.
+inline Operation& InstallNewOperation(GameController* controller)
 {
-    DeleteAndNull(gOperation);
+    controller->SetOperation(nullptr);
     auto* operation = new Operation;
     operation->CreateBlank();
-    gOperation = operation;
+    controller->SetOperation(operation);
     // The current battle, if any, becomes its battle, as when the game reads
     // a battle and its operation.
-    if (Battle* battle = Battle::Current())
+    if (Battle* battle = controller->CurrentBattle())
         battle->operation = operation;
     return *operation;
 }

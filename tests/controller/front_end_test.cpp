@@ -8,7 +8,7 @@
 
 #include "controller/message_box_panel.h"
 #include "editor/scenario_editor.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 #include "ui/text_field.h"
 
 using namespace gametest;
@@ -221,7 +221,7 @@ protected:
     // The battle screen open, so that a quit is asked about.
     Battle& OnTheBattleScreen()
     {
-        Battle& battle = *Battle::Current();
+        Battle& battle = *CurrentBattle();
         battle.OpenBattleScreen(false, true);
         return battle;
     }
@@ -266,7 +266,7 @@ TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
 {
     // The editor's question whether to save first: its save asks the file
     // chooser, which sees the screen as the answer found it.
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     controller->Command(kCommandEditor);
     ASSERT_NE(OpenScenarioEditor(), nullptr);
     bool boxOpen = true;

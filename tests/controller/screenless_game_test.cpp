@@ -14,7 +14,7 @@
 #include "foundation/scratch_folder.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/real_objects.h"
+#include "controller/real_objects.h"
 #include "game/string_table.h"
 
 namespace gametest {

@@ -6,8 +6,8 @@
 
 #include "editor/scenario_editor.h"
 #include "controller/message_box_panel.h"
-#include "game/played_game_fixture.h"
-#include "game/screen_probe.h"
+#include "controller/played_game_fixture.h"
+#include "controller/screen_probe.h"
 
 using namespace gametest;
 
@@ -124,7 +124,7 @@ TEST_F(MessageBoxOpening, TheControlPanelTakesInputOnlyInTheOrdersPhaseAndThePla
     EXPECT_EQ(controller->screenMode, 0);
     EXPECT_EQ(bare.screenStrip, nullptr);
     // The playback needs a battle.
-    DeleteAndNull(gBattle);
+    controller->SetBattle(nullptr);
     controller->SetScreenMode(kScreenModePlayback);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
 }
@@ -180,7 +180,7 @@ TEST_F(MessageBoxOpening, TheMainMenuClosesAnOpenBox)
 TEST_F(MessageBoxOpening, TheQuitQuestionIsAskedInTheEditorAndItsNoChangesNothing)
 {
     controller->OpenEditor(false);
-    ASSERT_NE(gScenarioEditor, nullptr);
+    ASSERT_NE(CurrentEditor(), nullptr);
     controller->screenMode = 3;
     controller->Command(kCommandQuitAsked);
     EXPECT_EQ(BoxShown(), 15);

@@ -16,8 +16,8 @@
 #include "foundation/file_stream.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/real_objects.h"
-#include "game/screens_fixture.h"
+#include "controller/real_objects.h"
+#include "controller/screens_fixture.h"
 #include "controller/setup_screens.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
@@ -78,10 +78,8 @@ protected:
     }
     void TearDown() override
     {
+        // The controller's end takes the battle and the operation.
         ScreensTest::TearDown();
-        // What the last controller left behind, when the test stopped it early.
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
         SetUnitServices(nullptr);
         ResetUnitGlobals();
         FreeGameDatabase();
@@ -92,19 +90,17 @@ protected:
     // becomes its battle, as when the game reads a battle and its operation.
     Operation& AddGameOperation(int32_t columns = 100, int32_t rows = 40)
     {
-        DeleteAndNull(gOperation);
+        controller->SetOperation(nullptr);
         auto* operation = new Operation;
         operation->UseHost(controller);
         operation->map = new BattleMap;
         PaintBuilder paint(columns, rows);
         EXPECT_TRUE(operation->map->LoadPaint(paint.Take()));
-        gOperation = operation;
-        if (Battle* battle = Battle::Current())
+        controller->SetOperation(operation);
+        if (Battle* battle = CurrentBattle())
             battle->operation = operation;
         return *operation;
     }
-    Battle* CurrentBattle() { return Battle::Current(); }
-    Operation* CurrentOperation() { return Operation::Current(); }
 
     // A game built at build time from tests/fixtures/battle, read by the
     // controller as the current one.

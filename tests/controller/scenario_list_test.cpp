@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controller/front_end_screens.h"
-#include "game/game_file_fixture.h"
+#include "controller/game_file_fixture.h"
 #include "controller/scenario_list.h"
 #include "render/picture.h"
 #include "ui/strip_button.h"
@@ -83,9 +83,9 @@ protected:
             OpenEditor();
         Save(spec.folder.c_str(), kFileModeWritePackedHeader, spec.operation ? kOperationFileType : kBattleFileType,
              spec.name.c_str());
-        DeleteAndNull(gScenarioEditor);
-        DeleteAndNull(gOperation);
-        DeleteAndNull(gBattle);
+        controller->DeleteEditor();
+        controller->SetOperation(nullptr);
+        controller->SetBattle(nullptr);
     }
     static void AddSpecUnits(HandleList& units, const GameSpec& spec)
     {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/controller_fixture.h"
-#include "game/real_objects.h"
+#include "controller/controller_fixture.h"
+#include "controller/real_objects.h"
 #include "game/game_options.h"
 
 using namespace gametest;

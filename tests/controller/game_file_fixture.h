@@ -15,13 +15,13 @@
 #include "battle/operation.h"
 #include "battle/reinforcement_group.h"
 #include "editor/scenario_editor.h"
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "controller/front_end_screens.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "controller/game_file.h"
 #include "game/game_helpers.h"
-#include "game/real_objects.h"
+#include "controller/real_objects.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "units/unit.h"
@@ -97,9 +97,9 @@ protected:
     void TearDown() override
     {
         if (controller != nullptr) {
-            DeleteAndNull(gScenarioEditor);
-            DeleteAndNull(gOperation);
-            DeleteAndNull(gBattle);
+            controller->DeleteEditor();
+            controller->SetOperation(nullptr);
+            controller->SetBattle(nullptr);
         }
         ControllerTest::TearDown();
         SetBattleOpponentHooks(nullptr);
@@ -120,24 +120,23 @@ protected:
     }
     Operation* NewOperation()
     {
-        DeleteAndNull(gOperation);
+        controller->SetOperation(nullptr);
         auto* operation = new Operation;
         operation->UseHost(controller);
-        gOperation = operation;
+        controller->SetOperation(operation);
         // Its map, blank, as the editor makes a new operation's.
         operation->CreateBlank();
         return operation;
     }
-    static Battle* CurrentBattle() { return Battle::Current(); }
-    static Operation* CurrentOperation() { return Operation::Current(); }
-
-    // The game's editor, as the main menu makes it, without its screen.
+    // The game's editor, as the main menu makes it, without its screen:
+    // opening that screen would replace the battle in force with a blank
+    // one, and the game has no call that opens an editor without it.
     ScenarioEditor* OpenEditor(bool tournament = false)
     {
-        DeleteAndNull(gScenarioEditor);
+        controller->DeleteEditor();
         gScenarioEditor = new ScenarioEditor(*controller);
         gScenarioEditor->tournamentSave = tournament;
-        return gScenarioEditor;
+        return controller->CurrentEditor();
     }
 
     // A battle in its third turn of ten, three units in play and three in
@@ -146,7 +145,7 @@ protected:
     // The map is of cells by cells.
     Battle* TypicalBattle(int32_t cells = 16)
     {
-        DeleteAndNull(gOperation);
+        controller->SetOperation(nullptr);
         Battle* battle = NewBattle(cells);
         battle->turn = 3;
         battle->setupPhase = false;

@@ -10,7 +10,7 @@
 #include "battle/operation.h"
 #include "game/net_protocol.h"
 #include "controller/network_screens.h"
-#include "game/screens_fixture.h"
+#include "controller/screens_fixture.h"
 #include "controller/transfer_panel.h"
 #include "platform/clock.h"
 #include "ui/text_field.h"
@@ -55,7 +55,7 @@ protected:
     {
         auto* battle = new Battle(controller);
         battle->Clear();
-        gBattle = battle;
+        controller->SetBattle(battle);
         return *battle;
     }
     bool OnMainMenu()
@@ -218,7 +218,7 @@ TEST_F(NetworkScreensTest, TheHostShowsItsAddressesUnderTheRightHeading)
         // Cancel: the battle goes, the endpoint stops listening, the main menu.
         Click(cancel);
         EXPECT_EQ(Screen(), nullptr);
-        EXPECT_EQ(gBattle, nullptr);
+        EXPECT_EQ(CurrentBattle(), nullptr);
         EXPECT_EQ(net.endpoint, nullptr);
         EXPECT_TRUE(OnMainMenu());
     }
@@ -250,13 +250,13 @@ TEST_F(NetworkScreensTest, TheJoinerWaitsForTheNextBattleOnAScreenOfItsOwnAndMay
 {
     Start();
     AddBlankBattle();
-    gOperation = new Operation;
+    controller->SetOperation(new Operation);
     controller->linkType = kLinkNetwork;
     controller->isHost = false;
     controller->ContinueNetworkOperation();
     Drain();
-    EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentOperation(), nullptr);
     EXPECT_EQ(controller->sessionState, kNetStateJoining);
     EXPECT_EQ(Front().FrontEndRoot(), nullptr);
     ASSERT_NE(Screen(), nullptr);

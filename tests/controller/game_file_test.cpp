@@ -11,8 +11,8 @@
 #include "foundation/mail_armour.h"
 #include "foundation/random.h"
 #include "foundation/splay_pack.h"
-#include "game/game_file_fixture.h"
-#include "game/screen_probe.h"
+#include "controller/game_file_fixture.h"
+#include "controller/screen_probe.h"
 
 using namespace gametest;
 
@@ -149,7 +149,7 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
     // The selection screen's read: the header alone, the game untouched.
     GameFileHeader header;
     ASSERT_TRUE(ReadHeader(path, header));
-    EXPECT_EQ(gBattle, typical);
+    EXPECT_EQ(CurrentBattle(), typical);
     EXPECT_TRUE(header.inProgress);
     EXPECT_EQ(header.turns, 8);
     EXPECT_EQ(header.unitCount, 6);
@@ -184,7 +184,7 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
     EXPECT_FALSE(battle->HasSideBriefing(1));
     EXPECT_EQ(battle->briefings[2], Text("Briefing general\r\nsur deux lignes"));
     EXPECT_EQ(battle->briefings[0], Text("Pour les Allemands"));
-    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(CurrentOperation(), nullptr);
     // A battle past its first turn has both passwords set, whatever was stored.
     EXPECT_TRUE(controller->passwordSet[0]);
     EXPECT_TRUE(controller->passwordSet[1]);
@@ -273,7 +273,7 @@ TEST_F(GameFileTest, EditorFilesFixNoPlayersUnlessTheyAreTournamentSaves)
         // In the editor the header's title stays.
         ASSERT_TRUE(Load(path));
         EXPECT_EQ(CurrentBattle()->title.View(), "Titre de la bataille");
-        DeleteAndNull(gScenarioEditor);
+        controller->DeleteEditor();
         ClearFields();
         controller->secondHalf = false;
         ASSERT_TRUE(Load(path));
@@ -367,7 +367,7 @@ TEST_F(GameFileTest, OnlyTurnsSentByMailCarryThePlayedEvents)
         if (c.editor)
             OpenEditor();
         std::string path = c.mailFile ? SaveMail() : Save();
-        DeleteAndNull(gScenarioEditor);
+        controller->DeleteEditor();
 
         ASSERT_TRUE(Load(path, c.mailFile ? kFileModeReadMail : kFileModeReadPackedHeader));
         Battle* loaded = CurrentBattle();
@@ -485,7 +485,7 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
         EXPECT_FALSE(Load(path, mode));
         EXPECT_EQ(Boxes(), (Log{c.box}));
         EXPECT_EQ(Beeps() - beeps, c.beeps);
-        EXPECT_EQ(gBattle, current);
+        EXPECT_EQ(CurrentBattle(), current);
         EXPECT_EQ(Fields(), before);
         if (!c.mail) {
             // The selection screen leaves such a file out without a word.
@@ -566,7 +566,7 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
         EXPECT_EQ(Boxes(), (Log{"message box 9"}));
         EXPECT_EQ(Fields(), before);
         if (c.check == GameFileCheck::kImpossibleCounts) {
-            EXPECT_EQ(gBattle, current);
+            EXPECT_EQ(CurrentBattle(), current);
             GameFileHeader header;
             EXPECT_FALSE(ReadHeader(path, header));
         }
@@ -678,8 +678,8 @@ TEST_F(GameFileTest, CutFilesAreRefusedWholeAtEveryLength)
         ASSERT_EQ(Boxes(), (Log{"message box 9"}));
         // Either nothing of the file was taken, or nothing is left of what
         // was read of it: never a battle half read.
-        ASSERT_TRUE(gBattle == current || gBattle == nullptr);
-        ASSERT_EQ(gOperation, nullptr);
+        ASSERT_TRUE(CurrentBattle() == current || CurrentBattle() == nullptr);
+        ASSERT_EQ(CurrentOperation(), nullptr);
         ASSERT_EQ(Fields(), before);
     }
 }
@@ -735,7 +735,7 @@ TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
     controller->AutoSave(false);
     std::string path = scratch.Path("Saved Games/Sauvegarde automatique.vhx");
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(gBattle, battle);
+    EXPECT_EQ(CurrentBattle(), battle);
     EXPECT_EQ(ScratchFolder::Names(folder / "Saved Games"), (std::vector<std::string>{"Sauvegarde automatique.vhx"}));
 
     // A later one replaces it; with the reload the game is the file's.
@@ -820,9 +820,9 @@ TEST_F(GameFileTest, WrittenFilesMatchTheSeedCorpus)
             DeleteAndNull(battle->aiGroups[1]);
             OpenEditor();
             path = Save("Scenarios");
-            DeleteAndNull(gScenarioEditor);
+            controller->DeleteEditor();
         }
-        DeleteAndNull(gOperation);
+        controller->SetOperation(nullptr);
         std::vector<uint8_t> written = ScratchFolder::ReadFile(path);
         if (update)
             ScratchFolder::WriteFile(corpus / name, written);
@@ -840,7 +840,7 @@ TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
     OpenEditor();
     ClearLog();
     controller->StartQuickBattle();
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
     ASSERT_NE(CurrentBattle(), nullptr);
     EXPECT_EQ(CurrentBattle()->RecordedEventCount(), 0);
     EXPECT_EQ(UnitTypes(CurrentBattle()->units), (std::vector<int32_t>{kGermanSquad, kAlliedSquad, kAlliedGun}));
@@ -862,8 +862,8 @@ TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
     OpenEditor();
     ClearLog();
     controller->StartQuickBattle();
-    EXPECT_EQ(gScenarioEditor, nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(Boxes(), (Log{"2 message boxes"}));
     EXPECT_EQ(controller->lastMessageBoxKind, 9);
     EXPECT_NE(Front().MessageBoxPane(), nullptr);

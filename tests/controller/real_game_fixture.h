@@ -9,8 +9,8 @@
 #include "editor/scenario_editor.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
-#include "game/real_objects.h"
-#include "game/screens_fixture.h"
+#include "controller/real_objects.h"
+#include "controller/screens_fixture.h"
 
 namespace gametest {
 
@@ -28,8 +28,6 @@ protected:
     {
         // The controller's end takes the battle, the operation and the editor.
         ScreensTest::TearDown();
-        DeleteAndNull(gOperation);
-        DeleteAndNull(gBattle);
         SetFileDialogService(nullptr);
         SetBattleView(nullptr);
         SetUnitServices(nullptr);
@@ -42,7 +40,7 @@ protected:
         view.log.clear();
         return battle;
     }
-    static Operation& NewOperation() { return InstallNewOperation(); }
+    Operation& NewOperation() { return InstallNewOperation(controller); }
     static Vehicle* AddBoat(HandleList& units) { return AddAmericanBoat(units); }
     // The battle screen is up: its strip built and the view made for it.
     static bool ScreenOpened(Battle& battle) { return battle.HasControlPanel(); }

@@ -13,7 +13,7 @@
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
 #include "game/game_media.h"
-#include "game/screen_probe.h"
+#include "controller/screen_probe.h"
 #include "game/string_table.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -92,6 +92,10 @@ protected:
     }
 
     FrontEndScreens& Front() { return controller->Screens(); }
+    // What the game has in force; null for none.
+    Battle* CurrentBattle() { return controller->CurrentBattle(); }
+    Operation* CurrentOperation() { return controller->CurrentOperation(); }
+    ScenarioEditor* CurrentEditor() const { return controller->CurrentEditor(); }
     // The kind of the message box on screen; -1 when none is.
     int32_t BoxShown() { return Front().MessageBoxPane() != nullptr ? controller->lastMessageBoxKind : -1; }
     // The main menu is on screen.

@@ -8,7 +8,7 @@
 
 #include "foundation/random.h"
 #include "game/net_protocol.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 #include "controller/setup_screens.h"
 #include "platform/clock.h"
 #include "ui/check_box.h"
@@ -193,8 +193,8 @@ TEST_F(SetupScreensTest, TheBalanceIsOfferedOnlyBeforeTheFirstBattleStarts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
         if (c.battle) {
             Battle& battle = NewBattle();
             battle.setupPhase = c.atSetUp;
@@ -296,7 +296,7 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteAndNull(gOperation);
+        controller->SetOperation(nullptr);
         Battle& battle = NewBattle();
         if (c.battleBoats)
             AddBoat(battle.units);
@@ -647,8 +647,8 @@ TEST_F(SetupScreensTest, TheWayBackLeadsToTheMainMenu)
     TypeText("Patton\r");
     Click(Flow().PasswordBackButton());
     // The game is given up.
-    EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentOperation(), nullptr);
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(Flow().PasswordField(), nullptr);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "game/controller_fixture.h"
+#include "controller/controller_fixture.h"
 #include "controller/front_end_screens.h"
 #include "render/picture.h"
-#include "game/screen_probe.h"
+#include "controller/screen_probe.h"
 
 namespace gametest {
 

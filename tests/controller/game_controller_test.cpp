@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "battle/current_parts.h"
 #include "editor/scenario_editor.h"
 #include "foundation/clock.h"
 #include "game/game_database.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 #include "render/renderer.h"
 
 using namespace gametest;
@@ -175,8 +176,8 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     controller->Command(1);
     controller->Command(99);
     EXPECT_EQ(Front().FrontEndRoot(), menu);
-    EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
+    EXPECT_EQ(CurrentEditor(), nullptr);
     EXPECT_TRUE(view.log.empty());
 
     // Below 53 the battle's: the camera turns, the open orders menu takes a
@@ -190,7 +191,7 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     // 53, 65 to 69 and from 99 on are the editor's: without one they are dropped.
     for (int32_t command : {53, 65, 69, 99, 150})
         controller->Command(command);
-    EXPECT_EQ(gBattle, &battle);
+    EXPECT_EQ(CurrentBattle(), &battle);
     EXPECT_EQ(Front().FrontEndRoot(), menu);
     // 54 to 64 and 70 to 98 are the controller's own: 54 the selection
     // screen, 70 a briefing page (none is open), 84 nothing, 64 ends the
@@ -200,13 +201,13 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN DE SELECTION DU JEU");
     controller->Command(70);
     controller->Command(84);
-    EXPECT_EQ(gBattle, &battle);
+    EXPECT_EQ(CurrentBattle(), &battle);
     controller->Command(64);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
     NewBattle();
     controller->Command(98);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(AutoSavePath()));
     EXPECT_NE(Front().FrontEndRoot(), nullptr);
 
@@ -215,16 +216,16 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     // nothing.
     ScenarioEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
-    Battle::Current()->title.AssignCString("Caen");
+    CurrentBattle()->title.AssignCString("Caen");
     for (int32_t command : {53, 65, 69, 150}) {
         controller->Command(command);
         ASSERT_EQ(OpenScenarioEditor(), editor) << command;
-        EXPECT_EQ(Battle::Current()->title.View(), "Caen") << command;
+        EXPECT_EQ(CurrentBattle()->title.View(), "Caen") << command;
     }
     controller->Command(99);
     EXPECT_EQ(OpenScenarioEditor(), editor);
-    ASSERT_NE(Battle::Current(), nullptr);
-    EXPECT_NE(Battle::Current()->title.View(), "Caen");
+    ASSERT_NE(CurrentBattle(), nullptr);
+    EXPECT_NE(CurrentBattle()->title.View(), "Caen");
     EXPECT_FALSE(app->IsQuitting());
 }
 
@@ -407,14 +408,14 @@ TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
     // The editor open on its battle, and an operation.
     ASSERT_NE(OpenEditor(), nullptr);
     NewOperation();
-    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NE(CurrentBattle(), nullptr);
     // What is still there when the battle goes.
     bool operationThen = true;
     bool editorThen = false;
     view.onLog = [&] {
         if (view.log.back() == "view destroyed") {
-            operationThen = gOperation != nullptr;
-            editorThen = gScenarioEditor != nullptr;
+            operationThen = CurrentOperation() != nullptr;
+            editorThen = CurrentEditor() != nullptr;
         }
     };
     view.log.clear();
@@ -423,9 +424,10 @@ TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
     EXPECT_EQ(view.log, (Log{"view destroyed"}));
     EXPECT_FALSE(operationThen);
     EXPECT_TRUE(editorThen);
-    EXPECT_EQ(gBattle, nullptr);
-    EXPECT_EQ(gOperation, nullptr);
-    EXPECT_EQ(gScenarioEditor, nullptr);
+    // The game is gone: nothing of it is left in force.
+    EXPECT_EQ(GetCurrentParts().CurrentBattle(), nullptr);
+    EXPECT_EQ(GetCurrentParts().CurrentOperation(), nullptr);
+    EXPECT_EQ(OpenScenarioEditor(), nullptr);
 }
 
 TEST_F(GameControllerRunning, TheApplicationsGamePointerLeadsToTheController)

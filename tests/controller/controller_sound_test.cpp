@@ -2,8 +2,8 @@
 // manager on the headless backend's null audio device.
 #include <gtest/gtest.h>
 
-#include "game/controller_fixture.h"
-#include "game/real_objects.h"
+#include "controller/controller_fixture.h"
+#include "controller/real_objects.h"
 #include "media/sound_instance.h"
 #include "media/sound_voice.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controller/briefing_screen.h"
-#include "game/real_game_fixture.h"
+#include "controller/real_game_fixture.h"
 
 using namespace gametest;
 
@@ -173,7 +173,7 @@ TEST_F(BriefingScreenTest, TheEmblemAndTheBackButtonFollowWhatIsShown)
         if (c.emblem) {
             EXPECT_EQ(PictureIn(Front().ScreenRoot(), 11152)->GetScreenBounds(), At(505, 5, 130, 130));
         }
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
     }
 }
 
@@ -269,8 +269,8 @@ TEST_F(BriefingScreenTest, TheSideTextStartsANewPageAndAnOperationSaysWhichBattl
         } else {
             EXPECT_EQ(View()->PageCount(), 1);
         }
-        DeleteAndNull(gBattle);
-        DeleteAndNull(gOperation);
+        controller->SetBattle(nullptr);
+        controller->SetOperation(nullptr);
     }
 }
 
@@ -305,8 +305,8 @@ TEST_F(BriefingScreenTest, ContinueSendsTheCallersCommand)
         EXPECT_EQ(Front().ScreenRoot() != nullptr, c.playersScreen);
         EXPECT_EQ(Front().Setup().UncertaintyChoice() != nullptr, c.playersScreen);
         EXPECT_EQ(View(), nullptr);
-        ASSERT_NE(gBattle, nullptr);
-        DeleteAndNull(gBattle);
+        ASSERT_NE(CurrentBattle(), nullptr);
+        controller->SetBattle(nullptr);
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(BriefingScreenTest, AChosenGamesBriefingLeadsOnOrBackToTheSelectionScreen
         ASSERT_NE(file, nullptr);
         controller->SaveGame(*file);
         file->Rewind();
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         controller->StartChosenGame(*file);
         delete file;
         Drain();
@@ -347,7 +347,7 @@ TEST_F(BriefingScreenTest, AChosenGamesBriefingLeadsOnOrBackToTheSelectionScreen
     Press(kCommandBriefingBack);
     EXPECT_EQ(Front().ScreenRoot(), nullptr);
     EXPECT_EQ(View(), nullptr);
-    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(CurrentBattle(), nullptr);
     ASSERT_NE(Front().FrontEndRoot(), nullptr);
     EXPECT_TRUE(Front().FrontEndRoot()->IsVisible());
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN DE SELECTION DU JEU");
@@ -362,7 +362,7 @@ TEST_F(BriefingScreenTest, AChosenGamesBriefingLeadsOnOrBackToTheSelectionScreen
     ASSERT_NE(Front().ScreenRoot(), nullptr);
     EXPECT_NE(Front().Setup().UncertaintyChoice(), nullptr);
     EXPECT_EQ(app->RootPane()->ChildCount(), 1);
-    EXPECT_NE(gBattle, nullptr);
+    EXPECT_NE(CurrentBattle(), nullptr);
 }
 
 TEST_F(BriefingScreenTest, BlankingTakesThePanesAwayUnlessTheyAreKept)
@@ -389,7 +389,7 @@ TEST_F(BriefingScreenTest, BlankingTakesThePanesAwayUnlessTheyAreKept)
         // The briefing covers what stayed.
         EXPECT_EQ(Shown(5, 5), Colour(0, 0, 0));
         EXPECT_EQ(Shown(kLeft + 10, kTop + 100), Colour(255, 255, 255));
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
     }
 }
 

@@ -9,8 +9,8 @@
 
 #include "foundation/splay_pack.h"
 #include "controller/game_file.h"
-#include "game/net_game_fixture.h"
-#include "game/screen_probe.h"
+#include "controller/net_game_fixture.h"
+#include "controller/screen_probe.h"
 #include "units/unit.h"
 
 using namespace netgame;
@@ -477,7 +477,7 @@ TEST_F(NetGameTest, AnOpponentWhoSurrenderedMakesGoHappenByItselfAndTheBattleEnd
 {
     StartGame();
     ASSERT_FALSE(HasFatalFailure());
-    On(host, [&] { gBattle->SetEndState(0, kEndStateSurrendered); });
+    On(host, [&] { H().CurrentBattle()->SetEndState(0, kEndStateSurrendered); });
     // Only the host gives GO: the joiner's comes by itself.
     Go(host);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateEnded && J().sessionState == kNetStateEnded; }));
@@ -844,7 +844,7 @@ TEST_F(NetGameTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
     // operation, makes the next one and waits.
     On(host, [&] { H().Command(kCommandResultsRead); });
     EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
-    On(host, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    On(host, [&] { EXPECT_EQ(H().CurrentOperation()->BattleNumber(), 2); });
     Run(5);
     EXPECT_EQ(H().sessionState, kNetStateAwaitNextBattle);
     joiner.versionText = "113";
@@ -856,7 +856,7 @@ TEST_F(NetGameTest, TheNextBattleOfAnOperationIsSentAgainWithoutAVersionCheck)
     EXPECT_EQ(J().sessionState, kNetStateOrders);
     EXPECT_EQ(BoxesShown(host), 0u);
     EXPECT_EQ(BoxesShown(joiner), 0u);
-    On(joiner, [&] { EXPECT_EQ(gOperation->BattleNumber(), 2); });
+    On(joiner, [&] { EXPECT_EQ(J().CurrentOperation()->BattleNumber(), 2); });
     GivePassword(joiner);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
     Go(host);
@@ -1005,7 +1005,7 @@ protected:
         On(m, [&] {
             std::unique_ptr<FileStream> file(m.controller->Files().OpenTempFile(false));
             ASSERT_NE(file, nullptr);
-            gBattle->WriteTurnData(*file);
+            m.controller->CurrentBattle()->WriteTurnData(*file);
             file->WriteByte(0);
             ASSERT_TRUE(file->PackNow());
             bytes.resize(static_cast<size_t>(file->Size()));

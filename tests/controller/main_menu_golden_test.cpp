@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/screens_fixture.h"
+#include "controller/screens_fixture.h"
 #include "render/golden.h"
 
 using namespace gametest;
