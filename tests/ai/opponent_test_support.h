@@ -9,7 +9,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/battle_test_support.h"
 #include "battle/objective_point.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 
 namespace aitest {
 

@@ -16,7 +16,7 @@
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"

@@ -21,7 +21,7 @@
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "battle_test_support.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "controller/game_controller.h"
 #include "platform/clock.h"
 #include "units/battle_records.h"

@@ -9,7 +9,7 @@
 #include "battle/battle.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "platform/files.h"

@@ -18,7 +18,7 @@
 #include "fuzz_editor.h"
 #include "game/briefing_layout.h"
 #include "controller/briefing_screen.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 
 namespace fs = std::filesystem;
 

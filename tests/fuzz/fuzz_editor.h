@@ -17,7 +17,7 @@
 #include "editor/scenario_editor.h"
 #include "foundation/file_services.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"

@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "ai/opponent_turn.h"
+#include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_services.h"
+#include "battle/operation.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "controller/game_controller.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"

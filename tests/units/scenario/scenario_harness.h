@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "unit_test_support.h"
 
 class Battle;
