@@ -33,7 +33,7 @@ struct Scene {
         // A game without a screen, as the headless runner has one.
         controller = std::make_unique<GameController>(nullptr, nullptr);
         battle = new Battle;
-        gBattle = battle;
+        controller->SetBattle(battle);
         battle->map = new BattleMap;
         battle->map->GenerateRandomMap(1200.0f, 1600.0f, 1, 2, 2);
         editor = new ScenarioEditor(*controller);
@@ -42,7 +42,7 @@ struct Scene {
     ~Scene()
     {
         DeleteAndNull(gScenarioEditor);
-        DeleteAndNull(gBattle);
+        controller->SetBattle(nullptr);
         controller.reset();
         SetUnitServices(nullptr);
         FreeGameDatabase();

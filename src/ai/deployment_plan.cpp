@@ -15,7 +15,6 @@
 #include "battle/operation.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
 #include "game/game_session.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"

@@ -11,7 +11,6 @@
 #include "battle/objective_point.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
 #include "map/battle_map.h"
 #include "units/unit.h"
 

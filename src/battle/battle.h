@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "battle/battle_codes.h"
 #include "battle/battle_context.h"
 #include "battle/battle_data.h"
 #include "battle/battle_effects.h"
@@ -30,7 +31,14 @@ class ScheduledEffect;
 class StreamedSound;
 class Unit;
 
-class Battle final : public BattleData<BattleServices>, public BattleContext {
+// The computer opponent's group lists of both sides (index 0 German) as a
+// game file carries them; null where a side has none. Whoever holds a list
+// here owns it.
+struct AiMemoryLists {
+    OrderedHandleList* sides[2] = {nullptr, nullptr};
+};
+
+class Battle final : public BattleData, public BattleContext {
 public:
     // A battle of the game that the host answers for, which outlives it;
     // null for a battle computed without a game (tools and tests).
@@ -47,16 +55,20 @@ public:
     void Clear();
     // The battle part of a game file, or a blank battle without a stream. A
     // damaged part fails the stream; everything read so far stays owned.
-    void LoadOrCreate(FileStream* stream, AiMemoryLists* memory) override;
+    void LoadOrCreate(FileStream* stream, AiMemoryLists* memory);
     // The BattleData part, then the Battle part.
     void Write(FileStream& stream) override;
-    void WriteSnapshotNext() override;
-    bool HasAiMemory() override;
-    void WriteAiMemory(FileStream& stream) override;
+    // The next write stores the map as it was at the start of the turn.
+    void WriteSnapshotNext();
+    // The computer opponent has planned a side: it has memory to save.
+    bool HasAiMemory();
+    void WriteAiMemory(FileStream& stream);
 
     // --- Unit references and turn data
     Unit* UnitFromRef(int32_t ref);
-    void WriteTurnData(FileStream& stream) override;
+    // The turn file's battle fields: seed, password, end states, speed score,
+    // units and the night-fight choice.
+    void WriteTurnData(FileStream& stream);
     // ownData: the file is this machine's own outgoing turn; the password,
     // the tie-break and the night-fight choice are then not applied.
     void ReadTurnData(FileStream& stream, bool ownData);
@@ -67,20 +79,33 @@ public:
     // light.
     static void AmbientSoundFor(int32_t weather, int32_t season, int32_t groundCondition, int32_t timeOfDay,
                                 int32_t& sound, int32_t& kind);
-    bool SideHasBoats(int32_t side) override;
-    void SetHandicap(int32_t value) override;
-    int32_t Handicap() override { return handicap; }
-    void SetComputerExperienceBonus(int32_t bonus) override { aiExperienceBonus = bonus; }
-    bool IsOver() override;
-    bool IsInSetupPhase() override { return setupPhase; }
-    int32_t EndState(int32_t side) override;
-    void SetEndState(int32_t side, int32_t state) override;
-    bool HandicapFlag(int32_t side) override;
-    void ClearHandicapFlag(int32_t side) override;
-    bool PurchasePending(int32_t side) override;
-    int32_t PurchasePoints(int32_t side) override;
-    void ClearPurchaseBytes() override;
-    void ClearPurchasePoints() override { purchasePoints[0] = purchasePoints[1] = 0; }
+    // The side has a boat in the battle or in its reinforcement groups.
+    bool SideHasBoats(int32_t side);
+    // Stores the handicap and, when it is not 0, applies it to the units.
+    void SetHandicap(int32_t value);
+    // Extra troops in percent; 2500 and above: value - 5000 percent of the
+    // initial force.
+    int32_t Handicap() { return handicap; }
+    // The computer opponent's experience bonus, 0 to 3.
+    void SetComputerExperienceBonus(int32_t bonus) { aiExperienceBonus = bonus; }
+    bool IsOver();
+    // The forces are still being set up: GO ends the set-up, not a turn.
+    bool IsInSetupPhase() { return setupPhase; }
+    // Side 0 or 1: one of the kEndState values.
+    int32_t EndState(int32_t side);
+    void SetEndState(int32_t side, int32_t state);
+    // Set when the side's handicap was applied and not yet told.
+    bool HandicapFlag(int32_t side);
+    void ClearHandicapFlag(int32_t side);
+    // The side still has to buy its forces.
+    bool PurchasePending(int32_t side);
+    // The points the side buys its forces with; 0 when the scenario gives
+    // them.
+    int32_t PurchasePoints(int32_t side);
+    // The four per-side purchase bytes.
+    void ClearPurchaseBytes();
+    // Both sides' purchase points: the forces are bought.
+    void ClearPurchasePoints() { purchasePoints[0] = purchasePoints[1] = 0; }
     void PickRandomObjective();
 
     // --- Queries of the units, the map and the opponent (battle_queries.cpp)
@@ -117,8 +142,14 @@ public:
     void ReplayControl(int32_t command);
 
     // --- The turn file merge (battle_merge.cpp)
-    bool MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile) override;
-    void AssignFixedUnitDesignations() override;
+    // Reads a turn file written by WriteTurnData and the controller's
+    // events part, and takes from it the opponent's units, or every unit
+    // with bothSides. ownFile: the file this machine has just sent. False
+    // when the file is damaged; the battle is then as it was.
+    bool MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile);
+    // Every fortification and aircraft gets a new designation, in list
+    // order, before the whole game goes to the other machine.
+    void AssignFixedUnitDesignations();
 
     // --- End of a turn (battle_turn_end.cpp)
     void RejoinSplitTeams();
@@ -156,15 +187,17 @@ public:
     // True when the side surrendered or a cease-fire was agreed: the battle
     // ended.
     bool CheckSurrender(int32_t side);
-    void EndBySurrender(int32_t side) override;
-    bool ApplyAgreedEnd() override;
-    void CheckBattleEnd(bool counted) override;
+    // Side 0 or 1 gives up; 2: both agreed a cease-fire.
+    void EndBySurrender(int32_t side);
+    bool ApplyAgreedEnd();
+    void CheckBattleEnd(bool counted);
     void CheckAutomaticEnd();
     void ShowBattleResults(bool counted, bool keepFront);
-    void HideReportPanel() override;
-    void DeleteReportPane() override;
-    bool HandOverPending() override;
-    bool IsReportPaneOpen() override { return reportPanel != nullptr; }
+    void HideReportPanel();
+    void DeleteReportPane();
+    // The turn goes to the other player once the results are read.
+    bool HandOverPending();
+    bool IsReportPaneOpen() { return reportPanel != nullptr; }
     // 0 total German victory .. 8 total Allied victory.
     static int32_t VictoryLevel(float germanRatio, float alliedRatio);
     // The killed in action a results column shows for a battle.
@@ -205,7 +238,7 @@ public:
     // Opens the battle screen, or the purchase screen of a side that still
     // buys its forces. False when loading the graphics failed.
     bool OpenScreen(bool showProgress, bool discardEvents);
-    void OpenBattleScreen(bool showProgress, bool discardEvents) override { OpenScreen(showProgress, discardEvents); }
+    void OpenBattleScreen(bool showProgress, bool discardEvents) { OpenScreen(showProgress, discardEvents); }
     void CloseBattleScreen(bool keepGraphics);
     void OpenPurchaseScreen(int32_t side);
     void StartMotorSounds();
@@ -215,12 +248,12 @@ public:
     void BuildBattlePanel();
     // For a screen of w x h pixels.
     void BuildBattlePanel(int32_t w, int32_t h);
-    void ShowBattleView(bool show) override;
+    void ShowBattleView(bool show);
     // The session's turn states: GO for the orders, the playback buttons
     // for a received result.
-    void ShowOrdersControls() override;
-    void ShowPlaybackControls() override;
-    bool ArePlaybackControlsVisible() override;
+    void ShowOrdersControls();
+    void ShowPlaybackControls();
+    bool ArePlaybackControlsVisible();
     // The strip's idle step without a view: the playback runs in screen mode 5.
     void IdleStep();
 
@@ -228,7 +261,7 @@ public:
     // compute: the turn is computed (steps that need no pane at all);
     // otherwise only the recorded events are sorted. Then the playback
     // starts.
-    void RunActionPhase(bool compute, bool waiting) override;
+    void RunActionPhase(bool compute, bool waiting);
     // The map's part of the start of a phase: the fires' sounds, the
     // snapshot the playback rewinds to, a fresh sight cache.
     void PrepareActionPhase();
@@ -273,7 +306,7 @@ public:
     void EndRewindDisplay() override;
 
     // --- Selection
-    void SelectUnit(Unit* unit) override;
+    void SelectUnit(Unit* unit);
     void RedrawPanel();
     void RefreshPanel() override { RedrawPanel(); }
 
@@ -285,47 +318,52 @@ public:
     }
     void AddPendingUnit(Unit* unit);
     void JoinPendingUnits();
-    int32_t RecordedEventCount() override { return events.Count(); }
-    bool HasEventOtherThanSound() override;
+    int32_t RecordedEventCount() { return events.Count(); }
+    // Besides the recorded events of the last action phase (their count
+    // above), whether any is not a sound.
+    bool HasEventOtherThanSound();
     void DeleteEvents();
     // The events as a game file carries them; a damaged list fails the
     // stream and leaves none.
-    void WriteEvents(FileStream& stream) override;
-    void ReadEvents(FileStream& stream) override;
+    void WriteEvents(FileStream& stream);
+    void ReadEvents(FileStream& stream);
     // HAVAL-256 of the events as WriteEvents writes them, in hex.
     std::string EventDigest();
     // The playback run to its end at once, as the end of the turn does:
     // every event applied to the map and the units, which settle.
     void PlayToEnd();
 
-    // --- The rest of the controller's interface; the battle screen comes
-    // with the strip.
-    void HandleCommand(int32_t command) override;
-    void HandleKey(uint8_t key, bool alt, bool keypad) override;
-    void PlayQueuedSounds() override;
-    void StartAmbientSound() override;
-    void ReleaseGraphics() override;
-    void LoadGraphics(int32_t flag) override;
-    bool HasControlPanel() override { return screenStrip != nullptr; }
-    bool HasMap() override { return map != nullptr; }
+    // --- What the game drives: commands below 53, keys, sounds and the
+    // graphics; the battle screen comes with the strip.
+    void HandleCommand(int32_t command);
+    void HandleKey(uint8_t key, bool alt, bool keypad);
+    void PlayQueuedSounds();
+    void StartAmbientSound();
+    void ReleaseGraphics();
+    void LoadGraphics(int32_t flag);
+    // The battle screen is open: its control panel exists.
+    bool HasControlPanel() { return screenStrip != nullptr; }
+    bool HasMap() { return map != nullptr; }
     // The view's answers, asked by the controller through the battle.
-    void LoadUnitIcons() override;
-    bool HasOpenOrdersMenu() override;
-    bool HasChatLine() override;
-    void ShowChatLine() override;
-    void ShowViewMessage(const PString& text) override;
-    void MarkViewDirty() override;
-    bool HasBattleView() override;
-    bool IsBattleViewVisible() override;
-    void SetSceneState(int32_t state) override;
-    void CloseKeyHelpOverlay() override;
-    void ClearHoveredUnit() override;
+    void LoadUnitIcons();
+    bool HasOpenOrdersMenu();
+    bool HasChatLine();
+    void ShowChatLine();
+    void ShowViewMessage(const PString& text);
+    void MarkViewDirty();
+    bool HasBattleView();
+    bool IsBattleViewVisible();
+    // 0 nothing drawn, 1 the view's background only, 2 the scene drawn.
+    void SetSceneState(int32_t state);
+    // The key help over the battle view goes before a message box.
+    void CloseKeyHelpOverlay();
+    void ClearHoveredUnit();
     // The strip takes input only in the orders phase and the playback.
-    void EnableControlPanel(bool enabled) override;
+    void EnableControlPanel(bool enabled);
     // Hot seat: the other side now looks at the battle.
-    void RefreshAfterSideSwap() override;
+    void RefreshAfterSideSwap();
     // The vehicles' engine loops stop.
-    void ClearVehicleMarkers() override;
+    void ClearVehicleMarkers();
 
     // What the battle asks of its game, and the game's state it reads;
     // both null for a battle computed without a game.

@@ -699,7 +699,7 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
         if (mode != kScreenModeOrders || !screenVisible || over || session == nullptr)
             return;
         const int32_t local = session->localSide == 1 ? 1 : 0;
-        BattleDataServices* data = operation != nullptr ? static_cast<BattleDataServices*>(operation) : this;
+        BattleData* data = operation != nullptr ? static_cast<BattleData*>(operation) : this;
         if (data->HasGeneralBriefing() || data->HasSideBriefing(local)) {
             ShowBattleView(false);
             host_->ShowBriefing(local, kBriefingContinueCommand);

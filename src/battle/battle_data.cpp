@@ -183,22 +183,19 @@ void AddHandicapUnits(HandleList& list, int32_t h)
     }
 }
 
-template <class Base>
-BattleData<Base>::BattleData()
+BattleData::BattleData()
 {
     units.Init();
     for (OrderedHandleList& groups : reinforcementGroups)
         groups.Init();
 }
 
-template <class Base>
-BattleData<Base>::~BattleData()
+BattleData::~BattleData()
 {
     FreeData();
 }
 
-template <class Base>
-void BattleData<Base>::FreeData()
+void BattleData::FreeData()
 {
     DeleteAndNull(map);
     units.Clear(true);
@@ -206,8 +203,7 @@ void BattleData<Base>::FreeData()
         groups.Clear(true);
 }
 
-template <class Base>
-void BattleData<Base>::Init()
+void BattleData::Init()
 {
     map = nullptr;
     editable = true;
@@ -221,29 +217,25 @@ void BattleData<Base>::Init()
         text.clear();
 }
 
-template <class Base>
-int32_t BattleData<Base>::ReinforcementGroupCount(int32_t side)
+int32_t BattleData::ReinforcementGroupCount(int32_t side)
 {
     return side == 0 || side == 1 ? reinforcementGroups[side].Count() : 0;
 }
 
-template <class Base>
-ReinforcementGroup* BattleData<Base>::Group(int32_t side, int32_t index) const
+ReinforcementGroup* BattleData::Group(int32_t side, int32_t index) const
 {
     if (side != 0 && side != 1)
         return nullptr;
     return dynamic_cast<ReinforcementGroup*>(reinforcementGroups[side].Get(index));
 }
 
-template <class Base>
-HandleList* BattleData<Base>::ReinforcementGroupUnits(int32_t side, int32_t group)
+HandleList* BattleData::ReinforcementGroupUnits(int32_t side, int32_t group)
 {
     ReinforcementGroup* found = Group(side, group);
     return found != nullptr ? &found->units : nullptr;
 }
 
-template <class Base>
-bool BattleData<Base>::GetBriefing(int32_t index, std::vector<uint8_t>& text)
+bool BattleData::GetBriefing(int32_t index, std::vector<uint8_t>& text) const
 {
     if (index < 0 || index > 2 || briefings[index].empty())
         return false;
@@ -251,8 +243,7 @@ bool BattleData<Base>::GetBriefing(int32_t index, std::vector<uint8_t>& text)
     return true;
 }
 
-template <class Base>
-void BattleData<Base>::SetBriefing(int32_t index, const std::vector<uint8_t>* text)
+void BattleData::SetBriefing(int32_t index, const std::vector<uint8_t>* text)
 {
     if (index < 0 || index > 2)
         return;
@@ -262,8 +253,7 @@ void BattleData<Base>::SetBriefing(int32_t index, const std::vector<uint8_t>* te
         briefings[index].clear();
 }
 
-template <class Base>
-int32_t BattleData<Base>::DominantForceCode(int32_t side)
+int32_t BattleData::DominantForceCode(int32_t side)
 {
     int32_t counts[kForceCodes] = {};
     ForEachUnitAndGroupUnit([&](Unit& unit) {
@@ -288,8 +278,7 @@ int32_t BattleData<Base>::DominantForceCode(int32_t side)
     return result;
 }
 
-template <class Base>
-void BattleData<Base>::UpgradeOldUnits()
+void BattleData::UpgradeOldUnits()
 {
     ForEachUnitAndGroupUnit([](Unit& unit) {
         if (unit.IsArtilleryObserver() && unit.ammunition[0] != 0)
@@ -297,8 +286,7 @@ void BattleData<Base>::UpgradeOldUnits()
     });
 }
 
-template <class Base>
-void BattleData<Base>::ApplyHandicap(int32_t h)
+void BattleData::ApplyHandicap(int32_t h)
 {
     if (h == 0)
         return;
@@ -322,8 +310,7 @@ void BattleData<Base>::ApplyHandicap(int32_t h)
     }
 }
 
-template <class Base>
-void BattleData<Base>::Read(FileStream& stream)
+void BattleData::Read(FileStream& stream)
 {
     groundCondition = static_cast<int8_t>(stream.ReadByte());
     lastTurn = static_cast<int8_t>(stream.ReadByte());
@@ -373,8 +360,7 @@ void BattleData<Base>::Read(FileStream& stream)
         stream.Fail();
 }
 
-template <class Base>
-void BattleData<Base>::Write(FileStream& stream)
+void BattleData::Write(FileStream& stream)
 {
     stream.WriteByte(static_cast<uint8_t>(groundCondition));
     stream.WriteByte(static_cast<uint8_t>(lastTurn));
@@ -396,8 +382,7 @@ void BattleData<Base>::Write(FileStream& stream)
         map->Write(stream);
 }
 
-template <class Base>
-Unit* BattleData<Base>::FirstUnitOfSide(int32_t side)
+Unit* BattleData::FirstUnitOfSide(int32_t side)
 {
     for (int32_t i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitOf(units, i);
@@ -407,5 +392,3 @@ Unit* BattleData<Base>::FirstUnitOfSide(int32_t side)
     return nullptr;
 }
 
-template class BattleData<BattleServices>;
-template class BattleData<OperationServices>;

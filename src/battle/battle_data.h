@@ -1,16 +1,15 @@
 #pragma once
 // What a scenario defines and both the battle and the operation hold: date,
 // turns, attacker, ground condition, the map, every unit of both sides and
-// the per-side reinforcement groups. One template over the controller's
-// service base, so that the battle and the operation share it; to the units
-// it is the roster their references name.
+// the per-side reinforcement groups. The battle and the operation share it;
+// to the units it is the roster their references name.
 #include <cstdint>
 #include <vector>
 
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
 #include "battle/reinforcement_group.h"
-#include "game/controller_services.h"
+#include "foundation/base_object.h"
 #include "units/force_codes.h"
 #include "units/unit_roster.h"
 
@@ -18,8 +17,7 @@ class BattleMap;
 class FileStream;
 class Unit;
 
-template <class Base>
-class BattleData : public Base, public UnitRoster {
+class BattleData : public BaseObject, public UnitRoster {
 public:
     BattleData();
     ~BattleData() override;
@@ -35,24 +33,29 @@ public:
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
-    // --- UnitRoster, and the controller's BattleDataServices
+    // --- UnitRoster
     HandleList* UnitList() override { return &units; }
     int32_t ReinforcementGroupCount(int32_t side) override;
     HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override;
 
-    // --- BattleDataServices
-    bool HasGeneralBriefing() override { return !briefings[2].empty(); }
-    bool HasSideBriefing(int32_t side) override { return (side == 0 || side == 1) && !briefings[side].empty(); }
-    int32_t CurrentTurn() override { return turn; }
-    int32_t LastTurn() override { return lastTurn; }
-    void GetTitle(PString& out) override { out.Assign(title); }
-    void SetTitle(const PString& text) override { title.Assign(text); }
-    int32_t DominantForceCode(int32_t side) override;
-    bool GetBriefing(int32_t index, std::vector<uint8_t>& text) override;
-    void SetBriefing(int32_t index, const std::vector<uint8_t>* text) override;
+    // --- What a game file keeps beside the body, which Write writes
+    bool HasGeneralBriefing() const { return !briefings[2].empty(); }
+    bool HasSideBriefing(int32_t side) const { return (side == 0 || side == 1) && !briefings[side].empty(); }
+    // The turn, from 1, and the last turn; an operation counts battles.
+    int32_t CurrentTurn() const { return turn; }
+    int32_t LastTurn() const { return lastTurn; }
+    void GetTitle(PString& out) const { out.Assign(title); }
+    void SetTitle(const PString& text) { title.Assign(text); }
+    // The force code most of the side's units hold, for the file's header;
+    // a side without units gives 6 (side 0) or 0 (side 1).
+    int32_t DominantForceCode(int32_t side);
+    // Briefings: 0 side 0, 1 side 1, 2 general. False when there is none.
+    bool GetBriefing(int32_t index, std::vector<uint8_t>& text) const;
+    // Null: none.
+    void SetBriefing(int32_t index, const std::vector<uint8_t>* text);
     // Observers' first ammunition count of a file before version 3 is taken
     // to the later scale, in the list and in every group.
-    void UpgradeOldUnits() override;
+    void UpgradeOldUnits();
 
     bool DataIsOver() const { return turn > lastTurn; }
     // Adds units to the favoured side: side 1 for h >= 0, else side 0.
@@ -108,9 +111,8 @@ void AssignUnitIdentity(Unit& unit);
 // |h| percent; exposed for the tests.
 void AddHandicapUnits(HandleList& list, int32_t h);
 
-template <class Base>
 template <class F>
-void BattleData<Base>::ForEachUnitAndGroupUnit(F&& visit)
+void BattleData::ForEachUnitAndGroupUnit(F&& visit)
 {
     for (int32_t i = 0; i < units.Count(); ++i) {
         if (Unit* unit = UnitOf(units, i))

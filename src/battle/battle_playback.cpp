@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "battle/battle_codes.h"
 #include "battle/battle_context.h"
 #include "battle/battle_effects.h"
 #include "battle/battle_events.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "map/map_changes.h"

@@ -3,7 +3,6 @@
 // the game.
 #include <cstdint>
 
-#include "game/controller_services.h"
 #include "units/unit_services.h"
 
 class Battle;

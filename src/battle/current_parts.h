@@ -1,4 +1,6 @@
 #pragma once
+// The program's own record below reads the globals declared there.
+#include "game/current_game.h"
 
 class Battle;
 class Operation;

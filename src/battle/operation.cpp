@@ -53,7 +53,7 @@ Operation::~Operation()
 
 void Operation::Write(FileStream& stream)
 {
-    BattleData<OperationServices>::Write(stream);
+    BattleData::Write(stream);
     for (int32_t value : {operationType, nightPeriod, startSlot, expectedProgress, turnsPerBattle, entryEdge,
                           weatherTrend})
         stream.WriteByte(static_cast<uint8_t>(value));
@@ -81,7 +81,7 @@ void Operation::Write(FileStream& stream)
 
 void Operation::Read(FileStream& stream)
 {
-    BattleData<OperationServices>::Read(stream);
+    BattleData::Read(stream);
     if (stream.Failed())
         return;
     auto signedByte = [&] { return static_cast<int32_t>(static_cast<int8_t>(stream.ReadByte())); };

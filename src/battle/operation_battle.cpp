@@ -81,12 +81,6 @@ void Operation::StartNextBattle()
     }
 }
 
-void Operation::SetUpNextBattle(BattleServices& battle)
-{
-    if (auto* b = dynamic_cast<Battle*>(&battle))
-        SetUpBattle(*b);
-}
-
 void Operation::SetUpBattle(Battle& battle)
 {
     battleCounted = false;

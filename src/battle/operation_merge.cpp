@@ -145,12 +145,6 @@ void Operation::MoveFrontLine()
 
 // --- Taking the battle back
 
-void Operation::TakeBackBattle(BattleServices& battle)
-{
-    if (auto* b = dynamic_cast<Battle*>(&battle))
-        TakeBack(*b);
-}
-
 void Operation::TakeBack(Battle& battle)
 {
     const float dx = static_cast<float>(windowColumn) * 20.0f;

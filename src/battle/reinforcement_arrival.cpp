@@ -125,39 +125,26 @@ void SortVehiclesFirst(OrderedHandleList& units)
 
 // The battle that checks its groups, none for an operation's own check:
 // that one runs once the battle fought is gone.
-Battle* CheckingBattle(BattleData<BattleServices>& battle)
+Battle* CheckingBattle(BattleData& data)
 {
-    return dynamic_cast<Battle*>(&battle);
-}
-
-Battle* CheckingBattle(BattleData<OperationServices>&)
-{
-    return nullptr;
+    return dynamic_cast<Battle*>(&data);
 }
 
 // The operation whose turn and map the arrivals take: the battle's own, or
 // the operation checking its groups.
-Operation* ArrivalOperation(BattleData<BattleServices>& battle)
+Operation* ArrivalOperation(BattleData& data)
 {
-    auto* owner = dynamic_cast<Battle*>(&battle);
-    return owner != nullptr ? owner->operation : nullptr;
-}
-
-Operation* ArrivalOperation(BattleData<OperationServices>& data)
-{
+    if (auto* battle = dynamic_cast<Battle*>(&data))
+        return battle->operation;
     return dynamic_cast<Operation*>(&data);
 }
 
 // The game whose editor set the groups' arrivals; none for data it did not
 // make (tools and tests).
-BattleHost* HostOf(BattleData<BattleServices>& battle)
+BattleHost* HostOf(BattleData& data)
 {
-    auto* owner = dynamic_cast<Battle*>(&battle);
-    return owner != nullptr ? owner->Host() : nullptr;
-}
-
-BattleHost* HostOf(BattleData<OperationServices>& data)
-{
+    if (auto* battle = dynamic_cast<Battle*>(&data))
+        return battle->Host();
     auto* operation = dynamic_cast<Operation*>(&data);
     return operation != nullptr ? operation->Host() : nullptr;
 }
@@ -166,7 +153,7 @@ BattleHost* HostOf(BattleData<OperationServices>& data)
 
 bool CheckReinforcementArrival(ReinforcementGroup& group, Battle* battle, Operation* operation)
 {
-    BattleDataServices* reference = operation;
+    BattleData* reference = operation;
     if (reference == nullptr)
         reference = battle;
     const int32_t turn = reference != nullptr ? reference->CurrentTurn() : 1;
@@ -194,8 +181,7 @@ bool CheckReinforcementArrival(ReinforcementGroup& group, Battle* battle, Operat
     return true;
 }
 
-template <class Base>
-void BattleData<Base>::CheckReinforcements()
+void BattleData::CheckReinforcements()
 {
     // An e-mail game draws the arrivals from the turn's shared seed, so both
     // machines see the same ones.
@@ -212,8 +198,7 @@ void BattleData<Base>::CheckReinforcements()
             true);
 }
 
-template <class Base>
-void BattleData<Base>::SortReinforcementGroups()
+void BattleData::SortReinforcementGroups()
 {
     // Turns 0 and up ascending, then the conditional groups -1, -2, -3.
     auto key = [](BaseObject* g) {
@@ -227,13 +212,8 @@ void BattleData<Base>::SortReinforcementGroups()
         });
 }
 
-template void BattleData<BattleServices>::CheckReinforcements();
-template void BattleData<OperationServices>::CheckReinforcements();
-template void BattleData<BattleServices>::SortReinforcementGroups();
-template void BattleData<OperationServices>::SortReinforcementGroups();
 
-template <class Base>
-void BattleData<Base>::AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups)
+void BattleData::AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups)
 {
     ResetDesignationCounters();
     for (HandleList* const* lists : {side0, side1}) {
@@ -275,5 +255,3 @@ void BattleData<Base>::AddForces(HandleList* const* side0, HandleList* const* si
     }
 }
 
-template void BattleData<BattleServices>::AddForces(HandleList* const*, HandleList* const*, bool);
-template void BattleData<OperationServices>::AddForces(HandleList* const*, HandleList* const*, bool);

@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "controller/front_end_screens.h"
 #include "foundation/pstring.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "shell/application.h"
 #include "ui/bitmap_button.h"
 #include "ui/picture_pane.h"
@@ -132,7 +134,7 @@ void BriefingView::Draw()
 
 void BriefingScreen::Show(int32_t side, bool generalFirst, bool keepPanes, int32_t continueCommand, bool blank)
 {
-    BattleDataServices* data = gOperation;
+    BattleData* data = gOperation;
     if (data == nullptr)
         data = gBattle;
     // Index 2 is the general text: a side not yet chosen has none of its own.

@@ -1,11 +1,13 @@
 // The controller's commands: the routing of battle and editor commands, and
 // the road from screen to screen between the main menu and the battle.
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "foundation/file_stream.h"
 #include "controller/game_controller.h"
 #include "controller/game_file.h"
 #include "editor/scenario_editor.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
@@ -310,7 +312,7 @@ void GameController::AbandonGame(bool firstTime)
     BuildMainMenu(firstTime);
 }
 
-BattleDataServices* GameController::CurrentBattleData() const
+BattleData* GameController::CurrentBattleData() const
 {
     if (gOperation != nullptr)
         return gOperation;
@@ -366,7 +368,7 @@ bool GameController::StartChosenGame(FileStream& file)
         ReturnToMainMenuAfterRefusal(boxesBefore);
         return false;
     }
-    BattleDataServices* data = CurrentBattleData();
+    BattleData* data = CurrentBattleData();
     if (data != nullptr && data->HasGeneralBriefing() && IsGameFresh()) {
         // The selection screen waits beneath for the briefing's back button.
         if (screens_ != nullptr) {
@@ -417,7 +419,7 @@ void GameController::LoadMailGame()
     }
     ceaseFireAtMailLoad = BothAgreedCeaseFire();
     screens_->DeleteFrontEnd();
-    BattleDataServices* data = CurrentBattleData();
+    BattleData* data = CurrentBattleData();
     bool briefing = data != nullptr &&
                     (data->HasGeneralBriefing() || (LocalSideChosen() && data->HasSideBriefing(localSide)));
     if (briefing && IsGameFresh())
@@ -441,7 +443,7 @@ void GameController::AcceptConnection()
 {
     if (screens_ != nullptr && !screens_->AcceptConnectionScreen())
         return;
-    BattleDataServices* data = CurrentBattleData();
+    BattleData* data = CurrentBattleData();
     bool sideBriefing = data != nullptr && LocalSideChosen() && data->HasSideBriefing(localSide) && IsGameFresh() &&
                         (gOperation == nullptr || linkType != kLinkNetwork || gOperation->IsAtFirstBattle());
     if (sideBriefing) {

@@ -2,6 +2,7 @@
 // line at its foot, the e-mail instructions and the save-name panel.
 #include "controller/front_end_screens.h"
 
+#include "battle/battle.h"
 #include "controller/game_controller.h"
 #include "foundation/file_services.h"
 #include "foundation/file_stream.h"

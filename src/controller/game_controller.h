@@ -8,7 +8,7 @@
 #include "foundation/file_services.h"
 #include "foundation/pstring.h"
 #include "game/chat_log.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/game_session.h"
@@ -17,6 +17,7 @@
 #include "net/net_session.h"
 #include "shell/game_client.h"
 
+class BattleData;
 class DisplayService;
 class FileStream;
 class GameFileHeader;
@@ -342,7 +343,7 @@ private:
     // Battle and operation go, and the main menu is built.
     void AbandonGame(bool firstTime);
     // The operation when one exists, else the battle.
-    BattleDataServices* CurrentBattleData() const;
+    BattleData* CurrentBattleData() const;
     // An operation whose battle is absent or at set-up, or a battle at set-up.
     bool IsGameFresh() const;
     bool LocalSideChosen() const { return localSide == 0 || localSide == 1; }

@@ -9,7 +9,7 @@
 #include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "game/game_options.h"
 #include "shell/application.h"
 
@@ -29,14 +29,14 @@ constexpr uint8_t kFirstVersionWithMailGap = 3;
 
 // The battle data a file describes in its header and carries the briefings
 // of: the operation when there is one.
-BattleDataServices* FileData()
+BattleData* FileData()
 {
     if (gOperation != nullptr)
         return gOperation;
     return gBattle;
 }
 
-int32_t CountUnits(BattleDataServices& data)
+int32_t CountUnits(BattleData& data)
 {
     int32_t count = 0;
     if (HandleList* units = data.UnitList())
@@ -243,7 +243,7 @@ bool ReadZeros(FileStream& stream, int32_t count)
 // What SaveGame writes in the header, compared with the game just read.
 bool HeaderDescribesGame(const GameFileHeader& header)
 {
-    BattleDataServices* data = FileData();
+    BattleData* data = FileData();
     if (data == nullptr)
         return header.turns == 0 && header.unitCount == 0;
     int32_t turns = header.inProgress ? data->LastTurn() - data->CurrentTurn() + 1 : data->LastTurn();
@@ -266,7 +266,7 @@ void GameController::SaveGame(FileStream& stream)
     bool editor = gScenarioEditor != nullptr;
     bool tournament = editor && gScenarioEditor->MakesTournamentSave();
     bool mail = stream.Mode() == kFileModeWriteMail;
-    BattleDataServices* data = FileData();
+    BattleData* data = FileData();
 
     GameFileHeader header;
     header.inProgress = !editor;
@@ -427,7 +427,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     bool played = gBattle != nullptr && (!gBattle->IsInSetupPhase() || gBattle->CurrentTurn() > 1);
     passwordSet[0] = played || passwordBytes[0] != 0;
     passwordSet[1] = played || passwordBytes[1] != 0;
-    if (BattleDataServices* data = FileData()) {
+    if (BattleData* data = FileData()) {
         for (int index = 0; index < kBriefingCount; ++index) {
             const Briefing& briefing = start.briefings[index];
             data->SetBriefing(index, briefing.present ? &briefing.text : nullptr);

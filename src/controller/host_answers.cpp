@@ -1,7 +1,5 @@
 // The controller's answers to its battles and its editor, beyond those that
 // are its own steps of the game under the same name.
-#include <typeinfo>
-
 #include "battle/battle.h"
 #include "battle/operation.h"
 #include "editor/scenario_editor.h"
@@ -63,8 +61,6 @@ ScenarioEditor* OpenScenarioEditor()
     return gScenarioEditor;
 }
 
-// The units ask for the battle many times a tick. Battle and Operation are
-// final: the exact type tells them apart without a cast's search.
 ScenarioEditor* GameController::CurrentEditor() const
 {
     return gScenarioEditor;
@@ -72,13 +68,12 @@ ScenarioEditor* GameController::CurrentEditor() const
 
 Battle* GameController::CurrentBattle()
 {
-    return gBattle != nullptr && typeid(*gBattle) == typeid(Battle) ? static_cast<Battle*>(gBattle) : nullptr;
+    return gBattle;
 }
 
 Operation* GameController::CurrentOperation()
 {
-    return gOperation != nullptr && typeid(*gOperation) == typeid(Operation) ? static_cast<Operation*>(gOperation)
-                                                                             : nullptr;
+    return gOperation;
 }
 
 EditorInForce GameController::EditorState()

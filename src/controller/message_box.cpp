@@ -2,9 +2,10 @@
 // one, the quit question only where there is something to lose.
 #include "controller/message_box_panel.h"
 
+#include "battle/battle.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
 

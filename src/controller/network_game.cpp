@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "controller/game_controller.h"
 #include "foundation/clock.h"
 #include "foundation/file_stream.h"

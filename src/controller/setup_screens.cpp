@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
 #include "foundation/pstring.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
+#include "game/current_game.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
 #include "media/sound_manager.h"

@@ -2,6 +2,8 @@
 // e-mail files.
 #include <utility>
 
+#include "battle/battle.h"
+#include "battle/operation.h"
 #include "controller/game_controller.h"
 #include "foundation/pstring.h"
 #include "media/sound_manager.h"

@@ -11,7 +11,6 @@
 #include "editor/quick_battle.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
-#include "game/controller_services.h"
 #include "ui/static_text.h"
 
 class AvailableListPane;

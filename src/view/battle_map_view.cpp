@@ -3,7 +3,6 @@
 #include "battle/battle.h"
 #include "battle/operation.h"
 #include "foundation/base_object.h"
-#include "game/controller_services.h"
 #include "game/game_session.h"
 #include "shell/application.h"
 #include "units/unit.h"

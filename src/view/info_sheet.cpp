@@ -9,7 +9,6 @@
 #include "foundation/pstring.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
-#include "game/controller_services.h"
 #include "game/game_helpers.h"
 #include "game/game_options.h"
 #include "platform/text_renderer.h"

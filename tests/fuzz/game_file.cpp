@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "ai/opponent_turn.h"
+#include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_services.h"
+#include "battle/operation.h"
 #include "foundation/file_stream.h"
 #include "fuzz_input_file.h"
 #include "controller/game_controller.h"

@@ -48,7 +48,6 @@
 #include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/controller_services.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "game/string_table.h"

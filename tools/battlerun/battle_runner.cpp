@@ -211,9 +211,8 @@ BattleRunner::BattleRunner(bool computerPlays)
 
 BattleRunner::~BattleRunner()
 {
+    // The game deletes the battle and operation it holds.
     delete controller_;
-    DeleteAndNull(gBattle);
-    DeleteAndNull(gOperation);
     SetBattleOpponentHooks(nullptr);
     SetUnitAiHooks(nullptr);
     SetUnitServices(nullptr);
@@ -222,7 +221,7 @@ BattleRunner::~BattleRunner()
 
 Battle* BattleRunner::CurrentBattle() const
 {
-    return Battle::Current();
+    return controller_->CurrentBattle();
 }
 
 int32_t BattleRunner::CurrentTurn() const
@@ -233,7 +232,7 @@ int32_t BattleRunner::CurrentTurn() const
 
 Operation* BattleRunner::CurrentOperation() const
 {
-    return Operation::Current();
+    return controller_->CurrentOperation();
 }
 
 bool BattleRunner::Load(const std::string& argument, std::string* reason)
@@ -364,13 +363,13 @@ BattleRunner::BattleSummary BattleRunner::FinishBattle(uint32_t seed)
     summary.over = operation->IsOver();
     if (summary.over) {
         summary.victoryLevel = operation->OperationVictoryLevel();
-        DeleteAndNull(gBattle);
+        controller_->SetBattle(nullptr);
     } else {
         // As the controller does after the results (command 98), seeded
         // apart from the turns.
         SetRandomSeed(seed * 7919u + static_cast<uint32_t>(battleNumber_));
         operation->MergeBattle();
-        DeleteAndNull(gBattle);
+        controller_->SetBattle(nullptr);
         operation->StartNextBattle();
         battleNumber_ = operation->BattleNumber();
         if (Battle* next = CurrentBattle())

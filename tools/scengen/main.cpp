@@ -465,7 +465,7 @@ public:
         if (editor_ != nullptr && recipe_.operation)
             editor_->HandleCommand(kNewOperation);
         BattleMap* map = editor_ != nullptr ? editor_->EditedMap() : nullptr;
-        if (editor_ == nullptr || map == nullptr || (recipe_.operation && gOperation == nullptr))
+        if (editor_ == nullptr || map == nullptr || (recipe_.operation && controller_.CurrentOperation() == nullptr))
             return Fail(out, "the editor did not open");
         SetRandomSeed(recipe_.mapSeed);
         map->GenerateRandomMap(recipe_.width, recipe_.height, recipe_.mapType, recipe_.density, recipe_.mapRelief);
@@ -548,7 +548,7 @@ private:
         p.description->AppendText(title);
         editor_->HandleCommand(121);
 
-        Battle& battle = *Battle::Current();
+        Battle& battle = *controller_.CurrentBattle();
         if (static_cast<int32_t>(recipe_.flags.size()) != battle.objectives.Count())
             return Fail(recipe_.title, "give one flag line per victory flag (" +
                                            std::to_string(battle.objectives.Count()) + ")");
