@@ -37,11 +37,11 @@ struct Scene {
         battle->map = new BattleMap;
         battle->map->GenerateRandomMap(1200.0f, 1600.0f, 1, 2, 2);
         editor = new ScenarioEditor(*controller);
-        gScenarioEditor = editor;
+        controller->SetEditor(editor);
     }
     ~Scene()
     {
-        DeleteAndNull(gScenarioEditor);
+        controller->SetEditor(nullptr);
         controller->SetBattle(nullptr);
         controller.reset();
         SetUnitServices(nullptr);

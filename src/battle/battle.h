@@ -47,9 +47,6 @@ public:
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
 
-    // The battle the game has in force.
-    static Battle* Current() { return GetCurrentParts().CurrentBattle(); }
-
     // --- Construction and the stream
     // Empties the battle for reuse; what it held is deleted.
     void Clear();

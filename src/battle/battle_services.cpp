@@ -20,6 +20,17 @@ BattleView* gView = &gDefaultView;
 NullBattleOpponentHooks gDefaultOpponentHooks;
 BattleOpponentHooks* gOpponentHooks = &gDefaultOpponentHooks;
 BattleUnitServices gBattleUnitServices;
+
+// Without a game nothing is in force, and nothing can be put in force.
+class NothingInForce final : public CurrentParts {
+public:
+    Battle* CurrentBattle() override { return nullptr; }
+    Operation* CurrentOperation() override { return nullptr; }
+    EditorInForce EditorState() override { return {}; }
+    Battle* ExchangeBattle(Battle*) override { return nullptr; }
+};
+
+NothingInForce gNothingInForce;
 CurrentParts* gParts = nullptr;
 
 Battle* B()
@@ -63,7 +74,7 @@ int32_t Index(SideIndex side)
 
 CurrentParts& GetCurrentParts()
 {
-    return gParts != nullptr ? *gParts : GlobalCurrentParts();
+    return gParts != nullptr ? *gParts : gNothingInForce;
 }
 
 CurrentParts* SetCurrentParts(CurrentParts* parts)

@@ -1,7 +1,4 @@
 #pragma once
-// The program's own record below reads the globals declared there.
-#include "game/current_game.h"
-
 class Battle;
 class Operation;
 
@@ -18,8 +15,8 @@ struct EditorInForce {
 
 // Which battle, operation and editor the game has in force. The units ask
 // for the battle many times a tick: an answer costs one call, no search.
-// The game installs itself once; until it does, the program's own
-// record of them answers (tools and tests that compute without a game).
+// The game installs itself once; until it does, nothing is in force, and
+// tools and tests that compute without a game install their own.
 class CurrentParts {
 public:
     virtual ~CurrentParts() = default;
@@ -38,9 +35,6 @@ public:
 
 // What is installed; never null.
 CurrentParts& GetCurrentParts();
-// Null puts back the program's own record. Returns what was installed
-// before, null for the program's own record.
+// Null leaves nothing in force. Returns what was installed before, null for
+// nothing.
 CurrentParts* SetCurrentParts(CurrentParts* parts);
-// The program's own record: the battle and operation it holds in globals,
-// and no editor, which only a game opens.
-CurrentParts& GlobalCurrentParts();

@@ -72,9 +72,6 @@ public:
     Operation();
     ~Operation() override;
 
-    // The operation the game has in force.
-    static Operation* Current() { return GetCurrentParts().CurrentOperation(); }
-
     // --- Stream
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;

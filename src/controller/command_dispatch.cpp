@@ -7,7 +7,6 @@
 #include "controller/game_file.h"
 #include "editor/scenario_editor.h"
 #include "foundation/random.h"
-#include "game/current_game.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"

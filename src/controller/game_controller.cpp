@@ -8,7 +8,6 @@
 #include "foundation/clock.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "game/current_game.h"
 #include "game/game_database.h"
 #include "game/game_media.h"
 #include "game/net_protocol.h"

@@ -8,7 +8,6 @@
 #include "foundation/file_services.h"
 #include "foundation/pstring.h"
 #include "game/chat_log.h"
-#include "game/current_game.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/game_session.h"
@@ -134,6 +133,9 @@ public:
     Battle* ExchangeBattle(Battle* battle) override;
     // The editor open, or null.
     ScenarioEditor* CurrentEditor() const;
+    // Puts an editor in force without opening its screens, deleting the one
+    // before; the game owns it. A tool saves a scenario as the editor would.
+    void SetEditor(ScenarioEditor* editor);
 
     // --- EditorHost: what its editor asks (host_answers.cpp, and below)
     Battle* CreateBattle() override;
@@ -363,6 +365,9 @@ private:
     bool computeWithoutGame_ = false;
 };
 
-// The game's open editor; null for none. The game owns it.
+// The battle, operation and editor the game has in force; null for none.
+// The game owns them.
+extern Battle* gBattle;
+extern Operation* gOperation;
 extern ScenarioEditor* gScenarioEditor;
 ScenarioEditor* OpenScenarioEditor();

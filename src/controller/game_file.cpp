@@ -9,7 +9,6 @@
 #include "editor/scenario_editor.h"
 #include "foundation/file_stream.h"
 #include "foundation/handle_list.h"
-#include "game/current_game.h"
 #include "game/game_options.h"
 #include "shell/application.h"
 

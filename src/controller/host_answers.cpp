@@ -54,6 +54,8 @@ void GameController::FillReinforcementGroup(int32_t side, int32_t slot, int32_t&
         gScenarioEditor->FillReinforcementGroup(side, slot, arrivalTurn, probability, x, y);
 }
 
+Battle* gBattle = nullptr;
+Operation* gOperation = nullptr;
 ScenarioEditor* gScenarioEditor = nullptr;
 
 ScenarioEditor* OpenScenarioEditor()
@@ -64,6 +66,13 @@ ScenarioEditor* OpenScenarioEditor()
 ScenarioEditor* GameController::CurrentEditor() const
 {
     return gScenarioEditor;
+}
+
+void GameController::SetEditor(ScenarioEditor* editor)
+{
+    if (editor != gScenarioEditor)
+        delete gScenarioEditor;
+    gScenarioEditor = editor;
 }
 
 Battle* GameController::CurrentBattle()

@@ -5,7 +5,6 @@
 #include "battle/battle.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
-#include "game/current_game.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
 

@@ -10,7 +10,6 @@
 #include "controller/game_controller.h"
 #include "foundation/pstring.h"
 #include "foundation/random.h"
-#include "game/current_game.h"
 #include "game/game_options.h"
 #include "game/net_protocol.h"
 #include "media/sound_manager.h"

@@ -129,13 +129,11 @@ protected:
         return operation;
     }
     // The game's editor, as the main menu makes it, without its screen:
-    // opening that screen would replace the battle in force with a blank
-    // one, and the game has no call that opens an editor without it.
+    // opening that screen would replace the battle in force with a blank one.
     ScenarioEditor* OpenEditor(bool tournament = false)
     {
-        controller->DeleteEditor();
-        gScenarioEditor = new ScenarioEditor(*controller);
-        gScenarioEditor->tournamentSave = tournament;
+        controller->SetEditor(new ScenarioEditor(*controller));
+        controller->CurrentEditor()->tournamentSave = tournament;
         return controller->CurrentEditor();
     }
 

@@ -1,6 +1,6 @@
 // Which game the battle library asks for the battle, operation and editor in
-// force: the game made last, for as long as it lives; without one, the
-// program's own record. A battle standing in for a while is put in force and
+// force: the game made last, for as long as it lives; without one, nothing,
+// whatever is put in force. A battle standing in for a while is put in force and
 // taken out without either being deleted, and a deleted battle is out of
 // force before it is gone.
 #include <gtest/gtest.h>
@@ -41,9 +41,14 @@ CurrentParts* Installed()
     return &GetCurrentParts();
 }
 
-TEST_F(PartsInForceTest, TheGameMadeLastAnswersWhileItLivesThenTheProgramsOwnRecord)
+TEST_F(PartsInForceTest, TheGameMadeLastAnswersWhileItLivesThenNothingIsInForce)
 {
-    ASSERT_EQ(Installed(), &GlobalCurrentParts());
+    CurrentParts* const none = Installed();
+    Battle battle;
+    EXPECT_EQ(none->ExchangeBattle(&battle), nullptr);
+    EXPECT_EQ(none->CurrentBattle(), nullptr);
+    EXPECT_EQ(none->CurrentOperation(), nullptr);
+    EXPECT_FALSE(none->EditorState().open);
     std::unique_ptr<GameController> first = NewGame();
     EXPECT_EQ(Installed(), first.get());
     std::unique_ptr<GameController> second = NewGame();
@@ -52,7 +57,7 @@ TEST_F(PartsInForceTest, TheGameMadeLastAnswersWhileItLivesThenTheProgramsOwnRec
     first.reset();
     EXPECT_EQ(Installed(), second.get());
     second.reset();
-    EXPECT_EQ(Installed(), &GlobalCurrentParts());
+    EXPECT_EQ(Installed(), none);
 }
 
 TEST_F(PartsInForceTest, TheUnitsFindTheGamesBattleAndAStandInOnlyWhileItStands)

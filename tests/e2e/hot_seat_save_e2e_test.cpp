@@ -17,7 +17,6 @@
 #include "battle/battle_hooks.h"
 #include "battle/battle_strip.h"
 #include "battle/objective_point.h"
-#include "game/current_game.h"
 #include "controller/message_box_panel.h"
 #include "opening_view.h"
 #include "scenario_walk.h"

@@ -26,7 +26,6 @@
 #include "battle/battle_services.h"
 #include "editor/scenario_editor.h"
 #include "controller/briefing_screen.h"
-#include "game/current_game.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
 #include "controller/scenario_list.h"

@@ -304,11 +304,10 @@ int main(int argc, char** argv)
             battle->SetTitle(title);
             controller.title.AssignView(recipe.title);
             controller.scenarioName.AssignView(recipe.title);
-            // Open, though never shown, while a scenario is written, so that
-            // it is saved as the editor saves one.
-            ScenarioEditor editor(host);
             if (recipe.setup) {
-                gScenarioEditor = &editor;
+                // Open, though never shown, while a scenario is written, so
+                // that it is saved as the editor saves one.
+                controller.SetEditor(new ScenarioEditor(host));
                 controller.localSide = 2;
                 controller.playerMode = 0;
             } else {
@@ -328,7 +327,7 @@ int main(int argc, char** argv)
                 controller.SaveGame(out);
                 status = out.Close() && !out.Failed() ? 0 : 1;
             }
-            gScenarioEditor = nullptr;
+            controller.SetEditor(nullptr);
             host.SetOperation(nullptr);
             if (status != 0)
                 std::fprintf(stderr, "battlefixture: cannot write %s\n", argv[2]);

@@ -1,4 +1,0 @@
-#include "game/current_game.h"
-
-Battle* gBattle = nullptr;
-Operation* gOperation = nullptr;
