@@ -391,4 +391,3 @@ Unit* BattleData::FirstUnitOfSide(int32_t side)
     }
     return nullptr;
 }
-

@@ -212,7 +212,6 @@ void BattleData::SortReinforcementGroups()
         });
 }
 
-
 void BattleData::AddForces(HandleList* const* side0, HandleList* const* side1, bool keepGroups)
 {
     ResetDesignationCounters();
@@ -254,4 +253,3 @@ void BattleData::AddForces(HandleList* const* side0, HandleList* const* side1, b
         }
     }
 }
-

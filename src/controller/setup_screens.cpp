@@ -73,7 +73,6 @@ constexpr int32_t kPasswordPanelHeight = 140;
 constexpr int32_t kPasswordColumns = 30;
 constexpr float kTwoPlayerSoundOffset = 500.0f;
 
-
 // A white text over a picture: labels right-aligned, titles centred.
 StaticText* AddText(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t stringId, int32_t alignment)
 {

@@ -322,7 +322,6 @@ TEST_F(ActionPhaseTest, SameSeedGivesTheSameEvents)
     EXPECT_EQ(run(), first);
 }
 
-
 // The battle takes the map's changes: a crater of the phase is recorded, is
 // gone when the playback rewinds to the start of the turn and is back at its
 // end.

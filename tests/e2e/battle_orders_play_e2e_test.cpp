@@ -175,7 +175,6 @@ protected:
     BattleMapView* map = nullptr;
 };
 
-
 // The real picking finds the units and the ground under the cursor: a click
 // selects the tank, a right click on it opens its menu where it was clicked
 // (moved up into the view, whose bottom it would pass), "Mouvement" starts
