@@ -370,4 +370,3 @@ private:
 extern Battle* gBattle;
 extern Operation* gOperation;
 extern ScenarioEditor* gScenarioEditor;
-ScenarioEditor* OpenScenarioEditor();

@@ -58,11 +58,6 @@ Battle* gBattle = nullptr;
 Operation* gOperation = nullptr;
 ScenarioEditor* gScenarioEditor = nullptr;
 
-ScenarioEditor* OpenScenarioEditor()
-{
-    return gScenarioEditor;
-}
-
 ScenarioEditor* GameController::CurrentEditor() const
 {
     return gScenarioEditor;

@@ -236,7 +236,7 @@ TEST_F(CommandDispatch, TheEditorButtonLeavesTheFrontEndForTheEditor)
     controller->BuildMainMenu(true);
     controller->Command(kCommandEditor);
     EXPECT_FALSE(Front().HasFrontEnd());
-    ScenarioEditor* editor = OpenScenarioEditor();
+    ScenarioEditor* editor = CurrentEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(editor->rootPane, nullptr);
     EXPECT_EQ(controller->TitleMusic(), nullptr);
@@ -287,7 +287,7 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
     controller->Command(kCommandPlayChosen);
     // The quick battle's set-up, in the editor.
     EXPECT_FALSE(Front().HasFrontEnd());
-    EXPECT_NE(OpenScenarioEditor(), nullptr);
+    EXPECT_NE(CurrentEditor(), nullptr);
 }
 
 // A listed battle whose body cannot be unpacked and an e-mail file whose

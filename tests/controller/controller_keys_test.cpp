@@ -258,7 +258,7 @@ TEST_F(ControllerKeys, EscapeMinimisesTheWindow)
 TEST_F(ControllerKeys, TheEditorTakesKeysUntilItHandsControlToTheBattle)
 {
     controller->Command(kCommandEditor);
-    ScenarioEditor* editor = OpenScenarioEditor();
+    ScenarioEditor* editor = CurrentEditor();
     ASSERT_NE(editor, nullptr);
     controller->Command(106);   // the editor's map screen
     ASSERT_NE(editor->mapView, nullptr);

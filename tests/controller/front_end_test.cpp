@@ -131,7 +131,7 @@ TEST_F(FrontEnd, TheSelectionScreenHasItsBackAndPlayButtons)
     // editor's quick-battle set-up.
     Click(ButtonFor(picture, kCommandPlayChosen));
     EXPECT_FALSE(Front().HasFrontEnd());
-    ScenarioEditor* editor = OpenScenarioEditor();
+    ScenarioEditor* editor = CurrentEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->quickBattle);
 }
@@ -268,7 +268,7 @@ TEST_F(MessageBoxPanels, TheAnswerArrivesOnceTheBoxIsGoneAndTheModeIsBack)
     // chooser, which sees the screen as the answer found it.
     controller->SetBattle(nullptr);
     controller->Command(kCommandEditor);
-    ASSERT_NE(OpenScenarioEditor(), nullptr);
+    ASSERT_NE(CurrentEditor(), nullptr);
     bool boxOpen = true;
     int32_t modeThen = -1;
     dialogs.onAsked = [&] {

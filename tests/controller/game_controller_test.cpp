@@ -165,7 +165,7 @@ protected:
     ScenarioEditor* OpenEditor()
     {
         controller->Command(kCommandEditor);
-        return OpenScenarioEditor();
+        return CurrentEditor();
     }
 };
 
@@ -219,11 +219,11 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     CurrentBattle()->title.AssignCString("Caen");
     for (int32_t command : {53, 65, 69, 150}) {
         controller->Command(command);
-        ASSERT_EQ(OpenScenarioEditor(), editor) << command;
+        ASSERT_EQ(CurrentEditor(), editor) << command;
         EXPECT_EQ(CurrentBattle()->title.View(), "Caen") << command;
     }
     controller->Command(99);
-    EXPECT_EQ(OpenScenarioEditor(), editor);
+    EXPECT_EQ(CurrentEditor(), editor);
     ASSERT_NE(CurrentBattle(), nullptr);
     EXPECT_NE(CurrentBattle()->title.View(), "Caen");
     EXPECT_FALSE(app->IsQuitting());
@@ -427,7 +427,7 @@ TEST_F(GameControllerRunning, TheEndDeletesOperationBattleAndEditorInThatOrder)
     // The game is gone: nothing of it is left in force.
     EXPECT_EQ(GetCurrentParts().CurrentBattle(), nullptr);
     EXPECT_EQ(GetCurrentParts().CurrentOperation(), nullptr);
-    EXPECT_EQ(OpenScenarioEditor(), nullptr);
+    EXPECT_EQ(gScenarioEditor, nullptr);
 }
 
 TEST_F(GameControllerRunning, TheApplicationsGamePointerLeadsToTheController)

@@ -461,7 +461,7 @@ public:
     bool Build(const std::string& out)
     {
         controller_.Command(kEditorButton);
-        editor_ = OpenScenarioEditor();
+        editor_ = controller_.CurrentEditor();
         if (editor_ != nullptr && recipe_.operation)
             editor_->HandleCommand(kNewOperation);
         BattleMap* map = editor_ != nullptr ? editor_->EditedMap() : nullptr;
