@@ -718,9 +718,9 @@ void Battle::ReplayControl(int32_t command)
 
 void Battle::StopSounds(bool oneShotsOnly)
 {
-    (void)oneShotsOnly;
     playback.ClearSoundQueue();
-    SilenceSounds();
+    // Engines keep running from the playback into the orders.
+    GetBattleView().StopBattleSounds(*this, oneShotsOnly);
 }
 
 void Battle::SettleUnits()
