@@ -611,6 +611,8 @@ void Battle::SelectNextUnit(bool forward)
 void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
 {
     GameSession* const session = Session();
+    // A unit lost from sight since the turn ended must not answer the key.
+    ValidateSelection();
     if (map == nullptr)
         return;
     BattleView& view = GetBattleView();

@@ -1,5 +1,5 @@
-// The battle's sounds across the end of a turn and into the results, with
-// the game's own view and sound manager.
+// The battle's sounds and selection across the end of a turn and into the
+// results, with the game's own view, sound manager and key dispatch.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -109,6 +109,34 @@ TEST_F(TurnSoundsTest, TheResultsSilenceTheBattle)
         EXPECT_TRUE(Managed(kResultsSound));
         view.DestroyView(battle);
     }
+}
+
+// An enemy lost from sight at the end of a turn stays selected until a key
+// is pressed; that key finds it unseen and acts on no unit.
+TEST_F(TurnSoundsTest, AKeyFirstDropsAnEnemyNoLongerSeen)
+{
+    Battle& battle = OrdersBattle();
+    Infantry* enemy = AddSquad(battle, kViewRifleSquad, kViewUsForce);
+    enemy->spotLevel = kSpotIdentified;
+    battle.HandleCommand(9);
+    controller->screenMode = kScreenModePlayback;
+    battle.selectedUnit = enemy;
+    battle.HandleCommand(10);
+    // The spotting of the new turn lost it.
+    enemy->spotLevel = kSpotNone;
+    ASSERT_EQ(battle.selectedUnit, enemy);
+    BattleMapView* mapView = view.For(battle);
+    ASSERT_NE(mapView, nullptr);
+    Key(13);
+    EXPECT_EQ(mapView->InfoSheet(), nullptr);
+    EXPECT_EQ(battle.selectedUnit, nullptr);
+
+    // A unit still seen keeps the selection and Enter shows its sheet.
+    enemy->spotLevel = kSpotContact;
+    battle.selectedUnit = enemy;
+    Key(13);
+    EXPECT_EQ(battle.selectedUnit, enemy);
+    EXPECT_NE(mapView->InfoSheet(), nullptr);
 }
 
 }  // namespace
