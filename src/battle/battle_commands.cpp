@@ -611,6 +611,8 @@ void Battle::SelectNextUnit(bool forward)
 void Battle::HandleKey(uint8_t key, bool alt, bool keypad)
 {
     GameSession* const session = Session();
+    // A unit lost from sight since the turn ended must not answer the key.
+    ValidateSelection();
     if (map == nullptr)
         return;
     BattleView& view = GetBattleView();
@@ -718,9 +720,9 @@ void Battle::ReplayControl(int32_t command)
 
 void Battle::StopSounds(bool oneShotsOnly)
 {
-    (void)oneShotsOnly;
     playback.ClearSoundQueue();
-    SilenceSounds();
+    // Engines keep running from the playback into the orders.
+    GetBattleView().StopBattleSounds(*this, oneShotsOnly);
 }
 
 void Battle::SettleUnits()

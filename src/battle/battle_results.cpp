@@ -523,10 +523,12 @@ void Battle::CountResults()
 void Battle::ShowBattleResults(bool counted, bool keepFront)
 {
     GameSession* const session = Session();
-    if (gSoundManager != nullptr) {
+    if (gSoundManager != nullptr)
         gSoundManager->PlaySound(kResultsSound, kResultsSoundKind);
+    // Nothing of the battle, its engines included, goes on under the results.
+    SilenceSounds();
+    if (gSoundManager != nullptr)
         gSoundManager->EmptyHook(2);
-    }
     RemoveStaleAmbushMarkers();
     if (map != nullptr)
         map->SmokeSources().Clear(true);

@@ -337,6 +337,60 @@ TEST_F(BattlePanelTest, EnemyHardlySeenShowsItsNameAndNothingOfItsState)
     EXPECT_FALSE(panel->HasPicture(1087));
 }
 
+// What the panel shows of an enemy tank with the enemy kept hidden, at each
+// level the viewing side has spotted it, in play and lost on the field:
+// the type and experience only once identified, no state before it is seen,
+// and of a wreck nothing but its name until it is seen.
+TEST_F(BattlePanelTest, AnEnemyShowsNoMoreThanItsSpotLevelAllows)
+{
+    controller->options[kOptionUncertainty] = 2;
+    auto* tank = dynamic_cast<Vehicle*>(CreateUnitOfKind(kUnitKindVehicle, battletest::kShermanM4, kViewUsForce, 2));
+    ASSERT_NE(tank, nullptr);
+    tank->x = tank->y = 60.0f;
+    tank->buttonedUp = true;
+    tank->experience = 3;
+    battle->units.Append(tank);
+    battle->selectedUnit = tank;
+    panel->LoadUnitIcons();
+    const int32_t flag = 420 + tank->Nationality();
+    const int32_t experience = 1030 + tank->experience;
+    const std::string typeName(tank->Type().longName.View());
+    auto icon = [&](int32_t spot) { return BattlePanel::kFirstIcon + tank->PartTextureIndex(spot); };
+    ASSERT_TRUE(panel->HasIcon(tank->PartTextureIndex(3)));
+    ASSERT_TRUE(panel->HasIcon(tank->PartTextureIndex(4)));
+    struct Case {
+        bool lost;
+        int32_t spot;
+        std::vector<int32_t> pictures;
+        int32_t texts;  // the name, and the ground it stands on
+    } const cases[] = {
+        {false, 0, {1000, flag}, 1},
+        {false, 1, {1000, flag, 1087}, 1},
+        {false, 2, {1000, flag, 1060}, 2},
+        {false, 3, {1000, flag, icon(3), 1060, 1088}, 2},
+        {false, 4, {1000, flag, experience, icon(4), 1060, 1088}, 2},
+        {true, 0, {1000, flag}, 1},
+        {true, 1, {1000, flag}, 1},
+        {true, 2, {1000, flag, 1049}, 1},
+        {true, 3, {1000, flag, 1049}, 1},
+        {true, 4, {1000, flag, experience, 1049}, 1},
+    };
+    for (const Case& c : cases) {
+        tank->inPlay = !c.lost;
+        tank->knockedOut = c.lost;
+        tank->spotLevel = c.spot;
+        // It moves, which the player may not know.
+        tank->waypointCount = 2;
+        panel->Render();
+        SCOPED_TRACE(std::string(c.lost ? "lost" : "in play") + ", spot level " + std::to_string(c.spot));
+        ASSERT_FALSE(panel->ShowsOverview());
+        EXPECT_EQ(panel->Pictures(), c.pictures);
+        EXPECT_EQ(panel->TextCount(), c.texts);
+        EXPECT_EQ(panel->TextAt(62, 14) == typeName, c.spot == 4) << panel->TextAt(62, 14);
+    }
+    tank->waypointCount = 0;
+}
+
 TEST_F(BattlePanelTest, IconsOfTheBattlesUnitsAreLoadedOnce)
 {
     battle->date = 4501;
