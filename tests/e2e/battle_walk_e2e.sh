@@ -166,8 +166,7 @@ quit_no="649 418"
 results_title=11102
 title_size=$(identify -format '%w %h' "$work/BMP/$results_title.bmp")
 results_title_at="$((192 + (640 - ${title_size% *}) / 2)) 149"
-results_map_button=11100
-results_map_button_at="339 569"
+results_map_button="339 569 100 30"
 
 # Checks of one screenshot that need more than one look at it.
 deployment_shown() { holds "$1" 0 0 1024 60 "$banner_colour" 1; }
@@ -186,9 +185,7 @@ lamp_lit() {
   shows_picture "$1" 2012 $((playback_x + 7)) $((strip_y + 73)) ||
     shows_picture "$1" 2013 $((playback_x + 7)) $((strip_y + 73))
 }
-results_shown() {
-  picture_shown "$1" $results_title $results_title_at && picture_shown "$1" $results_map_button $results_map_button_at
-}
+results_shown() { picture_shown "$1" $results_title $results_title_at && lit "$1" $results_map_button; }
 # The battlefield came back above the results' place, and their title went.
 map_shown() {
   lit "$1" 0 0 1024 140 || return 1
