@@ -39,12 +39,14 @@ mkdir -p "$shots"
 pid=
 
 # The region W x H + X + Y of a screenshot against the golden
-# orders_walk_NAME.png: no pixel may differ.
+# orders_walk_NAME.png: no pixel may differ. What it found goes in seen,
+# for a wait on it (shown).
 matches_golden() {
   local name=$1 region=$2 differing
   convert "$shots/$name.png" -crop "$region" +repage "$shots/$name-region.png"
   differing=$(compare -metric AE "$shots/$name-region.png" "$goldens/orders_walk_$name.png" null: 2>&1 || true)
-  [ "$differing" = 0 ] || fail "$name differs from its golden in $differing pixels (see $shots/$name-region.png)"
+  seen="$name differs from its golden in $differing pixels (see $shots/$name-region.png)"
+  [ "$differing" = 0 ]
 }
 
 # How many pixels of the region W x H + X + Y of a screenshot are within
@@ -63,6 +65,7 @@ menu_play="321 622"
 list_row_1="144 164"
 list_play="679 703"
 centre_click="198 27"
+battle_go="784 722"
 tank="568 527"
 squad="607 501"
 tank_row_move="568 468"
@@ -78,7 +81,14 @@ start_game
 act $menu_play
 act $list_row_1
 act $list_play
-shot battle_opened
+# The battle screen is up once its GO button is drawn.
+battle_opened() {
+  local go
+  go=$(shot_pixel battle_opened $battle_go)
+  seen="the GO button's place is $go"
+  [ "$go" != "#2D0000" ] && [ "$go" != "#000000" ]
+}
+shown 180 "the battle screen" battle_opened battle_opened
 act 512 400 key 7
 act $centre_click left ctrl
 shot centred
@@ -86,8 +96,7 @@ shot centred
 # The tank's menu where it was right-clicked, moved up into the view: the
 # right press selects it first.
 act $tank right
-shot tank_menu
-matches_golden tank_menu 160x280+488+398
+shown 60 "the tank's menu" tank_menu matches_golden tank_menu 160x280+488+398
 
 # Its move: three waypoints, the path drawn through them.
 act $tank_row_move
@@ -95,26 +104,36 @@ act $ground_160_240 right
 act $ground_200_240 right
 act $ground_200_160
 act 512 600 move
-shot tank_path
 # The path's legs between the waypoints (a light cyan ribbon) and a
 # "Mouvement" label (green) over each waypoint.
-for leg in 7x34+513+405 80x7+528+393; do
-  [ "$(count_colour tank_path $leg "#A2F1F1")" -ge 20 ] || fail "the path's leg in $leg is missing"
-done
-for point in "$ground_160_240" "$ground_200_240" "$ground_200_160"; do
-  set -- $point
-  label=$(count_colour tank_path "90x16+$(($1 - 45))+$(($2 - 20))" "#00FF19")
-  [ "$label" -ge 100 ] || fail "the label over the waypoint at $point is missing ($label pixels)"
-done
+path_drawn() {
+  local leg point label
+  for leg in 7x34+513+405 80x7+528+393; do
+    label=$(count_colour tank_path $leg "#A2F1F1")
+    seen="the path's leg in $leg is missing ($label pixels)"
+    [ "$label" -ge 20 ] || return 1
+  done
+  for point in "$ground_160_240" "$ground_200_240" "$ground_200_160"; do
+    set -- $point
+    label=$(count_colour tank_path "90x16+$(($1 - 45))+$(($2 - 20))" "#00FF19")
+    seen="the label over the waypoint at $point is missing ($label pixels)"
+    [ "$label" -ge 100 ] || return 1
+  done
+}
+shown 60 "the tank's path" tank_path path_drawn
 
 # The squad's target: the aiming line from it to the pointer, its read-out
 # beside the end in the targeting colour (220, 255, 255).
 act $squad right
 act $squad_row_target
 act $ground_220_200 move
-shot squad_aiming
-readout=$(count_colour squad_aiming 160x60+428+357 "#DCFFFF")
-[ "$readout" -ge 40 ] || fail "the aiming read-out is missing ($readout pixels of its colour)"
+aiming() {
+  local readout
+  readout=$(count_colour squad_aiming 160x60+428+357 "#DCFFFF")
+  seen="the aiming read-out is missing ($readout pixels of its colour)"
+  [ "$readout" -ge 40 ]
+}
+shown 60 "the squad's aiming line" squad_aiming aiming
 
 # A battle under way asks before the program ends; the walk is over, so the
 # program is ended here.

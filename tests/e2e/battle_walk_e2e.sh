@@ -42,7 +42,6 @@ make_program_folder "$game" "$work"
 mkdir -p "$work/Scenarios"
 cp "$battle_file" "$work/Scenarios/Premier Combat.vhx"
 write_accepted_prefs "$work/$prefs_name"
-pictures="$(dirname "$game")/BMP"
 goldens="$source_dir/tests/fixtures/view"
 shots="$work/shots"
 mkdir -p "$shots"
@@ -58,23 +57,33 @@ press() {
 # region SHOT X Y W H OUT: a part of a screenshot.
 region() { convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -define png:exclude-chunks=date,time "$6"; }
 
-# golden SHOT NAME X Y W H [X0,Y0 X1,Y1]: that part of the screenshot is
+# The checks below look at a screenshot; each one says what it found in
+# seen, so that a wait for it (shown) fails with what the screen showed.
+
+# matches SHOT NAME X Y W H [X0,Y0 X1,Y1]: that part of the screenshot is
 # the image NAME, but for a rectangle painted black in both (a caret that
-# blinks).
-golden() {
+# blinks). When the images are rewritten, the part must hold still between
+# two looks instead.
+matches() {
   local out="$shots/$2.png" diff
   region "$1" "$3" "$4" "$5" "$6" "$out"
   if [ -n "${7:-}" ]; then
     convert "$out" -fill black -draw "rectangle $7" -define png:exclude-chunks=date,time "$out"
   fi
   if [ "${GAME_UPDATE_GOLDEN:-}" = 1 ]; then
+    diff=$(compare -metric AE "$out" "$work/$2.last.png" null: 2>&1 || true)
+    cp "$out" "$work/$2.last.png"
+    seen="$2 still changing"
+    [ "$diff" = 0 ] || return 1
     cp "$out" "$goldens/$2.png"
     return 0
   fi
   [ -f "$goldens/$2.png" ] || fail "no image $goldens/$2.png"
   diff=$(compare -metric AE "$out" "$goldens/$2.png" null: 2>&1 || true)
-  [ "$diff" = 0 ] || fail "$2 differs from its image in $diff pixels (see $out)"
+  seen="$2 differs from its image in $diff pixels (see $out)"
+  [ "$diff" = 0 ]
 }
+golden() { matches "$@" || fail "$seen"; }
 
 # count SHOT X Y W H COLOUR: the pixels of that colour in the part.
 count() {
@@ -86,36 +95,43 @@ at_least() {
   n=$(count "$2" "$3" "$4" "$5" "$6" "$7")
   [ "$n" -ge "$8" ] || fail "$1: $n pixels of $7, fewer than $8"
 }
-none_of() {
+# holds SHOT X Y W H COLOUR MIN [MAX]: the part has MIN to MAX pixels of
+# the colour.
+holds() {
   local n
-  n=$(count "$2" "$3" "$4" "$5" "$6" "$7")
-  [ "$n" = 0 ] || fail "$1: $n pixels of $7 left"
-}
-
-# shows_picture SHOT N X Y: the screen at X Y shows picture N, to within
-# the screen's 16-bit colours and its gamma.
-shows_picture() {
-  local size w h diff
-  size=$(identify -format '%w %h' "$pictures/$2.bmp")
-  w=${size% *}
-  h=${size#* }
-  region "$1" "$3" "$4" "$w" "$h" "$work/part.png"
-  diff=$(compare -metric AE -fuzz 15% "$work/part.png" "$pictures/$2.bmp" null: 2>&1 || true)
-  [ "${diff%%.*}" -lt $((w * h / 5)) ]
+  n=$(count "$1" "$2" "$3" "$4" "$5" "$6")
+  seen="$n pixels of $6 in ${4}x$5+$2+$3"
+  [ "$n" -ge "$7" ] && [ "$n" -le "${8:-$n}" ]
 }
 
 # The mean brightness (0..1) of a part of a screenshot.
 brightness() {
   convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:mean]' info:
 }
+# lit SHOT X Y W H: that part is not all black.
+lit() {
+  local b
+  b=$(brightness "$@")
+  seen="brightness $b in ${4}x$5+$2+$3"
+  [ "$b" != 0 ]
+}
 
-# until_lit SHOT X Y W H: screenshots until that part is no longer black.
-until_lit() {
-  for _ in $(seq 100); do
-    shot "$1"
-    [ "$(brightness "$@")" != 0 ] && return 0
-    sleep 0.3
-  done
+# apart SHOT OTHER X Y W H: how many pixels a part of two screenshots
+# differs by.
+apart() {
+  region "$1" "$3" "$4" "$5" "$6" "$work/apart_a.png"
+  region "$2" "$3" "$4" "$5" "$6" "$work/apart_b.png"
+  local n
+  n=$(compare -metric AE "$work/apart_a.png" "$work/apart_b.png" null: 2>&1 || true)
+  echo "${n%%.*}"
+}
+# moved SHOT OTHER X Y W H MIN: a part of the screenshot differs from the
+# same part of another by more than MIN pixels.
+moved() {
+  local n
+  n=$(apart "$@")
+  seen="${n} pixels of ${5}x$6+$3+$4 changed from $2"
+  [ "$n" -gt "$7" ]
 }
 
 # Colours of the texts over the view as the 16-bit screen shows them.
@@ -145,10 +161,46 @@ quit_border="#A20000"
 quit_yes="372 418"
 quit_no="649 418"
 
+# The results: a 640 x 480 panel centred on the screen, its title picture
+# centred 5 pixels below its top, its "CARTE" button 147, 425 into it.
+results_title=11102
+title_size=$(identify -format '%w %h' "$work/BMP/$results_title.bmp")
+results_title_at="$((192 + (640 - ${title_size% *}) / 2)) 149"
+results_map_button="339 569 100 30"
+
+# Checks of one screenshot that need more than one look at it.
+deployment_shown() { holds "$1" 0 0 1024 60 "$banner_colour" 1; }
+# The computer has planned: the hints and its box are gone, the view drawn.
+orders_shown() {
+  holds "$1" 0 0 1024 60 "$hint_colour" 0 0 || { seen="the deployment's hints: $seen"; return 1; }
+  holds "$1" 300 280 424 200 "#0059D5" 0 0 || { seen="the computer's box: $seen"; return 1; }
+  lit "$1" 0 0 1024 300
+}
+picture_shown() {
+  seen="no picture $2 at $3 $4"
+  shows_picture "$@"
+}
+lamp_lit() {
+  seen="no lit end-of-turn lamp"
+  shows_picture "$1" 2012 $((playback_x + 7)) $((strip_y + 73)) ||
+    shows_picture "$1" 2013 $((playback_x + 7)) $((strip_y + 73))
+}
+results_shown() { picture_shown "$1" $results_title $results_title_at && lit "$1" $results_map_button; }
+# The battlefield came back above the results' place, and their title went.
+map_shown() {
+  lit "$1" 0 0 1024 140 || return 1
+  if picture_shown "$1" $results_title $results_title_at; then
+    seen="the results' title is still shown over the map"
+    return 1
+  fi
+}
+quit_asked() { holds "$1" $quit_box "$quit_border" 8000; }
+quit_gone() { holds "$1" $quit_box "$quit_border" 0 0; }
+
 "$work/game" &
 pid=$!
 "$close_window" "$title" 30 --wait || fail "the game never showed its window"
-until_lit menu 173 600 297 45
+shown 120 "the main menu" menu lit menu 173 600 297 45
 act $menu_play
 act $list_row
 act $list_play
@@ -156,11 +208,7 @@ act $briefing_continue
 act $side_german
 act $players_ok
 # The battle screen: the loading box went with the scene drawn over it.
-for _ in $(seq 60); do
-  shot deployment
-  [ "$(count deployment 0 0 1024 60 "$banner_colour")" -gt 0 ] && break
-  sleep 0.3
-done
+shown 180 "the battle screen in deployment" deployment deployment_shown deployment
 
 # --- Deployment
 golden deployment battle_walk_strip_overview 0 $strip_y 1024 90
@@ -173,35 +221,32 @@ echo "deployment: strip, overview, banner and hints"
 # The key help face opens the overlay over the view; a click on it closes
 # it and the view shows again where it was.
 act $key_help_face
-shot key_help
-golden key_help battle_walk_key_help 202 228 620 335
+shown 60 "the key help" key_help matches key_help battle_walk_key_help 202 228 620 335
 act 512 400
-shot key_help_closed
-none_of "closed key help" key_help_closed 202 228 620 335 "#000000"
+shown 60 "the view after the key help" key_help_closed \
+  holds key_help_closed 202 228 620 335 "#000000" 0 0
 echo "key help: opened and closed"
 
 # Alt-S opens the save box; once the game is saved it goes and the view
 # shows again where it was.
 act 512 300 key s alt
-shot save_box
-golden save_box battle_walk_save_box 193 340 638 89 "221,38 449,60"
+shown 60 "the save box" save_box matches save_box battle_walk_save_box 193 340 638 89 "221,38 449,60"
 act $save_ok
-shot saved
-[ -f "$work/Saved Games/Premier Combat.vhx" ] || fail "the game was not saved"
-region saved 193 340 638 89 "$work/save_box_left.png"
-left=$(compare -metric AE "$work/save_box_left.png" "$goldens/battle_walk_save_box.png" null: 2>&1 || true)
-[ "${left%%.*}" -gt 40000 ] || fail "the save box is still shown after the save"
+save_gone() {
+  [ -f "$work/Saved Games/Premier Combat.vhx" ] || { seen="the game was not saved"; return 1; }
+  region "$1" 193 340 638 89 "$work/save_box_left.png"
+  left=$(compare -metric AE "$work/save_box_left.png" "$goldens/battle_walk_save_box.png" null: 2>&1 || true)
+  seen="the save box's place differs from it in ${left%%.*} pixels only"
+  [ "${left%%.*}" -gt 40000 ]
+}
+shown 60 "the view after the save" saved save_gone saved
 echo "save box: shown, and gone once saved"
 
-# The cursor held at the left edge turns the view.
-region key_help_closed $view "$work/before.png"
+# The cursor held at the left edge turns the view; it is taken away once
+# the view has turned.
 "$click_window" "$title" 10 0 384 move || fail "the pointer could not be moved"
-sleep 2
+shown 60 "the view turning at the left edge" turned moved turned key_help_closed $view 50000
 act 512 300 move
-shot turned
-region turned $view "$work/after.png"
-turned=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
-[ "${turned%%.*}" -gt 50000 ] || fail "the view did not turn at the left edge ($turned pixels changed)"
 echo "left edge: the view turned"
 
 # A click on a unit shows it in the panel. The keys select the next unit
@@ -211,53 +256,34 @@ echo "left edge: the view turned"
 key 512 300 plus
 act 512 300 key Tab
 act 512 300 key 5
-shot unit_keyed
-golden unit_keyed battle_walk_strip_unit 0 $strip_y 1024 90
+shown 60 "the unit in the panel" unit_keyed matches unit_keyed battle_walk_strip_unit 0 $strip_y 1024 90
 # The click below means something only where the scene draws the tank:
 # Shift-V hides the vehicles and shows them again, and the picture at the
 # centre must change.
 key 512 300 v shift
-sleep 1.5
-shot vehicles_hidden
+shown 30 "the view without its vehicles" vehicles_hidden moved vehicles_hidden unit_keyed 462 299 100 80 20
 key 512 300 v shift
-region unit_keyed 462 299 100 80 "$work/tank.png"
-region vehicles_hidden 462 299 100 80 "$work/no_tank.png"
-tank=$(compare -metric AE "$work/tank.png" "$work/no_tank.png" null: 2>&1 || true)
 act 150 600
-shot ground_clicked
-golden ground_clicked battle_walk_strip_overview 0 $strip_y 1024 90
-[ "${tank%%.*}" -gt 20 ] || fail "the tank is not drawn at the view's centre (Shift-V changed $tank pixels)"
+shown 60 "the overview after a click on open ground" ground_clicked \
+  matches ground_clicked battle_walk_strip_overview 0 $strip_y 1024 90
 act 512 339
-shot unit_clicked
-golden unit_clicked battle_walk_strip_unit 0 $strip_y 1024 90
+shown 60 "the tank in the panel after a click on it" unit_clicked \
+  matches unit_clicked battle_walk_strip_unit 0 $strip_y 1024 90
 echo "unit: a click shows it in the panel"
 
 # --- GO: the computer deploys; its box goes with the orders phase.
 act $go
-for _ in $(seq 100); do
-  shot orders
-  [ "$(count orders 0 0 1024 60 "$hint_colour")" = 0 ] && [ "$(brightness orders 0 0 1024 300)" != 0 ] && break
-  sleep 0.3
-done
+shown 180 "the orders phase" orders orders_shown orders
 shows_picture orders 11260 352 324 && fail "the loading box is shown in the orders phase"
-none_of "the computer's box" orders 300 280 424 200 "#0059D5"
 echo "orders: no box left"
 
 # --- GO: the action phase, then its playback. The playback moves all the
 # time, so its clicks do not wait for the screen to hold still.
 press $go
-for _ in $(seq 200); do
-  shot playback
-  shows_picture playback 2010 $playback_x $strip_y && break
-  sleep 0.3
-done
+shown 240 "the playback" playback picture_shown playback 2010 $playback_x $strip_y
 golden playback battle_walk_playback_buttons $playback_x $strip_y 93 70
-region playback $playback_x $((strip_y + 72)) 93 18 "$work/clock_before.png"
-sleep 3
-shot playback_later
-region playback_later $playback_x $((strip_y + 72)) 93 18 "$work/clock_after.png"
-ran=$(compare -metric AE "$work/clock_before.png" "$work/clock_after.png" null: 2>&1 || true)
-[ "${ran%%.*}" -gt 0 ] || fail "the playback clock did not run by itself"
+shown 30 "the playback clock running by itself" playback_later \
+  moved playback_later playback $playback_x $((strip_y + 72)) 93 18 0
 echo "playback: icons shown, the clock runs"
 
 # Ten seconds a press to the end, where the lamp lights.
@@ -265,45 +291,33 @@ for _ in $(seq 6); do
   press $step_forward
   sleep 0.5
 done
-sleep 2
-shot playback_end
-shows_picture playback_end 2012 $((playback_x + 7)) $((strip_y + 73)) ||
-  shows_picture playback_end 2013 $((playback_x + 7)) $((strip_y + 73)) || fail "the end-of-turn lamp is not shown"
+shown 120 "the end-of-turn lamp" playback_end lamp_lit playback_end
 echo "playback end: the lamp is lit"
 
 # --- The lamp ends the last turn: the results, then the map.
 press $lamp
-until_lit results 340 570 98 26
+shown 120 "the results" results results_shown results
 # The window's close button asks whether to quit, on the results as on the
 # battle screen; "NON" leaves the results as they were.
 close_request() {
-  local before
-  before=$(screen_sum)
   "$close_window" "$title" 10 || fail "the close request could not be sent"
-  settle "$before"
+  shown 60 "the quit question over the $1" "quit_on_$1" quit_asked "quit_on_$1"
 }
-close_request
-shot quit_on_results
-at_least "the quit question over the results" quit_on_results $quit_box "$quit_border" 8000
-act $quit_no
-shot results_kept
-none_of "the quit question after NON" results_kept $quit_box "$quit_border"
+close_request results
+press $quit_no
+shown 60 "the results after NON" results_kept quit_gone results_kept
+results_shown results_kept || fail "the results after NON: $seen"
 kill -0 "$pid" 2>/dev/null || fail "the game ended on NON"
-act $results_map
-# The battlefield comes back above the results' place.
-until_lit map 0 0 1024 140
+press $results_map
+shown 120 "the map after the results" map map_shown map
 [ "$(brightness map 192 144 640 480)" != 0 ] || fail "the map is black after the results"
-region results 312 150 400 40 "$work/title_results.png"
-region map 312 150 400 40 "$work/title_map.png"
-left=$(compare -metric AE "$work/title_results.png" "$work/title_map.png" null: 2>&1 || true)
-[ "${left%%.*}" -gt 8000 ] || fail "the results' title is still shown over the map"
+left=$(apart results map 312 150 400 40)
+[ "$left" -gt 8000 ] || fail "the results' title is still shown over the map"
 echo "map after the results"
 
 # Closing the window over the map asks again; "OUI" ends the game by its own
 # quit path.
-close_request
-shot quit_on_map
-at_least "the quit question over the map" quit_on_map $quit_box "$quit_border" 8000
+close_request map
 "$click_window" "$title" 10 $quit_yes || fail "OUI could not be pressed"
 expect_game_end OUI
 echo "close request: asked on the results and on the map, the game ended"

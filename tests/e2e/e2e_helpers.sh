@@ -104,6 +104,26 @@ settle() {
   return 0
 }
 
+# shown SECONDS WHAT SHOT CHECK...: screenshots SHOT until CHECK, a command
+# that looks at that screenshot, holds: a walk waits for the very state it
+# is about to check, never for a time. A CHECK may put what it found in
+# seen. A screen that does not come within the seconds fails the walk with
+# what the last look found, its screenshot kept.
+shown() {
+  local seconds=$1 what=$2 name=$3 end
+  shift 3
+  end=$((SECONDS + seconds))
+  seen=
+  while :; do
+    kill -0 "$pid" 2>/dev/null || fail "the game ended while the walk waited for $what"
+    shot "$name"
+    "$@" && return 0
+    [ $SECONDS -lt $end ] || break
+    sleep 0.3
+  done
+  fail "$what did not show within $seconds s${seen:+: $seen}; the screen then: $shots/$name.png"
+}
+
 # One action of click_window (X Y [ACTION...]) on the 1024 x 768 screen,
 # then the screen settles.
 act() {
@@ -118,6 +138,22 @@ act() {
 pixel() {
   screen
   convert "xwd:$work/screen.xwd" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1
+}
+
+# The colour of a screenshot's pixel at X Y, #RRGGBB.
+shot_pixel() { echo "#$(convert "$shots/$1.png" -format "%[hex:p{$2,$3}]" info:)"; }
+
+# shows_picture SHOT N X Y: the screenshot shows the game's picture N with
+# its top left corner at X Y, to within the screen's 16-bit colours and
+# its gamma.
+shows_picture() {
+  local size w h diff
+  size=$(identify -format '%w %h' "$work/BMP/$2.bmp")
+  w=${size% *}
+  h=${size#* }
+  convert "$shots/$1.png" -crop "${w}x$h+$3+$4" +repage "$work/part.png"
+  diff=$(compare -metric AE -fuzz 15% "$work/part.png" "$work/BMP/$2.bmp" null: 2>&1 || true)
+  [ "${diff%%.*}" -lt $((w * h / 5)) ]
 }
 
 # Starts the game of the work folder (its pid in pid) and waits for its main

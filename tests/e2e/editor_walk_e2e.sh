@@ -92,12 +92,29 @@ choose() {
   act $chooser_ok
 }
 
-# Whether the battle list's row k (0 the quick battle) shows a name.
+# Whether the battle list's row k (0 the quick battle) of the last look at
+# the screen shows a name.
 row_has_text() {
   local y=$((170 + ($1 - 1) * 24 - 7)) mean
-  screen
   mean=$(convert "xwd:$work/screen.xwd" -crop 190x14+132+$y +repage -colorspace Gray -threshold 75% -format '%[fx:mean]' info:)
   [ "$mean" != 0 ]
+}
+# The battle list shows the five shipped battles.
+list_shown() {
+  local k
+  for k in 1 2 3 4 5; do
+    seen="row $k of the battle list is empty"
+    row_has_text $k || return 1
+  done
+}
+
+# Waits for a file the game saves, at most 60 seconds.
+saved_file() {
+  local end=$((SECONDS + 60))
+  until [ -f "$1" ]; do
+    [ $SECONDS -lt $end ] || fail "$2"
+    sleep 0.2
+  done
 }
 
 checked() { "$check" "$@" || fail "scenario_check could not read $1"; }
@@ -106,8 +123,7 @@ start_game
 
 # First start: the five shipped battles follow the quick battle, and no more.
 act $menu_play
-shot first_start
-for k in 1 2 3 4 5; do row_has_text $k || fail "row $k of the battle list is empty at first start"; done
+shown 60 "the battle list at first start" first_start list_shown
 if row_has_text 6; then fail "the battle list shows more than the shipped scenarios"; fi
 act $list_back
 
@@ -140,7 +156,7 @@ shot parameters
 act $parameters_ok
 act $editor_save
 choose essai
-[ -f "$saved/essai.vhx" ] || fail "the new battle was not saved"
+saved_file "$saved/essai.vhx" "the new battle was not saved"
 painted="2 2 2 3 10 10 8 8 12 12 13 13 20 5 21 5 25 5 26 6 30 30"
 checked "$saved/essai.vhx" $painted >"$work/essai.txt"
 expect() { grep -qxF "$1" "$2" || fail "$2 lacks: $1"; }
@@ -162,6 +178,7 @@ shot reopened_map
 act $map_ok
 act $editor_save
 choose essai2
+saved_file "$saved/essai2.vhx" "the battle opened again was not saved"
 checked "$saved/essai2.vhx" $painted >"$work/essai2.txt"
 sed 's/^title .*//' "$work/essai.txt" >"$work/essai.cmp"
 sed 's/^title .*//' "$work/essai2.txt" >"$work/essai2.cmp"
@@ -181,7 +198,7 @@ act $editor_open
 choose carentan2
 act $editor_save
 choose carentan3
-[ -f "$saved/carentan3.vhx" ] || fail "the shipped scenario was not saved again"
+saved_file "$saved/carentan3.vhx" "the shipped scenario was not saved again"
 cells="20 2 21 2 22 2 19 2 23 2 20 3"
 checked "$work/Scenarios/Carentan.vhx" $cells >"$work/carentan.txt"
 checked "$saved/carentan3.vhx" $cells >"$work/carentan3.txt"

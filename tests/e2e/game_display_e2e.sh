@@ -48,8 +48,6 @@ start() {
   "$work/game" &
   pid=$!
   "$close_window" "$title" 30 --wait || fail "the game never showed its window"
-  sleep 2
-  kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
 }
 
 stop() {
@@ -70,15 +68,20 @@ record_hex() { od -An -v -tx1 -j1 -N64 "$prefs" | tr -d ' \n'; }
 
 # First start: the dialog, then its acceptance.
 start
-for _ in $(seq 40); do
+for _ in $(seq 120); do
+  kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
   [ "$(pixel $box_x $box_y)" = FFFFFF ] && break
-  sleep 0.5
+  sleep 0.3
 done
 [ "$(pixel 5 5)" = 000000 ] || fail "the screen around the dialog is not black"
 [ "$(pixel $box_x $box_y)" = FFFFFF ] || fail "no test dialog on the first start"
 "$click_window" "$title" 10 512 421 || fail "the click could not be sent"
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the game ended after the dialog was accepted"
+for _ in $(seq 120); do
+  kill -0 "$pid" 2>/dev/null || fail "the game ended after the dialog was accepted"
+  [ "$(pixel $box_x $box_y)" != FFFFFF ] && break
+  sleep 0.3
+done
+[ "$(pixel $box_x $box_y)" != FFFFFF ] || fail "the test dialog stayed after ACCEPTER"
 # What the screen shows next is the game's; the record tells the answer.
 stop
 
@@ -94,7 +97,8 @@ expected=$(accepted_display_record)
 rm -rf "$work/Scenarios" "$work/Saved Games" "$work/PBEM"
 start
 # Start-up is slow under the sanitizers on a loaded machine: give it time.
-for _ in $(seq 100); do
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
   [ -d "$work/PBEM" ] && break
   sleep 0.2
 done

@@ -45,10 +45,12 @@ run_once() {
   # Start-up is slow under the sanitizers on a loaded machine: wait for what
   # the game shows instead of pausing a fixed time.
   if [ "${1:-}" = accept ]; then
-    for _ in $(seq 40); do
+    for _ in $(seq 120); do
+      kill -0 "$pid" 2>/dev/null || fail "the game ended before its display test showed"
       [ "$(pixel 260 305)" = FFFFFF ] && break
-      sleep 0.5
+      sleep 0.3
     done
+    [ "$(pixel 260 305)" = FFFFFF ] || { kill "$pid"; fail "no display test on the first start"; }
     "$click_window" "$title" 10 512 421 || { kill "$pid"; fail "the click could not be sent"; }
   fi
   for _ in $(seq 100); do

@@ -6,7 +6,8 @@
 # tie-break winner computes and the other plays back what it receives, both
 # skip through the playback, end the turn and reach the orders of turn 2.
 # Their digests of turn 1's events and of their units after it must agree,
-# and both must end with status 0.
+# and both must end with status 0. The host listens on a free port, which
+# it names for the joiner, so that walks on one machine keep apart.
 # Usage: net_game_e2e.sh PEER DATA-FOLDER SCENARIO WORK-FOLDER
 set -euo pipefail
 peer=$(realpath "$1")
@@ -65,12 +66,14 @@ mkdir -p "$work"
 program_folder host
 program_folder joiner
 
-"$work/host/game" host "$limit" "$scenario" "$work/done" >"$work/host.out" 2>&1 &
+"$work/host/game" host "$limit" "$scenario" "$work/done" 0 >"$work/host.out" 2>&1 &
 pids+=($!)
 host_pid=$!
-wait_for "$work/host.out" "waiting for the opponent" 20 || fail "the host never waited for its opponent"
+wait_for "$work/host.out" "waiting for the opponent" 60 || fail "the host never waited for its opponent"
+port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/host.out")
+[ -n "$port" ] && [ "$port" -gt 0 ] || fail "the host named no port it listens on"
 
-"$work/joiner/game" join "$limit" "$scenario" "$work/done" >"$work/joiner.out" 2>&1 &
+"$work/joiner/game" join "$limit" "$scenario" "$work/done" "$port" >"$work/joiner.out" 2>&1 &
 pids+=($!)
 joiner_pid=$!
 

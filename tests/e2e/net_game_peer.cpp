@@ -10,12 +10,15 @@
 // of its unit list after the turn, then waits for the done file (both have
 // finished) and quits.
 //
-// Usage: net_game_peer host|join SECONDS SCENARIO-FILE DONE-FILE
+// Usage: net_game_peer host|join SECONDS SCENARIO-FILE DONE-FILE [PORT]
 // Prints progress lines on stdout; the status is 0 when the whole road was
-// walked in time.
+// walked in time. PORT replaces the game's own port, so that games on one
+// machine keep apart: a host given 0 listens on a free one and prints
+// "port N" before it waits, for its joiner to be given N.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -257,8 +260,9 @@ bool OnScreen(const Pane* pane)
 
 class Player {
 public:
-    Player(bool host, uint32_t limitMs, std::string doneFile)
-        : host_(host), limitMs_(limitMs), doneFile_(std::move(doneFile))
+    // port < 0 keeps the game's own.
+    Player(bool host, uint32_t limitMs, std::string doneFile, int32_t port)
+        : host_(host), limitMs_(limitMs), doneFile_(std::move(doneFile)), port_(port)
     {
     }
 
@@ -274,6 +278,8 @@ public:
         if (start_ == 0) {
             start_ = now;
             SDL_SetEventFilter(KeepFocus, nullptr);
+            if (port_ >= 0)
+                controller->port = port_;
         }
         if (!failed_ && now - start_ > limitMs_) {
             Fail("timed out at the step " + std::to_string(step_) + Where(*controller));
@@ -410,7 +416,7 @@ private:
         }
 
         case kSetupScreens:
-            return WorkSetupScreens(screens);
+            return WorkSetupScreens(controller, screens);
 
         case kWaitForBattle:
             // The other side may have deployed and given GO already.
@@ -513,7 +519,7 @@ private:
     // it shows. A joiner's side is fixed by the game it received: its
     // players and connection screens go on by themselves, and the first
     // set-up screen it sees is the password panel.
-    bool WorkSetupScreens(FrontEndScreens& screens)
+    bool WorkSetupScreens(const GameController& controller, FrontEndScreens& screens)
     {
         if (pendingOk_) {
             // The TCP/IP choice is made: the connection screen's OK.
@@ -525,6 +531,7 @@ private:
             return true;
         }
         if (host_ && screens.Network().NetworkScreen() != nullptr) {
+            Say("port " + std::to_string(controller.Net().LocalPort()));
             Say("waiting for the opponent");
             Next(kWaitForBattle);
             return true;
@@ -579,6 +586,7 @@ private:
     bool pendingOk_ = false;
     bool tieBreakReported_ = false;
     bool failed_ = false;
+    int32_t port_;
 };
 
 class PeerSubsystems final : public GameSubsystems {
@@ -599,12 +607,13 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "join") != 0)) {
-        std::fprintf(stderr, "usage: net_game_peer host|join SECONDS SCENARIO-FILE DONE-FILE\n");
+    if ((argc != 5 && argc != 6) || (std::strcmp(argv[1], "host") != 0 && std::strcmp(argv[1], "join") != 0)) {
+        std::fprintf(stderr, "usage: net_game_peer host|join SECONDS SCENARIO-FILE DONE-FILE [PORT]\n");
         return 2;
     }
     bool host = std::strcmp(argv[1], "host") == 0;
-    Player player(host, static_cast<uint32_t>(std::stoul(argv[2])) * 1000u, argv[4]);
+    int32_t port = argc == 6 ? static_cast<int32_t>(std::strtol(argv[5], nullptr, 10)) : -1;
+    Player player(host, static_cast<uint32_t>(std::stoul(argv[2])) * 1000u, argv[4], port);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     platform::InstallBackend(platform::CreateSdlBackend());
     // As the game binary installs them.

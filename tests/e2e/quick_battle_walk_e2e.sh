@@ -37,14 +37,27 @@ fail() {
 }
 
 shot() { screen && convert "xwd:$work/screen.xwd" "$shots/$1.png" && echo "$SECONDS s: $1"; }
-# Until the pixel's colour matches the pattern, at most the seconds given.
+# Until the pixel's colour matches the pattern, at most the seconds given;
+# else the walk fails with WHAT, if given, and the colour seen.
 wait_pixel() {
-  local end=$((SECONDS + $4))
+  local end=$((SECONDS + $4)) colour
   while [ $SECONDS -lt $end ]; do
-    pixel "$1" "$2" | grep -q "$3" && return 0
+    colour=$(pixel "$1" "$2")
+    echo "$colour" | grep -q "$3" && return 0
     sleep 0.3
   done
-  fail "the pixel at $1 $2 never matched $3"
+  fail "${5:-the pixel at $1 $2 never matched $3} ($colour at $1 $2)"
+}
+# Until the pixel's colour no longer matches the pattern, at most the
+# seconds given.
+wait_pixel_gone() {
+  local end=$((SECONDS + $4)) colour
+  while [ $SECONDS -lt $end ]; do
+    colour=$(pixel "$1" "$2")
+    echo "$colour" | grep -q "$3" || return 0
+    sleep 0.3
+  done
+  fail "${5:-the pixel at $1 $2 still matched $3} ($colour at $1 $2)"
 }
 # Until the screen has not changed for three seconds (the battle loads its
 # graphics behind a progress box first), at most the seconds given.
@@ -140,10 +153,10 @@ act $available_first_row
 act $available_first_row
 shot overspent
 act $purchase_ok
+wait_pixel $box_frame '#A20000' 60 "overspending did not show the message box"
 shot box12
-[ "$(pixel $box_frame)" = "#A20000" ] || fail "overspending did not show the message box"
 act $box_ok
-[ "$(pixel $box_frame)" != "#A20000" ] || fail "the message box stayed"
+wait_pixel_gone $box_frame '#A20000' 60 "the message box stayed"
 # The first platoon goes, headquarters and squads; the other is within.
 act $chosen_first_row
 act $purchase_remove

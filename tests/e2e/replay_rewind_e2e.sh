@@ -90,10 +90,22 @@ act $first_file
 act $chooser_ok
 key $password_field a
 act $password_ok
-shot opened
-# The camera higher, over the whole engagement.
+# The playback is up once its buttons are drawn on the strip.
+for try in $(seq 200); do
+  shot opened
+  shows_picture opened 2010 739 678 && break
+  [ "$try" = 200 ] && fail "the turn's playback did not show (see $shots/opened.png)"
+  sleep 0.3
+done
+# The camera higher, over the whole engagement: the view changes all over.
 key 512 300 6
-sleep 1
+for try in $(seq 100); do
+  shot raised
+  raised=$(apart "$shots/opened.png" "$shots/raised.png")
+  [ "${raised%%.*}" -gt 50000 ] && break
+  [ "$try" = 100 ] && fail "the camera did not rise ($raised pixels changed; see $shots/raised.png)"
+  sleep 0.3
+done
 looks start
 
 # --- The first showing, stepped to 0:20.
@@ -107,7 +119,12 @@ button "$step_forward"
 looks again
 # The window's close request asks whether to quit; "OUI" ends the game.
 "$close_window" "$title" 10 || fail "the close request could not be sent"
-sleep 1
+# The question's frame, in its border colour.
+for try in $(seq 100); do
+  [ "$(pixel 512 323)" = "#A20000" ] && break
+  [ "$try" = 100 ] && shot no_question && fail "the close request asked nothing (see $shots/no_question.png)"
+  sleep 0.3
+done
 "$click_window" "$title" 10 372 418 || fail "OUI could not be pressed"
 expect_game_end OUI
 
