@@ -326,7 +326,7 @@ void FinishMember(Unit& unit)
         }
         if (vehicle->IsArmoured(0) && vehicle->HasGun(false) && vehicle->HasUsableMachineGun(true) &&
             vehicle->target != nullptr)
-            vehicle->GiveOrder(vehicle->target->x, vehicle->target->y, kOrderFace, 0, true, false, false, true);
+            vehicle->GiveOrder(vehicle->target->x, vehicle->target->y, kOrderFace, nullptr, true, false, false, true);
     }
     AdvanceOpponentProgress();
 }

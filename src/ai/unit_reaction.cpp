@@ -888,7 +888,7 @@ void OrderMoveAlongPath(Unit& unit, float x, float y, bool gunFlag, bool scatter
         }
     }
     if (unit.target != nullptr && unit.IsArmoured(0))
-        unit.GiveOrder(unit.target->x, unit.target->y, kOrderFaceTarget, 0, true, false, false, true);
+        unit.GiveOrder(unit.target->x, unit.target->y, kOrderFaceTarget, nullptr, true, false, false, true);
     if (scatter && unit.MobilityClass() >= 3)
         ScatterWaypoints(unit, *map);
 

@@ -555,7 +555,7 @@ void Battle::ApplyOrderToGroup()
         // that stays on it never sends a member off.
         if (inside(tx, ty) || !inside(px, py)) {
             u->withdrawing = withdraw;
-            u->GiveOrder(tx, ty, d, 0, true, false, false, false);
+            u->GiveOrder(tx, ty, d, nullptr, true, false, false, false);
         }
     }
     RedrawPanel();

@@ -263,7 +263,9 @@ public:
     virtual bool IsPresent() { return inPlay && offMapState == 0; }
     virtual bool CanMove() { return !immobilised; }
     virtual bool CanMoveIgnoringBog() { return CanMove(); }
-    virtual void GiveOrder(float px, float py, int32_t order, int32_t reserved, bool noFloorMenu, bool replace,
+    // targetUnit: the unit the order names (a vehicle to board); only
+    // infantry reads it.
+    virtual void GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool noFloorMenu, bool replace,
                            bool applyDelay, bool append);
     virtual void SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool noOrderedTarget);
     virtual void BeginTurn();

@@ -110,7 +110,7 @@ Unit* Unit::DismountCrew(bool underFire)
             const double h = static_cast<double>(heading) * kRadiansPerDegree;
             const float bx = x - static_cast<float>(10.0 * std::cos(h));
             const float by = y - static_cast<float>(10.0 * std::sin(h));
-            team->GiveOrder(bx, by, kOrderMoveFast, 0, true, false, false, false);
+            team->GiveOrder(bx, by, kOrderMoveFast, nullptr, true, false, false, false);
             team->heading = NormaliseHeading(heading + 180.0f);
         } else {
             team->MoveToRandomNearbySpot();

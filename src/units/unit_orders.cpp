@@ -134,10 +134,10 @@ void SelectOrderLineStyle(int32_t moveKind, bool plotting, bool vehicle)
 
 // --- Orders
 
-void Unit::GiveOrder(float px, float py, int32_t order, int32_t reserved, bool noFloorMenu, bool replace,
+void Unit::GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool noFloorMenu, bool replace,
                      bool applyDelay, bool append)
 {
-    (void)reserved;
+    (void)targetUnit;
     UnitServices& services = GetUnitServices();
     if (order == kOrderHide) {
         if (waypointCount == 0) {
@@ -444,7 +444,7 @@ void Unit::FleeOrAbandon()
         waypointCount = 0;
         commandDelay = 0.0f;
         const int32_t order = kind == kUnitKindVehicle || MobilityClass() != 4 ? kOrderMoveFast : kOrderRun;
-        GiveOrder(px, py, order, 0, true, false, false, false);
+        GiveOrder(px, py, order, nullptr, true, false, false, false);
         return;
     }
 }

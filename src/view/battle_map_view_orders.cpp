@@ -175,7 +175,7 @@ void BattleMapView::ExecuteUnitOrder(int32_t order, bool forWaypoint)
         battle_.RedrawPanel();
         return;
     case kOrderHide:
-        unit->GiveOrder(0.0f, 0.0f, kOrderHide, 0, false, false, false, true);
+        unit->GiveOrder(0.0f, 0.0f, kOrderHide, nullptr, false, false, false, true);
         battle_.RedrawPanel();
         return;
     case kOrderTarget:
@@ -268,7 +268,9 @@ bool BattleMapView::PlotWaypointAtCursor(bool last)
     Unit* unit = battle_.selectedUnit;
     if (unit == nullptr)
         return false;
-    unit->GiveOrder(cursor_.x, cursor_.y, pendingMoveOrder, 0, !last, false, true, true);
+    // The vehicle under the cursor is the one to board; a facing names none.
+    Unit* carrier = pendingMoveOrder == kOrderFace ? nullptr : hoveredUnit_;
+    unit->GiveOrder(cursor_.x, cursor_.y, pendingMoveOrder, carrier, !last, false, true, true);
     battle_.RedrawPanel();
     return unit->HasFacingOrder();
 }

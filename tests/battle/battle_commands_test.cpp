@@ -70,7 +70,7 @@ public:
 // (routes, target choice) are the vehicle model's.
 class RecordingTank : public Vehicle {
 public:
-    void GiveOrder(float px, float py, int32_t order, int32_t, bool, bool, bool, bool) override
+    void GiveOrder(float px, float py, int32_t order, Unit*, bool, bool, bool, bool) override
     {
         orderX = px;
         orderY = py;
@@ -252,7 +252,7 @@ TEST_F(BattleCommandsTest, GroupMoveKeepsTheGroupsShape)
     battle.IssueMenuOrder(20);
     EXPECT_EQ(view.calls.back(), "execute 20");
     EXPECT_TRUE(battle.groupOrderPending);
-    leader->GiveOrder(150.0f, 120.0f, 20, 0, true, false, false, false);
+    leader->GiveOrder(150.0f, 120.0f, 20, nullptr, true, false, false, false);
     ASSERT_EQ(leader->waypointCount, 1);
     battle.ApplyOrderToGroup();
     EXPECT_FALSE(battle.groupOrderPending);

@@ -101,7 +101,7 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsUnitsOnly)
 {
     Unit* theirAlliedSquad = Theirs(2);
     theirAlliedSquad->x = 150.0f;
-    theirAlliedSquad->GiveOrder(120.0f, 90.0f, 20, 0, true, false, false, false);
+    theirAlliedSquad->GiveOrder(120.0f, 90.0f, 20, nullptr, true, false, false, false);
     theirAlliedSquad->target = Theirs(1);  // their copy of our tank
     Theirs(0)->x = 10.0f;                  // our squad as they think it is
     const float ourSquadX = germanSquad->x;
@@ -153,6 +153,26 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
     // The battles go before their controllers.
     theirs.reset();
     controller.SetBattle(nullptr);
+}
+
+// A squad the opponent ordered onto its tank still heads for it in our
+// battle after the merge, and after our game is saved and read back.
+TEST_F(BattleMergeTest, ABoardingOrderTravelsInTheTurnFileAndTheGameFile)
+{
+    auto* theirSquad = dynamic_cast<Infantry*>(Theirs(2));
+    theirSquad->GiveOrder(0.0f, 0.0f, 20, Theirs(3), true, false, false, false);
+    ASSERT_EQ(theirSquad->boardingTarget, Theirs(3));
+    ASSERT_TRUE(Merge(TurnFile(false), false));
+    EXPECT_EQ(alliedSquad->boardingTarget, alliedTank);
+    ASSERT_EQ(alliedSquad->waypointCount, 1);
+    EXPECT_EQ(alliedSquad->waypoints[0].x, alliedTank->x);
+
+    std::unique_ptr<Battle> read(ReadAside(Snapshot()));
+    ASSERT_NE(read, nullptr);
+    auto* readSquad = dynamic_cast<Infantry*>(read->units.GetAs<Unit>(2));
+    ASSERT_NE(readSquad, nullptr);
+    EXPECT_EQ(readSquad->boardingTarget, read->units.Get(3));
+    EXPECT_EQ(readSquad->waypointCount, 1);
 }
 
 TEST_F(BattleMergeTest, AUnitOnlyInTheFileJoins)

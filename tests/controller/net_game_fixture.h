@@ -386,7 +386,7 @@ protected:
         On(m, [&] {
             Vehicle* tank = TankOf(B(m), m.controller->localSide);
             ASSERT_NE(tank, nullptr) << m.name;
-            tank->GiveOrder(to.x, to.y, kOrderMove, 0, true, true, false, false);
+            tank->GiveOrder(to.x, to.y, kOrderMove, nullptr, true, true, false, false);
         });
     }
     // The waypoints of the side's tank in the machine's battle, "x y" each.

@@ -245,16 +245,43 @@ TEST_F(InfantryRidingTest, SetUpTimesByTransportClass)
     }
 }
 
+// Only the four moves name a vehicle: the path becomes the first waypoint
+// kept and the vehicle's place; any other order, or one naming no vehicle,
+// ends the boarding.
 TEST_F(InfantryRidingTest, AnOrderNamingTheCarrierBoardsAndAnyOtherCancels)
 {
     Vehicle* carrier = Carrier(kHalfTrack, 200.0f, 100.0f);
+    Infantry* other = Team(kRifleSquad, 120.0f, 140.0f);
+    struct Case {
+        int32_t order;
+        bool boards;
+    } const cases[] = {
+        {kOrderMoveFast, true}, {kOrderSneak, true},  {kOrderCrawl, true}, {kOrderRun, true},
+        {kOrderMove, false},    {kOrderHunt, false},  {kOrderFace, false},
+    };
+    for (const Case& c : cases) {
+        Infantry* team = Team(kMachineGunTeam, 150.0f, 100.0f);
+        team->GiveOrder(160.0f, 120.0f, kOrderMove, nullptr, true, false, false, true);
+        team->GiveOrder(170.0f, 120.0f, kOrderMove, nullptr, true, false, false, true);
+        team->GiveOrder(180.0f, 130.0f, c.order, carrier, true, false, false, true);
+        EXPECT_EQ(team->boardingTarget, c.boards ? carrier : nullptr) << c.order;
+        if (c.boards) {
+            ASSERT_EQ(team->waypointCount, 1) << c.order;
+            EXPECT_EQ(team->waypoints[0].x, 200.0f) << c.order;
+            EXPECT_EQ(team->waypoints[0].y, 100.0f) << c.order;
+        } else {
+            ASSERT_EQ(team->waypointCount, 3) << c.order;
+            EXPECT_EQ(team->waypoints[2].x, 180.0f) << c.order;
+        }
+        // A later order naming nobody, or naming a team, ends it.
+        team->GiveOrder(160.0f, 120.0f, kOrderMoveFast, c.boards ? nullptr : other, true, false, false, false);
+        EXPECT_EQ(team->boardingTarget, nullptr) << c.order;
+        EXPECT_EQ(team->waypoints[team->waypointCount - 1].x, 160.0f) << c.order;
+    }
+    // A hiding toggle is an order too.
     Infantry* team = Team(kMachineGunTeam, 150.0f, 100.0f);
-    team->GiveBoardingOrder(carrier, kOrderMoveFast);
-    EXPECT_EQ(team->boardingTarget, carrier);
-    ASSERT_EQ(team->waypointCount, 1);
-    EXPECT_EQ(team->waypoints[0].x, 200.0f);
-    team->GiveOrder(160.0f, 120.0f, kOrderMoveFast, 0, true, false, false, false);
-    EXPECT_EQ(team->boardingTarget, nullptr);
-    team->GiveBoardingOrder(carrier, kOrderHide);
+    team->GiveOrder(0.0f, 0.0f, kOrderMoveFast, carrier, true, false, false, false);
+    ASSERT_EQ(team->boardingTarget, carrier);
+    team->GiveOrder(0.0f, 0.0f, kOrderHide, carrier, true, false, false, false);
     EXPECT_EQ(team->boardingTarget, nullptr);
 }

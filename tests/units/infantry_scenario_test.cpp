@@ -231,7 +231,7 @@ TEST_F(InfantryScenarioTest, BoardingRidingAndGettingOff)
     Prepare(scenario, map);
     Vehicle* carrier = scenario.AddVehicle(kHalfTrack, kUsForce, 30.0f, 110.0f, 0.0f);
     Infantry* team = scenario.AddInfantry(kMortarTeam, kUsForce, 24.9f, 110.0f, 0.0f);
-    team->GiveBoardingOrder(carrier, kOrderMoveFast);
+    team->GiveOrder(0.0f, 0.0f, kOrderMoveFast, carrier, true, false, false, false);
     ASSERT_EQ(team->boardingTarget, carrier);
     scenario.BeginTurn();
     scenario.RunTicks(120);

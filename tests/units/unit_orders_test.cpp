@@ -100,7 +100,7 @@ std::vector<int32_t> Kinds(const Unit& unit)
 
 void Move(Unit& unit, float px, float py, int32_t order = kOrderMove, bool append = false, bool applyDelay = false)
 {
-    unit.GiveOrder(px, py, order, 0, false, false, applyDelay, append);
+    unit.GiveOrder(px, py, order, nullptr, false, false, applyDelay, append);
 }
 
 }  // namespace
@@ -706,7 +706,7 @@ TEST_F(OrdersTest, FloorMenuForFootInfantryAtBuildings)
     Move(*team, 140.0f, 100.0f);
     Move(*team, 160.0f, 100.0f);
     EXPECT_EQ(view.floorMenus, (std::vector<Unit*>{team}));
-    team->GiveOrder(170.0f, 100.0f, kOrderMove, 0, true, false, false, false);  // no floor menu asked
+    team->GiveOrder(170.0f, 100.0f, kOrderMove, nullptr, true, false, false, false);  // no floor menu asked
     OrderUnit* gun = Team();
     gun->foot = false;
     Move(*gun, 160.0f, 100.0f);

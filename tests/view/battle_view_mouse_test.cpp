@@ -396,6 +396,48 @@ TEST_F(BattleViewMouseTest, ReleasesEndTheCommandModes)
     }
 }
 
+// While a move is plotted only a carrier of the squad's side that can take
+// it is hovered, and the release onto it orders the squad aboard; onto any
+// other vehicle the release is a plain waypoint at the cursor.
+TEST_F(BattleViewMouseTest, AMoveReleasedOntoACarrierWithRoomOrdersTheSquadAboard)
+{
+    Infantry* squad = Squad(40.0f, 40.0f);
+    auto vehicle = [&](float x, float y, int32_t force) {
+        auto* unit = dynamic_cast<Vehicle*>(CreateUnitOfKind(kUnitKindVehicle, 0, force, 2));  // a half-track
+        unit->x = x;
+        unit->y = y;
+        unit->inPlay = true;
+        battle->units.Append(unit);
+        return unit;
+    };
+    Vehicle* room = vehicle(100.0f, 100.0f, kViewUsForce);
+    Vehicle* enemy = vehicle(40.0f, 100.0f, kViewGermanForce);
+    Vehicle* wreck = vehicle(120.0f, 60.0f, kViewUsForce);
+    wreck->inPlay = false;
+    // Full: a squad is on its way to it.
+    Vehicle* full = vehicle(100.0f, 40.0f, kViewUsForce);
+    Squad(130.0f, 20.0f)->GiveOrder(0.0f, 0.0f, kOrderMoveFast, full, true, false, false, false);
+    struct Case {
+        Vehicle* vehicle;
+        bool boards;
+    } const cases[] = {{room, true}, {enemy, false}, {wreck, false}, {full, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vehicle at " << c.vehicle->x << ", " << c.vehicle->y);
+        squad->ClearWaypoints();
+        battle->SelectUnit(squad);
+        map->pendingMoveOrder = kOrderMoveFast;
+        controller->screenMode = kScreenModePlotMove;
+        const Point p = ScreenOf(*c.vehicle);
+        pane->MouseTrack(p.x, p.y, true, 0);
+        EXPECT_EQ(map->HoveredUnit(), c.boards ? c.vehicle : nullptr);
+        Release(p);
+        EXPECT_EQ(squad->boardingTarget, c.boards ? c.vehicle : nullptr);
+        ASSERT_EQ(squad->waypointCount, 1);
+        EXPECT_NEAR(squad->waypoints[0].x, c.vehicle->x, 1.0f);
+        EXPECT_NEAR(squad->waypoints[0].y, c.vehicle->y, 1.0f);
+    }
+}
+
 TEST_F(BattleViewMouseTest, ThePlaybackOnlySelects)
 {
     Infantry* a = Squad(40.0f, 40.0f);

@@ -1,5 +1,7 @@
 #include "view/orders_test_support.h"
 
+#include <cmath>
+
 #include "battle/objective_point.h"
 #include "platform/backend.h"
 
@@ -38,7 +40,7 @@ TEST_F(OrdersExecutionTest, EveryOrderEntersItsModeOrChangesTheUnit)
         battle->selectedUnit = nullptr;
         battle->units.Clear(true);
         Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
-        squad->GiveOrder(70.0f, 70.0f, kOrderMove, 0, true, false, false, true);
+        squad->GiveOrder(70.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
         battle->selectedUnit = squad;
         battle->setupPhase = c.setup;
         controller->SetScreenMode(kScreenModeOrders);
@@ -96,9 +98,9 @@ TEST_F(OrdersExecutionTest, PathsAreClearedOrExtendedAsTheWithdrawalDemands)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
     battle->selectedUnit = squad;
-    squad->GiveOrder(70.0f, 70.0f, kOrderMove, 0, true, false, false, true);
-    squad->GiveOrder(75.0f, 70.0f, kOrderMove, 0, true, false, false, true);
-    squad->GiveOrder(80.0f, 80.0f, kOrderFace, 0, true, false, false, true);
+    squad->GiveOrder(70.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
+    squad->GiveOrder(75.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
+    squad->GiveOrder(80.0f, 80.0f, kOrderFace, nullptr, true, false, false, true);
     ASSERT_EQ(squad->waypointCount, 3);
     // A move drops only the final facing waypoint.
     mapView->ExecuteUnitOrder(kOrderMove, false);
@@ -182,8 +184,8 @@ TEST_F(OrdersExecutionTest, AnOrderForAWaypointChangesOnlyThatWaypoint)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
     battle->selectedUnit = squad;
-    squad->GiveOrder(70.0f, 70.0f, kOrderMove, 0, true, false, false, true);
-    squad->GiveOrder(75.0f, 70.0f, kOrderMove, 0, true, false, false, true);
+    squad->GiveOrder(70.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
+    squad->GiveOrder(75.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
     battle->selectedWaypoint = 1;
     mapView->ExecuteUnitOrder(kOrderRun, true);
     EXPECT_EQ(squad->waypoints[1].moveKind, kMoveRun);
@@ -250,6 +252,96 @@ TEST_F(OrdersExecutionTest, APlacementOntoAVehicleBoardsIt)
     mapView->Cursor().y = halftrack->y;
     EXPECT_TRUE(mapView->ApplySetupPointAtCursor(true));
     EXPECT_EQ(squad->carrier, halftrack);
+}
+
+// A squad plotted onto a half-track of its side with room walks up to it in
+// the turn and rides; plotted on foot from there, it gets off in the next.
+TEST_F(OrdersExecutionTest, ASquadPlottedOntoACarrierBoardsInTheTurnAndGetsOffOnItsOrder)
+{
+    Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
+    Vehicle* halftrack = AddVehicle(kViewHalfTrack, kViewUsForce);
+    battle->selectedUnit = squad;
+    mapView->ExecuteUnitOrder(kOrderMoveFast, false);
+    mapView->Cursor().x = 90.0f;
+    mapView->Cursor().y = 100.0f;
+    mapView->PlotWaypointAtCursor(false);
+    // The view's tracking leaves the carrier hovered; the cursor is on its
+    // side, not at its centre.
+    mapView->SetHoveredUnit(halftrack);
+    mapView->Cursor().x = 81.5f;
+    mapView->Cursor().y = 79.0f;
+    mapView->PlotWaypointAtCursor(true);
+    EXPECT_EQ(squad->boardingTarget, halftrack);
+    ASSERT_EQ(squad->waypointCount, 1);
+    EXPECT_EQ(squad->waypoints[0].x, halftrack->x);
+    EXPECT_EQ(squad->waypoints[0].y, halftrack->y);
+
+    battle->ComputeActionPhase(false);
+    EXPECT_EQ(squad->carrier, halftrack);
+    EXPECT_EQ(halftrack->passenger, squad);
+    EXPECT_EQ(squad->boardingTarget, nullptr);
+    EXPECT_EQ(squad->x, halftrack->x);
+    EXPECT_EQ(squad->y, halftrack->y);
+
+    battle->selectedUnit = squad;
+    mapView->ExecuteUnitOrder(kOrderMoveFast, false);
+    mapView->SetHoveredUnit(nullptr);
+    mapView->Cursor().x = 60.0f;
+    mapView->Cursor().y = 95.0f;
+    mapView->PlotWaypointAtCursor(true);
+    EXPECT_EQ(squad->boardingTarget, nullptr);
+    battle->ComputeActionPhase(false);
+    EXPECT_EQ(squad->carrier, nullptr);
+    EXPECT_EQ(halftrack->passenger, nullptr);
+    EXPECT_LT(std::hypot(squad->x - 60.0f, squad->y - 95.0f), 3.0f);
+}
+
+// A squad plotted onto a carrier is not taken aboard when the carrier is lost
+// or can no longer move before the turn (the order ends where the squad
+// stands), nor when another team fills it first.
+TEST_F(OrdersExecutionTest, ACarrierLostOrFilledBeforeTheTurnTakesNobody)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(Vehicle&, Infantry& other);
+        bool orderStays;
+    } const cases[] = {
+        {"knocked out", [](Vehicle& v, Infantry&) { v.inPlay = false; }, false},
+        {"immobilised", [](Vehicle& v, Infantry&) { v.immobilised = true; }, false},
+        {"filled",
+         [](Vehicle& v, Infantry& other) {
+             other.x = v.x;
+             other.y = v.y;
+             other.boardingTarget = &v;
+             ASSERT_TRUE(other.TryBoard());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        battle->selectedUnit = nullptr;
+        battle->units.Clear(true);
+        Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
+        Infantry* other = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
+        other->x = 120.0f;
+        Vehicle* halftrack = AddVehicle(kViewHalfTrack, kViewUsForce);
+        battle->selectedUnit = squad;
+        mapView->ExecuteUnitOrder(kOrderMoveFast, false);
+        mapView->SetHoveredUnit(halftrack);
+        mapView->PlotWaypointAtCursor(true);
+        ASSERT_EQ(squad->boardingTarget, halftrack);
+        c.spoil(*halftrack, *other);
+
+        battle->ComputeActionPhase(false);
+        EXPECT_EQ(squad->carrier, nullptr);
+        EXPECT_NE(halftrack->passenger, squad);
+        EXPECT_NE(halftrack->towedUnit, squad);
+        EXPECT_EQ(squad->boardingTarget, c.orderStays ? halftrack : nullptr);
+        if (!c.orderStays) {
+            EXPECT_EQ(squad->waypointCount, 0);
+            EXPECT_LT(std::hypot(squad->x - 60.0f, squad->y - 60.0f), 5.0f);
+        }
+    }
 }
 
 TEST_F(OrdersExecutionTest, TheNearestObjectiveBecomesActiveAndTiesKeepTheFirst)

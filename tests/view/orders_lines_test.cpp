@@ -429,7 +429,7 @@ TEST_F(OrdersLinesTest, MoveAndSetUpLinesShowTheirStylesAndLabels)
               (std::vector<int32_t>{130, 255, 255}));
 
     // From the end of the path; over a carrier, boarding.
-    shooter->GiveOrder(200.0f, kRow, kOrderMove, 0, true, false, false, true);
+    shooter->GiveOrder(200.0f, kRow, kOrderMove, nullptr, true, false, false, true);
     canvas.Clear();
     At(160.0f, kRow, halftrack);
     mapView->DrawMoveLine(true);

@@ -44,7 +44,7 @@ TEST_F(OrdersMenuGolden, EachMenuWithItsHeaderRowsLettersAndMarkers)
     app->MainLoopStep();
     Shows("orders_menu_squad");
 
-    squad->GiveOrder(70.0f, 70.0f, kOrderMove, 0, true, false, false, true);
+    squad->GiveOrder(70.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
     battle->selectedWaypoint = 0;
     mapView->OpenOrdersMenu(false);
     Shows("orders_menu_waypoint");

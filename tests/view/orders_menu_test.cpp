@@ -45,7 +45,7 @@ TEST_F(OrdersMenuTest, RowsFollowTheUnitAndThePhase)
     EXPECT_EQ(mapView->OpenMenu()->HeaderPicture(), 0);
 
     // For a waypoint: header 6 and only the moves that change its kind.
-    squad->GiveOrder(70.0f, 70.0f, kOrderMove, 0, true, false, false, true);
+    squad->GiveOrder(70.0f, 70.0f, kOrderMove, nullptr, true, false, false, true);
     ASSERT_EQ(squad->waypointCount, 1);
     mapView->CloseOrdersMenu();
     battle->selectedUnit = squad;
@@ -158,7 +158,7 @@ TEST_F(OrdersMenuTest, MenusOpenInsideTheViewAndCloseOnASecondOpening)
 TEST_F(OrdersMenuTest, NoMenuForAFacingWaypointAnUnseenUnitOrAUnitWithoutOrders)
 {
     Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
-    squad->GiveOrder(70.0f, 70.0f, kOrderFace, 0, true, false, false, true);
+    squad->GiveOrder(70.0f, 70.0f, kOrderFace, nullptr, true, false, false, true);
     ASSERT_EQ(squad->waypoints[0].moveKind, kMoveFace);
     battle->selectedUnit = squad;
     battle->selectedWaypoint = 0;

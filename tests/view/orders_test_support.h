@@ -23,6 +23,7 @@
 namespace viewtest {
 
 inline constexpr int32_t kShermanType = 9;
+inline constexpr int32_t kViewHalfTrack = 0;  // carries 5, two places
 inline constexpr int32_t kHeavyAntiTankGun = 19;  // 3-inch gun: mobility class 1, manhandled
 
 struct MenuRow {

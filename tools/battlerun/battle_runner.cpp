@@ -314,7 +314,7 @@ void BattleRunner::GiveOrders(const std::vector<ScriptedOrder>& orders)
             if (target != nullptr && target != unit)
                 unit->SetTarget(target, target->x, target->y, false, false);
         } else {
-            unit->GiveOrder(order.x, order.y, order.order, 0, true, false, false, false);
+            unit->GiveOrder(order.x, order.y, order.order, nullptr, true, false, false, false);
         }
     }
 }

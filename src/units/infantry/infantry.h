@@ -120,8 +120,6 @@ public:
     bool ApproachVehicleToBoard();
     // Takes the carrier's place; true while riding.
     bool SyncWithTransport(bool dismountAfter);
-    // A move order onto the vehicle (orders 20, 24, 25 and 26).
-    void GiveBoardingOrder(Unit* vehicle, int32_t order);
     void StartSetUpDelay();
     // The crew can push its weapon along.
     bool CanManhandle();
@@ -177,7 +175,7 @@ public:
     void ResetForBattle() override;
     void EndTurn() override;
     int32_t SkillLevel(int32_t aspect) override;
-    void GiveOrder(float px, float py, int32_t order, int32_t reserved, bool noFloorMenu, bool replace,
+    void GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool noFloorMenu, bool replace,
                    bool applyDelay, bool append) override;
     void BeginTurn() override;
     void FindCommander() override;

@@ -234,7 +234,7 @@ bool Infantry::Retreat(bool mayExit, bool forced)
     }
     waypointCount = 0;
     commandDelay = 0.0f;
-    GiveOrder(px, py, MobilityClass() == 4 ? kOrderRun : kOrderMoveFast, 0, true, false, false, false);
+    GiveOrder(px, py, MobilityClass() == 4 ? kOrderRun : kOrderMoveFast, nullptr, true, false, false, false);
     if (inPlay && forced)
         MaybeShout(1, 75, 0.0f, 0.5f);
     return true;
@@ -334,7 +334,7 @@ void Infantry::SeekCover(bool urgent, bool threatKnown, float threatX, float thr
     if (!haveBest)
         return;
     commandDelay = 0.0f;
-    GiveOrder(bestX, bestY, kOrderMoveFast, 0, true, true, false, false);
+    GiveOrder(bestX, bestY, kOrderMoveFast, nullptr, true, true, false, false);
     if (inPlay) {
         const int32_t situation = RandomInt(2) == 0 ? 1 : 0;
         MaybeShout(situation, 60, 0.0f, 0.25f);

@@ -168,7 +168,7 @@ bool Infantry::IsCrowdedBy(bool tryOtherFirst, Unit* other)
         order = kOrderSneak;
     else if (stress >= 50.0f)
         order = kOrderCrawl;
-    GiveOrder(px, py, order, 0, true, false, false, false);
+    GiveOrder(px, py, order, nullptr, true, false, false, false);
     const int32_t there = GetUnitServices().TerrainTypeAt(px, py);
     if (heightAboveGround == 1.0f && (there == 33 || there == 34) && waypointCount > 0)
         waypoints[0].upperLevel = true;

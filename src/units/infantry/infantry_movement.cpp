@@ -360,6 +360,6 @@ void Infantry::MoveToRandomNearbySpot()
         heading = RandomFloat(360.0f);
         const float distance = 10.0f + RandomFloat(10.0f);
         const float a = heading * kRadiansPerDegreeF;
-        GiveOrder(x + distance * std::cos(a), y + distance * std::sin(a), order, 0, true, false, false, false);
+        GiveOrder(x + distance * std::cos(a), y + distance * std::sin(a), order, nullptr, true, false, false, false);
     }
 }

@@ -28,26 +28,29 @@ bool InBattleProper()
 
 }  // namespace
 
-void Infantry::GiveOrder(float px, float py, int32_t order, int32_t reserved, bool noFloorMenu, bool replace,
+void Infantry::GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool noFloorMenu, bool replace,
                          bool applyDelay, bool append)
 {
     if (GetUnitServices().MultiSelect() && order == kOrderRun && !CanTakeOrder(kOrderRun))
         order = kOrderMoveFast;
-    Unit::GiveOrder(px, py, order, reserved, noFloorMenu, replace, applyDelay, append);
-    boardingTarget = nullptr;
-}
-
-void Infantry::GiveBoardingOrder(Unit* vehicle, int32_t order)
-{
-    const bool moveOrder = order == kOrderMoveFast || order == kOrderSneak || order == kOrderCrawl || order == kOrderRun;
-    if (vehicle == nullptr || !moveOrder) {
-        boardingTarget = nullptr;
-        return;
+    // Only a move names a vehicle to board; the team then goes straight to
+    // it. Only a vehicle carries, and the team's file holds only a vehicle
+    // there.
+    const bool boardingOrder =
+        order == kOrderMoveFast || order == kOrderSneak || order == kOrderCrawl || order == kOrderRun;
+    if (!boardingOrder || targetUnit == nullptr || targetUnit->AsVehicle() == nullptr)
+        targetUnit = nullptr;
+    if (targetUnit != nullptr) {
+        if (waypointCount > 1)
+            waypointCount = 1;
+        px = targetUnit->x;
+        py = targetUnit->y;
+        replace = true;
     }
-    if (waypointCount > 1)
-        waypointCount = 1;
-    GiveOrder(vehicle->x, vehicle->y, order, 0, true, true, false, false);
-    boardingTarget = waypointCount > 0 ? vehicle : nullptr;
+    Unit::GiveOrder(px, py, order, targetUnit, noFloorMenu, replace, applyDelay, append);
+    // Any order given this way ends an earlier boarding unless it names a
+    // vehicle again.
+    boardingTarget = waypointCount > 0 ? targetUnit : nullptr;
 }
 
 bool Infantry::ApproachVehicleToBoard()

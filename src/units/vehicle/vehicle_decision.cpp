@@ -306,7 +306,7 @@ bool ShortDriveAway(Vehicle& v, float distance)
     BattleMap* map = GetUnitServices().CurrentMap();
     if (map == nullptr || px < 0.0f || px >= map->SizeX() || py < 0.0f || py >= map->SizeY())
         return false;
-    v.GiveOrder(px, py, kOrderMoveFast, 0, true, false, false, false);
+    v.GiveOrder(px, py, kOrderMoveFast, nullptr, true, false, false, false);
     return true;
 }
 
@@ -443,7 +443,7 @@ void Vehicle::ReactToThreats()
                                  AngleOfVector(threat.x - x, threat.y - y));
                 searched = true;
             } else if (waypointCount == 0 && facingAllowed) {
-                GiveOrder(threat.x, threat.y, kOrderFace, 0, true, false, false, false);
+                GiveOrder(threat.x, threat.y, kOrderFace, nullptr, true, false, false, false);
             }
         }
         if (!searched && waypointCount > 0 && waypoints[0].moveKind != kMoveFace) {
@@ -462,7 +462,7 @@ void Vehicle::ReactToThreats()
     } else if (!HasRealMoveOrder(*this) && facingAllowed) {
         const VehicleThreatScan faced = ScanFacing(threat);
         if (faced.unit == nullptr || faced.value < 0.7f * tv)
-            GiveOrder(threat.x, threat.y, kOrderFace, 0, true, false, false, false);
+            GiveOrder(threat.x, threat.y, kOrderFace, nullptr, true, false, false, false);
     }
     if (lobbed && !HasRealMoveOrder(*this)) {
         const float distance = RandomFloat(30.0f) + 20.0f;
