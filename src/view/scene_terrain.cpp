@@ -14,6 +14,7 @@
 #include "map/map_feature.h"
 #include "map/map_graphics.h"
 #include "map/terrain_type.h"
+#include "net/net_session.h"
 #include "render/renderer.h"
 #include "view/battle_map_view.h"
 #include "view/battle_scene.h"
@@ -242,6 +243,8 @@ void BattleScene::LoadTextures(bool chooseVariants)
     LoadTerrainEntry(104, 1209, 0);
     for (int32_t k = 0; k < 4; ++k)
         load(82 + k, 1212 + k, false);
+    // A slow load must not starve a network game's link.
+    NetIdle();
     // 3. Trees by snow and season.
     const int32_t column = snow ? 0 : (season == 2 ? 1 : (season == 3 ? 2 : 3));
     for (int32_t kind = 0; kind < 13; ++kind) {
@@ -252,6 +255,7 @@ void BattleScene::LoadTextures(bool chooseVariants)
         }
     }
     // 4. Base ground for the bands in use, smoke puffs.
+    NetIdle();
     map.ComputeHeightBands();
     const GameSession* session = battle.Session();
     const bool large = session != nullptr && session->largeVideoMemory;
@@ -279,6 +283,7 @@ void BattleScene::LoadTextures(bool chooseVariants)
         }
     }
     // 7. The buildings and bridges.
+    NetIdle();
     for (HandleList* list : {&map.Features()}) {
         for (int32_t k = 0; k < list->Count(); ++k) {
             MapFeature* feature = list->GetAs<MapFeature>(k);
@@ -565,48 +570,52 @@ void BattleScene::DrawCellTerrain()
             for (int32_t x = i * 4; x < std::min(i * 4 + 4, map.Width()); ++x) {
                 for (int32_t y = j * 4; y < std::min(j * 4 + 4, map.Height()); ++y) {
                     const MapCell& cell = map.Cell(x, y);
-                    bool lifted = false;
                     for (int32_t layer = 0; layer < 2; ++layer) {
                         const int32_t type = layer == 0 ? cell.areaType : cell.roadType;
-                        if (type == 0)
-                            continue;
+                        if (layer == 1 && type == 0)
+                            break;
+                        // A distant wood goes with its corner triangles; its
+                        // trees stand for it.
                         if (layer == 0 && woodsThinned && type >= kTerrainTrees && type <= kTerrainForest &&
                             view_.ProjectedScaleAt((static_cast<float>(x) + 0.5f) * kCell, (static_cast<float>(y) + 0.5f) * kCell,
                                                    0.0f) < kWoodCutOff[step])
                             continue;
-                        const int32_t entry = TerrainTextureEntry(cell, layer, snow, season, nullptr);
+                        bool lifted = false;
+                        const int32_t entry = type != 0 ? TerrainTextureEntry(cell, layer, snow, season, nullptr) : -1;
                         MapTexture texture = entry >= 0 ? TerrainTexture(entry) : nullptr;
-                        if (texture == nullptr)
-                            continue;
-                        gRenderer->SetTexture(texture);
-                        const bool road = IsRoadLike(type);
-                        if (road && !lifted) {
-                            gRenderer->TranslateZ(roadLift);
-                            lifted = true;
-                        }
-                        const int32_t rotation = layer == 0 ? cell.areaRotation : cell.roadRotation;
-                        const bool mirror = (layer == 0 ? cell.areaMirror : cell.roadMirror) != 0;
-                        DrawCellLayer(x, y, simplified, partly, (rotation & 3) + (mirror ? 4 : 0), road);
-                    }
-                    // The corner triangles of roads passing diagonally by,
-                    // turned to the corner the fine grid stamped.
-                    for (int32_t k = 0; k < 4; ++k) {
-                        for (int32_t kind = 0; kind < 3; ++kind) {
-                            if (cell.roadCorners[k][kind] == 0)
-                                continue;
-                            MapTexture texture = TerrainTexture(kCornerEntries[kind]);
-                            if (texture == nullptr)
-                                continue;
-                            if (!lifted) {
+                        if (texture != nullptr) {
+                            gRenderer->SetTexture(texture);
+                            const bool road = IsRoadLike(type);
+                            if (road) {
                                 gRenderer->TranslateZ(roadLift);
                                 lifted = true;
                             }
-                            gRenderer->SetTexture(texture);
-                            DrawCellLayer(x, y, simplified, partly, k, true);
+                            const int32_t rotation = layer == 0 ? cell.areaRotation : cell.roadRotation;
+                            const bool mirror = (layer == 0 ? cell.areaMirror : cell.roadMirror) != 0;
+                            DrawCellLayer(x, y, simplified, partly, (rotation & 3) + (mirror ? 4 : 0), road);
                         }
+                        // The corner triangles of roads passing diagonally
+                        // by, turned to the corner the fine grid stamped,
+                        // go with the ground layer whether it has a picture
+                        // or not.
+                        for (int32_t k = 0; layer == 0 && k < 4; ++k) {
+                            for (int32_t kind = 0; kind < 3; ++kind) {
+                                if (cell.roadCorners[k][kind] == 0)
+                                    continue;
+                                MapTexture corner = TerrainTexture(kCornerEntries[kind]);
+                                if (corner == nullptr)
+                                    continue;
+                                if (!lifted) {
+                                    gRenderer->TranslateZ(roadLift);
+                                    lifted = true;
+                                }
+                                gRenderer->SetTexture(corner);
+                                DrawCellLayer(x, y, simplified, partly, k, true);
+                            }
+                        }
+                        if (lifted)
+                            gRenderer->TranslateZ(-roadLift);
                     }
-                    if (lifted)
-                        gRenderer->TranslateZ(-roadLift);
                 }
             }
             gRenderer->TranslateZ(-lift);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/string_table.h"
 #include "map/battle_map.h"
 #include "models/figure_state.h"
+#include "models/figure_unit.h"
 #include "models/model_state.h"
 #include "models/puff_model.h"
 #include "render/renderer.h"
@@ -550,6 +552,248 @@ TEST_F(UnitDrawingTest, AnUnidentifiedSquadIsOneFigureInItsNationsGenericUniform
     squad->Draw(true, 0.02f);
     EXPECT_EQ(pushes, 2 * oneFigure) << "two with the third man off";
     render.renderer->SetTrace(&log);
+}
+
+
+// The rotations the drawing turns the renderer by, in order.
+class Rotations : public RendererTrace {
+public:
+    struct Turn {
+        char axis;
+        float degrees;
+        bool operator==(const Turn&) const = default;
+    };
+    void Record(const TraceCall& call) override
+    {
+        if (call.op == TraceOp::kRotateX || call.op == TraceOp::kRotateY || call.op == TraceOp::kRotateZ)
+            turns.push_back({call.op == TraceOp::kRotateX ? 'X' : call.op == TraceOp::kRotateY ? 'Y' : 'Z',
+                             call.values[0]});
+    }
+    std::vector<Turn> turns;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rotations::Turn& t) { return out << t.axis << t.degrees; }
+
+// Ground rising eastward one level a cell.
+class GroundTiltTest : public UnitDrawingTest {
+protected:
+    void SetUp() override
+    {
+        UnitDrawingTest::SetUp();
+        PaintBuilder b(10, 10);
+        for (int32_t x = 0; x < 10; ++x)
+            for (int32_t y = 0; y < 10; ++y)
+                b.Level(x, y, x);
+        UseMap(b);
+        draw.map = services.map;
+        draw.terrainAt = [](float, float) { return kOpen; };
+        render.renderer->SetTrace(&turns);
+    }
+    Vehicle* Make(int32_t type, float heading)
+    {
+        auto* v = Keep(new Vehicle);
+        v->InitFromType(type, kForceGermanArmy, 2, 100.0f, 100.0f, heading);
+        return v;
+    }
+    // Rise over run of the ground through the middle of the map along a
+    // bearing, over the 12 units between the hull's probes.
+    float GroundSlope(float degrees) const
+    {
+        const double a = degrees * 3.14159265358979323846 / 180.0;
+        const auto dx = static_cast<float>(6.0 * std::cos(a));
+        const auto dy = static_cast<float>(6.0 * std::sin(a));
+        return (services.map->GroundHeightAt(100.0f + dx, 100.0f + dy) -
+                services.map->GroundHeightAt(100.0f - dx, 100.0f - dy)) /
+               12.0f;
+    }
+    // The slope of one of the current matrix's model axes in the world.
+    static float AxisSlope(const Matrix4& m, int32_t axis)
+    {
+        return m.m[axis][2] / std::hypot(m.m[axis][0], m.m[axis][1]);
+    }
+    // The frame the view sets for a unit at its heading, then the unit's
+    // own tilt; the turns recorded are the tilt's.
+    Matrix4 TiltedFrame(Unit& unit)
+    {
+        Renderer* r = render.renderer.get();
+        r->PushMatrix();
+        r->LoadIdentity();
+        r->RotateZ(unit.heading - 90.0f);
+        turns.turns.clear();
+        unit.ApplyGroundTilt(true);
+        const Matrix4 m = r->CurrentMatrix();
+        r->PopMatrix();
+        return m;
+    }
+
+    Rotations turns;
+};
+
+TEST_F(GroundTiltTest, AHullOnASlopeIsTurnedToTheGround)
+{
+    Vehicle* tank = Make(kPanzerIvH, 0.0f);
+    using Turn = Rotations::Turn;
+    for (float heading : {0.0f, 90.0f, 180.0f, 270.0f, 45.0f, 300.0f}) {
+        tank->heading = heading;
+        tank->ApplyGroundTilt(false);
+        const float pitch = tank->pitch, roll = tank->roll;
+        EXPECT_NEAR(std::tan(pitch * 0.017453292f), GroundSlope(heading), 1e-5f) << heading;
+        EXPECT_NEAR(std::tan(roll * 0.017453292f), -GroundSlope(heading - 90.0f), 1e-5f) << heading;
+        const Matrix4 m = TiltedFrame(*tank);
+        std::vector<Turn> expected;
+        if (pitch != 0.0f)
+            expected.push_back({'X', pitch});
+        if (roll != 0.0f)
+            expected.push_back({'Y', roll});
+        EXPECT_EQ(turns.turns, expected) << heading;
+        EXPECT_FALSE(expected.empty()) << heading;
+        EXPECT_EQ(tank->drawnPitch, pitch);
+        EXPECT_EQ(tank->drawnRoll, roll);
+        // Along or across the slope the model's own axes lie on the ground:
+        // its nose (y) climbs with it, its right side (x) too.
+        if (pitch == 0.0f || roll == 0.0f) {
+            EXPECT_NEAR(AxisSlope(m, 1), GroundSlope(heading), 1e-5f) << heading;
+            EXPECT_NEAR(AxisSlope(m, 0), GroundSlope(heading - 90.0f), 1e-5f) << heading;
+        }
+    }
+}
+
+TEST_F(GroundTiltTest, TheDrawingsTiltLeavesTheHullsAttitudeAlone)
+{
+    Vehicle* tank = Make(kPanzerIvH, 0.0f);
+    tank->pitch = 7.0f;
+    tank->roll = -3.0f;
+    TiltedFrame(*tank);
+    EXPECT_GT(tank->drawnPitch, 1.0f);
+    EXPECT_EQ(tank->pitch, 7.0f);
+    EXPECT_EQ(tank->roll, -3.0f);
+    // Without the flag the renderer is left alone.
+    turns.turns.clear();
+    tank->ApplyGroundTilt(false);
+    EXPECT_TRUE(turns.turns.empty());
+    EXPECT_EQ(tank->pitch, tank->drawnPitch);
+}
+
+// A lorry left on the field leans over; a wrecked tank and a lorry still in
+// the battle do not.
+TEST_F(GroundTiltTest, ADerelictSoftVehicleLeansAFurtherThreePointSevenDegrees)
+{
+    using Turn = Rotations::Turn;
+    struct Case {
+        const char* name;
+        int32_t type;
+        bool inPlay;
+        float heading;
+        bool leans;
+    };
+    const Case cases[] = {
+        {"lorry out of play, across the slope", kOpelBlitz, false, 90.0f, true},
+        {"lorry out of play, up the slope", kOpelBlitz, false, 0.0f, true},
+        {"lorry in play", kOpelBlitz, true, 0.0f, false},
+        {"tank out of play", kPanzerIvH, false, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        Vehicle* v = Make(c.type, c.heading);
+        ASSERT_EQ(v->Type().mainWeapon == kWeaponNone, c.type == kOpelBlitz) << c.name;
+        v->inPlay = c.inPlay;
+        v->ApplyGroundTilt(false);
+        TiltedFrame(*v);
+        std::vector<Turn> expected;
+        if (v->pitch != 0.0f)
+            expected.push_back({'X', v->pitch});
+        if (v->roll != 0.0f)
+            expected.push_back({'Y', v->roll});
+        if (c.leans)
+            expected.push_back({'Y', 3.7f});
+        EXPECT_EQ(turns.turns, expected) << c.name;
+    }
+}
+
+TEST_F(GroundTiltTest, ARiderLeansWithItsCarrierFacingEitherWay)
+{
+    Vehicle* carrier = Make(kSdKfz251, 0.0f);
+    carrier->ApplyGroundTilt(false);
+    ASSERT_GT(carrier->pitch, 1.0f);
+    auto* squad = Keep(new Infantry);
+    squad->InitFromType(kGermanSquad, kForceGermanArmy, 2, 100.0f, 100.0f, 0.0f);
+    auto* gun = Keep(new Infantry);
+    gun->InitFromType(kPak36Team, kForceGermanArmy, 2, 100.0f, 100.0f, 180.0f);
+    ASSERT_TRUE(gun->FacesRearWhenCarried());
+    ASSERT_FALSE(squad->FacesRearWhenCarried());
+
+    using Turn = Rotations::Turn;
+    // On foot nothing turns.
+    TiltedFrame(*squad);
+    EXPECT_TRUE(turns.turns.empty());
+
+    squad->carrier = carrier;
+    gun->carrier = carrier;
+    carrier->passenger = squad;
+    carrier->towedUnit = gun;
+    Matrix4 m = TiltedFrame(*squad);
+    EXPECT_EQ(turns.turns, (std::vector<Turn>{{'X', carrier->pitch}}));
+    EXPECT_NEAR(AxisSlope(m, 1), GroundSlope(0.0f), 1e-5f);
+    // The gun rides backwards: its nose points down the slope.
+    m = TiltedFrame(*gun);
+    EXPECT_EQ(turns.turns, (std::vector<Turn>{{'Z', 180.0f}, {'X', carrier->pitch}, {'Z', 180.0f}}));
+    EXPECT_NEAR(AxisSlope(m, 1), GroundSlope(180.0f), 1e-5f);
+    EXPECT_NEAR(AxisSlope(m, 0), GroundSlope(90.0f), 1e-5f);
+    // Only the drawing tilts a rider.
+    turns.turns.clear();
+    squad->ApplyGroundTilt(false);
+    EXPECT_TRUE(turns.turns.empty());
+}
+
+TEST_F(UnitDrawingTest, ARidingTeamAndTheRiderTemplateHaveNoBase)
+{
+    UseFlatMap();
+    Vehicle* carrier = Tank();
+    auto base = [&](Infantry& team) {
+        log.ops.clear();
+        team.DrawBaseMarker(static_cast<float>(kSpotIdentified), 1.0f, team.x, team.y);
+        return log.Count(TraceOp::kFlatFan);
+    };
+    auto* squad = Keep(new Infantry);
+    squad->InitFromType(kGermanSquad, kForceGermanArmy, 2, 40.0f, 40.0f, 0.0f);
+    EXPECT_EQ(base(*squad), 1) << "on foot";
+    squad->carrier = carrier;
+    EXPECT_EQ(base(*squad), 0) << "riding";
+    squad->carrier = nullptr;
+    squad->typeIndex = kRiderTemplateType;
+    EXPECT_EQ(base(*squad), 0) << "the rider template";
+    // The vehicle keeps its own.
+    log.ops.clear();
+    carrier->DrawBaseMarker(static_cast<float>(kSpotIdentified), 1.0f, carrier->x, carrier->y);
+    EXPECT_EQ(log.Count(TraceOp::kFlatFan), 1);
+}
+
+TEST_F(UnitDrawingTest, CrewHeadsTurnOnByTheFrameTimeAndWrapAtTenThousand)
+{
+    Vehicle* tank = Tank();
+    struct Case {
+        int32_t turn;
+        float rate;
+        int32_t elapsed;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {0, 1.0f, 40, 40},           // a frame of 40 ms at rate 1
+        {100, 0.5f, 33, 116},        // 116.5: the whole part counts
+        {9990, 1.75f, 20, 25},       // 10025 comes round to 25
+        {0, 1.8f, 20, 35},           // the float rate is a shade under 1.8
+        {5000, 1.3f, 0, 5000},       // no time, no turn
+        {5000, 1.3f, -50, 5000},     // a clock that went back turns nothing
+        {1234, 1.0f, 30000, 1234},   // many cycles at once
+    };
+    for (const Case& c : cases) {
+        for (int32_t i = 0; i < kCrewFigurePlaces; ++i) {
+            tank->crewFigureTurn[i] = c.turn + i;
+            tank->crewFigureTurnRate[i] = c.rate;
+        }
+        tank->AdvanceCrewTurns(c.elapsed);
+        for (int32_t i = 0; i < kCrewFigurePlaces; ++i)
+            EXPECT_EQ(tank->crewFigureTurn[i], (c.after + i) % 10000) << c.turn << " +" << c.elapsed << " place " << i;
+    }
 }
 
 }  // namespace

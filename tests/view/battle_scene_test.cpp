@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "battle/battle.h"
 #include "foundation/random.h"
 #include "map/map_cell.h"
 #include "map/map_graphics.h"
 #include "map/terrain_type.h"
+#include "net/net_session.h"
+#include "platform/clock.h"
+#include "platform/sockets.h"
 #include "render/picture.h"
 #include "scene_test_support.h"
 #include "units/unit.h"
@@ -378,6 +384,102 @@ TEST_F(BattleSceneTest, TheGamesViewLoadsTheHorizonMarkerAtFullDetail)
     game.DestroyView(*battle);
     controller->SetBattle(nullptr);
     SetPictureFolder("");
+}
+
+
+// The view that notes, for every picture asked, when the network link was
+// last serviced; each picture takes a millisecond.
+class ServicedView : public SceneView {
+public:
+    MapTexture LoadTexture(int32_t picture) override { return Note(picture, SceneView::LoadTexture(picture)); }
+    MapTexture LoadDetailedTexture(int32_t picture) override
+    {
+        return Note(picture, SceneView::LoadDetailedTexture(picture));
+    }
+    MapTexture LoadFullDetailTexture(int32_t picture) override
+    {
+        return Note(picture, SceneView::LoadFullDetailTexture(picture));
+    }
+    // When the link was last serviced as the picture was asked; the first
+    // asking counts.
+    uint32_t ServicedBefore(int32_t picture) const
+    {
+        for (const auto& [p, t] : serviced)
+            if (p == picture)
+                return t;
+        ADD_FAILURE() << "picture " << picture << " was not asked";
+        return 0;
+    }
+    std::vector<std::pair<int32_t, uint32_t>> serviced;
+
+private:
+    MapTexture Note(int32_t picture, MapTexture texture)
+    {
+        serviced.emplace_back(picture, gNetSession.lastReceiveTime);
+        platform::AdvanceVirtualClock(1);
+        return texture;
+    }
+};
+
+// A long load in a network game services the link between its long steps:
+// after the ground objects and particles, after the trees, and after the
+// cell pictures, before the buildings.
+TEST_F(BattleSceneTest, LoadingTexturesServicesTheNetworkBetweenItsLongSteps)
+{
+    platform::MemoryNetwork memory;
+    // The link and the clock as they were, whatever the test's end.
+    struct Restore {
+        bool virtualClock = platform::UsingVirtualClock();
+        ~Restore()
+        {
+            NetClose();
+            gNetSession.UseNetwork(nullptr);
+            platform::UseVirtualClock(virtualClock);
+        }
+    } restore;
+    platform::UseVirtualClock(true, 100000);
+    gNetSession.UseNetwork(&memory);
+    std::unique_ptr<platform::Socket> listener = memory.Listen(0, kNetGamePort);
+    ASSERT_TRUE(listener);
+    ASSERT_TRUE(NetOpen(false, PackAddress(127, 0, 0, 1), kNetGamePort, [](const uint8_t*, uint32_t) {},
+                        [](bool) {}));
+    std::unique_ptr<platform::Socket> peer = listener->Accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(NetIsConnected());
+
+    ServicedView serviced;
+    serviced.withPictures = false;
+    SetBattleView(&serviced);
+    active = &serviced;
+    PaintBuilder paint(8, 8);
+    paint.AllLevels(2).Code(1, 1, 13).Code(4, 4, 60);
+    Battle& battle = PaintedBattle(paint, 1, 1);
+    RenderFixture f(64, 48);
+    gRenderer = f.renderer.get();
+    battle.map->ReleaseGraphics();
+    const uint32_t opened = gNetSession.lastReceiveTime;
+    mapView->LoadTextures(false);
+
+    // Step 2 ends with the particles (1215), step 3 is the trees (summer
+    // kind 0: 500), step 4 ends with the smoke puffs (1800) and step 5 is
+    // the corner triangles (671); the flames (1700) come after the
+    // buildings.
+    const uint32_t particles = serviced.ServicedBefore(1215);
+    const uint32_t trees = serviced.ServicedBefore(500);
+    const uint32_t puffs = serviced.ServicedBefore(1800);
+    const uint32_t corners = serviced.ServicedBefore(671);
+    const uint32_t flames = serviced.ServicedBefore(1700);
+    EXPECT_EQ(particles, opened);
+    EXPECT_GT(trees, particles) << "before the trees";
+    EXPECT_GT(puffs, trees) << "before the height bands";
+    EXPECT_EQ(corners, puffs);
+    EXPECT_GT(flames, corners) << "before the buildings";
+    EXPECT_TRUE(NetIsConnected());
+
+    battle.map->ReleaseGraphics();
+    controller->SetBattle(nullptr);
+    SetBattleView(&view);
+    active = &view;
 }
 
 }  // namespace

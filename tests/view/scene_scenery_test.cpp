@@ -462,5 +462,60 @@ TEST_F(SceneSceneryTest, FarWoodsThinOutBelowTheFullTreeOption)
     }
 }
 
+
+// A distant wood cell is left to its trees, and the corner triangles stamped
+// on it go with it; a near one keeps both.
+TEST_F(SceneSceneryTest, ADistantWoodCellDropsItsCornerTrianglesWithIt)
+{
+    PaintBuilder b(48, 6);
+    b.AllLevels(2);
+    for (int32_t x = 0; x < 48; ++x)
+        for (int32_t y = 0; y < 6; ++y)
+            b.Code(x, y, 14);
+    Battle& battle = PaintedBattle(b);
+    BattleMap& map = *battle.map;
+    for (int32_t x = 0; x < 48; ++x)
+        for (int32_t y = 0; y < 6; ++y)
+            map.Cell(x, y).roadCorners[1][0] = 1;
+    f = std::make_unique<RenderFixture>(160, 120);
+    gRenderer = f->renderer.get();
+    Scene().SetFrameArea(Rect{0, 0, 160, 120});
+    mapView->LoadTextures(false);
+    const Picture* corner = Scene().TerrainTexture(25);
+    ASSERT_NE(corner, nullptr);
+    Look(10.0f, 60.0f, 0.0f, 1);
+    mapView->SetUpFrameView();
+    MapGrid<uint8_t>& blocks = map.BlockVisible();
+    for (int32_t i = 0; i < blocks.SizeX(); ++i)
+        for (int32_t j = 0; j < blocks.SizeY(); ++j)
+            blocks.At(i, j) = 1;
+    Trace& t = Traced();
+    Scene().DrawCellTerrain();
+    // What each cell's pieces were drawn with.
+    std::map<std::pair<int32_t, int32_t>, int32_t> woods, corners;
+    const Picture* bound = nullptr;
+    for (const Trace::Call& c : t.calls) {
+        if (c.op == TraceOp::kTexture)
+            bound = c.picture;
+        if (c.op != TraceOp::kQuad && c.op != TraceOp::kFan)
+            continue;
+        const std::pair<int32_t, int32_t> cell{static_cast<int32_t>(c.values[0] / 20.0f),
+                                               static_cast<int32_t>(c.values[1] / 20.0f)};
+        ++(bound == corner ? corners : woods)[cell];
+    }
+    int32_t left = 0, kept = 0;
+    for (int32_t x = 0; x < 48; ++x) {
+        for (int32_t y = 0; y < 6; ++y) {
+            const std::pair<int32_t, int32_t> cell{x, y};
+            const int32_t wood = woods[cell];
+            EXPECT_LE(wood, 1) << x << "," << y;
+            EXPECT_EQ(corners[cell], wood) << x << "," << y;
+            ++(wood == 0 ? left : kept);
+        }
+    }
+    EXPECT_GT(left, 0) << "far woods are left to their trees";
+    EXPECT_GT(kept, 0);
+}
+
 }  // namespace
 }  // namespace scenetest

@@ -262,6 +262,9 @@ public:
     bool IsHalted() override { return moveMode == kMoveNone || moveMode == kMoveStayHidden; }
     void Draw(bool clip, float size) override;
     void ScaleForDrawing(float& size, float distance, float exponent, float base) override;
+    // A rider leans with its carrier.
+    void ApplyGroundTilt(bool flag) override;
+    void DrawBaseMarker(float spotLevel, float clip, float px, float py) override;
     void LoadTextures() override;
     float EstimateValue(bool option, Unit* temporary) override;
     bool IsAboardCarrier() override;

@@ -261,6 +261,29 @@ void Infantry::ScaleForDrawing(float& size, float distance, float exponent, floa
         r->Scale(size, size, size);
 }
 
+void Infantry::ApplyGroundTilt(bool flag)
+{
+    Renderer* r = gRenderer;
+    if (!flag || !IsRiding(false) || r == nullptr)
+        return;
+    // A gun riding backwards turns to the carrier's frame for the tilt and
+    // back again.
+    const bool rear = FacesRearWhenCarried();
+    if (rear)
+        r->RotateZ(180.0f);
+    carrier->ApplyGroundTilt(true);
+    if (rear)
+        r->RotateZ(180.0f);
+}
+
+void Infantry::DrawBaseMarker(float spotLevel, float clip, float px, float py)
+{
+    // Riders sit on their carrier's base; the template team stands for riders.
+    if (IsRiding(false) || typeIndex == kRiderTemplateType)
+        return;
+    Unit::DrawBaseMarker(spotLevel, clip, px, py);
+}
+
 void Infantry::LoadTextures()
 {
     Unit::LoadTextures();

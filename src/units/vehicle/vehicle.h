@@ -134,8 +134,11 @@ public:
     // No more than TurnRate() whenever that is a number, or below 0 when no
     // such floor is known; cheaper than the rate itself.
     float TurnRateFloor();
-    // Pitch and roll from the ground; the flag is the drawing's.
+    // Pitch and roll from the ground. Without the flag they become the
+    // hull's attitude; with it, the drawing's, and the renderer's current
+    // matrix is tilted by them.
     void ApplyGroundTilt(bool flag) override;
+    void MeasureGroundTilt(float& outPitch, float& outRoll);
 
     // --- Movement step and coasting (vehicle_movement.cpp)
     void MoveStep() override;
@@ -353,6 +356,13 @@ public:
     void DrawGroundShadow(float a, bool clip);
     // In the playback: where the last hit struck and what it did.
     void DrawHitReport();
+    // Tilts the renderer's current matrix by a pitch and a roll, and leans a
+    // derelict soft vehicle over.
+    void TiltDrawing(float drawPitch, float drawRoll);
+    // Per drawn frame: the crew figures' head turns run on by the time
+    // since the last frame.
+    void UpdateAnimation() override;
+    void AdvanceCrewTurns(int32_t elapsedMs);
     bool CanFireMainWeapon() override { return !gunDestroyed; }
     void Eliminate() override;
     float TiltAtTurret() override;
@@ -411,6 +421,9 @@ public:
     float turretTurnStep = 0.0f;
     float pitch = 0.0f;
     float roll = 0.0f;
+    // The attitude the last drawing tilted the hull by (not stored).
+    float drawnPitch = 0.0f;
+    float drawnRoll = 0.0f;
     int32_t closeDefenceTimer = 0;
     int16_t turretHoldTicks = 0;
     int32_t apparentKind = 0;

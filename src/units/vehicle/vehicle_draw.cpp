@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/truncate.h"
 #include "models/figure_state.h"
 #include "models/model_state.h"
 #include "models/vehicle_models.h"
 #include "render/renderer.h"
+#include "shell/application.h"
 #include "units/database_records.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
@@ -18,6 +20,9 @@ constexpr float kLowDetailBelow = 2.5f;
 constexpr int32_t kAlwaysFullType = 46;
 constexpr float kCrewFigureScale = 0.00045f;
 constexpr float kHiddenCrewDrop = 0.013f;
+// A lorry or car left on the field sags to one side.
+constexpr float kDerelictLean = 3.7f;
+constexpr int32_t kCrewTurnCycle = 10000;
 
 // The unit's pictures in the model builders' form.
 TextureSet gDrawnSets[kTextureSets];
@@ -46,6 +51,38 @@ float CrewFigureTurn(int32_t v)
     if (v < 9000)
         return 35.0f;
     return 35.0f - 0.07f * static_cast<float>(v - 9000);
+}
+
+void Vehicle::TiltDrawing(float drawPitch, float drawRoll)
+{
+    Renderer* r = gRenderer;
+    if (r == nullptr)
+        return;
+    if (drawPitch != 0.0f)
+        r->RotateX(drawPitch);
+    if (drawRoll != 0.0f)
+        r->RotateY(drawRoll);
+    if (!inPlay && Type().mainWeapon == kWeaponNone && !IsCasemate())
+        r->RotateY(kDerelictLean);
+}
+
+void Vehicle::UpdateAnimation()
+{
+    if (gApplication != nullptr)
+        AdvanceCrewTurns(gApplication->LastFrameTime());
+}
+
+void Vehicle::AdvanceCrewTurns(int32_t elapsedMs)
+{
+    // Only the look of the crew moves: no draws, nothing the battle reads.
+    const int32_t dt = std::max(elapsedMs, 0);
+    for (int32_t i = kCrewFigurePlaces - 1; i >= 0; --i) {
+        int32_t turn = TruncateToInt32(static_cast<double>(dt) * static_cast<double>(crewFigureTurnRate[i]) +
+                                       static_cast<double>(crewFigureTurn[i]));
+        if (turn >= kCrewTurnCycle)
+            turn %= kCrewTurnCycle;
+        crewFigureTurn[i] = turn;
+    }
 }
 
 void Vehicle::Draw(bool clip, float size)

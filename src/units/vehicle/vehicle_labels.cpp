@@ -96,8 +96,8 @@ void Vehicle::DrawGroundShadow(float a, bool clip)
         return;
     UnitViewHooks& view = GetUnitViewHooks();
     constexpr float kDegrees = 3.14159265f / 180.0f;
-    const float across = std::fabs(std::cos(roll * kDegrees));
-    const float along = std::fabs(std::cos(pitch * kDegrees));
+    const float across = std::fabs(std::cos(drawnRoll * kDegrees));
+    const float along = std::fabs(std::cos(drawnPitch * kDegrees));
     const float x0 = gModelShadowRect[0] * a * across, y0 = gModelShadowRect[1] * a * along;
     const float x1 = gModelShadowRect[2] * a * across, y1 = gModelShadowRect[3] * a * along;
     const float lift = 0.25f * view.DetailFactorAt(x, y);

@@ -633,8 +633,23 @@ float TiltAngle(float rise, float d)
 
 void Vehicle::ApplyGroundTilt(bool flag)
 {
-    // The renderer's rotations are the drawing's; the tilt itself is state.
-    (void)flag;
+    float p = 0.0f;
+    float r = 0.0f;
+    MeasureGroundTilt(p, r);
+    // The drawing keeps its own copy: a frame drawn while a turn is computed
+    // must not move the attitude the armour and the speed read.
+    if (flag) {
+        drawnPitch = p;
+        drawnRoll = r;
+        TiltDrawing(p, r);
+    } else {
+        pitch = p;
+        roll = r;
+    }
+}
+
+void Vehicle::MeasureGroundTilt(float& outPitch, float& outRoll)
+{
     float px = x;
     float py = y;
     ApparentPosition(&px, &py, nullptr);
@@ -643,7 +658,7 @@ void Vehicle::ApplyGroundTilt(bool flag)
     auto height = [map](float hx, float hy) { return map != nullptr ? map->GroundHeightAt(hx, hy) : 0.0f; };
     auto high = [&services](float hx, float hy) { return services.TerrainTypeAt(hx, hy) >= 31; };
     if (high(px, py)) {
-        pitch = roll = 0.0f;
+        outPitch = outRoll = 0.0f;
         return;
     }
     // Each probe pair shortens to a tenth when either end stands on a
@@ -663,7 +678,7 @@ void Vehicle::ApplyGroundTilt(bool flag)
     };
     const double a = static_cast<double>(heading) * kRadiansPerDegree;
     const float rise = measure(a);
-    pitch = TiltAngle(rise, d);
+    outPitch = TiltAngle(rise, d);
     const float fall = -measure(a - 90.0 * kRadiansPerDegree);
-    roll = TiltAngle(fall, d);
+    outRoll = TiltAngle(fall, d);
 }
