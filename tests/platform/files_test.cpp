@@ -230,8 +230,8 @@ TEST_F(FilesTest, AFolderWithoutAWindows1252NameIsReachedThroughItsStandIn)
         std::string gameSuffix;   // what the game calls it, after the root
     } cases[] = {
         {"Windows-1252 letters keep their names", "Sc\xC3\xA9narios", "Sc\xE9narios/"},
-        {"Cyrillic letters stand as '?'", "Jeu " + cyrillic, "Jeu ????/"},
-        {"one folder deeper", "Jeu " + cyrillic + "/BMP " + cyrillic, "Jeu ????/BMP ????/"},
+        {"Cyrillic letters stand as '?'", "Jeu " + cyrillic, "Jeu \?\?\?\?/"},
+        {"one folder deeper", "Jeu " + cyrillic + "/BMP " + cyrillic, "Jeu \?\?\?\?/BMP \?\?\?\?/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
