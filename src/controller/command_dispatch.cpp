@@ -556,13 +556,15 @@ void GameController::AskToSave()
 void GameController::WriteSave()
 {
     PString255 name;
-    FileStream* file = nullptr;
-    if (screens_ != nullptr && screens_->SaveNameFromField(name)) {
-        if (mailSave)
-            file = files_.CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail);
-        else
-            file = files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
+    if (screens_ == nullptr || !screens_->SaveNameFromField(name)) {
+        // No name was given: nothing was asked to be written.
+        Command(kCommandSaveClose);
+        return;
     }
+    FileStream* file = mailSave
+                           ? files_.CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail)
+                           : files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(),
+                                                    kFileModeWritePackedHeader);
     bool written = false;
     if (file != nullptr) {
         SaveGame(*file);
@@ -584,8 +586,7 @@ void GameController::WriteSave()
     }
     // Nothing of the game is lost: the box's OK brings the name back, to try
     // another or to give up.
-    if (screens_ != nullptr)
-        screens_->SetSavePanelVisible(false);
+    screens_->SetSavePanelVisible(false);
     ShowMessageBox(kMessageBoxSaveFailed);
 }
 

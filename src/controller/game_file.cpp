@@ -192,9 +192,11 @@ struct LoadedFields {
 // The battle, the operation and the events; they become the current ones
 // as they are read, as their own readers expect.
 bool ReadGameParts(GameController& controller, FileStream& stream, const BodyStart& start, AiMemoryLists& memory,
-                   const PString& title, bool mail, uint8_t passwordBytes[2])
+                   const PString& title, bool mail, uint8_t passwordBytes[2], bool& battleRead)
 {
+    battleRead = false;
     if (stream.ReadByte() != 0) {
+        battleRead = true;
         if (mail && start.version >= kFirstVersionWithMailGap)
             stream.Skip(kMailBattleGap);
         if (stream.Failed())
@@ -241,20 +243,25 @@ bool ReadZeros(FileStream& stream, int32_t count)
 }
 
 // What SaveGame writes in the header, compared with the game just read.
-bool HeaderDescribesGame(const GameFileHeader& header, const BodyStart& start)
+// battleRead: the file carried the battle. An operation without one sets up
+// its next battle as it is read, which takes units from it.
+bool HeaderDescribesGame(const GameFileHeader& header, const BodyStart& start, bool battleRead)
 {
-    // A scenario is written by the editor: no player chosen and no side, or
-    // a tournament save's first side.
-    bool fromEditor = (start.playerMode == 0 && start.side == kNoSide) ||
-                      (start.playerMode == kTournamentPlayerMode && start.side < kNoSide && start.turnHalf == 0);
+    // A scenario is written by the editor: no players chosen, or a
+    // tournament save's two.
+    bool fromEditor = start.playerMode == 0 || (start.playerMode == kTournamentPlayerMode && start.turnHalf == 0);
     if ((!header.inProgress && !fromEditor) || start.version != header.version)
         return false;
     BattleData* data = FileData();
     if (data == nullptr)
         return header.turns == 0 && header.unitCount == 0 && header.forceCodes[0] == 0 && header.forceCodes[1] == 0;
     int32_t turns = header.inProgress ? data->LastTurn() - data->CurrentTurn() + 1 : data->LastTurn();
-    return header.turns == turns && header.unitCount == CountUnits(*data) &&
-           header.forceCodes[0] == data->DominantForceCode(0) && header.forceCodes[1] == data->DominantForceCode(1);
+    if (header.turns != turns)
+        return false;
+    if (gOperation != nullptr && !battleRead)
+        return true;
+    return header.unitCount == CountUnits(*data) && header.forceCodes[0] == data->DominantForceCode(0) &&
+           header.forceCodes[1] == data->DominantForceCode(1);
 }
 
 // The box that says why a file is refused: one of another family or of a
@@ -426,7 +433,8 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     if (gScenarioEditor == nullptr)
         title = scenarioName;
     uint8_t passwordBytes[2] = {0, 0};
-    bool partsRead = ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes);
+    bool battleRead = false;
+    bool partsRead = ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes, battleRead);
     if (!partsRead)
         lastLoadCheck = GameFileCheck::kBodyDamaged;
     // A game file ends with its game: bytes after it are none of the game's,
@@ -435,7 +443,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
         lastLoadCheck = GameFileCheck::kBytesAfterEnd;
     // The list shows a file as its header says: a header that does not
     // describe the game after it was not written with it.
-    else if (!HeaderDescribesGame(read, start))
+    else if (!HeaderDescribesGame(read, start, battleRead))
         lastLoadCheck = GameFileCheck::kHeaderAgainstBody;
     if (lastLoadCheck != GameFileCheck::kAccepted) {
         DeleteAndNull(gOperation);

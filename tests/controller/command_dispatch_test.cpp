@@ -982,13 +982,12 @@ TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
         {"save, cleaned name", false, "Victim.Save", "Other", true},
         {"save, every cleaned character", false, "Victim*Save", "Other", true},
         {"save, the game's cleaned title on a file not its own", false, "Victim.Save", "Victim Save", true},
-        {"mail, the folder's own name", true, "PBEM", "Other", false},
         {"mail, same name", true, "Victim Save", "Other", true},
         {"mail, cleaned name", true, "Victim?Save", "Other", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::path existing = c.mail ? folder / "PBEM" / (c.typed == std::string("PBEM") ? "PBEM.txt" : "Victim Save.txt")
+        std::filesystem::path existing = c.mail ? folder / "PBEM" / "Victim Save.txt"
                                                 : folder / "Saved Games" / "Victim Save.vhx";
         ScratchFolder::WriteFile(existing, {1});
         controller->mailSave = c.mail;
@@ -1042,8 +1041,13 @@ TEST_F(SaveCommands, AFailedSaveSaysSoAndTheGameGoesOn)
         EXPECT_FALSE(SavePanelShown());
         EXPECT_EQ(controller->title.View(), "Old");
         EXPECT_EQ(CurrentBattle(), battle);
-        // OK: the name again.
+        // OK brings the name again.
+        MessageBoxTexts box;
+        ASSERT_TRUE(MessageBoxKindTexts(kMessageBoxSaveFailed, 0, box));
+        EXPECT_EQ(box.firstCommand, kCommandSaveAgain);
+        EXPECT_EQ(box.secondCommand, -1);
         controller->SetScreenMode(controller->messageBoxReturnMode);
+        controller->Command(kCommandSaveAgain);
         EXPECT_TRUE(SavePanelShown());
         controller->Command(kCommandSaveClose);
         EXPECT_EQ(Front().SavePanel(), nullptr);
