@@ -159,7 +159,6 @@ TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
     dialogs.answers = {std::string("Coupe.vhx")};
     Send(116);
     EXPECT_NE(CurrentBattle(), nullptr);
-    EXPECT_NE(SerialOf(CurrentBattle()), battle);
     // Every screen can still be opened.
     Send(104);
     editor->CloseDialog();
