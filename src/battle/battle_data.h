@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/handle_list.h"
+#include "foundation/object_serial.h"
 #include "foundation/pstring.h"
 #include "battle/reinforcement_group.h"
 #include "foundation/base_object.h"
@@ -92,11 +93,17 @@ public:
     std::vector<uint8_t> briefings[3];
     PString127 title;
 
+    // This battle's or operation's own number, never another's.
+    uint64_t Serial() const { return serial_; }
+
 protected:
     // Frees the map, the units and every group with its units.
     void FreeData();
     // After a failed read: nothing half loaded stays.
     void DropData();
+
+private:
+    const uint64_t serial_ = NewObjectSerial();
 };
 
 // Units of the list, in order, as Units; a slot that holds something else is

@@ -10,6 +10,7 @@
 #include "editor/editor_host.h"
 #include "editor/quick_battle.h"
 #include "foundation/handle_list.h"
+#include "foundation/object_serial.h"
 #include "foundation/pstring.h"
 #include "ui/static_text.h"
 
@@ -441,7 +442,11 @@ public:
     // The tournament dialog's first player.
     PopupMenu* firstPlayerPopup = nullptr;
 
+    // This editor's own number, never another's.
+    uint64_t Serial() const { return serial_; }
+
 private:
+    const uint64_t serial_ = NewObjectSerial();
     EditorHost& host_;
     std::unique_ptr<EditorHost> ownHost_;
     // False once this editor is deleted; a step that may delete it keeps a

@@ -3,6 +3,7 @@
 // screen flow and the playback's sound queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,47 @@ TEST_F(BattleAnswersTest, ARefusedPlacementBeepsUnlessQuiet)
     EXPECT_EQ(backend->BeepCount(), before + 1);
 }
 
+// A group placed at the cursor in the set-up: a member that cannot go where
+// its offset from the leader would put it stays without a sound; a single
+// refused placement still beeps.
+TEST_F(BattleAnswersTest, AGroupPlacedAtTheCursorRefusesMembersQuietly)
+{
+    class GroupAtCursor : public NullBattleView {
+    public:
+        GroupAtCursor() { SetBattleView(this); }
+        ~GroupAtCursor() override { SetBattleView(nullptr); }
+        bool CursorPoint(float& x, float& y) override
+        {
+            x = 30.0f;
+            y = 100.0f;
+            return true;
+        }
+        bool HasGroupMark(const Unit& unit) override
+        {
+            return std::find(marked.begin(), marked.end(), &unit) != marked.end();
+        }
+        std::vector<const Unit*> marked;
+    } view;
+    Battle& battle = NewBattle();
+    battle.setupPhase = true;
+    Vehicle* leader = NewVehicle(battle, kPanzerIvH, kForceGermanArmy, 100.0f, 100.0f);
+    Vehicle* beyond = NewVehicle(battle, kPanzerIvH, kForceGermanArmy, 40.0f, 100.0f);
+    view.marked = {leader, beyond};
+    battle.selectedUnit = leader;
+    battle.groupOrder = kOrderSetupPlace;
+    battle.groupOrderX = leader->x;
+    battle.groupOrderY = leader->y;
+    ASSERT_TRUE(beyond->CanTakeOrder(kOrderSetupPlace));
+    const int beeps = backend->BeepCount();
+    battle.ApplyOrderToGroup();
+    // 70 m west of the cursor lies off the map.
+    EXPECT_EQ(backend->BeepCount(), beeps);
+    EXPECT_FLOAT_EQ(beyond->x, 40.0f);
+    EXPECT_FALSE(battle.quietPlacement);
+    EXPECT_FALSE(beyond->SetupMoveOrFace(-40.0f, 100.0f, true, nullptr));
+    EXPECT_EQ(backend->BeepCount(), beeps + 1);
+}
+
 TEST_F(BattleAnswersTest, TheBattleKeepsTheRulesFlagsAndCounts)
 {
     Battle& battle = NewBattle();
@@ -174,6 +216,33 @@ TEST_F(BattleAnswersTest, TheBattleKeepsTheRulesFlagsAndCounts)
     EXPECT_FALSE(services.MultiSelect());
     battle.groupSelected = 1;
     EXPECT_TRUE(services.MultiSelect());
+}
+
+// A discharger's smoke comes down in the battle where the vehicle lays it:
+// 10 m from it toward the enemy.
+TEST_F(BattleAnswersTest, ADischargersSmokeComesDownWhereTheVehicleLaysIt)
+{
+    constexpr int32_t kTigerB = 167;  // a discharger that smokes toward the enemy
+    Battle& battle = NewBattle();
+    battle.setupPhase = false;
+    Vehicle* tank = NewVehicle(battle, kTigerB, kForceGermanArmy, 100.0f, 100.0f);
+    ASSERT_EQ(tank->Type().closeDefenceKind, 3);
+    Vehicle* enemy = NewVehicle(battle, kShermanM4, kForceUsArmy, 160.0f, 180.0f);
+    auto smokeEvent = [&]() -> const BattleEvent* {
+        for (int32_t i = 0; i < battle.events.Count(); ++i)
+            if (battle.events.At(i)->kind == kBattleEventSmokeStart)
+                return battle.events.At(i);
+        return nullptr;
+    };
+    // The discharger fires on seven searches in ten.
+    for (uint32_t seed = 1; seed < 20 && smokeEvent() == nullptr; ++seed) {
+        SetRandomSeed(seed);
+        tank->LaySmokeBeforeSearch(*enemy);
+    }
+    const BattleEvent* smoke = smokeEvent();
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_NEAR(smoke->x, 106.0f, 1e-3f);
+    EXPECT_NEAR(smoke->y, 108.0f, 1e-3f);
 }
 
 TEST_F(BattleAnswersTest, AUnitLeavingThePlaybackDropsItsQueuedLoops)

@@ -328,4 +328,41 @@ TEST_F(BattlePlaybackTest, UnitStatesApplyInTheirWindowOnly)
     EXPECT_EQ(unit->y, 88.0f);
 }
 
+// A rewind starts every unit's playback from before tick 0, where the
+// records made as the turn begins start it: the frame at clock 0 shows the
+// step of tick 0, for a unit with no such record as for one with it, and
+// however far the last playback had gone.
+TEST_F(BattlePlaybackTest, ARewindPlaysEveryUnitFromBeforeTickZero)
+{
+    auto* recorded = Join(new TestUnit(kUnitKindVehicle));
+    auto* unrecorded = Join(new TestUnit(kUnitKindVehicle));
+    BattleEvent* start = Event(0, kBattleEventUnitState);
+    start->tick = -1;
+    start->x = 50.0f;
+    start->y = 40.0f;
+    start->state.unit = recorded;
+    start->state.presence = 0;
+    start->state.speed = 0.5f;
+    for (int32_t i = 0; i < kUnitWeapons; ++i)
+        start->state.weapons[i].state = recorded->weaponStates[i];
+    Event(2400, kBattleEventFire);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // Where the turn left them.
+        for (TestUnit* u : {recorded, unrecorded}) {
+            u->tickCounter = 2400;
+            u->firingTimer = 1.5f;
+        }
+        unrecorded->inPlay = true;
+        unrecorded->x = 50.0f;
+        unrecorded->y = 60.0f;
+        unrecorded->heading = 0.0f;
+        unrecorded->speed = 0.5f;
+        PlayTo(0);
+        EXPECT_FLOAT_EQ(recorded->x, 50.5f);
+        EXPECT_FLOAT_EQ(unrecorded->x, 50.5f);
+        EXPECT_EQ(unrecorded->firingTimer, 0.0f);
+    }
+}
+
 }  // namespace

@@ -64,6 +64,7 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
 {
     ASSERT_TRUE(Open(FixturePath()));
     Operation& operation = *controller->CurrentOperation();
+    const uint64_t operationSerial = operation.Serial();
     ASSERT_EQ(operation.lastTurn, 3);
     // The controller that read the operation answers it and every battle it makes.
     EXPECT_EQ(operation.Host(), static_cast<BattleHost*>(controller));
@@ -74,6 +75,7 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
         EXPECT_EQ(operation.BattleNumber(), number);
         EXPECT_EQ(battle->lastTurn, operation.turnsPerBattle);
         EXPECT_GT(battle->units.Count(), 0) << number;
+        const uint64_t fought = battle->Serial();
         FightToTheEnd(*battle);
         ASSERT_TRUE(battle->IsOver()) << number;
         // Counted once for the battle, whatever ran at its end.
@@ -81,10 +83,12 @@ TEST_F(OperationGameTest, ThreeBattlesThroughTheResultsFlow)
         SetRandomSeed(static_cast<uint32_t>(number));
         controller->Command(kCommandResultsRead);
         if (number < 3) {
-            ASSERT_EQ(controller->CurrentOperation(), &operation);
+            ASSERT_NE(controller->CurrentOperation(), nullptr);
+            ASSERT_EQ(controller->CurrentOperation()->Serial(), operationSerial);
             Battle* next = controller->CurrentBattle();
             ASSERT_NE(next, nullptr);
-            // A fresh battle, not the one just fought (its address may be reused).
+            // A fresh battle, not the one just fought.
+            EXPECT_NE(next->Serial(), fought) << number;
             EXPECT_FALSE(next->IsOver()) << number;
             EXPECT_TRUE(next->setupPhase) << number;
             // One player: past the password step straight to the battle screen.

@@ -31,6 +31,17 @@ PicturePane* PictureIn(const Pane* pane, int32_t number)
     return nullptr;
 }
 
+// A pane that says when it is deleted: a new pane may be made where a
+// deleted one stood, so addresses cannot tell.
+class DeletionWitness : public Pane {
+public:
+    explicit DeletionWitness(bool& gone) : gone_(gone) {}
+    ~DeletionWitness() override { gone_ = true; }
+
+private:
+    bool& gone_;
+};
+
 Rect At(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     return {kLeft + x, kTop + y, kLeft + x + width, kTop + y + height};
@@ -400,13 +411,15 @@ TEST_F(BriefingScreenTest, TheSideBriefingReplacesTheConnectionScreenItWasChosen
     // The connection screen's root; its OK button's command arrives while
     // the panes of the pass may not be deleted yet.
     Pane* connection = Front().NewScreenRoot();
+    bool connectionGone = false;
+    (new DeletionWitness(connectionGone))->Init(connection, 0, 0, 1, 1);
     app->SendCommandToGame(kCommandConnectionChosen);
     Drain();
     Pane* root = Front().ScreenRoot();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(app->RootPane()->ChildCount(), 1);
     EXPECT_EQ(app->RootPane()->ChildAtIndex(0), root);
-    EXPECT_NE(root, connection);
+    EXPECT_TRUE(connectionGone);
     ASSERT_NE(View(), nullptr);
     EXPECT_TRUE(View()->IsVisible());
     EXPECT_EQ(Page(), (std::vector<std::string>{"A"}));

@@ -22,6 +22,7 @@
 #include "controller/scenario_list.h"
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
+#include "object_serial.h"
 
 using namespace gametest;
 
@@ -769,6 +770,7 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Battle& battle = AddGameBattle();
+        const uint64_t serial = battle.Serial();
         battle.setupPhase = false;
         battle.surrenderState[0] = c.before[0];
         battle.surrenderState[1] = c.before[1];
@@ -778,7 +780,7 @@ TEST_F(CommandDispatch, SurrenderAndCeaseFireAnswers)
         controller->screenMode = kScreenModeOrders;
         controller->sessionState = kNetStateOrders;
         controller->Command(c.command);
-        ASSERT_EQ(CurrentBattle(), &battle);
+        ASSERT_EQ(SerialOf(CurrentBattle()), serial);
         if (!c.ends) {
             EXPECT_EQ(controller->sessionState, c.go ? kNetStateSendingOrders : kNetStateOrders);
         }
@@ -1095,6 +1097,8 @@ TEST_F(CommandDispatch, AfterTheResults)
             battle = &AddGameBattle();
         }
         ASSERT_NE(battle, nullptr);
+        // The next battle may be made where this one stood.
+        const uint64_t battleSerial = battle->Serial();
         battle->BuildBattlePanel();
         battle->handOverAfterResults = c.handOver;
         Front().DeleteFrontEnd();
@@ -1110,7 +1114,7 @@ TEST_F(CommandDispatch, AfterTheResults)
         // The game ends here: its last state is kept as the autosave.
         EXPECT_EQ(std::filesystem::exists(AutoSavePath(c.operation)), !c.operation || c.operationOver);
         std::filesystem::remove(AutoSavePath(c.operation));
-        EXPECT_EQ(CurrentBattle() == battle, c.battleKept);
+        EXPECT_EQ(SerialOf(CurrentBattle()) == battleSerial, c.battleKept);
         EXPECT_EQ(CurrentBattle() != nullptr, c.battleKept || c.nextBattle);
         EXPECT_EQ(CurrentOperation() != nullptr, c.operation && (c.handOver || c.nextBattle));
         EXPECT_EQ(MenuShown(), c.menu);

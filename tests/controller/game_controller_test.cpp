@@ -14,6 +14,7 @@
 #include "game/game_database.h"
 #include "controller/real_game_fixture.h"
 #include "render/renderer.h"
+#include "object_serial.h"
 
 using namespace gametest;
 
@@ -183,7 +184,7 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     // Below 53 the battle's: the camera turns, the open orders menu takes a
     // row; 0 and 52 mean nothing to it.
     std::filesystem::create_directories(folder / "Saved Games");
-    Battle& battle = NewBattle();
+    const uint64_t battle = NewBattle().Serial();
     view.ordersMenuOpen = true;
     for (int32_t command : {0, 1, 20, 51, 52})
         controller->Command(command);
@@ -191,7 +192,7 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     // 53, 65 to 69 and from 99 on are the editor's: without one they are dropped.
     for (int32_t command : {53, 65, 69, 99, 150})
         controller->Command(command);
-    EXPECT_EQ(CurrentBattle(), &battle);
+    EXPECT_EQ(SerialOf(CurrentBattle()), battle);
     EXPECT_EQ(Front().FrontEndRoot(), menu);
     // 54 to 64 and 70 to 98 are the controller's own: 54 the selection
     // screen, 70 a briefing page (none is open), 84 nothing, 64 ends the
@@ -201,7 +202,7 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN DE SELECTION DU JEU");
     controller->Command(70);
     controller->Command(84);
-    EXPECT_EQ(CurrentBattle(), &battle);
+    EXPECT_EQ(SerialOf(CurrentBattle()), battle);
     controller->Command(64);
     EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
@@ -214,16 +215,16 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     // With the editor open they are its: 99 asks for a new battle, which
     // the unchanged one gets at once; those it has no use for change
     // nothing.
-    ScenarioEditor* editor = OpenEditor();
-    ASSERT_NE(editor, nullptr);
+    const uint64_t editor = SerialOf(OpenEditor());
+    ASSERT_NE(editor, 0u);
     CurrentBattle()->title.AssignCString("Caen");
     for (int32_t command : {53, 65, 69, 150}) {
         controller->Command(command);
-        ASSERT_EQ(CurrentEditor(), editor) << command;
+        ASSERT_EQ(SerialOf(CurrentEditor()), editor) << command;
         EXPECT_EQ(CurrentBattle()->title.View(), "Caen") << command;
     }
     controller->Command(99);
-    EXPECT_EQ(CurrentEditor(), editor);
+    EXPECT_EQ(SerialOf(CurrentEditor()), editor);
     ASSERT_NE(CurrentBattle(), nullptr);
     EXPECT_NE(CurrentBattle()->title.View(), "Caen");
     EXPECT_FALSE(app->IsQuitting());

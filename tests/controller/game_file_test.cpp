@@ -13,6 +13,7 @@
 #include "foundation/splay_pack.h"
 #include "controller/game_file_fixture.h"
 #include "controller/screen_probe.h"
+#include "object_serial.h"
 
 using namespace gametest;
 
@@ -126,6 +127,7 @@ void MarkUnsaved(Battle& battle)
 TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
 {
     Battle* typical = TypicalBattle();
+    const uint64_t typicalSerial = typical->Serial();
     std::string path = Save();
     EXPECT_EQ(std::filesystem::path(path).filename(), "Ma partie.vhx");
 
@@ -149,7 +151,7 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
     // The selection screen's read: the header alone, the game untouched.
     GameFileHeader header;
     ASSERT_TRUE(ReadHeader(path, header));
-    EXPECT_EQ(CurrentBattle(), typical);
+    EXPECT_EQ(SerialOf(CurrentBattle()), typicalSerial);
     EXPECT_TRUE(header.inProgress);
     EXPECT_EQ(header.turns, 8);
     EXPECT_EQ(header.unitCount, 6);
@@ -165,6 +167,7 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
     Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
+    EXPECT_NE(battle->Serial(), typicalSerial);
     EXPECT_EQ(battle->RecordedEventCount(), 0);
     EXPECT_EQ(battle->turn, 3);
     EXPECT_EQ(battle->lastTurn, 10);
@@ -477,7 +480,7 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
         bytes[c.at] = c.value;
         std::string path = c.mail ? WriteMail("refused.txt", bytes) : WritePlain("refused.vhx", bytes);
         int32_t mode = c.mail ? kFileModeReadMail : kFileModeReadPlain;
-        Battle* current = TypicalBattle();
+        const uint64_t current = SerialOf(TypicalBattle());
         controller->playerMode = 2;
         std::string before = Fields();
         ClearLog();
@@ -485,7 +488,7 @@ TEST_F(GameFileTest, RefusedHeadersLeaveTheGameAsItWas)
         EXPECT_FALSE(Load(path, mode));
         EXPECT_EQ(Boxes(), (Log{c.box}));
         EXPECT_EQ(Beeps() - beeps, c.beeps);
-        EXPECT_EQ(CurrentBattle(), current);
+        EXPECT_EQ(SerialOf(CurrentBattle()), current);
         EXPECT_EQ(Fields(), before);
         if (!c.mail) {
             // The selection screen leaves such a file out without a word.
@@ -552,12 +555,17 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
          GameFileCheck::kHeaderAgainstBody},
         {"one unit more than the game has", withLong(7, longAt(7) + 1), kFileModeReadPlain,
          GameFileCheck::kHeaderAgainstBody},
+        {"one unit fewer than the game has", withLong(7, longAt(7) - 1), kFileModeReadPlain,
+         GameFileCheck::kHeaderAgainstBody},
+        {"no units for a game that has some", withLong(7, 0), kFileModeReadPlain, GameFileCheck::kHeaderAgainstBody},
+        {"one turn fewer than the game has", withLong(3, longAt(3) - 1), kFileModeReadPlain,
+         GameFileCheck::kHeaderAgainstBody},
         {"400,000 units", withLong(7, 400000), kFileModeReadPlain, GameFileCheck::kHeaderAgainstBody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = WritePlain("refused.vhx", c.bytes);
-        Battle* current = TypicalBattle();
+        const uint64_t current = SerialOf(TypicalBattle());
         controller->playerMode = 2;
         std::string before = Fields();
         ClearLog();
@@ -567,7 +575,7 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
         EXPECT_EQ(Boxes(), (Log{c.check == GameFileCheck::kOtherFamily ? "message box 9" : "message box 25"}));
         EXPECT_EQ(Fields(), before);
         if (c.check == GameFileCheck::kImpossibleCounts) {
-            EXPECT_EQ(CurrentBattle(), current);
+            EXPECT_EQ(SerialOf(CurrentBattle()), current);
             GameFileHeader header;
             EXPECT_FALSE(ReadHeader(path, header));
         }
@@ -796,10 +804,11 @@ TEST_F(GameFileTest, DamagedFieldsAreRefused)
 TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
 {
     Battle* battle = TypicalBattle();
+    const uint64_t serial = battle->Serial();
     controller->AutoSave(false);
     std::string path = scratch.Path("Saved Games/Sauvegarde automatique.vhx");
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(CurrentBattle(), battle);
+    ASSERT_EQ(SerialOf(CurrentBattle()), serial);
     EXPECT_EQ(ScratchFolder::Names(folder / "Saved Games"), (std::vector<std::string>{"Sauvegarde automatique.vhx"}));
 
     // A later one replaces it; with the reload the game is the file's.

@@ -16,6 +16,7 @@
 #include "game/game_database_block.h"
 #include "controller/real_objects.h"
 #include "game/string_table.h"
+#include "object_serial.h"
 
 namespace gametest {
 namespace {
@@ -88,13 +89,13 @@ TEST_F(ScreenlessGameTest, CommandsOfTheScreensLetTheFlowGoOn)
         SCOPED_TRACE(c.what);
         game->playerMode = 1;
         game->localSide = 0;
-        Battle& battle = InstallNewBattle(game.get());
+        const uint64_t serial = InstallNewBattle(game.get()).Serial();
         view.log.clear();
         const uint32_t boxes = game->messageBoxesShown;
 
         game->Command(c.command);
 
-        EXPECT_EQ(game->CurrentBattle() == &battle, c.battleKept);
+        EXPECT_EQ(SerialOf(game->CurrentBattle()) == serial, c.battleKept);
         EXPECT_EQ(ViewCreated(), c.screenOpened);
         EXPECT_EQ(game->messageBoxesShown, boxes);
         EXPECT_FALSE(game->HasScreens());

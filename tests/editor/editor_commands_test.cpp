@@ -4,6 +4,7 @@
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
 #include "ui/strip_button.h"
+#include "object_serial.h"
 
 namespace editortest {
 namespace {
@@ -81,7 +82,8 @@ TEST_F(EditorCommandTest, ThePanelAndButtonsFollowTheScreenWidth)
 
 TEST_F(EditorCommandTest, CommandsOutsideItsRangeChangeNothing)
 {
-    Battle* battle = CurrentBattle();
+    const uint64_t battle = SerialOf(CurrentBattle());
+    const uint64_t editorSerial = editor->Serial();
     editor->modified = true;
     const uint32_t boxes = controller->messageBoxesShown;
     for (int32_t command : {53, 65, 66, 67, 68, 69}) {
@@ -92,8 +94,8 @@ TEST_F(EditorCommandTest, CommandsOutsideItsRangeChangeNothing)
         SCOPED_TRACE(command);
         editor->HandleCommand(command);
     }
-    EXPECT_EQ(CurrentEditor(), editor);
-    EXPECT_EQ(CurrentBattle(), battle);
+    EXPECT_EQ(SerialOf(CurrentEditor()), editorSerial);
+    EXPECT_EQ(SerialOf(CurrentBattle()), battle);
     EXPECT_TRUE(editor->modified);
     EXPECT_EQ(Beeps(), 0);
     // No question, no menu, no save panel.
@@ -130,13 +132,14 @@ TEST_F(EditorCommandTest, GuardedCommandsAskOnlyWhenModified)
 
 TEST_F(EditorCommandTest, NonDiscardsOuiSavesAndACancelledSaveKeepsTheChanges)
 {
-    Battle* before = CurrentBattle();
+    const uint64_t before = SerialOf(CurrentBattle());
+    const uint64_t editorSerial = editor->Serial();
     MarkCurrentBattle();
     editor->modified = true;
     // "OUI", then the save dialog cancelled: nothing goes.
     dialogs.answers = {std::nullopt};
     Send(111);
-    EXPECT_EQ(CurrentBattle(), before);
+    EXPECT_EQ(SerialOf(CurrentBattle()), before);
     EXPECT_FALSE(IsNewBattle());
     EXPECT_TRUE(editor->modified);
     // "OUI" with a name: saved, then the new battle.
@@ -156,7 +159,7 @@ TEST_F(EditorCommandTest, NonDiscardsOuiSavesAndACancelledSaveKeepsTheChanges)
     editor->modified = true;
     dialogs.answers = {std::nullopt};
     Send(109);
-    EXPECT_EQ(CurrentEditor(), editor);
+    EXPECT_EQ(SerialOf(CurrentEditor()), editorSerial);
     EXPECT_FALSE(MenuShown());
     Send(110);
     EXPECT_EQ(CurrentEditor(), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -20,12 +21,30 @@ protected:
         EXPECT_NE(editor->parameters.date, nullptr);
         return *CurrentBattle();
     }
-    static void AddFlag(Battle& battle, int32_t kind, bool dynamic)
+    // Each flag the test lays carries a place of its own, which tells it
+    // from a new flag made where a deleted one stood.
+    void AddFlag(Battle& battle, int32_t kind, bool dynamic)
     {
         auto* point = new ObjectivePoint;
         point->kind = kind;
         point->dynamic = dynamic;
+        point->x = 0.5f + static_cast<float>(flagsLaid_++);
         battle.objectives.Append(point);
+    }
+    static float Mark(Battle& battle, int32_t index)
+    {
+        return dynamic_cast<ObjectivePoint*>(battle.objectives.Get(index))->x;
+    }
+    static std::vector<float> Marks(Battle& battle)
+    {
+        std::vector<float> marks;
+        for (int32_t i = 0; i < battle.objectives.Count(); ++i)
+            marks.push_back(Mark(battle, i));
+        return marks;
+    }
+    static bool Has(const std::vector<float>& marks, float mark)
+    {
+        return std::find(marks.begin(), marks.end(), mark) != marks.end();
     }
     static int32_t Count(Battle& battle, int32_t kind, bool dynamic)
     {
@@ -42,6 +61,9 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+
+private:
+    int32_t flagsLaid_ = 0;
 };
 
 TEST_F(EditorDialogTest, DateSeasonAndConditionsAreStoredOnOk)
@@ -135,13 +157,15 @@ TEST_F(EditorDialogTest, StaticFlagCountsAddAndTakeFlagsInListOrder)
     EXPECT_TRUE(editor->IsStaticFlagPanelShown());
     EXPECT_EQ(editor->parameters.smallFlags->Value(), 2);
     EXPECT_EQ(editor->parameters.largeFlags->Value(), 2);
-    auto* firstSmall = battle.objectives.Get(1);
+    const float firstSmall = Mark(battle, 1);
+    const float secondSmall = Mark(battle, 2);
     editor->parameters.smallFlags->SetValue(1);
     editor->parameters.largeFlags->SetValue(4);
     Send(121);
     EXPECT_EQ(Count(battle, 0, false), 1);
     EXPECT_EQ(Count(battle, 1, false), 4);
-    EXPECT_NE(battle.objectives.Get(1), firstSmall);  // the first small flag went
+    EXPECT_FALSE(Has(Marks(battle), firstSmall));  // the first small flag went
+    EXPECT_TRUE(Has(Marks(battle), secondSmall));
     Parameters();
     editor->parameters.smallFlags->SetValue(0);
     editor->parameters.largeFlags->SetValue(0);
@@ -160,7 +184,7 @@ TEST_F(EditorDialogTest, DynamicFlagsAndTheMeetingEngagement)
     };
     // Static to dynamic in an attack: a fresh list of new large flags.
     build(false);
-    ObjectivePoint* old = dynamic_cast<ObjectivePoint*>(battle.objectives.Get(0));
+    const std::vector<float> old = Marks(battle);
     Parameters();
     editor->parameters.attacker->Select(1);
     editor->parameters.flagType->Select(1);
@@ -170,7 +194,8 @@ TEST_F(EditorDialogTest, DynamicFlagsAndTheMeetingEngagement)
     editor->parameters.flagValue->SetValue(650);
     Send(121);
     ASSERT_EQ(battle.objectives.Count(), 4);
-    EXPECT_NE(battle.objectives.Get(0), old);
+    for (float mark : old)
+        EXPECT_FALSE(Has(Marks(battle), mark)) << mark;
     EXPECT_EQ(Count(battle, 1, true), 4);
     EXPECT_FALSE(battle.autoObjective);
     EXPECT_EQ(battle.objectiveValue, 650);
@@ -180,7 +205,7 @@ TEST_F(EditorDialogTest, DynamicFlagsAndTheMeetingEngagement)
     // The same in a meeting engagement keeps the flags: large ones go from
     // the front while there are too many.
     build(false);
-    ObjectivePoint* small = dynamic_cast<ObjectivePoint*>(battle.objectives.Get(1));
+    const float small = Mark(battle, 1);
     Parameters();
     editor->parameters.attacker->Select(2);
     editor->parameters.flagType->Select(1);
@@ -188,22 +213,18 @@ TEST_F(EditorDialogTest, DynamicFlagsAndTheMeetingEngagement)
     editor->parameters.flagCount->Select(0);  // 2 flags
     Send(121);
     ASSERT_EQ(battle.objectives.Count(), 2);
-    EXPECT_EQ(battle.objectives.Get(0), small);
+    EXPECT_EQ(Mark(battle, 0), small);
     EXPECT_EQ(Count(battle, 0, true), 1);
 
     // Dynamic flags opened and confirmed in a meeting engagement stay the
     // author's flags.
     build(true);
-    std::vector<BaseObject*> before;
-    for (int32_t i = 0; i < battle.objectives.Count(); ++i)
-        before.push_back(battle.objectives.Get(i));
+    const std::vector<float> before = Marks(battle);
     Parameters();
     EXPECT_FALSE(editor->IsStaticFlagPanelShown());
     EXPECT_EQ(editor->parameters.flagCount->Selected(), 1);  // 3 counted, 3 flags
     Send(121);
-    ASSERT_EQ(battle.objectives.Count(), 3);
-    for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(battle.objectives.Get(i), before[static_cast<size_t>(i)]);
+    EXPECT_EQ(Marks(battle), before);
 }
 
 TEST_F(EditorDialogTest, BonusReliefDigInFanaticismAndTitle)

@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "game/message_box.h"
 #include "ui/popup_menu.h"
+#include "object_serial.h"
 
 namespace editortest {
 namespace {
@@ -139,18 +140,18 @@ TEST_F(EditorFileTest, LongNamesFillTheTitleAndAreCutForTheGame)
 
 TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
 {
-    Battle* battle = CurrentBattle();
+    const uint64_t battle = SerialOf(CurrentBattle());
     // Cancelled: nothing happens, no sound.
     editor->modified = true;
     dialogs.answers = {std::nullopt};
     Send(116);
-    EXPECT_EQ(CurrentBattle(), battle);
+    EXPECT_EQ(SerialOf(CurrentBattle()), battle);
     EXPECT_EQ(Beeps(), 0);
     // A file that is no game: refused before its body, the battle stays.
     std::ofstream(ScenarioFile("Bruit.vhx")) << "pas une partie";
     dialogs.answers = {std::string("Bruit.vhx")};
     Send(116);
-    EXPECT_EQ(CurrentBattle(), battle);
+    EXPECT_EQ(SerialOf(CurrentBattle()), battle);
     // A body that breaks off: the editor goes on with a new battle.
     dialogs.answers = {std::string("Coupe")};
     Send(102);

@@ -416,6 +416,35 @@ TEST_F(VehicleThreatResponseTest, SmokeBeforeTheSearchButNeverInABuilding)
     EXPECT_EQ(RandomStepCount(), draws + 2 * kSearches);
 }
 
+// The other dischargers: a kind-3 one lays its smoke 10 m toward the enemy,
+// any kind but 2 and 3 at the vehicle itself.
+TEST_F(VehicleThreatResponseTest, SmokeGoesTowardTheEnemyOrOnTheVehicle)
+{
+    struct Case {
+        int32_t kind;
+        float x, y;
+    } const cases[] = {{3, 206.0f, 208.0f}, {1, 200.0f, 200.0f}, {5, 200.0f, 200.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetInt(kTableVehicles, kShermanV, vl::kCloseDefenceKind, 4, c.kind);
+        ASSERT_TRUE(Reload());
+        WalledVehicle* tank = Tank(0.0f);
+        tank->turretBearing = 90.0f;  // the turret plays no part
+        ScriptedEnemy* enemy = Enemy(500.0f, 600.0f);
+        enemy->reaches = [](float px, float) { return px > 160.0f; };
+        smoke.smoke.clear();
+        for (int32_t i = 0; i < 20; ++i)
+            tank->SearchLocalRoute(*enemy, false, false, 0.0f);
+        ASSERT_GT(smoke.smoke.size(), 2u);
+        for (const auto& [px, py] : smoke.smoke) {
+            EXPECT_NEAR(px, c.x, 1e-3f);
+            EXPECT_NEAR(py, c.y, 1e-3f);
+        }
+        tank->inPlay = false;
+        enemy->inPlay = false;
+    }
+}
+
 // --- The threat response
 
 class VehicleThreatDecisionTest : public VehicleThreatResponseTest {

@@ -362,6 +362,56 @@ TEST_F(VehicleValueTest, MovingCrewsSeeByTheirShareOfTheGroundsSpeed)
     gContactUnit = nullptr;
 }
 
+// A buttoned-up crew sees in the action phase only what it makes out, under
+// partial fog as under full fog; an open crew, a casemate's, and any crew
+// without fog see whatever is in sight.
+TEST_F(VehicleValueTest, AButtonedUpCrewSeesOnlyWhatItMakesOutUnderAnyFog)
+{
+    class Marked : public TestUnit {
+    public:
+        int32_t ComputeSpottedLevel(bool, Unit*) override { return level; }
+        int32_t level = kSpotNone;
+    };
+    auto* team = Add(new Marked);
+    team->x = 50.0f;
+    team->y = 100.0f;
+    team->inPlay = true;
+    fog.actionPhase = true;
+    struct Case {
+        int32_t type;
+        bool buttonedUp;
+        int32_t fogLevel;
+        int32_t level;
+        bool sees;
+    } const cases[] = {
+        {kPanzerIvH, true, 1, kSpotNone, false},
+        {kPanzerIvH, true, 2, kSpotNone, false},
+        {kPanzerIvH, true, 1, kSpotSeen, true},
+        {kPanzerIvH, true, 2, kSpotSeen, true},
+        {kPanzerIvH, true, 0, kSpotNone, true},
+        {kPanzerIvH, false, 1, kSpotNone, true},
+        {kPanzerIvH, false, 2, kSpotNone, true},
+        {kCasemate88, true, 1, kSpotNone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " buttoned up " << c.buttonedUp << " fog "
+                                          << c.fogLevel << " level " << c.level);
+        Vehicle* v = Make(c.type);
+        v->buttonedUp = c.buttonedUp;
+        fog.fog = c.fogLevel;
+        team->level = c.level;
+        EXPECT_EQ(v->CanSeeUnit(team), c.sees);
+        v->inPlay = false;
+    }
+    // Outside the action phase nothing is hidden from the crew.
+    fog.actionPhase = false;
+    fog.fog = 1;
+    team->level = kSpotNone;
+    Vehicle* v = Make(kPanzerIvH);
+    v->buttonedUp = true;
+    EXPECT_TRUE(v->CanSeeUnit(team));
+}
+
 TEST_F(VehicleValueTest, CasematesAndBoatsOnceSeenAreKnown)
 {
     Vehicle* casemate = Make(kCasemate88);
