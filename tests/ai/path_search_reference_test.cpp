@@ -504,7 +504,7 @@ namespace {
 // patches of uniform blocks that collapse, crossed by a river with a ford
 // and a bridge, a wall of impassable blocks, a hedge line with a one-cell
 // gap and a diagonal one, and avoided cells.
-MapGrid<uint8_t> AwkwardCountry(int32_t variant, bool wall = true)
+MapGrid<uint8_t> AwkwardCountry(int32_t variant)
 {
     MapGrid<uint8_t> map;
     const int32_t w = 120 + 10 * variant;
@@ -520,7 +520,7 @@ MapGrid<uint8_t> AwkwardCountry(int32_t variant, bool wall = true)
         for (int32_t x = river; x < river + 3; ++x)
             map.At(x, y) = y >= 20 && y < 22 ? uint8_t{220} : y == h - 15 ? uint8_t{10} : kCostImpassable;
     // Impassable blocks, a wall of them.
-    for (int32_t x = 70; x < 80 && wall; ++x)
+    for (int32_t x = 70; x < 80; ++x)
         for (int32_t y = 10; y < std::min(h, 70); ++y)
             map.At(x, y) = kCostImpassable;
     // A hedge line with a one-cell gap; where it steps aside, two of its
@@ -620,37 +620,33 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
 }
 
 // Root distances belong to the costs they were measured on: after a map of
-// the same size with other costs (a wall gone, a wall built), the same goal
-// is measured again, and every route still costs what Dijkstra's search
-// finds.
+// the same size with other costs, the same goal is measured again, and every
+// route still costs what Dijkstra's search finds.
 TEST(PathSearchReference, RootDistancesAreNotTakenForAnotherMapOfTheSameSize)
 {
-    const MapGrid<uint8_t> walled = AwkwardCountry(0);
-    const MapGrid<uint8_t> open = AwkwardCountry(0, false);
-    ASSERT_EQ(walled.SizeX(), open.SizeX());
-    ASSERT_EQ(walled.SizeY(), open.SizeY());
-    const PathCell goals[] = {{95, 40}, {110, 15}, {60, 30}};
-    const PathCell starts[] = {{45, 40}, {60, 60}, {95, 60}, {20, 10}};
-    for (const bool wallFirst : {true, false}) {
-        PathSearcher searcher;
-        searcher.SetTreeThresholds(0, 0, 0);
-        for (const PathCell goal : goals) {
-            for (const PathCell start : starts) {
-                for (const MapGrid<uint8_t>* costs : {wallFirst ? &walled : &open, wallFirst ? &open : &walled}) {
-                    SCOPED_TRACE(::testing::Message() << "wall first " << wallFirst << " goal " << goal.x << ","
-                                                      << goal.y << " start " << start.x << "," << start.y
-                                                      << (costs == &walled ? " walled" : " open"));
-                    MapGrid<uint8_t> map = *costs;
-                    const PathRequest r = CellRequest(map, start, goal);
-                    const RefOutcome plain =
-                        ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
-                    PathPoints out;
-                    ASSERT_EQ(searcher.Search(map, r, out), plain.result);
-                    EXPECT_EQ(searcher.GoalCost(), plain.goalCost);
-                }
+    PathSearcher searcher;
+    searcher.SetTreeThresholds(0, 0, 0);
+    int32_t searches = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SetRandomSeed(seed);
+        const MapGrid<uint8_t> first = RandomCostMap(90, 90);
+        const MapGrid<uint8_t> second = RandomCostMap(90, 90);
+        for (int32_t n = 0; n < 4; ++n) {
+            const PathCell from = RandomCell(first);
+            const PathCell to = RandomCell(first);
+            for (const MapGrid<uint8_t>* costs : {&first, &second}) {
+                MapGrid<uint8_t> map = *costs;
+                const PathRequest r = CellRequest(map, from, to);
+                const RefOutcome plain =
+                    ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+                PathPoints out;
+                ASSERT_EQ(searcher.Search(map, r, out), plain.result) << "seed " << seed << " request " << n;
+                ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "seed " << seed << " request " << n;
+                searches += searcher.UsedTree() ? 1 : 0;
             }
         }
     }
+    EXPECT_GT(searches, 0);
 }
 
 namespace {

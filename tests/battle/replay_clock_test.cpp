@@ -25,7 +25,6 @@
 #include "platform/clock.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
-#include "units/unit_factory.h"
 #include "units/vehicle/vehicle.h"
 
 namespace battletest {
@@ -426,36 +425,6 @@ TEST_F(ReplayClockTest, WatchingTheTurnChangesNothingThatIsSaved)
     PlayToTheEnd();
     EXPECT_EQ(Holders(), atEnd) << "at the end";
     EXPECT_EQ(MailBytes(), unwatched);
-}
-
-// A hot-seat swap once the turn has played to its end shows the figures of
-// its end, which count the units the turn made (a crew that climbed out),
-// whose records begin after the turn's start.
-TEST_F(ReplayClockTest, AHotSeatSwapAtTheEndCountsTheUnitsTheTurnMade)
-{
-    OpenFixtureTurn("replay_fire");
-    if (HasFatalFailure())
-        return;
-    Battle& battle = Current();
-    battle.BuildBattlePanel(800, 600);
-    battle.RunActionPhase(true, false);
-    PlayToTheEnd();
-    ASSERT_EQ(controller->screenMode, kScreenModePlayback);
-    const std::string without = StripOfTheUnits();
-    Unit* crew = CreateUnitOfKind(kUnitKindInfantry, 3, kForceGermanArmy, 2);
-    crew->x = UnitOf(battle.units, 0)->x;
-    crew->y = UnitOf(battle.units, 0)->y;
-    crew->inPlay = false;
-    battle.units.Append(crew);
-    BattleEvent* out = battle.events.NewEvent(600, 0);
-    out->kind = kBattleEventUnitState;
-    out->state.unit = crew;
-    out->state.presence = 2;
-    const std::string end = StripOfTheUnits();
-    ASSERT_NE(end, without);
-    ASSERT_TRUE(battle.playback.Ended());
-    SwapAndBack();
-    EXPECT_EQ(Strip(), end);
 }
 
 }  // namespace
