@@ -886,21 +886,17 @@ float OwnEdgeReach(Battle& battle, float x, float y)
     const float w = battle.map->SizeX(), h = battle.map->SizeY();
     auto axis = [&](int32_t high, int32_t low, float v, float size) {
         float f = 1.0f;
-        bool pulled = false;
         if (owner[high] == side && owner[low] != side) {
-            pulled = true;
             if (v > 0.4f * size)
                 f = (0.4f * size - v) / size * 1.66667f + 1.0f;
             if (owner[low] == 2)
                 f = (f + 1.0f) * 0.5f;
         } else if (owner[low] == side && owner[high] != side) {
-            pulled = true;
             if (v < 0.6f * size)
                 f = 1.66667f * v / size;
             if (owner[high] == 2)
                 f = (f + 1.0f) * 0.5f;
         }
-        (void)pulled;
         return f;
     };
     return axis(1, 3, y, h) * axis(2, 0, x, w);

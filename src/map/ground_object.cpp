@@ -61,15 +61,14 @@ void GroundObject::FitToGround(BattleMap& map)
     }
 }
 
-void GroundObject::RevealIfSeen(BattleMap& map)
+void GroundObject::RevealIfSeen()
 {
     if (GetFoxholeWatch().FoxholeSeen(*this))
-        Reveal(map);
+        Reveal();
 }
 
-void GroundObject::Reveal(BattleMap& map)
+void GroundObject::Reveal()
 {
-    (void)map;
     revealed = 1;
     MapEvent event;
     event.kind = kMapEventGroundObjectReveal;

@@ -21,8 +21,8 @@ public:
     void Read(FileStream& stream) override;
     void Corners(float out[4][2]) const;
     // A hidden foxhole shows once the enemy sees it; the reveal is recorded.
-    void RevealIfSeen(BattleMap& map);
-    void Reveal(BattleMap& map);
+    void RevealIfSeen();
+    void Reveal();
     void Draw(const BattleMap& map) const;
 
     float x = 0.0f;

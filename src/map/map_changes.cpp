@@ -210,7 +210,7 @@ void UpdateHiddenGroundObjects(BattleMap& map, bool revealAll)
             object->revealed = 1;
         if (object->revealed != 0)
             continue;
-        object->RevealIfSeen(map);
+        object->RevealIfSeen();
         hidden = hidden || object->revealed == 0;
     }
     if (!hidden)
@@ -225,7 +225,7 @@ void UpdateHiddenGroundObjects(BattleMap& map, bool revealAll)
         const MapPoint at = services.UnitPosition(unit);
         GroundObject* object = FindSharedGroundObjectAt(map, &objects, at.x, at.y);
         if (object != nullptr && object->revealed == 0)
-            object->Reveal(map);
+            object->Reveal();
     }
 }
 

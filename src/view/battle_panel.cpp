@@ -339,7 +339,7 @@ void BattlePanel::DrawUnitState(Unit& unit, int32_t spot, bool full)
 
     // 9. Delays.
     if (full && unit.inPlay) {
-        DrawDelays(unit, full);
+        DrawDelays(unit);
     } else {
         if (unit.HasSurrendered())
             PutPicture(1085, 61, 45);
@@ -429,9 +429,8 @@ void BattlePanel::DrawStateLine(Unit& unit)
         PutText(text, 110, 56, -1);
 }
 
-void BattlePanel::DrawDelays(Unit& unit, bool full)
+void BattlePanel::DrawDelays(Unit& unit)
 {
-    (void)full;
     if (unit.reloadCountdown < 0.0f && unit.HasGun(true)) {
         PutPicture(1082, 236, 45);
         PString255 text;

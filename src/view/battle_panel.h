@@ -52,7 +52,7 @@ private:
     // The steps of the unit display that go on past its condition picture.
     void DrawUnitState(Unit& unit, int32_t spot, bool full);
     void DrawStateLine(Unit& unit);
-    void DrawDelays(Unit& unit, bool full);
+    void DrawDelays(Unit& unit);
     void DrawPosition(Unit& unit, int32_t spot, bool full);
     void DrawMorale(Unit& unit, int32_t spot, bool full);
     void PutCentredPicture(int32_t number, int32_t centreX, int32_t y);
