@@ -42,7 +42,7 @@ bool UnitRuleHooks::DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effe
 void UnitRuleHooks::TakeEventHit(Vehicle& vehicle, ScheduledEffect& effect, int32_t hitKind, int32_t facing,
                                    uint8_t outcome[7])
 {
-    (void)outcome;
+    (void)outcome;  // the vehicle writes the outcome through SetHitOutcome
     vehicle.TakeEventHit(&effect, hitKind, facing);
 }
 

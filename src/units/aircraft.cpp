@@ -148,19 +148,19 @@ float Aircraft::AimPenaltyFactor()
 
 void Aircraft::GetDisplayName(PString& out, bool flag)
 {
-    (void)flag;
+    (void)flag;  // one name, short or long
     out.AppendResourceString(kDisplayName);
 }
 
 float Aircraft::EstimateValue(bool option, Unit* temporary)
 {
-    (void)option, (void)temporary;
+    (void)option, (void)temporary;  // a fixed price by side
     return ScaleValueByQuality(IsGerman() ? 300.0f : 225.0f);
 }
 
 float Aircraft::FirepowerAtRange(float range, int32_t* outClass, int32_t raw, bool withExperience)
 {
-    (void)range, (void)raw;
+    (void)range, (void)raw;  // the same firepower at every range
     if (outClass != nullptr)
         *outClass = 2;
     return withExperience ? ExperienceFactor(200.0f, true) : 200.0f;
@@ -415,7 +415,7 @@ void Aircraft::Attack()
 
 void Aircraft::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect)
 {
-    (void)closeRange, (void)effect;
+    (void)closeRange, (void)effect;  // only the damage counts against an aircraft
     // Now and then a hit finds something vital.
     const int32_t r = RandomInt(100);
     float value;
@@ -454,7 +454,7 @@ void Aircraft::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* e
 
 void Aircraft::Draw(bool clip, float size)
 {
-    (void)clip, (void)size;
+    (void)clip, (void)size;  // a few flat shapes, always at full size
     UnitServices& services = GetUnitServices();
     // Only its shadow shows, and only in playback of the attack.
     if (gRenderer == nullptr || services.EditorOpen() || services.InSetupPhase() || state != kAircraftAttacking ||

@@ -242,7 +242,7 @@ bool Fortification::IsInSetupZone(float px, float py)
 
 float Fortification::AirTargetScore(int32_t attackKind)
 {
-    (void)attackKind;
+    (void)attackKind;  // never an air target
     return -1.0f;
 }
 
@@ -259,7 +259,7 @@ bool Fortification::HasOrientation()
 
 bool Fortification::IsPassableAt(float px, float py, bool fullCheck)
 {
-    (void)fullCheck;
+    (void)fullCheck;  // the footprint rule has no quicker form
     const int32_t subtype = Subtype();
     if (IsMarker(subtype))
         return true;
@@ -291,7 +291,7 @@ bool Fortification::AcceptsOrders()
 
 void Fortification::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* effect)
 {
-    (void)strength, (void)closeRange, (void)effect;
+    (void)strength, (void)closeRange, (void)effect;  // fortifications take no hits
 }
 
 void Fortification::GetDisplayName(PString& out, bool longForm)
@@ -303,13 +303,13 @@ void Fortification::GetDisplayName(PString& out, bool longForm)
 
 float Fortification::EstimateValue(bool option, Unit* temporary)
 {
-    (void)option, (void)temporary;
+    (void)option, (void)temporary;  // the price comes from the table alone
     return Info(Subtype()).pointValue;
 }
 
 void Fortification::ScaleForDrawing(float& size, float a, float b, float c)
 {
-    (void)size, (void)a, (void)b, (void)c;
+    (void)size, (void)a, (void)b, (void)c;  // drawn in map units, unscaled
 }
 
 // --- The tick

@@ -272,7 +272,7 @@ bool Unit::HasAmmunition()
 
 int32_t Unit::SkillLevel(int32_t aspect)
 {
-    (void)aspect;
+    (void)aspect;  // one level for every skill but an infantry team's
     return ExperienceLevel();
 }
 
@@ -290,7 +290,7 @@ void Unit::SetPosition(float newX, float newY)
 
 int32_t Unit::GetWeapon(int32_t index, int32_t* weaponId, int32_t* weaponClass)
 {
-    (void)index;
+    (void)index;  // the root kind carries no weapon
     if (weaponId != nullptr)
         *weaponId = kWeaponNone;
     if (weaponClass != nullptr)
@@ -333,7 +333,7 @@ int32_t Unit::AiPlanningClass()
 
 void Unit::WeaponAnimation(int32_t state, int32_t& a, int32_t& b, int32_t& c)
 {
-    (void)state;
+    (void)state;  // the root kind has one pose for every state
     a = 0;
     b = 1;
     c = 2;
@@ -341,7 +341,7 @@ void Unit::WeaponAnimation(int32_t state, int32_t& a, int32_t& b, int32_t& c)
 
 void Unit::ScaleForDrawing(float& size, float a, float b, float c)
 {
-    (void)a, (void)b, (void)c;
+    (void)a, (void)b, (void)c;  // only a riding team places itself by them
     size *= kUnitDrawingScale;
     if (gRenderer != nullptr)
         gRenderer->Scale(size, size, size);

@@ -9,7 +9,7 @@
 
 int32_t Unit::ChooseAmmunition(Unit* forTarget, bool flag)
 {
-    (void)flag;
+    (void)flag;  // the root choice is the same either way
     bool againstArmour = false;
     if (forTarget != nullptr && forTarget->IsArmoured(0)) {
         const auto* vehicle = dynamic_cast<const Vehicle*>(forTarget);

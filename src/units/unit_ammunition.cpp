@@ -65,7 +65,7 @@ void Unit::TypeLoadAndWeapon(int32_t& load, int32_t& weapon)
 
 void Unit::AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix)
 {
-    (void)extra;
+    (void)extra;  // only a vehicle has extra counts to fill
     int32_t load = 0;
     int32_t weapon = kWeaponNone;
     TypeLoadAndWeapon(load, weapon);

@@ -7,6 +7,7 @@
 
 float Unit::ExposureAt(float ox, float oy, float oz, bool treeBurst, bool fromAbove, bool soften, int32_t option)
 {
+    // Only the infantry's exposure weighs these.
     (void)treeBurst, (void)soften, (void)option;
     BattleMap* map = GetUnitServices().CurrentMap();
     if (map == nullptr)

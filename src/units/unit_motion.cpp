@@ -139,7 +139,7 @@ bool Unit::TurnToward(float bearing, float off, bool reverse, float rate)
 
 void Unit::AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed)
 {
-    (void)elapsed;
+    (void)elapsed;  // the moves go by the tick counter instead
     if (inPlay && tickReached == clock) {
         const int32_t n = clock - tickCounter;
         if (n > 0) {

@@ -360,7 +360,7 @@ void Unit::SetReactionDelay()
 
 float Unit::AirTargetScore(int32_t attackKind)
 {
-    (void)attackKind;
+    (void)attackKind;  // a ground unit is worth the same to every attack
     if (!inPlay && kind != kUnitKindVehicle)
         return 0.0f;
     float v = EstimateValue(false, nullptr);

@@ -253,7 +253,7 @@ void Vehicle::JoltTurnRate()
 
 void Vehicle::TakeMineHit(bool mineWasSpotted)
 {
-    (void)mineWasSpotted;
+    (void)mineWasSpotted;  // a spotted mine hurts a vehicle no less
     if (IsArmoured(0)) {
         ApplyDamage(kHitRunningGear);
         ApplyCrewHit(false, false, false, 0.18f - 0.0012f * static_cast<float>(Type().weight), false, false, 1.0f);

@@ -121,7 +121,7 @@ void Vehicle::ResetForBattle()
 
 void Vehicle::RecoverCasualties(int32_t resupply)
 {
-    (void)resupply;
+    (void)resupply;  // a crew comes back whatever the resupply
     if (inPlay)
         casualties = 0;
     else

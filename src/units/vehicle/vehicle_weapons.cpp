@@ -184,7 +184,7 @@ void Vehicle::MainGunRange(float* outMinimum, float* outMaximum)
 
 bool Vehicle::IsInWeaponRange(float range, bool flag, float factor)
 {
-    (void)flag;
+    (void)flag;  // a vehicle's reach does not change as it moves
     float lo = 999999.0f;
     float hi = 0.0f;
     if (!secondaryWeapon && Type().mainWeapon != kWeaponNone)
@@ -268,7 +268,7 @@ float Vehicle::AimTime(bool randomFactor, bool followUp)
 
 float Vehicle::ReloadTime(bool randomFactor, bool second)
 {
-    (void)second;
+    (void)second;  // a vehicle loads alike whatever it aims at
     const VehicleType& t = Type();
     const WeaponType* w = t.mainWeapon == kWeaponNone ? nullptr : FindWeaponType(t.mainWeapon);
     if (w == nullptr)
