@@ -41,6 +41,9 @@ constexpr int32_t kSceneDrawn = 2;
 constexpr int32_t kMaxLocalAddresses = 3;
 constexpr uint8_t kKeyEscape = 27;
 constexpr uint32_t kWaitFrameMs = 40;
+// A file's pieces refused this long are no longer the credit's usual
+// round trip.
+constexpr uint32_t kStarvedNoticeMs = 5000;
 // More addresses than any machine has: the list is read to its end so that
 // the next waiting screen starts from the first again.
 constexpr int kAddressQueries = 64;
@@ -276,6 +279,9 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
     for (;;) {
         switch (sessionState) {
         case kNetStateVersionSent:
+            // Only the peer that was asked answers.
+            if (!VersionPeerHeld())
+                return;
             if (tag == kNetMsgVersionOk) {
                 net_->EndHandshake();
                 sessionState = kNetStateSendingGame;
@@ -631,18 +637,29 @@ void GameController::AbandonSession()
     sessionState = kNetStateEnded;
     timerStart = 0;
     net_->Close();
-    SaveBeforeLoss();
-    ShowMessageBox(kMessageBoxLinkLost);
+    ShowLossBox(kMessageBoxLinkLost);
 }
 
-// Every box that reports the loss tells the player to go on from the
+// The boxes that report the loss tell the player to go on from the
 // autosave, so a battle that has none yet (its set-up turn, its first
-// orders) gets it now rather than losing the deployment.
-void GameController::SaveBeforeLoss()
+// orders) gets it now rather than losing the deployment. A joiner still
+// waiting for the game has nothing to save.
+bool GameController::SaveBeforeLoss()
 {
-    if (gBattle == nullptr || battleAutoSaved)
+    if (gBattle == nullptr)
+        return false;
+    if (!battleAutoSaved)
+        NetworkAutoSave(IsWaitingForOpponent());
+    return true;
+}
+
+void GameController::ShowLossBox(int32_t kind)
+{
+    if (SaveBeforeLoss()) {
+        ShowMessageBox(kind);
         return;
-    NetworkAutoSave(IsWaitingForOpponent());
+    }
+    ShowMessageBox(kind - kMessageBoxLinkLost + kMessageBoxLinkLostNoSave);
 }
 
 void GameController::OpenTransferPanel(int32_t size)
@@ -671,8 +688,27 @@ void GameController::Idle()
     if (linkType != kLinkNetwork)
         return;
     SendFilePieces();
+    TellStarvedPeer();
     SessionStep();
     CheckOrdersTimer();
+}
+
+// A file that has not moved for a while is said so, with the time the link
+// gives the peer before it is given up: the player would otherwise watch a
+// screen that never changes.
+void GameController::TellStarvedPeer()
+{
+    const uint32_t left = net_->StarvedMsLeft();
+    if (left == 0 || left > kNetStarvedMs - kStarvedNoticeMs || net_->StarvesBegun() == noticedStarve_)
+        return;
+    noticedStarve_ = net_->StarvesBegun();
+    PString255 text;
+    text.LoadResourceString(kStringPeerWaitBefore);
+    text.AppendNumber(static_cast<int32_t>((left + 999) / 1000));
+    text.AppendResourceString(kStringPeerWaitAfter);
+    AddChatText(text, ChatLog::kSystemSide);
+    if (screens_ != nullptr)
+        screens_->AddWaitingScreenText(text);
 }
 
 void GameController::IdleDuties()
@@ -698,22 +734,23 @@ void GameController::IdleDuties()
 
 void GameController::SessionStep()
 {
+    // The peer the version went to did not answer in time and was dropped:
+    // the host waits for the next one, which the link may already have taken
+    // in the passes since the last look.
+    if (sessionState == kNetStateVersionSent &&
+        (net_->IsListening() || (net_->IsConnected() && !VersionPeerHeld()))) {
+        sessionState = kNetStateIdle;
+        if (screens_ != nullptr)
+            screens_->AddWaitingScreenLine(kStringWaiting);
+    }
     switch (sessionState) {
     case kNetStateIdle:
         if (net_->IsConnected() && gBattle != nullptr) {
             sessionState = kNetStateVersionSent;
+            versionPeer_ = net_->PeersTaken();
             SendNumber(kNetMsgVersion, ProgramVersion());
             if (screens_ != nullptr)
                 screens_->AddWaitingScreenLine(kStringConnected);
-        }
-        break;
-    case kNetStateVersionSent:
-        // The peer did not answer in time and was dropped: the host waits
-        // for the next one.
-        if (net_->IsListening()) {
-            sessionState = kNetStateIdle;
-            if (screens_ != nullptr)
-                screens_->AddWaitingScreenLine(kStringWaiting);
         }
         break;
     case kNetStateAwaitNextBattle:
@@ -747,6 +784,11 @@ void GameController::SessionStep()
     default:
         break;
     }
+}
+
+bool GameController::VersionPeerHeld() const
+{
+    return net_->PeersTaken() == versionPeer_;
 }
 
 void GameController::CheckOrdersTimer()
@@ -927,11 +969,10 @@ void GameController::LinkLost(bool closedByPeer)
         return;
     if (gBattle != nullptr && gBattle->IsReportPaneOpen())
         return;
-    SaveBeforeLoss();
     if (opponentQuit)
-        ShowMessageBox(kMessageBoxOpponentQuit);
+        ShowLossBox(kMessageBoxOpponentQuit);
     else
-        ShowMessageBox(closedByPeer ? kMessageBoxLinkLost : kMessageBoxLinkTimedOut);
+        ShowLossBox(closedByPeer ? kMessageBoxLinkLost : kMessageBoxLinkTimedOut);
 }
 
 // --- Time limit, chat and timer
