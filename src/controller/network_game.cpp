@@ -62,6 +62,22 @@ void WriteBig32(uint8_t* p, int32_t value)
     p[3] = uint8_t(v);
 }
 
+// Which of a turn's files a machine writes, or expects from its peer, in
+// the state.
+TurnFileKind KindWritten(int32_t state)
+{
+    if (state == kNetStateSendingResult)
+        return kTurnFileResult;
+    return state == kNetStateSendingMerged ? kTurnFileMerged : kTurnFileOrders;
+}
+
+TurnFileKind KindExpected(int32_t state)
+{
+    if (state == kNetStatePlayback)
+        return kTurnFileResult;
+    return state == kNetStateReceivingMerged ? kTurnFileMerged : kTurnFileOrders;
+}
+
 bool SendsSetupPieces(int32_t state)
 {
     return state == kNetStateSendingGame || state == kNetStateSendingMerged;
@@ -479,16 +495,22 @@ bool GameController::UnpackIncoming()
 bool GameController::TakesPeerTurn()
 {
     TurnFileHead head;
+    TurnStamp stamp;
     // The result file is merged as its playback starts.
     const bool result = sessionState == kNetStatePlayback;
-    return ReadTurnFileHead(*incomingFile, head) &&
+    return ReadTurnStamp(*incomingFile, stamp) &&
+           peerTurns.ExpectedFromPeer(stamp, localSide, KindExpected(sessionState)) &&
+           ReadTurnFileHead(*incomingFile, head) &&
            peerTurns.Accepts(head, isHost, gBattle->IsInSetupPhase(), result, turnSeed);
 }
 
 bool GameController::MergeReceivedBattle(bool bothSides, bool ownFile)
 {
-    bool merged = incomingFile != nullptr && gBattle != nullptr && (ownFile || TakesPeerTurn()) &&
-                  gBattle->MergeReceivedBattle(*incomingFile, bothSides, ownFile) && !incomingFile->Failed();
+    bool merged = incomingFile != nullptr && gBattle != nullptr && incomingFile->Size() >= kTurnStampSize &&
+                  (ownFile || TakesPeerTurn()) &&
+                  gBattle->MergeReceivedBattle(*incomingFile, bothSides, ownFile,
+                                               incomingFile->Size() - kTurnStampSize) &&
+                  !incomingFile->Failed();
     DeleteAndNull(incomingFile);
     if (!merged) {
         AbandonSession();
@@ -539,6 +561,7 @@ void GameController::WriteTurnFile(bool wholeGame)
         outgoingFile->WriteByte(withEvents ? 1 : 0);
         if (withEvents && gBattle != nullptr)
             gBattle->WriteEvents(*outgoingFile);
+        WriteTurnStamp(*outgoingFile, peerTurns.Stamp(localSide, KindWritten(sessionState)));
     }
     if (outgoingFile->Failed() || !outgoingFile->PackNow()) {
         AbandonSession();
@@ -600,6 +623,7 @@ void GameController::StartResultFile()
     WriteTurnFile(false);
     if (outgoingFile == nullptr)
         return;
+    peerTurns.EndTurn();
     SendNumber(kNetMsgFileSize, bytesToSend);
     OpenTransferPanel(bytesToSend);
 }
@@ -617,6 +641,7 @@ void GameController::FinishResultFile()
     sessionState = kNetStatePlayback;
     if (!UnpackIncoming() || !MergeReceivedBattle(true, false))
         return;
+    peerTurns.EndTurn();
     if (gBattle != nullptr)
         gBattle->RunActionPhase(false, false);
     timerStart = TickCount();
@@ -846,6 +871,7 @@ void GameController::ResolveTurnExchange()
     if (gBattle->IsInSetupPhase()) {
         // The set-up ends without an action phase; the battle brings the
         // session back to the orders.
+        peerTurns.EndTurn();
         sessionState = kNetStateExchangeDone;
         gBattle->HandleCommand(kBattleCommandGo);
         return;

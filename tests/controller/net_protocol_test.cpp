@@ -1035,8 +1035,9 @@ TEST_F(NetGameTest, AVersionAnswerFromAPeerNotAskedIsIgnored)
         host.net.Poll();
     });
     Pass(host);
-    EXPECT_NE(H().sessionState, kNetStateSendingGame);
-    EXPECT_EQ(H().outgoingFile, nullptr);
+    // The host asks it, and sends no game until it answers.
+    EXPECT_EQ(H().sessionState, kNetStateVersionSent);
+    EXPECT_TRUE(H().Net().InHandshake());
 }
 
 // A joiner whose game never arrived whole has no game and no autosave of
@@ -1345,3 +1346,86 @@ TEST_F(HostilePeerTest, APeerThatGrantsNoCreditAfterTheVersionIsGivenUpWithNotic
     const std::string notice = Text(1721) + "25" + Text(1722);
     EXPECT_TRUE(Has(NetworkTexts(host), notice));
 }
+
+namespace {
+
+struct ReplayCase {
+    const char* name;
+    int sentAfter;   // turns played when the joiner's first orders come again
+};
+
+class SessionReplayedTurn : public HostilePeerTest, public ::testing::WithParamInterface<ReplayCase> {
+protected:
+    // Both machines on the loopback, up to the first orders phase.
+    void StartGameOnLoopback()
+    {
+        HostOnLoopback();
+        ASSERT_FALSE(HasFatalFailure());
+        joiner.net.UseNetwork(nullptr);
+        On(joiner, [&] { J().port = port; });
+        Join();
+        ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
+        GivePassword(joiner);
+        ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
+        ASSERT_EQ(J().sessionState, kNetStateOrders);
+    }
+    // The file the machine is about to send, as it goes on the wire.
+    static std::vector<uint8_t> OutgoingBytes(Player& m)
+    {
+        std::vector<uint8_t> bytes;
+        FileStream* file = m.controller->outgoingFile;
+        if (file == nullptr)
+            return bytes;
+        bytes.resize(static_cast<size_t>(file->Size()));
+        file->ReadBytes(bytes.data(), bytes.size());
+        file->Rewind();
+        return bytes;
+    }
+};
+
+}  // namespace
+
+// What a proxy between the machines can do: keep the joiner's orders of the
+// first turn and give them to the host again in a later turn, where they
+// would pass for the joiner's new orders. Each turn file says whose it is,
+// which of the turn's files and of which turn, and the host refuses it.
+TEST_P(SessionReplayedTurn, TheJoinersOldOrdersSentAgainAreRefused)
+{
+    const ReplayCase& c = GetParam();
+    SetProcessorSpeed(host, 100);
+    SetProcessorSpeed(joiner, 90);
+    StartGameOnLoopback();
+    ASSERT_FALSE(HasFatalFailure());
+    // The joiner gives GO first: its orders go out as they are.
+    Go(joiner);
+    const std::vector<uint8_t> first = OutgoingBytes(joiner);
+    ASSERT_FALSE(first.empty());
+    Go(host);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    EndPlayback(host);
+    EndPlayback(joiner);
+    for (int turn = 1; turn < c.sentAfter; ++turn) {
+        ASSERT_NO_FATAL_FAILURE(PlayTurn());
+    }
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
+    const std::string before = BattleDigest(host);
+    On(joiner, [&] {
+        for (size_t at = 0; at < first.size(); at += kNetChunkSize) {
+            const size_t n = std::min<size_t>(first.size() - at, kNetChunkSize);
+            std::vector<uint8_t> piece{kNetMsgOrdersData};
+            piece.insert(piece.end(), first.begin() + static_cast<long>(at), first.begin() + static_cast<long>(at + n));
+            ASSERT_EQ(joiner.net.Send(piece.data(), static_cast<uint32_t>(piece.size())), 0);
+        }
+        const uint8_t end = kNetMsgOrdersEnd;
+        ASSERT_EQ(joiner.net.Send(&end, 1), 0);
+    });
+    for (int pass = 0; pass < 200 && BoxesShown(host) == 0; ++pass)
+        HostPass(kPassMs);
+    ExpectOneBox(host, kMessageBoxLinkLost);
+    EXPECT_EQ(BattleDigest(host), before);
+    EXPECT_EQ(H().incomingFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SessionReplayedTurn,
+                         ::testing::Values(ReplayCase{"NextTurn", 1}, ReplayCase{"TurnAfterNext", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
