@@ -572,8 +572,10 @@ void NetSession::Idle()
     KeepAlive(platform::TickCount());
     TakeInControlFrames();
     Flush();
-    // The machine was busy: the peer's time counts from now.
+    // The machine was busy: the peer's time counts from now, for what it
+    // sends and for what it takes.
     lastReceiveTime = platform::TickCount();
+    starvedSince_ = lastReceiveTime;
     frameWaiting_ = false;
 }
 

@@ -161,7 +161,7 @@ TEST_F(MessageBoxOpening, OnlyNetworkFailuresReplaceAnOpenBox)
 TEST_F(MessageBoxOpening, KindsWithoutTextShowNothingAndLeaveTheMode)
 {
     uint32_t before = controller->messageBoxesShown;
-    for (int32_t kind : {6, 26, -3}) {
+    for (int32_t kind : {6, 29, -3}) {
         controller->ShowMessageBox(kind);
         EXPECT_EQ(controller->screenMode, kScreenModeOrders) << kind;
         EXPECT_EQ(Box(), nullptr) << kind;
