@@ -5,16 +5,21 @@
 #include "battle/battle.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
-#include "game/net_protocol.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
+
+namespace {
+
+constexpr int32_t kLastNetworkFailure = 5;
+
+}  // namespace
 
 void GameController::ShowMessageBox(int32_t kind)
 {
     if (gBattle != nullptr)
         gBattle->CloseKeyHelpOverlay();
     if (screens_ != nullptr && screens_->IsMessageBoxOpen()) {
-        if (!IsNetworkFailureBox(kind))
+        if (kind > kLastNetworkFailure || kind < 0)
             return;
         screens_->CloseMessageBox();
     }

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 class FrontEndScreens;
-class PString;
 class Pane;
 class PicturePane;
 class TextField;
@@ -24,7 +23,6 @@ public:
     void DeleteNetworkScreen();
     void ShowHostWaitingScreen();
     void AddWaitingScreenLine(int32_t stringId);
-    void AddWaitingScreenText(const PString& text);
     void ShowJoinWaitingScreen();
     void ShowNextBattleWaitingScreen();
     void OpenTransferPanel();
