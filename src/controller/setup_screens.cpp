@@ -49,7 +49,6 @@ constexpr int32_t kStringFirstConnection = 362;
 constexpr int32_t kStringEnterPassword = 370;
 constexpr int32_t kStringYourPassword = 371;
 constexpr int32_t kStringNewPassword = 372;
-constexpr int32_t kStringWrongPassword = 373;
 constexpr int32_t kStringUncertainty = 380;
 constexpr int32_t kStringDeployment = 381;
 constexpr int32_t kStringFreeDeployment = 382;
@@ -361,14 +360,6 @@ void SetupScreens::ShowPasswordPanel()
 
     passwordField_ = new TextField;
     passwordField_->Init(panel, -1, 30, kPasswordColumns, 1, false, false);
-    // The other player sits beside the screen.
-    passwordField_->SetMasked(true);
-    passwordRefused_ = new StaticText;
-    passwordRefused_->InitFromResource(panel, 0, 56, kPasswordPanelWidth, kStringWrongPassword);
-    passwordRefused_->SetAlignment(0);
-    passwordRefused_->SetFillBackground(false);
-    passwordRefused_->SetColour(255, 220, 0);
-    passwordRefused_->SetVisible(false);
     StripButton* ok = AddButton(panel, 66, 85, kCommandPasswordGiven, kPictureOk, kDialogStripKind, kSoundOk);
     ok->MakeDefault();
     passwordBackButton_ = AddButton(panel, 233, 85, kCommandAbandonToMenu, kPicturePasswordBack, kDialogStripKind, kSoundBack);
@@ -386,8 +377,6 @@ bool SetupScreens::CheckPassword()
             passwordField_->Clear();
             if (passwordBackButton_ != nullptr)
                 passwordBackButton_->SetVisible(true);
-            if (passwordRefused_ != nullptr)
-                passwordRefused_->SetVisible(true);
             return false;
         }
         // The typed text goes at once.
@@ -415,7 +404,6 @@ void SetupScreens::RootGone()
     timeLimitChoice_ = nullptr;
     passwordField_ = nullptr;
     passwordBackButton_ = nullptr;
-    passwordRefused_ = nullptr;
     // A choice without its boxes would read as the first.
     DeleteAndNull(connectionChoice_);
 }

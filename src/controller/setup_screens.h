@@ -4,7 +4,6 @@
 class FrontEndScreens;
 class PopupMenu;
 class RadioGroup;
-class StaticText;
 class StripButton;
 class TextField;
 
@@ -54,8 +53,6 @@ public:
     PopupMenu* TimeLimitChoice() const { return timeLimitChoice_; }
     TextField* PasswordField() const { return passwordField_; }
     StripButton* PasswordBackButton() const { return passwordBackButton_; }
-    // The line that says the last password given was wrong.
-    StaticText* PasswordRefusedLine() const { return passwordRefused_; }
     bool BattleViewWasOn() const { return battleViewWasOn_; }
 
 private:
@@ -73,6 +70,5 @@ private:
     PopupMenu* timeLimitChoice_ = nullptr;
     TextField* passwordField_ = nullptr;
     StripButton* passwordBackButton_ = nullptr;
-    StaticText* passwordRefused_ = nullptr;
     bool battleViewWasOn_ = false;
 };

@@ -30,9 +30,6 @@ public:
     int32_t Rows() const { return rows_; }
     bool IsSelected() const { return selected_; }
     bool IsCaretShown() const { return caretShown_; }
-    // A masked field shows a star for each character typed.
-    void SetMasked(bool masked);
-    bool IsMasked() const { return masked_; }
 
     // Stops at the maximum length.
     void AppendText(const PString& text);
@@ -59,5 +56,4 @@ private:
     bool selectOnFocus_ = false;
     bool selected_ = false;
     bool caretShown_ = true;
-    bool masked_ = false;
 };

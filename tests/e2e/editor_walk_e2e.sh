@@ -37,8 +37,7 @@ cp -r "$shipped" "$work/Scenarios"
 # The display test was accepted before (its own tests walk it), so that the
 # first start goes straight to the main menu.
 write_accepted_prefs "$work/$prefs_name"
-# The editor saves its scenarios where the battle list finds them.
-saved="$work/Scenarios"
+saved="$work/Saved Games"
 shots="$work/shots"
 mkdir -p "$shots"
 pid=
@@ -187,7 +186,7 @@ cmp "$work/essai.cmp" "$work/essai2.cmp" || { diff "$work/essai.txt" "$work/essa
 
 # A shipped scenario: repainted, saved under a new name, opened again.
 act $editor_open
-choose Carentan
+choose ../Scenarios/Carentan
 act $editor_map
 act $(tile 3)
 act $(cell 20 2) drag $(cell 22 2)

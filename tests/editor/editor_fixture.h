@@ -90,7 +90,6 @@ protected:
         SetFileDialogService(&dialogs);
         Start();
         std::filesystem::create_directories(folder / "Saved Games");
-        std::filesystem::create_directories(folder / "Scenarios");
         OpenEditor();
     }
     void TearDown() override
@@ -115,8 +114,7 @@ protected:
     Battle* CurrentBattle() const { return controller->CurrentBattle(); }
     Operation* CurrentOperation() const { return controller->CurrentOperation(); }
     ScenarioEditor* CurrentEditor() const { return controller->CurrentEditor(); }
-    // The editor writes scenarios where the battle list finds them.
-    std::filesystem::path ScenarioFile(const std::string& name) const { return folder / "Scenarios" / name; }
+    std::filesystem::path SavedGame(const std::string& name) const { return folder / "Saved Games" / name; }
     std::string TitleText() const { return std::string(editor->titlePane->Text().View()); }
     std::string TypeText() const { return std::string(editor->titlePane->typeLine->Text().View()); }
 
