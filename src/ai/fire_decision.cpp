@@ -33,11 +33,10 @@ bool AnyBattleUnit(bool (*test)(Unit& x, Unit& other), Unit& other)
 }
 
 // Whether x may be firing near the unit: never when this is false, and
-// surely when x is closer than 50. The unit itself counts: a target of its
-// own is fire nearby.
+// surely when x is closer than 50.
 bool MayBeFiringNearby(Unit& x, Unit& unit, float& d)
 {
-    if (x.target == nullptr)
+    if (&x == &unit || x.target == nullptr)
         return false;
     if (!x.IsSpotted() && x.side != unit.side)
         return false;

@@ -11,14 +11,14 @@ BattleUnitHooks* gHooks = &gDefaultHooks;
 
 }  // namespace
 
-int32_t UnitRuleHooks::RecentFire(Unit& unit)
+int32_t UnitRuleHooks::BlastShock(Unit& unit)
 {
-    return unit.recentFire;
+    return unit.blastShock;
 }
 
-void UnitRuleHooks::SetRecentFire(Unit& unit, int32_t value)
+void UnitRuleHooks::SetBlastShock(Unit& unit, int32_t shock)
 {
-    unit.recentFire = static_cast<int16_t>(value);
+    unit.blastShock = static_cast<int16_t>(shock);
 }
 
 void UnitRuleHooks::ResetPlaybackCounters(Unit& unit)
