@@ -33,10 +33,11 @@ bool AnyBattleUnit(bool (*test)(Unit& x, Unit& other), Unit& other)
 }
 
 // Whether x may be firing near the unit: never when this is false, and
-// surely when x is closer than 50.
+// surely when x is closer than 50. The unit itself counts: a target of its
+// own is fire nearby.
 bool MayBeFiringNearby(Unit& x, Unit& unit, float& d)
 {
-    if (&x == &unit || x.target == nullptr)
+    if (x.target == nullptr)
         return false;
     if (!x.IsSpotted() && x.side != unit.side)
         return false;

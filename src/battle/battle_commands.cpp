@@ -429,7 +429,6 @@ void Battle::DropUnstoredState()
         unit->turnStartValue = 0;
         unit->turnStartHiding = false;
         unit->recentFire = 0;
-        unit->blastShock = 0;
         unit->rating = 0.0f;
         unit->reloadingShown = false;
         if (vehicle != nullptr) {

@@ -11,14 +11,14 @@ BattleUnitHooks* gHooks = &gDefaultHooks;
 
 }  // namespace
 
-int32_t UnitRuleHooks::BlastShock(Unit& unit)
+int32_t UnitRuleHooks::RecentFire(Unit& unit)
 {
-    return unit.blastShock;
+    return unit.recentFire;
 }
 
-void UnitRuleHooks::SetBlastShock(Unit& unit, int32_t shock)
+void UnitRuleHooks::SetRecentFire(Unit& unit, int32_t value)
 {
-    unit.blastShock = static_cast<int16_t>(shock);
+    unit.recentFire = static_cast<int16_t>(value);
 }
 
 void UnitRuleHooks::ResetPlaybackCounters(Unit& unit)

@@ -69,9 +69,10 @@ class BattleUnitHooks {
 public:
     virtual ~BattleUnitHooks() = default;
 
-    // The blast shock, a 16-bit value the unit lowers as it ticks.
-    virtual int32_t BlastShock(Unit& unit) = 0;
-    virtual void SetBlastShock(Unit& unit, int32_t shock) = 0;
+    // The recent fire a blast raises, a 16-bit value the unit lowers as it
+    // ticks and its hearing suffers from.
+    virtual int32_t RecentFire(Unit& unit) = 0;
+    virtual void SetRecentFire(Unit& unit, int32_t value) = 0;
     // The playback starts again from the start of the turn.
     virtual void ResetPlaybackCounters(Unit& unit) = 0;
     // The playback is over: the unit takes its final pose.
@@ -95,8 +96,8 @@ public:
 // watch or steer one rule.
 class UnitRuleHooks : public BattleUnitHooks {
 public:
-    int32_t BlastShock(Unit& unit) override;
-    void SetBlastShock(Unit& unit, int32_t shock) override;
+    int32_t RecentFire(Unit& unit) override;
+    void SetRecentFire(Unit& unit, int32_t value) override;
     void ResetPlaybackCounters(Unit& unit) override;
     void SettleAfterPlayback(Unit& unit) override;
     bool DetermineHitLocation(Vehicle& vehicle, ScheduledEffect& effect, int32_t& hitKind, int32_t& facing) override;

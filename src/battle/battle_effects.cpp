@@ -29,7 +29,7 @@ constexpr int32_t kEffectArtillery = 5;
 constexpr int32_t kEffectFlame = 6;
 constexpr int32_t kEffectSniper = 7;
 constexpr int32_t kEffectExplosive = 8;
-constexpr int32_t kMaxBlastShock = 20000;
+constexpr int32_t kMaxBlastFire = 20000;
 // Within this distance a blast shakes at full strength.
 constexpr float kBlastFullRadius = 13.0f;
 
@@ -514,9 +514,9 @@ void BattleEffects::ApplyBlast(int32_t strength, float x, float y)
             continue;
         const float d = unit->DistanceToPoint(x, y);
         const float f = d > kBlastFullRadius ? kBlastFullRadius / d : 1.0f;
-        const int32_t h = std::min(TruncateToInt32(static_cast<double>(s) * static_cast<double>(f)), kMaxBlastShock);
-        if (h > hooks.BlastShock(*unit))
-            hooks.SetBlastShock(*unit, h);
+        const int32_t h = std::min(TruncateToInt32(static_cast<double>(s) * static_cast<double>(f)), kMaxBlastFire);
+        if (h > hooks.RecentFire(*unit))
+            hooks.SetRecentFire(*unit, h);
     }
 }
 

@@ -53,7 +53,7 @@ public:
 
     void Resolve(ScheduledEffect& effect);
     void ApplyAreaEffect(ScheduledEffect& effect);
-    // Raises the blast shock of infantry and vehicles near the point.
+    // Raises the recent fire of infantry and vehicles near the point.
     void ApplyBlast(int32_t strength, float x, float y);
     // The first armoured unit in play the impact point lies on.
     Unit* FindUnitHit(const ScheduledEffect& effect);

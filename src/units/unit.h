@@ -150,9 +150,9 @@ struct UnitFields {
     int16_t nameIndex = 0;
     // The unit's depth in the formation it was bought with; 0 bought alone.
     int8_t commandDepth = 0;
+    // What the last blasts near the unit left, lowered each tick; it dulls
+    // the unit's hearing.
     int16_t recentFire = 0;
-    // What the last blasts near the unit left, lowered each tick.
-    int16_t blastShock = 0;
     PString15* customName = nullptr;  // owned, unless this unit is a copy
     int32_t offMapState = 0;
     bool noSetup = false;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kTickSeconds = 0.025f;
 constexpr int32_t kMoraleInterval = 160;
-constexpr int32_t kBlastShockPerTick = 15;
+constexpr int32_t kRecentFirePerTick = 15;
 constexpr float kGunElevationStep = 0.15f;
 constexpr float kGunElevationStepAtAircraft = 0.45f;
 
@@ -89,7 +89,6 @@ void Unit::Tick()
 {
     gUnitStateChanged = stateChanged;
     stateChanged = false;
-    blastShock = static_cast<int16_t>(blastShock > kBlastShockPerTick ? blastShock - kBlastShockPerTick : 0);
 
     if (inPlay) {
         commandDelay = CountDownOneTick(commandDelay);
@@ -118,7 +117,7 @@ void Unit::Tick()
         UpdateSpotting();
         UpdateFatigue();
 
-        recentFire = static_cast<int16_t>(recentFire > 15 ? recentFire - 15 : 0);
+        recentFire = static_cast<int16_t>(recentFire > kRecentFirePerTick ? recentFire - kRecentFirePerTick : 0);
 
         if (BattleMap* map = GetUnitServices().CurrentMap(); map != nullptr && kind != kUnitKindAircraft) {
             if (x < 0.0f || y < 0.0f || x >= map->SizeX() || y >= map->SizeY())

@@ -128,6 +128,37 @@ TEST_F(FireDecisionTest, HiddenUnitHoldsItsFire)
     EXPECT_GT(Decide(*rifles, *squad, true), 0.375f);
 }
 
+// A hidden unit's own target counts as fire nearby: with an enemy ordered as
+// its target it fires at it out to 100, no farther.
+TEST_F(FireDecisionTest, HiddenUnitTakesItsOwnTargetOutTo100)
+{
+    struct Case {
+        float distance;
+        float score;  // -1: not taken
+    } const cases[] = {{30.0f, 0.0f}, {45.0f, 0.0f}, {80.0f, 1.556f}, {95.0f, 1.532f}, {105.0f, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Infantry* rifles = Team(kUsRifleSquad, kForceUsArmy, 100.0f, 200.0f, 0.0f);
+        Infantry* squad = Team(kGermanRifleSquad, kForceGermanArmy, 100.0f + c.distance, 200.0f, 180.0f);
+        rifles->moveMode = kMoveStayHidden;
+        rifles->hiding = true;
+        rifles->spotLevel = kSpotNone;
+        rifles->target = squad;
+        rifles->orderedTarget = squad;
+        const float score = Decide(*rifles, *squad, true);
+        if (c.score < 0.0f)
+            EXPECT_EQ(score, -1.0f);
+        else if (c.score == 0.0f)
+            EXPECT_GT(score, 0.5f);
+        else
+            EXPECT_NEAR(score, c.score, 0.0005f);
+        // Out of the way of the next case, fire nearby included.
+        rifles->target = rifles->orderedTarget = nullptr;
+        rifles->inPlay = false;
+        squad->inPlay = false;
+    }
+}
+
 // High explosive is not fired beside the unit's own soft units; the machine
 // gun may be.
 TEST_F(FireDecisionTest, NoHighExplosiveBesideFriends)

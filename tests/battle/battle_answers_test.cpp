@@ -294,22 +294,31 @@ TEST_F(BattleAnswersTest, AHotSeatSwapClearsTheSelection)
     EXPECT_EQ(controller->localSide, 1);
 }
 
-TEST_F(BattleAnswersTest, ABlastShocksUnitsNearItAndWearsOffByTheTick)
+// A blast deafens the units near it for a while: the value it raises is the
+// one the spotting reads to cut their hearing.
+TEST_F(BattleAnswersTest, ABlastDeafensUnitsNearItAndWearsOffByTheTick)
 {
     Battle& battle = NewBattle();
     battle.setupPhase = false;
     Vehicle* near = NewVehicle(battle, kPanzerIvH, kForceGermanArmy, 100.0f, 100.0f);
     Vehicle* far = NewVehicle(battle, kShermanM4, kForceUsArmy, 100.0f, 152.0f);
     GetUnitServices().ApplyBlast(1000, 100.0f, 100.0f);
-    EXPECT_EQ(near->blastShock, 1200);
-    EXPECT_EQ(far->blastShock, 300);  // 13 / 52 of it
+    EXPECT_EQ(near->recentFire, 1200);
+    EXPECT_EQ(far->recentFire, 300);  // 13 / 52 of it
     GetUnitServices().ApplyBlast(100, 100.0f, 100.0f);
-    EXPECT_EQ(near->blastShock, 1200);  // the stronger one stays
+    EXPECT_EQ(near->recentFire, 1200);  // the stronger one stays
     near->Tick();
-    EXPECT_EQ(near->blastShock, 1185);
-    far->blastShock = 10;
+    EXPECT_EQ(near->recentFire, 1185);
+    far->recentFire = 10;
     far->Tick();
-    EXPECT_EQ(far->blastShock, 0);
+    EXPECT_EQ(far->recentFire, 0);
+
+    // Small arms fired beside the observer: it hears nothing at all.
+    GetUnitServices().ApplyBlast(15000, 100.0f, 100.0f);
+    EXPECT_EQ(near->recentFire, 18000);
+    float sight = 1000.0f, hearing = 1000.0f;
+    near->AdjustTargeting(far, sight, hearing);
+    EXPECT_EQ(hearing, 0.0f);
 }
 
 }  // namespace

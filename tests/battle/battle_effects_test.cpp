@@ -44,14 +44,14 @@ public:
     Unit* creditedWhenHit = nullptr;
 };
 
-// Blast shocks kept per unit.
-class ShockHooks : public UnitRuleHooks {
+// The recent fire blasts leave, kept per unit.
+class BlastHooks : public UnitRuleHooks {
 public:
-    ShockHooks() { SetBattleUnitHooks(this); }
-    ~ShockHooks() override { SetBattleUnitHooks(nullptr); }
-    int32_t BlastShock(Unit& unit) override { return shocks[&unit]; }
-    void SetBlastShock(Unit& unit, int32_t shock) override { shocks[&unit] = shock; }
-    std::map<Unit*, int32_t> shocks;
+    BlastHooks() { SetBattleUnitHooks(this); }
+    ~BlastHooks() override { SetBattleUnitHooks(nullptr); }
+    int32_t RecentFire(Unit& unit) override { return fire[&unit]; }
+    void SetRecentFire(Unit& unit, int32_t value) override { fire[&unit] = value; }
+    std::map<Unit*, int32_t> fire;
 };
 
 class BattleEffectsTest : public BattleFixture {
@@ -174,24 +174,24 @@ TEST_F(BattleEffectsTest, SmokeAgesByFortyAndEndsBelowZero)
     EXPECT_EQ(battle.events.At(1)->x, 50.0f);
 }
 
-TEST_F(BattleEffectsTest, BlastShockFallsOffPastThirteenAndIsCapped)
+TEST_F(BattleEffectsTest, BlastFallsOffPastThirteenAndIsCapped)
 {
-    ShockHooks hooks;
+    BlastHooks hooks;
     auto* far = Target(126.0f, 100.0f, SideByte::kGerman);
     auto* near = Target(105.0f, 100.0f, SideByte::kAllied, kUnitKindVehicle);
     auto* bunker = Target(100.0f, 100.0f, SideByte::kAllied, kUnitKindFortification);
     auto* gone = Target(100.0f, 101.0f, SideByte::kAllied);
     gone->inPlay = false;
     effects.ApplyBlast(100, 100.0f, 100.0f);
-    EXPECT_EQ(hooks.shocks[far], 60);  // 120 x 13 / 26
-    EXPECT_EQ(hooks.shocks[near], 120);
-    EXPECT_EQ(hooks.shocks[bunker], 0);
-    EXPECT_EQ(hooks.shocks[gone], 0);
-    // A weaker blast leaves the stronger shock.
+    EXPECT_EQ(hooks.fire[far], 60);  // 120 x 13 / 26
+    EXPECT_EQ(hooks.fire[near], 120);
+    EXPECT_EQ(hooks.fire[bunker], 0);
+    EXPECT_EQ(hooks.fire[gone], 0);
+    // A weaker blast leaves the stronger value.
     effects.ApplyBlast(10, 100.0f, 100.0f);
-    EXPECT_EQ(hooks.shocks[near], 120);
+    EXPECT_EQ(hooks.fire[near], 120);
     effects.ApplyBlast(20000, 100.0f, 100.0f);
-    EXPECT_EQ(hooks.shocks[near], 20000);
+    EXPECT_EQ(hooks.fire[near], 20000);
 }
 
 TEST_F(BattleEffectsTest, SniperThreatFallsWithRangeAndRisesWithExperience)

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kHeavyMgTeam = 12;     // .50 M2, fire kind 2, speed class 2
 constexpr int32_t kObserverWeapon = 87;
+constexpr int32_t kBankLevel = 5;
 
 }  // namespace
 
@@ -123,6 +124,43 @@ TEST_F(InfantryFireTest, FireRateFactorByDistance)
     squad->target = Target(10.0f, 0.0f);
     EXPECT_NEAR(squad->ReloadTime(false, false), 6.0f * 0.25002f, 1e-5f);
     EXPECT_FLOAT_EQ(squad->ReloadTime(false, true), 6.0f);
+}
+
+// The team running in the open is looked at from the ground the firer
+// stands on, not from the floor it fires from: a bank that hides the runner
+// from the street leaves the rate as the distance gives it.
+TEST_F(InfantryFireTest, FireRateAtARunnerIsJudgedFromTheGround)
+{
+    for (const int32_t bank : {2, kBankLevel}) {
+        SCOPED_TRACE(bank);
+        PaintBuilder b(40, 10);
+        b.AllLevels(2);
+        for (int32_t y = 0; y < 10; ++y)
+            b.Level(4, y, bank);
+        UseMap(b);
+        Infantry* squad = Make(kRifleSquad);
+        squad->x = 30.0f;
+        squad->y = 100.0f;
+        Infantry* runner = Make(kGermanRifleSquad, kGermanForce);
+        runner->x = 180.0f;
+        runner->y = 100.0f;
+        runner->moveMode = kMoveRun;
+        runner->speed = 0.05f;
+        squad->target = runner;
+        const float level = squad->FireRateFactor();
+        squad->heightAboveGround = 2.0f;
+        const float upstairs = squad->FireRateFactor();
+        if (bank == 2) {
+            // In the open the runner's exposure speeds the fire up, from
+            // either floor.
+            EXPECT_LT(level, 0.75f);
+            EXPECT_LT(upstairs, 0.75f);
+        } else {
+            EXPECT_EQ(level, 1.0f);
+            EXPECT_EQ(upstairs, 1.0f);
+        }
+        squad->inPlay = runner->inPlay = false;
+    }
 }
 
 TEST_F(InfantryFireTest, FirepowerWhileMovingAndByMode)

@@ -12,6 +12,7 @@
 #include "unit_test_ids.h"
 #include "unit_test_support.h"
 #include "units/database_records.h"
+#include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -324,6 +325,41 @@ TEST_F(VehicleValueTest, ButtonedUpCrewsSeeLittleBehindThem)
     fog.actionPhase = true;
     fog.fog = 0;
     EXPECT_TRUE(v->CanSeeUnit(team));
+}
+
+// A moving crew's view shakes by its speed's share of what the ground
+// allows, not of what the order and the engine allow this tick; and asking
+// leaves the last speed's readings as they were.
+TEST_F(VehicleValueTest, MovingCrewsSeeByTheirShareOfTheGroundsSpeed)
+{
+    constexpr float kMph = 0.4473f * 0.025f;
+    Vehicle* v = Make(kPanzerIvH);
+    auto* team = Add(new TestUnit);
+    team->x = 150.0f;
+    team->y = 100.0f;
+    team->inPlay = true;
+    v->waypointCount = 1;
+    v->waypoints[0] = Waypoint{};
+    v->waypoints[0].x = 300.0f;
+    v->waypoints[0].y = 100.0f;
+    v->waypoints[0].moveKind = kMoveMove;
+    struct Case {
+        float mph, sight;
+    } const cases[] = {{3.4f, 2635.7f}, {10.0f, 1928.6f}};
+    for (const Case& c : cases) {
+        v->speed = c.mph * kMph;
+        gContactUnit = team;
+        gSpeedProbeX = 7.0f;
+        gSpeedProbeY = 8.0f;
+        float sight = 1000.0f, hearing = 100.0f;
+        v->AdjustTargeting(team, sight, hearing);
+        EXPECT_NEAR(sight, c.sight, 0.1f) << c.mph;
+        EXPECT_FLOAT_EQ(hearing, 81.0f);
+        EXPECT_EQ(gContactUnit, team);
+        EXPECT_EQ(gSpeedProbeX, 7.0f);
+        EXPECT_EQ(gSpeedProbeY, 8.0f);
+    }
+    gContactUnit = nullptr;
 }
 
 // A buttoned-up crew sees in the action phase only what it makes out, under

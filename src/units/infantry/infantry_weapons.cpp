@@ -269,7 +269,10 @@ float Infantry::FireRateFactor()
     const float R = fireKind != 0 ? 600.0f : 200.0f;
     if (d >= R)
         return f;
-    const float e = target->ExposureAt(x, y, Elevation(), true, false, false, 0);
+    // Judged from the ground here, whatever floor the team fires from.
+    BattleMap* map = GetUnitServices().CurrentMap();
+    const float ground = map != nullptr ? GroundHeightHere(*map) : 0.0f;
+    const float e = target->ExposureAt(x, y, ground, true, false, false, 0);
     if (!(e > 1.0f))
         return f;
     float k = 1.0f + (2.0f * e - 2.0f) / 1.1f;

@@ -195,7 +195,13 @@ void Vehicle::AdjustTargeting(Unit* observed, float& sightRange, float& hearingR
                                                                                    : 0.8f);
     }
     if (speed != 0.0f) {
-        const float full = Speed(nullptr);
+        // Measured against what the ground allows, not against this tick's
+        // order and acceleration limits, which leave little over the speed.
+        float full;
+        {
+            SpeedEstimateScope estimate;
+            full = Speed(nullptr);
+        }
         float r = full > 0.0f ? std::fabs(speed) / full : 1.0f;
         if (!(r <= 1.0f))
             r = 1.0f;
