@@ -15,6 +15,7 @@
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_services.h"
+#include "battle/objective_point.h"
 #include "battle/operation.h"
 #include "battle/stream_digest.h"
 #include "controller/game_controller.h"
@@ -96,7 +97,7 @@ public:
 
     void OpponentTurn(Battle& battle, int32_t side) override
     {
-        if (!computerPlays_)
+        if (!computerPlays_ || (onlySide >= 0 && side != onlySide))
             return;
         const uint64_t tracesBefore = gSightTraceCount;
         real_.OpponentTurn(battle, side);
@@ -110,6 +111,7 @@ public:
     void ForgetGroupMember(Battle& battle, Unit& unit) override { real_.ForgetGroupMember(battle, unit); }
 
     std::FILE* plans = nullptr;
+    int32_t onlySide = -1;
 
 private:
     BattleOpponentHooks& real_;
@@ -340,10 +342,67 @@ BattleRunner::TurnResult BattleRunner::RunTurn(uint32_t seed)
     return result;
 }
 
-void BattleRunner::PlanPlayerSide(uint32_t seed)
+void BattleRunner::ComputerPlaysOnly(int32_t side) { opponent_->onlySide = side; }
+
+std::string BattleRunner::Progress()
 {
     Battle* battle = CurrentBattle();
     if (battle == nullptr)
+        return "progress none";
+    std::vector<ObjectivePoint*> flags;
+    for (int32_t i = 0; i < battle->objectives.Count(); ++i) {
+        auto* point = dynamic_cast<ObjectivePoint*>(battle->objectives.Get(i));
+        if (point != nullptr && (point->kind == 0 || point->kind == 1))
+            flags.push_back(point);
+    }
+    std::vector<Unit*> sides[2];
+    for (int32_t i = 0; i < battle->units.Count(); ++i) {
+        auto* unit = dynamic_cast<Unit*>(battle->units.Get(i));
+        if (unit != nullptr && !unit->knockedOut && unit->IsPresent())
+            sides[unit->IsGerman() ? 0 : 1].push_back(unit);
+    }
+    // Mean over a side's units of the distance to the nearest of the points.
+    auto meanNearest = [](const std::vector<Unit*>& units, const std::vector<std::pair<float, float>>& points) {
+        if (units.empty() || points.empty())
+            return 0.0;
+        double sum = 0.0;
+        for (Unit* unit : units) {
+            double nearest = 1e30;
+            for (const auto& p : points)
+                nearest = std::min(nearest, std::hypot(double(unit->x - p.first), double(unit->y - p.second)));
+            sum += nearest;
+        }
+        return sum / static_cast<double>(units.size());
+    };
+    std::vector<std::pair<float, float>> flagPoints, unitPoints[2];
+    for (ObjectivePoint* point : flags)
+        flagPoints.emplace_back(point->x, point->y);
+    for (int32_t s = 0; s < 2; ++s)
+        for (Unit* unit : sides[s])
+            unitPoints[s].emplace_back(unit->x, unit->y);
+    const int32_t present[2] = {static_cast<int32_t>(sides[0].size()), static_cast<int32_t>(sides[1].size())};
+    const double distance[2] = {meanNearest(sides[0], flagPoints), meanNearest(sides[1], flagPoints)};
+    const double gap[2] = {meanNearest(sides[0], unitPoints[1]), meanNearest(sides[1], unitPoints[0])};
+    int32_t held[3] = {0, 0, 0};
+    for (ObjectivePoint* point : flags) {
+        if (point->contested)
+            ++held[2];
+        else
+            ++held[point->holder == battle->SideNationality(true) ? 0 : 1];
+    }
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "progress turn %d attacker %d german %d flag %.0f enemy %.0f allied %d flag %.0f enemy %.0f "
+                  "flags german %d allied %d open %d",
+                  battle->turn, battle->attacker, present[0], distance[0], gap[0], present[1], distance[1], gap[1],
+                  held[0], held[1], held[2]);
+    return line;
+}
+
+void BattleRunner::PlanPlayerSide(uint32_t seed)
+{
+    Battle* battle = CurrentBattle();
+    if (battle == nullptr || opponent_->onlySide == 1)
         return;
     // Apart from the action phase's draws of the same turn.
     SetRandomSeed(seed * 1000u + 500u + static_cast<uint32_t>(battle->turn));

@@ -76,6 +76,13 @@ public:
     // Every plan the computer makes is printed to the file as text: its
     // areas, its groups and the orders its units hold. Null prints nothing.
     void PrintPlans(std::FILE* out);
+    // The computer plans only this side (0 or 1); the other keeps the orders
+    // its file and the script give, as a player who gives none.
+    void ComputerPlaysOnly(int32_t side);
+    // A line on the sides' progress: units present, their mean distance to
+    // the nearest victory flag and to the nearest enemy, and who holds the
+    // flags.
+    std::string Progress();
     // What must hold after a turn the computer played: units on the map or
     // gone by their exit, routes within bounds, no NaN, the cost maps
     // released, each group entry a unit of the battle in one group only.

@@ -1,4 +1,5 @@
-// battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] [--computer both] [--plans]
+// battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] [--computer both|0|1] [--plans]
+//          [--progress]
 // battlerun FILE --resave OUT
 //
 // Loads a scenario or saved game as a one-player game, ends its set-up turn
@@ -13,6 +14,9 @@
 // groups), and a fault ends the run with 1. --plans prints each of the
 // computer's plans as text before the turn's line, with the sight lines
 // the plan traced.
+// --computer 0 or 1 gives the computer that side alone: the other gives no
+// orders. --progress prints after each turn how far each side's units are
+// from the nearest victory flag and who holds the flags.
 // With --resave the file is read and written again at once: a saved game
 // must come out byte for byte as it went in.
 // A file that carries an operation is played to its end: each battle to its
@@ -39,13 +43,14 @@ struct RunOptions {
     long long saveAfter = -1;
     std::string savePath;
     bool computer = false;
+    bool progress = false;
 };
 
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: battlerun FILE [--turns N] [--seed S] [--orders SCRIPT] [--save-after K OUT] "
-                 "[--computer both] [--plans]\n       battlerun FILE --resave OUT\n");
+                 "[--computer both|0|1] [--plans] [--progress]\n       battlerun FILE --resave OUT\n");
     return 1;
 }
 
@@ -81,6 +86,8 @@ int PlayBattle(BattleRunner& runner, const RunOptions& options, const std::vecto
         std::printf("turn %d digest %s ms %.1f events %d%s\n", result.turn, result.digest.c_str(), result.milliseconds,
                     result.events, result.over ? " end" : "");
         std::fflush(stdout);
+        if (options.progress)
+            std::printf("%s\n", runner.Progress().c_str());
         if (options.computer) {
             const std::string fault = runner.CheckComputerTurn();
             if (!fault.empty()) {
@@ -113,7 +120,9 @@ int main(int argc, char** argv)
     std::string ordersPath;
     std::string resavePath;
     bool computer = false;
+    int32_t onlySide = -1;
     bool plans = false;
+    bool progress = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--turns" && i + 1 < argc) {
@@ -131,11 +140,16 @@ int main(int argc, char** argv)
         } else if (arg == "--resave" && i + 1 < argc) {
             resavePath = argv[++i];
         } else if (arg == "--computer" && i + 1 < argc) {
-            if (std::strcmp(argv[++i], "both") != 0) {
-                std::fprintf(stderr, "battlerun: --computer %s: only both sides can be given to the computer\n", argv[i]);
+            const char* sides = argv[++i];
+            if (std::strcmp(sides, "0") == 0 || std::strcmp(sides, "1") == 0) {
+                onlySide = sides[0] - '0';
+            } else if (std::strcmp(sides, "both") != 0) {
+                std::fprintf(stderr, "battlerun: --computer %s: give both, 0 or 1\n", sides);
                 return 1;
             }
             computer = true;
+        } else if (arg == "--progress") {
+            progress = true;
         } else if (arg == "--plans") {
             plans = true;
         } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
@@ -157,6 +171,8 @@ int main(int argc, char** argv)
     }
 
     BattleRunner runner(computer);
+    if (onlySide >= 0)
+        runner.ComputerPlaysOnly(onlySide);
     if (plans)
         runner.PrintPlans(stdout);
     std::string reason;
@@ -177,6 +193,7 @@ int main(int argc, char** argv)
     options.saveAfter = saveAfter;
     options.savePath = savePath;
     options.computer = computer;
+    options.progress = progress;
     if (runner.CurrentOperation() == nullptr)
         return PlayBattle(runner, options, orders);
     options.turns = 1000;
