@@ -1,5 +1,7 @@
 #include "editor/map_view_2d.h"
 
+#include "battle/battle.h"
+#include "battle/objective_point.h"
 #include "editor/scenario_editor.h"
 #include "editor/value_counter.h"
 #include "foundation/truncate.h"
@@ -20,6 +22,11 @@ constexpr int32_t kStringGenerating = 1045;
 
 constexpr ViewColour kGridColour = {125, 110, 50};
 constexpr ViewColour kMarkerColour = {255, 255, 100};
+// New flags are placed near the map's corner and must be moved by hand: the
+// author sees where each one stands.
+constexpr ViewColour kFlagPoleColour = {235, 235, 235};
+constexpr ViewColour kFlagColour = {255, 150, 0};
+constexpr float kCellUnits = 20.0f;
 constexpr ViewColour kZoneColours[7] = {{120, 120, 120}, {255, 0, 0}, {255, 255, 255}, {0, 0, 255},
                                         {0, 255, 0},     {0, 0, 0},   {255, 253, 21}};
 // Values no palette square paints (a cell both sides claim, say).
@@ -142,6 +149,47 @@ void MapView2D::Draw()
     }
 }
 
+int32_t MapView2D::FlagKindAt(int32_t column, int32_t row) const
+{
+    Battle* battle = editor_ != nullptr ? editor_->CurrentBattle() : nullptr;
+    if (battle == nullptr)
+        return -1;
+    int32_t kind = -1;
+    for (int32_t i = 0; i < battle->objectives.Count(); ++i) {
+        const auto* point = dynamic_cast<const ObjectivePoint*>(battle->objectives.Get(i));
+        // Points the computer adds for its own plans are not flags.
+        if (point == nullptr || (point->kind != 0 && point->kind != 1))
+            continue;
+        // Where the flag stands once the copy is applied: a Shift resize
+        // moves the cells, not the flags.
+        const int32_t c = static_cast<int32_t>(point->x / kCellUnits);
+        const int32_t r = static_cast<int32_t>(point->y / kCellUnits);
+        if (c == column && r == row && point->kind > kind)
+            kind = point->kind;
+    }
+    return kind;
+}
+
+void MapView2D::DrawFlagsOfCell(int32_t column, int32_t row, int32_t left, int32_t top)
+{
+    const int32_t kind = FlagKindAt(column, row);
+    if (kind < 0)
+        return;
+    // A pole on a foot and a pennant; the large flag's pennant is the larger.
+    const uint16_t pole = Pack(kFlagPoleColour);
+    const uint16_t cloth = Pack(kFlagColour);
+    DrawLine(left + 3, top + 1, left + 3, top + 14, pole, 1);
+    DrawLine(left + 1, top + 14, left + 5, top + 14, pole, 1);
+    const int32_t rows = kind == 1 ? 7 : 5;
+    const int32_t length = kind == 1 ? 11 : 8;
+    const int32_t middle = rows / 2;
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t offset = i < middle ? middle - i : i - middle;
+        const int32_t reach = length * (middle + 1 - offset) / (middle + 1);
+        DrawLine(left + 4, top + 1 + i, left + 4 + reach, top + 1 + i, cloth, 1);
+    }
+}
+
 void MapView2D::DrawCell(int32_t column, int32_t row, bool toFront)
 {
     ++cellsDrawn;
@@ -186,6 +234,7 @@ void MapView2D::DrawCell(int32_t column, int32_t row, bool toFront)
         const ViewColour colour = LevelColour(level);
         DrawShadowedText(&text, left + 7, top + 12, 0, 1, colour.red, colour.green, colour.blue, 0, 0, 0, false);
     }
+    DrawFlagsOfCell(column, row, left, top);
     if (toFront) {
         // Shown at once, without waiting for the next frame.
         int32_t x = left, y = top;

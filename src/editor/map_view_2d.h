@@ -52,6 +52,10 @@ public:
     // The copy goes into the map, landmarks moved as the cells were.
     void ApplyToMap(BattleMap& map);
 
+    // The largest victory flag standing in a cell (0 small, 1 large), -1
+    // when none does.
+    int32_t FlagKindAt(int32_t column, int32_t row) const;
+
     // The cell under a view point (truncating divisions).
     void CellAt(int32_t x, int32_t y, int32_t& column, int32_t& row) const;
     bool IsInMap(int32_t column, int32_t row) const { return column >= 0 && column < columns_ && row >= 0 && row < rows_; }
@@ -72,6 +76,7 @@ private:
     void Redraw();
     void CopyCell(int32_t fromColumn, int32_t fromRow, int32_t toColumn, int32_t toRow);
     void BlankCell(int32_t column, int32_t row);
+    void DrawFlagsOfCell(int32_t column, int32_t row, int32_t left, int32_t top);
 
     ScenarioEditor* editor_ = nullptr;
     Picture* tiles_ = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "battle/objective_point.h"
 #include "editor/map_palette.h"
 #include "editor/map_view_2d.h"
 #include "editor_fixture.h"
@@ -328,6 +329,53 @@ TEST_F(MapViewTest, ModesShowTheirPanesAndColours)
     EXPECT_EQ(ZoneColour(6), (ViewColour{255, 253, 21}));
     for (int32_t zone = 0; zone <= 6; ++zone)
         EXPECT_NE(ZoneColour(99), ZoneColour(zone));
+}
+
+// Flags are placed near the map's corner when they are added and must be
+// moved by hand: the map shows each flag in its cell, the large one over a
+// small one, and never the points the computer adds for its plans.
+TEST_F(MapViewTest, FlagsShowInTheirCells)
+{
+    Battle& battle = PaintedBattle(10, 10);
+    battle.objectives.Clear(true);
+    const struct {
+        float x, y;
+        int32_t kind;
+    } points[] = {{55.0f, 130.0f, 0}, {150.0f, 60.0f, 1}, {159.0f, 79.0f, 0}, {10.0f, 10.0f, 2}, {190.0f, 10.0f, 3}};
+    for (const auto& p : points) {
+        auto* point = new ObjectivePoint;
+        point->x = p.x;
+        point->y = p.y;
+        point->kind = p.kind;
+        battle.objectives.Append(point);
+    }
+    Send(106);
+    ASSERT_NE(editor->mapView, nullptr);
+    MapView2D& view = *editor->mapView;
+    EXPECT_EQ(view.FlagKindAt(2, 6), 0);
+    EXPECT_EQ(view.FlagKindAt(7, 3), 1);
+    EXPECT_EQ(view.FlagKindAt(0, 0), -1);
+    EXPECT_EQ(view.FlagKindAt(9, 0), -1);
+    EXPECT_EQ(view.FlagKindAt(6, 6), -1);
+
+    // Drawn in every palette mode, and gone with the flags.
+    const uint16_t cloth = app->PackColour16(255, 150, 0);
+    auto clothShown = [&] {
+        app->DrawFrame();
+        const platform::Surface16& frame = backend->FrontSurface();
+        int32_t count = 0;
+        for (int32_t y = 0; y < frame.height; ++y)
+            for (int32_t x = 0; x < frame.width; ++x)
+                count += frame.Row(y)[x] == cloth;
+        return count;
+    };
+    const int32_t shown = clothShown();
+    EXPECT_GT(shown, 0);
+    Send(140);
+    EXPECT_EQ(clothShown(), shown);
+    battle.objectives.Clear(true);
+    view.Invalidate();
+    EXPECT_EQ(clothShown(), 0);
 }
 
 }  // namespace
