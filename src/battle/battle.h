@@ -177,6 +177,7 @@ public:
         int32_t victoryLevel = -1;
         PString255 outcome;
         PString255 secondLine;
+        PString255 endedLine;   // how a battle of an operation under way ended
     };
     void ComputeRemainingStrength();
     // The two sides' score ratios; either output may be null.

@@ -7,6 +7,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/operation.h"
 #include "game/game_session.h"
+#include "game/message_box.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"
 #include "map/map_feature.h"
@@ -681,10 +682,15 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
             (editor || (over && reportPanel != nullptr && operation == nullptr)) && session != nullptr)
             host_->SwapSides();
     } else if (alt && OneOf(key, "sS")) {
-        if (mode == kScreenModeOrders && !editor && !over && session != nullptr)
+        if (mode == kScreenModeOrders && !editor && !over && session != nullptr) {
             host_->OpenSaveNamePanel();
-        else if (gApplication != nullptr)
-            gApplication->Beep();
+        } else {
+            if (gApplication != nullptr)
+                gApplication->Beep();
+            // Said, not only beeped: a name typed next would move the camera.
+            if (mode == kScreenModePlayback && !editor && !over && session != nullptr)
+                host_->ShowMessageBox(kMessageBoxNoSaveInReplay);
+        }
     } else if (alt && OneOf(key, "cCuU")) {
         const bool network = session != nullptr && session->linkType == kLinkNetwork;
         const int32_t state = session != nullptr ? session->sessionState : 0;

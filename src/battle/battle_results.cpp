@@ -30,6 +30,8 @@ constexpr int32_t kResultsSoundKind = 1;
 constexpr int32_t kMapButtonPicture = 11100;
 constexpr int32_t kCloseButtonPicture = 11101;
 constexpr int32_t kTitlePicture = 11102;
+constexpr int32_t kOperationTitlePicture = 11104;
+constexpr int32_t kBackdropPicture = 11105;
 constexpr int32_t kLookAtMapCommand = 97;
 constexpr int32_t kCloseResultsCommand = 98;
 constexpr int32_t kStripValue = 152;
@@ -47,6 +49,11 @@ constexpr int32_t kOperationLevelText = 444;
 constexpr int32_t kOneBattleText = 456;
 constexpr int32_t kBattlesText = 457;
 constexpr int32_t kFoughtOfText = 458;
+constexpr int32_t kOneFoughtOfText = 462;
+// How a battle of an operation ended: agreed, quiet, or out of turns.
+constexpr int32_t kEndedByCeaseFireText = 463;
+constexpr int32_t kEndedQuietText = 464;
+constexpr int32_t kEndedLastTurnText = 465;
 constexpr int32_t kNightFallsText = 459;
 constexpr int32_t kOneBeforeNightText = 460;
 constexpr int32_t kBattlesBeforeNightText = 461;
@@ -56,6 +63,9 @@ constexpr int32_t kGermanNationality = 0;
 constexpr int32_t kColumnWidth = 150;
 constexpr int32_t kColumnX[2] = {113, 376};
 constexpr int32_t kRowStep = 25;
+// The outcome lines run across the panel, centred on it.
+constexpr int32_t kOutcomeX = 20;
+constexpr int32_t kOutcomeWidth = 600;
 // The tick of the record every unit makes of itself as a turn begins.
 constexpr int32_t kTurnStartRecordTick = -1;
 // Turns before which the fighting only stops by a cease-fire of the weak.
@@ -543,8 +553,9 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     reportPanel->Init(nullptr, -1, -1, 640, 480);
     if (gApplication != nullptr && gApplication->RootPane() != nullptr)
         reportPanel->SetBackgroundColour(gApplication->RootPane()->BackgroundColour());
+    auto* backdrop = new PicturePane;
+    backdrop->Init(reportPanel, 0, 0, kBackdropPicture);
     auto* title = new PicturePane;
-    title->Init(reportPanel, -1, 5, kTitlePicture);
 
     CountResults();
     // The operation takes the battle's figures once, and they decide its
@@ -569,6 +580,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
                 operation->Tallies(s, results.counts[s], results.menFit[s]);
         }
     }
+    title->Init(reportPanel, -1, 5, operationEnded ? kOperationTitlePicture : kTitlePicture);
     const bool network = session != nullptr && session->linkType == kLinkNetwork;
     if (session != nullptr)
         host_->Reached(BattleStage::kResultsShown);
@@ -632,6 +644,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     }
     PString255 outcome;
     PString255 second;
+    PString255 ended;
     if (operation != nullptr && operationEnded) {
         AppendString(outcome, kOperationResultText);
         AppendString(outcome, kOperationLevelText + std::clamp(operation->OperationVictoryLevel(), -4, 4));
@@ -640,12 +653,19 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
         const int32_t lastNumber = operation->LastBattleNumber();
         if (number == 2) {
             AppendString(outcome, kOneBattleText);
+            AppendString(outcome, kOneFoughtOfText);
         } else {
             AppendNumber(outcome, number - 1);
             AppendString(outcome, kBattlesText);
+            AppendString(outcome, kFoughtOfText);
         }
-        AppendString(outcome, kFoughtOfText);
         AppendNumber(outcome, lastNumber);
+        if (surrenderState[0] == kEndStateCeaseFire && surrenderState[1] == kEndStateCeaseFire)
+            AppendString(ended, kEndedByCeaseFireText);
+        else if (quietTurns[0] >= 4 && quietTurns[1] >= 4)
+            AppendString(ended, kEndedQuietText);
+        else
+            AppendString(ended, kEndedLastTurnText);
         int32_t c1 = 0, c2 = 0;
         operation->CycleValues(c1, c2);
         for (int32_t n = number; n <= lastNumber; ++n) {
@@ -669,9 +689,14 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
         results.victoryLevel = VictoryLevel(ratio[0], ratio[1]);
         AppendString(outcome, kLevelText + results.victoryLevel);
     }
-    Text(reportPanel, 245, mostRows * kRowStep + 150, kColumnWidth, outcome);
+    const int32_t outcomeY = mostRows * kRowStep + 150;
+    Text(reportPanel, kOutcomeX, outcomeY, kOutcomeWidth, outcome)->SetAlignment(0);
     if (second.Length() > 0)
-        Text(reportPanel, 245, mostRows * kRowStep + 175, kColumnWidth, second);
+        Text(reportPanel, kOutcomeX, outcomeY + kRowStep, kOutcomeWidth, second)->SetAlignment(0);
+    if (ended.Length() > 0) {
+        const int32_t y = outcomeY + (second.Length() > 0 ? 2 : 1) * kRowStep;
+        Text(reportPanel, kOutcomeX, y, kOutcomeWidth, ended)->SetAlignment(0);
+    }
     if (operation == nullptr || operationEnded) {
         auto* mapButton = new StripButton;
         mapButton->Init(reportPanel, 147, 425, kLookAtMapCommand, kMapButtonPicture, 0);
@@ -687,6 +712,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     }
     results.outcome.Assign(outcome);
     results.secondLine.Assign(second);
+    results.endedLine.Assign(ended);
 }
 
 void Battle::HideReportPanel()

@@ -291,6 +291,9 @@ public:
     bool transferPanelOpen = false;
     PeerTurns peerTurns;
     int32_t fileCarriesOperation = 0;   // 2: the game file read last holds an operation
+    // The link of the game file read last; its connection box is offered
+    // when the game is resumed.
+    int32_t savedLinkType = 0;
 
 private:
     // The option keys of the battle screen; false for any other key.

@@ -76,6 +76,7 @@ struct BodyStart {
     uint8_t version = 0;
     bool hasExtension = false;
     uint8_t resumedFromNetAutosave = 0;
+    uint8_t linkType = 0;
 
     BodyStart() = default;
     BodyStart(const BodyStart&) = delete;
@@ -128,7 +129,8 @@ bool ReadBodyStart(FileStream& stream, BodyStart& start)
     start.hasExtension = stream.ReadByte() != 0;
     if (start.hasExtension) {
         start.resumedFromNetAutosave = stream.ReadByte();
-        stream.ReadByte();  // the link type is not restored
+        // Not restored: only offered again when the game is resumed.
+        start.linkType = stream.ReadByte();
         stream.Skip(kExtensionReservedBytes);
     }
     return !stream.Failed();
@@ -400,6 +402,7 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     resumedFromNetAutosave = start.resumedFromNetAutosave != 0;
     if (!start.hasExtension)
         linkType = kLinkSameMachine;
+    savedLinkType = start.linkType <= kLinkNetwork ? static_cast<int32_t>(start.linkType) : 0;
 
     PString127 title(read.title);
     if (gScenarioEditor == nullptr)
@@ -445,6 +448,10 @@ void GameController::AutoSave(bool reload)
 {
     PString255 name;
     name.LoadResourceString(kStringAutoSaveName);
+    // A network game keeps its own automatic save: a battle played later
+    // on this machine must not replace the one the two players resume from.
+    if (linkType == kLinkNetwork)
+        name.AppendResourceString(kStringNetworkAutoSaveSuffix);
     FileStream* file = files_.CreateNamedFile(gOperation != nullptr ? kOperationFileType : kBattleFileType, &name,
                                               gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
     if (file == nullptr)

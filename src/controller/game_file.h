@@ -12,6 +12,8 @@ constexpr int32_t kMessageBoxOldMailFile = 11;
 constexpr int32_t kMessageBoxDamagedFile = 25;
 
 constexpr int32_t kStringAutoSaveName = 390;
+// Added to the automatic save's name in a network game.
+constexpr int32_t kStringNetworkAutoSaveSuffix = 392;
 constexpr int32_t kStringQuickBattle = 391;
 
 // The editor takes at most this much of a briefing text.

@@ -92,6 +92,37 @@ public:
     ~NetworkOwnedPane() override { Gone(this); }
 };
 
+// One number of the address. A dot, or a digit typed into a full box, goes
+// on to the next box, so that an address typed or pasted whole into the
+// first box fills all four.
+class AddressBox final : public TextField {
+public:
+    void SetNext(AddressBox* next) { next_ = next; }
+
+    void KeyChar(uint8_t character) override
+    {
+        const bool digit = character >= '0' && character <= '9';
+        if (character == '.' || character == ',') {
+            if (next_ != nullptr && Length() > 0 && !IsSelected())
+                gApplication->FocusField(next_);
+            return;
+        }
+        if (digit && !IsSelected() && Length() >= MaxLength()) {
+            if (next_ != nullptr) {
+                gApplication->FocusField(next_);
+                next_->KeyChar(character);
+            }
+            return;
+        }
+        // An address holds digits only; editing keys pass.
+        if (digit || character < 32 || character == 127)
+            TextField::KeyChar(character);
+    }
+
+private:
+    AddressBox* next_ = nullptr;
+};
+
 void Detach(Pane* pane)
 {
     if (auto* owned = dynamic_cast<NetworkOwned*>(pane))
@@ -180,9 +211,13 @@ void NetworkScreens::ShowAddressScreen()
     NewNetworkScreen(picture);
     AddText(kAddressLabelX, kAddressY, kAddressLabelWidth, kStringOpponentAddress, false);
     const GameOptions& options = owner_.Controller().options;
+    AddressBox* previous = nullptr;
     for (int32_t i = 0; i < kAddressFields; ++i) {
-        auto* field = new TextField;
+        auto* field = new AddressBox;
         field->Init(networkScreen_, kAddressFieldX[i], kAddressY, kAddressFieldColumns, 1, true, true);
+        if (previous != nullptr)
+            previous->SetNext(field);
+        previous = field;
         // Address bytes run to 255: the option byte is read without its sign.
         PString15 number;
         number.AppendNumber(static_cast<uint8_t>(options[kOptionOpponentAddress + i]));

@@ -56,6 +56,7 @@ constexpr int32_t kStringScenarioDeployment = 383;
 constexpr int32_t kStringExperience = 384;
 constexpr int32_t kStringNoExperienceBonus = 961;
 constexpr int32_t kStringFirstTimeLimit = 1670;
+constexpr int32_t kStringTimeLimit = 1669;
 constexpr int32_t kStringMailTitle = 1543;
 constexpr int32_t kStringUncertaintyFull = 243;
 constexpr int32_t kStringUncertaintyPartial = 242;
@@ -268,19 +269,34 @@ void SetupScreens::ShowConnectionScreen()
         pictogram->Init(picture, x + 3, h - 260, kPictureFirstConnection + i);
         x += gap + kBoxStep;
     }
-    if (onePlayerHidden)
+    // A saved two-player game is resumed over the link it was played on.
+    const bool resumedLink = controller.playerMode == 2 && controller.savedLinkType != kLinkSameMachine;
+    if (resumedLink)
+        connectionChoice_->SelectIndex(controller.savedLinkType + 1);
+    else if (onePlayerHidden)
         connectionChoice_->SelectIndex(1);
 
     StripButton* ok = AddButton(picture, -1, h - 110, kCommandConnectionChosen, kPictureOk, kDialogStripKind, kSoundOk);
     ok->MakeDefault();
-    timeLimitChoice_ = AddChoiceOfStrings<kTimeLimitCount>(picture, w - 140, h - 130, kStringFirstTimeLimit, 0);
-    timeLimitChoice_->SetVisible(false);
+    int32_t limitIndex = 0;
+    if (resumedLink) {
+        for (int32_t i = 0; i < kTimeLimitCount; ++i)
+            if (kTimeLimitMinutes[i] * GameController::kMillisecondsPerMinute == controller.orderTimeLimit)
+                limitIndex = i;
+    }
+    timeLimitChoice_ =
+        AddChoiceOfStrings<kTimeLimitCount>(picture, w - 140, h - 130, kStringFirstTimeLimit, limitIndex);
+    // The choice says what it limits.
+    timeLimitLabel_ = AddText(picture, w - 140, h - 148, 130, kStringTimeLimit, -1);
+    SetTimeLimitVisible(resumedLink && controller.savedLinkType == kLinkNetwork);
 }
 
 void SetupScreens::SetTimeLimitVisible(bool visible)
 {
     if (timeLimitChoice_ != nullptr)
         timeLimitChoice_->SetVisible(visible);
+    if (timeLimitLabel_ != nullptr)
+        timeLimitLabel_->SetVisible(visible);
 }
 
 bool SetupScreens::AcceptConnectionScreen()
@@ -402,6 +418,7 @@ void SetupScreens::RootGone()
     experienceChoice_ = nullptr;
     balanceChoice_ = nullptr;
     timeLimitChoice_ = nullptr;
+    timeLimitLabel_ = nullptr;
     passwordField_ = nullptr;
     passwordBackButton_ = nullptr;
     // A choice without its boxes would read as the first.

@@ -4,6 +4,7 @@
 class FrontEndScreens;
 class PopupMenu;
 class RadioGroup;
+class StaticText;
 class StripButton;
 class TextField;
 
@@ -51,6 +52,7 @@ public:
     PopupMenu* BalanceChoice() const { return balanceChoice_; }
     RadioGroup* ConnectionChoice() const { return connectionChoice_; }
     PopupMenu* TimeLimitChoice() const { return timeLimitChoice_; }
+    StaticText* TimeLimitLabel() const { return timeLimitLabel_; }
     TextField* PasswordField() const { return passwordField_; }
     StripButton* PasswordBackButton() const { return passwordBackButton_; }
     bool BattleViewWasOn() const { return battleViewWasOn_; }
@@ -68,6 +70,7 @@ private:
     PopupMenu* balanceChoice_ = nullptr;
     RadioGroup* connectionChoice_ = nullptr;   // owned; its boxes live under the root
     PopupMenu* timeLimitChoice_ = nullptr;
+    StaticText* timeLimitLabel_ = nullptr;
     TextField* passwordField_ = nullptr;
     StripButton* passwordBackButton_ = nullptr;
     bool battleViewWasOn_ = false;

@@ -16,6 +16,10 @@ constexpr char kFatalOkButton[] =
     "Avez-vous vu le bouton OK? Essayez encore et cliquez sur le bouton OK quand vous le verrez.";
 constexpr char kFatalDirect3D[] = "Impossible d'initialiser les graphiques Direct3D";
 constexpr char kFatalDirectX[] = "Impossible d'initialiser les graphiques DirectX";
+// Every mode that could be set was shown and left without ACCEPTER.
+constexpr char kFatalNoModeAccepted[] =
+    "Aucun mode graphique n'a \xE9t\xE9 accept\xE9. Relancez le jeu et cliquez sur ACCEPTER quand vous verrez "
+    "le mode de test.";
 
 // Our desktop is never a 16-bit mode: the game's surfaces are always made.
 constexpr int32_t kDesktopBitsPerPixel = 32;
@@ -196,7 +200,7 @@ bool DisplaySelection::SelectDisplayDevice()
         if (candidates_ != nullptr)
             current_ = static_cast<DisplayCandidate*>(candidates_->PopFirst());
         if (current_ == nullptr) {
-            FatalDisplayError(2);
+            FatalDisplayError(threeDModeOffered_ ? kFatalCodeNoModeAccepted : 2);
             return true;
         }
         const DisplayCandidate& c = *current_;
@@ -233,6 +237,7 @@ bool DisplaySelection::SelectDisplayDevice()
         offer.width = c.mode->width;
         offer.height = c.mode->height;
         offer.refresh = c.mode->refresh;
+        threeDModeOffered_ = true;
         ShowDisplayTestDialog(offer);
         return true;
     }
@@ -447,6 +452,9 @@ void DisplaySelection::FatalDisplayError(int code)
 {
     if (displayOpen_)
         ReleaseDisplay(true);
-    const char* message = code == 1 ? kFatalOkButton : code == 2 ? kFatalDirect3D : kFatalDirectX;
+    const char* message = code == 1                          ? kFatalOkButton
+                          : code == 2                        ? kFatalDirect3D
+                          : code == kFatalCodeNoModeAccepted ? kFatalNoModeAccepted
+                                                             : kFatalDirectX;
     Backend().FatalExit(message);
 }

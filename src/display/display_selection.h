@@ -67,6 +67,9 @@ public:
     void ReportVideoMemory() override;
     // 1: the player did not see the OK button; 2: no 3D candidate works; any
     // other: no display at all.
+    // Codes 0 to 2 as the platform's display errors; this one when every
+    // mode on trial was left unanswered or passed over.
+    static constexpr int kFatalCodeNoModeAccepted = 3;
     void FatalDisplayError(int code);
 
     bool IsSelectionInProgress() const { return selectionInProgress_; }
@@ -90,6 +93,9 @@ private:
     HandleList* candidates_ = nullptr;
     DisplayCandidate* current_ = nullptr;   // taken off the candidate list
     bool restored_ = false;
+    // A 3D mode was shown in the test dialog: running out of modes then
+    // means none was accepted, not that none could be set.
+    bool threeDModeOffered_ = false;
     bool selectionInProgress_ = false;
     bool displayOpen_ = false;
     bool gammaControl_ = false;

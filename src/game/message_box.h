@@ -3,6 +3,9 @@
 
 #include "foundation/pstring.h"
 
+// Saving is refused during the replay of a turn.
+constexpr int32_t kMessageBoxNoSaveInReplay = 26;
+
 // What one kind of message box says and which commands its buttons send.
 struct MessageBoxTexts {
     PString255 line1;

@@ -12,6 +12,7 @@
 #include "render/golden.h"
 #include "render/picture.h"
 #include "platform/codepage.h"
+#include "ui/picture_pane.h"
 #include "ui/static_text.h"
 #include "units/unit_test_support.h"
 
@@ -239,6 +240,19 @@ protected:
         return out;
     }
 
+    // The number of the title picture over the results: the picture pane
+    // at the top of the panel, above the figures.
+    static int32_t TitlePicture(Battle& battle)
+    {
+        for (int32_t i = 0; battle.reportPanel != nullptr && i < battle.reportPanel->ChildCount(); ++i) {
+            auto* picture = dynamic_cast<PicturePane*>(battle.reportPanel->ChildAtIndex(i));
+            if (picture != nullptr && picture->GetPicture() != nullptr &&
+                picture->GetScreenBounds().top == battle.reportPanel->GetScreenBounds().top + 5)
+                return picture->GetPicture()->Number();
+        }
+        return -1;
+    }
+
     static bool Has(const std::vector<std::string>& texts, const std::string& wanted)
     {
         for (const std::string& t : texts)
@@ -346,6 +360,70 @@ TEST_F(ResultsScreenTest, OperationBattleCountsOnce)
     EXPECT_EQ(battle.results.rowsShown[0], 0);
     EXPECT_EQ(battle.results.rowsShown[1], 0);
     EXPECT_EQ(Utf8(battle.results.outcome), "2 batailles livrées sur 5");
+}
+
+TEST_F(ResultsScreenTest, OperationBattleSaysHowManyWereFoughtAndHowThisOneEnded)
+{
+    controller->playerMode = 1;
+    controller->localSide = 0;
+    struct Case {
+        int32_t battleNumber;   // before this battle is counted
+        int32_t endStates[2];
+        int16_t quietTurns[2];
+        const char* outcome;
+        const char* ended;
+    };
+    const Case cases[] = {
+        {1, {1, 1}, {0, 0}, "1 bataille livrée sur 5", "La bataille s'est achevée par un cessez-le-feu."},
+        {2, {0, 0}, {4, 5}, "2 batailles livrées sur 5", "La bataille s'est achevée faute de combats."},
+        {3, {1, 0}, {4, 1}, "3 batailles livrées sur 5", "La bataille s'est achevée à son dernier tour."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        Operation operation;
+        operation.operationType = 2;
+        operation.turn = c.battleNumber;
+        operation.lastTurn = 5;
+        operation.frontPosition = 50;
+        operation.nightPeriod = 0;
+        operation.map = new BattleMap;
+        PaintBuilder paint(100, 40);
+        ASSERT_TRUE(operation.map->LoadPaint(paint.Take()));
+        Battle& battle = Fought();
+        battle.operation = &operation;
+        battle.surrenderState[0] = c.endStates[0];
+        battle.surrenderState[1] = c.endStates[1];
+        battle.quietTurns[0] = c.quietTurns[0];
+        battle.quietTurns[1] = c.quietTurns[1];
+        battle.ShowBattleResults(false, true);
+        EXPECT_EQ(Utf8(battle.results.outcome), c.outcome);
+        EXPECT_EQ(Utf8(battle.results.endedLine), c.ended);
+        const std::vector<std::string> texts = Texts(battle);
+        EXPECT_TRUE(Has(texts, c.outcome));
+        EXPECT_TRUE(Has(texts, c.ended));
+        // The battle's own title while the operation goes on.
+        EXPECT_EQ(TitlePicture(battle), 11102);
+        battle.operation = nullptr;
+    }
+}
+
+TEST_F(ResultsScreenTest, TheOperationsEndHasItsOwnTitle)
+{
+    Operation operation;
+    operation.operationType = 2;
+    operation.turn = 6;
+    operation.lastTurn = 5;
+    operation.frontPosition = 50;
+    operation.tallies[0][0] = operation.tallies[1][0] = 1;
+    Battle& battle = Fought();
+    battle.operation = &operation;
+    battle.ShowBattleResults(true, false);
+    EXPECT_EQ(TitlePicture(battle), 11104);
+    EXPECT_EQ(Utf8(battle.results.endedLine), "");
+    // A single battle keeps the battle's title.
+    battle.operation = nullptr;
+    battle.ShowBattleResults(false, false);
+    EXPECT_EQ(TitlePicture(battle), 11102);
 }
 
 TEST_F(ResultsScreenTest, EndedOperationShowsEveryVictoryLevel)

@@ -2,6 +2,9 @@
 // and the order in which it hands keys on.
 #include <gtest/gtest.h>
 
+#include "game/message_box.h"
+#include "ui/bitmap_button.h"
+
 #include <string>
 #include <vector>
 
@@ -246,6 +249,35 @@ TEST_F(ControllerKeys, AltQQuitsFromTheOrdersAndPlaybackModesOnly)
     // On the battle screen the player is asked first.
     EXPECT_EQ(BoxShown(), 15);
     EXPECT_FALSE(app->IsQuitting());
+}
+
+TEST_F(ControllerKeys, AltSDuringThePlaybackSaysWhyAndKeepsTheTypedNameFromTheCamera)
+{
+    battle->screenStrip->SetVisible(true);
+    controller->screenMode = kScreenModePlayback;
+    Key('s', true);
+    EXPECT_EQ(Front().SavePanel(), nullptr);
+    EXPECT_EQ(BoxShown(), kMessageBoxNoSaveInReplay);
+    EXPECT_EQ(controller->screenMode, kScreenModeMessageBox);
+    // Keys typed after the refusal move nothing.
+    view.Take();
+    const int32_t beeps = backend->BeepCount();
+    Key(1);
+    Key('5', false, true);
+    EXPECT_TRUE(view.Take().empty());
+    EXPECT_EQ(backend->BeepCount(), beeps + 2);
+    // Its OK returns to the playback, where the keys work again.
+    Pane* ok = nullptr;
+    for (int32_t i = 0; i < Box()->ChildCount(); ++i)
+        if (dynamic_cast<PushButton*>(Box()->ChildAtIndex(i)) != nullptr)
+            ok = Box()->ChildAtIndex(i);
+    ASSERT_NE(ok, nullptr);
+    Click(ok);
+    Drain();
+    EXPECT_EQ(Box(), nullptr);
+    EXPECT_EQ(controller->screenMode, kScreenModePlayback);
+    Key(1);
+    EXPECT_EQ(view.Take(), (Calls{"StepCamera 1"}));
 }
 
 TEST_F(ControllerKeys, EscapeMinimisesTheWindow)

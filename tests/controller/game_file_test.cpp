@@ -644,6 +644,13 @@ TEST_F(GameFileTest, ExtensionBlockGivesTheNetworkFlagButNotTheLinkType)
     ASSERT_TRUE(Load(WritePlain("full.vhx", good), kFileModeReadPlain));
     EXPECT_EQ(controller->linkType, kLinkMail);
     EXPECT_TRUE(controller->resumedFromNetAutosave);
+    // Kept apart, for the connection screen to offer it again.
+    EXPECT_EQ(controller->savedLinkType, kLinkNetwork);
+    // A link byte out of range offers nothing.
+    std::vector<uint8_t> odd = good;
+    odd[layout.extension + 2] = 7;
+    ASSERT_TRUE(Load(WritePlain("odd.vhx", odd), kFileModeReadPlain));
+    EXPECT_EQ(controller->savedLinkType, kLinkSameMachine);
 
     // An empty block: nothing follows its length byte.
     std::vector<uint8_t> bytes = good;
@@ -653,6 +660,7 @@ TEST_F(GameFileTest, ExtensionBlockGivesTheNetworkFlagButNotTheLinkType)
     ASSERT_TRUE(Load(WritePlain("empty.vhx", bytes), kFileModeReadPlain));
     EXPECT_EQ(controller->linkType, kLinkSameMachine);
     EXPECT_FALSE(controller->resumedFromNetAutosave);
+    EXPECT_EQ(controller->savedLinkType, kLinkSameMachine);
     EXPECT_EQ(CurrentBattle()->turn, 3);
 }
 
@@ -758,6 +766,17 @@ TEST_F(GameFileTest, AutoSaveWritesItsOwnFileAndCanReadItBack)
     EXPECT_EQ(ScratchFolder::Names(folder / "Saved Games"), (std::vector<std::string>{"Sauvegarde automatique.vhx"}));
     GameFileHeader header;
     ASSERT_TRUE(ReadHeader(path, header));
+    EXPECT_EQ(header.turns, 7);
+
+    // A network game keeps an automatic save of its own, which a later
+    // game at this machine does not replace; the bytes are the same kind.
+    controller->linkType = kLinkNetwork;
+    controller->AutoSave(false);
+    controller->linkType = kLinkSameMachine;
+    controller->AutoSave(false);
+    EXPECT_EQ(ScratchFolder::Names(folder / "Saved Games"),
+              (std::vector<std::string>{"Sauvegarde automatique TCP-IP.vhx", "Sauvegarde automatique.vhx"}));
+    ASSERT_TRUE(ReadHeader(scratch.Path("Saved Games/Sauvegarde automatique TCP-IP.vhx"), header));
     EXPECT_EQ(header.turns, 7);
 
     // Without its folder the autosave is skipped silently.

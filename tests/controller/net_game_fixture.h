@@ -332,7 +332,7 @@ protected:
     // that program ends.
     static void ReadAutosave(Player& m, const std::function<void(GameController&)>& look)
     {
-        const std::filesystem::path path = m.folder / "Saved Games" / "Sauvegarde automatique.vhx";
+        const std::filesystem::path path = m.folder / "Saved Games" / "Sauvegarde automatique TCP-IP.vhx";
         if (!std::filesystem::exists(path))
             return;
         {

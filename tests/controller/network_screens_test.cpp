@@ -126,6 +126,40 @@ TEST_F(NetworkScreensTest, TheAddressTypedLastTimeIsOfferedAgainAfterARestart)
     EXPECT_EQ(Fields(), (std::vector<std::string>{"192", "168", "1", "44"}));
 }
 
+TEST_F(NetworkScreensTest, ADottedAddressTypedInOneBoxFillsTheFour)
+{
+    struct Case {
+        const char* typed;
+        std::vector<std::string> fields;
+        int32_t focused;
+    };
+    const Case cases[] = {
+        // The dot moves on; the marked text of the next box gives way.
+        {"127.0.0.1", {"127", "0", "0", "1"}, 3},
+        {"10.1.20.255", {"10", "1", "20", "255"}, 3},
+        // A fourth digit goes on to the next box.
+        {"1921681044", {"192", "168", "104", "4"}, 3},
+        // A dot in the last box, or in a box just marked, stays put; letters
+        // are no part of an address.
+        {"192.168.1.2.3", {"192", "168", "1", "23"}, 3},
+        {".5", {"5", "0", "0", "0"}, 0},
+        {"1a2.b3", {"12", "3", "0", "0"}, 1},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OpenAddressScreen();
+        Type(c.typed);
+        EXPECT_EQ(Fields(), c.fields);
+        EXPECT_EQ(app->FocusedField(), Network().AddressField(c.focused));
+        Click(ButtonFor(Screen(), kCommandCancelNetwork));
+    }
+    // What the boxes show is what is joined.
+    OpenAddressScreen();
+    Type("127.0.0.1\r");
+    EXPECT_EQ(controller->opponentAddress, PackAddress(127, 0, 0, 1));
+}
+
 TEST_F(NetworkScreensTest, OkJoinsTheHostAtTheTypedAddressAndWaitsForTheGame)
 {
     Start();

@@ -15,6 +15,7 @@
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
+#include "ui/static_text.h"
 #include "ui/strip_button.h"
 #include "ui/text_field.h"
 
@@ -310,7 +311,7 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
         PicturePane* picture = ScreenPicture();
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->GetScreenBounds(), kConnectionPicture);
-        EXPECT_EQ(Texts(picture), (std::vector<std::string>{Text(c.title)}));
+        EXPECT_EQ(Texts(picture), (std::vector<std::string>{Text(c.title), Text(1669)}));
         std::vector<CheckBox*> boxes = Boxes();
         ASSERT_EQ(boxes.size(), 4u);
         // g = (560 - 84 n) / (n + 3): 32 for four boxes, 51 for three.
@@ -337,7 +338,52 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
         EXPECT_EQ(limit->GetScreenBounds().top, 204 + 230);
         EXPECT_EQ(limit->Count(), 10);
         EXPECT_EQ(limit->ItemAt(0)->View(), Text(1670));
+        // Its label stands above it, hidden with it.
+        StaticText* label = Flow().TimeLimitLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->IsVisible());
+        EXPECT_EQ(label->GetScreenBounds().left, 232 + 420);
+        EXPECT_LE(label->GetScreenBounds().bottom, limit->GetScreenBounds().top);
     }
+}
+
+TEST_F(SetupScreensTest, ASavedTwoPlayerGameOffersItsOwnLinkAgain)
+{
+    struct Case {
+        const char* name;
+        int32_t savedLink;
+        int32_t timeLimit;
+        int32_t selected;
+        bool limitShown;
+        int32_t limitIndex;
+    };
+    const Case cases[] = {
+        {"hot seat", kLinkSameMachine, 0, 1, false, 0},
+        {"e-mail", kLinkMail, 0, 2, false, 0},
+        {"network, 10 minutes", kLinkNetwork, 10 * 60000, 3, true, 6},
+        {"network, an odd limit", kLinkNetwork, 4 * 60000, 3, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBattle();
+        controller->playerMode = 2;
+        controller->savedLinkType = c.savedLink;
+        controller->orderTimeLimit = c.timeLimit;
+        ShowConnection(0);
+        EXPECT_EQ(Flow().ConnectionChoice()->SelectedIndex(), c.selected);
+        EXPECT_EQ(Flow().TimeLimitChoice()->IsVisible(), c.limitShown);
+        EXPECT_EQ(Flow().TimeLimitLabel()->IsVisible(), c.limitShown);
+        EXPECT_EQ(Flow().TimeLimitChoice()->Selected(), c.limitIndex);
+        Click(ButtonFor(Root(), kCommandConnectionChosen));
+        EXPECT_EQ(controller->linkType, c.savedLink);
+    }
+    // A new game from the selection screen: the link of a file read before
+    // is not offered.
+    NewBattle();
+    controller->playerMode = 0;
+    controller->savedLinkType = kLinkNetwork;
+    ShowConnection(0);
+    EXPECT_EQ(Flow().ConnectionChoice()->SelectedIndex(), 0);
 }
 
 TEST_F(SetupScreensTest, AGameAgainstTheComputerOrAJoinedNetworkGameAsksNothing)

@@ -14,6 +14,9 @@ namespace {
 const char kFatal3D[] = "Impossible d'initialiser les graphiques Direct3D";
 const char kFatalOk[] = "Avez-vous vu le bouton OK? Essayez encore et cliquez sur le bouton OK quand vous le verrez.";
 const char kFatalDirectX[] = "Impossible d'initialiser les graphiques DirectX";
+const char kFatalNoneAccepted[] =
+    "Aucun mode graphique n'a \xE9t\xE9 accept\xE9. Relancez le jeu et cliquez sur ACCEPTER quand vous verrez le mode "
+    "de test.";
 
 std::string Resolution(int w, int h)
 {
@@ -127,7 +130,7 @@ TEST_F(DisplaySelectionTest, FirstStartOffersTheBestModeAndAcceptingConfirmsIt)
     EXPECT_GT(backend->PresentCount(), presents);
 }
 
-TEST_F(DisplaySelectionTest, SkippingWalksTheCandidatesAndEndsWithTheDirect3DMessage)
+TEST_F(DisplaySelectionTest, SkippingWalksTheCandidatesAndEndsSayingNoModeWasAccepted)
 {
     Start({1024, 768});
     // Each mode is set while it is on trial.
@@ -142,7 +145,7 @@ TEST_F(DisplaySelectionTest, SkippingWalksTheCandidatesAndEndsWithTheDirect3DMes
     }
     EXPECT_TRUE(backend->FatalMessages().empty());
     Skip();
-    EXPECT_EQ(backend->FatalMessages(), (std::vector<std::string>{kFatal3D}));
+    EXPECT_EQ(backend->FatalMessages(), (std::vector<std::string>{kFatalNoneAccepted}));
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_TRUE(log.empty());
 }
@@ -363,7 +366,7 @@ TEST_F(DisplaySelectionTest, CandidateThatCannotBeSetIsPassedOverUnseen)
     Start({1024, 768});
     EXPECT_EQ(DialogResolution(), Resolution(800, 600));
     Skip();
-    EXPECT_EQ(backend->FatalMessages(), (std::vector<std::string>{kFatal3D}));
+    EXPECT_EQ(backend->FatalMessages(), (std::vector<std::string>{kFatalNoneAccepted}));
 }
 
 TEST_F(DisplaySelectionTest, FailedEnumerationEndsTheProgram)

@@ -158,6 +158,36 @@ TEST(SdlTranslation, TextInputInWindows1252)
     }
 }
 
+TEST(SdlTranslation, CtrlVTypesTheClipboardsText)
+{
+    struct Case {
+        const char* clipboard;
+        const char* typed;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"caf\xC3\xA9\r\n", "caf\xE9"},   // Windows-1252, no line end
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        Feed f;
+        f.translator.SetClipboardSource([&] { return std::string(c.clipboard); });
+        f.Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL).Down(SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL);
+        f.out.pop_front();   // the Ctrl key itself
+        std::string got;
+        for (const Message& m : f.out)
+            if (m.kind == MessageKind::kCharacter)
+                got += static_cast<char>(m.code);
+        EXPECT_EQ(got, c.typed) << c.clipboard;
+        EXPECT_FALSE(f.out.empty());
+    }
+    // Without Ctrl, v is only a key; its letter comes as text input.
+    Feed plain;
+    plain.translator.SetClipboardSource([] { return std::string("x"); });
+    plain.Down(SDL_SCANCODE_V, SDLK_v);
+    ASSERT_EQ(plain.out.size(), 1u);
+    EXPECT_EQ(plain.out.front().kind, MessageKind::kOtherKeyDown);
+}
+
 TEST(SdlTranslation, KeypadFlagFollowsTheKeyHeldForTheCharacter)
 {
     struct Case {

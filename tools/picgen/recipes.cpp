@@ -134,16 +134,18 @@ bool Backdrop(Context& c) {
 
     // Title; a plain backdrop leaves the top to the screen's own title.
     if (c.Arg(0) != "plain") {
-        int titleSize = h / 9;
+        // The masthead stays above y 66, where the selection screen's list
+        // begins, so that no screen hides part of it.
+        int titleSize = std::min(h / 9, 38);
         std::u32string title = c.label.empty() ? U"VARNHOLT" : c.label;
-        int tx = w / 2, ty = h / 60 + titleSize;
+        int tx = w / 2, ty = 4 + titleSize;
         c.text.Draw(img, Face::kSansBold, titleSize, tx + 3, ty + 3, title, {0, 0, 0}, 0, 0.7);
         c.text.Draw(img, Face::kSansBold, titleSize, tx - 1, ty - 1, title, {240, 232, 196}, 0);
         c.text.Draw(img, Face::kSansBold, titleSize, tx, ty, title, kKhaki, 0);
-        int subSize = std::max(12, h / 36);
-        ShadowText(img, c.text, Face::kSansBold, subSize, tx, ty + subSize + h / 80,
+        int subSize = 12;
+        ShadowText(img, c.text, Face::kSansBold, subSize, tx, ty + subSize + 2,
                    U"Combats tactiques en Europe de l'Ouest \u2022 1944 \u2013 1945", kCream, 0);
-        int ruleY = ty + subSize + h / 40 + 4;
+        int ruleY = ty + subSize + 6;
         img.BlendRect(w / 2 - w / 4, ruleY, w / 2, 2, kKhaki, 0.8);
         img.BlendRect(w / 2 - w / 4, ruleY + 2, w / 2, 1, {0, 0, 0}, 0.6);
     }

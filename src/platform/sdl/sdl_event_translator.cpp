@@ -123,6 +123,9 @@ void SdlEventTranslator::KeyDown(const SDL_KeyboardEvent& key, std::deque<Messag
     } else if (uint8_t alt = AltCharactersOn() ? AltCharacterOf(key.keysym, IsKeyDown(Key::kShift)) : 0) {
         m.kind = MessageKind::kAltCharacter;
         m.code = alt;
+    } else if (key.keysym.sym == SDLK_v && IsKeyDown(Key::kControl) && !Down(SDL_SCANCODE_RALT)) {
+        Paste(out);
+        return;
     } else if (uint8_t ch = ControlCharacterOf(key.keysym.sym)) {
         m.kind = MessageKind::kCharacter;
         m.code = ch;
@@ -146,6 +149,29 @@ void SdlEventTranslator::TextInput(const char* utf8, std::deque<Message>& out)
         m.code = ch;
         SDL_Scancode pad = KeypadKeyOf(ch);
         m.keypad = pad != SDL_SCANCODE_UNKNOWN && Down(pad);
+        out.push_back(m);
+    }
+}
+
+// Pasted text arrives as typed characters, line ends and tabs left out.
+void SdlEventTranslator::Paste(std::deque<Message>& out)
+{
+    std::string text;
+    if (clipboard_) {
+        text = clipboard_();
+    } else if (SDL_HasClipboardText()) {
+        if (char* utf8 = SDL_GetClipboardText()) {
+            text = utf8;
+            SDL_free(utf8);
+        }
+    }
+    for (char c : Utf8ToCp1252(text)) {
+        auto ch = static_cast<uint8_t>(c);
+        if (ch < 32 || ch == 127)
+            continue;
+        Message m;
+        m.kind = MessageKind::kCharacter;
+        m.code = ch;
         out.push_back(m);
     }
 }

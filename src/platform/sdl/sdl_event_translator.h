@@ -3,6 +3,8 @@
 
 #include <array>
 #include <deque>
+#include <functional>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/message.h"
@@ -20,6 +22,8 @@ public:
     // gives one kOther, and text input may give several characters.
     void Translate(const SDL_Event& event, std::deque<Message>& out);
     bool IsKeyDown(Key key) const;
+    // Where Ctrl-V takes its text (UTF-8); the system clipboard unless set.
+    void SetClipboardSource(std::function<std::string()> source) { clipboard_ = std::move(source); }
 
 private:
     bool Down(SDL_Scancode code) const { return static_cast<unsigned>(code) < down_.size() && down_[code]; }
@@ -32,10 +36,12 @@ private:
     bool AltCharactersOn() const { return Down(SDL_SCANCODE_LALT) && !Down(SDL_SCANCODE_RALT); }
     void KeyDown(const SDL_KeyboardEvent& key, std::deque<Message>& out);
     void TextInput(const char* utf8, std::deque<Message>& out);
+    void Paste(std::deque<Message>& out);
     Message Mouse(MessageKind kind, int32_t x, int32_t y) const;
 
     std::array<bool, SDL_NUM_SCANCODES> down_{};
     Letterbox box_;
+    std::function<std::string()> clipboard_;
 };
 
 }  // namespace platform
