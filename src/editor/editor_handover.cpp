@@ -1,6 +1,7 @@
 // The scenario handed over to play or to a file: units and flags put back
 // on the map, set-up zones and spot levels, start cameras, the reinforcement
 // slot table, and the test play with its return.
+#include <algorithm>
 #include <cmath>
 
 #include "battle/battle.h"
@@ -31,6 +32,11 @@ constexpr float kCameraDistance = 25.0f;
 constexpr int32_t kCameraStepUnset = 99;
 constexpr int32_t kCameraStepDefault = 2;
 constexpr float kCameraReach = -100.0f;
+// How far in from its corner a side without units starts its camera: the
+// default step's eye, 92 units behind the point it looks at, then stands
+// inside the map.
+constexpr float kDefaultStepEyeBehind = 92.0f;
+constexpr float kCornerInset = kCameraDistance + kDefaultStepEyeBehind;
 constexpr float kNorthEastHeading = 3.9269907f;
 constexpr float kSouthWestHeading = 0.7853982f;
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -173,14 +179,14 @@ void SetDefaultCameraPositions(Battle* battle, Operation* operation)
                 camera.heading = AngleOfVector(unit->x - w * 0.5f, unit->y - h * 0.5f) * kDegreesToRadians;
                 camera.x = unit->x - kCameraDistance * std::cos(camera.heading);
                 camera.y = unit->y - kCameraDistance * std::sin(camera.heading);
-            } else if (side == 0) {
-                camera.heading = kNorthEastHeading;
-                camera.x = w + kCameraDistance;
-                camera.y = h + kCameraDistance;
             } else {
-                camera.heading = kSouthWestHeading;
-                camera.x = -kCameraDistance;
-                camera.y = -kCameraDistance;
+                // No units yet (a new battle or operation): the camera looks
+                // across the map from the side's corner, its eye over the
+                // map rather than over the plain beyond it.
+                camera.heading = side == 0 ? kNorthEastHeading : kSouthWestHeading;
+                const float inset = std::min(kCornerInset, std::min(w, h) * 0.5f);
+                camera.x = side == 0 ? w - inset : inset;
+                camera.y = side == 0 ? h - inset : inset;
             }
         }
     });

@@ -1,6 +1,7 @@
 #include "map/map_feature.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "foundation/random.h"
@@ -50,25 +51,65 @@ void MapFeature::Init(int32_t featureKind, float height, uint8_t creation, const
         texture = nullptr;
 }
 
+uint32_t MapFeature::LookKey() const
+{
+    // The footprint names the feature within its map, and every load of
+    // the same battle, on either machine, rebuilds the same footprints.
+    uint32_t key = 2166136261u;
+    auto mix = [&key](float v) {
+        const uint32_t bits = std::bit_cast<uint32_t>(v);
+        for (int shift = 0; shift < 32; shift += 8) {
+            key ^= (bits >> shift) & 0xFFu;
+            key *= 16777619u;
+        }
+    };
+    for (const MapPoint& corner : corners) {
+        mix(corner.x);
+        mix(corner.y);
+    }
+    mix(static_cast<float>(kind));
+    return key;
+}
+
+void MapFeature::ChooseLook(bool snow)
+{
+    // The look comes from the feature's own sequence, so it is the same on
+    // every load. The shared generator still takes the steps of the draws
+    // that once chose it: the battle after a load goes on as it always did.
+    RandomSequence look(LookKey());
+    look.Raw();
+    int32_t draws = 0;
+    if (kind == kFeatureBigBuilding) {
+        wallVariant = 37;
+    } else if (kind == 31) {
+        const int32_t r = look.Int(4);
+        wallVariant = r < 3 ? 12 + 3 * r : 46;
+        ++draws;
+    } else if (kind == 33) {
+        wallVariant = 30 + 3 * look.Int(2);
+        ++draws;
+    } else if (tall != 0) {
+        wallVariant = 21 + 3 * look.Int(3);
+        ++draws;
+    } else {
+        wallVariant = 3 * look.Int(4);
+        ++draws;
+    }
+    if (snow) {
+        roofTexture = 1200;
+    } else {
+        roofTexture = static_cast<int16_t>(1201 + look.Int(2));
+        ++draws;
+    }
+    ReplayRandomSteps(2 * static_cast<uint64_t>(draws));
+}
+
 void MapFeature::LoadTextures(bool chooseVariant)
 {
     const bool snow = IsSnowWeather(GetMapServices().WeatherCode());
     MapViewHooks& view = GetMapViewHooks();
-    if (chooseVariant) {
-        if (kind == kFeatureBigBuilding) {
-            wallVariant = 37;
-        } else if (kind == 31) {
-            const int32_t r = RandomInt(4);
-            wallVariant = r < 3 ? 12 + 3 * r : 46;
-        } else if (kind == 33) {
-            wallVariant = 30 + 3 * RandomInt(2);
-        } else if (tall != 0) {
-            wallVariant = 21 + 3 * RandomInt(3);
-        } else {
-            wallVariant = 3 * RandomInt(4);
-        }
-        roofTexture = static_cast<int16_t>(snow ? 1200 : 1200 + RandomOneToN(2));
-    }
+    if (chooseVariant)
+        ChooseLook(snow);
     if (IsBridge()) {
         const int32_t base = (kind == 36 || kind == 40) ? 392 : 390;
         textures[2] = view.LoadTexture(613);

@@ -19,9 +19,14 @@ public:
     MapFeature& operator=(const MapFeature&) = delete;
 
     void Init(int32_t kind, float height, uint8_t creationByte, const MapPoint corners[4]);
-    // chooseVariant draws the wall variant and the roof from the shared
-    // generator, which makes these draws part of loading a map.
+    // chooseVariant picks the wall variant and the roof (ChooseLook).
     void LoadTextures(bool chooseVariant);
+    // The wall variant and the roof, from the feature's own footprint: one
+    // battle looks the same after every load and on both machines. The
+    // shared generator takes the steps of the draws all the same, as they
+    // are part of loading a map.
+    void ChooseLook(bool snow);
+    uint32_t LookKey() const;
     void ReleaseTextures();
     // The clone takes over the textures; this feature loads its own again.
     BaseObject* Clone() override;

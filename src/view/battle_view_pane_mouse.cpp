@@ -153,6 +153,10 @@ void BattleViewPane::PressToSelect(int32_t x, int32_t y, bool doubleClick, bool 
             const ViewCursor& cursor = view_.Cursor();
             const BattleMap& map = view_.Map();
             if (cursor.x >= 0.0f && cursor.x < map.SizeX() && cursor.y >= 0.0f && cursor.y < map.SizeY()) {
+                // A jump lets go of the unit the view follows, or the
+                // follow would pull the camera straight back to it.
+                if (view_.LockedUnit() != nullptr)
+                    view_.LockCameraOnUnit(nullptr);
                 MapCamera& camera = view_.Camera();
                 camera.x = cursor.x;
                 camera.y = cursor.y;

@@ -150,6 +150,19 @@ TEST(BattlePanelPictures, EveryUnitIconDiffersFromEveryOtherAtItsSize) {
         }
 }
 
+// The insignia a force's units all show, tanks and guns as much as riflemen
+// (the ordinary insignia of each force that buys vehicles), carry no figure
+// of one arm: no pixel of the silhouettes' dark body.
+TEST(BattlePanelPictures, TheIconsAForcesVehiclesShareShowNoSoldier) {
+    for (int icon : {1, 4, 6, 7, 8, 13, 14, 16, 18, 21, 26}) {
+        Picture p;
+        ASSERT_TRUE(Load(1100 + icon, p)) << 1100 + icon;
+        int dark = 0;
+        for (const auto& q : p.pixels) dark += q.r == 24 && q.g == 26 && q.b == 18 ? 1 : 0;
+        EXPECT_EQ(dark, 0) << 1100 + icon << " shows a silhouette";
+    }
+}
+
 TEST(CommandLineTexture, EveryStyleInUseLooksUnlikeTheOthers) {
     Picture tex;
     ASSERT_TRUE(Load(2020, tex));

@@ -170,12 +170,22 @@ TEST_F(HandOverTest, CamerasFaceAwayFromTheCentreOrWaitAtTheCorners)
     Battle& battle = PlainBattle(20, 20);
     const float w = battle.map->SizeX(), h = battle.map->SizeY();
     SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
-    EXPECT_FLOAT_EQ(battle.map->Camera(0).x, w + 25.0f);
-    EXPECT_FLOAT_EQ(battle.map->Camera(0).y, h + 25.0f);
+    // Without units each side looks across the map from its corner, the
+    // eye of the default step (92 behind the point) over the map, not over
+    // the plain beyond it.
+    EXPECT_FLOAT_EQ(battle.map->Camera(0).x, w - 117.0f);
+    EXPECT_FLOAT_EQ(battle.map->Camera(0).y, h - 117.0f);
     EXPECT_FLOAT_EQ(battle.map->Camera(0).heading, 3.9269907f);
-    EXPECT_FLOAT_EQ(battle.map->Camera(1).x, -25.0f);
+    EXPECT_FLOAT_EQ(battle.map->Camera(1).x, 117.0f);
+    EXPECT_FLOAT_EQ(battle.map->Camera(1).y, 117.0f);
     EXPECT_FLOAT_EQ(battle.map->Camera(1).heading, 0.7853982f);
     EXPECT_EQ(battle.map->Camera(1).heightStep, 2);
+    for (int32_t side = 0; side < 2; ++side) {
+        const MapCamera& camera = battle.map->Camera(side);
+        const float eyeX = camera.x - 92.0f * std::cos(camera.heading);
+        const float eyeY = camera.y - 92.0f * std::sin(camera.heading);
+        EXPECT_TRUE(eyeX > 0.0f && eyeX < w && eyeY > 0.0f && eyeY < h) << side << ": eye at " << eyeX << ", " << eyeY;
+    }
 
     // A unit east of the centre: the camera 25 units west of it, facing east.
     battle.map->Camera(0).heightStep = 99;
@@ -190,7 +200,7 @@ TEST_F(HandOverTest, CamerasFaceAwayFromTheCentreOrWaitAtTheCorners)
     EXPECT_EQ(battle.map->Camera(1).heightStep, 4);
     battle.map->Camera(1).x = -101.0f;
     SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
-    EXPECT_FLOAT_EQ(battle.map->Camera(1).x, -25.0f);
+    EXPECT_FLOAT_EQ(battle.map->Camera(1).x, 117.0f);
 }
 
 TEST_F(HandOverTest, SmallFlagsAreCountedWithTheDynamicOnes)

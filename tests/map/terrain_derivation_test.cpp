@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fixture_maps.h"
 #include "foundation/random.h"
 #include "map/barrier_piece.h"
@@ -196,6 +198,44 @@ TEST(TerrainDerivation, LevellingStraightRoadsAndWater)
     EXPECT_FALSE(level(1, 1));
     EXPECT_TRUE(level(3, 4));
     EXPECT_TRUE(level(4, 1));
+}
+
+// A building's walls and roof follow from the map alone, whatever state
+// the shared generator is in when the map loads or the scene reloads its
+// textures; the generator still takes the steps of the draws.
+TEST(TerrainDerivation, BuildingLookFollowsTheMapNotTheGenerator)
+{
+    FakeMapServices services;
+    auto load = [](uint32_t seed) {
+        SetRandomSeed(seed);
+        auto map = std::make_unique<BattleMap>();
+        EXPECT_TRUE(map->LoadPaint(VillagePaint()));
+        return map;
+    };
+    auto a = load(99);
+    auto b = load(123456);
+    ASSERT_EQ(a->Features().Count(), b->Features().Count());
+    std::set<std::pair<int32_t, int32_t>> looks;
+    for (int32_t i = 0; i < a->Features().Count(); ++i) {
+        auto* f = a->Features().GetAs<MapFeature>(i);
+        const auto* g = b->Features().GetAs<MapFeature>(i);
+        EXPECT_EQ(f->wallVariant, g->wallVariant) << i;
+        EXPECT_EQ(f->roofTexture, g->roofTexture) << i;
+        if (!f->IsBridge())
+            looks.insert({f->wallVariant, f->roofTexture});
+        const int32_t wall = f->wallVariant;
+        const int16_t roof = f->roofTexture;
+        const uint64_t before = RandomStepCount();
+        SetRandomSeed(777 + static_cast<uint32_t>(i));
+        f->ReleaseTextures();
+        f->LoadTextures(true);
+        EXPECT_EQ(f->wallVariant, wall) << i;
+        EXPECT_EQ(f->roofTexture, roof) << i;
+        const uint64_t draws = f->kind == kFeatureBigBuilding ? 1 : 2;
+        EXPECT_EQ(RandomStepCount() - before, 2 * draws) << i;
+    }
+    // Not one look for every house.
+    EXPECT_GT(looks.size(), 1u);
 }
 
 TEST(TerrainDerivation, SameCodesSameFeaturesAndDraws)

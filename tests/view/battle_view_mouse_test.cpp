@@ -314,15 +314,21 @@ TEST_F(BattleViewMouseTest, ControlClickLocksOnAUnitOrMovesTheCamera)
     EXPECT_EQ(map->LockedUnit(), a);
     EXPECT_EQ(battle->selectedUnit, nullptr);  // Ctrl does not select
 
-    // On the locked unit: the camera goes to the point under the cursor.
+    // On the locked unit: the camera goes to the point under the cursor and
+    // lets go of the unit, which would otherwise pull it straight back.
     Click(ScreenOf(*a), false, true);
     EXPECT_NEAR(camera.x, 40.0f, 0.5f);
     EXPECT_NEAR(camera.y, 40.0f, 0.5f);
+    EXPECT_EQ(map->LockedUnit(), nullptr);
 
+    // Locked again, a jump to open ground lets go as well.
+    Click(ScreenOf(*a), false, true);
+    ASSERT_EQ(map->LockedUnit(), a);
     const Point ground = ScreenOf(120.0f, 30.0f);
     Click(ground, false, true);
     EXPECT_NEAR(camera.x, 120.0f, 0.5f);
     EXPECT_NEAR(camera.y, 30.0f, 0.5f);
+    EXPECT_EQ(map->LockedUnit(), nullptr);
 
     // Off the map the ground goes on, but the camera stays.
     const float size = battle->map->SizeX();

@@ -330,7 +330,8 @@ void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, 
     }
 }
 
-bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double y1, const std::u32string& letters) {
+bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double y1, const std::u32string& letters,
+                 double baseline) {
     struct ForceColours {
         const char32_t* letters;
         Rgb field, stripe, ink;
@@ -363,8 +364,8 @@ bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double
                      std::max(2, static_cast<int>(h / 6)), force->stripe);
     int room = static_cast<int>(x1 - x0) - 1;
     int size = text.FitSize(Face::kSansBold, std::max(7, static_cast<int>(h) * 10 / 18), 7, letters, room);
-    text.Draw(img, Face::kSansBold, size, static_cast<int>((x0 + x1) / 2 + 0.5), static_cast<int>(y0 - 0.5 + h) - 6,
-              letters, force->ink, 0);
+    const int line = baseline >= 0 ? static_cast<int>(baseline) : static_cast<int>(y0 - 0.5 + h) - 6;
+    text.Draw(img, Face::kSansBold, size, static_cast<int>((x0 + x1) / 2 + 0.5), line, letters, force->ink, 0);
     return true;
 }
 

@@ -48,7 +48,9 @@ void Pictogram(Image& img, const std::string& name, int x, int y, int w, int h, 
 // A force's shield as the force lists show it: its field, a stripe across
 // the top where the force has one, and its letters ("Am", "SS", ...), inside
 // the box from (x0, y0) to (x1, y1). False for letters of no force.
-bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double y1, const std::u32string& letters);
+// baseline: where the letters stand; below 0, near the shield's foot.
+bool ForceShield(Image& img, Text& text, double x0, double y0, double x1, double y1, const std::u32string& letters,
+                 double baseline = -1.0);
 // Small control symbols: arrows, turns, raise and lower, playback controls.
 // False for an unknown name.
 bool Icon(Image& img, const std::string& name, int x, int y, int w, int h, Rgb colour);

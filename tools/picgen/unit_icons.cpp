@@ -14,7 +14,9 @@ namespace {
 
 using namespace style;
 
-enum class Figure { kRifleman, kAssault, kLeader, kObserver, kVolkssturm, kTank };
+// kInsignia: the force's own badge, for the icons that every unit of a force
+// shows, its tanks and guns as much as its riflemen.
+enum class Figure { kRifleman, kAssault, kLeader, kObserver, kVolkssturm, kTank, kInsignia };
 enum class Headgear { kStahlhelm, kJump, kM1, kBrodie, kSoftCap, kMountainCap, kKepi, kNone };
 enum class Tank { kNone, kPanther, kSherman, kFirefly, kCromwell };
 
@@ -31,32 +33,32 @@ struct IconSpec {
 // By insignia number, as the force table hands them out.
 const IconSpec kIcons[27] = {
     {Figure::kLeader, Headgear::kStahlhelm, Tank::kNone, U"SS", {96, 102, 96}, true, false},        // 0 SS headquarters
-    {Figure::kRifleman, Headgear::kStahlhelm, Tank::kNone, U"Wm", {120, 130, 126}, false, false},   // 1 army, to Dec 1944
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Wm", {120, 130, 126}, false, false},        // 1 army, to Dec 1944
     {Figure::kTank, Headgear::kNone, Tank::kPanther, U"Wm", {120, 130, 126}, false, false},         // 2 German armour
     {Figure::kLeader, Headgear::kStahlhelm, Tank::kNone, U"Wm", {120, 130, 126}, true, false},      // 3 army headquarters
-    {Figure::kRifleman, Headgear::kJump, Tank::kNone, U"FJ", {112, 126, 142}, false, false},        // 4 paratroops
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"FJ", {112, 126, 142}, false, false},        // 4 paratroops
     {Figure::kObserver, Headgear::kStahlhelm, Tank::kNone, U"Wm", {120, 130, 126}, false, false},   // 5 German observer
-    {Figure::kRifleman, Headgear::kStahlhelm, Tank::kNone, U"SS", {96, 102, 96}, false, false},     // 6 Waffen SS
-    {Figure::kVolkssturm, Headgear::kSoftCap, Tank::kNone, U"Vo", {134, 116, 92}, false, false},    // 7 Volkssturm
-    {Figure::kRifleman, Headgear::kM1, Tank::kNone, U"Am", {148, 150, 108}, false, false},          // 8 US infantry
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"SS", {96, 102, 96}, false, false},          // 6 Waffen SS
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Vo", {134, 116, 92}, false, false},         // 7 Volkssturm
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Am", {148, 150, 108}, false, false},        // 8 US army
     {Figure::kLeader, Headgear::kM1, Tank::kNone, U"Am", {148, 150, 108}, true, false},             // 9 US headquarters
     {Figure::kTank, Headgear::kNone, Tank::kSherman, U"Am", {148, 150, 108}, false, false},         // 10 US armour
     {Figure::kObserver, Headgear::kM1, Tank::kNone, U"Am", {148, 150, 108}, false, false},          // 11 US observer
     {Figure::kLeader, Headgear::kBrodie, Tank::kNone, U"Br", {162, 146, 104}, true, false},         // 12 Commonwealth HQ
-    {Figure::kRifleman, Headgear::kBrodie, Tank::kNone, U"Br", {162, 146, 104}, false, false},      // 13 British infantry
-    {Figure::kRifleman, Headgear::kJump, Tank::kNone, U"BA", {150, 110, 108}, false, true},         // 14 airborne
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Br", {162, 146, 104}, false, false},        // 13 British army
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"BA", {150, 110, 108}, false, false},        // 14 airborne
     {Figure::kTank, Headgear::kNone, Tank::kCromwell, U"Br", {162, 146, 104}, false, false},        // 15 Commonwealth armour
-    {Figure::kAssault, Headgear::kStahlhelm, Tank::kNone, U"Wm", {150, 152, 148}, false, false},    // 16 army, 1945
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Wm", {150, 152, 148}, false, false},        // 16 army, 1945
     {Figure::kLeader, Headgear::kKepi, Tank::kNone, U"Fr", {116, 130, 156}, true, false},           // 17 French HQ
-    {Figure::kRifleman, Headgear::kM1, Tank::kNone, U"Fr", {116, 130, 156}, false, false},          // 18 French infantry
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Fr", {116, 130, 156}, false, false},        // 18 French army
     {Figure::kLeader, Headgear::kMountainCap, Tank::kNone, U"Gb", {110, 130, 110}, true, false},    // 19 mountain HQ
     {Figure::kLeader, Headgear::kJump, Tank::kNone, U"FJ", {112, 126, 142}, true, false},           // 20 paratroop HQ
-    {Figure::kRifleman, Headgear::kBrodie, Tank::kNone, U"Ca", {156, 128, 98}, false, false},       // 21 Canadian infantry
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Ca", {156, 128, 98}, false, false},         // 21 Canadian army
     {Figure::kTank, Headgear::kNone, Tank::kSherman, U"Fr", {116, 130, 156}, false, false},         // 22 French armour
     {Figure::kObserver, Headgear::kM1, Tank::kNone, U"AA", {124, 144, 122}, false, true},           // 23 US airborne observer
     {Figure::kObserver, Headgear::kBrodie, Tank::kNone, U"Br", {162, 146, 104}, false, false},      // 24 Commonwealth observer
     {Figure::kTank, Headgear::kNone, Tank::kFirefly, U"Ca", {156, 128, 98}, false, false},          // 25 Canadian armour
-    {Figure::kRifleman, Headgear::kBrodie, Tank::kNone, U"Po", {144, 142, 132}, false, false},      // 26 Polish infantry
+    {Figure::kInsignia, Headgear::kNone, Tank::kNone, U"Po", {144, 142, 132}, false, false},        // 26 Polish army
 };
 
 // Draws white shapes into a mask, in figure units: u across (facing right),
@@ -204,6 +206,7 @@ void DrawFigure(Painter& p, const IconSpec& spec) {
             p.Limb(-0.1, 0.24, -0.12, 0.48, 0.065);
             break;
         case Figure::kTank:
+        case Figure::kInsignia:
             break;
     }
 }
@@ -337,6 +340,16 @@ bool DrawUnitIcon(const std::vector<std::string>& args, Text& text, std::uint32_
     img.Grain(0, 0, w, h, 3, seed + 1);
     img.HLine(0, w - 1, ground, {96, 92, 62});
 
+    if (spec.figure == Figure::kInsignia) {
+        // The force's badge, large, standing on the ground line.
+        if (!ForceShield(img, text, w * 0.5 - 15.5, 5.5, w * 0.5 + 15.5, ground + 1.5, spec.force, 5.5 + (ground - 4) * 0.6)) {
+            error = "no shield for the icon's force";
+            return false;
+        }
+        img.Bevel(0, 0, w, h, 1, Lift(spec.sky, 50), Shade(spec.sky, 0.4));
+        img.FrameRect(0, 0, w, h, kInk);
+        return true;
+    }
     Image mask(w, h, {0, 0, 0});
     if (spec.figure == Figure::kTank) {
         double length = w * 0.9;

@@ -1,6 +1,7 @@
 // The unit icons of the battle panel: a silhouette of the unit's kind (a
-// rifleman, a leader, an observer, a paratrooper, a tank) against its
-// nation's colours, with its force's shield.
+// leader, an observer, a tank) against its nation's colours, with its
+// force's shield; the icons that every unit of a force shows, its vehicles
+// included, are the force's badge alone.
 #pragma once
 
 #include <cstdint>
