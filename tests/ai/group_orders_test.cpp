@@ -199,6 +199,50 @@ TEST_F(GroupOrdersTest, MembersReactInTheOrderOfTheirPriority)
     }
 }
 
+// A group sent against an area moves as a whole only slowly: the members
+// nearest the area wait (their movement counts a fifth; for squads the
+// nearest quarter), at most three quarters of the members are sent forward,
+// by movement, and whoever is not sent is stopped, even on the move. Here
+// the nearer a squad, the keener it is to move.
+TEST_F(GroupOrdersTest, NearestMembersWaitWhileTheOthersAdvance)
+{
+    SetMemberRatingForTests(RatedByTable);
+    struct Case {
+        int32_t members;
+        std::vector<int32_t> stopped;  // by nearness, 0 the nearest
+    } const cases[] = {{1, {}}, {4, {3}}, {6, {0, 5}}, {9, {0, 1, 8}}};
+    for (const Case& c : cases) {
+        Battle& battle = Planned(1, false);
+        battle.turn = battle.lastTurn;
+        ObjectiveArea* area = AddArea(battle, 380.0f, 200.0f, 1.0f);
+        AiGroup* group = AddGroup(battle, 1, kAiModeTakeArea + area->index);
+        std::vector<Unit*> byNearness;
+        gRatings.clear();
+        for (int32_t i = 0; i < c.members; ++i) {
+            // Already walking away, so a kept route cannot pass for a new one.
+            CountingSquad* unit = AddCounting(battle, 1, 180.0f - 20.0f * static_cast<float>(i), 200.0f);
+            unit->waypointCount = 1;
+            unit->waypoints[0].x = 10.0f;
+            unit->waypoints[0].y = 200.0f;
+            unit->waypoints[0].moveKind = kMoveFast;
+            group->Append(unit);
+            byNearness.push_back(unit);
+            gRatings.push_back({unit, 0.0f, 5.0f - 0.1f * static_cast<float>(i)});
+        }
+        PlanGroupOrders(battle, *group);
+        for (int32_t i = 0; i < c.members; ++i) {
+            Unit* unit = byNearness[static_cast<size_t>(i)];
+            if (std::find(c.stopped.begin(), c.stopped.end(), i) != c.stopped.end()) {
+                EXPECT_EQ(unit->waypointCount, 0) << c.members << " members, member " << i;
+                continue;
+            }
+            ASSERT_GT(unit->waypointCount, 0) << c.members << " members, member " << i;
+            const Waypoint& end = unit->waypoints[unit->waypointCount - 1];
+            EXPECT_LT(area->DistanceTo(end.x, end.y), 175.0f) << c.members << " members, member " << i;
+        }
+    }
+}
+
 TEST_F(GroupOrdersTest, CapturedUnitsGoToTheCatchAll)
 {
     Battle& battle = Planned(0, false);
