@@ -3,6 +3,7 @@
 
 #include "foundation/base_object.h"
 #include "foundation/handle_list.h"
+#include "foundation/object_serial.h"
 #include "foundation/pstring.h"
 #include "foundation/rect.h"
 #include "platform/surface.h"
@@ -79,6 +80,8 @@ public:
     void SetCapturesMouse(bool captures) { capturesMouse_ = captures; }
     bool CapturesMouse() const { return capturesMouse_; }
     uint16_t BackgroundColour() const { return background_; }
+    // This pane's own number, never another's.
+    uint64_t Serial() const { return serial_; }
     void SetBackgroundColour(uint16_t colour) { background_ = colour; }
     // Milliseconds between timer ticks; -1 for none.
     void SetTimerInterval(int32_t ms) { timerInterval_ = ms; }
@@ -169,6 +172,7 @@ private:
     bool transparent_ = false;
     bool platformText_ = false;
     bool deletionPending_ = false;
+    const uint64_t serial_ = NewObjectSerial();
 };
 
 // The pane that last received MouseHover; null when it is destroyed.

@@ -9,6 +9,7 @@
 
 #include "controller/briefing_screen.h"
 #include "controller/real_game_fixture.h"
+#include "object_serial.h"
 
 using namespace gametest;
 
@@ -388,14 +389,14 @@ TEST_F(BriefingScreenTest, BlankingTakesThePanesAwayUnlessTheyAreKept)
         SCOPED_TRACE(std::to_string(c.blank) + std::to_string(c.keepPanes));
         controller->BuildMainMenu(true);
         Drain();
-        Pane* frontEnd = Front().FrontEndRoot();
+        const uint64_t frontEnd = SerialOf(Front().FrontEndRoot());
         BattleWith("G");
         Show(2, true, c.keepPanes, kCommandBattleBriefingDone, c.blank);
         EXPECT_EQ(Front().FrontEndRoot() != nullptr, c.frontEndStays);
         EXPECT_EQ(app->RootPane()->ChildCount(), c.frontEndStays ? 2 : 1);
         EXPECT_EQ(app->RootPane()->ChildAtIndex(c.frontEndStays ? 1 : 0), Front().ScreenRoot());
         if (c.frontEndStays) {
-            EXPECT_EQ(Front().FrontEndRoot(), frontEnd);
+            EXPECT_EQ(SerialOf(Front().FrontEndRoot()), frontEnd);
         }
         // The briefing covers what stayed.
         EXPECT_EQ(Shown(5, 5), Colour(0, 0, 0));

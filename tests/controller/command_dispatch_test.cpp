@@ -188,10 +188,10 @@ TEST_F(CommandDispatch, MainMenuAndMultiplayerButtonsOpenTheirScreens)
     EXPECT_EQ(controller->options[kOptionOpponentAddress + 3], 7);
     EXPECT_EQ(BoxShown(), kMessageBoxCannotJoin);
     controller->SetScreenMode(kScreenModeOrders);
-    PicturePane* screen = Front().Network().NetworkScreen();
-    ASSERT_NE(screen, nullptr);
+    const uint64_t screen = SerialOf(Front().Network().NetworkScreen());
+    ASSERT_NE(screen, 0u);
     controller->Command(kCommandNothing);
-    EXPECT_EQ(Front().Network().NetworkScreen(), screen);
+    EXPECT_EQ(SerialOf(Front().Network().NetworkScreen()), screen);
     EXPECT_EQ(Beeps(), 0);
     controller->Command(kCommandReplay);   // no replay button exists
     EXPECT_EQ(Beeps(), 1);

@@ -9,6 +9,7 @@
 #include "controller/message_box_panel.h"
 #include "editor/scenario_editor.h"
 #include "controller/real_game_fixture.h"
+#include "object_serial.h"
 #include "ui/text_field.h"
 
 using namespace gametest;
@@ -91,9 +92,10 @@ TEST_F(FrontEnd, PointingAtAButtonShowsItsHelpAndLeavingItTheTitle)
 TEST_F(FrontEnd, TheMultiplayerScreenAndBackKeepTheBackground)
 {
     Start();
-    Pane* root = Front().FrontEndRoot();
-    PicturePane* picture = Front().MainPicture();
-    Click(ButtonFor(picture, kCommandMultiplayerScreen));
+    const uint64_t root = SerialOf(Front().FrontEndRoot());
+    const uint64_t mainPicture = SerialOf(Front().MainPicture());
+    Click(ButtonFor(Front().MainPicture(), kCommandMultiplayerScreen));
+    ASSERT_EQ(SerialOf(Front().MainPicture()), mainPicture);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN MULTIJOUEURS");
     // Layout 2: the two choices at 110 x 2 + 210 and 70 lower, back at the foot.
     const std::pair<int32_t, Rect> buttons[] = {
@@ -102,18 +104,18 @@ TEST_F(FrontEnd, TheMultiplayerScreenAndBackKeepTheBackground)
         {kCommandBackToMenu, {362, 678, 662, 728}},
     };
     for (auto [command, bounds] : buttons) {
-        BitmapButton* button = ButtonFor(picture, command);
+        BitmapButton* button = ButtonFor(Front().MainPicture(), command);
         ASSERT_NE(button, nullptr) << command;
         EXPECT_EQ(button->GetScreenBounds(), bounds) << command;
     }
-    EXPECT_EQ(ButtonFor(picture, kCommandSelectionScreen), nullptr);
+    EXPECT_EQ(ButtonFor(Front().MainPicture(), kCommandSelectionScreen), nullptr);
 
-    Click(ButtonFor(picture, kCommandBackToMenu));
-    EXPECT_EQ(Front().FrontEndRoot(), root);
-    EXPECT_EQ(Front().MainPicture(), picture);
+    Click(ButtonFor(Front().MainPicture(), kCommandBackToMenu));
+    EXPECT_EQ(SerialOf(Front().FrontEndRoot()), root);
+    ASSERT_EQ(SerialOf(Front().MainPicture()), mainPicture);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
-    EXPECT_NE(ButtonFor(picture, kCommandSelectionScreen), nullptr);
-    EXPECT_EQ(ButtonFor(picture, kCommandLoadMailGame), nullptr);
+    EXPECT_NE(ButtonFor(Front().MainPicture(), kCommandSelectionScreen), nullptr);
+    EXPECT_EQ(ButtonFor(Front().MainPicture(), kCommandLoadMailGame), nullptr);
 }
 
 TEST_F(FrontEnd, TheSelectionScreenHasItsBackAndPlayButtons)

@@ -173,10 +173,10 @@ protected:
 TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
 {
     // No battle, no editor: dropped, the menu stays.
-    Pane* menu = Front().FrontEndRoot();
+    const uint64_t menu = SerialOf(Front().FrontEndRoot());
     controller->Command(1);
     controller->Command(99);
-    EXPECT_EQ(Front().FrontEndRoot(), menu);
+    EXPECT_EQ(SerialOf(Front().FrontEndRoot()), menu);
     EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(CurrentEditor(), nullptr);
     EXPECT_TRUE(view.log.empty());
@@ -193,7 +193,7 @@ TEST_F(GameControllerRunning, CommandsGoToTheBattleTheEditorOrTheController)
     for (int32_t command : {53, 65, 69, 99, 150})
         controller->Command(command);
     EXPECT_EQ(SerialOf(CurrentBattle()), battle);
-    EXPECT_EQ(Front().FrontEndRoot(), menu);
+    EXPECT_EQ(SerialOf(Front().FrontEndRoot()), menu);
     // 54 to 64 and 70 to 98 are the controller's own: 54 the selection
     // screen, 70 a briefing page (none is open), 84 nothing, 64 ends the
     // battle, and 98 reads the results of the last battle: it was kept as
@@ -393,14 +393,14 @@ TEST_F(GameControllerRunning, TheMainMenuEndsAnySessionAndDrawsAFreshSeed)
     controller->sessionState = 12;
     controller->screenMode = kScreenModePlayback;
     controller->timerStart = 99;
-    Pane* menu = Front().FrontEndRoot();
+    const uint64_t menu = SerialOf(Front().FrontEndRoot());
     controller->BuildMainMenu(false);
     EXPECT_TRUE(controller->isHost);
     EXPECT_EQ(controller->sessionState, 0);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
     EXPECT_EQ(controller->timerStart, 0u);
     // The menu built again in the front end that was there.
-    EXPECT_EQ(Front().FrontEndRoot(), menu);
+    EXPECT_EQ(SerialOf(Front().FrontEndRoot()), menu);
     EXPECT_EQ(Front().GetHelpLine()->Text().View(), "ECRAN PRINCIPAL");
 }
 

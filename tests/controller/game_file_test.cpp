@@ -686,7 +686,7 @@ TEST_F(GameFileTest, CutFilesAreRefusedWholeAtEveryLength)
     // An empty file is no e-mail file at all: the stream refuses it.
     for (size_t length = 1; length < good.size(); ++length) {
         SCOPED_TRACE(length);
-        Battle* current = TypicalBattle(kSmallMap);
+        const uint64_t current = TypicalBattle(kSmallMap)->Serial();
         std::string before = Fields();
         ClearLog();
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(length));
@@ -694,7 +694,7 @@ TEST_F(GameFileTest, CutFilesAreRefusedWholeAtEveryLength)
         ASSERT_EQ(Boxes(), (Log{"message box 9"}));
         // Either nothing of the file was taken, or nothing is left of what
         // was read of it: never a battle half read.
-        ASSERT_TRUE(CurrentBattle() == current || CurrentBattle() == nullptr);
+        ASSERT_TRUE(CurrentBattle() == nullptr || CurrentBattle()->Serial() == current);
         ASSERT_EQ(CurrentOperation(), nullptr);
         ASSERT_EQ(Fields(), before);
     }

@@ -5,6 +5,7 @@
 
 #include "display/display_fixture.h"
 #include "display/display_settings.h"
+#include "object_serial.h"
 
 using namespace displaytest;
 using platform::Size;
@@ -164,15 +165,16 @@ TEST_F(DisplaySelectionTest, UnansweredDialogSkipsOnTheTwentyFifthTickOfItsTimer
 {
     Start({1024, 768});
     TestAcceptButton* button = Dialog()->AcceptButton();
+    const uint64_t buttonSerial = button->Serial();
     while (button->Ticks() < TestAcceptButton::kTicksBeforeSkip - 1) {
         platform::AdvanceVirtualClock(TestAcceptButton::kTimerInterval);
         Pass();
-        ASSERT_EQ(Dialog()->AcceptButton(), button);
+        ASSERT_EQ(SerialOf(Dialog()->AcceptButton()), buttonSerial);
     }
     // Not a tick early: half an interval more changes nothing.
     platform::AdvanceVirtualClock(TestAcceptButton::kTimerInterval / 2);
     Pass();
-    EXPECT_EQ(Dialog()->AcceptButton(), button);
+    EXPECT_EQ(SerialOf(Dialog()->AcceptButton()), buttonSerial);
     EXPECT_EQ(DialogResolution(), Resolution(1024, 768));
     platform::AdvanceVirtualClock(TestAcceptButton::kTimerInterval / 2);
     Pass();
@@ -201,7 +203,7 @@ TEST_F(DisplaySelectionTest, UnansweredTimeRunsFromWhenTheTestIsOnScreen)
         const uint32_t started = platform::TickCount();
         if (c.windowAway)
             backend->Post(Activation(false));
-        TestAcceptButton* button = Dialog()->AcceptButton();
+        const uint64_t buttonSerial = SerialOf(Dialog()->AcceptButton());
         bool back = !c.windowAway;
         Pass();
         for (int i = 0; i < 100 && Dialog() != nullptr && !BoxOnScreen(); ++i) {
@@ -214,14 +216,14 @@ TEST_F(DisplaySelectionTest, UnansweredTimeRunsFromWhenTheTestIsOnScreen)
         }
         ASSERT_NE(Dialog(), nullptr);
         ASSERT_TRUE(BoxOnScreen());
-        ASSERT_EQ(Dialog()->AcceptButton(), button);
+        ASSERT_EQ(SerialOf(Dialog()->AcceptButton()), buttonSerial);
         const uint32_t shownAt = platform::TickCount();
         EXPECT_GE(shownAt - started, kLate);
         // The run loop goes on at once, then every half second.
         uint32_t skippedAt = 0;
         for (int i = 0; i < 100 && skippedAt == 0; ++i) {
             Pass();
-            if (Dialog() == nullptr || Dialog()->AcceptButton() != button)
+            if (Dialog() == nullptr || SerialOf(Dialog()->AcceptButton()) != buttonSerial)
                 skippedAt = platform::TickCount();
             else
                 platform::AdvanceVirtualClock(kStep);
@@ -244,10 +246,11 @@ TEST_F(DisplaySelectionTest, PressOnAccepterAcceptsHoweverLongItIsHeldOrLateItIs
         Start({1024, 768});
         Pass(2);
         TestAcceptButton* button = Dialog()->AcceptButton();
+    const uint64_t buttonSerial = button->Serial();
         while (button->Ticks() < TestAcceptButton::kTicksBeforeSkip - 1) {
             platform::AdvanceVirtualClock(kStep);
             Pass();
-            ASSERT_EQ(Dialog()->AcceptButton(), button);
+            ASSERT_EQ(SerialOf(Dialog()->AcceptButton()), buttonSerial);
         }
         platform::Point at = WindowCentre(*button);
         backend->PostMouse(platform::MessageKind::kLeftDown, at);

@@ -10,6 +10,7 @@
 #include "battle/battle.h"
 #include "editor/scenario_editor.h"
 #include "game/message_box.h"
+#include "object_serial.h"
 #include "program_fixture.h"
 
 using namespace e2e;
@@ -264,18 +265,21 @@ TEST_F(MessageBoxes, AnotherGamesFileIsReplacedOnlyAfterTheQuestion)
     Drain();
     Pane* panel = Front().SavePanel();
     ASSERT_NE(panel, nullptr);
+    const uint64_t panelSerial = panel->Serial();
     // The field holds the title; Enter presses OK.
     for (int i = 0; i < 7; ++i)
         Key(MessageKind::kCharacter, '\b');
     Type("Caen\r");
     ASSERT_NE(Box(), nullptr);
     EXPECT_EQ(Texts(Box()), (std::vector<std::string>{Text(333)}));
+    ASSERT_EQ(SerialOf(Front().SavePanel()), panelSerial);
     EXPECT_FALSE(panel->IsVisible());
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "Saved Games" / "Caen.vhx").size(), 1u);
 
     // "NON": the panel again, its name kept.
     Click(ButtonFor(Box(), kCommandSaveAgain));
     EXPECT_EQ(Box(), nullptr);
+    ASSERT_EQ(SerialOf(Front().SavePanel()), panelSerial);
     EXPECT_TRUE(panel->IsVisible());
     EXPECT_EQ(app->TopModalPane(), panel);
 

@@ -151,14 +151,21 @@ TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
     dialogs.answers = {std::string("Bruit.vhx")};
     Send(116);
     EXPECT_EQ(SerialOf(CurrentBattle()), battle);
-    // A body that breaks off: the editor goes on with a new battle.
+    // A file cut short cannot be unpacked: it is refused before anything of
+    // it replaces the game, so the battle being edited stays, as it was
+    // saved.
+    Squad(CurrentBattle()->units, kRifleSquad, kForceUsArmy, 300.0f, 200.0f);
     dialogs.answers = {std::string("Coupe")};
     Send(102);
     std::filesystem::path cut = SavedGame("Coupe.vhx");
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 200);
     dialogs.answers = {std::string("Coupe.vhx")};
     Send(116);
-    EXPECT_NE(CurrentBattle(), nullptr);
+    EXPECT_EQ(SerialOf(CurrentBattle()), battle);
+    EXPECT_EQ(CurrentBattle()->units.Count(), 1);
+    EXPECT_EQ(CurrentOperation(), nullptr);
+    EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Coupe");
+    EXPECT_FALSE(editor->modified);
     // Every screen can still be opened.
     Send(104);
     editor->CloseDialog();

@@ -22,6 +22,7 @@
 #include "view/battle_map_view.h"
 #include "view/game_battle_view.h"
 #include "view/info_sheet.h"
+#include "object_serial.h"
 
 namespace sheettest {
 namespace {
@@ -473,8 +474,9 @@ TEST_F(SheetScreenTest, OpensOnTheSelectionKeepsItsPageAndClosesWithoutOne)
     // The casualties page stays for the next unit selected.
     view->ToggleInfoSheetPage();
     battle->selectedUnit = squad;
+    const uint64_t sheetSerial = sheet->Serial();
     view->RefreshInfoSheet();
-    EXPECT_EQ(view->InfoSheet(), sheet);
+    ASSERT_EQ(SerialOf(view->InfoSheet()), sheetSerial);
     EXPECT_EQ(sheet->ShownUnit(), squad);
     EXPECT_EQ(sheet->Page(), kSheetPageCasualties);
 

@@ -12,6 +12,7 @@
 #include "view/chat_line.h"
 #include "view/key_help_overlay.h"
 #include "view/view_texts.h"
+#include "object_serial.h"
 #include "view_test_support.h"
 
 namespace viewtest {
@@ -134,8 +135,9 @@ TEST_F(ViewTextsTest, OneOverlayAtATimeAndANewOneAfterAClick)
     battle->map->ShowKeyHelp();
     Pane* first = battle->map->KeyHelp();
     ASSERT_NE(first, nullptr);
+    const uint64_t firstSerial = first->Serial();
     battle->map->ShowKeyHelp();
-    EXPECT_EQ(battle->map->KeyHelp(), first);
+    ASSERT_EQ(SerialOf(battle->map->KeyHelp()), firstSerial);
     EXPECT_EQ(pane->ChildCount(), 1);
 
     first->MouseDown(5, 5, false, false, false);
