@@ -195,6 +195,34 @@ void Application::UpdateFrameRate(uint32_t now)
     frameStampIndex_ = (frameStampIndex_ + 1) % kFrameStamps;
 }
 
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A pane drawn again alone would cover whatever lies over it (a dialog over
+// a screen's button): every visible pane drawn after it, a later sibling of
+// it or of one of its parents, that overlaps it is drawn again on top.
+void DrawPanesAbove(Pane& pane)
+{
+    const Rect bounds = pane.GetScreenBounds();
+    for (Pane* p = &pane; p->Parent() != nullptr; p = p->Parent()) {
+        Pane* parent = p->Parent();
+        bool above = false;
+        for (int32_t i = 0; i < parent->ChildCount(); ++i) {
+            Pane* sibling = parent->ChildAtIndex(i);
+            if (sibling == p)
+                above = true;
+            else if (above && sibling->IsVisible() && Overlap(sibling->GetScreenBounds(), bounds))
+                sibling->DrawTree();
+        }
+    }
+}
+
+}  // namespace
+
 bool Application::DrawFrame()
 {
     if (!active_ || (!threeDMode_ && dirtyList_->Count() == 0))
@@ -226,8 +254,11 @@ bool Application::DrawFrame()
             area.right = std::max(area.right, b.right);
             area.bottom = std::max(area.bottom, b.bottom);
         }
-        for (int32_t i = 0; i < dirtyList_->Count(); ++i)
-            dirtyList_->GetAs<Pane>(i)->DrawTree();
+        for (int32_t i = 0; i < dirtyList_->Count(); ++i) {
+            Pane* pane = dirtyList_->GetAs<Pane>(i);
+            pane->DrawTree();
+            DrawPanesAbove(*pane);
+        }
         CopyToFront(area);
         if (gFirstDisplaySetUp == 0 && game_ != nullptr)
             game_->Frame();

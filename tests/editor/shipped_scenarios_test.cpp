@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/objective_point.h"
 #include "editor_fixture.h"
@@ -176,6 +179,69 @@ TEST_F(ShippedScenarioTest, EveryRoadRunsJoinedToTheMapEdges)
         }
         EXPECT_GT(roadCells, 0);
     }
+}
+
+// A wood laid as a rectangle reads from above as a slab cut with a ruler:
+// every wood of more than a few cells, in each shipped battle and on each
+// shipped operation's map, leaves cells of its bounding box open.
+TEST_F(ShippedScenarioTest, NoWoodIsARectangle)
+{
+    constexpr int32_t kFewCells = 12;
+    auto wooded = [](const MapCell& cell) {
+        const int32_t t = cell.areaType;
+        return (t >= kTerrainTrees && t <= kTerrainForest) || (t >= kTerrainTreesSlope && t <= kTerrainForestSlope);
+    };
+    std::vector<std::string> files;
+    for (const Shipped& shipped : kShipped)
+        files.push_back(Scenario(shipped.name).string());
+    for (const char* operation : {"Krinkelt-Rocherath", "Saint-Lo"})
+        files.push_back((folder / "Scenarios" / (std::string(operation) + ".vhy")).string());
+    int32_t woods = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        dialogs.answers = {file};
+        Send(116);
+        BattleMap* map = CurrentOperation() != nullptr ? CurrentOperation()->map
+                         : CurrentBattle() != nullptr  ? CurrentBattle()->map
+                                                       : nullptr;
+        ASSERT_NE(map, nullptr);
+        const int32_t w = map->Width(), h = map->Height();
+        std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        auto at = [&](int32_t x, int32_t y) -> uint8_t& { return seen[static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y)]; };
+        for (int32_t x = 0; x < w; ++x) {
+            for (int32_t y = 0; y < h; ++y) {
+                if (at(x, y) != 0 || !wooded(map->Cell(x, y)))
+                    continue;
+                // The wood's cells, joined side to side.
+                int32_t cells = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+                std::vector<std::pair<int32_t, int32_t>> open{{x, y}};
+                at(x, y) = 1;
+                while (!open.empty()) {
+                    const auto [cx, cy] = open.back();
+                    open.pop_back();
+                    ++cells;
+                    x0 = std::min(x0, cx);
+                    x1 = std::max(x1, cx);
+                    y0 = std::min(y0, cy);
+                    y1 = std::max(y1, cy);
+                    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        const int32_t nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || at(nx, ny) != 0 || !wooded(map->Cell(nx, ny)))
+                            continue;
+                        at(nx, ny) = 1;
+                        open.emplace_back(nx, ny);
+                    }
+                }
+                // A line of trees along a lane is no slab.
+                if (cells <= kFewCells || x0 == x1 || y0 == y1)
+                    continue;
+                ++woods;
+                EXPECT_LT(cells, (x1 - x0 + 1) * (y1 - y0 + 1))
+                    << "the wood of cells " << x0 << ".." << x1 << " x " << y0 << ".." << y1 << " is a rectangle";
+            }
+        }
+    }
+    EXPECT_GE(woods, 10);
 }
 
 }  // namespace

@@ -126,6 +126,33 @@ TEST_F(PaneTree, InvalidationKeepsOnlyOutermostDirtyPanes)
     EXPECT_EQ(app->DirtyList().Count(), 0);
 }
 
+// A pane drawn again under one that overlaps it, as a screen's button under
+// a dialog, leaves the upper one on top; a pane above that overlaps nothing
+// of it is not drawn again.
+TEST_F(PaneTree, APaneRedrawnUnderAnotherLeavesTheUpperOneOnTop)
+{
+    auto* screen = Probe("screen", nullptr, 0, 0, 400, 300);
+    auto* tile = Probe("tile", screen, 200, 50, 100, 100);
+    auto* corner = Probe("corner", screen, 0, 250, 40, 40);
+    auto* dialog = Probe("dialog", nullptr, 100, 100, 200, 100);
+    auto* aside = Probe("aside", nullptr, 500, 0, 50, 50);
+    const uint16_t red = app->PackColour16(255, 0, 0), blue = app->PackColour16(0, 0, 255);
+    tile->SetBackgroundColour(red);
+    dialog->SetBackgroundColour(blue);
+    Pass();
+    const int32_t dialogDraws = dialog->draws, asideDraws = aside->draws;
+    tile->Invalidate();
+    Pass();
+    EXPECT_EQ(backend->BackSurface().Row(120)[250], blue);
+    EXPECT_EQ(backend->FrontSurface().Row(120)[250], blue);
+    EXPECT_EQ(backend->BackSurface().Row(60)[250], red);
+    EXPECT_EQ(dialog->draws, dialogDraws + 1);
+    EXPECT_EQ(aside->draws, asideDraws);
+    corner->Invalidate();
+    Pass();
+    EXPECT_EQ(dialog->draws, dialogDraws + 1);
+}
+
 TEST_F(PaneTree, DeletionLeavesNothingBehind)
 {
     Pane* dialog = Probe("dialog", nullptr, 100, 100, 300, 200);

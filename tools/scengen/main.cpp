@@ -15,6 +15,7 @@
 // unit placed outside its side's set-up zones.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -64,7 +65,34 @@ struct Paint {
     int32_t plane = 0;  // 0 tile, 1 level, 2 zone
     int32_t value = 0;
     int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;  // inclusive
+    bool ragged = false;  // a wood whose edges fray
 };
+
+// Palette tiles of wooded ground by how dense they are: trees, woods,
+// forest; anything else 0.
+int32_t WoodDensity(int32_t tile)
+{
+    return tile >= 2 && tile <= 4 ? tile - 1 : 0;
+}
+
+int32_t LighterWood(int32_t tile)
+{
+    return WoodDensity(tile) > 1 ? tile - 1 : 0;
+}
+
+// The same draw for the same cell of the same wood, apart from the game's
+// random numbers, whose draws the build's names and flags take.
+uint32_t CellHash(uint32_t seed, int32_t wood, int32_t column, int32_t row)
+{
+    uint64_t h = seed * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(wood) << 40 ^
+                 static_cast<uint64_t>(static_cast<uint32_t>(column)) << 20 ^ static_cast<uint32_t>(row);
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return static_cast<uint32_t>(h);
+}
 
 struct UnitLine {
     int32_t line = 0;
@@ -247,12 +275,15 @@ bool ReadRecipe(const std::string& path, Recipe& recipe)
             words >> recipe.mapType >> recipe.density >> recipe.mapRelief >> recipe.width >> recipe.height >>
                 recipe.mapSeed;
             recipe.hasMap = true;
-        } else if (key == "tile" || key == "level" || key == "zone") {
+        } else if (key == "tile" || key == "level" || key == "zone" || key == "wood") {
             Paint paint;
-            paint.plane = key == "tile" ? 0 : key == "level" ? 1 : 2;
+            paint.plane = key == "level" ? 1 : key == "zone" ? 2 : 0;
+            paint.ragged = key == "wood";
             words >> paint.value >> paint.c0 >> paint.r0 >> paint.c1 >> paint.r1;
             if (!words.fail() && (paint.c1 < paint.c0 || paint.r1 < paint.r0))
                 return Fail(where, "a rectangle runs from its low to its high cell");
+            if (paint.ragged && WoodDensity(paint.value) == 0)
+                return Fail(where, "a wood is of tile 2, 3 or 4");
             recipe.paints.push_back(paint);
         } else if (key == "landmark") {
             Recipe::Landmark landmark{};
@@ -451,6 +482,89 @@ void PaintCell(MapView2D& view, int32_t column, int32_t row)
     view.PaintAt(x, y);
 }
 
+int32_t TileAt(MapView2D& view, int32_t column, int32_t row)
+{
+    return static_cast<int16_t>(view.Buffer().tiles[MapEditBuffer::Index(column, row)]);
+}
+
+// A wood painted as a rectangle whose sides bite in and out by a depth that
+// wanders along them, cut at the corners, thinned to the next lighter wood
+// along its edge and strayed a cell beyond it. A side on the map's edge, or
+// where a wood already stands beyond it, stays straight there. The lighter
+// cells never thin a denser wood already painted, nor cover other ground
+// than open ground.
+void PaintRaggedWood(MapView2D& view, ScenarioEditor& editor, const Paint& paint, uint32_t seed, int32_t wood)
+{
+    const int32_t tile = paint.value, lighter = LighterWood(tile);
+    const int32_t width = paint.c1 - paint.c0 + 1, height = paint.r1 - paint.r0 + 1;
+    const int32_t deepest = std::min(3, std::min(width, height) / 4);
+    auto next = [&](int32_t column, int32_t row) { return CellHash(seed, wood, column, row); };
+    // Sides west, east, south, north: the depth at each place along them,
+    // or -1 where the side stays straight.
+    std::array<std::vector<int32_t>, 4> depth;
+    for (int32_t side = 0; side < 4; ++side) {
+        const int32_t length = side < 2 ? height : width;
+        depth[side].resize(static_cast<size_t>(length));
+        int32_t d = deepest > 0 ? static_cast<int32_t>(CellHash(seed, wood, -1 - side, 0) % static_cast<uint32_t>(deepest + 1)) : 0;
+        for (int32_t p = 0; p < length; ++p) {
+            d = std::clamp(d + static_cast<int32_t>(CellHash(seed, wood, -1 - side, p + 1) % 3u) - 1, 0, deepest);
+            const int32_t c = side == 0 ? paint.c0 - 1 : side == 1 ? paint.c1 + 1 : paint.c0 + p;
+            const int32_t r = side == 2 ? paint.r0 - 1 : side == 3 ? paint.r1 + 1 : paint.r0 + p;
+            const bool open = view.IsInMap(c, r) && WoodDensity(TileAt(view, c, r)) == 0;
+            depth[side][static_cast<size_t>(p)] = open ? d : -1;
+        }
+    }
+    auto lay = [&](int32_t column, int32_t row, int32_t value) {
+        if (value == 0 || !view.IsInMap(column, row))
+            return;
+        if (value != tile) {
+            const int32_t there = TileAt(view, column, row);
+            if (there != 0 && (WoodDensity(there) == 0 || WoodDensity(there) >= WoodDensity(value)))
+                return;
+        }
+        editor.terrainPalette->selected = value;
+        PaintCell(view, column, row);
+    };
+    for (int32_t c = paint.c0; c <= paint.c1; ++c) {
+        for (int32_t r = paint.r0; r <= paint.r1; ++r) {
+            const int32_t distance[4] = {c - paint.c0, paint.c1 - c, r - paint.r0, paint.r1 - r};
+            const int32_t along[4] = {r - paint.r0, r - paint.r0, c - paint.c0, c - paint.c0};
+            int32_t inset = 1000;
+            bool open[4] = {};
+            for (int32_t side = 0; side < 4; ++side) {
+                const int32_t d = depth[side][static_cast<size_t>(along[side])];
+                open[side] = d >= 0;
+                if (open[side])
+                    inset = std::min(inset, distance[side] - d);
+            }
+            // The corners cut.
+            for (int32_t a : {0, 1})
+                for (int32_t b : {2, 3})
+                    if (open[a] && open[b] && distance[a] + distance[b] <= 1)
+                        inset = std::min(inset, -1);
+            const uint32_t h = next(c, r) % 100u;
+            if (inset < 0)
+                lay(c, r, h < 30 ? lighter : 0);
+            else if (inset == 0)
+                lay(c, r, h < 65 ? (lighter != 0 ? lighter : (h < 35 ? 0 : tile)) : tile);
+            else
+                lay(c, r, tile);
+        }
+    }
+    // Strays a cell beyond the sides where they do not bite in.
+    for (int32_t side = 0; side < 4; ++side) {
+        const int32_t length = side < 2 ? height : width;
+        for (int32_t p = 0; p < length; ++p) {
+            if (depth[side][static_cast<size_t>(p)] != 0)
+                continue;
+            const int32_t c = side == 0 ? paint.c0 - 1 : side == 1 ? paint.c1 + 1 : paint.c0 + p;
+            const int32_t r = side == 2 ? paint.r0 - 1 : side == 3 ? paint.r1 + 1 : paint.r0 + p;
+            if (next(c, r) % 100u < 20)
+                lay(c, r, lighter);
+        }
+    }
+}
+
 class Builder {
 public:
     Builder(const Recipe& recipe, GameController& controller, ScriptedDialogs& dialogs, std::filesystem::path scratch)
@@ -487,8 +601,13 @@ private:
         MapView2D* view = editor_->mapView;
         if (view == nullptr)
             return Fail(recipe_.title, "the map screen did not open");
+        int32_t woods = 0;
         for (const Paint& paint : recipe_.paints) {
             editor_->HandleCommand(138 + paint.plane);
+            if (paint.ragged) {
+                PaintRaggedWood(*view, *editor_, paint, recipe_.mapSeed, woods++);
+                continue;
+            }
             if (paint.plane == 0)
                 editor_->terrainPalette->selected = paint.value;
             else if (paint.plane == 1)
