@@ -4,8 +4,6 @@
 // Everything drawn only for the eye draws from the scene's own random
 // sequence, never from the game's generator.
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "foundation/random.h"
 #include "foundation/rect.h"
@@ -14,7 +12,6 @@
 
 class Battle;
 class BattleMap;
-class MemoryPicture;
 class BattleMapView;
 struct GameOptions;
 class MapLabel;
@@ -26,9 +23,6 @@ struct MapCell;
 class BattleScene {
 public:
     explicit BattleScene(BattleMapView& view);
-    ~BattleScene();
-    BattleScene(const BattleScene&) = delete;
-    BattleScene& operator=(const BattleScene&) = delete;
 
     // --- Frame (battle_scene.cpp)
     void Draw();
@@ -84,11 +78,6 @@ public:
     void BindHeightBandTexture(float height);
     void DrawGroundBlocks();
     void DrawCellTerrain();
-    // A wood cell's picture for a cell drawn about pixelsAcross pixels
-    // wide: the picture itself, or a copy halved until its texels are no
-    // finer than the pixels. One sample a pixel from a picture many times
-    // finer turns a far wood into flickering grain.
-    MapTexture FarWoodTexture(MapTexture texture, float pixelsAcross);
     // The picture number the sky loads for the battle (before the full
     // detail variant is chosen).
     int32_t SkyPicture() const;
@@ -186,13 +175,6 @@ private:
     float unitParameters_[3] = {1.0f, 0.0f, 0.0f};
     // Blocks drawn as one fan far away this frame.
     MapGrid<uint8_t> farDrawn_;
-    // The halved copies of each wood picture drawn far away, made when first
-    // needed, for as long as the battle's textures stay loaded.
-    struct FarWood {
-        MapTexture source = nullptr;
-        std::vector<std::unique_ptr<MemoryPicture>> halvings;
-    };
-    std::vector<FarWood> farWoods_;
     // Precipitation.
     static constexpr int32_t kParticles = 500;
     struct Particle {

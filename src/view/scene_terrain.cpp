@@ -15,7 +15,6 @@
 #include "map/map_graphics.h"
 #include "map/terrain_type.h"
 #include "net/net_session.h"
-#include "render/picture.h"
 #include "render/renderer.h"
 #include "view/battle_map_view.h"
 #include "view/battle_scene.h"
@@ -112,34 +111,6 @@ MapTexture BattleScene::Texture(int32_t slot) const
 MapTexture BattleScene::TerrainTexture(int32_t entry) const
 {
     return Map().Textures().Get(MapTextureGroup::kTerrainTiles, entry);
-}
-
-BattleScene::~BattleScene() = default;
-
-MapTexture BattleScene::FarWoodTexture(MapTexture texture, float pixelsAcross)
-{
-    constexpr int32_t kSmallestSide = 4;
-    const platform::Texture* full = texture != nullptr ? texture->TextureHandle() : nullptr;
-    if (full == nullptr || full->width <= 0)
-        return texture;
-    int32_t halvings = 0;
-    for (int32_t side = full->width; static_cast<float>(side) > pixelsAcross && side / 2 >= kSmallestSide; side /= 2)
-        ++halvings;
-    if (halvings == 0)
-        return texture;
-    auto found = std::find_if(farWoods_.begin(), farWoods_.end(), [&](const FarWood& w) { return w.source == texture; });
-    if (found == farWoods_.end()) {
-        farWoods_.push_back(FarWood{texture, {}});
-        found = farWoods_.end() - 1;
-    }
-    std::vector<std::unique_ptr<MemoryPicture>>& made = found->halvings;
-    while (static_cast<int32_t>(made.size()) < halvings) {
-        platform::Texture copy = made.empty() ? *full : *made.back()->TextureHandle();
-        if (!ReduceTexture(-1, copy))
-            break;
-        made.push_back(std::make_unique<MemoryPicture>(std::move(copy)));
-    }
-    return made.empty() ? texture : made[static_cast<size_t>(std::min<int32_t>(halvings, static_cast<int32_t>(made.size())) - 1)].get();
 }
 
 int32_t BattleScene::TerrainTextureEntry(const MapCell& cell, int32_t layer, bool snow, int32_t season, int32_t* variant)
@@ -243,8 +214,6 @@ void BattleScene::LoadTerrainEntry(int32_t entry, int32_t picture, int32_t light
 
 void BattleScene::LoadTextures(bool chooseVariants)
 {
-    // Copies of the pictures about to be replaced.
-    farWoods_.clear();
     BattleMap& map = Map();
     MapTextureSlots& slots = map.Textures();
     const Battle& battle = GetBattle();
@@ -614,9 +583,6 @@ void BattleScene::DrawCellTerrain()
                         bool lifted = false;
                         const int32_t entry = type != 0 ? TerrainTextureEntry(cell, layer, snow, season, nullptr) : -1;
                         MapTexture texture = entry >= 0 ? TerrainTexture(entry) : nullptr;
-                        if (texture != nullptr && layer == 0 && type >= kTerrainTrees && type <= kTerrainForest)
-                            texture = FarWoodTexture(texture, kCell * view_.ProjectedScaleAt((static_cast<float>(x) + 0.5f) * kCell,
-                                                                                            (static_cast<float>(y) + 0.5f) * kCell, 0.0f));
                         if (texture != nullptr) {
                             gRenderer->SetTexture(texture);
                             const bool road = IsRoadLike(type);
