@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "controller/front_end_screens.h"
@@ -340,6 +341,10 @@ private:
     void AcceptPassword();
     void AskToSave();
     void WriteSave();
+    // This game's own last save, written by it or the saved game it was
+    // read from; any other file of a save's name is asked about first.
+    void RememberOwnSave(const PString& path);
+    bool IsOwnSave(const PString& path) const;
     void CloseSave();
     void FinishResults();
     // Battle and operation go, and the main menu is built.
@@ -363,6 +368,14 @@ private:
     ChatLog::Measure chatMeasure_;
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
     bool computeWithoutGame_ = false;
+    // The own save's path and a digest of its bytes: a file since replaced
+    // by someone else is no longer this game's.
+    PString255 ownSavePath_;
+    std::string ownSaveDigest_;
+    // What LoadGame read last was a game in progress, not a scenario.
+    bool loadedInProgress_ = false;
+    // An autosave failed: said once the orders screen shows again.
+    bool autoSaveFailed_ = false;
 };
 
 // The battle, operation and editor the game has in force; null for none.

@@ -4,6 +4,7 @@
 class FrontEndScreens;
 class PopupMenu;
 class RadioGroup;
+class StaticText;
 class StripButton;
 class TextField;
 
@@ -53,6 +54,8 @@ public:
     PopupMenu* TimeLimitChoice() const { return timeLimitChoice_; }
     TextField* PasswordField() const { return passwordField_; }
     StripButton* PasswordBackButton() const { return passwordBackButton_; }
+    // The line that says the last password given was wrong.
+    StaticText* PasswordRefusedLine() const { return passwordRefused_; }
     bool BattleViewWasOn() const { return battleViewWasOn_; }
 
 private:
@@ -70,5 +73,6 @@ private:
     PopupMenu* timeLimitChoice_ = nullptr;
     TextField* passwordField_ = nullptr;
     StripButton* passwordBackButton_ = nullptr;
+    StaticText* passwordRefused_ = nullptr;
     bool battleViewWasOn_ = false;
 };
