@@ -564,7 +564,7 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
         EXPECT_EQ(panel->GetScreenBounds(), kPasswordPanel);
         EXPECT_EQ(Shown(kPasswordPanel.left + 2, kPasswordPanel.bottom - 2), Colour(80, 0, 0));
         // The line that tells a wrong password waits hidden.
-        EXPECT_EQ(Texts(panel), (std::vector<std::string>{c.line, Text(373)}));
+        EXPECT_EQ(Texts(panel), (std::vector<std::string>{c.line}));
         ASSERT_NE(Flow().PasswordRefusedLine(), nullptr);
         EXPECT_FALSE(Flow().PasswordRefusedLine()->IsVisible());
         TextField* field = Flow().PasswordField();

@@ -22,27 +22,32 @@ using namespace e2e;
 namespace {
 
 // The file chooser: each answer is a name in the folder the chooser opens in.
+// A name saved without an extension gets the file type's, as the game's own
+// chooser gives it.
 class NamesInTheOfferedFolder final : public FileDialogService {
 public:
     bool ChooseFileToOpen(const PString& folder, std::span<const char* const>, PString& path) override
     {
-        return Next(folder, path);
+        return Next(folder, nullptr, path);
     }
-    bool ChooseFileToSave(const PString& folder, const char*, const PString&, PString& path) override
+    bool ChooseFileToSave(const PString& folder, const char* extension, const PString&, PString& path) override
     {
-        return Next(folder, path);
+        return Next(folder, extension, path);
     }
     std::deque<std::string> names;
     std::vector<std::string> folders;
 
 private:
-    bool Next(const PString& folder, PString& path)
+    bool Next(const PString& folder, const char* extension, PString& path)
     {
         folders.emplace_back(folder.View());
         if (names.empty())
             return false;
-        path.AssignView(names.front().front() == '/' ? names.front() : std::string(folder.View()) + names.front());
+        std::string name = names.front().front() == '/' ? names.front() : std::string(folder.View()) + names.front();
         names.pop_front();
+        if (extension != nullptr && std::filesystem::path(name).extension().empty())
+            name += "." + std::string(extension).substr(0, 3);
+        path.AssignView(name);
         return true;
     }
 };

@@ -60,14 +60,16 @@ void Drain(Window& window)
     window.app->MainLoopStep();
 }
 
-// What a field holds: printable characters only, within its length, and
-// what it hands out is what it holds, clipped to the string.
-void CheckField(const TextField& field)
+// What a field holds: within its length, no end mark inside it (the keys
+// add only printable characters; the game's own text, a title from a file,
+// comes as it is), and what it hands out is what it holds, clipped to the
+// string.
+void CheckField(const TextField& field, bool typedOnly)
 {
     Check(field.Length() >= 0 && field.Length() <= field.MaxLength());
     Check(field.MaxLength() <= field.Columns() * field.Rows());
     for (char c : field.TextView())
-        Check(c >= 32 && c <= 126);
+        Check(c != 0 && (!typedOnly || (c >= 32 && c <= 126)));
     PString15 small;
     field.GetText(small);
     Check(small.Length() == (field.Length() < small.Capacity() ? field.Length() : small.Capacity()));
@@ -96,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     TextField* fields[2] = {NewField(*window, 0, data[0], data[1]), NewField(*window, 400, data[2], data[3])};
+    // Whether a field holds only what was typed since it was last emptied.
+    bool typedOnly[2] = {true, true};
     const std::span<const uint8_t> steps(data + 4, size - 4);
     for (size_t next = 0; next < steps.size() && next < kMostSteps;) {
         const uint8_t step = steps[next++];
@@ -132,10 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             text.AssignView(std::string_view(reinterpret_cast<const char*>(steps.data() + next), length));
             next += length;
             field.AppendText(text);
+            typedOnly[step & 1] = false;
             break;
         }
         case 6:
             field.Clear();
+            typedOnly[step & 1] = true;
             break;
         default:
             field.SetMasked(!field.IsMasked());
@@ -143,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         Drain(*window);
-        CheckField(*fields[0]);
-        CheckField(*fields[1]);
+        CheckField(*fields[0], typedOnly[0]);
+        CheckField(*fields[1], typedOnly[1]);
     }
     window->app->DrawFrame();
     window->app->DeletePane(fields[0]);
