@@ -143,7 +143,9 @@ public:
     // events part, and takes from it the opponent's units, or every unit
     // with bothSides. ownFile: the file this machine has just sent. False
     // when the file is damaged; the battle is then as it was.
-    bool MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile);
+    // end: where the turn data ends in the stream (what follows is the
+    // session's); -1 for the stream's end.
+    bool MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile, int64_t end = -1);
     // Every fortification and aircraft gets a new designation, in list
     // order, before the whole game goes to the other machine.
     void AssignFixedUnitDesignations();

@@ -105,7 +105,7 @@ Unit* FindByKey(HandleList& units, uint32_t key)
 
 }  // namespace
 
-bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile)
+bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFile, int64_t end)
 {
     const GameSession* session = Session();
     const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
@@ -132,7 +132,7 @@ bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFil
     // A turn file ends with its turn. After the set-up both machines hold
     // the same units, and a turn file carries all of them: one without any
     // (a body of zeros reads as one) is no turn of this battle.
-    if (stream.Position() != stream.Size() || (!setupPhase && units.Count() > 0 && received.units.Count() == 0))
+    if (stream.Position() != (end < 0 ? stream.Size() : end) || (!setupPhase && units.Count() > 0 && received.units.Count() == 0))
         return false;
 
     for (int32_t i = 0; i < units.Count(); ++i) {

@@ -1,8 +1,12 @@
 // The controller's commands: the routing of battle and editor commands, and
 // the road from screen to screen between the main menu and the battle.
+#include <string>
+#include <vector>
+
 #include "battle/battle.h"
 #include "battle/operation.h"
 #include "foundation/file_stream.h"
+#include "foundation/haval.h"
 #include "controller/game_controller.h"
 #include "controller/game_file.h"
 #include "editor/scenario_editor.h"
@@ -44,6 +48,23 @@ void Beep()
 const char* SaveFileType()
 {
     return gOperation != nullptr ? kOperationFileType : kBattleFileType;
+}
+
+// What a file is: the digest of its bytes. False when it cannot be read.
+bool FileDigest(const FileServices& files, const PString& path, std::string& digest)
+{
+    bool failed = false;
+    FileStream* file = files.OpenChosenFile(path, kFileModeReadPlain, failed);
+    if (file == nullptr)
+        return false;
+    int64_t size = file->Size();
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    file->ReadBytes(bytes.data(), bytes.size());
+    bool read = size >= 0 && !file->Failed();
+    delete file;
+    if (read)
+        digest = HavalDigestHex(bytes.data(), bytes.size());
+    return read;
 }
 
 }  // namespace
@@ -360,6 +381,9 @@ bool GameController::StartChosenGame(FileStream& file)
     bool loaded = LoadGame(file, nullptr);
     gChosenScenario = 0;
     file.Close();
+    // A saved game read back is the game's own save; a scenario never is.
+    if (loaded && loadedInProgress_)
+        RememberOwnSave(file.Name());
     if (!loaded) {
         Blank(true);
         if (screens_ != nullptr)
@@ -509,16 +533,18 @@ void GameController::AskToSave()
     }
     // The file is written under the cleaned name, so that is the one to look for.
     CleanFileName(name);
-    bool exists = false;
-    bool same = false;
+    bool ask = false;
     if (mailSave) {
-        same = name.Equals(gMailFolder);
-        exists = files_.FileExists(name.CStr(), gMailFolder.CStr(), nullptr, true);
+        ask = !name.Equals(gMailFolder) && files_.FileExists(name.CStr(), gMailFolder.CStr(), nullptr, true);
     } else {
-        same = name.Equals(title);
-        exists = files_.FileExists(name.CStr(), gSavedGamesFolder.CStr(), SaveFileType(), false);
+        // Only this game's own last save is replaced without a question: a
+        // scenario or another game of the same name is someone's work.
+        PString255 path;
+        ask = files_.FileExists(name.CStr(), gSavedGamesFolder.CStr(), SaveFileType(), false) &&
+              (!files_.NamedFilePath(SaveFileType(), name, gSavedGamesFolder.CStr(), kFileModeWritePackedHeader, path) ||
+               !IsOwnSave(path));
     }
-    if (exists && !same) {
+    if (ask) {
         if (screens_ != nullptr)
             screens_->SetSavePanelVisible(false);
         ShowMessageBox(kMessageBoxOverwrite);
@@ -530,23 +556,53 @@ void GameController::AskToSave()
 void GameController::WriteSave()
 {
     PString255 name;
-    FileStream* file = nullptr;
-    if (screens_ != nullptr && screens_->SaveNameFromField(name)) {
-        if (mailSave)
-            file = files_.CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail);
-        else
-            file = files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
+    if (screens_ == nullptr || !screens_->SaveNameFromField(name)) {
+        // No name was given: nothing was asked to be written.
+        Command(kCommandSaveClose);
+        return;
     }
+    FileStream* file = mailSave
+                           ? files_.CreateNamedFile(nullptr, &name, gMailFolder.CStr(), kFileModeWriteMail)
+                           : files_.CreateNamedFile(SaveFileType(), &name, gSavedGamesFolder.CStr(),
+                                                    kFileModeWritePackedHeader);
+    bool written = false;
     if (file != nullptr) {
         SaveGame(*file);
         PString255 base;
         file->GetBaseName(base);
+        PString255 path(file->Name());
         // A save that failed keeps the old title.
-        if (file->Close())
-            title = base;
+        written = file->Close();
         delete file;
+        if (written) {
+            title = base;
+            if (!mailSave)
+                RememberOwnSave(path);
+        }
     }
-    Command(kCommandSaveClose);
+    if (written) {
+        Command(kCommandSaveClose);
+        return;
+    }
+    // Nothing of the game is lost: the box's OK brings the name back, to try
+    // another or to give up.
+    screens_->SetSavePanelVisible(false);
+    ShowMessageBox(kMessageBoxSaveFailed);
+}
+
+void GameController::RememberOwnSave(const PString& path)
+{
+    ownSavePath_.Assign(path);
+    ownSaveDigest_.clear();
+    if (!FileDigest(files_, path, ownSaveDigest_))
+        ownSavePath_.AssignView({});
+}
+
+bool GameController::IsOwnSave(const PString& path) const
+{
+    std::string digest;
+    return ownSavePath_.Length() > 0 && path.Equals(ownSavePath_) && FileDigest(files_, path, digest) &&
+           digest == ownSaveDigest_;
 }
 
 void GameController::CloseSave()

@@ -134,6 +134,7 @@ public:
     void DeleteNetworkScreen() { network_.DeleteNetworkScreen(); }
     void ShowHostWaitingScreen() { network_.ShowHostWaitingScreen(); }
     void AddWaitingScreenLine(int32_t stringId) { network_.AddWaitingScreenLine(stringId); }
+    void AddWaitingScreenText(const PString& text) { network_.AddWaitingScreenText(text); }
     void ShowJoinWaitingScreen() { network_.ShowJoinWaitingScreen(); }
     void ShowNextBattleWaitingScreen() { network_.ShowNextBattleWaitingScreen(); }
     void OpenTransferPanel() { network_.OpenTransferPanel(); }

@@ -14,6 +14,8 @@
 #include "media/sound_instance.h"
 #include "net/net_session.h"
 #include "platform/files.h"
+#include "platform/backend.h"
+#include "render/picture.h"
 #include "render/renderer.h"
 #include "shell/application.h"
 #include "shell/display_service.h"
@@ -24,6 +26,7 @@ constexpr int32_t kStringPreferencesFile = 1540;
 constexpr int32_t kStringScenarios = 1541;
 constexpr int32_t kStringSavedGames = 1542;
 constexpr int32_t kStringMailFolder = 1543;
+constexpr int32_t kStringDataFileDamaged = 1544;
 constexpr int32_t kStringGammaLevels = 234;
 
 constexpr int32_t kPlaybackControlCommand = 13;
@@ -175,7 +178,22 @@ void GameController::DisplayReady()
         options[kOptionIntroMovie] = options[kOptionIntroMovie] == 0 ? 1 : 0;
     if (options[kOptionIntroMovie] == 0 || !PlayIntroMovie())
         StartTitleMusic();
+    ForgetUnreadPicture();
     BuildMainMenu(true);
+    if (int32_t unread = FirstUnreadPicture(); unread != 0) {
+        // A menu without its pictures is a black screen: the player is told
+        // which file is at fault, and the game ends.
+        PString255 message;
+        message.LoadResourceString(kStringDataFileDamaged);
+        message.AppendView("BMP/");
+        message.AppendNumber(unread);
+        message.AppendView(".bmp");
+        if (platform::gBackend != nullptr)
+            platform::gBackend->FatalExit(message.View());
+        if (gApplication != nullptr)
+            gApplication->RequestQuit();
+        return;
+    }
     if (!mailFolder)
         ShowMessageBox(kMessageBoxNoMailFolder);
     else
@@ -192,6 +210,13 @@ void GameController::Frame()
 {
     if (gBattle != nullptr)
         gBattle->PlayQueuedSounds();
+    // A failed autosave is said over the orders, where the box stays until
+    // it is read, not over a playback that would close it.
+    if (autoSaveFailed_ && screenMode == kScreenModeOrders && gBattle != nullptr && gBattle->IsBattleViewVisible() &&
+        (screens_ == nullptr || !screens_->IsMessageBoxOpen())) {
+        autoSaveFailed_ = false;
+        ShowMessageBox(kMessageBoxSaveFailed);
+    }
 }
 
 void GameController::SetVideoMemory(int32_t kilobytes, bool nonLocalTextures)

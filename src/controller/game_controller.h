@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "controller/front_end_screens.h"
@@ -223,7 +224,9 @@ public:
     void HandleGameMessage(const uint8_t* payload, uint32_t length);
     // The link broke (closedByPeer) or went silent.
     void LinkLost(bool closedByPeer);
-    void SaveBeforeLoss();
+    // Whether an autosave of the game now holds it for the player to go on.
+    bool SaveBeforeLoss();
+    void ShowLossBox(int32_t kind);
     // ordersGiven marks the file so that no orders are given when resumed.
     void NetworkAutoSave(bool ordersGiven);
     // GO in a network game: true when the battle may go on with it.
@@ -310,6 +313,8 @@ private:
     void HandleStateMessage(uint8_t tag, const uint8_t* body, uint32_t size);
     void IdleDuties();
     void SessionStep();
+    void TellStarvedPeer();
+    bool VersionPeerHeld() const;
     void SendFilePieces();
     void CheckOrdersTimer();
     bool AppendToIncoming(const uint8_t* body, uint32_t size);
@@ -343,6 +348,10 @@ private:
     void AcceptPassword();
     void AskToSave();
     void WriteSave();
+    // This game's own last save, written by it or the saved game it was
+    // read from; any other file of a save's name is asked about first.
+    void RememberOwnSave(const PString& path);
+    bool IsOwnSave(const PString& path) const;
     void CloseSave();
     void FinishResults();
     // Battle and operation go, and the main menu is built.
@@ -362,10 +371,20 @@ private:
     StreamedSound* titleMusic_ = nullptr;
     uint32_t lastWaitFrame_ = 0;
     uint32_t noticedWait_ = 0;   // the last wait for the peer told in the chat
+    uint32_t noticedStarve_ = 0; // the last file wait for the peer told
     NetSession* net_;
     ChatLog::Measure chatMeasure_;
     bool endTagQueued_ = false;   // the merged turn file's last piece went this pass
+    uint32_t versionPeer_ = 0;    // the host's peer the version went to (PeersTaken)
     bool computeWithoutGame_ = false;
+    // The own save's path and a digest of its bytes: a file since replaced
+    // by someone else is no longer this game's.
+    PString255 ownSavePath_;
+    std::string ownSaveDigest_;
+    // What LoadGame read last was a game in progress, not a scenario.
+    bool loadedInProgress_ = false;
+    // An autosave failed: said once the orders screen shows again.
+    bool autoSaveFailed_ = false;
 };
 
 // The battle, operation and editor the game has in force; null for none.

@@ -1,5 +1,6 @@
 #include "controller/game_file.h"
 
+#include <string>
 #include <vector>
 
 #include "ai/ai_group.h"
@@ -193,9 +194,11 @@ struct LoadedFields {
 // The battle, the operation and the events; they become the current ones
 // as they are read, as their own readers expect.
 bool ReadGameParts(GameController& controller, FileStream& stream, const BodyStart& start, AiMemoryLists& memory,
-                   const PString& title, bool mail, uint8_t passwordBytes[2])
+                   const PString& title, bool mail, uint8_t passwordBytes[2], bool& battleRead)
 {
+    battleRead = false;
     if (stream.ReadByte() != 0) {
+        battleRead = true;
         if (mail && start.version >= kFirstVersionWithMailGap)
             stream.Skip(kMailBattleGap);
         if (stream.Failed())
@@ -242,14 +245,39 @@ bool ReadZeros(FileStream& stream, int32_t count)
 }
 
 // What SaveGame writes in the header, compared with the game just read.
-bool HeaderDescribesGame(const GameFileHeader& header)
+// battleRead: the file carried the battle. An operation without one sets up
+// its next battle as it is read, which takes units from it.
+bool HeaderDescribesGame(const GameFileHeader& header, const BodyStart& start, bool battleRead)
 {
+    // A scenario is written by the editor: no players chosen, or a
+    // tournament save's two.
+    bool fromEditor = start.playerMode == 0 || (start.playerMode == kTournamentPlayerMode && start.turnHalf == 0);
+    if ((!header.inProgress && !fromEditor) || start.version != header.version)
+        return false;
     BattleData* data = FileData();
     if (data == nullptr)
-        return header.turns == 0 && header.unitCount == 0;
+        return header.turns == 0 && header.unitCount == 0 && header.forceCodes[0] == 0 && header.forceCodes[1] == 0;
     int32_t turns = header.inProgress ? data->LastTurn() - data->CurrentTurn() + 1 : data->LastTurn();
-    // An operation's units are taken up by its battles only after the load.
-    return header.turns == turns && (gOperation != nullptr || header.unitCount == CountUnits(*data));
+    if (header.turns != turns)
+        return false;
+    if (gOperation != nullptr && !battleRead)
+        return true;
+    return header.unitCount == CountUnits(*data) && header.forceCodes[0] == data->DominantForceCode(0) &&
+           header.forceCodes[1] == data->DominantForceCode(1);
+}
+
+// The box that says why a file is refused: one of another family or of a
+// newer version says so; any other fault is a damaged file.
+int32_t RefusalBox(GameFileCheck check)
+{
+    switch (check) {
+    case GameFileCheck::kOtherFamily:
+        return kMessageBoxOtherFamily;
+    case GameFileCheck::kNewerVersion:
+        return kMessageBoxNewerVersion;
+    default:
+        return kMessageBoxDamagedFile;
+    }
 }
 
 void Refuse(GameController& controller, int32_t messageBox)
@@ -362,18 +390,18 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
         return true;
     }
     if (check != GameFileCheck::kAccepted) {
-        Refuse(*this, check == GameFileCheck::kNewerVersion ? kMessageBoxNewerVersion : kMessageBoxOtherFamily);
+        Refuse(*this, RefusalBox(check));
         return false;
     }
     if (!ReadZeros(stream, kGameFileReservedBytes)) {
         lastLoadCheck = GameFileCheck::kReservedBytesSet;
-        Refuse(*this, kMessageBoxOtherFamily);
+        Refuse(*this, RefusalBox(lastLoadCheck));
         return false;
     }
     BodyStart start;
     if (stream.Failed() || !ReadBodyStart(stream, start)) {
         lastLoadCheck = GameFileCheck::kBodyDamaged;
-        Refuse(*this, kMessageBoxOtherFamily);
+        Refuse(*this, RefusalBox(lastLoadCheck));
         return false;
     }
     bool mail = stream.Mode() == kFileModeReadMail;
@@ -408,7 +436,8 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
     if (gScenarioEditor == nullptr)
         title = scenarioName;
     uint8_t passwordBytes[2] = {0, 0};
-    bool partsRead = ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes);
+    bool battleRead = false;
+    bool partsRead = ReadGameParts(*this, stream, start, start.memory, title, mail, passwordBytes, battleRead);
     if (!partsRead)
         lastLoadCheck = GameFileCheck::kBodyDamaged;
     // A game file ends with its game: bytes after it are none of the game's,
@@ -417,15 +446,19 @@ bool GameController::LoadGame(FileStream& stream, GameFileHeader* header)
         lastLoadCheck = GameFileCheck::kBytesAfterEnd;
     // The list shows a file as its header says: a header that does not
     // describe the game after it was not written with it.
-    else if (!HeaderDescribesGame(read))
+    else if (!HeaderDescribesGame(read, start, battleRead))
         lastLoadCheck = GameFileCheck::kHeaderAgainstBody;
     if (lastLoadCheck != GameFileCheck::kAccepted) {
         DeleteAndNull(gOperation);
         DeleteAndNull(gBattle);
         before.PutBack(*this);
-        Refuse(*this, kMessageBoxOtherFamily);
+        Refuse(*this, RefusalBox(lastLoadCheck));
         return false;
     }
+    // Another game: no file is its own save yet.
+    ownSavePath_.AssignView({});
+    ownSaveDigest_.clear();
+    loadedInProgress_ = read.inProgress;
     bool played = gBattle != nullptr && (!gBattle->IsInSetupPhase() || gBattle->CurrentTurn() > 1);
     passwordSet[0] = played || passwordBytes[0] != 0;
     passwordSet[1] = played || passwordBytes[1] != 0;
@@ -454,14 +487,22 @@ void GameController::AutoSave(bool reload)
         name.AppendResourceString(kStringNetworkAutoSaveSuffix);
     FileStream* file = files_.CreateNamedFile(gOperation != nullptr ? kOperationFileType : kBattleFileType, &name,
                                               gSavedGamesFolder.CStr(), kFileModeWritePackedHeader);
-    if (file == nullptr)
+    if (file == nullptr) {
+        autoSaveFailed_ = true;
         return;
+    }
     SaveGame(*file);
     if (reload) {
+        // The same game read back keeps its own save.
+        PString255 ownPath(ownSavePath_);
+        std::string ownDigest = ownSaveDigest_;
         file->Rewind();
         LoadGame(*file, nullptr);
+        ownSavePath_ = ownPath;
+        ownSaveDigest_ = ownDigest;
     }
-    file->Close();
+    if (!file->Close())
+        autoSaveFailed_ = true;
     delete file;
 }
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "game/game_file_header.h"
+#include "game/message_box.h"
 
 // Message boxes of refused files.
-constexpr int32_t kMessageBoxOtherFamily = 9;   // also a damaged file
+constexpr int32_t kMessageBoxOtherFamily = 9;
 constexpr int32_t kMessageBoxNewerVersion = 10;
 constexpr int32_t kMessageBoxOldMailFile = 11;
-constexpr int32_t kMessageBoxDamagedFile = 25;
 
 constexpr int32_t kStringAutoSaveName = 390;
 // Added to the automatic save's name in a network game.

@@ -5,21 +5,16 @@
 #include "battle/battle.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
+#include "game/net_protocol.h"
 #include "shell/application.h"
 #include "ui/static_text.h"
-
-namespace {
-
-constexpr int32_t kLastNetworkFailure = 5;
-
-}  // namespace
 
 void GameController::ShowMessageBox(int32_t kind)
 {
     if (gBattle != nullptr)
         gBattle->CloseKeyHelpOverlay();
     if (screens_ != nullptr && screens_->IsMessageBoxOpen()) {
-        if (kind > kLastNetworkFailure || kind < 0)
+        if (!IsNetworkFailureBox(kind))
             return;
         screens_->CloseMessageBox();
     }

@@ -41,6 +41,9 @@ constexpr int32_t kSceneDrawn = 2;
 constexpr int32_t kMaxLocalAddresses = 3;
 constexpr uint8_t kKeyEscape = 27;
 constexpr uint32_t kWaitFrameMs = 40;
+// A file's pieces refused this long are no longer the credit's usual
+// round trip.
+constexpr uint32_t kStarvedNoticeMs = 5000;
 // More addresses than any machine has: the list is read to its end so that
 // the next waiting screen starts from the first again.
 constexpr int kAddressQueries = 64;
@@ -57,6 +60,22 @@ void WriteBig32(uint8_t* p, int32_t value)
     p[1] = uint8_t(v >> 16);
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
+}
+
+// Which of a turn's files a machine writes, or expects from its peer, in
+// the state.
+TurnFileKind KindWritten(int32_t state)
+{
+    if (state == kNetStateSendingResult)
+        return kTurnFileResult;
+    return state == kNetStateSendingMerged ? kTurnFileMerged : kTurnFileOrders;
+}
+
+TurnFileKind KindExpected(int32_t state)
+{
+    if (state == kNetStatePlayback)
+        return kTurnFileResult;
+    return state == kNetStateReceivingMerged ? kTurnFileMerged : kTurnFileOrders;
 }
 
 bool SendsSetupPieces(int32_t state)
@@ -276,6 +295,9 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
     for (;;) {
         switch (sessionState) {
         case kNetStateVersionSent:
+            // Only the peer that was asked answers.
+            if (!VersionPeerHeld())
+                return;
             if (tag == kNetMsgVersionOk) {
                 net_->EndHandshake();
                 sessionState = kNetStateSendingGame;
@@ -473,16 +495,22 @@ bool GameController::UnpackIncoming()
 bool GameController::TakesPeerTurn()
 {
     TurnFileHead head;
+    TurnStamp stamp;
     // The result file is merged as its playback starts.
     const bool result = sessionState == kNetStatePlayback;
-    return ReadTurnFileHead(*incomingFile, head) &&
+    return ReadTurnStamp(*incomingFile, stamp) &&
+           peerTurns.ExpectedFromPeer(stamp, localSide, KindExpected(sessionState)) &&
+           ReadTurnFileHead(*incomingFile, head) &&
            peerTurns.Accepts(head, isHost, gBattle->IsInSetupPhase(), result, turnSeed);
 }
 
 bool GameController::MergeReceivedBattle(bool bothSides, bool ownFile)
 {
-    bool merged = incomingFile != nullptr && gBattle != nullptr && (ownFile || TakesPeerTurn()) &&
-                  gBattle->MergeReceivedBattle(*incomingFile, bothSides, ownFile) && !incomingFile->Failed();
+    bool merged = incomingFile != nullptr && gBattle != nullptr && incomingFile->Size() >= kTurnStampSize &&
+                  (ownFile || TakesPeerTurn()) &&
+                  gBattle->MergeReceivedBattle(*incomingFile, bothSides, ownFile,
+                                               incomingFile->Size() - kTurnStampSize) &&
+                  !incomingFile->Failed();
     DeleteAndNull(incomingFile);
     if (!merged) {
         AbandonSession();
@@ -533,6 +561,7 @@ void GameController::WriteTurnFile(bool wholeGame)
         outgoingFile->WriteByte(withEvents ? 1 : 0);
         if (withEvents && gBattle != nullptr)
             gBattle->WriteEvents(*outgoingFile);
+        WriteTurnStamp(*outgoingFile, peerTurns.Stamp(localSide, KindWritten(sessionState)));
     }
     if (outgoingFile->Failed() || !outgoingFile->PackNow()) {
         AbandonSession();
@@ -594,6 +623,7 @@ void GameController::StartResultFile()
     WriteTurnFile(false);
     if (outgoingFile == nullptr)
         return;
+    peerTurns.EndTurn();
     SendNumber(kNetMsgFileSize, bytesToSend);
     OpenTransferPanel(bytesToSend);
 }
@@ -611,6 +641,7 @@ void GameController::FinishResultFile()
     sessionState = kNetStatePlayback;
     if (!UnpackIncoming() || !MergeReceivedBattle(true, false))
         return;
+    peerTurns.EndTurn();
     if (gBattle != nullptr)
         gBattle->RunActionPhase(false, false);
     timerStart = TickCount();
@@ -631,18 +662,29 @@ void GameController::AbandonSession()
     sessionState = kNetStateEnded;
     timerStart = 0;
     net_->Close();
-    SaveBeforeLoss();
-    ShowMessageBox(kMessageBoxLinkLost);
+    ShowLossBox(kMessageBoxLinkLost);
 }
 
-// Every box that reports the loss tells the player to go on from the
+// The boxes that report the loss tell the player to go on from the
 // autosave, so a battle that has none yet (its set-up turn, its first
-// orders) gets it now rather than losing the deployment.
-void GameController::SaveBeforeLoss()
+// orders) gets it now rather than losing the deployment. A joiner still
+// waiting for the game has nothing to save.
+bool GameController::SaveBeforeLoss()
 {
-    if (gBattle == nullptr || battleAutoSaved)
+    if (gBattle == nullptr)
+        return false;
+    if (!battleAutoSaved)
+        NetworkAutoSave(IsWaitingForOpponent());
+    return true;
+}
+
+void GameController::ShowLossBox(int32_t kind)
+{
+    if (SaveBeforeLoss()) {
+        ShowMessageBox(kind);
         return;
-    NetworkAutoSave(IsWaitingForOpponent());
+    }
+    ShowMessageBox(kind - kMessageBoxLinkLost + kMessageBoxLinkLostNoSave);
 }
 
 void GameController::OpenTransferPanel(int32_t size)
@@ -671,8 +713,27 @@ void GameController::Idle()
     if (linkType != kLinkNetwork)
         return;
     SendFilePieces();
+    TellStarvedPeer();
     SessionStep();
     CheckOrdersTimer();
+}
+
+// A file that has not moved for a while is said so, with the time the link
+// gives the peer before it is given up: the player would otherwise watch a
+// screen that never changes.
+void GameController::TellStarvedPeer()
+{
+    const uint32_t left = net_->StarvedMsLeft();
+    if (left == 0 || left > kNetStarvedMs - kStarvedNoticeMs || net_->StarvesBegun() == noticedStarve_)
+        return;
+    noticedStarve_ = net_->StarvesBegun();
+    PString255 text;
+    text.LoadResourceString(kStringPeerWaitBefore);
+    text.AppendNumber(static_cast<int32_t>((left + 999) / 1000));
+    text.AppendResourceString(kStringPeerWaitAfter);
+    AddChatText(text, ChatLog::kSystemSide);
+    if (screens_ != nullptr)
+        screens_->AddWaitingScreenText(text);
 }
 
 void GameController::IdleDuties()
@@ -698,22 +759,23 @@ void GameController::IdleDuties()
 
 void GameController::SessionStep()
 {
+    // The peer the version went to did not answer in time and was dropped:
+    // the host waits for the next one, which the link may already have taken
+    // in the passes since the last look.
+    if (sessionState == kNetStateVersionSent &&
+        (net_->IsListening() || (net_->IsConnected() && !VersionPeerHeld()))) {
+        sessionState = kNetStateIdle;
+        if (screens_ != nullptr)
+            screens_->AddWaitingScreenLine(kStringWaiting);
+    }
     switch (sessionState) {
     case kNetStateIdle:
         if (net_->IsConnected() && gBattle != nullptr) {
             sessionState = kNetStateVersionSent;
+            versionPeer_ = net_->PeersTaken();
             SendNumber(kNetMsgVersion, ProgramVersion());
             if (screens_ != nullptr)
                 screens_->AddWaitingScreenLine(kStringConnected);
-        }
-        break;
-    case kNetStateVersionSent:
-        // The peer did not answer in time and was dropped: the host waits
-        // for the next one.
-        if (net_->IsListening()) {
-            sessionState = kNetStateIdle;
-            if (screens_ != nullptr)
-                screens_->AddWaitingScreenLine(kStringWaiting);
         }
         break;
     case kNetStateAwaitNextBattle:
@@ -747,6 +809,11 @@ void GameController::SessionStep()
     default:
         break;
     }
+}
+
+bool GameController::VersionPeerHeld() const
+{
+    return net_->PeersTaken() == versionPeer_;
 }
 
 void GameController::CheckOrdersTimer()
@@ -804,6 +871,7 @@ void GameController::ResolveTurnExchange()
     if (gBattle->IsInSetupPhase()) {
         // The set-up ends without an action phase; the battle brings the
         // session back to the orders.
+        peerTurns.EndTurn();
         sessionState = kNetStateExchangeDone;
         gBattle->HandleCommand(kBattleCommandGo);
         return;
@@ -927,11 +995,10 @@ void GameController::LinkLost(bool closedByPeer)
         return;
     if (gBattle != nullptr && gBattle->IsReportPaneOpen())
         return;
-    SaveBeforeLoss();
     if (opponentQuit)
-        ShowMessageBox(kMessageBoxOpponentQuit);
+        ShowLossBox(kMessageBoxOpponentQuit);
     else
-        ShowMessageBox(closedByPeer ? kMessageBoxLinkLost : kMessageBoxLinkTimedOut);
+        ShowLossBox(closedByPeer ? kMessageBoxLinkLost : kMessageBoxLinkTimedOut);
 }
 
 // --- Time limit, chat and timer

@@ -323,6 +323,17 @@ void NetworkScreens::AddWaitingScreenLine(int32_t stringId)
     ++waitingLines_;
 }
 
+void NetworkScreens::AddWaitingScreenText(const PString& text)
+{
+    if (networkScreen_ == nullptr)
+        return;
+    auto* line = new StaticText;
+    line->Init(networkScreen_, kWaitingTextX, kFurtherLinesY + kLineStep * waitingLines_,
+               networkScreen_->Width() - kWaitingTextX, &text);
+    line->SetFillBackground(false);
+    ++waitingLines_;
+}
+
 // --- The transfer panel
 
 void NetworkScreens::OpenTransferPanel()

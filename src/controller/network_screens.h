@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class FrontEndScreens;
+class PString;
 class Pane;
 class PicturePane;
 class TextField;
@@ -23,6 +24,7 @@ public:
     void DeleteNetworkScreen();
     void ShowHostWaitingScreen();
     void AddWaitingScreenLine(int32_t stringId);
+    void AddWaitingScreenText(const PString& text);
     void ShowJoinWaitingScreen();
     void ShowNextBattleWaitingScreen();
     void OpenTransferPanel();

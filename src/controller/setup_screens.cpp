@@ -49,6 +49,7 @@ constexpr int32_t kStringFirstConnection = 362;
 constexpr int32_t kStringEnterPassword = 370;
 constexpr int32_t kStringYourPassword = 371;
 constexpr int32_t kStringNewPassword = 372;
+constexpr int32_t kStringWrongPassword = 373;
 constexpr int32_t kStringUncertainty = 380;
 constexpr int32_t kStringDeployment = 381;
 constexpr int32_t kStringFreeDeployment = 382;
@@ -376,6 +377,14 @@ void SetupScreens::ShowPasswordPanel()
 
     passwordField_ = new TextField;
     passwordField_->Init(panel, -1, 30, kPasswordColumns, 1, false, false);
+    // The other player sits beside the screen.
+    passwordField_->SetMasked(true);
+    passwordRefused_ = new StaticText;
+    passwordRefused_->InitFromResource(panel, 0, 56, kPasswordPanelWidth, kStringWrongPassword);
+    passwordRefused_->SetAlignment(0);
+    passwordRefused_->SetFillBackground(false);
+    passwordRefused_->SetColour(255, 220, 0);
+    passwordRefused_->SetVisible(false);
     StripButton* ok = AddButton(panel, 66, 85, kCommandPasswordGiven, kPictureOk, kDialogStripKind, kSoundOk);
     ok->MakeDefault();
     passwordBackButton_ = AddButton(panel, 233, 85, kCommandAbandonToMenu, kPicturePasswordBack, kDialogStripKind, kSoundBack);
@@ -393,6 +402,8 @@ bool SetupScreens::CheckPassword()
             passwordField_->Clear();
             if (passwordBackButton_ != nullptr)
                 passwordBackButton_->SetVisible(true);
+            if (passwordRefused_ != nullptr)
+                passwordRefused_->SetVisible(true);
             return false;
         }
         // The typed text goes at once.
@@ -421,6 +432,7 @@ void SetupScreens::RootGone()
     timeLimitLabel_ = nullptr;
     passwordField_ = nullptr;
     passwordBackButton_ = nullptr;
+    passwordRefused_ = nullptr;
     // A choice without its boxes would read as the first.
     DeleteAndNull(connectionChoice_);
 }

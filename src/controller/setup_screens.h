@@ -55,6 +55,8 @@ public:
     StaticText* TimeLimitLabel() const { return timeLimitLabel_; }
     TextField* PasswordField() const { return passwordField_; }
     StripButton* PasswordBackButton() const { return passwordBackButton_; }
+    // The line that says the last password given was wrong.
+    StaticText* PasswordRefusedLine() const { return passwordRefused_; }
     bool BattleViewWasOn() const { return battleViewWasOn_; }
 
 private:
@@ -73,5 +75,6 @@ private:
     StaticText* timeLimitLabel_ = nullptr;
     TextField* passwordField_ = nullptr;
     StripButton* passwordBackButton_ = nullptr;
+    StaticText* passwordRefused_ = nullptr;
     bool battleViewWasOn_ = false;
 };

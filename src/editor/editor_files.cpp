@@ -6,6 +6,7 @@
 #include "foundation/file_stream.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
+#include "game/message_box.h"
 #include "game/game_session.h"
 #include "shell/application.h"
 #include "ui/popup_menu.h"
@@ -87,11 +88,14 @@ void ScenarioEditor::OpenGameFile()
     modified = false;
     bool failed = false;
     FileStream* stream =
-        host_.Files().FileOpenDialog(gSavedGamesFolder.CStr(), kBattleFileType, kOperationFileType, nullptr, nullptr,
+        host_.Files().FileOpenDialog(gScenariosFolder.CStr(), kBattleFileType, kOperationFileType, nullptr, nullptr,
                                      kFileModeReadPackedHeader, failed);
     if (stream == nullptr) {
-        if (failed)
+        // A file that cannot be unpacked is damaged, as the battle list says.
+        if (failed) {
             Beep();
+            host_.ShowMessageBox(kMessageBoxDamagedFile);
+        }
         return;
     }
     if (host_.LoadGame(*stream, nullptr)) {
@@ -101,9 +105,12 @@ void ScenarioEditor::OpenGameFile()
             RefreshTitle(name);
             AssignSetupZones(false);
         } else {
+            // A game under way or a tournament file: the player is told why
+            // a blank battle stands in its place.
             Beep();
             DeleteGame(host_);
             NewBattle();
+            host_.ShowMessageBox(kMessageBoxNotEditable);
         }
     } else if (CurrentBattle() == nullptr && CurrentOperation() == nullptr) {
         // A body that failed took the game with it; the editor needs one.
@@ -113,6 +120,8 @@ void ScenarioEditor::OpenGameFile()
     delete stream;
 }
 
+// Scenarios go where the battle list finds scenarios, apart from saved
+// games: a game saved under the scenario's name then never replaces it.
 void ScenarioEditor::SaveScenario()
 {
     GameSession& session = host_.Session();
@@ -122,7 +131,7 @@ void ScenarioEditor::SaveScenario()
     else
         proposed.Assign(session.scenarioName);
     FileStream* stream = host_.Files().FileSaveDialog(
-        gSavedGamesFolder.CStr(), CurrentOperation() != nullptr ? kOperationFileType : kBattleFileType, proposed,
+        gScenariosFolder.CStr(), CurrentOperation() != nullptr ? kOperationFileType : kBattleFileType, proposed,
         kFileModeWritePackedHeader);
     if (stream == nullptr)
         return;

@@ -175,21 +175,27 @@ FileStream* FileServices::OpenTempFile(bool secondKind) const
     return NewStream(std::move(file), name, secondKind ? kFileModeTemporarySecond : kFileModeTemporary);
 }
 
-FileStream* FileServices::CreateNamedFile(const char* extension, const PString* title, const char* subfolder,
-                                          int32_t mode) const
+bool FileServices::NamedFilePath(const char* extension, const PString& title, const char* subfolder, int32_t mode,
+                                 PString& path) const
 {
-    if (title == nullptr)
-        return nullptr;
-    PString255 name(*title);
+    PString255 name(title);
     CleanFileName(name);
-    PString255 path;
-    FolderPath(subfolder, path);
+    PString255 folder;
+    FolderPath(subfolder, folder);
+    path.Assign(folder);
     bool fits = AppendPath(path, name.View());
     if (extension != nullptr)
         fits = fits && AppendPath(path, ".") && AppendPath(path, Extension(extension));
     else if (mode == kFileModeWriteMail)
         fits = fits && AppendPath(path, ".txt");
-    if (!fits)
+    return fits;
+}
+
+FileStream* FileServices::CreateNamedFile(const char* extension, const PString* title, const char* subfolder,
+                                          int32_t mode) const
+{
+    PString255 path;
+    if (title == nullptr || !NamedFilePath(extension, *title, subfolder, mode, path))
         return nullptr;
     return NewStagedStream(path, mode);
 }

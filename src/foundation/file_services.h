@@ -72,6 +72,9 @@ public:
     FileStream* OpenTempFile(bool secondKind) const;
     FileStream* CreateNamedFile(const char* extension, const PString* title, const char* subfolder,
                                 int32_t mode) const;
+    // The path CreateNamedFile writes; false when it does not fit.
+    bool NamedFilePath(const char* extension, const PString& title, const char* subfolder, int32_t mode,
+                       PString& path) const;
     bool FileExists(const char* name, const char* subfolder, const char* extension, bool textFile) const;
     bool EnsureFolder(const char* name) const;
     // Removes the staging files that saves cut short left in the subfolder

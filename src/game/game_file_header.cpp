@@ -15,7 +15,8 @@ GameFileCheck ReadGameFileHeader(FileStream& stream, GameFileHeader& header)
         return GameFileCheck::kDamaged;
     if (header.version > kGameFileVersion)
         return GameFileCheck::kNewerVersion;
-    header.inProgress = stream.ReadByte() != 0;
+    uint8_t inProgress = stream.ReadByte();
+    header.inProgress = inProgress != 0;
     header.turns = stream.ReadLong();
     header.unitCount = stream.ReadLong();
     header.forceCodes[0] = stream.ReadShort();
@@ -23,6 +24,13 @@ GameFileCheck ReadGameFileHeader(FileStream& stream, GameFileHeader& header)
     header.title.ReadContents(stream);
     if (stream.Failed())
         return GameFileCheck::kDamaged;
+    // The list shows the file by these: what no game writes is a lie.
+    if (inProgress > 1 || header.version < kOldestGameFileVersion)
+        return GameFileCheck::kImpossibleFields;
+    for (int32_t code : header.forceCodes) {
+        if (code < 0 || code >= kHeaderForceCodes)
+            return GameFileCheck::kImpossibleFields;
+    }
     if (header.turns < -kMostHeaderTurns || header.turns > kMostHeaderTurns || header.unitCount < 0 ||
         header.unitCount > kMostHeaderUnits)
         return GameFileCheck::kImpossibleCounts;
@@ -49,7 +57,9 @@ const char* GameFileCheckText(GameFileCheck check)
     case GameFileCheck::kReservedBytesSet:
         return "bytes set after the header where only zeros are written";
     case GameFileCheck::kHeaderAgainstBody:
-        return "turn or unit count in the header that the game in the file does not have";
+        return "header fields that the game in the file does not have";
+    case GameFileCheck::kImpossibleFields:
+        return "in-progress byte, version or force code in the header that no game has";
     }
     return "";
 }

@@ -34,6 +34,9 @@ public:
 // battle's list and of its 45 reinforcement groups, 9,999 at most each.
 constexpr int32_t kMostHeaderTurns = 256;
 constexpr int32_t kMostHeaderUnits = 46 * 9999;
+// The force codes a header can name, and the oldest version of the format.
+constexpr int32_t kHeaderForceCodes = 19;
+constexpr uint8_t kOldestGameFileVersion = 1;
 
 enum class GameFileCheck {
     kAccepted,
@@ -45,6 +48,7 @@ enum class GameFileCheck {
     kBytesAfterEnd,     // more bytes after a complete game
     kReservedBytesSet,  // the zero bytes after the header are not all zero
     kHeaderAgainstBody, // turns or units in the header that the game read has not
+    kImpossibleFields,  // an in-progress byte, version or force code no game writes
 };
 
 // Reads the header up to the title, without the zero bytes after it.

@@ -3,8 +3,12 @@
 
 #include "foundation/pstring.h"
 
+// Kinds that the game files, the controller and the editor share.
+constexpr int32_t kMessageBoxDamagedFile = 25;
+constexpr int32_t kMessageBoxSaveFailed = 26;
+constexpr int32_t kMessageBoxNotEditable = 27;
 // Saving is refused during the replay of a turn.
-constexpr int32_t kMessageBoxNoSaveInReplay = 26;
+constexpr int32_t kMessageBoxNoSaveInReplay = 31;
 
 // What one kind of message box says and which commands its buttons send.
 struct MessageBoxTexts {

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int32_t kKindCount = 27;
+constexpr int32_t kKindCount = 32;
 constexpr int32_t kHandicapKind = 8;
 constexpr int32_t kHandicapOfInitialForce = 2500;
 constexpr int32_t kHandicapInitialForceBase = 5000;
@@ -20,7 +20,8 @@ struct KindEntry {
     int32_t second;  // -1: one button
 };
 
-// Network failures 0 to 5 return to the main menu; kind 8 is built apart.
+// Network failures 0 to 5 and 28 to 30 return to the main menu; kind 8 is
+// built apart.
 constexpr KindEntry kKinds[kKindCount] = {
     {1700, 0, 82, -1},     {1701, 1702, 82, -1}, {1705, 1706, 82, -1}, {1703, 1704, 82, -1},
     {1709, 1704, 82, -1},  {1711, 1704, 82, -1}, {0, 0, 0, -1},        {325, 0, 84, -1},
@@ -28,7 +29,9 @@ constexpr KindEntry kKinds[kKindCount] = {
     {326, 0, 84, -1},      {327, 0, 84, -1},     {318, 319, 80, -1},   {321, 0, 81, 84},
     {322, 0, 86, 87},      {323, 0, 88, 89},     {324, 0, 18, 17},     {328, 0, 82, 84},
     {320, 0, 109, 110},    {320, 0, 111, 112},   {320, 0, 113, 114},   {320, 0, 115, 116},
-    {333, 0, 78, 83},      {334, 0, 84, -1},     {466, 467, 84, -1},
+    {333, 0, 78, 83},      {334, 0, 84, -1},     {335, 0, 83, -1},     {329, 0, 84, -1},
+    {1703, 0, 82, -1},     {1709, 0, 82, -1},    {1711, 0, 82, -1},
+    {466, 467, 84, -1},
 };
 
 }  // namespace

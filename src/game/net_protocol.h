@@ -72,7 +72,19 @@ enum NetMessageBox : int32_t {
     kMessageBoxOpponentQuit = 5,
     kMessageBoxReinforcements = 7,
     kMessageBoxHandicap = 8,
+    // The loss boxes 3 to 5 of a machine that holds no game yet, so has no
+    // autosave to go on from: the same, without that advice.
+    kMessageBoxLinkLostNoSave = 28,
+    kMessageBoxLinkTimedOutNoSave = 29,
+    kMessageBoxOpponentQuitNoSave = 30,
 };
+
+// The session's failures, which replace any box open.
+constexpr bool IsNetworkFailureBox(int32_t kind)
+{
+    return (kind >= kMessageBoxCannotHost && kind <= kMessageBoxOpponentQuit) ||
+           (kind >= kMessageBoxLinkLostNoSave && kind <= kMessageBoxOpponentQuitNoSave);
+}
 
 // The string id of the state's line over the battle view, or 0 for none.
 int32_t NetStateTextId(int32_t state);

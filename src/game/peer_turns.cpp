@@ -20,6 +20,38 @@ bool ReadTurnFileHead(FileStream& stream, TurnFileHead& head)
     return read;
 }
 
+void WriteTurnStamp(FileStream& stream, const TurnStamp& stamp)
+{
+    stream.WriteByte(stamp.side);
+    stream.WriteByte(stamp.kind);
+    stream.WriteLong(stamp.turn);
+}
+
+bool ReadTurnStamp(FileStream& stream, TurnStamp& stamp)
+{
+    const int64_t size = stream.Size();
+    if (size < kTurnStampSize)
+        return false;
+    stream.Rewind();
+    stream.Skip(static_cast<int32_t>(size - kTurnStampSize));
+    stamp.side = stream.ReadByte();
+    stamp.kind = stream.ReadByte();
+    stamp.turn = stream.ReadLong();
+    const bool read = !stream.Failed();
+    stream.Rewind();
+    return read;
+}
+
+TurnStamp PeerTurns::Stamp(int32_t localSide, TurnFileKind kind) const
+{
+    return TurnStamp{static_cast<uint8_t>(localSide), kind, turnsEnded_};
+}
+
+bool PeerTurns::ExpectedFromPeer(const TurnStamp& stamp, int32_t localSide, TurnFileKind kind) const
+{
+    return stamp.side == 1 - localSide && stamp.kind == kind && stamp.turn == turnsEnded_;
+}
+
 void PeerTurns::Reset()
 {
     *this = PeerTurns();

@@ -86,6 +86,7 @@ void NetSession::ResetBuffers()
     scanned_ = 0;
     protocolFault_ = false;
     frameWaiting_ = false;
+    starved_ = false;
 }
 
 void NetSession::Close()
@@ -188,19 +189,40 @@ int32_t NetSession::Send(const void* data, uint32_t n)
         uint32_t size = n + 2 * kFrameHeaderSize;
         if (size > kNetBufferSize - sendEnd) {
             Flush();
-            if (size > kNetBufferSize - sendEnd)
+            if (size > kNetBufferSize - sendEnd) {
+                Starve();
                 return kNetErrNoRoom;
+            }
         }
         sendBuffer[sendEnd] = kFrameData;
         WriteBig32(&sendBuffer[sendEnd + 1], n);
         std::memcpy(&sendBuffer[sendEnd + kFrameHeaderSize], data, n);
         sendEnd += n + kFrameHeaderSize;
+        starved_ = false;
         Flush();
         return 0;
     }
     if (!creditRequested && PushControl(kFrameCreditRequest, 0))
         creditRequested = true;
+    Starve();
     return kNetErrNoRoom;
+}
+
+void NetSession::Starve()
+{
+    if (starved_)
+        return;
+    starved_ = true;
+    starvedSince_ = platform::TickCount();
+    ++starvesBegun_;
+}
+
+uint32_t NetSession::StarvedMsLeft() const
+{
+    if (!starved_ || !IsConnected())
+        return 0;
+    const uint32_t waited = platform::TickCount() - starvedSince_;
+    return waited >= kNetStarvedMs ? 0 : kNetStarvedMs - waited;
 }
 
 int32_t NetSession::SendRetry(const void* data, uint32_t n, int seconds)
@@ -459,6 +481,7 @@ void NetSession::AcceptPeer()
         return;
     listener_ = std::move(endpoint);
     endpoint = std::move(peer);
+    ++peersTaken_;
     linkState = kLinkConnected;
     lastSendTime = lastReceiveTime = handshakeStart_ = platform::TickCount();
 }
@@ -533,7 +556,10 @@ void NetSession::Poll()
         DropStranger();
         return;
     }
-    if (IsConnected() && (overdue || now - lastReceiveTime > kNetTimeOutMs)) {
+    // A peer that keeps the link alive but takes nothing would hold a file
+    // in the send forever.
+    const bool starvedOut = starved_ && now - starvedSince_ > kNetStarvedMs;
+    if (IsConnected() && (overdue || starvedOut || now - lastReceiveTime > kNetTimeOutMs)) {
         linkState = kLinkTimedOut;
         Close();
     }
@@ -546,8 +572,10 @@ void NetSession::Idle()
     KeepAlive(platform::TickCount());
     TakeInControlFrames();
     Flush();
-    // The machine was busy: the peer's time counts from now.
+    // The machine was busy: the peer's time counts from now, for what it
+    // sends and for what it takes.
     lastReceiveTime = platform::TickCount();
+    starvedSince_ = lastReceiveTime;
     frameWaiting_ = false;
 }
 

@@ -27,6 +27,7 @@ constexpr uint32_t kNetKeepAliveMs = 15000;  // keep-alive after more than this 
 constexpr uint32_t kNetTimeOutMs = 180000;   // link dead after more than this without receiving
 constexpr uint32_t kNetConnectWaitMs = 10000;
 constexpr int kNetLongestWait = 30;          // seconds; also the default wait
+constexpr uint32_t kNetStarvedMs = 30000;    // a refused data frame waits at most this
 // A host's new peer must answer the handshake within this, as a machine on
 // the local network does at once; else it is dropped and the host listens
 // again, so that a stranger cannot hold the game.
@@ -85,10 +86,20 @@ public:
     // milliseconds left before the running one gives up.
     uint32_t WaitsBegun() const { return waitsBegun_; }
     uint32_t WaitMsLeft() const;
+    // Sends refused for the peer's credit or a full send buffer, passes
+    // apart (file pieces): the link is given up when no data frame has gone
+    // for kNetStarvedMs since the first refusal, as a SendRetry gives up.
+    // How many such waits have begun, and the milliseconds left of the
+    // running one (0 when none runs).
+    uint32_t StarvesBegun() const { return starvesBegun_; }
+    uint32_t StarvedMsLeft() const;
     // The host's new peer answered the handshake: it keeps the game, and the
     // host stops listening.
     void EndHandshake();
     bool InHandshake() const { return listener_ != nullptr; }
+    // How many peers the host has taken: tells the peer the handshake was
+    // begun with from one taken since, between two looks of the game.
+    uint32_t PeersTaken() const { return peersTaken_; }
     // A host waiting for a peer, at first or after dropping a stranger.
     bool IsListening() const { return endpoint && linkState == kLinkIdle; }
     bool IsConnected() const;
@@ -134,6 +145,7 @@ private:
     void ParseEverything();
     uint32_t RingHeld() const;
     void ResetBuffers();
+    void Starve();
 
     platform::Network* network_;
     bool parsing_ = false;
@@ -148,6 +160,10 @@ private:
     // Kept while a host's new peer has not answered the handshake.
     std::unique_ptr<platform::Socket> listener_;
     uint32_t handshakeStart_ = 0;
+    uint32_t peersTaken_ = 0;
+    bool starved_ = false;       // a data frame was refused and none has gone since
+    uint32_t starvedSince_ = 0;
+    uint32_t starvesBegun_ = 0;
     bool frameWaiting_ = false;  // part of a frame has arrived, since frameStart_
     uint32_t frameStart_ = 0;
 };

@@ -20,9 +20,43 @@ namespace {
 std::string gTemporaryFolderOverride;
 bool gCreationFails = false;
 
+// A folder whose name has no Windows-1252 form is known to the game by a
+// stand-in; paths under the stand-in lead back to the folder on the disk.
+struct FolderStandIn {
+    std::string game;    // ends in '/'
+    std::string native;  // ends in '/'
+};
+std::vector<FolderStandIn> gStandIns;
+
 std::string Native(std::string_view path)
 {
+    // The deepest stand-in holding the path: one may lie inside another.
+    const FolderStandIn* found = nullptr;
+    for (const FolderStandIn& standIn : gStandIns) {
+        if (path.substr(0, standIn.game.size()) == standIn.game &&
+            (found == nullptr || standIn.game.size() > found->game.size()))
+            found = &standIn;
+    }
+    if (found != nullptr)
+        return found->native + Cp1252ToUtf8(path.substr(found->game.size()));
     return Cp1252ToUtf8(path);
+}
+
+// The UTF-8 name with '?' for each character that has no Windows-1252 form.
+std::string StandInName(std::string_view utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        if (i + n > utf8.size())
+            n = 1;
+        std::string_view one = utf8.substr(i, n);
+        std::string game = Utf8ToCp1252(one);
+        out += game.size() == 1 && Cp1252ToUtf8(game) == one ? game : std::string("?");
+        i += n;
+    }
+    return out;
 }
 
 std::string WithSlash(std::string folder)
@@ -303,10 +337,7 @@ std::string TemporaryFolder()
     fs::path folder = fs::temp_directory_path(ec);
     if (ec)
         return {};
-    std::string name;
-    if (!GameName(folder.string(), name))
-        return {};
-    return WithSlash(name);
+    return GameFolderName(folder.string());
 }
 
 void SetTemporaryFolder(std::string_view folder)
@@ -326,13 +357,32 @@ bool ProcessRuns(int32_t id)
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
+std::string GameFolderName(std::string_view folder)
+{
+    std::string native = WithSlash(std::string(folder));
+    std::string game;
+    if (GameName(native, game))
+        return game;
+    game = StandInName(native);
+    for (const FolderStandIn& standIn : gStandIns) {
+        if (standIn.game == game)
+            return standIn.native == native ? game : std::string();
+    }
+    // A folder really named so would be hidden behind the stand-in.
+    if (PathExists(game))
+        return {};
+    gStandIns.push_back({game, native});
+    return game;
+}
+
 std::string ProgramFolder()
 {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec)
         return "./";
-    return WithSlash(Utf8ToCp1252(exe.parent_path().string()));
+    std::string folder = GameFolderName(exe.parent_path().string());
+    return folder.empty() ? "./" : folder;
 }
 
 void SetFileCreationFails(bool on)

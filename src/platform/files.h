@@ -79,6 +79,11 @@ std::string TemporaryFolder();
 void SetTemporaryFolder(std::string_view folder);
 // The folder of the running executable, ending in '/'.
 std::string ProgramFolder();
+// The game's name for a folder of the disk (UTF-8), ending in '/'. A name
+// without a Windows-1252 form gets a stand-in, '?' for each character that
+// has none, which the paths given here lead back from; empty when even that
+// would be taken for another folder.
+std::string GameFolderName(std::string_view folder);
 
 // This process's id, and whether a process of that id is running (one this
 // process may not signal counts as running).

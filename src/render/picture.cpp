@@ -15,6 +15,7 @@ TextureCache* gTextureCache = nullptr;
 namespace {
 
 std::string gPictureFolder;
+int32_t gFirstUnreadPicture = 0;
 bool gSurfaceCreationFails = false;
 
 platform::PixelFormat ScreenFormat()
@@ -327,6 +328,16 @@ void TextureCache::ReloadTextures()
 
 // --- Loading
 
+int32_t FirstUnreadPicture()
+{
+    return gFirstUnreadPicture;
+}
+
+void ForgetUnreadPicture()
+{
+    gFirstUnreadPicture = 0;
+}
+
 void SetPictureFolder(std::string_view folder)
 {
     gPictureFolder = folder;
@@ -380,8 +391,11 @@ TextureRecord* LoadBitmapSurface(Picture* picture, int32_t kind, int32_t number,
                                  std::unique_ptr<platform::Texture>* textureOut)
 {
     Bitmap bitmap;
-    if (!ReadBitmapFile(PictureFilePath(number), bitmap))
+    if (!ReadBitmapFile(PictureFilePath(number), bitmap)) {
+        if (gFirstUnreadPicture == 0)
+            gFirstUnreadPicture = number;
         return nullptr;
+    }
     std::unique_ptr<platform::Surface16> surface;
     std::unique_ptr<platform::Texture> texture;
     if (kind != kPictureTexture) {

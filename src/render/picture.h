@@ -171,6 +171,11 @@ bool ReduceTexture(int32_t steps, platform::Texture& texture);
 // The application's picture services. A picture is returned even when its
 // loading failed, except by LoadPictureOrNull. The texture calls give null
 // for a number of 0 or less.
+// The first picture whose file could not be read (missing or damaged) since
+// ForgetUnreadPicture; 0 for none. Start-up names it rather than show a
+// screen without it.
+int32_t FirstUnreadPicture();
+void ForgetUnreadPicture();
 Picture* LoadPicture(int32_t kind, int32_t number);
 Picture* LoadPictureOrNull(int32_t kind, int32_t number);
 Picture* LoadTexture(int32_t number);

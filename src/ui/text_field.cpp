@@ -106,7 +106,7 @@ void TextField::Draw()
 
     PString15 cell;
     for (int32_t i = 0; i < length_; ++i) {
-        cell.AssignView(std::string_view(&text_[static_cast<size_t>(i)], 1));
+        cell.AssignView(masked_ ? std::string_view("*") : std::string_view(&text_[static_cast<size_t>(i)], 1));
         DrawText(&cell, (i % columns_) * kCellWidth + 4, kCellHeight + (i / columns_) * kCellHeight, -1, kFixedFont, 0,
                  0, 0);
     }
@@ -115,6 +115,12 @@ void TextField::Draw()
         int32_t y = (length_ / columns_) * kCellHeight + kCellHeight;
         FillRect({x, y, x + kCellWidth, y + 2}, gColourBlack);
     }
+}
+
+void TextField::SetMasked(bool masked)
+{
+    masked_ = masked;
+    Invalidate();
 }
 
 void TextField::MouseDown(int32_t, int32_t, bool, bool, bool)

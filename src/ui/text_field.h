@@ -30,6 +30,9 @@ public:
     int32_t Rows() const { return rows_; }
     bool IsSelected() const { return selected_; }
     bool IsCaretShown() const { return caretShown_; }
+    // A masked field shows a star for each character typed.
+    void SetMasked(bool masked);
+    bool IsMasked() const { return masked_; }
 
     // Stops at the maximum length.
     void AppendText(const PString& text);
@@ -56,4 +59,5 @@ private:
     bool selectOnFocus_ = false;
     bool selected_ = false;
     bool caretShown_ = true;
+    bool masked_ = false;
 };

@@ -188,6 +188,13 @@ struct UnitFields {
     float speed = 0.0f;
     float turnRate = 0.0f;
     float firingTimer = 0.0f;
+    // The playback counts the firing timer from the tick it was set, in
+    // whole ticks, so that every frame pace leaves the same value: the
+    // value it was set to, that tick, and the value last counted (any
+    // other value was set since).
+    float firingTimerSet = 0.0f;
+    int32_t firingTimerSetTick = 0;
+    float firingTimerCounted = 0.0f;
     float reloadCountdown = 0.0f;
     int32_t spottingCountdown = 0;
     int32_t decisionCountdown = 0;

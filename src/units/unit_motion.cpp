@@ -168,6 +168,7 @@ void Unit::ResetPlaybackCounters()
     // The turn's first records start from before tick 0.
     tickCounter = -1;
     firingTimer = 0.0f;
+    firingTimerCounted = 0.0f;
 }
 
 void Unit::SettleAfterPlayback()
@@ -177,8 +178,16 @@ void Unit::SettleAfterPlayback()
 
 void Unit::CountDownFiringTimer(int32_t tick)
 {
-    const auto t = static_cast<float>(firingTimer - (tick - tickCounter) * 0.025);
+    // Counting down frame by frame would sum a different run of float
+    // steps at each frame pace; two machines would then store different
+    // timers after the same turn.
+    if (firingTimer != firingTimerCounted) {
+        firingTimerSet = firingTimer;
+        firingTimerSetTick = tickCounter;
+    }
+    const auto t = static_cast<float>(firingTimerSet - (tick - firingTimerSetTick) * 0.025);
     firingTimer = t > 0.0f ? t : 0.0f;
+    firingTimerCounted = firingTimer;
 }
 
 // --- Waypoints

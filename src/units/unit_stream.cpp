@@ -577,11 +577,8 @@ void Unit::ApplyRecordedState(const BattleEvent& event)
 {
     const UnitStateRecord& s = event.state;
     if (event.tick >= 0) {
-        if (firingTimer != 0.0f) {
-            firingTimer -= static_cast<float>(event.tick - tickCounter) * 0.025f;
-            if (firingTimer < 0.0f)
-                firingTimer = 0.0f;
-        }
+        if (firingTimer != 0.0f)
+            CountDownFiringTimer(event.tick);
         tickCounter = event.tick;
     }
     if (s.presence == 2) {
@@ -629,7 +626,11 @@ void Unit::ApplyRecordedState(const BattleEvent& event)
         weaponTimers[i] = w.code;
         weaponStates[i] = w.state;
         weaponCounters[i] = static_cast<int32_t>(TickCount()) + (tickCounter > 0 ? w.duration : 1);
-        if (i == 0 && (w.state == 3 || w.state == 4))
+        if (i == 0 && (w.state == 3 || w.state == 4)) {
             firingTimer = 2.5f;
+            firingTimerSet = firingTimer;
+            firingTimerSetTick = tickCounter;
+            firingTimerCounted = firingTimer;
+        }
     }
 }

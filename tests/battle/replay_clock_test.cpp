@@ -90,12 +90,13 @@ protected:
         controller->options[kOptionStatusLabels] = 1;
     }
 
-    // The playback's clock goes on until it shows the tick, frame by frame.
-    void PlayTo(int32_t tick)
+    // The playback's clock goes on until it shows the tick, frame by frame,
+    // at most the given ticks a frame.
+    void PlayTo(int32_t tick, int32_t ticksAFrame = 13)
     {
         BattlePlayback& playback = Current().playback;
         while (playback.Clock() < tick) {
-            const int32_t next = std::min(playback.Clock() + 13, tick);
+            const int32_t next = std::min(playback.Clock() + ticksAFrame, tick);
             platform::AdvanceVirtualClock(static_cast<uint32_t>(next - playback.Clock()) * 25);
             playback.Step();
         }
@@ -104,12 +105,12 @@ protected:
         ASSERT_EQ(playback.Clock(), tick);
     }
     void Command(int32_t command) { Current().HandleCommand(command); }
-    // Played on until the playback ends by itself.
-    void PlayToTheEnd()
+    // Played on until the playback ends by itself, the given ticks a frame.
+    void PlayToTheEnd(int32_t ticksAFrame = 13)
     {
         BattlePlayback& playback = Current().playback;
-        for (int32_t i = 0; i < 10000 && playback.State() == BattlePlayback::kPlaying; ++i) {
-            platform::AdvanceVirtualClock(13 * 25);
+        for (int32_t i = 0; i < 100000 && playback.State() == BattlePlayback::kPlaying; ++i) {
+            platform::AdvanceVirtualClock(static_cast<uint32_t>(ticksAFrame) * 25);
             playback.Step();
         }
         ASSERT_EQ(playback.State(), BattlePlayback::kPaused);
@@ -121,6 +122,30 @@ protected:
             controller->localSide = side;
             Current().RefreshAfterSideSwap();
         }
+    }
+
+    // The units as a game file keeps them.
+    std::vector<uint8_t> UnitBytes()
+    {
+        return scratch.Written([&](FileStream& s) {
+            HandleList& units = Current().units;
+            for (int32_t i = 0; i < units.Count(); ++i)
+                units.Get(i)->Write(s);
+        });
+    }
+    // The units' firing timers to the last bit; how many run.
+    std::string FiringTimers(int32_t& running)
+    {
+        std::string timers;
+        char text[32];
+        HandleList& units = Current().units;
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            const float timer = UnitOf(units, i)->firingTimer;
+            std::snprintf(text, sizeof text, " %.9g", static_cast<double>(timer));
+            timers += text;
+            running += timer != 0.0f;
+        }
+        return timers;
     }
 
     // What a player sees of every unit, as text.
@@ -327,6 +352,38 @@ TEST_F(ReplayClockTest, EveryRoadToAClockTimeShowsTheSameMoment)
     for (int32_t t : kClockTimes) {
         PlayTo(t);
         EXPECT_EQ(Drawn(), first[t]) << "from the turn file, clock " << t;
+    }
+}
+
+// Two machines of a network game play the same turn back each at its own
+// frame pace and must then hold the same units, byte for byte: a firing
+// timer counted down frame by frame would sum a different run of steps at
+// each pace. Looked at while the shots' timers run and at the end.
+TEST_F(ReplayClockTest, EveryFramePaceLeavesTheSameUnits)
+{
+    OpenFixtureTurn("replay_fire");
+    if (HasFatalFailure())
+        return;
+    Current().RunActionPhase(true, false);
+    PlayToTheEnd(1);
+    const std::vector<uint8_t> end = UnitBytes();
+    std::map<int32_t, std::string> timers;
+    for (int32_t pace : {1, 3, 7, 13, 40}) {
+        SCOPED_TRACE("ticks a frame " + std::to_string(pace));
+        Command(kBattleCommandRewind);
+        Command(kBattleCommandPlay);
+        int32_t running = 0;
+        for (int32_t t : kClockTimes) {
+            PlayTo(t, pace);
+            const std::string now = FiringTimers(running);
+            if (pace == 1)
+                timers[t] = now;
+            else
+                EXPECT_EQ(now, timers[t]) << "clock " << t;
+        }
+        EXPECT_GT(running, 0);
+        PlayToTheEnd(pace);
+        EXPECT_EQ(UnitBytes(), end);
     }
 }
 

@@ -280,7 +280,7 @@ TEST_F(CommandDispatch, PlayTakesTheChosenRow)
     controller->Command(kCommandPlayChosen);
     // The refusal is shown again over the rebuilt menu.
     EXPECT_TRUE(MenuShown());
-    EXPECT_EQ(BoxShown(), 9);
+    EXPECT_EQ(BoxShown(), kMessageBoxDamagedFile);
     EXPECT_EQ(CurrentBattle(), nullptr);
 
     ShowSelection();
@@ -860,15 +860,76 @@ TEST_F(SaveCommands, AnotherGamesFileIsOverwrittenOnlyAfterAsking)
     EXPECT_EQ(controller->title.View(), "Caen");
 }
 
-TEST_F(SaveCommands, TheGamesOwnTitleIsOverwrittenWithoutAsking)
+// Only the game's own last save is written over without a question; any
+// other file of the name is someone's work, whatever the game's title.
+TEST_F(SaveCommands, OnlyTheGamesOwnLastSaveIsOverwrittenWithoutAsking)
 {
-    ScratchFolder::WriteFile(folder / "Saved Games" / "Caen.vhx", {1});
-    TypeSaveName("Caen");
-    controller->title.AssignCString("Caen");
-    controller->Command(kCommandSaveAsked);
-    EXPECT_EQ(Front().SavePanel(), nullptr);
-    EXPECT_EQ(Box(), nullptr);
-    EXPECT_GT(std::filesystem::file_size(folder / "Saved Games" / "Caen.vhx"), 1u);
+    const std::filesystem::path caen = folder / "Saved Games" / "Caen.vhx";
+    enum class Before { kNothing, kOwnSave, kOwnSaveReplaced, kScenarioOfTheTitle, kOwnSaveOfAnotherGame };
+    struct Case {
+        const char* name;
+        Before before;
+        bool asks;
+    } cases[] = {
+        {"no file of the name", Before::kNothing, false},
+        {"the game's own last save", Before::kOwnSave, false},
+        {"its own save since replaced by another program", Before::kOwnSaveReplaced, true},
+        {"a scenario named as the game's title", Before::kScenarioOfTheTitle, true},
+        {"the save of the game played before", Before::kOwnSaveOfAnotherGame, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(caen);
+        controller->title.AssignCString("Caen");
+        switch (c.before) {
+        case Before::kNothing:
+            break;
+        case Before::kOwnSave:
+        case Before::kOwnSaveReplaced:
+        case Before::kOwnSaveOfAnotherGame:
+            TypeSaveName("Caen");
+            controller->Command(kCommandSaveAsked);
+            ASSERT_EQ(Box(), nullptr);
+            ASSERT_TRUE(std::filesystem::exists(caen));
+            if (c.before == Before::kOwnSaveReplaced)
+                ScratchFolder::WriteFile(caen, {1});
+            if (c.before == Before::kOwnSaveOfAnotherGame) {
+                // Another game read in: the file is no longer this game's.
+                const std::vector<uint8_t> own = ScratchFolder::ReadFile(caen);
+                ScratchFolder::WriteFile(folder / "other.vhx", own);
+                bool failed = false;
+                FileStream* other = controller->Files().OpenChosenFile(
+                    PString255((folder / "other.vhx").string()), kFileModeReadPackedHeader, failed);
+                ASSERT_NE(other, nullptr);
+                ASSERT_TRUE(controller->LoadGame(*other, nullptr));
+                delete other;
+                controller->title.AssignCString("Caen");
+            }
+            break;
+        case Before::kScenarioOfTheTitle:
+            ScratchFolder::WriteFile(caen, {1});
+            break;
+        }
+        const std::vector<uint8_t> before = std::filesystem::exists(caen) ? ScratchFolder::ReadFile(caen)
+                                                                          : std::vector<uint8_t>{};
+        TypeSaveName("Caen");
+        view.Take();
+        controller->Command(kCommandSaveAsked);
+        if (c.asks) {
+            EXPECT_FALSE(SavePanelShown());
+            EXPECT_EQ(BoxShown(), GameController::kMessageBoxOverwrite);
+            EXPECT_EQ(ScratchFolder::ReadFile(caen), before);
+        } else {
+            EXPECT_EQ(Box(), nullptr);
+            EXPECT_EQ(Front().SavePanel(), nullptr);
+            EXPECT_GT(std::filesystem::file_size(caen), 1u);
+        }
+        controller->SetScreenMode(kScreenModeOrders);
+        if (Front().SavePanel() != nullptr)
+            Front().CloseSavePanel();
+        if (CurrentBattle() == nullptr)
+            AddGameBattle();
+    }
 }
 
 TEST_F(SaveCommands, AnEmptyNameWritesNothingAndKeepsThePanel)
@@ -922,7 +983,7 @@ TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
         {"save, same name", false, "Victim Save", "Other", true},
         {"save, cleaned name", false, "Victim.Save", "Other", true},
         {"save, every cleaned character", false, "Victim*Save", "Other", true},
-        {"save, the game's own cleaned title", false, "Victim.Save", "Victim Save", false},
+        {"save, the game's cleaned title on a file not its own", false, "Victim.Save", "Victim Save", true},
         {"mail, same name", true, "Victim Save", "Other", true},
         {"mail, cleaned name", true, "Victim?Save", "Other", true},
     };
@@ -952,16 +1013,47 @@ TEST_F(SaveCommands, TheNameLookedForIsTheOneTheFileWillBeWrittenUnder)
     }
 }
 
-TEST_F(SaveCommands, AFileThatCannotBeCreatedClosesThePanel)
+// A save that fails says so; the game goes on, and the name comes back to
+// try another or give up.
+TEST_F(SaveCommands, AFailedSaveSaysSoAndTheGameGoesOn)
 {
-    std::filesystem::remove_all(folder / "Saved Games");
-    ScratchFolder::WriteFile(folder / "Saved Games", {1});   // a file in the folder's place
-    TypeSaveName("Caen");
-    controller->title.AssignCString("Old");
-    controller->Command(kCommandSaveWrite);
-    EXPECT_EQ(Front().SavePanel(), nullptr);
-    EXPECT_EQ(view.Take(), (Calls{"SetSceneState 2"}));
-    EXPECT_EQ(controller->title.View(), "Old");
+    // Files in the folders' places.
+    for (const char* saves : {"Saved Games", "PBEM"}) {
+        std::filesystem::remove_all(folder / saves);
+        ScratchFolder::WriteFile(folder / saves, {1});
+    }
+    struct Case {
+        const char* name;
+        bool mail;
+        std::string typed;
+    } cases[] = {
+        {"a saved game", false, "Caen"},
+        // The turn is not lost with the file: the game stays.
+        {"an e-mail turn", true, "PBEM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle* battle = CurrentBattle();
+        controller->mailSave = c.mail;
+        controller->playerMode = c.mail ? 2 : 1;
+        TypeSaveName(c.typed);
+        controller->title.AssignCString("Old");
+        controller->Command(kCommandSaveWrite);
+        EXPECT_EQ(BoxShown(), kMessageBoxSaveFailed);
+        EXPECT_FALSE(SavePanelShown());
+        EXPECT_EQ(controller->title.View(), "Old");
+        EXPECT_EQ(CurrentBattle(), battle);
+        // OK brings the name again.
+        MessageBoxTexts box;
+        ASSERT_TRUE(MessageBoxKindTexts(kMessageBoxSaveFailed, 0, box));
+        EXPECT_EQ(box.firstCommand, kCommandSaveAgain);
+        EXPECT_EQ(box.secondCommand, -1);
+        controller->SetScreenMode(controller->messageBoxReturnMode);
+        controller->Command(kCommandSaveAgain);
+        EXPECT_TRUE(SavePanelShown());
+        controller->Command(kCommandSaveClose);
+        EXPECT_EQ(Front().SavePanel(), nullptr);
+    }
 }
 
 // --- After the results

@@ -3,6 +3,8 @@
 // save-name panel and the message box panels, worked with the mouse.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -336,4 +338,48 @@ TEST_F(MessageBoxPanels, TheProgramMayEndWithEverythingOpen)
     controller->ShowMessageBox(16);
     Drain();
     Stop();   // the screens go before the panes
+}
+
+// A picture file of the main menu missing or cut short: the menu would be a
+// black screen, so the game says which file is at fault and ends.
+TEST_F(FrontEnd, AMissingOrDamagedPictureAtStartIsNamedAndTheGameEnds)
+{
+    const std::filesystem::path real = std::filesystem::path(GAME_PROGRAM_DIR) / "BMP";
+    const std::filesystem::path pictures = std::filesystem::path(scratch.Folder()) / "BMP";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        bool fatal;
+    } cases[] = {
+        {"every picture there", [](const std::filesystem::path&) {}, false},
+        {"missing", [](const std::filesystem::path& file) { std::filesystem::remove(file); }, true},
+        {"cut short",
+         [](const std::filesystem::path& file) {
+             std::vector<uint8_t> bytes = ScratchFolder::ReadFile(file);
+             std::filesystem::remove(file);
+             bytes.resize(bytes.size() / 2);
+             ScratchFolder::WriteFile(file, bytes);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(pictures);
+        std::filesystem::create_directories(pictures);
+        for (const auto& entry : std::filesystem::directory_iterator(real))
+            std::filesystem::create_symlink(entry.path(), pictures / entry.path().filename());
+        c.spoil(pictures / "11002.bmp");
+        SetPictureFolder(pictures.string() + "/");
+        Start();
+        const std::vector<std::string>& fatal = backend->FatalMessages();
+        if (c.fatal) {
+            ASSERT_EQ(fatal.size(), 1u);
+            EXPECT_NE(fatal[0].find("BMP/11002.bmp"), std::string::npos) << fatal[0];
+            EXPECT_EQ(fatal[0].find(Text(1544)), 0u) << fatal[0];
+            EXPECT_TRUE(app->IsQuitting());
+        } else {
+            EXPECT_TRUE(fatal.empty());
+            EXPECT_FALSE(app->IsQuitting());
+        }
+    }
 }

@@ -571,7 +571,8 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
         ClearLog();
         EXPECT_FALSE(Load(path, c.mode));
         EXPECT_EQ(controller->lastLoadCheck, c.check);
-        EXPECT_EQ(Boxes(), (Log{"message box 9"}));
+        // Only a file of another family says so; the rest are damaged.
+        EXPECT_EQ(Boxes(), (Log{c.check == GameFileCheck::kOtherFamily ? "message box 9" : "message box 25"}));
         EXPECT_EQ(Fields(), before);
         if (c.check == GameFileCheck::kImpossibleCounts) {
             EXPECT_EQ(SerialOf(CurrentBattle()), current);
@@ -595,6 +596,69 @@ TEST_F(GameFileTest, ImpossibleCountsAndBytesAfterTheGameAreRefused)
 
 // Older files counted an observer's first ammunition on another scale, and
 // kept every count in a byte.
+// Every field the battle list shows a file by must be the game's: what no
+// game writes is refused when the header is read, what the game after it
+// does not have when it is loaded; both with the damaged-file box.
+TEST_F(GameFileTest, HeaderFieldsThatLieAboutTheGameAreRefused)
+{
+    Battle* battle = TypicalBattle();
+    const std::vector<uint8_t> game = Decoded(Save("Saved Games", kFileModeWritePlain), kFileModeReadPlain);
+    // An operation under way, with units of its own.
+    battle->turn = 1;
+    battle->setupPhase = true;
+    Operation* operation = NewOperation();
+    operation->turn = 2;
+    operation->lastTurn = 5;
+    for (int i = 0; i < 3; ++i)
+        AddSquad(operation->units, kGermanSquad, 8, 60.0f, 100.0f + 20.0f * static_cast<float>(i));
+    const std::vector<uint8_t> op =
+        Decoded(Save("Saved Games", kFileModeWritePlain, kOperationFileType), kFileModeReadPlain);
+    for (const std::vector<uint8_t>* good : {&game, &op}) {
+        SCOPED_TRACE(good == &game ? "battle" : "operation");
+        ASSERT_TRUE(Load(WritePlain("good.vhx", *good), kFileModeReadPlain));
+    }
+    auto with = [](const std::vector<uint8_t>& from, size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> out = from;
+        std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<long>(at));
+        return out;
+    };
+    const Layout layout = Parse(game);
+    const uint8_t germanForce = game[12];
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        GameFileCheck check;
+    };
+    const Case cases[] = {
+        {"an in-progress byte of 2", with(game, 2, {2}), GameFileCheck::kImpossibleFields},
+        {"a game under way called a scenario", with(game, 2, {0}), GameFileCheck::kHeaderAgainstBody},
+        {"version 0", with(with(game, 1, {0}), layout.secondVersion, {0}), GameFileCheck::kImpossibleFields},
+        {"a header version other than the body's", with(game, 1, {3}), GameFileCheck::kHeaderAgainstBody},
+        {"a force code past the table", with(game, 11, {0, kHeaderForceCodes}), GameFileCheck::kImpossibleFields},
+        {"a negative force code", with(game, 13, {0xFF, 0xFF}), GameFileCheck::kImpossibleFields},
+        {"another force than the game's", with(game, 11, {0, static_cast<uint8_t>(germanForce == 3 ? 4 : 3)}),
+         GameFileCheck::kHeaderAgainstBody},
+        {"an operation's unit count one more", with(op, 10, {static_cast<uint8_t>(op[10] + 1)}),
+         GameFileCheck::kHeaderAgainstBody},
+        {"an operation's force code changed", with(op, 14, {static_cast<uint8_t>(op[14] == 0 ? 3 : 0)}),
+         GameFileCheck::kHeaderAgainstBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = WritePlain("lies.vhx", c.bytes);
+        TypicalBattle();
+        std::string before = Fields();
+        ClearLog();
+        EXPECT_FALSE(Load(path, kFileModeReadPlain));
+        EXPECT_EQ(controller->lastLoadCheck, c.check);
+        EXPECT_EQ(Boxes(), (Log{"message box 25"}));
+        EXPECT_EQ(Fields(), before);
+        // The list leaves out what the header alone shows to be a lie.
+        GameFileHeader header;
+        EXPECT_EQ(ReadHeader(path, header), c.check != GameFileCheck::kImpossibleFields);
+    }
+}
+
 TEST_F(GameFileTest, FilesBeforeVersionThreeUpgradeTheirUnits)
 {
     Battle* battle = TypicalBattle();
@@ -691,7 +755,7 @@ TEST_F(GameFileTest, CutFilesAreRefusedWholeAtEveryLength)
         ClearLog();
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(length));
         ASSERT_FALSE(Load(WritePlain("cut.txt", mail(bytes)), kFileModeReadMail));
-        ASSERT_EQ(Boxes(), (Log{"message box 9"}));
+        ASSERT_EQ(Boxes(), (Log{"message box 25"}));
         // Either nothing of the file was taken, or nothing is left of what
         // was read of it: never a battle half read.
         ASSERT_TRUE(CurrentBattle() == nullptr || CurrentBattle()->Serial() == current);
@@ -738,7 +802,7 @@ TEST_F(GameFileTest, DamagedFieldsAreRefused)
         std::string before = Fields();
         ClearLog();
         EXPECT_FALSE(Load(WritePlain("damaged.vhx", bytes), kFileModeReadPlain));
-        EXPECT_EQ(Boxes(), (Log{"message box 9"}));
+        EXPECT_EQ(Boxes(), (Log{"message box 25"}));
         EXPECT_EQ(Fields(), before);
     }
 }
@@ -893,7 +957,7 @@ TEST_F(GameFileTest, QuickBattleBecomesTheGameThroughATemporaryFile)
     EXPECT_EQ(CurrentEditor(), nullptr);
     EXPECT_EQ(CurrentBattle(), nullptr);
     EXPECT_EQ(Boxes(), (Log{"2 message boxes"}));
-    EXPECT_EQ(controller->lastMessageBoxKind, 9);
+    EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
     EXPECT_NE(Front().MessageBoxPane(), nullptr);
     EXPECT_TRUE(Front().HasFrontEnd());
     EXPECT_EQ(Front().ScreenRoot(), nullptr);

@@ -28,7 +28,10 @@ TEST(MessageBoxTexts, EveryKindHasItsLinesAndCommands)
         {14, 318, 319, 80, -1},  {15, 321, 0, 81, 84},    {16, 322, 0, 86, 87},     {17, 323, 0, 88, 89},
         {18, 324, 0, 18, 17},    {19, 328, 0, 82, 84},    {20, 320, 0, 109, 110},   {21, 320, 0, 111, 112},
         {22, 320, 0, 113, 114},  {23, 320, 0, 115, 116},  {24, 333, 0, 78, 83},
-        {25, 334, 0, 84, -1},    {26, 466, 467, 84, -1},
+        {25, 334, 0, 84, -1},    {26, 335, 0, 83, -1},    {27, 329, 0, 84, -1},
+        // The losses of a machine without a game, which has no autosave.
+        {28, 1703, 0, 82, -1},   {29, 1709, 0, 82, -1},   {30, 1711, 0, 82, -1},
+        {31, 466, 467, 84, -1},
     };
     for (const Case& c : cases) {
         MessageBoxTexts texts;
@@ -39,7 +42,7 @@ TEST(MessageBoxTexts, EveryKindHasItsLinesAndCommands)
         EXPECT_EQ(texts.secondCommand, c.second) << c.kind;
     }
     MessageBoxTexts texts;
-    for (int32_t kind : {-1, 6, 27, 1000})
+    for (int32_t kind : {-1, 6, 32, 1000})
         EXPECT_FALSE(MessageBoxKindTexts(kind, 0, texts)) << kind;
 }
 
@@ -159,7 +162,7 @@ TEST_F(MessageBoxOpening, OnlyNetworkFailuresReplaceAnOpenBox)
 TEST_F(MessageBoxOpening, KindsWithoutTextShowNothingAndLeaveTheMode)
 {
     uint32_t before = controller->messageBoxesShown;
-    for (int32_t kind : {6, 27, -3}) {
+    for (int32_t kind : {6, 32, -3}) {
         controller->ShowMessageBox(kind);
         EXPECT_EQ(controller->screenMode, kScreenModeOrders) << kind;
         EXPECT_EQ(Box(), nullptr) << kind;

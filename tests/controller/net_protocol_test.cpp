@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <limits>
 #include <string>
 #include <vector>
@@ -983,6 +985,112 @@ TEST_F(NetGameTest, AStrangerWhoTricklesTheHandshakeIsDroppedAndTheHostListensAg
     EXPECT_FALSE(H().Net().InHandshake());
 }
 
+// The run loop polls the link in every pass but runs the idle step only in
+// the passes that draw: between two idle steps the link may drop a stranger
+// and take the next peer. That peer is sent the version all the same.
+class SessionNextPeer : public NetGameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SessionNextPeer, APeerTakenBetweenTwoIdleStepsIsSentTheVersion)
+{
+    const int pollsBetweenIdleSteps = GetParam();
+    HostDuel();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<platform::Socket> stranger = memory.Connect(0, static_cast<uint16_t>(H().port), 0);
+    ASSERT_NE(stranger, nullptr);
+    Pass(host);
+    ASSERT_EQ(H().sessionState, kNetStateVersionSent);
+    // The real opponent knocks while the stranger holds the handshake, which
+    // the stranger never answers.
+    Join();
+    platform::AdvanceVirtualClock(kNetHandshakeMs + 1);
+    On(host, [&] {
+        for (int i = 0; i < pollsBetweenIdleSteps; ++i)
+            host.net.Poll();
+    });
+    ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr || BoxesShown(joiner) != 0; }, 3000));
+    EXPECT_NE(joiner.battle, nullptr);
+    EXPECT_EQ(BoxesShown(joiner), 0u);
+    EXPECT_EQ(BoxesShown(host), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, SessionNextPeer, ::testing::Values(1, 2, 5));
+
+// A version answer from a peer the host did not ask is no answer.
+TEST_F(NetGameTest, AVersionAnswerFromAPeerNotAskedIsIgnored)
+{
+    HostDuel();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<platform::Socket> stranger = memory.Connect(0, static_cast<uint16_t>(H().port), 0);
+    ASSERT_NE(stranger, nullptr);
+    Pass(host);
+    ASSERT_EQ(H().sessionState, kNetStateVersionSent);
+    std::unique_ptr<platform::Socket> second = memory.Connect(0, static_cast<uint16_t>(H().port), 0);
+    ASSERT_NE(second, nullptr);
+    platform::AdvanceVirtualClock(kNetHandshakeMs + 1);
+    // The second peer answers at once, before it was asked anything.
+    const uint8_t ok[] = {kFrameData, 0, 0, 0, 1, kNetMsgVersionOk};
+    ASSERT_EQ(second->Send(ok, sizeof ok), static_cast<int32_t>(sizeof ok));
+    On(host, [&] {
+        host.net.Poll();
+        host.net.Poll();
+    });
+    Pass(host);
+    // The host asks it, and sends no game until it answers.
+    EXPECT_EQ(H().sessionState, kNetStateVersionSent);
+    EXPECT_TRUE(H().Net().InHandshake());
+}
+
+// A joiner whose game never arrived whole has no game and no autosave of
+// it: its box says what went wrong and nothing of an autosave.
+struct NoGameCase {
+    const char* name;
+    int32_t box;
+};
+
+class SessionJoinerWithoutGame : public NetGameTest, public ::testing::WithParamInterface<NoGameCase> {};
+
+TEST_P(SessionJoinerWithoutGame, TheLossBoxSaysNothingOfAnAutosave)
+{
+    const NoGameCase& c = GetParam();
+    HostDuel();
+    ASSERT_FALSE(HasFatalFailure());
+    Join();
+    const std::string name = c.name;
+    On(host, [&] {
+        host.net.Poll();   // takes the joiner; the host's game does not turn
+        if (name == "DamagedGame") {
+            const uint8_t piece[] = {kNetMsgSetupData, 0xFF, 0x00, 0x13, 0x37};
+            const uint8_t end = kNetMsgSetupEnd;
+            ASSERT_EQ(host.net.Send(piece, sizeof piece), 0);
+            ASSERT_EQ(host.net.Send(&end, 1), 0);
+        } else if (name == "LinkBroken") {
+            BreakLink(host);
+        } else if (name == "HostQuits") {
+            const uint8_t quit = kNetMsgQuit;
+            ASSERT_EQ(host.net.Send(&quit, 1), 0);
+            host.net.Close();
+        }
+    });
+    for (int i = 0; i < 2000 && BoxesShown(joiner) == 0; ++i) {
+        Pass(joiner);
+        platform::AdvanceVirtualClock(100);
+    }
+    ExpectOneBox(joiner, c.box);
+    EXPECT_EQ(joiner.battle, nullptr);
+    EXPECT_EQ(AutosaveMark(joiner), std::nullopt);
+    On(joiner, [&] {
+        const std::vector<std::string> texts = gametest::Texts(joiner.MessageBox());
+        EXPECT_FALSE(Has(texts, Text(1704)));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SessionJoinerWithoutGame,
+                         ::testing::Values(NoGameCase{"DamagedGame", kMessageBoxLinkLostNoSave},
+                                           NoGameCase{"LinkBroken", kMessageBoxLinkLostNoSave},
+                                           NoGameCase{"HostSilent", kMessageBoxLinkTimedOutNoSave},
+                                           NoGameCase{"HostQuits", kMessageBoxOpponentQuitNoSave}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- A peer's files must be the peer's, and of this turn
 
 namespace {
@@ -1109,3 +1217,215 @@ TEST_F(NetGameTest, APeerThatGrantsNoCreditIsToldWithItsTimeLimit)
     Pass(host);
     ExpectOneBox(host, kMessageBoxLinkTimedOut);
 }
+
+// --- Hostile peers on the loopback, against the real host
+
+namespace {
+
+// A peer that speaks the frames by hand over TCP on 127.0.0.1.
+class TcpPeer {
+public:
+    struct Frame {
+        uint8_t tag;
+        uint32_t value;
+        std::vector<uint8_t> payload;
+    };
+
+    explicit TcpPeer(uint16_t port) : socket_(platform::SystemNetwork().Connect(PackAddress(127, 0, 0, 1), port, 2000))
+    {
+    }
+    bool Connected() const { return socket_ != nullptr && !closed_; }
+    void Control(uint8_t tag, uint32_t value) { Put(tag, value, {}); }
+    void Data(const std::vector<uint8_t>& message)
+    {
+        Put(kFrameData, static_cast<uint32_t>(message.size()), message);
+    }
+    // The frames that have arrived whole.
+    std::vector<Frame> Take()
+    {
+        uint8_t buffer[65536];
+        for (int reads = 0; reads < 64 && Connected(); ++reads) {
+            const int32_t r = socket_->Receive(buffer, sizeof buffer);
+            if (r < 0)
+                closed_ = true;
+            if (r <= 0)
+                break;
+            unparsed_.insert(unparsed_.end(), buffer, buffer + r);
+        }
+        std::vector<Frame> frames;
+        size_t pos = 0;
+        while (unparsed_.size() - pos >= kFrameHeaderSize) {
+            Frame f{unparsed_[pos], uint32_t(unparsed_[pos + 1]) << 24 | uint32_t(unparsed_[pos + 2]) << 16 |
+                                        uint32_t(unparsed_[pos + 3]) << 8 | unparsed_[pos + 4],
+                    {}};
+            size_t length = f.tag == kFrameData ? f.value : 0;
+            if (unparsed_.size() - pos - kFrameHeaderSize < length)
+                break;
+            const auto at = unparsed_.begin() + static_cast<long>(pos + kFrameHeaderSize);
+            f.payload.assign(at, at + static_cast<long>(length));
+            pos += kFrameHeaderSize + length;
+            frames.push_back(std::move(f));
+        }
+        unparsed_.erase(unparsed_.begin(), unparsed_.begin() + static_cast<long>(pos));
+        return frames;
+    }
+
+private:
+    void Put(uint8_t tag, uint32_t value, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> bytes{tag, uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        size_t sent = 0;
+        for (int tries = 0; tries < 1000 && sent < bytes.size() && Connected(); ++tries) {
+            const int32_t r = socket_->Send(bytes.data() + sent, static_cast<uint32_t>(bytes.size() - sent));
+            if (r < 0)
+                closed_ = true;
+            else
+                sent += static_cast<size_t>(r);
+            if (sent < bytes.size())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::unique_ptr<platform::Socket> socket_;
+    std::vector<uint8_t> unparsed_;
+    bool closed_ = false;
+};
+
+class HostilePeerTest : public NetGameTest {
+protected:
+    // The host listens on the machine's own TCP stack, on a free port.
+    void HostOnLoopback()
+    {
+        host.net.UseNetwork(nullptr);
+        On(host, [&] { H().port = 0; });
+        HostDuel();
+        ASSERT_FALSE(HasFatalFailure());
+        port = host.net.LocalPort();
+        ASSERT_NE(port, 0);
+    }
+    // One pass of the host with the clock moved on, and a moment for the
+    // loopback to carry what was sent.
+    void HostPass(uint32_t ms)
+    {
+        Pass(host);
+        platform::AdvanceVirtualClock(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    uint16_t port = 0;
+};
+
+}  // namespace
+
+// The peer answers the version, then grants no credit, ever, while it keeps
+// the link alive: the host says the peer takes nothing and when it gives up,
+// and gives up then rather than waiting for ever.
+TEST_F(HostilePeerTest, APeerThatGrantsNoCreditAfterTheVersionIsGivenUpWithNotice)
+{
+    HostOnLoopback();
+    ASSERT_FALSE(HasFatalFailure());
+    TcpPeer peer(port);
+    ASSERT_TRUE(peer.Connected());
+    bool answered = false;
+    for (int pass = 0; pass < 1000 && BoxesShown(host) == 0; ++pass) {
+        HostPass(100);
+        for (const TcpPeer::Frame& f : peer.Take()) {
+            if (f.tag == kFrameData && !f.payload.empty() && f.payload[0] == kNetMsgVersion && !answered) {
+                answered = true;
+                peer.Data({kNetMsgVersionOk});
+                peer.Control(kFrameCredit, 0);
+            } else if (f.tag == kFrameCreditRequest) {
+                peer.Control(kFrameCredit, 0);
+            }
+        }
+        peer.Control(kFrameKeepAlive, 0);
+    }
+    EXPECT_TRUE(answered);
+    ExpectOneBox(host, kMessageBoxLinkTimedOut);
+    const std::string notice = Text(1721) + "25" + Text(1722);
+    EXPECT_TRUE(Has(NetworkTexts(host), notice));
+}
+
+namespace {
+
+struct ReplayCase {
+    const char* name;
+    int sentAfter;   // turns played when the joiner's first orders come again
+};
+
+class SessionReplayedTurn : public HostilePeerTest, public ::testing::WithParamInterface<ReplayCase> {
+protected:
+    // Both machines on the loopback, up to the first orders phase.
+    void StartGameOnLoopback()
+    {
+        HostOnLoopback();
+        ASSERT_FALSE(HasFatalFailure());
+        joiner.net.UseNetwork(nullptr);
+        On(joiner, [&] { J().port = port; });
+        Join();
+        ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
+        GivePassword(joiner);
+        ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
+        ASSERT_EQ(J().sessionState, kNetStateOrders);
+    }
+    // The file the machine is about to send, as it goes on the wire.
+    static std::vector<uint8_t> OutgoingBytes(Player& m)
+    {
+        std::vector<uint8_t> bytes;
+        FileStream* file = m.controller->outgoingFile;
+        if (file == nullptr)
+            return bytes;
+        bytes.resize(static_cast<size_t>(file->Size()));
+        file->ReadBytes(bytes.data(), bytes.size());
+        file->Rewind();
+        return bytes;
+    }
+};
+
+}  // namespace
+
+// What a proxy between the machines can do: keep the joiner's orders of the
+// first turn and give them to the host again in a later turn, where they
+// would pass for the joiner's new orders. Each turn file says whose it is,
+// which of the turn's files and of which turn, and the host refuses it.
+TEST_P(SessionReplayedTurn, TheJoinersOldOrdersSentAgainAreRefused)
+{
+    const ReplayCase& c = GetParam();
+    SetProcessorSpeed(host, 100);
+    SetProcessorSpeed(joiner, 90);
+    StartGameOnLoopback();
+    ASSERT_FALSE(HasFatalFailure());
+    // The joiner gives GO first: its orders go out as they are.
+    Go(joiner);
+    const std::vector<uint8_t> first = OutgoingBytes(joiner);
+    ASSERT_FALSE(first.empty());
+    Go(host);
+    ASSERT_TRUE(RunUntil([&] { return BothPlaying(); }));
+    EndPlayback(host);
+    EndPlayback(joiner);
+    for (int turn = 1; turn < c.sentAfter; ++turn) {
+        ASSERT_NO_FATAL_FAILURE(PlayTurn());
+    }
+    ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
+    const std::string before = BattleDigest(host);
+    On(joiner, [&] {
+        for (size_t at = 0; at < first.size(); at += kNetChunkSize) {
+            const size_t n = std::min<size_t>(first.size() - at, kNetChunkSize);
+            std::vector<uint8_t> piece{kNetMsgOrdersData};
+            piece.insert(piece.end(), first.begin() + static_cast<long>(at), first.begin() + static_cast<long>(at + n));
+            ASSERT_EQ(joiner.net.Send(piece.data(), static_cast<uint32_t>(piece.size())), 0);
+        }
+        const uint8_t end = kNetMsgOrdersEnd;
+        ASSERT_EQ(joiner.net.Send(&end, 1), 0);
+    });
+    for (int pass = 0; pass < 200 && BoxesShown(host) == 0; ++pass)
+        HostPass(kPassMs);
+    ExpectOneBox(host, kMessageBoxLinkLost);
+    EXPECT_EQ(BattleDigest(host), before);
+    EXPECT_EQ(H().incomingFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SessionReplayedTurn,
+                         ::testing::Values(ReplayCase{"NextTurn", 1}, ReplayCase{"TurnAfterNext", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });

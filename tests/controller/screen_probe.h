@@ -33,12 +33,13 @@ inline BitmapButton* ButtonFor(const Pane* pane, int32_t command)
     return nullptr;
 }
 
-// The texts of the static texts among a pane's children, in order.
+// The texts of the static texts among a pane's children that show, in
+// order: a line kept hidden until it has something to say is not read.
 inline std::vector<std::string> Texts(const Pane* pane)
 {
     std::vector<std::string> texts;
     for (int32_t i = 0; pane != nullptr && i < pane->ChildCount(); ++i)
-        if (auto* text = dynamic_cast<StaticText*>(pane->ChildAtIndex(i)))
+        if (auto* text = dynamic_cast<StaticText*>(pane->ChildAtIndex(i)); text != nullptr && text->IsVisible())
             texts.emplace_back(text->Text().View());
     return texts;
 }

@@ -12,6 +12,8 @@
 #include "controller/setup_screens.h"
 #include "platform/clock.h"
 #include "ui/check_box.h"
+#include "ui/static_text.h"
+#include "ui/text_field.h"
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
@@ -607,9 +609,13 @@ TEST_F(SetupScreensTest, ThePasswordPanelAsksForANewPasswordOrTheSidesOwn)
         Pane* panel = Root()->ChildAtIndex(0);
         EXPECT_EQ(panel->GetScreenBounds(), kPasswordPanel);
         EXPECT_EQ(Shown(kPasswordPanel.left + 2, kPasswordPanel.bottom - 2), Colour(80, 0, 0));
+        // The line that tells a wrong password waits hidden.
         EXPECT_EQ(Texts(panel), (std::vector<std::string>{c.line}));
+        ASSERT_NE(Flow().PasswordRefusedLine(), nullptr);
+        EXPECT_FALSE(Flow().PasswordRefusedLine()->IsVisible());
         TextField* field = Flow().PasswordField();
         ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->IsMasked());
         EXPECT_EQ(field->Columns(), 30);
         EXPECT_EQ(field->Rows(), 1);
         EXPECT_EQ(field->GetScreenBounds().top, kPasswordPanel.top + 30);
@@ -647,6 +653,9 @@ TEST_F(SetupScreensTest, ANewPasswordIsKeptAndMustBeGivenAgain)
     EXPECT_EQ(Root(), panel);
     EXPECT_EQ(Flow().PasswordField()->Length(), 0);
     EXPECT_TRUE(Flow().PasswordBackButton()->IsVisible());
+    // And it says the password was wrong.
+    EXPECT_TRUE(Flow().PasswordRefusedLine()->IsVisible());
+    EXPECT_EQ(Flow().PasswordRefusedLine()->Text().View(), "Mot de passe incorrect.");
     EXPECT_FALSE(ScreenOpened(battle));
     // Tries are not counted.
     TypeText("x\r");

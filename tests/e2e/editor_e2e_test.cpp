@@ -93,7 +93,7 @@ protected:
 
 TEST_F(EditorProgramTest, PaintNameSaveLeaveAndOpenAgain)
 {
-    const std::string saved = (std::filesystem::path(scratch.Folder()) / "Saved Games" / "Essai.vhx").string();
+    const std::string saved = (std::filesystem::path(scratch.Folder()) / "Scenarios" / "Essai.vhx").string();
     Click(MenuButton(kCommandEditor));
     ScenarioEditor& editor = Editor();
     ClickButton(editor.mainPanel, 106);  // the map

@@ -37,7 +37,8 @@ cp -r "$shipped" "$work/Scenarios"
 # The display test was accepted before (its own tests walk it), so that the
 # first start goes straight to the main menu.
 write_accepted_prefs "$work/$prefs_name"
-saved="$work/Saved Games"
+# The editor saves its scenarios where the battle list finds them.
+saved="$work/Scenarios"
 shots="$work/shots"
 mkdir -p "$shots"
 pid=
@@ -186,7 +187,7 @@ cmp "$work/essai.cmp" "$work/essai2.cmp" || { diff "$work/essai.txt" "$work/essa
 
 # A shipped scenario: repainted, saved under a new name, opened again.
 act $editor_open
-choose ../Scenarios/Carentan
+choose Carentan
 act $editor_map
 act $(tile 3)
 act $(cell 20 2) drag $(cell 22 2)

@@ -328,7 +328,7 @@ TEST_F(GameSetupWalk, DamagedEmailFilesAreRefused)
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
     MessageBoxTexts expected;
     ASSERT_TRUE(MessageBoxKindTexts(controller->lastMessageBoxKind, 0, expected));
-    EXPECT_EQ(controller->lastMessageBoxKind, 9);
+    EXPECT_EQ(controller->lastMessageBoxKind, kMessageBoxDamagedFile);
     EXPECT_EQ(Texts(Front().MessageBoxPane()).at(0), std::string(expected.line1.View()));
     EXPECT_TRUE(Steps().empty());
 }

@@ -76,6 +76,9 @@ TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
     Type("Monty\r");
     EXPECT_EQ(backend->BeepCount(), beeps + 1);
     EXPECT_TRUE(Flow().PasswordBackButton()->IsVisible());
+    // The panel says so, under its question.
+    EXPECT_EQ(Texts(Root()->ChildAtIndex(0)),
+              (std::vector<std::string>{"(Allemands) Entrez votre mot de passe", "Mot de passe incorrect."}));
     EXPECT_EQ(controller->localSide, 0);
     // The battle stays hidden behind the panel until then.
     EXPECT_FALSE(battle.screenStrip->IsVisible());

@@ -145,7 +145,7 @@ TEST_F(EditorCommandTest, NonDiscardsOuiSavesAndACancelledSaveKeepsTheChanges)
     // "OUI" with a name: saved, then the new battle.
     dialogs.answers = {std::string("Garde")};
     Send(111);
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Garde.vhx")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Garde.vhx")));
     EXPECT_FALSE(editor->modified);
     EXPECT_TRUE(IsNewBattle());
     EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Sans titre");
@@ -174,7 +174,7 @@ TEST_F(EditorCommandTest, SavingFromBoxTwentyLeavesTheEditor)
     Send(109);  // save, then 110 deletes the editor inside the command
     EXPECT_EQ(CurrentEditor(), nullptr);
     EXPECT_EQ(CurrentBattle(), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Avant de partir.vhx")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Avant de partir.vhx")));
 }
 
 TEST_F(EditorCommandTest, EditingScreensMarkTheScenarioModified)

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "editor_fixture.h"
+#include "game/message_box.h"
 #include "ui/popup_menu.h"
 #include "object_serial.h"
 
@@ -24,7 +25,7 @@ TEST_F(EditorFileTest, ABattleSavedAndOpenedComesBackWithItsName)
     Send(102);
     EXPECT_FALSE(editor->modified);
     EXPECT_EQ(dialogs.proposed, (std::vector<std::string>{"Sans titre"}));
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Bastogne.vhx")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Bastogne.vhx")));
     EXPECT_EQ(TitleText(), "Nom du sc\xe9nario: Bastogne");
     // Back in the editing state after the write.
     EXPECT_EQ(squad->spotLevel, kSpotIdentified);
@@ -56,7 +57,7 @@ TEST_F(EditorFileTest, AnOperationSavedAndOpenedIsAnOperationAgain)
     CurrentOperation()->lastTurn = 8;
     dialogs.answers = {std::string("Market Garden")};
     Send(102);
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Market Garden.vhy")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Market Garden.vhy")));
     Send(112);
     EXPECT_EQ(CurrentOperation(), nullptr);
     dialogs.answers = {std::string("Market Garden.vhy")};
@@ -78,7 +79,7 @@ TEST_F(EditorFileTest, ATournamentFileIsRefusedWithABeep)
     controller->localSide = 2;
     dialogs.answers = {std::string("Tournoi")};
     Send(117);
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Tournoi.vhx")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Tournoi.vhx")));
     EXPECT_EQ(controller->localSide, 2);
     EXPECT_TRUE(CurrentBattle()->editable);
     EXPECT_FALSE(editor->tournamentSave);
@@ -101,7 +102,7 @@ TEST_F(EditorFileTest, AGameSavedAfterItsDeploymentIsRefusedWithABeep)
     CurrentBattle()->setupPhase = false;
     dialogs.answers = {std::string("En cours")};
     Send(102);
-    ASSERT_TRUE(std::filesystem::exists(SavedGame("En cours.vhx")));
+    ASSERT_TRUE(std::filesystem::exists(ScenarioFile("En cours.vhx")));
     Send(112);
 
     dialogs.answers = {std::string("En cours.vhx")};
@@ -147,7 +148,7 @@ TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
     EXPECT_EQ(SerialOf(CurrentBattle()), battle);
     EXPECT_EQ(Beeps(), 0);
     // A file that is no game: refused before its body, the battle stays.
-    std::ofstream(SavedGame("Bruit.vhx")) << "pas une partie";
+    std::ofstream(ScenarioFile("Bruit.vhx")) << "pas une partie";
     dialogs.answers = {std::string("Bruit.vhx")};
     Send(116);
     EXPECT_EQ(SerialOf(CurrentBattle()), battle);
@@ -157,7 +158,7 @@ TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
     Squad(CurrentBattle()->units, kRifleSquad, kForceUsArmy, 300.0f, 200.0f);
     dialogs.answers = {std::string("Coupe")};
     Send(102);
-    std::filesystem::path cut = SavedGame("Coupe.vhx");
+    std::filesystem::path cut = ScenarioFile("Coupe.vhx");
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 200);
     dialogs.answers = {std::string("Coupe.vhx")};
     Send(116);
@@ -169,6 +170,49 @@ TEST_F(EditorFileTest, UnreadableAndCancelledOpensKeepAGameToEdit)
     // Every screen can still be opened.
     Send(104);
     editor->CloseDialog();
+}
+
+// A file the editor cannot open says why, with the box the battle list
+// shows for the same fault, and leaves a battle to edit.
+TEST_F(EditorFileTest, EveryFileTheEditorRefusesSaysWhy)
+{
+    dialogs.answers = {std::string("Bon")};
+    Send(102);
+    const std::vector<uint8_t> good = ScratchFolder::ReadFile(ScenarioFile("Bon.vhx"));
+    ASSERT_GT(good.size(), 1100u);
+    Squad(CurrentBattle()->units, kRifleSquad, kForceUsArmy, 300.0f, 200.0f);
+    CurrentBattle()->setupPhase = false;
+    dialogs.answers = {std::string("En cours")};
+    Send(102);
+    Send(112);
+    std::vector<uint8_t> unpackable = good;
+    unpackable.resize(1100);   // the packed part cut short
+    std::vector<uint8_t> cut = good;
+    cut.resize(good.size() - 40);
+    std::ofstream(ScenarioFile("Bruit.vhx")) << "pas une partie";
+    ScratchFolder::WriteFile(ScenarioFile("Coupe.vhx"), cut);
+    ScratchFolder::WriteFile(ScenarioFile("Tronque.vhx"), unpackable);
+    struct Case {
+        const char* file;
+        int32_t box;
+    } cases[] = {
+        {"Bruit.vhx", kMessageBoxDamagedFile},   // no packed game file at all
+        {"Tronque.vhx", kMessageBoxDamagedFile},
+        {"Coupe.vhx", kMessageBoxDamagedFile},
+        {"En cours.vhx", kMessageBoxNotEditable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const uint32_t shown = controller->messageBoxesShown;
+        const int beeps = Beeps();
+        dialogs.answers = {std::string(c.file)};
+        Send(116);
+        EXPECT_EQ(controller->messageBoxesShown, shown + 1);
+        EXPECT_EQ(controller->lastMessageBoxKind, c.box);
+        EXPECT_EQ(Beeps(), beeps + 1);
+        EXPECT_NE(CurrentBattle(), nullptr);
+        controller->SetScreenMode(kScreenModeOrders);
+    }
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ protected:
         SetFileDialogService(&dialogs);
         Start();
         std::filesystem::create_directories(folder / "Saved Games");
+        std::filesystem::create_directories(folder / "Scenarios");
         OpenEditor();
     }
     void TearDown() override
@@ -114,7 +115,8 @@ protected:
     Battle* CurrentBattle() const { return controller->CurrentBattle(); }
     Operation* CurrentOperation() const { return controller->CurrentOperation(); }
     ScenarioEditor* CurrentEditor() const { return controller->CurrentEditor(); }
-    std::filesystem::path SavedGame(const std::string& name) const { return folder / "Saved Games" / name; }
+    // The editor writes scenarios where the battle list finds them.
+    std::filesystem::path ScenarioFile(const std::string& name) const { return folder / "Scenarios" / name; }
     std::string TitleText() const { return std::string(editor->titlePane->Text().View()); }
     std::string TypeText() const { return std::string(editor->titlePane->typeLine->Text().View()); }
 

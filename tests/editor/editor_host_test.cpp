@@ -179,7 +179,7 @@ TEST_F(EditorHostTest, TheScenarioIsSavedThroughTheEditorsGameAndNamedThere)
     EXPECT_EQ(dialogs.proposed[0], "ancien");   // no title line: the game's name is offered
     EXPECT_EQ(host.session.scenarioName.View(), "Elsenborn");
     EXPECT_EQ(controller->scenarioName.View(), "du programme");
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Elsenborn.vhx")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Elsenborn.vhx")));
     EXPECT_FALSE(editor->IsModified());
     DeleteAndNull(editor);
 }
@@ -230,8 +230,8 @@ TEST_F(EditorHostTest, TheEditorEditsWhatItsGameHasInForce)
     editor->SaveScenario();
 
     EXPECT_EQ(asked, (Log{"SaveGame"}));
-    EXPECT_TRUE(std::filesystem::exists(SavedGame("Arnhem.vhy")));
-    EXPECT_FALSE(std::filesystem::exists(SavedGame("Arnhem.vhx")));
+    EXPECT_TRUE(std::filesystem::exists(ScenarioFile("Arnhem.vhy")));
+    EXPECT_FALSE(std::filesystem::exists(ScenarioFile("Arnhem.vhx")));
     EXPECT_EQ(CurrentOperation(), nullptr);
     DeleteAndNull(editor);
 }

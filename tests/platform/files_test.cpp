@@ -219,6 +219,44 @@ TEST_F(FilesTest, Windows1252NamesAreUtf8OnDisk)
     EXPECT_TRUE(fs::exists(root_ / "Sc\xC3\xA9narios" / "\xC3\x89t\xC3\xA9.vhx"));
 }
 
+// A program folder whose name has no Windows-1252 form (Cyrillic here) is
+// known to the game by a stand-in, and every path under it leads there.
+TEST_F(FilesTest, AFolderWithoutAWindows1252NameIsReachedThroughItsStandIn)
+{
+    const std::string cyrillic = "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0";   // four letters
+    struct Case {
+        const char* what;
+        std::string folder;       // UTF-8, under the test's root
+        std::string gameSuffix;   // what the game calls it, after the root
+    } cases[] = {
+        {"Windows-1252 letters keep their names", "Sc\xC3\xA9narios", "Sc\xE9narios/"},
+        {"Cyrillic letters stand as '?'", "Jeu " + cyrillic, "Jeu \?\?\?\?/"},
+        {"one folder deeper", "Jeu " + cyrillic + "/BMP " + cyrillic, "Jeu \?\?\?\?/BMP \?\?\?\?/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path real = root_ / c.folder;
+        fs::create_directories(real);
+        std::ofstream(real / "11002.bmp") << "BM";
+        const std::string game = platform::GameFolderName(real.string());
+        EXPECT_EQ(game, root_.string() + "/" + c.gameSuffix);
+        // The same folder asked again gets the same name.
+        EXPECT_EQ(platform::GameFolderName(real.string()), game);
+        EXPECT_EQ(Contents(game + "11002.bmp"), "BM");
+        EXPECT_TRUE(platform::MakeFolder(game + "Saved Games"));
+        EXPECT_TRUE(fs::is_directory(real / "Saved Games"));
+        platform::File made = platform::File::Create(game + "Saved Games/\xC9t\xE9.vhx");
+        EXPECT_TRUE(made.IsOpen());
+        EXPECT_TRUE(fs::exists(real / "Saved Games" / "\xC3\x89t\xC3\xA9.vhx"));
+        const auto items = platform::ListFolder(game + "Saved Games/", "vhx");
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].name, "\xC9t\xE9.vhx");
+    }
+    // Another folder whose stand-in would be the same is not taken for it.
+    fs::create_directories(root_ / ("Jeu " + std::string("\xD0\x9C\xD0\xB8\xD1\x80\xD0\xB0")));
+    EXPECT_EQ(platform::GameFolderName((root_ / ("Jeu \xD0\x9C\xD0\xB8\xD1\x80\xD0\xB0")).string()), "");
+}
+
 TEST_F(FilesTest, Folders)
 {
     std::string program = platform::ProgramFolder();

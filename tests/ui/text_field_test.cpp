@@ -166,3 +166,33 @@ TEST_F(TextFields, LeavesTheFocusRingWhenDestroyed)
     Type("x");
     EXPECT_EQ(TextOf(second), "x");
 }
+
+// A password is typed with someone beside the screen: the field shows a star
+// for each character and keeps the characters themselves.
+TEST_F(TextFields, AMaskedFieldShowsOnlyStars)
+{
+    auto shownAt = [this](int32_t y) {
+        std::vector<uint16_t> pixels;
+        for (int32_t row = y; row < y + 18; ++row)
+            for (int32_t x = 100; x < 100 + 88; ++x)
+                pixels.push_back(Shown(x, row));
+        return pixels;
+    };
+    NewField(400, 10);   // holds the focus, which the others' frames would show
+    TextField* masked = NewField(100, 10);
+    masked->SetMasked(true);
+    TextField* stars = NewField(200, 10);
+    TextField* plain = NewField(300, 10);
+    masked->AppendText(PString15(std::string_view("secret")));
+    stars->AppendText(PString15(std::string_view("******")));
+    plain->AppendText(PString15(std::string_view("secret")));
+    app->AddDirtyPane(app->RootPane());
+    Drain();
+    EXPECT_EQ(shownAt(100), shownAt(200));
+    EXPECT_NE(shownAt(100), shownAt(300));
+    EXPECT_EQ(TextOf(masked), "secret");
+    // Unmasked again, it shows the text.
+    masked->SetMasked(false);
+    Drain();
+    EXPECT_EQ(shownAt(100), shownAt(300));
+}
