@@ -5,6 +5,7 @@
 #include "map/battle_map.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ void Unit::SnapshotOrders()
     orderedAreaY = areaY;
     orderedAreaFireVariant = areaFireVariant;
     CopyOrderedPath();
+    if (Vehicle* vehicle = AsVehicle())
+        vehicle->hitReport.tick = -1;
     if (heightAboveGround > 0.0f && TerrainTypeHere() <= 30)
         heightAboveGround = 0.0f;
 }
