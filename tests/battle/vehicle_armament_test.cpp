@@ -4,6 +4,7 @@
 
 #include "battle/objective_point.h"
 #include "battle_controller_fixture.h"
+#include "units/vehicle/vehicle_armour.h"
 
 namespace battletest {
 namespace {
@@ -16,6 +17,12 @@ constexpr int32_t kSdKfz251 = 172;  // Sd.Kfz. 251/1, machine guns only
 // still do in a battle of the game.
 class VehicleArmamentTest : public BattleInGameTest {
 protected:
+    void SetUp() override
+    {
+        BattleInGameTest::SetUp();
+        // The armour rule the game runs with, which a value depends on.
+        InstallReferenceArmourRule();
+    }
     static Vehicle* NewVehicle(Battle& battle, int32_t type, int32_t force, float x, float y)
     {
         auto* v = new Vehicle;
