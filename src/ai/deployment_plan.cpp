@@ -861,7 +861,7 @@ void PlaceLeaderNearSquads(Battle& battle, Unit& leader, const ViewGrid& grid)
         if (n < 500 && !map.IsConcealingAt(px, py, n < 250))
             continue;
         placed = leader.IsPassableAt(px, py, true) && InsideMap(map, px, py) && leader.IsInSetupZone(px, py) &&
-                 leader.IsCrowdedAt(px, py, leader.heightAboveGround, nullptr) == nullptr;
+                 leader.IsCrowdedAt(px, py, leader.heightAboveGround) == nullptr;
     }
     if (!placed) {
         leader.SetPosition(formerX, formerY);

@@ -148,6 +148,9 @@ void Battle::BeginActionPhase(bool waiting)
     HandleList& overdue = effects.Scheduled();
     for (int32_t i = 0; i < overdue.Count(); ++i)
         overdue.GetAs<ScheduledEffect>(i)->dueTick = 0;
+    // The orders as given: later drags are held near them, and the
+    // computer reads what was ordered rather than what was taken up since.
+    ForEachUnit([](Unit& unit) { unit.SnapshotOrders(); });
     tick = -1;
     ForEachUnit([](Unit& unit) { unit.BeginTurn(); });
     UpdateProgress(0, true);

@@ -443,9 +443,9 @@ public:
     virtual int32_t AiPlanningClass();
     virtual bool CanFireMainWeapon() { return false; }
     // The unit crowding the point; null when there is room.
-    virtual Unit* IsCrowdedAt(float px, float py, float height, Unit* other)
+    virtual Unit* IsCrowdedAt(float px, float py, float height)
     {
-        (void)px, (void)py, (void)height, (void)other;
+        (void)px, (void)py, (void)height;
         return nullptr;
     }
     virtual bool IsCrowdedBy(bool tryOtherFirst, Unit* other)

@@ -96,11 +96,11 @@ bool Unit::CanPlaceAt(float px, float py, Unit* carrier)
     BattleMap* map = services.CurrentMap();
     if (map == nullptr || !IsInsideMap(*map, px, py) || !IsInSetupZone(px, py))
         return false;
-    if (IsCrowdedAt(px, py, 0.0f, nullptr) != nullptr) {
+    if (IsCrowdedAt(px, py, 0.0f) != nullptr) {
         // A full ground floor still leaves the upper floor to a team on foot.
         const bool upperFloor = IsUpperFloorBuilding(services.TerrainTypeAt(px, py)) && IsFootInfantry() &&
                                 !services.QuietPlacement();
-        if (!upperFloor || IsCrowdedAt(px, py, 1.0f, nullptr) != nullptr)
+        if (!upperFloor || IsCrowdedAt(px, py, 1.0f) != nullptr)
             return false;
     }
     if (auto* vehicle = AsVehicle()) {
@@ -145,9 +145,9 @@ bool Unit::SetupMoveOrFace(float px, float py, bool move, Unit* carrier)
         x = px;
         y = py;
         if (IsUpperFloorBuilding(services.TerrainTypeAt(px, py)) && IsFootInfantry() && !services.QuietPlacement()) {
-            if (IsCrowdedAt(px, py, 0.0f, nullptr) != nullptr)
+            if (IsCrowdedAt(px, py, 0.0f) != nullptr)
                 heightAboveGround = 1.0f;
-            else if (IsCrowdedAt(px, py, 1.0f, nullptr) != nullptr)
+            else if (IsCrowdedAt(px, py, 1.0f) != nullptr)
                 heightAboveGround = 0.0f;
             else
                 GetUnitViewHooks().OpenFloorChoiceMenu(*this);

@@ -90,7 +90,7 @@ bool ScatterPlace(Unit& unit, bool zoneCheck, float cx, float cy, float maxRadiu
                 continue;
             if (!unit.IsPassableAt(unit.x, unit.y, true))
                 continue;
-            if (unit.IsCrowdedAt(unit.x, unit.y, unit.heightAboveGround, nullptr) != nullptr)
+            if (unit.IsCrowdedAt(unit.x, unit.y, unit.heightAboveGround) != nullptr)
                 continue;
             if (zoneCheck && !unit.IsInSetupZone(unit.x, unit.y))
                 continue;
@@ -163,7 +163,7 @@ bool Unit::PlaceAtMapEdge(int32_t edge, int32_t offset)
     y = start.y;
     bool placed = false;
     for (int32_t tries = 0; tries < kEdgeTries; ++tries) {
-        if (IsPassableAt(x, y, true) && IsCrowdedAt(x, y, heightAboveGround, nullptr) == nullptr &&
+        if (IsPassableAt(x, y, true) && IsCrowdedAt(x, y, heightAboveGround) == nullptr &&
             (tries > kEdgeSpacingTries || !HasNeighbourWithinSpacing(*this))) {
             placed = true;
             break;

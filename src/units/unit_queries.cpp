@@ -5,6 +5,7 @@
 #include "map/battle_map.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "units/vehicle/vehicle.h"
 
 namespace {
 
@@ -130,9 +131,10 @@ float Unit::ThreatAtPoint(float px, float py, const uint8_t* knowledge)
     GetWeapon(0, &weapon, &weaponClass);
     if (weaponClass == kWeaponClassArtillery)
         return 0.0f;
-    // A vehicle without a main gun threatens only with machine guns, which
-    // are not counted yet.
-    if (kind == kUnitKindVehicle && MainWeaponId() == kWeaponNone)
+    // A vehicle without a main gun threatens with its machine guns, while
+    // one of them can still fire.
+    if (Vehicle* vehicle = AsVehicle();
+        vehicle != nullptr && vehicle->Type().mainWeapon == kWeaponNone && !vehicle->HasUsableMachineGun(false))
         return 0.0f;
     const float d = DistanceToPoint(px, py);
     if (d > 80.0f)
@@ -228,6 +230,8 @@ void Unit::SnapshotOrders()
     orderedAreaY = areaY;
     orderedAreaFireVariant = areaFireVariant;
     CopyOrderedPath();
+    if (Vehicle* vehicle = AsVehicle())
+        vehicle->hitReport.tick = -1;
     if (heightAboveGround > 0.0f && TerrainTypeHere() <= 30)
         heightAboveGround = 0.0f;
 }

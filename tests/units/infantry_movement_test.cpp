@@ -298,10 +298,10 @@ TEST_F(InfantryMovementTest, TeamsCrowdingEachOtherApart)
     Infantry* a = Team(kMachineGunTeam, 200.0f, 100.0f);  // radius 4 x 0.6667 outside
     Infantry* b = Team(kMachineGunTeam, 202.0f, 100.0f);
     EXPECT_NEAR(a->CrowdRadius(), 2.6668f, 1e-4f);
-    EXPECT_EQ(a->IsCrowdedAt(a->x, a->y, 0.0f, nullptr), b);
-    EXPECT_EQ(a->IsCrowdedAt(a->x, a->y, 1.0f, nullptr), nullptr);  // another floor
+    EXPECT_EQ(a->IsCrowdedAt(a->x, a->y, 0.0f), b);
+    EXPECT_EQ(a->IsCrowdedAt(a->x, a->y, 1.0f), nullptr);  // another floor
     Infantry* far = Team(kMachineGunTeam, 206.0f, 100.0f);
-    EXPECT_EQ(far->IsCrowdedAt(far->x, far->y, 0.0f, nullptr), nullptr);
+    EXPECT_EQ(far->IsCrowdedAt(far->x, far->y, 0.0f), nullptr);
     EXPECT_TRUE(a->IsCrowdedBy(true, b));
     EXPECT_TRUE((a->waypointCount > 0) != (b->waypointCount > 0));  // one moves
     Infantry* mover = a->waypointCount > 0 ? a : b;
@@ -310,7 +310,7 @@ TEST_F(InfantryMovementTest, TeamsCrowdingEachOtherApart)
     const float dy = mover->waypoints[0].y - stayer->y;
     EXPECT_GT(std::sqrt(dx * dx + dy * dy), 2.6668f);
     // A team with a path of its own crowds nobody.
-    EXPECT_EQ(mover->IsCrowdedAt(mover->x, mover->y, 0.0f, nullptr), nullptr);
+    EXPECT_EQ(mover->IsCrowdedAt(mover->x, mover->y, 0.0f), nullptr);
 }
 
 TEST_F(InfantryMovementTest, HeavyGunsMoveOnlyWhereAllowed)

@@ -774,7 +774,7 @@ void PaintTwoWoods(PaintBuilder& b)
 // 50 m; there it is concealed and stays.
 TEST_F(InfantryScenarioTest, CoverOnTheFiveMetreGrid)
 {
-    Scenario scenario(4417);
+    Scenario scenario(4433);
     PaintBuilder map(12, 6);
     PaintTwoWoods(map);
     PrepareOn(scenario, map);

@@ -25,9 +25,9 @@ public:
     Unit* occupant = this;
 
     bool IsFootInfantry() override { return true; }
-    Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override
+    Unit* IsCrowdedAt(float px, float py, float height) override
     {
-        (void)px, (void)py, (void)other;
+        (void)px, (void)py;
         return (height == 0.0f ? groundFull : upperFull) ? occupant : nullptr;
     }
 };

@@ -101,9 +101,9 @@ public:
         (void)randomFactor, (void)followUp;
         return aimTimeValue;
     }
-    Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override
+    Unit* IsCrowdedAt(float px, float py, float height) override
     {
-        (void)height, (void)other;
+        (void)height;
         return crowdedAt ? crowdedAt(px, py) : nullptr;
     }
 };

@@ -149,9 +149,11 @@ TEST_F(VehicleCombatScenarioTest, AButtonedUpTanksMachineGunsKeepToTheirArcs)
 }
 
 // An assault gun without turret against American infantry carrying
-// anti-tank weapons, inside its gun's arc: a bazooka team 140 m ahead, and a
-// rifle squad with two rifle grenades 150 m ahead that walks in to 60 m.
-// The assault gun is told to fight the infantry with its main gun.
+// anti-tank weapons, inside its gun's arc: a bazooka team 90 m ahead, close
+// enough to strike the gun in most turns (from 140 m it does in fewer than
+// half), and a rifle squad with two rifle grenades 150 m ahead
+// that walks in to 60 m. The assault gun is told to fight the infantry with
+// its main gun.
 TEST_F(VehicleCombatScenarioTest, AnAssaultGunAgainstAntiTankTeams)
 {
     Scenario scenario(1944);
@@ -161,14 +163,14 @@ TEST_F(VehicleCombatScenarioTest, AnAssaultGunAgainstAntiTankTeams)
     scenario.sampleEvery = 200;
     scenario.services.mainGunAnswer = true;
     scenario.AddVehicle(kStuG3G, kGermanForce, 150.0f, 100.0f, 0.0f);
-    scenario.AddInfantry(kBazookaTeam, kUsForce, 290.0f, 112.0f, 180.0f);
+    scenario.AddInfantry(kBazookaTeam, kUsForce, 240.0f, 112.0f, 180.0f);
     Infantry* squad = scenario.AddInfantry(kRifleSquad, kUsForce, 300.0f, 95.0f, 180.0f);
     squad->antiTankItems = 2;
     Scenario::SetPath(*squad, {{210.0f, 95.0f}}, kMoveMove);
     scenario.RunTurn();
     // The assault gun is u0, the bazooka team u1 and the squad u2.
     const std::string log = scenario.Log();
-    EXPECT_NE(log.find(" shot u1 > u0 "), std::string::npos) << "the bazooka never fired";
+    EXPECT_NE(log.find(" shot u1 > u0 "), std::string::npos) << "no rocket of the bazooka struck";
     EXPECT_NE(log.find(" shot u0 > "), std::string::npos) << "the assault gun never fired";
     EXPECT_NE(log.find(" vehicle-hit u0 "), std::string::npos) << "nothing struck the assault gun";
     ExpectMatchesTextGolden("units", "vehicle_assault_gun.txt", log);

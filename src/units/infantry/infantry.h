@@ -247,7 +247,7 @@ public:
     void ReplenishAmmunition() override;
     bool ClearTargets() override;
     float Elevation() override;
-    Unit* IsCrowdedAt(float px, float py, float height, Unit* other) override;
+    Unit* IsCrowdedAt(float px, float py, float height) override;
     bool IsCrowdedBy(bool tryOtherFirst, Unit* other) override;
     float FightingWeight() override { return static_cast<float>(MenRemaining()); }
     void WeaponAnimation(int32_t figure, int32_t& variant, int32_t& duration, int32_t& count) override;

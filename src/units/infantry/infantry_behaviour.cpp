@@ -263,7 +263,7 @@ void Infantry::Behave()
             MaybeShout(12, 100, 0.0f, 0.0f);
         }
         if (!HasPath(*this) && RandomInt(160) == 0 && steady) {
-            if (Unit* other = IsCrowdedAt(x, y, heightAboveGround, nullptr))
+            if (Unit* other = IsCrowdedAt(x, y, heightAboveGround))
                 IsCrowdedBy(true, other);
         }
     }

@@ -76,9 +76,8 @@ float Infantry::Elevation()
     return (map != nullptr ? GroundHeightHere(*map) : 0.0f) + heightAboveGround * kStoreyHeight;
 }
 
-Unit* Infantry::IsCrowdedAt(float px, float py, float height, Unit* other)
+Unit* Infantry::IsCrowdedAt(float px, float py, float height)
 {
-    (void)other;
     if (!inPlay || HasPath(*this) || carrier != nullptr || boardingTarget != nullptr || !CanMove())
         return nullptr;
     HandleList* units = GetUnitServices().CurrentUnitList();
@@ -127,7 +126,7 @@ bool FindUncrowdedSpot(Infantry& unit, Unit& other, int32_t terrain, float minDi
                 PositionGuard parked(other);
                 other.x = kParked;
                 other.y = kParked;
-                crowded = unit.IsCrowdedAt(px, py, unit.heightAboveGround, nullptr) != nullptr;
+                crowded = unit.IsCrowdedAt(px, py, unit.heightAboveGround) != nullptr;
             }
             if (!crowded) {
                 *outX = px;
@@ -273,7 +272,7 @@ void Infantry::MoveStep()
         x = wx;
         y = wy;
         if (waypointCount == 0) {
-            if (Unit* neighbour = IsCrowdedAt(x, y, heightAboveGround, nullptr))
+            if (Unit* neighbour = IsCrowdedAt(x, y, heightAboveGround))
                 IsCrowdedBy(true, neighbour);
         }
         gUnitStateChanged = true;

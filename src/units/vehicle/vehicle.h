@@ -321,6 +321,7 @@ public:
     void ForgetUnitsNotIn(const HandleList& list) override;
     void SetPosition(float newX, float newY) override;
     int32_t AmmunitionMixIndex() override;
+    bool HasAmmunition() override;
     int32_t MarkerClass() override;
     float FightingWeight() override;
     void AssignDesignation() override;

@@ -304,6 +304,17 @@ void Vehicle::ResetWeaponStates()
 
 // --- Machine-gun groups
 
+// The machine guns count first: a vehicle armed with them alone is armed,
+// and shells are no use once the gun that fires them is gone.
+bool Vehicle::HasAmmunition()
+{
+    if (HasUsableMachineGun(false))
+        return true;
+    if (gunDestroyed)
+        return false;
+    return Unit::HasAmmunition();
+}
+
 bool Vehicle::HasUsableMachineGun(bool judgeForTarget)
 {
     return CanFireHullMachineGun() != 0 || UsableCoaxialMachineGuns(judgeForTarget) != 0 ||
