@@ -313,7 +313,8 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
         PicturePane* picture = ScreenPicture();
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->GetScreenBounds(), kConnectionPicture);
-        EXPECT_EQ(Texts(picture), (std::vector<std::string>{Text(c.title), Text(1669)}));
+        // The time limit and its label show only for a network game.
+        EXPECT_EQ(Texts(picture), (std::vector<std::string>{Text(c.title)}));
         std::vector<CheckBox*> boxes = Boxes();
         ASSERT_EQ(boxes.size(), 4u);
         // g = (560 - 84 n) / (n + 3): 32 for four boxes, 51 for three.

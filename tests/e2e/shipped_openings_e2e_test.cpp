@@ -456,8 +456,9 @@ protected:
                 camera.x = shot->x;
                 camera.y = shot->y;
                 camera.heading = std::atan2(shot->shot.endY - shot->y, shot->shot.endX - shot->x);
-                const int32_t halfway = std::max(8, shot->shot.flightTicks / 2);
-                ticks = {shot->tick + std::min(kBrightestFlashTicks, halfway - 2), shot->tick + halfway,
+                // A shot at point-blank range is in flight for a tick or two.
+                const int32_t halfway = std::max(1, shot->shot.flightTicks / 2);
+                ticks = {shot->tick + std::clamp(halfway - 2, 0, kBrightestFlashTicks), shot->tick + halfway,
                          shot->tick + shot->shot.flightTicks + 6};
             } else if (const Unit* unit = battle->FirstUnitOfSide(controller->localSide)) {
                 std::printf("%s: no shot in %d turns\n", name.c_str(), kReplayTurns);
@@ -491,7 +492,9 @@ protected:
                 MoveAway();
                 // The shot's flight is drawn by the scene's own records.
                 if (shot != nullptr && frame == 1) {
-                    EXPECT_TRUE(DrawsShotInFlight(*battle, *shot)) << name;
+                    EXPECT_TRUE(DrawsShotInFlight(*battle, *shot))
+                        << name << ": flight " << shot->shot.flightTicks << " ticks, clock " << battle->playback.Clock()
+                        << ", shot at " << shot->tick;
                 }
                 Shot(name + "-replay-" + std::to_string(frame++));
             }
