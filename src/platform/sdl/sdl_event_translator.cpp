@@ -140,6 +140,13 @@ void SdlEventTranslator::TextInput(const char* utf8, std::deque<Message>& out)
     // With left Alt held the key event already gave the Alt character.
     if (AltCharactersOn())
         return;
+    Characters(utf8, true, out);
+}
+
+// Printable characters of UTF-8 text as typed ones; control characters are
+// left out.
+void SdlEventTranslator::Characters(const std::string& utf8, bool typed, std::deque<Message>& out) const
+{
     for (char c : Utf8ToCp1252(utf8)) {
         auto ch = static_cast<uint8_t>(c);
         if (ch < 32 || ch == 127)
@@ -147,8 +154,10 @@ void SdlEventTranslator::TextInput(const char* utf8, std::deque<Message>& out)
         Message m;
         m.kind = MessageKind::kCharacter;
         m.code = ch;
-        SDL_Scancode pad = KeypadKeyOf(ch);
-        m.keypad = pad != SDL_SCANCODE_UNKNOWN && Down(pad);
+        if (typed) {
+            SDL_Scancode pad = KeypadKeyOf(ch);
+            m.keypad = pad != SDL_SCANCODE_UNKNOWN && Down(pad);
+        }
         out.push_back(m);
     }
 }
@@ -165,15 +174,7 @@ void SdlEventTranslator::Paste(std::deque<Message>& out)
             SDL_free(utf8);
         }
     }
-    for (char c : Utf8ToCp1252(text)) {
-        auto ch = static_cast<uint8_t>(c);
-        if (ch < 32 || ch == 127)
-            continue;
-        Message m;
-        m.kind = MessageKind::kCharacter;
-        m.code = ch;
-        out.push_back(m);
-    }
+    Characters(text, false, out);
 }
 
 void SdlEventTranslator::Translate(const SDL_Event& event, std::deque<Message>& out)

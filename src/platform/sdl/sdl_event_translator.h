@@ -37,6 +37,7 @@ private:
     void KeyDown(const SDL_KeyboardEvent& key, std::deque<Message>& out);
     void TextInput(const char* utf8, std::deque<Message>& out);
     void Paste(std::deque<Message>& out);
+    void Characters(const std::string& utf8, bool typed, std::deque<Message>& out) const;
     Message Mouse(MessageKind kind, int32_t x, int32_t y) const;
 
     std::array<bool, SDL_NUM_SCANCODES> down_{};
