@@ -73,18 +73,20 @@ TEST_F(FrontEnd, TheMainMenuFitsEachScreenSize)
     }
 }
 
-// On a wide desktop the 1024 x 768 front end is not left small in a field of
-// black: its picture alone is shown, scaled to the window's height (1440 x
-// 1080, 240 pixels of bar each side), and the mouse follows the scaling. The
-// editor and the 3D display use the whole screen again.
+// On a wide desktop the screen is its largest 4:3 mode, 1440 x 1080, and the
+// 1024 x 768 front end is not left small in a field of black: its picture
+// alone is shown, scaled to the window's height (1440 x 1080 again, 240
+// pixels of bar each side), and the mouse follows the scaling. The editor
+// and the 3D display use the whole screen again.
 TEST_F(FrontEnd, OnALargerScreenThePictureFillsTheWindow)
 {
     desktop = {1920, 1080};
     Start();
+    Drain();
     PicturePane* picture = Front().MainPicture();
     ASSERT_NE(picture, nullptr);
     const Rect bounds = picture->GetScreenBounds();
-    EXPECT_EQ(bounds, (Rect{448, 156, 1472, 924}));
+    EXPECT_EQ(bounds, (Rect{208, 156, 1232, 924}));
     const platform::PixelRect shown = backend->ShownArea();
     EXPECT_EQ((Rect{shown.left, shown.top, shown.right, shown.bottom}), bounds);
     // The bars are black, the picture begins where they end.
@@ -97,9 +99,9 @@ TEST_F(FrontEnd, OnALargerScreenThePictureFillsTheWindow)
     app->ToggleDisplayMode(false);
     EXPECT_EQ(backend->ShownArea().right, bounds.right);
 
-    // The editor button's centre, (1150, 779) on the screen, is seen at
+    // The editor button's centre, (702, 623) into the picture, is seen at
     // window pixel (240 + 702 x 1.40625, 623 x 1.40625).
-    EXPECT_EQ(Centre(ButtonFor(picture, kCommandEditor)), (platform::Point{1150, 779}));
+    EXPECT_EQ(Centre(ButtonFor(picture, kCommandEditor)), (platform::Point{208 + 702, 156 + 623}));
     Click(platform::Point{1227, 876});
     ASSERT_NE(CurrentEditor(), nullptr);
     EXPECT_EQ(backend->ShownArea().right, 0);

@@ -143,8 +143,8 @@ TEST_F(SetupScreensTest, ThePlayersScreenOffersTheSidesAndTheBattleOptions)
     auto* german = dynamic_cast<StripButton*>(ButtonFor(picture, kCommandPlayGerman));
     ASSERT_NE(allied, nullptr);
     ASSERT_NE(german, nullptr);
-    EXPECT_EQ(allied->GetScreenBounds(), (Rect{262 + 80, 164 + 165, 262 + 230, 164 + 245}));
-    EXPECT_EQ(german->GetScreenBounds(), (Rect{262 + 270, 164 + 165, 262 + 420, 164 + 245}));
+    EXPECT_EQ(allied->GetScreenBounds(), (Rect{262 + 80, 164 + 182, 262 + 230, 164 + 262}));
+    EXPECT_EQ(german->GetScreenBounds(), (Rect{262 + 270, 164 + 182, 262 + 420, 164 + 262}));
     EXPECT_EQ(allied->Strip().GetPicture()->Number(), 11111);
     EXPECT_EQ(german->Strip().GetPicture()->Number(), 11110);
 

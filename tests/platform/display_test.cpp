@@ -121,8 +121,9 @@ TEST(Letterbox, ShowsOnlyTheAreaAskedFor)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(box.ToSurface(c.window), c.surface) << c.window.x << "," << c.window.y;
-        if (c.window.x >= box.x && c.window.x < box.x + box.width)
+        if (c.window.x >= box.x && c.window.x < box.x + box.width) {
             EXPECT_EQ(box.ToSurface(box.ToWindow(c.surface)), c.surface) << c.window.x << "," << c.window.y;
+        }
     }
     EXPECT_EQ(box.ToWindow({0, 0}), (Point{240, 0}));   // outside the part: its corner
 
