@@ -303,6 +303,9 @@ void GameController::SetScreenMode(int32_t mode)
 
 void GameController::OpenEditor(bool quickBattle)
 {
+    // The editor's screens use the whole screen.
+    if (gApplication != nullptr)
+        gApplication->SetShownArea({});
     DeleteAndNull(gScenarioEditor);
     gScenarioEditor = new ScenarioEditor(*this);
     gScenarioEditor->OpenMainScreen(quickBattle, false, 2);
@@ -310,6 +313,8 @@ void GameController::OpenEditor(bool quickBattle)
 
 void GameController::OpenPurchaseScreen(int32_t side)
 {
+    if (gApplication != nullptr)
+        gApplication->SetShownArea({});
     DeleteAndNull(gScenarioEditor);
     gScenarioEditor = new ScenarioEditor(*this);
     gScenarioEditor->OpenMainScreen(true, true, side);

@@ -298,6 +298,10 @@ void FrontEndScreens::BuildFrontEnd()
     mainPicture_ = new PicturePane;
     mainPicture_->Init(frontEndRoot_, -1, -1, kPictureBackground + gFrontEndLayout);
     Rect picture = mainPicture_->GetScreenBounds();
+    // A screen larger than the front end's picture would show it small in a
+    // field of black: the picture's own rectangle is what fills the window.
+    // Every front-end screen, panel and message box lies inside it.
+    gApplication->SetShownArea(picture);
     int32_t helpTop = picture.bottom - frontEndRoot_->GetScreenBounds().top - kHelpLineAbovePictureBottom;
     helpLine_ = new HelpLine;
     helpLine_->Init(frontEndRoot_, -1, helpTop, kPictureHelpLine + gFrontEndLayout, kStringMainScreen);

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int32_t kPicturePlayers = 11115;
+constexpr int32_t kPicturePlayersFoot = 11116;
 constexpr int32_t kPictureGerman = 11110;
 constexpr int32_t kPictureAllied = 11111;
 constexpr int32_t kPictureConnection = 11168;
@@ -187,6 +188,10 @@ void SetupScreens::ShowPlayersScreen()
                    gBattle->IsInSetupPhase() && gBattle->Handicap() == 0 && !pointsBought;
     if (balance) {
         int32_t y = kPlayersHeight - 20;
+        // The panel's picture ends above the balance row, which sits on a
+        // foot of its own so that it is not left on the bare screen.
+        auto* foot = new PicturePane;
+        foot->Init(pane, -1, h, kPicturePlayersFoot);
         AddText(pane, w / 2 - 170, y, 160, kStringBalance, 1);
         balanceChoice_ = AddChoiceOfStrings<kBalanceCount>(pane, w / 2, y, kStringFirstBalance, 6);
     }

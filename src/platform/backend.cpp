@@ -143,6 +143,15 @@ void Backend::Present()
     ShowFrame(frame_, DisplaySize());
 }
 
+void Backend::SetShownArea(PixelRect area)
+{
+    if (area.left == shownArea_.left && area.top == shownArea_.top && area.right == shownArea_.right &&
+        area.bottom == shownArea_.bottom)
+        return;
+    shownArea_ = area;
+    Present();
+}
+
 void Backend::SetGammaRamp(const GammaRamp& ramp)
 {
     gamma_ = ramp;

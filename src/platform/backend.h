@@ -89,8 +89,12 @@ public:
     // Applied to every presented frame, and at once to the one on screen.
     void SetGammaRamp(const GammaRamp& ramp);
     const GammaRamp& CurrentGammaRamp() const { return gamma_; }
-    // Where the surface appears in the window.
-    Letterbox CurrentLetterbox() { return Letterbox::Fit(WindowSize(), DisplaySize()); }
+    // Only this rectangle of the surface is shown, scaled to the window; an
+    // empty one shows the whole surface. The screen is shown again at once.
+    void SetShownArea(PixelRect area);
+    PixelRect ShownArea() const { return shownArea_; }
+    // Where the surface, or its part shown, appears in the window.
+    Letterbox CurrentLetterbox() { return Letterbox::Fit(WindowSize(), DisplaySize(), shownArea_); }
 
     // --- Sound and alarms
     virtual AudioDevice& Audio() = 0;
@@ -129,6 +133,7 @@ private:
     Surface16 front_;
     bool hasDisplay_ = false;
     GammaRamp gamma_ = GammaRamp::Identity();
+    PixelRect shownArea_;
     ColourTable colours_;
     std::vector<uint32_t> frame_;
     int beeps_ = 0;

@@ -60,6 +60,19 @@ Letterbox Letterbox::Fit(Size window, Size surface)
     return box;
 }
 
+Letterbox Letterbox::Fit(Size window, Size surface, PixelRect area)
+{
+    int32_t left = std::max(area.left, 0);
+    int32_t top = std::max(area.top, 0);
+    int32_t right = std::min(area.right, surface.width);
+    int32_t bottom = std::min(area.bottom, surface.height);
+    if (left >= right || top >= bottom)
+        return Fit(window, surface);
+    Letterbox box = Fit(window, {right - left, bottom - top});
+    box.origin = {left, top};
+    return box;
+}
+
 Point Letterbox::ToSurface(Point window) const
 {
     if (surface.width <= 0 || surface.height <= 0 || width <= 0 || height <= 0)
@@ -68,7 +81,7 @@ Point Letterbox::ToSurface(Point window) const
         int64_t rel = std::clamp<int64_t>(v - origin, 0, extent - 1);
         return static_cast<int32_t>(std::min(rel * size / extent, size - 1));
     };
-    return {map(window.x, x, width, surface.width), map(window.y, y, height, surface.height)};
+    return {origin.x + map(window.x, x, width, surface.width), origin.y + map(window.y, y, height, surface.height)};
 }
 
 Point Letterbox::ToWindow(Point surfacePoint) const
@@ -79,7 +92,8 @@ Point Letterbox::ToWindow(Point surfacePoint) const
         int64_t s = std::clamp<int64_t>(v, 0, size - 1);
         return static_cast<int32_t>(origin + (s * extent + size - 1) / size);
     };
-    return {map(surfacePoint.x, x, width, surface.width), map(surfacePoint.y, y, height, surface.height)};
+    return {map(surfacePoint.x - origin.x, x, width, surface.width),
+            map(surfacePoint.y - origin.y, y, height, surface.height)};
 }
 
 GammaRamp GammaRamp::Identity()
@@ -136,11 +150,14 @@ void ColourTable::Convert(const Surface16& surface, uint32_t* out, int pitch) co
     }
 }
 
-void ScaleFrame(const std::vector<uint32_t>& frame, const Letterbox& box, Size window, std::vector<uint32_t>& out)
+void ScaleFrame(const std::vector<uint32_t>& frame, Size frameSize, const Letterbox& box, Size window,
+                std::vector<uint32_t>& out)
 {
     out.assign(static_cast<size_t>(window.width) * static_cast<size_t>(window.height), 0xFF000000u);
     Size s = box.surface;
-    if (s.width <= 0 || s.height <= 0 || frame.size() < static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
+    if (s.width <= 0 || s.height <= 0 || box.origin.x < 0 || box.origin.y < 0 ||
+        box.origin.x + s.width > frameSize.width || box.origin.y + s.height > frameSize.height ||
+        frame.size() < static_cast<size_t>(frameSize.width) * static_cast<size_t>(frameSize.height))
         return;
     std::vector<int32_t> column(static_cast<size_t>(box.width));
     for (int32_t dx = 0; dx < box.width; ++dx)
@@ -150,7 +167,8 @@ void ScaleFrame(const std::vector<uint32_t>& frame, const Letterbox& box, Size w
         if (wy < 0 || wy >= window.height)
             continue;
         auto sy = static_cast<int32_t>(static_cast<int64_t>(dy) * s.height / box.height);
-        const uint32_t* src = frame.data() + static_cast<size_t>(sy) * static_cast<size_t>(s.width);
+        const uint32_t* src = frame.data() + static_cast<size_t>(box.origin.y + sy) * static_cast<size_t>(frameSize.width) +
+                              static_cast<size_t>(box.origin.x);
         uint32_t* dst = out.data() + static_cast<size_t>(wy) * static_cast<size_t>(window.width);
         for (int32_t dx = 0; dx < box.width; ++dx) {
             int32_t wx = box.x + dx;

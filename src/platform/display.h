@@ -29,20 +29,26 @@ constexpr int32_t kMaxSurfaceSide = 8192;
 // desktop, smallest first. The display is virtual, so any of them can be set.
 std::vector<Size> DisplayModesFor(Size desktop);
 
-// Where a surface appears inside a window when it is scaled as large as it
-// fits without changing its shape; the rest of the window is black.
+// Where a surface, or the part of it that is shown, appears inside a window
+// when it is scaled as large as it fits without changing its shape; the rest
+// of the window is black.
 struct Letterbox {
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
-    Size surface;
+    Size surface;    // the size of the part shown
+    Point origin;    // its top left corner in the surface
 
     static Letterbox Fit(Size window, Size surface);
+    // Only the area of the surface is shown; an empty area, or one that
+    // leaves the surface, shows what of the surface it covers, or all of it.
+    static Letterbox Fit(Size window, Size surface, PixelRect area);
     // Window pixel to surface pixel; points on the black bars land on the
-    // nearest edge pixel.
+    // nearest edge pixel of the part shown.
     Point ToSurface(Point window) const;
-    // The first window pixel that shows a surface pixel.
+    // The first window pixel that shows a surface pixel; pixels outside the
+    // part shown go to its nearest edge.
     Point ToWindow(Point surfacePoint) const;
 };
 
@@ -69,8 +75,9 @@ private:
     std::vector<uint32_t> table_ = std::vector<uint32_t>(65536, 0xFF000000u);
 };
 
-// Nearest-pixel scaling of a converted frame into a window image, black
-// outside the letterbox.
-void ScaleFrame(const std::vector<uint32_t>& frame, const Letterbox& box, Size window, std::vector<uint32_t>& out);
+// Nearest-pixel scaling of a converted frame of the given size into a window
+// image, black outside the letterbox.
+void ScaleFrame(const std::vector<uint32_t>& frame, Size frameSize, const Letterbox& box, Size window,
+                std::vector<uint32_t>& out);
 
 }  // namespace platform

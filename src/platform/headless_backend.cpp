@@ -108,7 +108,7 @@ void HeadlessBackend::ShowFrame(const std::vector<uint32_t>& frame, Size size)
 {
     ++presents_;
     screenSize_ = desktop_;
-    ScaleFrame(frame, Letterbox::Fit(screenSize_, size), screenSize_, screen_);
+    ScaleFrame(frame, size, Letterbox::Fit(screenSize_, size, ShownArea()), screenSize_, screen_);
 }
 
 bool HeadlessBackend::KeepFront(const Surface16& front, Size size)
@@ -130,7 +130,7 @@ const std::vector<uint32_t>& HeadlessBackend::Screen() const
     if (!keptShown_) {
         keptShown_ = true;
         ConvertFrame(kept_, keptFrame_);
-        ScaleFrame(keptFrame_, Letterbox::Fit(screenSize_, keptSize_), screenSize_, screen_);
+        ScaleFrame(keptFrame_, keptSize_, Letterbox::Fit(screenSize_, keptSize_, ShownArea()), screenSize_, screen_);
     }
     return screen_;
 }

@@ -90,7 +90,11 @@ public:
     DisplaySettings& DisplayChoice() { return displaySettings_; }
     FrameRenderer* ActiveRenderer() const;
     bool IsThreeDMode() const { return threeDMode_; }
-    void SetThreeDMode(bool on) { threeDMode_ = on; }
+    void SetThreeDMode(bool on)
+    {
+        threeDMode_ = on;
+        ApplyShownArea();
+    }
     bool HasSeparate3DDevice() const { return separate3DDevice_; }
     void SetSeparate3DDevice(bool on) { separate3DDevice_ = on; }
     uint8_t Device3DFlag() const { return device3DFlag_; }
@@ -148,6 +152,11 @@ public:
     // Between the 2D and the 3D display. Only a separate 3D device has to
     // rebuild the display; pictures follow it.
     void ToggleDisplayMode(bool threeD);
+    // The part of a 2D screen that is shown, scaled to fill the window as far
+    // as its shape allows; empty for the whole screen. The 3D display always
+    // shows the whole screen.
+    void SetShownArea(const Rect& area);
+    const Rect& ShownArea() const { return shownArea_; }
 
     // --- Pixel format of the screen
     // From the back buffer's masks; then the key, black and white are packed
@@ -264,6 +273,7 @@ private:
         Application& app_;
     };
 
+    void ApplyShownArea();
     void DeletePendingPanes();
     Pane* NearestStayingAncestor(Pane* pane) const;
     void PumpKeyRepeat();
@@ -312,6 +322,7 @@ private:
     bool inTimerPass_ = false;
     bool inInputDispatch_ = false;
     bool threeDMode_ = false;
+    Rect shownArea_;
     bool runLoopRunning_ = false;
     bool shiftDown_ = false;
     bool controlDown_ = false;

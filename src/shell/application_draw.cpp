@@ -223,11 +223,28 @@ void Application::SetSystemCursorVisible(bool show)
     platform::gBackend->ShowCursor(show);
 }
 
+void Application::SetShownArea(const Rect& area)
+{
+    shownArea_ = area;
+    ApplyShownArea();
+}
+
+void Application::ApplyShownArea()
+{
+    if (platform::gBackend == nullptr)
+        return;
+    if (threeDMode_)
+        platform::gBackend->SetShownArea({});
+    else
+        platform::gBackend->SetShownArea({shownArea_.left, shownArea_.top, shownArea_.right, shownArea_.bottom});
+}
+
 void Application::ToggleDisplayMode(bool threeD)
 {
     if (threeDMode_ == threeD)
         return;
     threeDMode_ = threeD;
+    ApplyShownArea();
     // One display serves both modes.
     if (!separate3DDevice_)
         return;

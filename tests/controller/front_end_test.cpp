@@ -76,6 +76,40 @@ TEST_F(FrontEnd, TheMainMenuFitsEachScreenSize)
     }
 }
 
+// On a wide desktop the screen is its largest 4:3 mode, 1440 x 1080, and the
+// 1024 x 768 front end is not left small in a field of black: its picture
+// alone is shown, scaled to the window's height (1440 x 1080 again, 240
+// pixels of bar each side), and the mouse follows the scaling. The editor
+// and the 3D display use the whole screen again.
+TEST_F(FrontEnd, OnALargerScreenThePictureFillsTheWindow)
+{
+    desktop = {1920, 1080};
+    Start();
+    Drain();
+    PicturePane* picture = Front().MainPicture();
+    ASSERT_NE(picture, nullptr);
+    const Rect bounds = picture->GetScreenBounds();
+    EXPECT_EQ(bounds, (Rect{208, 156, 1232, 924}));
+    const platform::PixelRect shown = backend->ShownArea();
+    EXPECT_EQ((Rect{shown.left, shown.top, shown.right, shown.bottom}), bounds);
+    // The bars are black, the picture begins where they end.
+    EXPECT_EQ(backend->ScreenPixel(239, 540), 0xFF000000u);
+    EXPECT_EQ(backend->ScreenPixel(0, 0), 0xFF000000u);
+    EXPECT_NE(backend->ScreenPixel(300, 100), 0xFF000000u);
+
+    app->ToggleDisplayMode(true);
+    EXPECT_EQ(backend->ShownArea().right, 0);
+    app->ToggleDisplayMode(false);
+    EXPECT_EQ(backend->ShownArea().right, bounds.right);
+
+    // The editor button's centre, (702, 623) into the picture, is seen at
+    // window pixel (240 + 702 x 1.40625, 623 x 1.40625).
+    EXPECT_EQ(Centre(ButtonFor(picture, kCommandEditor)), (platform::Point{208 + 702, 156 + 623}));
+    Click(platform::Point{1227, 876});
+    ASSERT_NE(CurrentEditor(), nullptr);
+    EXPECT_EQ(backend->ShownArea().right, 0);
+}
+
 TEST_F(FrontEnd, PointingAtAButtonShowsItsHelpAndLeavingItTheTitle)
 {
     Start();

@@ -3,6 +3,7 @@
 // battle and the operation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ protected:
     }
 };
 
-const Rect kPlayersPicture = {262, 164, 762, 484};   // 500 x 320 centred, 20 below the 640 x 480 area
+const Rect kPlayersPicture = {262, 164, 762, 501};   // 500 x 337 centred, 20 below the 640 x 480 area
 const Rect kConnectionPicture = {232, 204, 792, 564};   // 560 x 360 in the centred 640 x 480 pane
 const Rect kPasswordPanel = {312, 314, 712, 454};
 
@@ -144,8 +145,8 @@ TEST_F(SetupScreensTest, ThePlayersScreenOffersTheSidesAndTheBattleOptions)
     auto* german = dynamic_cast<StripButton*>(ButtonFor(picture, kCommandPlayGerman));
     ASSERT_NE(allied, nullptr);
     ASSERT_NE(german, nullptr);
-    EXPECT_EQ(allied->GetScreenBounds(), (Rect{262 + 80, 164 + 165, 262 + 230, 164 + 245}));
-    EXPECT_EQ(german->GetScreenBounds(), (Rect{262 + 270, 164 + 165, 262 + 420, 164 + 245}));
+    EXPECT_EQ(allied->GetScreenBounds(), (Rect{262 + 80, 164 + 182, 262 + 230, 164 + 262}));
+    EXPECT_EQ(german->GetScreenBounds(), (Rect{262 + 270, 164 + 182, 262 + 420, 164 + 262}));
     EXPECT_EQ(allied->Strip().GetPicture()->Number(), 11111);
     EXPECT_EQ(german->Strip().GetPicture()->Number(), 11110);
 
@@ -155,9 +156,9 @@ TEST_F(SetupScreensTest, ThePlayersScreenOffersTheSidesAndTheBattleOptions)
         int32_t top, count, selected;
     };
     const Choice choices[] = {
-        {Flow().UncertaintyChoice(), 164 + 260, 3, 1},
-        {Flow().DeploymentChoice(), 164 + 280, 2, 1},
-        {Flow().ExperienceChoice(), 164 + 300, 4, 0},
+        {Flow().UncertaintyChoice(), 164 + 277, 3, 1},
+        {Flow().DeploymentChoice(), 164 + 297, 2, 1},
+        {Flow().ExperienceChoice(), 164 + 317, 4, 0},
         {Flow().BalanceChoice(), 164 + 337, 13, 6},
     };
     for (const Choice& c : choices) {
@@ -172,6 +173,28 @@ TEST_F(SetupScreensTest, ThePlayersScreenOffersTheSidesAndTheBattleOptions)
     EXPECT_EQ(Flow().ExperienceChoice()->ItemAt(3)->View(), "+3");
     EXPECT_EQ(Flow().BalanceChoice()->ItemAt(6)->View(), "Normal");
     EXPECT_EQ(Texts(picture->Parent()), (std::vector<std::string>{Text(341)}));
+
+    // The balance row lies below the panel's picture, on a foot of its own:
+    // every label and menu is drawn over a picture, none on the bare screen.
+    Pane* pane = picture->Parent();
+    std::vector<Rect> drawn;
+    for (int32_t i = 0; i < pane->ChildCount(); ++i)
+        if (auto* under = dynamic_cast<PicturePane*>(pane->ChildAtIndex(i)))
+            drawn.push_back(under->GetScreenBounds());
+    EXPECT_EQ(drawn, (std::vector<Rect>{kPlayersPicture, {262, 501, 762, 521}}));
+    for (Pane* parent : {static_cast<Pane*>(picture), pane}) {
+        for (int32_t i = 0; i < parent->ChildCount(); ++i) {
+            Pane* row = parent->ChildAtIndex(i);
+            if (dynamic_cast<StaticText*>(row) == nullptr && dynamic_cast<PopupMenu*>(row) == nullptr)
+                continue;
+            const Rect r = row->GetScreenBounds();
+            bool over = std::any_of(drawn.begin(), drawn.end(), [&](const Rect& d) {
+                return r.left >= d.left && r.right <= d.right && r.top >= d.top && r.bottom <= d.bottom;
+            });
+            EXPECT_TRUE(over) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        }
+    }
+    EXPECT_NE(Shown(262 + 20, 164 + 347), Colour(0, 0, 0));
 }
 
 TEST_F(SetupScreensTest, TheBalanceIsOfferedOnlyBeforeTheFirstBattleStarts)

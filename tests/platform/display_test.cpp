@@ -99,6 +99,71 @@ TEST(Letterbox, WarpTargetMapsBackToTheSamePixel)
     }
 }
 
+// A 1440 x 1080 screen of which only its centred 1024 x 768 is shown on a
+// 1920 x 1080 window: the part fills the window's height, 240 pixels of bar
+// each side, and points and pixels go through the part's corner both ways.
+TEST(Letterbox, ShowsOnlyTheAreaAskedFor)
+{
+    const Size kScreen{1440, 1080};
+    const platform::PixelRect kArea{208, 156, 1232, 924};
+    Letterbox box = Letterbox::Fit({1920, 1080}, kScreen, kArea);
+    EXPECT_EQ((std::vector<int>{box.x, box.y, box.width, box.height}), (std::vector<int>{240, 0, 1440, 1080}));
+    EXPECT_EQ(box.surface, (Size{1024, 768}));
+    EXPECT_EQ(box.origin, (Point{208, 156}));
+    struct Case {
+        Point window, surface;
+    } cases[] = {
+        {{240, 0}, {208, 156}},
+        {{1679, 1079}, {1231, 923}},
+        {{960, 540}, {720, 540}},       // the centre stays the centre
+        {{0, 540}, {208, 540}},         // bars: the nearest edge of the part, not of the screen
+        {{1919, 0}, {1231, 156}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(box.ToSurface(c.window), c.surface) << c.window.x << "," << c.window.y;
+        if (c.window.x >= box.x && c.window.x < box.x + box.width) {
+            EXPECT_EQ(box.ToSurface(box.ToWindow(c.surface)), c.surface) << c.window.x << "," << c.window.y;
+        }
+    }
+    EXPECT_EQ(box.ToWindow({0, 0}), (Point{240, 0}));   // outside the part: its corner
+
+    // No part, or one off the screen, shows the whole screen; one partly off
+    // shows what of the screen it covers.
+    struct Area {
+        platform::PixelRect area;
+        Point origin;
+        Size shown;
+    } areas[] = {
+        {{}, {0, 0}, kScreen},
+        {{2000, 0, 3000, 500}, {0, 0}, kScreen},
+        {{500, 500, 400, 900}, {0, 0}, kScreen},
+        {{-100, 980, 1000, 1200}, {0, 980}, {1000, 100}},
+    };
+    for (const Area& a : areas) {
+        Letterbox fit = Letterbox::Fit({1920, 1080}, kScreen, a.area);
+        EXPECT_EQ(fit.origin, a.origin) << a.area.left << "," << a.area.top;
+        EXPECT_EQ(fit.surface, a.shown) << a.area.left << "," << a.area.top;
+    }
+}
+
+TEST(ScaleFrame, TakesThePixelsOfThePartShown)
+{
+    // A 4 x 3 frame whose pixels are their own index, of which the 2 x 2 at
+    // (1, 1) is shown on a 4 x 4 window: each of its pixels becomes 2 x 2.
+    std::vector<uint32_t> frame(12);
+    for (uint32_t i = 0; i < frame.size(); ++i)
+        frame[i] = i;
+    Letterbox box = Letterbox::Fit({4, 4}, {4, 3}, {1, 1, 3, 3});
+    std::vector<uint32_t> out;
+    platform::ScaleFrame(frame, {4, 3}, box, {4, 4}, out);
+    EXPECT_EQ(out, (std::vector<uint32_t>{5, 5, 6, 6, 5, 5, 6, 6, 9, 9, 10, 10, 9, 9, 10, 10}));
+    // A box that reaches past the frame draws nothing rather than reading
+    // beyond it.
+    box.origin = {3, 2};
+    platform::ScaleFrame(frame, {4, 3}, box, {4, 4}, out);
+    EXPECT_EQ(out, std::vector<uint32_t>(16, 0xFF000000u));
+}
+
 TEST(ColourTable, ExpandsBothFormatsThroughTheRamp)
 {
     struct Case {

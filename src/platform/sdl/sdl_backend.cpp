@@ -257,11 +257,12 @@ void SdlBackend::ShowTexture(Size size)
     Size output;
     if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0)
         output = WindowSize();
-    Letterbox box = Letterbox::Fit(output, size);
+    Letterbox box = Letterbox::Fit(output, size, ShownArea());
+    SDL_Rect source{box.origin.x, box.origin.y, box.surface.width, box.surface.height};
     SDL_Rect target{box.x, box.y, box.width, box.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderCopy(renderer_, texture_, &source, &target);
     SDL_RenderPresent(renderer_);
 }
 
