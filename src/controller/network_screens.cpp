@@ -182,13 +182,14 @@ void NetworkScreens::NewNetworkScreen(Pane* parent)
     networkScreen_ = screen;
 }
 
-void NetworkScreens::AddText(int32_t x, int32_t y, int32_t width, int32_t stringId, bool centred)
+StaticText* NetworkScreens::AddText(int32_t x, int32_t y, int32_t width, int32_t stringId, bool centred)
 {
     auto* text = new StaticText;
     text->InitFromResource(networkScreen_, x, y, width, stringId);
     text->SetFillBackground(false);
     if (centred)
         text->SetAlignment(0);
+    return text;
 }
 
 void NetworkScreens::AddButton(int32_t x, int32_t y, int32_t command, int32_t pictureNumber)
@@ -209,7 +210,9 @@ void NetworkScreens::ShowAddressScreen()
     picture->DeleteChildren();
     owner_.GetHelpLine()->ShowText(0);
     NewNetworkScreen(picture);
-    AddText(kAddressLabelX, kAddressY, kAddressLabelWidth, kStringOpponentAddress, false);
+    // The label runs a little wider than its place: it ends before the
+    // first field rather than under it.
+    AddText(kAddressLabelX, kAddressY, kAddressLabelWidth, kStringOpponentAddress, false)->SetAlignment(1);
     const GameOptions& options = owner_.Controller().options;
     AddressBox* previous = nullptr;
     for (int32_t i = 0; i < kAddressFields; ++i) {

@@ -5,6 +5,7 @@ class FrontEndScreens;
 class PString;
 class Pane;
 class PicturePane;
+class StaticText;
 class TextField;
 class TransferPanel;
 
@@ -46,7 +47,7 @@ private:
     // A new screen picture centred in the parent (the root for null).
     void NewNetworkScreen(Pane* parent);
     void ForgetNetworkScreen();
-    void AddText(int32_t x, int32_t y, int32_t width, int32_t stringId, bool centred);
+    StaticText* AddText(int32_t x, int32_t y, int32_t width, int32_t stringId, bool centred);
     void AddButton(int32_t x, int32_t y, int32_t command, int32_t pictureNumber);
 
     FrontEndScreens& owner_;

@@ -100,6 +100,24 @@ TEST_F(NetworkScreensTest, TheAddressScreenSitsInTheFrontEndWithFourFieldsAndIts
     EXPECT_EQ(app->FindDefaultButton(), ok);
 }
 
+// The label is wider in our font than its 170 pixels: it must end before the
+// first field, not run under it.
+TEST_F(NetworkScreensTest, TheAddressLabelEndsBeforeTheFirstField)
+{
+    Start();
+    OpenAddressScreen();
+    const uint16_t white = Colour(255, 255, 255);
+    auto whiteIn = [&](int32_t left, int32_t right) {
+        int32_t n = 0;
+        for (int32_t y = kNetworkScreen.top + 58; y < kNetworkScreen.top + 78; ++y)
+            for (int32_t x = kNetworkScreen.left + left; x < kNetworkScreen.left + right; ++x)
+                n += Shown(x, y) == white ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(whiteIn(200, 300), 50);
+    EXPECT_EQ(whiteIn(300, 310), 0);
+}
+
 TEST_F(NetworkScreensTest, TheAddressTypedLastTimeIsOfferedAgainAfterARestart)
 {
     Start();

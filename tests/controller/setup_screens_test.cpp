@@ -345,9 +345,11 @@ TEST_F(SetupScreensTest, TheConnectionBoxesMakeRoomWhenTheComputerCannotPlay)
                                                  : std::vector<int32_t>{102, 102, 237, 372};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(boxes[i]->GetScreenBounds(),
-                      (Rect{232 + lefts[i], 204 + 190, 232 + lefts[i] + 80, 204 + 230}))
+                      (Rect{232 + lefts[i], 204 + 190, 232 + lefts[i] + 84, 204 + 230}))
                 << i;
             EXPECT_EQ(boxes[i]->HelpText()->View(), Text(362 + static_cast<int32_t>(i)));
+            // Each caption clears its box's bevelled edge ("Chaise tourn." is the widest).
+            EXPECT_LE(app->TextWidthOf(boxes[i]->HelpText()->View(), 0) + 8, boxes[i]->Width()) << i;
             EXPECT_EQ(boxes[i]->CommandNumber(), i == 3 ? kCommandNetworkChoice : kCommandHideTimeLimit);
         }
         EXPECT_EQ(boxes[0]->IsVisible(), c.onePlayer);
