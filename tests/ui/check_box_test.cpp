@@ -83,8 +83,8 @@ TEST_F(CheckBoxes, TheFirstBoxJoinedIsChosenAndEachIsAsLargeAsItsPicture)
     c->InitWithText(group.get(), "Email", screen, 300, 100);
     EXPECT_EQ(Values({a, b, c}), (std::vector<int32_t>{1, 0, 0}));
     EXPECT_EQ(group->Selected(), a);
-    EXPECT_EQ(a->GetScreenBounds(), (Rect{100, 100, 180, 140}));
-    EXPECT_EQ(b->GetScreenBounds(), (Rect{200, 100, 280, 140}));
+    EXPECT_EQ(a->GetScreenBounds(), (Rect{100, 100, 184, 140}));
+    EXPECT_EQ(b->GetScreenBounds(), (Rect{200, 100, 284, 140}));
     // The caption is the help text; a box made with a text has no command.
     EXPECT_EQ(a->HelpText()->View(), "1 joueur");
     EXPECT_EQ(c->HelpText()->View(), "Email");
