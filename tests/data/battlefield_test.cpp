@@ -384,4 +384,45 @@ TEST(Battlefield, DrawingAgainGivesTheSameFilesAndSheets) {
     if (!HasFailure()) fs::remove_all(dir);
 }
 
+
+// Seen from the high cameras a cell's 128 texels fall on a few pixels, one
+// sample each: light and dark texels mixed finer than a block of 8 become
+// grain that shimmers as the camera moves. The woods under snow and the snow
+// crowns seen from above keep their light and dark in patches.
+double FineGrain(const Picture& p) {
+    double sum = 0;
+    int count = 0;
+    for (int by = 0; by + 8 <= p.height; by += 8)
+        for (int bx = 0; bx + 8 <= p.width; bx += 8) {
+            double mean = 0;
+            int n = 0;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x)
+                    if (!p.At(x, y).key) {
+                        mean += p.At(x, y).r + p.At(x, y).g + p.At(x, y).b;
+                        ++n;
+                    }
+            if (n == 0) continue;
+            mean /= n;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x)
+                    if (!p.At(x, y).key) {
+                        double d = (p.At(x, y).r + p.At(x, y).g + p.At(x, y).b - mean) / 3.0;
+                        sum += d * d;
+                        ++count;
+                    }
+        }
+    return count > 0 ? std::sqrt(sum / count) : 0.0;
+}
+
+TEST(Battlefield, SnowWoodsSeenFromAboveHoldTheirLightAndDarkInPatches) {
+    // The wood cells under snow, and the crowns seen from above of the
+    // evergreens in snow; the woods of summer, for scale, come to about 9 to 11.
+    for (int n : {850, 851, 852, 853, 854, 855, 529, 531}) {
+        Picture p;
+        ASSERT_TRUE(Load(n, p)) << n;
+        EXPECT_LT(FineGrain(p), 20.0) << n;
+    }
+}
+
 }  // namespace

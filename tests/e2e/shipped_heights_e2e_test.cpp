@@ -1,4 +1,4 @@
-// Every shipped battle, and the first battle of each shipped operation, seen
+// Every shipped battle, and every battle of each shipped operation, seen
 // in its set-up turn from the heights a player uses most (the keys 1, 4, 6
 // and 8): over its largest wood, across its own set-up zone's fence, and
 // from each corner of the map towards its middle. The pictures are kept as
@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,8 +154,21 @@ protected:
         ASSERT_NE(CurrentBattle(), nullptr);
         ASSERT_TRUE(view.IsBattleViewVisible());
         EXPECT_TRUE(WritePpm(shots / (name + "-opening.ppm"), backend->Screen(), backend->ScreenSize()));
+        // An operation's battle opens with the camera following a unit, and
+        // the first height key after it is let go puts the camera back
+        // where the operation placed it: two keys are spent here.
+        for (int32_t i = 0; i < 2; ++i) {
+            if (MapView().LockedUnit() != nullptr)
+                MapView().LockCameraOnUnit(nullptr);
+            Key(MessageKind::kCharacter, '1');
+            MoveAway();
+        }
         for (const Look& look : Places(side)) {
             for (char key : kLookKeys) {
+                // An operation's battle opens with the camera following a
+                // unit, which would carry it away from the place asked.
+                if (MapView().LockedUnit() != nullptr)
+                    MapView().LockCameraOnUnit(nullptr);
                 MapCamera& camera = MapView().Camera();
                 camera.x = look.x;
                 camera.y = look.y;
@@ -161,10 +177,38 @@ protected:
                 Key(MessageKind::kCharacter, key);
                 MoveAway();
                 MoveAway();
+                SCOPED_TRACE(look.name + "-" + key);
+                EXPECT_EQ(MapView().Camera().heightStep, key - '1');
+                EXPECT_NEAR(MapView().Camera().x, look.x, 0.5f);
+                EXPECT_NEAR(MapView().Camera().y, look.y, 0.5f);
                 EXPECT_TRUE(WritePpm(shots / (name + "-" + look.name + "-" + key + ".ppm"), backend->Screen(),
                                      backend->ScreenSize()));
             }
         }
+    }
+
+    // The set-up ends, a cease-fire is proposed and GO given: when the
+    // computer takes it, the results are read and the operation goes on to
+    // its next battle. False when the computer fights on.
+    bool CeaseFire()
+    {
+        Battle* battle = CurrentBattle();
+        if (battle == nullptr || !battle->goPane->IsVisible())
+            return false;
+        Click(ButtonFor(battle->goPane, kBattleCommandGo));
+        if (battle->setupPhase)
+            return false;
+        Key(MessageKind::kAltCharacter, 'c');
+        if (Front().MessageBoxPane() == nullptr)
+            return false;
+        Click(ButtonFor(Front().MessageBoxPane(), kCommandCeaseFire));
+        MoveAway();
+        Click(ButtonFor(battle->goPane, kBattleCommandGo));
+        if (!battle->IsOver() || battle->reportPanel == nullptr)
+            return false;
+        Click(ButtonFor(battle->reportPanel, kCommandResultsRead));
+        Drain();
+        return true;
     }
 
     RealBattle real;
@@ -185,15 +229,42 @@ TEST_F(ShippedHeights, EveryShippedBattleFromFourHeights)
             std::filesystem::remove_all(folder / "Saved Games");
         }
     }
+    std::set<std::string> seen;
+    std::map<std::string, int32_t> lastBattle;
     for (const char* name : kHeightOperations) {
         for (int32_t side : {0, 1}) {
             SCOPED_TRACE(name);
             OpenOperation(name, side == 0 ? kCommandPlayGerman : kCommandPlayAllied);
             ASSERT_FALSE(HasFatalFailure());
-            Walk(std::string(name) + (side == 0 ? "-german" : "-allied"), side);
+            Operation* operation = CurrentOperation();
+            ASSERT_NE(operation, nullptr);
+            const std::string sideName = side == 0 ? "-german" : "-allied";
+            Walk(std::string(name) + sideName, side);
+            // The later battles, each reached by a cease-fire in the one
+            // before, as far as the computer takes one.
+            for (int32_t number = 2; number <= operation->LastBattleNumber(); ++number) {
+                SCOPED_TRACE(number);
+                if (!CeaseFire())
+                    break;
+                ASSERT_EQ(CurrentOperation(), operation);
+                ASSERT_EQ(operation->BattleNumber(), number);
+                ASSERT_TRUE(CurrentBattle()->setupPhase);
+                MoveAway();
+                for (int32_t i = 0; i < 4; ++i)
+                    Drain();
+                Walk(std::string(name) + "-" + std::to_string(number) + sideName, side);
+                seen.insert(std::string(name) + "-" + std::to_string(number));
+            }
+            lastBattle[name] = operation->LastBattleNumber();
             app.reset();
             std::filesystem::remove_all(folder / "Scenarios");
             std::filesystem::remove_all(folder / "Saved Games");
         }
     }
+    // A later battle the computer never let either side reach by a
+    // cease-fire is named, to be looked at another way.
+    for (const auto& [name, last] : lastBattle)
+        for (int32_t number = 2; number <= last; ++number)
+            if (seen.count(name + "-" + std::to_string(number)) == 0)
+                std::printf("not reached: %s battle %d\n", name.c_str(), number);
 }

@@ -343,8 +343,9 @@ Colour Crown(double x, double y, int cells, std::uint32_t seed, const Colour* pa
     const Shared& n = SharedNoise(seed);
     Cap crown = CellCaps(x, y, cells, 1.1, 0.12, seed, 2);
     if (crown.height < 0) {
-        Colour floor = snow ? Colour{206, 212, 224} : Colour{42, 56, 30};
-        return floor + Grey((n.fine.At(x * 2, y * 2) - 0.5) * 16);
+        // The snow on the floor lies in the crowns' blue shade.
+        Colour floor = snow ? Colour{150, 160, 174} : Colour{42, 56, 30};
+        return floor + Grey((n.fine.At(x * 2, y * 2) - 0.5) * (snow ? 8 : 16));
     }
     Cap clump = Caps(x, y, cells * 5, 0.75, 1, seed + 9);
     double light = Overhead(crown) * 0.6 + (clump.height < 0 ? 0.05 : Overhead(clump) * 0.4);
@@ -363,9 +364,14 @@ Colour Crown(double x, double y, int cells, std::uint32_t seed, const Colour* pa
         c = Lerp(Colour{66, 58, 50}, Colour{118, 106, 92}, Clamp01(bough * (1.2 - rim) + (twigs - 0.45) * 0.8)) * (0.8 + 0.3 * light);
     }
     if (snow) {
-        // A dusting caught in the crowns, thicker on their tops.
-        double cover = SmoothStep(0.45, 0.62, n.mid.At(x * 4, y * 4) * 0.6 + leaf * 0.2 + light * 0.35 - 0.05);
-        c = Lerp(c, Colour{234, 238, 244} * (0.8 + 0.2 * light), cover * 0.85);
+        // Snow lies in the crowns in patches as broad as a clump, thick on
+        // their lit tops and thinning into blue shade on their flanks: seen
+        // from high, where a cell is a few pixels wide, light and dark that
+        // change from texel to texel would shimmer.
+        Colour shade = Colour{78, 92, 88} * (0.8 + 0.2 * depth);
+        c = Lerp(c, shade, 0.6);
+        double cover = SmoothStep(0.3, 0.8, light * 0.8 + n.big.At(x * 2, y * 2) * 0.4 - 0.1);
+        c = Lerp(c, Colour{214, 220, 230} * (0.86 + 0.14 * light), cover * 0.6);
     }
     return c;
 }

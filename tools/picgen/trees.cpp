@@ -279,7 +279,12 @@ bool CrownFromAbove(const TreeSpec& spec, std::uint32_t seed, double x, double y
     double light = clump.height < 0 ? 0.1 : CapLight(clump);
     c = pal[clump.id % 2] * (0.3 + 0.5 * light + 0.45 * lit);
     if (needle) c = c * (0.85 + 0.2 * std::fabs(std::sin(a * 9)));  // boughs round the leader
-    if (snow && light + lit * 0.4 > 0.75) c = Lerp(c, Colour{234, 238, 244}, 0.85);
+    if (snow) {
+        // Snow on the lit side of the crown, fading into its shade: a crown
+        // a few pixels wide seen from high must not break into specks.
+        Colour shaded = Lerp(c, Colour{84, 98, 96}, 0.6);
+        c = Lerp(shaded, Colour{224, 228, 236}, SmoothStep(0.25, 0.85, lit + (n.At(x * 2, y * 2) - 0.5) * 0.3) * 0.8);
+    }
     return true;
 }
 
