@@ -282,8 +282,10 @@ bool CrownFromAbove(const TreeSpec& spec, std::uint32_t seed, double x, double y
     if (snow) {
         // Snow on the lit side of the crown, fading into its shade: a crown
         // a few pixels wide seen from high must not break into specks.
-        Colour shaded = Lerp(c, Colour{84, 98, 96}, 0.6);
-        c = Lerp(shaded, Colour{224, 228, 236}, SmoothStep(0.25, 0.85, lit + (n.At(x * 2, y * 2) - 0.5) * 0.3) * 0.8);
+        // Its shade stays light, or from high a crown reads as a hollow.
+        Colour shaded = Lerp(c, Colour{128, 140, 138}, 0.7);
+        c = Lerp(shaded, Colour{224, 228, 236},
+                 0.35 + 0.5 * SmoothStep(0.2, 0.9, lit + (n.At(x * 2, y * 2) - 0.5) * 0.3));
     }
     return true;
 }
