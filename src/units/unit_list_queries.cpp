@@ -64,6 +64,24 @@ void UnitListIndex::Rebuild(const HandleList& units)
         if (auto* vehicle = dynamic_cast<Vehicle*>(element))
             vehicles_.push_back(vehicle);
     }
+    size_t slots = 2;
+    int shift = 63;
+    while (slots < 2 * units_.size()) {
+        slots *= 2;
+        --shift;
+    }
+    places_.assign(slots, Place{nullptr, -1});
+    placeShift_ = shift;
+    for (size_t i = 0; i < units_.size(); ++i) {
+        const Unit* unit = units_[i];
+        if (unit == nullptr)
+            continue;
+        size_t k = SlotOf(unit);
+        while (places_[k].unit != nullptr && places_[k].unit != unit)
+            k = (k + 1) & (slots - 1);
+        if (places_[k].unit == nullptr)
+            places_[k] = {unit, static_cast<int32_t>(i)};
+    }
     list_ = &units;
     changes_ = units.Changes();
 }

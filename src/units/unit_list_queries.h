@@ -43,6 +43,22 @@ public:
         Refresh(units);
         return fortifications_;
     }
+    // The unit's place in the list as units.IndexOf(unit) gives it, -1 when
+    // the list does not hold it (or for no unit): found in a table of the
+    // places, as the sight questions ask it of a pair of units millions of
+    // times a turn.
+    int32_t PlaceOf(const HandleList& units, const Unit* unit)
+    {
+        Refresh(units);
+        if (unit == nullptr)
+            return -1;
+        for (size_t k = SlotOf(unit);; k = (k + 1) & (places_.size() - 1)) {
+            if (places_[k].unit == unit)
+                return places_[k].index;
+            if (places_[k].unit == nullptr)
+                return -1;
+        }
+    }
 
 private:
     // Inline: the walks ask for every element; the list seldom changes.
@@ -53,8 +69,23 @@ private:
     }
     void Rebuild(const HandleList& units);
 
+    // Open addressing, at most half full; each unit at its first place.
+    struct Place {
+        const Unit* unit;
+        int32_t index;
+    };
+    size_t SlotOf(const Unit* unit) const
+    {
+        // Units are allocated alike, their addresses a fixed stride apart:
+        // the address is mixed before it picks a slot.
+        const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(unit)) * 0x9e3779b97f4a7c15ull;
+        return static_cast<size_t>(mixed >> placeShift_);
+    }
+
     const HandleList* list_ = nullptr;
     uint64_t changes_ = 0;
+    std::vector<Place> places_;
+    int placeShift_ = 63;
     std::vector<Unit*> units_;
     std::vector<Vehicle*> vehicles_;
     std::vector<Unit*> fortifications_;

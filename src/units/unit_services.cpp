@@ -60,53 +60,21 @@ int32_t UnitServices::UnitIndex(const Unit* unit)
     return IndexInList(CurrentUnitList(), unit);
 }
 
-namespace {
-
-// The sight cache asks for the same units many times a tick; a unit is held
-// once in the list, so the place it had last time answers when the list
-// still holds it there.
-struct ListPlace {
-    const Unit* unit;
-    int32_t index;
-};
-ListPlace gListPlaces[1024] = {};
-
-// The unit's index in the list whose elements, as the services' index of it
-// gives them, are units.
-int32_t PlaceInList(const HandleList& list, std::span<Unit* const> units, const Unit* unit)
-{
-    // Units are allocated alike, their addresses a fixed stride apart: the
-    // address is mixed before it picks a place, or a few places would take
-    // them all.
-    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(unit)) * 0x9e3779b97f4a7c15ull;
-    ListPlace& place = gListPlaces[mixed >> 54];
-    if (place.unit == unit && place.index >= 0 && static_cast<size_t>(place.index) < units.size() &&
-        units[static_cast<size_t>(place.index)] == unit)
-        return place.index;
-    const int32_t index = list.IndexOf(unit);
-    place = {unit, index};
-    return index;
-}
-
-}  // namespace
-
 int32_t UnitServices::IndexInList(HandleList* list, const Unit* unit)
 {
     if (list == nullptr || unit == nullptr)
         return -1;
-    return PlaceInList(*list, unitsIndex_.Units(*list), unit);
+    return unitsIndex_.PlaceOf(*list, unit);
 }
 
 MapServices::UnitPairFacts UnitServices::UnitPair(const Unit* a, const Unit* b)
 {
     UnitPairFacts facts{-1, -1, UnitServices::UnitLastMovingTick(a), UnitServices::UnitLastMovingTick(b)};
     if (HandleList* list = CurrentUnitList()) {
-        // The list's index is looked at once for both.
-        const std::span<Unit* const> units = unitsIndex_.Units(*list);
         if (a != nullptr)
-            facts.indexA = PlaceInList(*list, units, a);
+            facts.indexA = unitsIndex_.PlaceOf(*list, a);
         if (b != nullptr)
-            facts.indexB = PlaceInList(*list, units, b);
+            facts.indexB = unitsIndex_.PlaceOf(*list, b);
     }
     return facts;
 }

@@ -311,13 +311,17 @@ bool Unit::CheckNearestEnemy()
     HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return false;
-    // The list's units read directly: nothing here changes the list.
+    // The list's units read directly: nothing here changes the list. Every
+    // question only reads, so the one that turns most units away, the
+    // reach, comes first.
     for (Unit* e : services.UnitsIndex().Units(*units)) {
-        if (e == nullptr || e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
+        if (e == nullptr)
             continue;
         const float dx = e->x - x;
         const float dy = e->y - y;
         if (!(std::fabs(dx) < 100.0f) || !(std::fabs(dy) < 100.0f))
+            continue;
+        if (e->side == side || !e->inPlay || (!e->IsInfantry() && !e->IsVehicle()))
             continue;
         const float d = std::sqrt(dx * dx + dy * dy);
         if (d < 100.0f && TruncateToInt32(static_cast<float>(c) + 160.0f * (1.0f - d / 100.0f)) >= due)

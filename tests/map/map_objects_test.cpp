@@ -1,4 +1,6 @@
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,79 @@ TEST(GroundObjects, FoxholesOfTheSetUp)
     foxhole->revealed = 1;
     EXPECT_EQ(FindGroundObjectAt(*map, &map->TerrainObjects(), 50.0f, 50.0f), foxhole);
     gHideUnrevealedGroundObjects = false;
+}
+
+// The first object of the list whose square holds the point, with the
+// filter: what the look-up must find however it searches.
+GroundObject* FirstObjectByWalk(HandleList& list, float x, float y, uint8_t ownSide)
+{
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        auto* object = list.GetAs<GroundObject>(i);
+        if (!(std::fabs(x - object->x) <= object->halfSize && std::fabs(y - object->y) <= object->halfSize))
+            continue;
+        if (gHideUnrevealedGroundObjects && object->foxhole != 0 && object->revealed == 0 && object->sideByte != ownSide)
+            continue;
+        return object;
+    }
+    return nullptr;
+}
+
+TEST(GroundObjects, ManyObjectsFoundAsTheWholeListIsWalked)
+{
+    FakeMapServices services;
+    PaintBuilder b(40, 40);
+    auto map = LoadMap(b.Take());
+    // Craters large and small, overlapping, some hidden foxholes of either
+    // side, spread over the map and a little beyond its edge.
+    SetRandomSeed(7);
+    for (int k = 0; k < 300; ++k) {
+        services.setupPhase = k % 5 == 0;
+        services.attacker = k % 2;
+        const float x = RandomFloat(860.0f) - 30.0f, y = RandomFloat(860.0f) - 30.0f;
+        AddObject(*map, x, y, 1.0f + RandomFloat(k % 7 == 0 ? 90.0f : 12.0f), true);
+    }
+    services.setupPhase = false;
+    HandleList& list = map->TerrainObjects();
+    // Points at random, on the squares' edges (where the test is <=), and
+    // far outside.
+    std::vector<std::pair<float, float>> points;
+    for (int k = 0; k < 3000; ++k)
+        points.push_back({RandomFloat(900.0f) - 50.0f, RandomFloat(900.0f) - 50.0f});
+    for (int32_t i = 0; i < list.Count(); i += 3) {
+        const auto* object = list.GetAs<GroundObject>(i);
+        points.push_back({object->x + object->halfSize, object->y});
+        points.push_back({object->x, object->y - object->halfSize});
+        points.push_back({std::nextafter(object->x - object->halfSize, -1e9f), object->y});
+    }
+    points.push_back({-5000.0f, 100.0f});
+    points.push_back({100.0f, 1e8f});
+    points.push_back({std::nanf(""), 100.0f});
+    auto checkAll = [&](const char* what) {
+        for (bool hide : {false, true}) {
+            gHideUnrevealedGroundObjects = hide;
+            for (int local = 0; local < 2; ++local) {
+                services.localSide = local;
+                const uint8_t own = local == 0 ? 1 : 0;
+                for (const auto& [x, y] : points)
+                    ASSERT_EQ(FindGroundObjectAt(*map, &list, x, y), FirstObjectByWalk(list, x, y, own))
+                        << what << " at " << x << " " << y << " hide " << hide << " side " << local;
+            }
+        }
+        gHideUnrevealedGroundObjects = false;
+    };
+    checkAll("as made");
+    // The list changing is seen: objects taken away and put back at the
+    // end, and one laid over the whole map.
+    for (int k = 0; k < 40; ++k) {
+        BaseObject* first = list.Get(0);
+        list.RemoveAt(0, false);
+        list.Append(first);
+    }
+    checkAll("reordered");
+    AddObject(*map, 400.0f, 400.0f, 2000.0f, true);
+    checkAll("with one larger than the map");
+    list.RemoveAt(list.Count() - 1, true);
+    checkAll("without it");
 }
 
 TEST(MapFeatures, TexturesAndClones)

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "map/map_changes.h"
 #include "unit_test_support.h"
 #include "units/infantry/infantry.h"
@@ -49,6 +51,36 @@ TEST_F(UnitMapServicesTest, SightCacheWithRealUnits)
     }
     EXPECT_EQ(asked.UnitPair(c, &outside).indexB, -1);
     EXPECT_EQ(asked.UnitPair(c, a).lastMovingA, 20);
+}
+
+// The places of the units of a large battle, as the list's own search gives
+// them, while the list changes under the questions.
+TEST_F(UnitMapServicesTest, PlacesOfManyUnitsFollowTheList)
+{
+    std::vector<Unit*> all;
+    for (int k = 0; k < 1500; ++k)
+        all.push_back(Add(new TestUnit(k % 3 == 0 ? kUnitKindVehicle : kUnitKindInfantry)));
+    TestUnit outside(kUnitKindInfantry);
+    HandleList& list = operation.units;
+    MapServices& asked = services;
+    auto check = [&](const char* what) {
+        for (Unit* unit : all) {
+            const int32_t expected = list.IndexOf(unit);
+            ASSERT_EQ(asked.UnitPair(unit, &outside).indexA, expected) << what;
+            ASSERT_EQ(asked.UnitPair(&outside, unit).indexB, expected) << what;
+            ASSERT_EQ(services.UnitIndex(unit), expected) << what;
+        }
+        ASSERT_EQ(services.UnitIndex(&outside), -1) << what;
+    };
+    check("as made");
+    // Removing fills a place with the last unit; a unit taken out is in no
+    // place.
+    for (int k = 0; k < 200; ++k)
+        list.RemoveAt((k * 37) % list.Count(), false);
+    check("after removals");
+    list.Append(all[5]);
+    list.Append(all[5]);  // twice: its first place counts
+    check("after additions");
 }
 
 TEST_F(UnitMapServicesTest, ArtilleryReferencePointsAreFortificationsOfTheirSide)

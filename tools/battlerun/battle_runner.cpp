@@ -6,6 +6,7 @@
 #include <set>
 #include <cstdlib>
 #include <sstream>
+#include <time.h>
 
 #include "ai/ai_group.h"
 #include "ai/group_orders.h"
@@ -37,6 +38,13 @@ namespace {
 
 constexpr int32_t kGoCommand = 9;
 constexpr int32_t kEndTurnCommand = 10;
+
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
 
 void PrintPlan(std::FILE* out, Battle& battle, int32_t side, uint64_t traces)
 {
@@ -332,7 +340,9 @@ BattleRunner::TurnResult BattleRunner::RunTurn(uint32_t seed)
     // GO and the end of the turn as the player gives them; the computation
     // is what GO takes.
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMilliseconds();
     battle->HandleCommand(kGoCommand);
+    result.cpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;
     const auto end = std::chrono::steady_clock::now();
     result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
     result.events = battle->events.Count();

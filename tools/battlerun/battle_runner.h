@@ -60,6 +60,9 @@ public:
         int32_t turn = 0;
         std::string digest;  // 64 hex digits
         double milliseconds = 0.0;
+        // The processor time of this thread in GO, which a loaded machine
+        // changes less than the time on the clock.
+        double cpuMilliseconds = 0.0;
         int32_t events = 0;
         bool over = false;  // the battle ended with this turn
     };

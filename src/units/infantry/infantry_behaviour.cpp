@@ -102,9 +102,13 @@ int32_t Infantry::SkillLevel(int32_t aspect)
 
 bool QualifiesAsCommander(Unit* candidate, Infantry* unit)
 {
-    auto* hq = candidate != nullptr ? candidate->AsInfantry() : nullptr;
+    // The side and presence first: they only read, and turn most units of
+    // the list away without a call.
+    if (candidate == nullptr || candidate->side != unit->side || !candidate->inPlay)
+        return false;
+    auto* hq = candidate->AsInfantry();
     int32_t level = 0;
-    if (hq == nullptr || hq == unit || hq->side != unit->side || !hq->inPlay || !hq->IsHeadquarters(&level) ||
+    if (hq == nullptr || hq == unit || !hq->IsHeadquarters(&level) ||
         hq->MoraleLevel() >= kMoralePanicked || hq->surrendered)
         return false;
     if (level == 1 && unit->IsSquad() && unit->parentHeadquarters != hq)
