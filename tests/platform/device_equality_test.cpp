@@ -299,3 +299,47 @@ TEST(DepthBuffer, ANewDeviceStartsFarWhateverTheLastOneHeld)
         device.ClearDepth(0);
     }
 }
+
+// The depth clear is left to the rows' first drawing: a clear in the middle of
+// a frame must leave nothing of the depths before it, on one thread and in
+// bands, to whatever value it clears to. The same drawing on a fresh device,
+// over the same colours, is the reference.
+TEST(DepthBuffer, AClearLeavesNoDepthOfWhatWasDrawnBefore)
+{
+    const std::vector<platform::Texture> textures = scene::MakeTextures(3);
+    const TargetCase display = {"display", platform::PixelFormat::k565, 640, 480};
+    for (int threads : {1, 3}) {
+        for (uint16_t value : {uint16_t{0xFFFF}, uint16_t{0x9000}}) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads << ", clear to " << value);
+            platform::Surface16 surface;
+            surface.Resize(display.width, display.height);
+            surface.format = display.format;
+            platform::Device3D device;
+            device.SetThreads(threads);
+            device.SetTarget(&surface);
+            device.ClearColour(0xFF204060);
+            device.BeginFrame();
+            scene::Draw(device, 31, 300, textures);
+            device.EndFrame();
+            platform::Surface16 fresh = surface;
+            device.BeginFrame();
+            device.ClearDepth(value);
+            scene::Draw(device, 32, 40, textures);
+            device.EndFrame();
+
+            platform::Device3D reference;
+            reference.SetThreads(threads);
+            reference.SetTarget(&fresh);
+            reference.ClearDepth(value);
+            reference.BeginFrame();
+            scene::Draw(reference, 32, 40, textures);
+            reference.EndFrame();
+            const size_t count = static_cast<size_t>(display.width) * static_cast<size_t>(display.height);
+            const std::vector<uint16_t> depth(device.DepthRow(0), device.DepthRow(0) + count);
+            const std::vector<uint16_t> expected(reference.DepthRow(0), reference.DepthRow(0) + count);
+            EXPECT_TRUE(depth == expected);
+            EXPECT_TRUE(surface.pixels == fresh.pixels);
+            EXPECT_GT(std::count(depth.begin(), depth.end(), value), 0);
+        }
+    }
+}
