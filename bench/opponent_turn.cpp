@@ -1,6 +1,7 @@
 // The computer opponent's turn on its benchmark battles: 20, 60, 150 and
 // 300 units a side (opponent_20, opponent_60, opponent_150, opponent_300) on
-// one generated 150 x 150-cell map of woods, fields, hedges, a village and roads, three
+// one generated 150 x 150-cell map of woods, fields, hedges, a village and
+// roads, the two largest also on 4 and 5 km maps (opponent_150_4km, ...), three
 // flags, the Germans (side 0) defending and the Americans (side 1)
 // attacking. Reported: the deployment plan of each side, and the orders plan
 // of each side in turn 1 with every enemy unit spotted. Loading, the
@@ -101,9 +102,23 @@ std::vector<int64_t> Sizes()
     return {20, 60, 150, 300};
 }
 
-std::string FixturePath(int64_t units)
+// The battles of 150 and 300 units a side also come on 4 and 5 km maps.
+std::string FixtureName(int64_t units, int64_t km)
 {
-    return std::string(GAME_BATTLE_FIXTURES) + "/opponent_" + std::to_string(units) + ".vhx";
+    return "opponent_" + std::to_string(units) + (km != 3 ? "_" + std::to_string(km) + "km" : std::string());
+}
+
+std::string FixturePath(int64_t units, int64_t km)
+{
+    return std::string(GAME_BATTLE_FIXTURES) + "/" + FixtureName(units, km) + ".vhx";
+}
+
+// The map sizes a battle comes in (km).
+std::vector<int64_t> MapSizes(int64_t units)
+{
+    if (units < 150 || BenchOnce())
+        return {3};
+    return {3, 4, 5};
 }
 
 // Every unit of the other side shows itself to the planned side, as after a
@@ -119,9 +134,9 @@ void SpotEnemies(Battle& battle, int32_t side)
 
 // The fixture loaded and, for an orders plan, deployed by the computer with
 // the enemy spotted; false when it does not load.
-bool Prepare(BattleRunner& runner, int64_t units, bool orders, int32_t side)
+bool Prepare(BattleRunner& runner, int64_t units, int64_t km, bool orders, int32_t side)
 {
-    if (!runner.Load(FixturePath(units)))
+    if (!runner.Load(FixturePath(units, km)))
         return false;
     if (!orders)
         return runner.CurrentBattle()->setupPhase;
@@ -135,16 +150,17 @@ bool Prepare(BattleRunner& runner, int64_t units, bool orders, int32_t side)
 
 void Seed(bool orders) { SetRandomSeed(kSeed * 1000u + 500u + (orders ? 1u : 0u)); }
 
-std::string Label(int64_t units, bool orders)
+std::string Label(int64_t units, int64_t km, bool orders)
 {
-    return "opponent_" + std::to_string(units) + (orders ? " orders" : " deployment");
+    return FixtureName(units, km) + (orders ? " orders" : " deployment");
 }
 
 // Args: units a side, side, plan (0 deployment, 1 orders), warm (1: the
 // route search keeps the root distances of the same plan made before, untimed,
 // as a later turn over unchanged ground does; 0: every timed plan measures
-// its own). Reported beside the time: the root distances measured per plan
-// and what the route search holds after it (MB).
+// its own), the map's size in km. Reported beside the time: the root
+// distances measured per plan, what the route search holds after it and what
+// of that are kept distances (MB).
 void BM_OpponentTurn(benchmark::State& state)
 {
     BattleRunner runner(true);
@@ -152,6 +168,7 @@ void BM_OpponentTurn(benchmark::State& state)
     const auto side = static_cast<int32_t>(state.range(1));
     const bool orders = state.range(2) != 0;
     const bool warm = state.range(3) != 0;
+    const int64_t km = state.range(4);
     uint64_t traces = 0;
     uint64_t instructions = 0;
     int64_t trees = 0;
@@ -162,14 +179,14 @@ void BM_OpponentTurn(benchmark::State& state)
         state.PauseTiming();
         searcher.ForgetTrees();
         if (warm) {
-            if (!Prepare(runner, units, orders, side)) {
+            if (!Prepare(runner, units, km, orders, side)) {
                 state.SkipWithError("the fixture does not load or ends early");
                 return;
             }
             Seed(orders);
             OpponentTurn(*runner.CurrentBattle(), side);
         }
-        if (!Prepare(runner, units, orders, side)) {
+        if (!Prepare(runner, units, km, orders, side)) {
             state.SkipWithError("the fixture does not load or ends early");
             return;
         }
@@ -193,21 +210,24 @@ void BM_OpponentTurn(benchmark::State& state)
             state.counters["instructions"] = static_cast<double>(instructions) / n;
         state.counters["path_trees"] = static_cast<double>(trees) / n;
         state.counters["path_mb"] = static_cast<double>(searcher.MemoryBytes()) / 1e6;
+        state.counters["tree_mb"] = static_cast<double>(searcher.TreeBytes()) / 1e6;
     }
-    state.SetLabel(Label(units, orders) + (warm ? " warm" : ""));
+    state.SetLabel(Label(units, km, orders) + (warm ? " warm" : ""));
 }
-// A warm deployment plan is left out: it searches no route worth keeping.
+// A warm deployment plan is left out: it searches no route worth keeping;
+// on the larger maps only the orders plans are timed.
 void OpponentTurnArgs(benchmark::internal::Benchmark* b)
 {
     for (const int64_t units : Sizes())
-        for (const int64_t side : {0, 1})
-            for (const int64_t orders : {0, 1})
-                for (const int64_t warm : {0, 1})
-                    if (orders != 0 || warm == 0)
-                        b->Args({units, side, orders, warm});
+        for (const int64_t km : MapSizes(units))
+            for (const int64_t side : {0, 1})
+                for (const int64_t orders : {0, 1})
+                    for (const int64_t warm : {0, 1})
+                        if ((orders != 0 || warm == 0) && (km == 3 || orders != 0))
+                            b->Args({units, side, orders, warm, km});
 }
 BENCHMARK(BM_OpponentTurn)
-    ->ArgNames({"units", "side", "orders", "warm"})
+    ->ArgNames({"units", "side", "orders", "warm", "km"})
     ->Apply(OpponentTurnArgs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
@@ -266,6 +286,7 @@ void BM_OrdersPhases(benchmark::State& state)
     BattleRunner runner(true);
     const int64_t units = state.range(0);
     const auto side = static_cast<int32_t>(state.range(1));
+    const int64_t km = state.range(2);
     enum { kAnalysis, kGroups, kCostMaps, kOrders, kThreats, kAreaFire, kPhases };
     static const char* const kNames[kPhases] = {"analysis", "groups", "cost_maps", "orders", "threats", "area_fire"};
     double sums[kPhases] = {};
@@ -276,7 +297,7 @@ void BM_OrdersPhases(benchmark::State& state)
     int64_t plans = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Prepare(runner, units, true, side)) {
+        if (!Prepare(runner, units, km, true, side)) {
             state.SkipWithError("the fixture does not load or ends early");
             return;
         }
@@ -368,11 +389,18 @@ void BM_OrdersPhases(benchmark::State& state)
     state.counters["path_expansions"] = expansions / n;
     state.counters["path_trees"] = trees / n;
     state.counters["evaluations_ms"] = evaluations / n;
-    state.SetLabel(Label(units, true));
+    state.SetLabel(Label(units, km, true));
+}
+void OrdersPhasesArgs(benchmark::internal::Benchmark* b)
+{
+    for (const int64_t units : Sizes())
+        for (const int64_t km : MapSizes(units))
+            for (const int64_t side : {0, 1})
+                b->Args({units, side, km});
 }
 BENCHMARK(BM_OrdersPhases)
-    ->ArgNames({"units", "side"})
-    ->ArgsProduct({Sizes(), {0, 1}})
+    ->ArgNames({"units", "side", "km"})
+    ->Apply(OrdersPhasesArgs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
 

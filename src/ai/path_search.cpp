@@ -9,6 +9,7 @@
 
 #include "ai/cost_map.h"
 #include "foundation/truncate.h"
+#include "map/cost_maps.h"
 #include "platform/memory.h"
 
 namespace {
@@ -161,13 +162,25 @@ PathSearcher& SharedPathSearcher()
     return searcher;
 }
 
+size_t PathSearcher::TreeBytes() const
+{
+    size_t bytes = 0;
+    for (const std::unique_ptr<GoalTree>& tree : trees_)
+        bytes += tree->distances.capacity() * sizeof(uint16_t) + tree->spreads.capacity() + sizeof(GoalTree);
+    return bytes;
+}
+
+void PathSearcher::SetTreeBudget(size_t bytes)
+{
+    treeBudget_ = std::min(bytes, kTreeBudget);
+    while (!trees_.empty() && TreeBytes() > treeBudget_)
+        trees_.erase(trees_.begin());
+}
+
 size_t PathSearcher::MemoryBytes() const
 {
-    size_t trees = 0;
-    for (const std::unique_ptr<GoalTree>& tree : trees_)
-        trees += tree->costs.capacity() + tree->distances.capacity() * sizeof(int32_t) + sizeof(GoalTree);
     return cells_.capacity() * sizeof(CellWord) + open_.MemoryBytes() +
-           (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + trees + sizeof(*this);
+           (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + TreeBytes() + sizeof(*this);
 }
 
 void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
@@ -210,7 +223,8 @@ inline int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
     const int32_t near = kCheapestCost * (kStraightWeight * (dx + dy - lo) + kDiagonalExtra * lo);
     if (tree_ == nullptr)
         return near;
-    const int32_t far = tree_[Slot(x, y)] - treeOffset_;
+    // The lower end of the cell's distance less the goal's upper end.
+    const int32_t far = static_cast<int32_t>(tree_[Group(x, y)]) * treeQuantum_ - treeOffset_;
     return far > near ? far : near;
 }
 
@@ -542,8 +556,8 @@ void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
         for (int32_t i = 0; i < kCostBlock; ++i) {
             for (int32_t j = 0; j < kCostBlock; ++j) {
                 costMap.At(save.x + i, save.y + j) = save.bytes[i * kCostBlock + j];
-                if (tree_ != nullptr)
-                    tree_[Slot(save.x + i, save.y + j)] = save.distances[i * kCostBlock + j];
+                if (tree_ != nullptr && i % 2 == 0 && j % 2 == 0)
+                    tree_[Group(save.x + i, save.y + j)] = save.distances[i / 2 * kCostBlock / 2 + j / 2];
             }
         }
         save.saved = false;
@@ -614,14 +628,30 @@ bool InCollapsedBlock(const uint8_t* cost, int32_t h, int32_t x, int32_t y)
 
 }  // namespace
 
+namespace {
+
+// A slot of the distances as a number, kNoDistance where there is none.
+template <class T>
+int32_t DistanceIn(T v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+template <class T>
+T DistanceSlot(int32_t d)
+{
+    return static_cast<T>(static_cast<uint32_t>(d));
+}
+
 // Dijkstra's search from the root along the moves reversed. A move's price
 // is that of the cell it enters, so the cell taken out of the open set
-// prices every move into it.
-void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, PathSearchQueue& open)
+// prices every move into it. The distances go into slots of any width, a
+// cell each laid out as the map, which hold kNoDistance already.
+template <class T>
+void MeasureDistances(const MapGrid<uint8_t>& costMap, PathCell root, T* out, PathSearchQueue& open)
 {
     const int32_t w = costMap.SizeX();
     const int32_t h = costMap.SizeY();
-    out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kNoDistance);
     open.Clear();
     if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
         return;
@@ -636,7 +666,7 @@ void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector
         return in(x + 5 * ax, y + 5 * ay) && collapsed(x + 3 * ax, y + 3 * ay);
     };
 
-    out[slot(root.x, root.y)] = 0;
+    out[slot(root.x, root.y)] = DistanceSlot<T>(0);
     open.Push(slot(root.x, root.y));
     constexpr int32_t kWays[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     constexpr int32_t kFanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
@@ -644,7 +674,7 @@ void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector
         const uint64_t top = open.Pop();
         const auto at = static_cast<size_t>(top & 0xFFFFFFFFu);
         const auto d = static_cast<int32_t>(top >> 32);
-        if (d != out[at])
+        if (d != DistanceIn(out[at]))
             continue;
         const uint8_t k = cost[at];
         // No move enters an impassable cell, nor a collapsed one.
@@ -656,8 +686,8 @@ void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector
             const size_t from = slot(fx, fy);
             const int64_t nd = int64_t{d} + kStepCosts.cost[row][k];
             // A search drops a cell reached at the unreachable price.
-            if (nd < kUnreachable && static_cast<uint32_t>(nd) < static_cast<uint32_t>(out[from])) {
-                out[from] = static_cast<int32_t>(nd);
+            if (nd < kUnreachable && static_cast<uint32_t>(nd) < static_cast<uint32_t>(DistanceIn(out[from]))) {
+                out[from] = DistanceSlot<T>(static_cast<int32_t>(nd));
                 open.Push(static_cast<uint64_t>(nd) << 32 | from);
             }
         };
@@ -738,6 +768,19 @@ void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector
     }
 }
 
+}  // namespace
+
+void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, PathSearchQueue& open)
+{
+    const int32_t w = costMap.SizeX();
+    const int32_t h = costMap.SizeY();
+    out.assign(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), kNoDistance);
+    open.Clear();
+    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
+        return;
+    MeasureDistances(costMap, root, out.data(), open);
+}
+
 // The median cost of the cells on the straight line between two cells; a
 // collapsed cell costs what its block's kept cells do.
 int32_t PathSearcher::MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to)
@@ -790,34 +833,92 @@ PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal)
     return root;
 }
 
-PathSearcher::GoalTree& PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, PathCell goal)
+PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root)
 {
-    const PathCell root = TreeRoot(costMap, goal);
     const int32_t w = costMap.SizeX();
     const int32_t h = costMap.SizeY();
-    const size_t count = costMap.Count();
     for (size_t i = trees_.size(); i-- > 0;) {
         GoalTree& tree = *trees_[i];
-        if (tree.root == root && tree.sizeX == w && tree.sizeY == h &&
-            std::equal(tree.costs.begin(), tree.costs.end(), costMap.Data())) {
+        if (tree.root == root && tree.sizeX == w && tree.sizeY == h && tree.costKey == costKey) {
             std::rotate(trees_.begin() + static_cast<ptrdiff_t>(i), trees_.begin() + static_cast<ptrdiff_t>(i) + 1, trees_.end());
-            return *trees_.back();
+            return trees_.back().get();
         }
     }
-    // The oldest tree's storage takes the new one.
-    if (trees_.size() < kKeptTrees)
-        trees_.push_back(std::make_unique<GoalTree>());
-    else
-        std::rotate(trees_.begin(), trees_.begin() + 1, trees_.end());
-    GoalTree& tree = *trees_.back();
+    const int32_t gw = (w + 1) / 2;
+    const int32_t gh = (h + 1) / 2;
+    const size_t groups = static_cast<size_t>(gw) * static_cast<size_t>(gh);
+    const size_t bytes = groups * (sizeof(uint16_t) + sizeof(uint8_t)) + sizeof(GoalTree);
+    if (bytes > treeBudget_)
+        return nullptr;
+    // The oldest trees go until the new one fits; the last to go lends its
+    // storage.
+    std::unique_ptr<GoalTree> fresh;
+    size_t held = TreeBytes();
+    while (!trees_.empty() && held + bytes > treeBudget_) {
+        held -= trees_.front()->distances.capacity() * sizeof(uint16_t) + trees_.front()->spreads.capacity() + sizeof(GoalTree);
+        fresh = std::move(trees_.front());
+        trees_.erase(trees_.begin());
+    }
+    if (fresh == nullptr || fresh->distances.capacity() > groups)
+        fresh = std::make_unique<GoalTree>();
+    GoalTree& tree = *fresh;
     tree.root = root;
     tree.sizeX = w;
     tree.sizeY = h;
-    tree.costs.assign(costMap.Data(), costMap.Data() + count);
-    DistancesToCell(costMap, root, tree.distances, open_);
+    tree.costKey = costKey;
+
+    // The exact distances are measured in the search's own cell words,
+    // which are set afresh after: no other grid of the map's size is held.
+    const size_t count = costMap.Count();
+    CellWord* const exact = cells_.data();
+    std::fill(exact, exact + count, DistanceSlot<CellWord>(kNoDistance));
+    MeasureDistances(costMap, root, exact, open_);
     open_.Clear();
+    int32_t largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, DistanceIn(exact[i]));
+    // The quantum keeps the largest distance below saturation while it may.
+    const int32_t q = std::clamp((largest + kSaturated - 3) / (kSaturated - 2), 1, kMaxQuantum);
+    tree.quantum = q;
+    tree.distances.resize(groups);
+    tree.spreads.resize(groups);
+    const uint8_t* const cost = costMap.Data();
+    for (int32_t gx = 0; gx < gw; ++gx) {
+        for (int32_t gy = 0; gy < gh; ++gy) {
+            int32_t lo = INT32_MAX;
+            int32_t hi = 0;
+            bool whole = true;
+            for (int32_t x = 2 * gx; x < std::min(2 * gx + 2, w); ++x) {
+                for (int32_t y = 2 * gy; y < std::min(2 * gy + 2, h); ++y) {
+                    const int32_t d = DistanceIn(exact[Slot(x, y)]);
+                    if (d == kNoDistance) {
+                        // No route stands on a collapsed cell, nor ends on
+                        // an impassable one.
+                        const uint8_t k = cost[Slot(x, y)];
+                        whole = whole && (k == kCostCollapsed || k == kCostImpassable);
+                        continue;
+                    }
+                    const int32_t v = std::min(d / q + 1, int32_t{kSaturated});
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+            const size_t g = static_cast<size_t>(gx) * static_cast<size_t>(gh) + static_cast<size_t>(gy);
+            if (lo == INT32_MAX) {
+                tree.distances[g] = kNoSteps;
+                tree.spreads[g] = kUnknownSpread;
+                continue;
+            }
+            tree.distances[g] = static_cast<uint16_t>(lo);
+            tree.spreads[g] = whole && hi < kSaturated && hi - lo < kUnknownSpread ? static_cast<uint8_t>(hi - lo) : kUnknownSpread;
+        }
+    }
+    // The cell words hold distances now, not nodes.
+    fineW_ = 0;
+    Prepare(w, h);
+    trees_.push_back(std::move(fresh));
     ++treesMeasured_;
-    return tree;
+    return trees_.back().get();
 }
 
 // A route from a cell outside the blocks the search opens runs over moves
@@ -828,18 +929,31 @@ PathSearcher::GoalTree& PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, P
 // spread of the distances round that block.
 void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends)
 {
-    const int32_t* const d = tree.distances.data();
+    const int32_t q = tree.quantum;
+    const int32_t gh = (tree.sizeY + 1) / 2;
+    auto group = [gh](int32_t x, int32_t y) { return static_cast<size_t>(x / 2) * static_cast<size_t>(gh) + static_cast<size_t>(y / 2); };
     auto origin = [](PathCell c) { return PathCell{kCostBlock * (c.x / kCostBlock), kCostBlock * (c.y / kCostBlock)}; };
     // As ExpandBlock decides.
     auto opens = [&](PathCell o) {
         return o.x + kCostBlock <= fineW_ && o.y + kCostBlock <= fineH_ && costMap.At(o.x + 1, o.y + 1) == kCostCollapsed;
     };
-    int32_t lo = 0;
-    int32_t hi = 0;
+    // The ends of a cell's kept distance, where its group's are known: the
+    // group's least, and its least plus the spread.
+    auto known = [&](int32_t x, int32_t y) {
+        const size_t g = group(x, y);
+        return tree.distances[g] != kNoSteps && tree.spreads[g] != kUnknownSpread;
+    };
+    auto lower = [&](int32_t x, int32_t y) { return (static_cast<int64_t>(tree.distances[group(x, y)]) - 1) * q; };
+    auto upper = [&](int32_t x, int32_t y) {
+        const size_t g = group(x, y);
+        return (static_cast<int64_t>(tree.distances[g]) + tree.spreads[g]) * q - 1;
+    };
+    int64_t lo = 0;
+    int64_t hi = 0;
     // The distances of the cells a route can stand on round a block; false
-    // where one of them has none.
+    // where one of them is not known.
     auto ring = [&](PathCell o) {
-        lo = INT32_MAX;
+        lo = INT64_MAX;
         hi = 0;
         for (int32_t x = std::max(0, o.x - 3); x < std::min(fineW_, o.x + kCostBlock + 3); ++x) {
             for (int32_t y = std::max(0, o.y - 3); y < std::min(fineH_, o.y + kCostBlock + 3); ++y) {
@@ -848,11 +962,10 @@ void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, cons
                 const uint8_t k = costMap.At(x, y);
                 if (k == kCostImpassable || k == kCostCollapsed)
                     continue;
-                const int32_t v = d[Slot(x, y)];
-                if (v == kNoDistance)
+                if (!known(x, y))
                     return false;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+                lo = std::min(lo, lower(x, y));
+                hi = std::max(hi, upper(x, y));
             }
         }
         return true;
@@ -860,12 +973,12 @@ void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, cons
     const PathCell goalBlock = origin(ends.goal);
     const PathCell startBlock = origin(ends.start);
     const bool goalOpens = opens(goalBlock);
-    int64_t offset = d[Slot(ends.goal.x, ends.goal.y)];
+    int64_t offset = upper(ends.goal.x, ends.goal.y);
     if (goalOpens) {
         if (!ring(goalBlock))
             return;
         offset = hi;
-    } else if (offset == kNoDistance) {
+    } else if (!known(ends.goal.x, ends.goal.y)) {
         return;
     }
     if (opens(startBlock) && !(startBlock == goalBlock)) {
@@ -876,7 +989,11 @@ void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, cons
         offset += hi - lo;
     }
     tree_ = tree.distances.data();
-    treeOffset_ = static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX));
+    treeGroupsY_ = static_cast<size_t>(gh);
+    treeQuantum_ = q;
+    // A group's kept steps times the quantum are a quantum above the lower
+    // end of its cells' distances.
+    treeOffset_ = static_cast<int32_t>(std::min<int64_t>(offset + q, INT32_MAX));
 }
 
 // The opened blocks' cells have no distances of their own: the estimate
@@ -886,11 +1003,11 @@ void PathSearcher::HideOpenedBlocks()
     for (SavedBlock& save : saved_) {
         if (!save.saved)
             continue;
-        for (int32_t i = 0; i < kCostBlock; ++i) {
-            for (int32_t j = 0; j < kCostBlock; ++j) {
-                int32_t& v = tree_[Slot(save.x + i, save.y + j)];
-                save.distances[i * kCostBlock + j] = v;
-                v = kNoDistance;
+        for (int32_t i = 0; i < kCostBlock / 2; ++i) {
+            for (int32_t j = 0; j < kCostBlock / 2; ++j) {
+                uint16_t& v = tree_[Group(save.x + 2 * i, save.y + 2 * j)];
+                save.distances[i * kCostBlock / 2 + j] = v;
+                v = kNoSteps;
             }
         }
     }
@@ -936,7 +1053,8 @@ PathSearcher::Ends PathSearcher::EndsOf(const PathRequest& request, int32_t fine
     return {{startX, startY}, {toCell(gx, fineW), toCell(gy, fineH)}, clampX, clampY};
 }
 
-PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out)
+PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out,
+                                      uint64_t* costKey)
 {
     tree_ = nullptr;
     const int32_t fineW = costMap.SizeX();
@@ -958,8 +1076,16 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
     // does one over ground the plain estimate prices nearly right.
     const int32_t reach = std::max(std::abs(ends.goal.x - startX), std::abs(ends.goal.y - startY));
     if (static_cast<int64_t>(fineW) * fineH >= treeMinCells_ && reach >= treeMinReach_ &&
-        MedianCostOnLine(costMap, ends.start, ends.goal) >= treeMinMedianCost_)
-        AimTree(TreeFor(costMap, ends.goal), costMap, ends);
+        MedianCostOnLine(costMap, ends.start, ends.goal) >= treeMinMedianCost_) {
+        // Worked out before the search opens any block.
+        uint64_t key = costKey != nullptr ? *costKey : 0;
+        if (key == 0)
+            key = CostMapKey(costMap);
+        if (costKey != nullptr)
+            *costKey = key;
+        if (GoalTree* tree = TreeFor(costMap, key, TreeRoot(costMap, ends.goal)))
+            AimTree(*tree, costMap, ends);
+    }
     ExpandBlock(costMap, startX, startY, saved_[0]);
     ExpandBlock(costMap, goalX_, goalY_, saved_[1]);
     if (tree_ != nullptr)

@@ -75,7 +75,11 @@ public:
     // The cost map's collapsed blocks around the start and the goal are
     // opened for the search and restored byte for byte before it returns.
     // On kPathFound the points are written; otherwise they are left alone.
-    PathSearchResult Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out);
+    // The cost map's key tells kept root distances of its bytes from others'
+    // (CostMapKey); where a slot is given, a key of 0 there is worked out
+    // once and written back, for the searches after over the same bytes.
+    PathSearchResult Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out,
+                            uint64_t* costKey = nullptr);
 
     // Whether the goal lies in a pocket of passable cells, at most
     // kPocketCells large, that the start does not touch: no search can then
@@ -100,24 +104,30 @@ public:
     // estimate prices every cell at 10), estimates from the distances
     // to a root cell: the middle of its goal's square of a lattice
     // kTreeSpacing cells wide, so that one root serves every goal round an
-    // objective. They are measured once for a cost map and the last
-    // kKeptTrees are kept for the searches after: a search's estimate, and
-    // so its route, is the same whether they were kept or measured anew.
+    // objective. They are measured once for a cost map and kept, the latest
+    // used last, while they fit in kTreeBudget bytes (the cost map is told
+    // by its key, not its bytes): a search's estimate, and so its route, is
+    // the same whether they were kept or measured anew.
     static constexpr int32_t kTreeMinCells = 250000;
     static constexpr int32_t kTreeMinReach = 100;
     static constexpr int32_t kTreeMinMedianCost = 25;
     static constexpr int32_t kTreeSpacing = 250;
-    static constexpr size_t kKeptTrees = 6;
+    static constexpr size_t kTreeBudget = size_t{32} << 20;
     void SetTreeThresholds(int32_t minCells, int32_t minReach, int32_t minMedianCost)
     {
         treeMinCells_ = minCells;
         treeMinReach_ = minReach;
         treeMinMedianCost_ = minMedianCost;
     }
+    // The kept distances' bytes are held under this (at most kTreeBudget);
+    // the least recently used go until they are.
+    void SetTreeBudget(size_t bytes);
     // Of the last search: whether it estimated from root distances.
     bool UsedTree() const { return tree_ != nullptr; }
     // Root distances measured since the searcher was made.
     int64_t TreesMeasured() const { return treesMeasured_; }
+    // The bytes of the root distances kept now.
+    size_t TreeBytes() const;
     // Drops the kept root distances: the next searches measure afresh.
     void ForgetTrees() { trees_.clear(); }
 
@@ -152,14 +162,28 @@ private:
         int32_t x = 0;
         int32_t y = 0;
         uint8_t bytes[100] = {};
-        int32_t distances[100] = {};  // the tree's, while it is hidden
+        uint16_t distances[25] = {};  // the tree's groups, while they are hidden
     };
+    // Distances kept for groups of 2 x 2 cells, in 16 bits, in steps of a
+    // quantum: a cell's distance in steps is 0 where it has none, v for one
+    // of (v - 1) q to v q - 1, kSaturated for one of (kSaturated - 1) q or
+    // more; a group keeps its cells' least, 0 where none has one, and by how
+    // much their largest exceeds it, kUnknownSpread where that is more, is
+    // saturated, or one of its cells a route may stand on has none. The
+    // quantum follows the largest distance. Blocks of the cost map are whole
+    // groups.
+    static constexpr uint16_t kNoSteps = 0;
+    static constexpr uint16_t kSaturated = UINT16_MAX;
+    static constexpr uint8_t kUnknownSpread = UINT8_MAX;
+    static constexpr int32_t kMaxQuantum = 256;
     struct GoalTree {
         PathCell root;
         int32_t sizeX = 0;
         int32_t sizeY = 0;
-        std::vector<uint8_t> costs;  // the cost map the distances are of
-        std::vector<int32_t> distances;
+        uint64_t costKey = 0;  // of the cost map the distances are of
+        int32_t quantum = 1;
+        std::vector<uint16_t> distances;
+        std::vector<uint8_t> spreads;
     };
 
     void Prepare(int32_t fineW, int32_t fineH);
@@ -172,10 +196,16 @@ private:
     };
     static Ends EndsOf(const PathRequest& request, int32_t fineW, int32_t fineH);
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(fineH_) + static_cast<size_t>(y); }
+    // The running search's tree's group of a cell.
+    size_t Group(int32_t x, int32_t y) const
+    {
+        return static_cast<size_t>(x >> 1) * treeGroupsY_ + static_cast<size_t>(y >> 1);
+    }
     int32_t Estimate(int32_t x, int32_t y) const;
     static int32_t MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to);
     static PathCell TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal);
-    GoalTree& TreeFor(const MapGrid<uint8_t>& costMap, PathCell goal);
+    // Null when one tree's distances alone would not fit the budget.
+    GoalTree* TreeFor(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root);
     // Sets the estimate's tree and offset, unless the blocks the search
     // opens leave the tree nothing to tell.
     void AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends);
@@ -227,8 +257,11 @@ private:
     int32_t treeMinCells_ = kTreeMinCells;
     int32_t treeMinReach_ = kTreeMinReach;
     int32_t treeMinMedianCost_ = kTreeMinMedianCost;
+    size_t treeBudget_ = kTreeBudget;
     std::vector<std::unique_ptr<GoalTree>> trees_;  // the latest used last
-    int32_t* tree_ = nullptr;  // the running search's distances, or null
+    uint16_t* tree_ = nullptr;  // the running search's distances, or null
+    size_t treeGroupsY_ = 0;
+    int32_t treeQuantum_ = 1;
     int32_t treeOffset_ = 0;
     int64_t treesMeasured_ = 0;
 };

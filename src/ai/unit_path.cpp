@@ -99,8 +99,9 @@ PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float star
     request.goalY = goalY;
     request.leaveMap = leaveMap;
     PathSearcher& searcher = SharedPathSearcher();
+    uint64_t* const costKey = map.PathCostMaps().KeySlot(movementClass);
     auto search = [&] {
-        return searcher.GoalWalledOff(*costMap, request) ? kPathNoPath : searcher.Search(*costMap, request, out);
+        return searcher.GoalWalledOff(*costMap, request) ? kPathNoPath : searcher.Search(*costMap, request, out, costKey);
     };
     if (gPathSearchObserver == nullptr)
         return search();

@@ -4,6 +4,11 @@
 
 #include "map/map_grid.h"
 
+// A key of a cost map's size and bytes, never 0: maps with equal keys are
+// taken to be the same (a 64-bit hash; two different maps of one battle
+// sharing one is not to be expected).
+uint64_t CostMapKey(const MapGrid<uint8_t>& map);
+
 // The path search's per-movement-class cost maps: one byte per fine cell,
 // x-major like the fine grid. The map only holds them, so that they live no
 // longer than it does; the ai library builds and reads them.
@@ -20,6 +25,10 @@ public:
     // left to the caller. Storage of the same size is reused. Null for a
     // class out of range.
     MapGrid<uint8_t>* Create(int32_t movementClass, int32_t sizeX, int32_t sizeY);
+    // Where the route search keeps the key of a class's bytes (CostMapKey),
+    // 0 until it works it out; set back to 0 whenever the map is created,
+    // marked computed or not, or released. Null for a class out of range.
+    uint64_t* KeySlot(int32_t movementClass) { return IsClass(movementClass) ? &keys_[movementClass] : nullptr; }
     // Every map goes; the next build creates and computes its class again.
     // Their storage is kept for that build: units re-planning in an action
     // phase build and release a map each time.
@@ -40,5 +49,6 @@ private:
     std::unique_ptr<MapGrid<uint8_t>> maps_[kClasses];
     std::unique_ptr<MapGrid<uint8_t>> released_[kClasses];  // storage for the next Create
     bool computed_[kClasses] = {};
+    uint64_t keys_[kClasses] = {};
     Kept kept_[kClasses];
 };

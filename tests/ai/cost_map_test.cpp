@@ -4,9 +4,11 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/cost_map.h"
+#include "map/cost_maps.h"
 #include "map/battle_map.h"
 #include "map/map_services.h"
 #include "map/terrain_type.h"
@@ -319,6 +321,65 @@ TEST_F(CostMapBuild, ComputedMapIsKeptUntilRenewedOrReleased)
         EXPECT_EQ(maps.Map(c), nullptr);
     BuildCostMaps(map_, 0, 7, 4406, {});  // no such class
     EXPECT_EQ(maps.Map(0), nullptr);
+}
+
+// The route search's key of a class's bytes lasts while they do: a build
+// that changes nothing leaves it, a renewal, a computation or a release
+// clears it.
+TEST_F(CostMapBuild, KeySlotIsClearedWheneverTheBytesMayChange)
+{
+    CostMaps& maps = map_.PathCostMaps();
+    EXPECT_EQ(maps.KeySlot(kMovementClassCount), nullptr);
+    EXPECT_EQ(maps.KeySlot(-1), nullptr);
+    auto keyed = [&] {
+        *maps.KeySlot(2) = CostMapKey(*maps.Map(2));
+        return *maps.KeySlot(2);
+    };
+    BuildCostMaps(map_, 1, 2, 4406, {});
+    EXPECT_EQ(*maps.KeySlot(2), 0u);
+    const uint64_t key = keyed();
+    BuildCostMaps(map_, 0, 2, 4407, {});  // computed already
+    EXPECT_EQ(*maps.KeySlot(2), key);
+    BuildCostMaps(map_, 0, kAllMovementClasses, 4406, {});
+    EXPECT_EQ(*maps.KeySlot(2), 0u);
+    BuildCostMaps(map_, 1, 2, 4406, {});
+    EXPECT_EQ(keyed(), key);  // the same bytes again
+    maps.SetComputed(2, true);
+    EXPECT_EQ(*maps.KeySlot(2), 0u);
+    keyed();
+    ReleaseCostMaps(map_);
+    EXPECT_EQ(*maps.KeySlot(2), 0u);
+    BuildCostMaps(map_, 1, 2, 4406, {});
+    keyed();
+    maps.Create(2, map_.FineWidth(), map_.FineHeight());
+    EXPECT_EQ(*maps.KeySlot(2), 0u);
+}
+
+// Keys of maps: equal bytes and size give equal keys; any one byte changed,
+// in the body or the tail, or the same bytes in another shape, another key.
+TEST(CostMapKeys, EveryByteAndTheShapeCount)
+{
+    for (const auto& [w, h] : {std::pair{40, 37}, std::pair{3, 5}, std::pair{16, 1}}) {
+        MapGrid<uint8_t> map;
+        map.Allocate(w, h);
+        for (size_t i = 0; i < map.Count(); ++i)
+            map.Data()[i] = static_cast<uint8_t>(i * 7 % 251);
+        const uint64_t key = CostMapKey(map);
+        EXPECT_NE(key, 0u);
+        MapGrid<uint8_t> same = map;
+        EXPECT_EQ(CostMapKey(same), key);
+        for (size_t i = 0; i < map.Count(); ++i) {
+            same.Data()[i] ^= 0x10;
+            ASSERT_NE(CostMapKey(same), key) << w << "x" << h << " byte " << i;
+            same.Data()[i] ^= 0x10;
+        }
+        MapGrid<uint8_t> turned;
+        turned.Allocate(h, w);
+        std::copy(map.Data(), map.Data() + map.Count(), turned.Data());
+        if (w != h) {
+            EXPECT_NE(CostMapKey(turned), key) << w << "x" << h;
+        }
+    }
 }
 
 // The builder's map against one computed afresh from the same inputs.

@@ -19,6 +19,7 @@
 #include "ai/path_search.h"
 #include "foundation/random.h"
 #include "foundation/truncate.h"
+#include "map/cost_maps.h"
 
 namespace {
 
@@ -620,33 +621,98 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
 }
 
 // Root distances belong to the costs they were measured on: after a map of
-// the same size with other costs, the same goal is measured again, and every
-// route still costs what Dijkstra's search finds.
+// the same size with other costs, the same root is measured again (on these
+// small maps every goal has the same root), both are kept, and every route
+// still costs what Dijkstra's search finds; whether the search works out
+// each map's key itself or keeps it in the map's own slot.
 TEST(PathSearchReference, RootDistancesAreNotTakenForAnotherMapOfTheSameSize)
+{
+    for (const bool slots : {false, true}) {
+        int32_t searches = 0;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            // Afresh each time: a map of an earlier seed may come again.
+            PathSearcher searcher;
+            searcher.SetTreeThresholds(0, 0, 0);
+            SetRandomSeed(seed);
+            const MapGrid<uint8_t> first = RandomCostMap(90, 90);
+            const MapGrid<uint8_t> second = RandomCostMap(90, 90);
+            uint64_t keys[2] = {};
+            for (int32_t n = 0; n < 4; ++n) {
+                const PathCell from = RandomCell(first);
+                const PathCell to = RandomCell(first);
+                for (int32_t m = 0; m < 2; ++m) {
+                    MapGrid<uint8_t> map = m == 0 ? first : second;
+                    const PathRequest r = CellRequest(map, from, to);
+                    const RefOutcome plain =
+                        ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+                    PathPoints out;
+                    ASSERT_EQ(searcher.Search(map, r, out, slots ? &keys[m] : nullptr), plain.result)
+                        << "seed " << seed << " request " << n;
+                    ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "seed " << seed << " request " << n;
+                    searches += searcher.UsedTree() ? 1 : 0;
+                }
+            }
+            // Now and then the two maps come out the same: then they share.
+            const bool same = std::equal(first.Data(), first.Data() + first.Count(), second.Data());
+            EXPECT_EQ(CostMapKey(first) == CostMapKey(second), same) << "seed " << seed;
+            EXPECT_EQ(searcher.TreesMeasured(), same ? 1 : 2) << "seed " << seed;
+            if (slots) {
+                EXPECT_EQ(keys[0], CostMapKey(first));
+                EXPECT_EQ(keys[1], CostMapKey(second));
+            }
+        }
+        EXPECT_GT(searches, 0);
+    }
+}
+
+// The kept root distances stay within their budget, the least recently
+// used going first, and routes cost the least whichever were kept; a map
+// whose distances alone would not fit is searched without them.
+TEST(PathSearchReference, KeptDistancesStayWithinTheirBudget)
 {
     PathSearcher searcher;
     searcher.SetTreeThresholds(0, 0, 0);
-    int32_t searches = 0;
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        SetRandomSeed(seed);
-        const MapGrid<uint8_t> first = RandomCostMap(90, 90);
-        const MapGrid<uint8_t> second = RandomCostMap(90, 90);
-        for (int32_t n = 0; n < 4; ++n) {
-            const PathCell from = RandomCell(first);
-            const PathCell to = RandomCell(first);
-            for (const MapGrid<uint8_t>* costs : {&first, &second}) {
-                MapGrid<uint8_t> map = *costs;
-                const PathRequest r = CellRequest(map, from, to);
-                const RefOutcome plain =
-                    ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
-                PathPoints out;
-                ASSERT_EQ(searcher.Search(map, r, out), plain.result) << "seed " << seed << " request " << n;
-                ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "seed " << seed << " request " << n;
-                searches += searcher.UsedTree() ? 1 : 0;
-            }
+    // Room for two trees of a 90 x 90 map (45 x 45 groups, three bytes each),
+    // not three.
+    constexpr size_t kBudget = 2 * 45 * 45 * 3 + 2 * 256;
+    searcher.SetTreeBudget(kBudget);
+    SetRandomSeed(17);
+    std::vector<MapGrid<uint8_t>> maps;
+    for (int32_t i = 0; i < 3; ++i)
+        maps.push_back(RandomCostMap(90, 90));
+    int64_t measured = 0;
+    for (int32_t round = 0; round < 3; ++round) {
+        for (MapGrid<uint8_t>& map : maps) {
+            const PathRequest r = CellRequest(map, {5, 5}, {84, 84});
+            const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+            PathPoints out;
+            ASSERT_EQ(searcher.Search(map, r, out), plain.result) << "round " << round;
+            ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "round " << round;
+            EXPECT_LE(searcher.TreeBytes(), kBudget);
+            EXPECT_GT(searcher.TreeBytes(), 0u);
+        }
+        // Three maps round two places: every search measures again.
+        measured += 3;
+        EXPECT_EQ(searcher.TreesMeasured(), measured) << "round " << round;
+    }
+    // Two maps fit: the second round measures nothing.
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t i = 0; i < 2; ++i) {
+            const PathRequest r = CellRequest(maps[static_cast<size_t>(i)], {5, 5}, {84, 84});
+            PathPoints out;
+            ASSERT_EQ(searcher.Search(maps[static_cast<size_t>(i)], r, out), kPathFound);
         }
     }
-    EXPECT_GT(searches, 0);
+    EXPECT_EQ(searcher.TreesMeasured(), measured + 2);
+
+    searcher.SetTreeBudget(100);
+    MapGrid<uint8_t> map = maps[0];
+    const PathRequest r = CellRequest(map, {5, 5}, {84, 84});
+    const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+    PathPoints out;
+    ASSERT_EQ(searcher.Search(map, r, out), plain.result);
+    EXPECT_EQ(searcher.GoalCost(), plain.goalCost);
+    EXPECT_FALSE(searcher.UsedTree());
 }
 
 namespace {
