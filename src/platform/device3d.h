@@ -138,14 +138,11 @@ public:
     DeviceState& State() { return state_; }
     const DeviceState& State() const { return state_; }
 
-    // The depth rows are cleared when first drawn into (by the band that
-    // draws them, when drawing in bands), or when read.
     void ClearDepth(uint16_t value = 0xFFFF);
     void ClearColour(uint32_t argb);  // the whole target
     uint16_t* DepthRow(int y)
     {
         Finish();
-        ClearPendingDepth(0, height_);
         return depth_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
     }
 
@@ -170,8 +167,6 @@ private:
     // calls in a row with the same state skip preparing it again.
     struct Prepared;
     void ResizeDepth(int width, int height);
-    // Clears the rows first .. last - 1 still waiting for the last ClearDepth.
-    void ClearPendingDepth(int first, int last);
     template <class Vertex>
     void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
     int BandThreads() const;
@@ -183,10 +178,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint16_t> depth_;
-    // Per row, whether it still waits for depthClear_; pendingRows_ counts them.
-    std::vector<uint8_t> depthPending_;
-    int pendingRows_ = 0;
-    uint16_t depthClear_ = 0xFFFF;
     DrawObserver* observer_ = nullptr;
     int threads_ = 0;
     bool inFrame_ = false;
