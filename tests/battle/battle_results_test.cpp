@@ -223,6 +223,16 @@ protected:
         return battle;
     }
 
+    // A destruction operation of five battles past its last, one loss a side.
+    static void EndDestruction(Operation& operation)
+    {
+        operation.operationType = 2;
+        operation.turn = 6;
+        operation.lastTurn = 5;
+        operation.frontPosition = 50;
+        operation.tallies[0][0] = operation.tallies[1][0] = 1;
+    }
+
     static std::string Utf8(const PString& text) { return platform::Cp1252ToUtf8(text.View()); }
 
     static void CollectTexts(Pane* pane, std::vector<std::string>& out)
@@ -410,11 +420,7 @@ TEST_F(ResultsScreenTest, OperationBattleSaysHowManyWereFoughtAndHowThisOneEnded
 TEST_F(ResultsScreenTest, TheOperationsEndHasItsOwnTitle)
 {
     Operation operation;
-    operation.operationType = 2;
-    operation.turn = 6;
-    operation.lastTurn = 5;
-    operation.frontPosition = 50;
-    operation.tallies[0][0] = operation.tallies[1][0] = 1;
+    EndDestruction(operation);
     Battle& battle = Fought();
     battle.operation = &operation;
     battle.ShowBattleResults(true, false);
@@ -431,12 +437,8 @@ TEST_F(ResultsScreenTest, EndedOperationShowsEveryVictoryLevel)
     // A destruction operation past its last battle: equal losses on both
     // sides, so the level follows the largest ratio of losses allowed.
     Operation operation;
-    operation.operationType = 2;
+    EndDestruction(operation);
     operation.attacker = 1;
-    operation.turn = 6;
-    operation.lastTurn = 5;
-    operation.frontPosition = 50;
-    operation.tallies[0][0] = operation.tallies[1][0] = 1;
     Battle& battle = Fought();
     battle.operation = &operation;
     const char* const texts[] = {"Victoire allemande totale", "Victoire allemande majeure",
