@@ -331,10 +331,19 @@ void BattleScene::AimOpeningCamera()
 {
     Battle& battle = GetBattle();
     const int32_t local = battle.LocalSide() == 1 ? 1 : 0;
-    if (!battle.setupPhase || EditorOpen() || view_.LockedUnit() != nullptr || !view_.TakeOpening(local))
+    if (!battle.setupPhase || EditorOpen())
+        return;
+    const SideIndex side = local == 1 ? SideIndex::kAllied : SideIndex::kGerman;
+    // Following one of the player's own units is the side's first look: once
+    // the player lets go of it, the camera is theirs and must not swing back.
+    if (const Unit* locked = view_.LockedUnit()) {
+        if (locked->IsOwnUnitOf(side))
+            view_.TakeOpening(local);
+        return;
+    }
+    if (!view_.TakeOpening(local))
         return;
     BattleMap& map = Map();
-    const SideIndex side = local == 1 ? SideIndex::kAllied : SideIndex::kGerman;
     std::vector<const Unit*> own;
     for (int32_t i = 0; i < battle.units.Count(); ++i) {
         const Unit* unit = UnitOf(battle.units, i);

@@ -154,19 +154,12 @@ protected:
         ASSERT_NE(CurrentBattle(), nullptr);
         ASSERT_TRUE(view.IsBattleViewVisible());
         EXPECT_TRUE(WritePpm(shots / (name + "-opening.ppm"), backend->Screen(), backend->ScreenSize()));
-        // An operation's battle opens with the camera following a unit, and
-        // the first height key after it is let go puts the camera back
-        // where the operation placed it: two keys are spent here.
-        for (int32_t i = 0; i < 2; ++i) {
-            if (MapView().LockedUnit() != nullptr)
-                MapView().LockCameraOnUnit(nullptr);
-            Key(MessageKind::kCharacter, '1');
-            MoveAway();
-        }
         for (const Look& look : Places(side)) {
             for (char key : kLookKeys) {
                 // An operation's battle opens with the camera following a
-                // unit, which would carry it away from the place asked.
+                // unit, which would carry it away from the place asked; let
+                // go, the camera stays at the place asked, far from the
+                // player's units, instead of turning back to them.
                 if (MapView().LockedUnit() != nullptr)
                     MapView().LockCameraOnUnit(nullptr);
                 MapCamera& camera = MapView().Camera();
