@@ -179,7 +179,7 @@ void PathSearcher::SetTreeBudget(size_t bytes)
 
 size_t PathSearcher::MemoryBytes() const
 {
-    return cells_.capacity() * sizeof(CellWord) + open_.MemoryBytes() +
+    return cells_.capacity() * sizeof(CellWord) + links_.capacity() + open_.MemoryBytes() +
            (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + TreeBytes() + sizeof(*this);
 }
 
@@ -200,6 +200,11 @@ void PathSearcher::Prepare(int32_t fineW, int32_t fineH)
             platform::MapPagesForWriting(cells_.data(), count * sizeof(CellWord));
         }
         cells_.assign(count, kNeverSeen);
+        // Read only where this search wrote them first.
+        if (links_.size() != count) {
+            std::vector<uint8_t>().swap(links_);
+            links_.resize(count);
+        }
         stamp_ = 0;
     }
     ++stamp_;
@@ -260,12 +265,11 @@ inline PathSearcher::Popped PathSearcher::OpenPopSmallest()
         const auto x = static_cast<int32_t>(top >> 16 & 0xFFFF);
         const auto y = static_cast<int32_t>(top & 0xFFFF);
         const size_t slot = Slot(x, y);
-        const CellWord n = cells[slot];
         // An improved cell leaves its older entries behind, of larger keys
         // as g only falls: the first entry of an open cell to come out is
         // its latest, and the others find it closed.
-        if ((n & kOpenFlag) != 0)
-            return {x, y, slot, WordG(n)};
+        if ((links_[slot] & kOpenLink) != 0)
+            return {x, y, slot, WordG(cells[slot])};
     }
 }
 
@@ -305,7 +309,7 @@ constexpr int32_t NeighbourKind(int32_t i)
 }
 
 // Where g sits in a cell's word.
-constexpr int32_t kWordGShift = 9;
+constexpr int32_t kWordGShift = 0;
 
 // The weights of the moves the search makes, each a row of the price
 // tables: straight and diagonal steps, then a block's fan, jumps and
@@ -341,7 +345,7 @@ struct StepCostTable {
     int32_t cost[kMoveRows][256];
     // The same prices moved up to g's place in a cell's word, so that a
     // move's word is one addition.
-    uint64_t shifted[kMoveRows][256];
+    uint32_t shifted[kMoveRows][256];
 };
 
 // Every cost byte's price for each move weight, looked up once a move.
@@ -351,7 +355,7 @@ constexpr StepCostTable MakeStepCosts()
     for (int32_t row = 0; row < kMoveRows; ++row) {
         for (int32_t k = 0; k < 256; ++k) {
             t.cost[row][k] = StepCost(static_cast<uint8_t>(k), kRowWeights[row]);
-            t.shifted[row][k] = static_cast<uint64_t>(t.cost[row][k]) << kWordGShift;
+            t.shifted[row][k] = static_cast<uint32_t>(t.cost[row][k]) << kWordGShift;
         }
     }
     return t;
@@ -407,11 +411,12 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
     // A step's g stays below twice the unreachable cost, inside its field.
     static_assert(2 * int64_t{kUnreachable} < int64_t{1} << kGBits);
     static_assert(kWordGShift == kGShift);
+    static_assert(ParentStep(kMaxStep, kMaxStep) < kNoParent);
     if ((node ^ stampField_) >> kStampShift != 0) {
         if (newG >= kUnreachable) {
             if (!TakePoolNode())
                 return false;
-            node = Word(kUnreachable, kNoParent, false);
+            SetNode(node, kUnreachable, kNoParent, false);
             return true;
         }
         // The cell's node and, unless the open set is empty, its entry's
@@ -428,20 +433,20 @@ bool PathSearcher::Improve(CellWord& node, int32_t cx, int32_t cy, int32_t newG,
             return false;
         }
         freshUsed_ = fresh;
-        node = Word(newG, back, true);
+        SetNode(node, newG, back, true);
         ++openCount_;
         // Last, so that the queue's rare calls end this one.
         return open_.Push(OpenOrder(newG + Estimate(cx, cy), cx, cy));
     }
-    if ((node & kOpenFlag) != 0) {
+    if (IsOpen(node)) {
         // Out of the open set and back in: the inner node freed is the one
         // taken again, unless the freed stack was full.
         if (openCount_ >= 2 && freedStack_ == kFreedNodeStackSize)
             --freedStack_;
-        node = Word(newG, back, true);
+        SetNode(node, newG, back, true);
         return open_.Push(OpenOrder(newG + Estimate(cx, cy), cx, cy));
     }
-    node = Word(newG, back, true);
+    SetNode(node, newG, back, true);
     return OpenInsert(cx, cy, newG);
 }
 
@@ -1098,7 +1103,7 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
 
     if (!TakePoolNode())
         return finish(kPathOutOfNodes);
-    cells_[Slot(startX, startY)] = Word(0, kNoParent, true);
+    SetNode(cells_[Slot(startX, startY)], 0, kNoParent, true);
     OpenInsert(startX, startY, 0);
 
     while (openCount_ > 0) {
@@ -1112,7 +1117,7 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
             PathCell cell{x, y};
             for (;;) {
                 chain_.push_back(cell);
-                const uint8_t step = WordParent(cells_[Slot(cell.x, cell.y)]);
+                const uint8_t step = links_[Slot(cell.x, cell.y)] & ~kOpenLink;
                 if (step == kNoParent)
                     break;
                 cell.x += step / kStepSpan - kMaxStep;
@@ -1146,7 +1151,7 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
         }
         // A cell's own moves never improve it: a step back costs 0 at the
         // least.
-        cells_[at.slot] &= ~kOpenFlag;
+        links_[at.slot] &= static_cast<uint8_t>(~kOpenLink);
     }
     return finish(kPathNoPath);
 }

@@ -134,29 +134,30 @@ public:
 private:
     // A cell's node, kept in the cell's own slot so that a cell and its
     // neighbours share cache lines, as one word: the search's stamp
-    // inverted, g, the step back to the parent and whether it is open. A
-    // slot of an older search holds a larger stamp field than any node of
-    // this one, so "better than what the slot holds" is one comparison.
-    using CellWord = uint64_t;
-    static constexpr int32_t kOpenBits = 1;
-    static constexpr int32_t kParentShift = kOpenBits;
-    static constexpr int32_t kParentBits = 8;
-    static constexpr int32_t kGShift = kParentShift + kParentBits;
+    // inverted above g. A slot of an older search holds a larger stamp field
+    // than any node of this one, so "better than what the slot holds" is one
+    // comparison. The step back to the parent and whether the cell is open
+    // share a byte of their own, read only when a node changes or leaves the
+    // open set: the word stays four bytes.
+    using CellWord = uint32_t;
+    static constexpr int32_t kGShift = 0;
     static constexpr int32_t kGBits = 28;
     static constexpr int32_t kStampShift = kGShift + kGBits;
-    static constexpr CellWord kOpenFlag = 1;
-    static constexpr CellWord kLowBits = (CellWord{1} << kGShift) - 1;
+    static constexpr CellWord kLowBits = 0;
     static constexpr CellWord kGMask = (CellWord{1} << kGBits) - 1;
-    static constexpr uint32_t kLastStamp = (uint32_t{1} << (64 - kStampShift)) - 1;
+    static constexpr uint32_t kLastStamp = (uint32_t{1} << (32 - kStampShift)) - 1;
     static constexpr CellWord kNeverSeen = ~CellWord{0};
-    static constexpr uint8_t kNoParent = 255;
+    static constexpr uint8_t kOpenLink = 0x80;
+    static constexpr uint8_t kNoParent = 0x7F;
     static int32_t WordG(CellWord w) { return static_cast<int32_t>(w >> kGShift & kGMask); }
-    static uint8_t WordParent(CellWord w) { return static_cast<uint8_t>(w >> kParentShift); }
-    CellWord Word(int32_t g, uint8_t parent, bool open) const
+    CellWord Word(int32_t g) const { return stampField_ | static_cast<CellWord>(static_cast<uint32_t>(g)) << kGShift; }
+    // Sets a node's word and link, the node given by its word.
+    void SetNode(CellWord& node, int32_t g, uint8_t parent, bool open)
     {
-        return stampField_ | static_cast<CellWord>(static_cast<uint32_t>(g)) << kGShift |
-               static_cast<CellWord>(parent) << kParentShift | (open ? kOpenFlag : 0);
+        node = Word(g);
+        links_[static_cast<size_t>(&node - cells_.data())] = static_cast<uint8_t>(parent | (open ? kOpenLink : 0));
     }
+    bool IsOpen(const CellWord& node) const { return (links_[static_cast<size_t>(&node - cells_.data())] & kOpenLink) != 0; }
     struct SavedBlock {
         bool saved = false;
         int32_t x = 0;
@@ -247,6 +248,7 @@ private:
     uint32_t stamp_ = 0;
     CellWord stampField_ = 0;  // this search's stamp, inverted, in place
     std::vector<CellWord> cells_;  // cleared only when the stamps wrap
+    std::vector<uint8_t> links_;   // a node's step back and open flag; never cleared
     const uint8_t* cost_ = nullptr;  // the searched cost map, laid out as cells_
     // (key, x, y) orders; an entry whose cell has moved on since is skipped.
     PathSearchQueue open_;

@@ -599,22 +599,26 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
         PathPoints expectedPoints;
         run(fresh, expected, expectedPoints);
         EXPECT_EQ(fresh.UsedTree(), trees);
-        PathSearcher reused;
-        reused.SetTreeThresholds(minCells, 0, 0);
-        for (int32_t others : {0, 3, 10}) {
-            for (int32_t k = 0; k < others; ++k) {
-                MapGrid<uint8_t> other = RandomCostMap(30 + k, 40);
-                PathPoints ignored;
-                reused.Search(other, RandomRequest(other), ignored);
-            }
-            std::vector<PathCell> trace;
-            PathPoints out;
-            run(reused, trace, out);
-            ASSERT_EQ(trace, expected) << others << " trees " << trees;
-            ASSERT_EQ(out.count, expectedPoints.count) << others << " trees " << trees;
-            for (int32_t i = 0; i < out.count; ++i) {
-                EXPECT_EQ(out.x[i], expectedPoints.x[i]) << others;
-                EXPECT_EQ(out.y[i], expectedPoints.y[i]) << others;
+        // Searches over maps of other sizes, and over ones of the same size,
+        // whose slots are left behind, enough for the stamps to wrap.
+        for (const bool sameSize : {false, true}) {
+            PathSearcher reused;
+            reused.SetTreeThresholds(minCells, 0, 0);
+            for (int32_t others : {0, 3, 10, 40}) {
+                for (int32_t k = 0; k < others; ++k) {
+                    MapGrid<uint8_t> other = sameSize ? RandomCostMap(first.SizeX(), first.SizeY()) : RandomCostMap(30 + k % 10, 40);
+                    PathPoints ignored;
+                    reused.Search(other, RandomRequest(other), ignored);
+                }
+                std::vector<PathCell> trace;
+                PathPoints out;
+                run(reused, trace, out);
+                ASSERT_EQ(trace, expected) << others << " trees " << trees << " same size " << sameSize;
+                ASSERT_EQ(out.count, expectedPoints.count) << others << " trees " << trees;
+                for (int32_t i = 0; i < out.count; ++i) {
+                    EXPECT_EQ(out.x[i], expectedPoints.x[i]) << others;
+                    EXPECT_EQ(out.y[i], expectedPoints.y[i]) << others;
+                }
             }
         }
     }
