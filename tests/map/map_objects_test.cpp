@@ -179,6 +179,52 @@ TEST(GroundObjects, ManyObjectsFoundAsTheWholeListIsWalked)
     checkAll("without it");
 }
 
+// A list first asked of when it is long enough to be indexed, then changed
+// in each way a battle changes it: every answer must be the list's as it is
+// now. The list is the test's own, so that nothing asks of it while it is
+// short (the map's terrain questions ask of the map's own lists).
+TEST(GroundObjects, LookupFollowsTheListAfterItWasFirstAsked)
+{
+    FakeMapServices services;
+    PaintBuilder b(40, 40);
+    auto map = LoadMap(b.Take());
+    HandleList list;
+    const auto make = [&](float x, float y) {
+        auto* object = new GroundObject;
+        object->Init(*map, x, y, 4.0f, true, 0.0f, 0.0f);
+        return object;
+    };
+    // Far apart, so that only its own crater may hold a point near one: a
+    // look-up that reads stale places finds none there.
+    const auto at = [](int k) {
+        return std::pair{64.0f + 128.0f * static_cast<float>(k % 6), 64.0f + 128.0f * static_cast<float>(k / 6)};
+    };
+    std::vector<GroundObject*> craters;
+    for (int k = 0; k < 30; ++k) {
+        craters.push_back(make(at(k).first, at(k).second));
+        list.Append(craters.back());
+    }
+    ASSERT_EQ(FindGroundObjectAt(*map, &list, at(0).first, at(0).second), craters[0]);
+
+    GroundObject* added = make(700.0f, 760.0f);
+    list.Append(added);
+    EXPECT_EQ(FindGroundObjectAt(*map, &list, 700.0f, 760.0f), added) << "added at the end";
+    GroundObject* inserted = make(200.0f, 760.0f);
+    list.InsertAt(inserted, 3);
+    EXPECT_EQ(FindGroundObjectAt(*map, &list, 200.0f, 760.0f), inserted) << "inserted among the first";
+    EXPECT_EQ(FindGroundObjectAt(*map, &list, at(5).first, at(5).second), craters[5]) << "moved a place on";
+
+    // Taken away early in the list: those after it move a place back.
+    list.RemoveAt(3, true);
+    list.RemoveAt(2, true);
+    EXPECT_EQ(FindGroundObjectAt(*map, &list, 200.0f, 760.0f), nullptr) << "removed";
+    EXPECT_EQ(FindGroundObjectAt(*map, &list, at(2).first, at(2).second), nullptr) << "removed";
+    for (int k : {0, 1, 3, 9, 29})
+        EXPECT_EQ(FindGroundObjectAt(*map, &list, at(k).first, at(k).second), craters[static_cast<size_t>(k)])
+            << "crater " << k << " after the removals";
+    EXPECT_EQ(FindGroundObjectAt(*map, &list, 700.0f, 760.0f), added);
+}
+
 TEST(MapFeatures, TexturesAndClones)
 {
     FakeMapServices services;
