@@ -1,11 +1,13 @@
 // The 3D battle scene of the 100-unit village battle (a generated 2 x 2 km
-// map with woods, a town and a river) drawn at 1024 x 768 through the real
-// renderer and software device, trees and smoke at their highest options,
-// from fixed cameras at every height step, 0 to 7: frames per second by
-// processor time and by the wall clock, triangles and covered pixels per
-// frame. Also the pick pass at a unit, a building, open ground and the sky,
-// the 200-unit battle at step 2, and the banded device at 1, 2 and all
-// threads, whose frames must be identical.
+// map with woods, a town and a river) drawn through the real renderer and
+// software device, trees and smoke at their highest options, from fixed
+// cameras at every height step, 0 to 7: at 1024 x 768 and at 2560 x 1440 on
+// the calling thread alone, and at 1920 x 1080 in bands by two threads.
+// Frames per second by processor time (by the wall clock for the two
+// threads), triangles and covered pixels per frame. Also the pick pass at a
+// unit, a building, open ground and the sky, the 200-unit battle at step 2,
+// and the banded device at 1, 2 and all threads, whose frames must be
+// identical.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,7 +46,8 @@ public:
     MapTexture LoadFullDetailTexture(int32_t picture) override { return Get(picture); }
     void ReleaseTexture(MapTexture) override {}
     // The maps choose their cameras' tables for this screen.
-    int32_t ScreenWidth() override { return kWidth; }
+    int32_t ScreenWidth() override { return width; }
+    int32_t width = kWidth;
 
 private:
     Picture* Get(int32_t number)
@@ -96,8 +99,14 @@ struct SceneBench {
     std::string failure;
     GameOptions options;
 
-    bool Load(const char* name)
+    int width = kWidth;
+    int height = kHeight;
+
+    bool Load(const char* name, int w = kWidth, int h = kHeight, int threads = 1)
     {
+        width = w;
+        height = h;
+        view.width = w;
         // Installed before the map loads, which asks it the screen's width.
         SetBattleView(&view);
         if (!runner.Load(std::string(GAME_BATTLE_FIXTURES) + "/" + name, &failure))
@@ -108,10 +117,10 @@ struct SceneBench {
             return false;
         }
         SetBattleView(&view);
-        target.Resize(kWidth, kHeight);
+        target.Resize(width, height);
         target.format = platform::PixelFormat::k565;
         device.SetTarget(&target);
-        device.SetThreads(1);
+        device.SetThreads(threads);
         renderer.Initialise(&device);
         renderer.SetScreen(&target);
         renderer.SetMaxTextureSize(2048);
@@ -125,7 +134,7 @@ struct SceneBench {
         mapView = view.For(*battle);
         mapView->Scene().UseOptions(&options);
         mapView->SetSceneState(2);
-        mapView->Scene().SetFrameArea(Rect{0, 0, kWidth, kHeight});
+        mapView->Scene().SetFrameArea(Rect{0, 0, width, height});
         mapView->LoadTextures(false);
         for (int32_t i = 0; i < battle->units.Count(); ++i)
             if (Unit* unit = UnitOf(battle->units, i))
@@ -156,10 +165,11 @@ struct SceneBench {
     }
 };
 
-void BM_SceneFrame(benchmark::State& state, const char* fixture)
+// The argument is the camera step.
+void BM_SceneFrame(benchmark::State& state, const char* fixture, int width = kWidth, int height = kHeight, int threads = 1)
 {
     SceneBench bench;
-    if (!bench.Load(fixture)) {
+    if (!bench.Load(fixture, width, height, threads)) {
         state.SkipWithError(("the village fixture does not load: " + bench.failure).c_str());
         return;
     }
@@ -185,6 +195,12 @@ void BM_SceneFrame(benchmark::State& state, const char* fixture)
 }
 BENCHMARK_CAPTURE(BM_SceneFrame, village_100, "village_100.vhx")
     ->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30));
+BENCHMARK_CAPTURE(BM_SceneFrame, village_100_2560x1440, "village_100.vhx", 2560, 1440, 1)
+    ->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30));
+// Two threads: timed by the wall clock, as the calling thread's processor
+// time leaves out the other band's.
+BENCHMARK_CAPTURE(BM_SceneFrame, village_100_1920x1080_2threads, "village_100.vhx", 1920, 1080, 2)
+    ->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30))->UseRealTime();
 BENCHMARK_CAPTURE(BM_SceneFrame, village_200, "village_200.vhx")
     ->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(30));
 

@@ -139,8 +139,13 @@ std::vector<Device3D*>& PendingDevices()
 // Fewer rows than this per band cost more in repeated triangle set-up than
 // they gain.
 constexpr int kMinBandRows = 8;
-// Bands per thread, so that threads finishing early take more.
+// Bands per thread when drawing on several, so that threads finishing early take more.
 constexpr int kBandsPerThread = 4;
+// A band's colour and depth rows at most this size, so that they stay in a
+// core's cache while its triangles are drawn: at display sizes the whole
+// target is many times larger, and a triangle drawn into it at once finds
+// its rows long gone from the cache.
+constexpr size_t kBandBytes = 768 * 1024;
 // Queued triangles handed to the workers when this many are waiting; the
 // main thread queues the next ones while they draw. The first batches of a
 // frame are smaller, so that the workers start early.
@@ -174,6 +179,23 @@ struct Device3D::Queue final : BandPool::Job {
 
     // The band of every row, so that binning divides nothing.
     std::vector<uint16_t> bandOfRow;
+    // The device's depth rows waiting for their clear: each band clears its
+    // own before drawing, so that no two threads write the same row.
+    uint8_t* depthPending = nullptr;
+    uint16_t* depth = nullptr;
+    int width = 0;
+    uint16_t depthClear = 0xFFFF;
+
+    void ClearBandDepth(int rowBegin, int rowEnd)
+    {
+        for (int row = rowBegin; row < rowEnd; ++row) {
+            if (depthPending[row] != 0) {
+                depthPending[row] = 0;
+                uint16_t* z = depth + static_cast<size_t>(row) * static_cast<size_t>(width);
+                std::fill(z, z + width, depthClear);
+            }
+        }
+    }
 
     void Bin(uint32_t index, float top, float bottom)
     {
@@ -205,6 +227,8 @@ struct Device3D::Queue final : BandPool::Job {
         const int rowBegin = band * bandRows;
         const int rowEnd = std::min(rowBegin + bandRows, height);
         const std::vector<uint32_t>& bin = bins[static_cast<size_t>(band)];
+        if (depthPending != nullptr)
+            ClearBandDepth(rowBegin, rowEnd);
         auto draw = [&p](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) { raster::DrawTriangle(p, a, b, c); };
         for (size_t i = 0; i < bin.size(); ++i) {
             // A band's triangles lie far apart in the queue, and were written
@@ -392,12 +416,32 @@ void Device3D::ResizeDepth(int width, int height)
             depth_.swap(spare.buffer);
     }
     depth_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFFFF);
+    depthPending_.assign(static_cast<size_t>(height_), 0);
+    pendingRows_ = 0;
 }
 
 void Device3D::ClearDepth(uint16_t value)
 {
     Finish();
-    std::fill(depth_.begin(), depth_.end(), value);
+    depthClear_ = value;
+    depthPending_.assign(static_cast<size_t>(height_), 1);
+    pendingRows_ = height_;
+}
+
+void Device3D::ClearPendingDepth(int first, int last)
+{
+    if (pendingRows_ == 0)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, height_);
+    for (int row = first; row < last; ++row) {
+        if (depthPending_[static_cast<size_t>(row)] != 0) {
+            depthPending_[static_cast<size_t>(row)] = 0;
+            --pendingRows_;
+            uint16_t* z = depth_.data() + static_cast<size_t>(row) * static_cast<size_t>(width_);
+            std::fill(z, z + width_, depthClear_);
+        }
+    }
 }
 
 void Device3D::ClearColour(uint32_t argb)
@@ -465,7 +509,26 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
         }
     };
     const int threads = inFrame_ ? BandThreads() : 1;
-    if (threads <= 1) {
+    // One thread draws a display-sized frame in bands too, for the cache.
+    if (!inFrame_ || (threads <= 1 && height_ < kBandedHeight)) {
+        if (pendingRows_ > 0) {
+            // The rows the call may reach, widened against rounding; all of
+            // them when a vertex is not a number.
+            float top = 0.0f, bottom = static_cast<float>(height_);
+            bool finite = true;
+            for (int i = 0; i < count && finite; ++i)
+                finite = std::isfinite(vertices[i].y);
+            if (finite) {
+                top = bottom = vertices[0].y;
+                for (int i = 1; i < count; ++i) {
+                    top = std::min(top, vertices[i].y);
+                    bottom = std::max(bottom, vertices[i].y);
+                }
+            }
+            const float h = static_cast<float>(height_);
+            ClearPendingDepth(static_cast<int>(std::clamp(std::floor(top) - 1.0f, 0.0f, h)),
+                              static_cast<int>(std::clamp(std::ceil(bottom) + 2.0f, 0.0f, h)));
+        }
         raster::Pipeline p = prepared.pipeline;
         uint32_t flat = 0xFFFFFFFFu;
         auto draw = [&](const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) { raster::DrawTriangle(p, a, b, c); };
@@ -487,8 +550,16 @@ void Device3D::DrawPrimitives(PrimitiveType type, const Vertex* vertices, int co
         queue_ = std::make_unique<Queue>();
     Queue& q = *queue_;
     if (q.triangles.empty()) {
-        const int bands = std::min(threads * kBandsPerThread, height_ / kMinBandRows);
+        const size_t rowBytes = static_cast<size_t>(width_) * (sizeof(uint16_t) + (target32_ ? sizeof(uint32_t) : sizeof(uint16_t)));
+        const int cacheBands = static_cast<int>(static_cast<size_t>(height_) * rowBytes / kBandBytes);
+        const int bands = std::min(std::max(cacheBands, threads > 1 ? threads * kBandsPerThread : 1), std::max(height_ / kMinBandRows, 1));
         q.SetBands((height_ + bands - 1) / bands, height_);
+        // The bands take over the rows still to clear.
+        q.depthPending = pendingRows_ > 0 ? depthPending_.data() : nullptr;
+        q.depth = depth_.data();
+        q.width = width_;
+        q.depthClear = depthClear_;
+        pendingRows_ = 0;
         if (!pending_) {
             pending_ = true;
             PendingDevices().push_back(this);

@@ -120,8 +120,10 @@ public:
     Device3D& operator=(const Device3D&) = delete;
 
     // Threads drawing bands: 0, the default, for one per core on targets of
-    // display size (smaller ones are drawn at once); 1 to draw everything at
-    // once on the calling thread; more for that many on any target.
+    // display size (smaller ones are drawn at once); 1 for the calling thread
+    // alone, which draws a frame on a display-sized target band after band
+    // when it ends (or its queue fills), so that each band's rows stay in the
+    // cache; more for that many on any target.
     void SetThreads(int threads);
     int Threads() const { return threads_; }
     void BeginFrame();
@@ -138,11 +140,14 @@ public:
     DeviceState& State() { return state_; }
     const DeviceState& State() const { return state_; }
 
+    // The depth rows are cleared when first drawn into (by the band that
+    // draws them, when drawing in bands), or when read.
     void ClearDepth(uint16_t value = 0xFFFF);
     void ClearColour(uint32_t argb);  // the whole target
     uint16_t* DepthRow(int y)
     {
         Finish();
+        ClearPendingDepth(0, height_);
         return depth_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
     }
 
@@ -158,7 +163,7 @@ public:
     // Vertices are snapped to 1/16 pixel; farther than this outside the
     // target, triangles are clipped in screen space first.
     static constexpr int kGuardBand = 2048;
-    // Targets at least this tall are drawn in bands by default.
+    // Frames on targets at least this tall are drawn in bands.
     static constexpr int kBandedHeight = 240;
 
 private:
@@ -167,6 +172,8 @@ private:
     // calls in a row with the same state skip preparing it again.
     struct Prepared;
     void ResizeDepth(int width, int height);
+    // Clears the rows first .. last - 1 still waiting for the last ClearDepth.
+    void ClearPendingDepth(int first, int last);
     template <class Vertex>
     void DrawPrimitives(PrimitiveType type, const Vertex* vertices, int count);
     int BandThreads() const;
@@ -178,6 +185,10 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint16_t> depth_;
+    // Per row, whether it still waits for depthClear_; pendingRows_ counts them.
+    std::vector<uint8_t> depthPending_;
+    int pendingRows_ = 0;
+    uint16_t depthClear_ = 0xFFFF;
     DrawObserver* observer_ = nullptr;
     int threads_ = 0;
     bool inFrame_ = false;

@@ -153,6 +153,7 @@ struct Constants {
     // Both sides powers of two: texel indices are shifts of u and v.
     bool powerOfTwo;
     int log2W, log2H;
+    int rowWidth;  // pixels in a row of the target
 };
 
 // One run of pixels of a row, with linear texture coordinates and fog.
@@ -418,14 +419,13 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
     const __m128i columnShift = _mm_cvtsi32_si128(32 - k.log2W);
     const __m128i rowShift = _mm_cvtsi32_si128(32 - k.log2H);
     const __m128i rowStartShift = _mm_cvtsi32_si128(k.log2W);
-    uint32_t z = zInOut;
-    for (; end - x >= 8; x += 8, z += 8 * dz, uf += 8 * du, vf += 8 * dv, fog += 8 * dfog) {
+    // Eight pixels from x on, those of `keep` only.
+    auto group = [&](int x, uint32_t z, uint32_t uf, uint32_t vf, int32_t fog, Wide keep) {
         const Wide zv = And(_mm256_srli_epi32(Add(SplatU(z), stepZ), 15), Splat(0xFFFF));
-        Wide keep = allOnes;
         if constexpr (ZTest) {
-            keep = _mm256_xor_si256(_mm256_cmpgt_epi32(zv, Load16(zrow + x)), allOnes);
+            keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(zv, Load16(zrow + x)), keep);
             if (_mm256_testz_si256(keep, keep))
-                continue;
+                return;
         }
         Wide r{}, g{}, b{}, a{};
         Wide colour{};  // packed, when the texel or flat colour goes straight out
@@ -490,7 +490,7 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
             b = FilterPairs(PairChannel5(top, 0), PairChannel5(bottom, 0), weightsU, fv);
         }
         if (_mm256_testz_si256(keep, keep))
-            continue;
+            return;
         __m128i* const out = reinterpret_cast<__m128i*>(dst + x);
         __m128i old{};
         if constexpr (Blend)
@@ -517,7 +517,7 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
             _mm_storeu_si128(out, NarrowValues(colour));
             if constexpr (ZWrite)
                 _mm_storeu_si128(zp, NarrowValues(zv));
-            continue;
+            return;
         }
         if constexpr (!Blend)
             old = _mm_loadu_si128(out);
@@ -525,6 +525,21 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
         _mm_storeu_si128(out, _mm_blendv_epi8(old, NarrowValues(colour), mask));
         if constexpr (ZWrite)
             _mm_storeu_si128(zp, _mm_blendv_epi8(_mm_loadu_si128(zp), NarrowValues(zv), mask));
+    };
+    uint32_t z = zInOut;
+    for (; end - x >= 8; x += 8, z += 8 * dz, uf += 8 * du, vf += 8 * dv, fog += 8 * dfog)
+        group(x, z, uf, vf, fog, allOnes);
+    if (x == end) {
+        zInOut = z;
+        return;
+    }
+    // The last few pixels as a group whose other lanes are left alone, when
+    // the group stays inside the row; its texel indices wrap into the texture
+    // as any do.
+    if (x + 8 <= k.rowWidth) {
+        group(x, z, uf, vf, fog, _mm256_cmpgt_epi32(Splat(end - x), lane));
+        zInOut = z + static_cast<uint32_t>(end - x) * dz;
+        return;
     }
     Run<T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, fog, dfog);
     zInOut = z;
@@ -575,6 +590,7 @@ void Raster(const Triangle& t, const Pipeline& p)
     k.powerOfTwo = k.texW != 0 && std::has_single_bit(k.texW) && std::has_single_bit(k.texH);
     k.log2W = k.powerOfTwo ? std::countr_zero(k.texW) : 0;
     k.log2H = k.powerOfTwo ? std::countr_zero(k.texH) : 0;
+    k.rowWidth = target.width;
     const double uOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texW) : 0.0;
     const double vOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texH) : 0.0;
     // The depth step is the same on every row; a start kept this far from the

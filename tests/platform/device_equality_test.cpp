@@ -31,8 +31,10 @@ constexpr TargetCase kTargets[] = {
 };
 
 // threads as Device3D::SetThreads takes it. The scene is drawn as a frame in
-// two halves with a depth clear between them.
-Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::Texture>& textures, int threads = 1, int calls = 300)
+// two halves with a depth clear between them; outside a frame, every
+// triangle is drawn at once, on any target.
+Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::Texture>& textures, int threads = 1, int calls = 300,
+                bool inFrame = true)
 {
     platform::Surface16 surface;
     surface.Resize(c.width, c.height);
@@ -41,11 +43,13 @@ Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::
     device.SetThreads(threads);
     device.SetTarget(&surface);
     device.ClearColour(0xFF204060);
-    device.BeginFrame();
+    if (inFrame)
+        device.BeginFrame();
     scene::Draw(device, seed, calls, textures);
     device.ClearDepth();
     scene::Draw(device, seed + 1000, calls, textures);
-    device.EndFrame();
+    if (inFrame)
+        device.EndFrame();
     Frame f;
     f.colour = surface.pixels;
     f.depth.assign(device.DepthRow(0), device.DepthRow(0) + static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
@@ -88,9 +92,10 @@ TEST_F(WideSpans, DrawTheSamePixelsAsThePlainLoops)
     }
 }
 
-// Drawn in bands by several threads, a frame comes out exactly as drawn at
-// once on one thread, also on a target too small for every thread to get a
-// band and on a display-sized one with the default number of threads.
+// Drawn in bands by several threads, or by one thread band after band, a
+// frame comes out exactly as drawn at once, also on a target too small for
+// every thread to get a band and on a display-sized one with the default
+// number of threads.
 TEST(BandedDrawing, DrawsTheSamePixelsAsOneThread)
 {
     const std::vector<platform::Texture> textures = scene::MakeTextures(11);
@@ -99,10 +104,11 @@ TEST(BandedDrawing, DrawsTheSamePixelsAsOneThread)
         kTargets[1],
         {"thin", platform::PixelFormat::k565, 90, 19},
         {"display", platform::PixelFormat::k565, 640, 480},
+        {"wide display", platform::PixelFormat::k565, 1600, 900},
     };
-    const int threadCounts[] = {0, 2, 3, 8};
+    const int threadCounts[] = {0, 1, 2, 3, 8};
     for (const TargetCase& c : cases) {
-        const Frame single = DrawScene(c, 5, textures, 1);
+        const Frame single = DrawScene(c, 5, textures, 1, 300, false);
         for (int threads : threadCounts) {
             SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
             const Frame banded = DrawScene(c, 5, textures, threads);
@@ -117,8 +123,8 @@ TEST(BandedDrawing, OverlappingBatchesDrawTheSamePixels)
 {
     const std::vector<platform::Texture> textures = scene::MakeTextures(4);
     const TargetCase display = {"display", platform::PixelFormat::k565, 640, 480};
-    const Frame single = DrawScene(display, 21, textures, 1, 2500);
-    for (int threads : {0, 3}) {
+    const Frame single = DrawScene(display, 21, textures, 1, 2500, false);
+    for (int threads : {0, 1, 3}) {
         SCOPED_TRACE(testing::Message() << "threads " << threads);
         const Frame banded = DrawScene(display, 21, textures, threads, 2500);
         EXPECT_TRUE(banded.colour == single.colour);
@@ -297,5 +303,49 @@ TEST(DepthBuffer, ANewDeviceStartsFarWhateverTheLastOneHeld)
             ASSERT_TRUE(std::all_of(row, row + size.width, [](uint16_t d) { return d == 0xFFFF; })) << y;
         }
         device.ClearDepth(0);
+    }
+}
+
+// The depth clear is left to the rows' first drawing: a clear in the middle of
+// a frame must leave nothing of the depths before it, on one thread and in
+// bands, to whatever value it clears to. The same drawing on a fresh device,
+// over the same colours, is the reference.
+TEST(DepthBuffer, AClearLeavesNoDepthOfWhatWasDrawnBefore)
+{
+    const std::vector<platform::Texture> textures = scene::MakeTextures(3);
+    const TargetCase display = {"display", platform::PixelFormat::k565, 640, 480};
+    for (int threads : {1, 3}) {
+        for (uint16_t value : {uint16_t{0xFFFF}, uint16_t{0x9000}}) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads << ", clear to " << value);
+            platform::Surface16 surface;
+            surface.Resize(display.width, display.height);
+            surface.format = display.format;
+            platform::Device3D device;
+            device.SetThreads(threads);
+            device.SetTarget(&surface);
+            device.ClearColour(0xFF204060);
+            device.BeginFrame();
+            scene::Draw(device, 31, 300, textures);
+            device.EndFrame();
+            platform::Surface16 fresh = surface;
+            device.BeginFrame();
+            device.ClearDepth(value);
+            scene::Draw(device, 32, 40, textures);
+            device.EndFrame();
+
+            platform::Device3D reference;
+            reference.SetThreads(threads);
+            reference.SetTarget(&fresh);
+            reference.ClearDepth(value);
+            reference.BeginFrame();
+            scene::Draw(reference, 32, 40, textures);
+            reference.EndFrame();
+            const size_t count = static_cast<size_t>(display.width) * static_cast<size_t>(display.height);
+            const std::vector<uint16_t> depth(device.DepthRow(0), device.DepthRow(0) + count);
+            const std::vector<uint16_t> expected(reference.DepthRow(0), reference.DepthRow(0) + count);
+            EXPECT_TRUE(depth == expected);
+            EXPECT_TRUE(surface.pixels == fresh.pixels);
+            EXPECT_GT(std::count(depth.begin(), depth.end(), value), 0);
+        }
     }
 }
