@@ -749,6 +749,10 @@ private:
     static uint64_t Band(uint64_t entry) { return entry >> kDistanceShift >> DistanceBuckets::kWidthShift; }
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(h_) + static_cast<size_t>(y); }
     bool In(int32_t x, int32_t y) const { return static_cast<uint32_t>(x) < static_cast<uint32_t>(w_) && static_cast<uint32_t>(y) < static_cast<uint32_t>(h_); }
+    // The step of blocks to a cell r cells on from a block's origin, by r
+    // + 10.
+    static constexpr int8_t kBlockSteps[3 * kCostBlock] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0,
+                                                             0,  0,  0,  0,  0,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1};
     static constexpr uint8_t kOpenBlock = 0;
     static constexpr uint8_t kCollapsedBlock = 1;
     static constexpr uint8_t kNoBlock = 2;  // off the map
@@ -761,8 +765,7 @@ private:
     // the origin of block b, along one axis each.
     uint8_t BlockOf(int32_t bx, int32_t by, int32_t rx, int32_t ry) const
     {
-        auto step = [](int32_t r) { return r < 0 ? -1 : r >= kCostBlock ? 1 : 0; };
-        return blocks_[BlockSlot(bx + step(rx), by + step(ry))];
+        return blocks_[BlockSlot(bx + kBlockSteps[rx + kCostBlock], by + kBlockSteps[ry + kCostBlock])];
     }
     bool Collapsed(int32_t x, int32_t y) const { return cost_[Slot(x, y)] == kCostCollapsed; }
     // A cell of a collapsed block, r cells on from the origin of block b,
@@ -875,10 +878,15 @@ private:
             }
             return;
         }
+        // The blocks round this one, the column and row of blocks of each
+        // neighbour's.
+        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
+        const size_t columns[3] = {rx == 0 ? 0 : blockStride_, blockStride_, rx == kCostBlock - 1 ? 2 * blockStride_ : blockStride_};
+        const size_t rows[3] = {ry == 0 ? size_t{0} : 1, 1, ry == kCostBlock - 1 ? size_t{2} : 1};
         for (int32_t n = 0; n < 8; ++n) {
             const int32_t fx = x - kNeighbourDx[n];
             const int32_t fy = y - kNeighbourDy[n];
-            if (BlockOf(bx, by, rx - kNeighbourDx[n], ry - kNeighbourDy[n]) == kOpenBlock && In(fx, fy))
+            if (around[columns[1 - kNeighbourDx[n]] + rows[1 - kNeighbourDy[n]]] == kOpenBlock && In(fx, fy))
                 Reach(fx, fy, NeighbourKind(n) != 0 ? diagonal : straight);
         }
         if (rx != 0 && rx != kCostBlock - 1 && ry != 0 && ry != kCostBlock - 1)
@@ -923,6 +931,13 @@ private:
                 Collapsed(fx + 3 * ax, fy + 3 * ay))
                 Reach(fx, fy, price(kRowDiagonalJump));
         }
+        // Only a kept cell beside an open block has cells snapping to it.
+        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
+        const size_t st = blockStride_;
+        if (around[0] != kOpenBlock && around[1] != kOpenBlock && around[2] != kOpenBlock && around[st] != kOpenBlock &&
+            around[st + 2] != kOpenBlock && around[2 * st] != kOpenBlock && around[2 * st + 1] != kOpenBlock &&
+            around[2 * st + 2] != kOpenBlock)
+            return;
         const int32_t n = kSnapSources.count[rx][ry];
         for (int32_t i = 0; i < n; ++i) {
             const SnapSource& s = kSnapSources.from[rx][ry][i];
