@@ -404,6 +404,88 @@ BENCHMARK(BM_OrdersPhases)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
 
+// One root distance table of the route search's estimate on a fixture's
+// map as the attacker's cost maps have it, round the map's middle:
+// part 0 the whole table (distances and their 2 x 2 groups, as a search
+// keeps them), part 1 the distances alone, from the passable cell nearest
+// the middle. Args: the map's size in km, the
+// movement class, the part.
+void BM_RootDistances(benchmark::State& state)
+{
+    const int64_t km = state.range(0);
+    const auto movementClass = static_cast<int32_t>(state.range(1));
+    const bool whole = state.range(2) == 0;
+    BattleRunner runner(true);
+    if (!runner.Load(FixturePath(150, km))) {
+        state.SkipWithError("the fixture does not load");
+        return;
+    }
+    BattleMap& map = *runner.CurrentBattle()->map;
+    BuildCostMaps(map, 1, movementClass);
+    MapGrid<uint8_t>* costMap = map.PathCostMaps().Map(movementClass);
+    if (costMap == nullptr) {
+        state.SkipWithError("no cost map");
+        return;
+    }
+    // The passable cell nearest the middle, looked round in rings.
+    PathCell middle{costMap->SizeX() / 2, costMap->SizeY() / 2};
+    auto passable = [&](PathCell c) {
+        const uint8_t k = costMap->At(c.x, c.y);
+        return k < kCostAvoid && k != kCostCollapsed;
+    };
+    for (int32_t r = 1; r < costMap->SizeX() / 4 && !passable(middle); ++r)
+        for (int32_t dx = -r; dx <= r && !passable(middle); ++dx)
+            for (int32_t dy = -r; dy <= r; ++dy)
+                if (passable({middle.x + dx, middle.y + dy})) {
+                    middle = {middle.x + dx, middle.y + dy};
+                    break;
+                }
+    PathSearcher searcher;
+    searcher.SetTreeThresholds(0, 0, 0);
+    // A one-cell route: the search measures the table and does little else.
+    PathRequest request;
+    request.sizeX = map.SizeX();
+    request.sizeY = map.SizeY();
+    request.startX = 2.0f * static_cast<float>(middle.x);
+    request.startY = 2.0f * static_cast<float>(middle.y);
+    request.goalX = request.startX + 2.0f;
+    request.goalY = request.startY;
+    std::vector<int32_t> distances;
+    DistanceBuckets queue;
+    int64_t reached = 0;
+    for (auto _ : state) {
+        if (whole) {
+            searcher.ForgetTrees();
+            PathPoints out;
+            benchmark::DoNotOptimize(searcher.Search(*costMap, request, out));
+        } else {
+            DistancesToCell(*costMap, middle, distances, queue);
+            benchmark::DoNotOptimize(distances.data());
+        }
+    }
+    if (!whole) {
+        for (const int32_t d : distances)
+            reached += d != kNoDistance ? 1 : 0;
+        state.counters["reached"] = static_cast<double>(reached);
+    } else {
+        state.counters["path_trees"] = static_cast<double>(searcher.TreesMeasured()) / static_cast<double>(state.iterations());
+    }
+    state.counters["cells"] = static_cast<double>(costMap->Count());
+    state.SetLabel(FixtureName(150, km) + " class " + std::to_string(movementClass) + (whole ? " table" : " distances"));
+}
+void RootDistancesArgs(benchmark::internal::Benchmark* b)
+{
+    for (const int64_t km : MapSizes(150))
+        for (const int64_t movementClass : {0, 2})
+            for (const int64_t part : {0, 1})
+                b->Args({km, movementClass, part});
+}
+BENCHMARK(BM_RootDistances)
+    ->ArgNames({"km", "class", "part"})
+    ->Apply(RootDistancesArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchIterations(5));
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -179,7 +180,7 @@ void PathSearcher::SetTreeBudget(size_t bytes)
 
 size_t PathSearcher::MemoryBytes() const
 {
-    return cells_.capacity() * sizeof(CellWord) + links_.capacity() + open_.MemoryBytes() +
+    return cells_.capacity() * sizeof(CellWord) + links_.capacity() + open_.MemoryBytes() + distanceBuckets_.MemoryBytes() +
            (chain_.capacity() + pocket_.capacity()) * sizeof(PathCell) + TreeBytes() + sizeof(*this);
 }
 
@@ -622,140 +623,275 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
 
 namespace {
 
-// Whether the 10 x 10 block holding a cell is collapsed: a block's origin
-// is never one of its kept cells.
-bool InCollapsedBlock(const uint8_t* cost, int32_t h, int32_t x, int32_t y)
-{
-    const auto bx = static_cast<size_t>(x - kBlockRemainders.r[x]);
-    const auto by = static_cast<size_t>(y - kBlockRemainders.r[y]);
-    return cost[bx * static_cast<size_t>(h) + by] == kCostCollapsed;
-}
-
-}  // namespace
-
-namespace {
-
-// A slot of the distances as a number, kNoDistance where there is none.
-template <class T>
-int32_t DistanceIn(T v)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
+// kNoDistance in a slot of the distances.
 template <class T>
 T DistanceSlot(int32_t d)
 {
     return static_cast<T>(static_cast<uint32_t>(d));
 }
 
-// Dijkstra's search from the root along the moves reversed. A move's price
-// is that of the cell it enters, so the cell taken out of the open set
-// prices every move into it. The distances go into slots of any width, a
-// cell each laid out as the map, which hold kNoDistance already.
-template <class T>
-void MeasureDistances(const MapGrid<uint8_t>& costMap, PathCell root, T* out, PathSearchQueue& open)
+// The open blocks' cells that step to a collapsed block's kept cell,
+// because a neighbour of theirs in the block snaps to it, as offsets from
+// the kept cell with the step's price row; by the kept cell's place in its
+// block (none for a cell that is not kept).
+struct SnapSource {
+    int8_t dx;
+    int8_t dy;
+    uint8_t row;
+};
+struct SnapSources {
+    uint8_t count[kCostBlock][kCostBlock];
+    SnapSource from[kCostBlock][kCostBlock][48];
+};
+constexpr SnapSources MakeSnapSources()
 {
-    const int32_t w = costMap.SizeX();
-    const int32_t h = costMap.SizeY();
-    open.Clear();
-    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
-        return;
-    const uint8_t* const cost = costMap.Data();
-    auto slot = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y); };
-    auto in = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < w && y < h; };
-    auto collapsed = [&](int32_t x, int32_t y) { return cost[slot(x, y)] == kCostCollapsed; };
-    auto kept = [&](int32_t x, int32_t y) { return in(x, y) && !collapsed(x, y) && InCollapsedBlock(cost, h, x, y); };
-    // A kept cell's jump a way: the cell five ahead is on the map and the
-    // one three ahead collapsed.
-    auto jumps = [&](int32_t x, int32_t y, int32_t ax, int32_t ay) {
-        return in(x + 5 * ax, y + 5 * ay) && collapsed(x + 3 * ax, y + 3 * ay);
-    };
-
-    out[slot(root.x, root.y)] = DistanceSlot<T>(0);
-    open.Push(slot(root.x, root.y));
-    constexpr int32_t kWays[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-    constexpr int32_t kFanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
-    while (!open.Empty()) {
-        const uint64_t top = open.Pop();
-        const auto at = static_cast<size_t>(top & 0xFFFFFFFFu);
-        const auto d = static_cast<int32_t>(top >> 32);
-        if (d != DistanceIn(out[at]))
-            continue;
-        const uint8_t k = cost[at];
-        // No move enters an impassable cell, nor a collapsed one.
-        if (k == kCostImpassable || k == kCostCollapsed)
-            continue;
-        const auto x = static_cast<int32_t>(at / static_cast<size_t>(h));
-        const auto y = static_cast<int32_t>(at % static_cast<size_t>(h));
-        auto reach = [&](int32_t fx, int32_t fy, int32_t row) {
-            const size_t from = slot(fx, fy);
-            const int64_t nd = int64_t{d} + kStepCosts.cost[row][k];
-            // A search drops a cell reached at the unreachable price.
-            if (nd < kUnreachable && static_cast<uint32_t>(nd) < static_cast<uint32_t>(DistanceIn(out[from]))) {
-                out[from] = DistanceSlot<T>(static_cast<int32_t>(nd));
-                open.Push(static_cast<uint64_t>(nd) << 32 | from);
-            }
-        };
-        if (InCollapsedBlock(cost, h, x, y)) {
-            // A kept cell: the jumps of kept cells, and the snaps of the
-            // open blocks' cells whose neighbour in this block it stands for.
-            for (const auto& a : kWays) {
-                const int32_t fx = x - 5 * a[0];
-                const int32_t fy = y - 5 * a[1];
-                if (kept(fx, fy) && jumps(fx, fy, a[0], a[1]))
-                    reach(fx, fy, kRowJump);
-            }
-            for (int32_t i = 0; i < 4; ++i) {
-                const int32_t ax = kWays[i][0] + kWays[(i + 1) % 4][0];
-                const int32_t ay = kWays[i][1] + kWays[(i + 1) % 4][1];
-                const int32_t fx = x - 5 * ax;
-                const int32_t fy = y - 5 * ay;
-                if (kept(fx, fy) && jumps(fx, fy, ax, 0) && jumps(fx, fy, 0, ay) && collapsed(fx + 3 * ax, fy + 3 * ay))
-                    reach(fx, fy, kRowDiagonalJump);
-            }
-            const int32_t bx = x - kBlockRemainders.r[x];
-            const int32_t by = y - kBlockRemainders.r[y];
-            // Only cells of the open blocks beside the kept cell's quarter
-            // of its block snap to it.
-            const int32_t qx = x - bx < 5 ? -1 : 1;
-            const int32_t qy = y - by < 5 ? -1 : 1;
-            auto openBlock = [&](int32_t ox, int32_t oy) {
-                const int32_t cx = bx + (ox < 0 ? -1 : ox > 0 ? kCostBlock : 0);
-                const int32_t cy = by + (oy < 0 ? -1 : oy > 0 ? kCostBlock : 0);
-                return in(cx, cy) && !InCollapsedBlock(cost, h, cx, cy);
-            };
-            if (!openBlock(qx, 0) && !openBlock(0, qy) && !openBlock(qx, qy))
-                continue;
-            for (int32_t fx = x - 3; fx <= x + 3; ++fx) {
-                for (int32_t fy = y - 3; fy <= y + 3; ++fy) {
-                    const bool inside = fx >= bx && fx < bx + kCostBlock && fy >= by && fy < by + kCostBlock;
-                    if (inside || !in(fx, fy) || InCollapsedBlock(cost, h, fx, fy))
+    SnapSources t{};
+    auto snap = [](int32_t r) { return r < 5 ? 2 : 7; };
+    for (int32_t rx = 0; rx < kCostBlock; ++rx) {
+        for (int32_t ry = 0; ry < kCostBlock; ++ry) {
+            uint8_t n = 0;
+            for (int32_t dx = -3; dx <= 3; ++dx) {
+                for (int32_t dy = -3; dy <= 3; ++dy) {
+                    const int32_t ox = rx + dx;
+                    const int32_t oy = ry + dy;
+                    if (ox >= 0 && ox < kCostBlock && oy >= 0 && oy < kCostBlock)
                         continue;
-                    for (int32_t n = 0; n < 8; ++n) {
-                        const int32_t cx = fx + kNeighbourDx[n];
-                        const int32_t cy = fy + kNeighbourDy[n];
-                        if (cx >= bx && cx < bx + kCostBlock && cy >= by && cy < by + kCostBlock && SnapToKept(cx) == x &&
-                            SnapToKept(cy) == y) {
-                            reach(fx, fy, kSnapRows.row[x - fx + 3][y - fy + 3]);
+                    for (int32_t i = 0; i < 8; ++i) {
+                        const int32_t cx = ox + kNeighbourDx[i];
+                        const int32_t cy = oy + kNeighbourDy[i];
+                        if (cx >= 0 && cx < kCostBlock && cy >= 0 && cy < kCostBlock && snap(cx) == rx && snap(cy) == ry) {
+                            t.from[rx][ry][n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy),
+                                                   kSnapRows.row[3 - dx][3 - dy]};
                             break;
                         }
                     }
                 }
             }
-            continue;
+            t.count[rx][ry] = n;
+        }
+    }
+    return t;
+}
+constexpr SnapSources kSnapSources = MakeSnapSources();
+
+}  // namespace
+
+size_t DistanceBuckets::MemoryBytes() const
+{
+    size_t bytes = ring_.capacity() * sizeof(std::vector<uint64_t>) + counts_.capacity() * sizeof(size_t) +
+                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity();
+    for (const std::vector<uint64_t>& bucket : ring_)
+        bytes += bucket.capacity() * sizeof(uint64_t);
+    return bytes;
+}
+
+// Dijkstra's search from the root along the moves reversed. A move's price
+// is that of the cell it enters, so the cell taken out of the open set
+// prices every move into it. The cells reached wait in buckets by
+// distance, each bucket taken out in any order: a bucket spans fewer
+// distances than the cheapest move over ground priced 10 costs, so its
+// cells' distances are final when it is taken; a cell that a cheaper move
+// improves while its bucket is taken joins it again. The distances go into
+// slots laid out as the map, which hold kNoDistance already.
+class DistanceMeasure {
+public:
+    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets, uint32_t* out)
+        : cost_(costMap.Data()), out_(out), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
+    {
+    }
+
+    void Run(PathCell root)
+    {
+        // The blocks' kinds with a ring of blocks off the map round them.
+        const int32_t bh = (h_ + kCostBlock - 1) / kCostBlock;
+        const int32_t bw = (w_ + kCostBlock - 1) / kCostBlock;
+        blockStride_ = static_cast<size_t>(bh) + 2;
+        std::vector<uint8_t>& blocks = buckets_.blocks_;
+        blocks.assign((static_cast<size_t>(bw) + 2) * blockStride_, kNoBlock);
+        blocks_ = blocks.data();
+        for (int32_t bx = 0; bx < bw; ++bx)
+            for (int32_t by = 0; by < bh; ++by)
+                blocks[BlockSlot(bx, by)] = cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed ? kCollapsedBlock : kOpenBlock;
+        std::fill(buckets_.counts_.begin(), buckets_.counts_.end(), size_t{0});
+        buckets_.far_.clear();
+
+        out_[Slot(root.x, root.y)] = 0;
+        Push(0, root.x, root.y);
+        std::vector<uint64_t>& far = buckets_.far_;
+        for (;;) {
+            if (inRing_ == 0) {
+                if (far.empty())
+                    break;
+                current_ = Band(far.front());
+            }
+            while (!far.empty() && Band(far.front()) - current_ < DistanceBuckets::kRing) {
+                std::pop_heap(far.begin(), far.end(), std::greater<>());
+                const uint64_t entry = far.back();
+                far.pop_back();
+                PushInRing(entry, Band(entry));
+            }
+            // Cells improved now join the bucket being taken.
+            const size_t b = current_ & kRingMask;
+            size_t& count = buckets_.counts_[b];
+            for (size_t i = 0; i < count; ++i)
+                Expand(buckets_.ring_[b][i]);
+            inRing_ -= count;
+            count = 0;
+            ++current_;
+        }
+    }
+
+private:
+    static constexpr uint64_t kRingMask = DistanceBuckets::kRing - 1;
+    static constexpr int32_t kDistanceShift = 30;  // above x and y, 15 bits each
+    static_assert(kUnreachable < int64_t{1} << (64 - kDistanceShift - 1));
+
+    static uint64_t Band(uint64_t entry) { return entry >> kDistanceShift >> DistanceBuckets::kWidthShift; }
+    size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(h_) + static_cast<size_t>(y); }
+    bool In(int32_t x, int32_t y) const { return static_cast<uint32_t>(x) < static_cast<uint32_t>(w_) && static_cast<uint32_t>(y) < static_cast<uint32_t>(h_); }
+    // The step of blocks to a cell r cells on from a block's origin, by r
+    // + 10.
+    static constexpr int8_t kBlockSteps[3 * kCostBlock] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0,
+                                                             0,  0,  0,  0,  0,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1};
+    static constexpr uint8_t kOpenBlock = 0;
+    static constexpr uint8_t kCollapsedBlock = 1;
+    static constexpr uint8_t kNoBlock = 2;  // off the map
+    // Of a block, or one of the ring round the map.
+    size_t BlockSlot(int32_t bx, int32_t by) const
+    {
+        return static_cast<size_t>(bx + 1) * blockStride_ + static_cast<size_t>(by + 1);
+    }
+    // The kind of the block holding the cell r (-10 to 19) cells on from
+    // the origin of block b, along one axis each.
+    uint8_t BlockOf(int32_t bx, int32_t by, int32_t rx, int32_t ry) const
+    {
+        return blocks_[BlockSlot(bx + kBlockSteps[rx + kCostBlock], by + kBlockSteps[ry + kCostBlock])];
+    }
+    bool Collapsed(int32_t x, int32_t y) const { return cost_[Slot(x, y)] == kCostCollapsed; }
+    // A cell of a collapsed block, r cells on from the origin of block b,
+    // that is not collapsed itself.
+    bool Kept(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t rx, int32_t ry) const
+    {
+        return BlockOf(bx, by, rx, ry) == kCollapsedBlock && In(x, y) && !Collapsed(x, y);
+    }
+    // A kept cell's jump a way: the cell five ahead is on the map and the
+    // one three ahead collapsed.
+    bool Jumps(int32_t x, int32_t y, int32_t ax, int32_t ay) const
+    {
+        return In(x + 5 * ax, y + 5 * ay) && Collapsed(x + 3 * ax, y + 3 * ay);
+    }
+
+    static uint64_t Entry(uint32_t d, int32_t x, int32_t y)
+    {
+        return static_cast<uint64_t>(d) << kDistanceShift | static_cast<uint64_t>(x) << 15 | static_cast<uint64_t>(y);
+    }
+
+    // The storage of a band's bucket, with room for n more entries.
+    uint64_t* Room(uint64_t band, size_t n)
+    {
+        std::vector<uint64_t>& storage = buckets_.ring_[band & kRingMask];
+        const size_t count = buckets_.counts_[band & kRingMask];
+        if (__builtin_expect(count + n > storage.size(), 0))
+            storage.resize(std::max(2 * storage.size(), count + n + 64));
+        return storage.data();
+    }
+
+    void PushInRing(uint64_t entry, uint64_t band)
+    {
+        uint64_t* const storage = Room(band, 1);
+        storage[buckets_.counts_[band & kRingMask]++] = entry;
+        ++inRing_;
+    }
+
+    void Push(uint32_t d, int32_t x, int32_t y)
+    {
+        const uint64_t entry = Entry(d, x, y);
+        const uint64_t band = Band(entry);
+        if (__builtin_expect(band - current_ < DistanceBuckets::kRing, 1)) {
+            PushInRing(entry, band);
+            return;
+        }
+        buckets_.far_.push_back(entry);
+        std::push_heap(buckets_.far_.begin(), buckets_.far_.end(), std::greater<>());
+    }
+
+    // A cell whose route leads through the expanded one at d; a search
+    // drops a cell reached at the unreachable price.
+    void Reach(int32_t x, int32_t y, uint32_t d)
+    {
+        uint32_t& slot = out_[Slot(x, y)];
+        if (d < slot && d < static_cast<uint32_t>(kUnreachable)) {
+            slot = d;
+            Push(d, x, y);
+        }
+    }
+
+    // The neighbour an offset away of a cell at slot at, known on the map.
+    void ReachNear(size_t at, ptrdiff_t offset, int32_t x, int32_t y, uint32_t d)
+    {
+        uint32_t& slot = out_[static_cast<size_t>(static_cast<ptrdiff_t>(at) + offset)];
+        if (d < slot) {
+            slot = d;
+            Push(d, x, y);
+        }
+    }
+
+    void Expand(uint64_t entry)
+    {
+        const auto d = static_cast<uint32_t>(entry >> kDistanceShift);
+        const auto x = static_cast<int32_t>(entry >> 15 & 0x7FFF);
+        const auto y = static_cast<int32_t>(entry & 0x7FFF);
+        const size_t at = Slot(x, y);
+        if (d != out_[at])
+            return;
+        const uint8_t k = cost_[at];
+        // No move enters an impassable cell, nor a collapsed one.
+        if (k == kCostImpassable || k == kCostCollapsed)
+            return;
+        const int32_t bx = x / kCostBlock;
+        const int32_t by = y / kCostBlock;
+        const int32_t rx = x - kCostBlock * bx;
+        const int32_t ry = y - kCostBlock * by;
+        if (blocks_[BlockSlot(bx, by)] == kCollapsedBlock) {
+            ExpandKept(x, y, bx, by, rx, ry, d, k);
+            return;
         }
         // A cell of an open block: the steps of its open neighbours, and the
         // fans of kept cells three cells away.
+        const uint32_t straight = d + static_cast<uint32_t>(kStepCosts.cost[kRowStraight][k]);
+        const uint32_t diagonal = d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonal][k]);
+        if (static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2 && x + 1 < w_ &&
+            y + 1 < h_) {
+            // Inside the block: every neighbour is in it, and no fan ends here.
+            const auto h = static_cast<ptrdiff_t>(h_);
+            if (straight < static_cast<uint32_t>(kUnreachable)) {
+                ReachNear(at, -h, x - 1, y, straight);
+                ReachNear(at, -1, x, y - 1, straight);
+                ReachNear(at, 1, x, y + 1, straight);
+                ReachNear(at, h, x + 1, y, straight);
+            }
+            if (diagonal < static_cast<uint32_t>(kUnreachable)) {
+                ReachNear(at, -h - 1, x - 1, y - 1, diagonal);
+                ReachNear(at, -h + 1, x - 1, y + 1, diagonal);
+                ReachNear(at, h - 1, x + 1, y - 1, diagonal);
+                ReachNear(at, h + 1, x + 1, y + 1, diagonal);
+            }
+            return;
+        }
+        // The blocks round this one, the column and row of blocks of each
+        // neighbour's.
+        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
+        const size_t columns[3] = {rx == 0 ? 0 : blockStride_, blockStride_, rx == kCostBlock - 1 ? 2 * blockStride_ : blockStride_};
+        const size_t rows[3] = {ry == 0 ? size_t{0} : 1, 1, ry == kCostBlock - 1 ? size_t{2} : 1};
         for (int32_t n = 0; n < 8; ++n) {
             const int32_t fx = x - kNeighbourDx[n];
             const int32_t fy = y - kNeighbourDy[n];
-            if (in(fx, fy) && !InCollapsedBlock(cost, h, fx, fy))
-                reach(fx, fy, NeighbourKind(n));
+            if (around[columns[1 - kNeighbourDx[n]] + rows[1 - kNeighbourDy[n]]] == kOpenBlock && In(fx, fy))
+                Reach(fx, fy, NeighbourKind(n) != 0 ? diagonal : straight);
         }
-        const int32_t rx = kBlockRemainders.r[x];
-        const int32_t ry = kBlockRemainders.r[y];
         if (rx != 0 && rx != kCostBlock - 1 && ry != 0 && ry != kCostBlock - 1)
-            continue;
+            return;
+        constexpr int32_t kFanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
         for (const auto& a : kWays) {
             // A fan reaches the first row of the block ahead of a kept cell.
             const int32_t r = a[0] != 0 ? rx : ry;
@@ -764,26 +900,87 @@ void MeasureDistances(const MapGrid<uint8_t>& costMap, PathCell root, T* out, Pa
             const int32_t px = a[1] * a[1];
             const int32_t py = a[0] * a[0];
             for (int32_t side = -2; side <= 2; ++side) {
-                const int32_t fx = x - 3 * a[0] - side * px;
-                const int32_t fy = y - 3 * a[1] - side * py;
-                if (kept(fx, fy) && in(fx + 5 * a[0], fy + 5 * a[1]) && !collapsed(fx + 3 * a[0], fy + 3 * a[1]))
-                    reach(fx, fy, kFanRows[std::abs(side)]);
+                const int32_t ox = -3 * a[0] - side * px;
+                const int32_t oy = -3 * a[1] - side * py;
+                const int32_t fx = x + ox;
+                const int32_t fy = y + oy;
+                if (Kept(fx, fy, bx, by, rx + ox, ry + oy) && In(fx + 5 * a[0], fy + 5 * a[1]) &&
+                    !Collapsed(fx + 3 * a[0], fy + 3 * a[1]))
+                    Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kFanRows[std::abs(side)]][k]));
             }
         }
     }
+
+    // A kept cell: the jumps of kept cells, and the snaps of the open
+    // blocks' cells whose neighbour in this block it stands for.
+    void ExpandKept(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t rx, int32_t ry, uint32_t d, uint8_t k)
+    {
+        auto price = [&](int32_t row) { return d + static_cast<uint32_t>(kStepCosts.cost[row][k]); };
+        for (const auto& a : kWays) {
+            const int32_t fx = x - 5 * a[0];
+            const int32_t fy = y - 5 * a[1];
+            if (Kept(fx, fy, bx, by, rx - 5 * a[0], ry - 5 * a[1]) && Jumps(fx, fy, a[0], a[1]))
+                Reach(fx, fy, price(kRowJump));
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t ax = kWays[i][0] + kWays[(i + 1) % 4][0];
+            const int32_t ay = kWays[i][1] + kWays[(i + 1) % 4][1];
+            const int32_t fx = x - 5 * ax;
+            const int32_t fy = y - 5 * ay;
+            if (Kept(fx, fy, bx, by, rx - 5 * ax, ry - 5 * ay) && Jumps(fx, fy, ax, 0) && Jumps(fx, fy, 0, ay) &&
+                Collapsed(fx + 3 * ax, fy + 3 * ay))
+                Reach(fx, fy, price(kRowDiagonalJump));
+        }
+        // Only a kept cell beside an open block has cells snapping to it.
+        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
+        const size_t st = blockStride_;
+        if (around[0] != kOpenBlock && around[1] != kOpenBlock && around[2] != kOpenBlock && around[st] != kOpenBlock &&
+            around[st + 2] != kOpenBlock && around[2 * st] != kOpenBlock && around[2 * st + 1] != kOpenBlock &&
+            around[2 * st + 2] != kOpenBlock)
+            return;
+        const int32_t n = kSnapSources.count[rx][ry];
+        for (int32_t i = 0; i < n; ++i) {
+            const SnapSource& s = kSnapSources.from[rx][ry][i];
+            const int32_t fx = x + s.dx;
+            const int32_t fy = y + s.dy;
+            if (BlockOf(bx, by, rx + s.dx, ry + s.dy) == kOpenBlock && In(fx, fy))
+                Reach(fx, fy, price(s.row));
+        }
+    }
+
+    static constexpr int32_t kWays[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+
+    const uint8_t* cost_;
+    uint32_t* out_;
+    int32_t w_;
+    int32_t h_;
+    size_t blockStride_ = 0;
+    const uint8_t* blocks_ = nullptr;
+    DistanceBuckets& buckets_;
+    uint64_t current_ = 0;
+    size_t inRing_ = 0;
+};
+
+namespace {
+
+void MeasureDistances(const MapGrid<uint8_t>& costMap, PathCell root, uint32_t* out, DistanceBuckets& buckets)
+{
+    const int32_t w = costMap.SizeX();
+    const int32_t h = costMap.SizeY();
+    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
+        return;
+    DistanceMeasure(costMap, buckets, out).Run(root);
 }
 
 }  // namespace
 
-void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, PathSearchQueue& open)
+void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, DistanceBuckets& buckets)
 {
     const int32_t w = costMap.SizeX();
     const int32_t h = costMap.SizeY();
     out.assign(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), kNoDistance);
-    open.Clear();
-    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
-        return;
-    MeasureDistances(costMap, root, out.data(), open);
+    // The slots are read as unsigned: kNoDistance is above every distance.
+    MeasureDistances(costMap, root, reinterpret_cast<uint32_t*>(out.data()), buckets);
 }
 
 // The median cost of the cells on the straight line between two cells; a
@@ -877,45 +1074,52 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     const size_t count = costMap.Count();
     CellWord* const exact = cells_.data();
     std::fill(exact, exact + count, DistanceSlot<CellWord>(kNoDistance));
-    MeasureDistances(costMap, root, exact, open_);
-    open_.Clear();
+    MeasureDistances(costMap, root, exact, distanceBuckets_);
     int32_t largest = 0;
     for (size_t i = 0; i < count; ++i)
-        largest = std::max(largest, DistanceIn(exact[i]));
+        largest = std::max(largest, static_cast<int32_t>(exact[i]));
     // The quantum keeps the largest distance below saturation while it may.
     const int32_t q = std::clamp((largest + kSaturated - 3) / (kSaturated - 2), 1, kMaxQuantum);
     tree.quantum = q;
     tree.distances.resize(groups);
     tree.spreads.resize(groups);
     const uint8_t* const cost = costMap.Data();
+    // Steps follow distances in order: a group's least and largest
+    // distances give its least and largest steps.
+    auto steps = [q](uint32_t d) { return std::min(static_cast<int32_t>(d / static_cast<uint32_t>(q)) + 1, int32_t{kSaturated}); };
+    constexpr auto kNone = static_cast<uint32_t>(kNoDistance);
     for (int32_t gx = 0; gx < gw; ++gx) {
+        // A group cut short by the map's edge takes its cells twice.
+        const CellWord* const d0 = exact + Slot(2 * gx, 0);
+        const CellWord* const d1 = 2 * gx + 1 < w ? d0 + h : d0;
+        const uint8_t* const k0 = cost + Slot(2 * gx, 0);
+        const uint8_t* const k1 = 2 * gx + 1 < w ? k0 + h : k0;
+        uint16_t* const distances = tree.distances.data() + static_cast<size_t>(gx) * static_cast<size_t>(gh);
+        uint8_t* const spreads = tree.spreads.data() + static_cast<size_t>(gx) * static_cast<size_t>(gh);
         for (int32_t gy = 0; gy < gh; ++gy) {
-            int32_t lo = INT32_MAX;
-            int32_t hi = 0;
+            const int32_t y0 = 2 * gy;
+            const int32_t y1 = y0 + 1 < h ? y0 + 1 : y0;
+            const uint32_t d[4] = {d0[y0], d0[y1], d1[y0], d1[y1]};
+            const uint8_t k[4] = {k0[y0], k0[y1], k1[y0], k1[y1]};
+            uint32_t lo = kNone;
+            uint32_t hi = 0;
             bool whole = true;
-            for (int32_t x = 2 * gx; x < std::min(2 * gx + 2, w); ++x) {
-                for (int32_t y = 2 * gy; y < std::min(2 * gy + 2, h); ++y) {
-                    const int32_t d = DistanceIn(exact[Slot(x, y)]);
-                    if (d == kNoDistance) {
-                        // No route stands on a collapsed cell, nor ends on
-                        // an impassable one.
-                        const uint8_t k = cost[Slot(x, y)];
-                        whole = whole && (k == kCostCollapsed || k == kCostImpassable);
-                        continue;
-                    }
-                    const int32_t v = std::min(d / q + 1, int32_t{kSaturated});
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
+            for (int32_t i = 0; i < 4; ++i) {
+                lo = std::min(lo, d[i]);
+                hi = std::max(hi, d[i] == kNone ? 0 : d[i]);
+                // No route stands on a collapsed cell, nor ends on an
+                // impassable one.
+                whole = whole && (d[i] != kNone || k[i] == kCostCollapsed || k[i] == kCostImpassable);
             }
-            const size_t g = static_cast<size_t>(gx) * static_cast<size_t>(gh) + static_cast<size_t>(gy);
-            if (lo == INT32_MAX) {
-                tree.distances[g] = kNoSteps;
-                tree.spreads[g] = kUnknownSpread;
+            if (lo == kNone) {
+                distances[gy] = kNoSteps;
+                spreads[gy] = kUnknownSpread;
                 continue;
             }
-            tree.distances[g] = static_cast<uint16_t>(lo);
-            tree.spreads[g] = whole && hi < kSaturated && hi - lo < kUnknownSpread ? static_cast<uint8_t>(hi - lo) : kUnknownSpread;
+            const int32_t vlo = steps(lo);
+            const int32_t vhi = steps(hi);
+            distances[gy] = static_cast<uint16_t>(vlo);
+            spreads[gy] = whole && vhi < kSaturated && vhi - vlo < kUnknownSpread ? static_cast<uint8_t>(vhi - vlo) : kUnknownSpread;
         }
     }
     // The cell words hold distances now, not nodes.

@@ -54,11 +54,33 @@ int32_t CompressPath(std::span<const PathCell> chain, const MapGrid<uint8_t>& co
 // Where no route leads from a cell to the root.
 constexpr int32_t kNoDistance = -1;
 
+// What measuring distances to a cell keeps from one measure to the next:
+// the cells reached in buckets of distances, the far ones in a heap, and
+// which 10 x 10 blocks of the map are collapsed.
+class DistanceBuckets {
+public:
+    // A bucket holds 2^kWidthShift distances; a ring of kRing buckets holds
+    // those just above the current one, which every move but one onto an
+    // avoided cell reaches.
+    static constexpr int32_t kWidthShift = 7;
+    static constexpr size_t kRing = 1024;
+    DistanceBuckets() : ring_(kRing), counts_(kRing) {}
+    size_t MemoryBytes() const;
+
+private:
+    friend class DistanceMeasure;
+    // A bucket's entries are the first of its storage, as many as counted.
+    std::vector<std::vector<uint64_t>> ring_;
+    std::vector<size_t> counts_;
+    std::vector<uint64_t> far_;
+    std::vector<uint8_t> blocks_;
+};
+
 // The least cost of a route from every cell to the root, a slot per cell
 // laid out as the map, over every move a search makes while no block of
 // the map is opened; kNoDistance where no route leads, or only routes at
 // the unreachable price or more.
-void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, PathSearchQueue& open);
+void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, DistanceBuckets& buckets);
 
 // The A* search over one cost map. Long-lived: its grids follow the fine
 // size and are reused without a clearing pass; its node pool is a model of
@@ -252,6 +274,7 @@ private:
     const uint8_t* cost_ = nullptr;  // the searched cost map, laid out as cells_
     // (key, x, y) orders; an entry whose cell has moved on since is skipped.
     PathSearchQueue open_;
+    DistanceBuckets distanceBuckets_;
     std::vector<PathCell> chain_;
     std::vector<PathCell> pocket_;  // the goal's pocket cells still to look round
     SavedBlock saved_[2];

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ai/cost_map.h"
@@ -740,7 +741,7 @@ int64_t MovePrice(uint8_t k, int64_t weight)
 // country, pockets, avoided and impassable cells, roots anywhere.
 TEST(PathSearchReference, DistancesToACellAreLeastCosts)
 {
-    PathSearchQueue queue;
+    DistanceBuckets queue;
     std::vector<int32_t> distances;
     int32_t reached = 0;
     for (uint32_t seed = 1; seed <= 200; ++seed) {
@@ -781,6 +782,92 @@ TEST(PathSearchReference, DistancesToACellAreLeastCosts)
         }
     }
     EXPECT_GT(reached, 100000);
+}
+
+namespace {
+
+// Plain Dijkstra's search over every move of every cell but the collapsed
+// ones, from the root along the moves reversed, with ordered containers.
+std::vector<int32_t> ReferenceDistances(const MapGrid<uint8_t>& map, PathCell root)
+{
+    const int32_t w = map.SizeX();
+    const int32_t h = map.SizeY();
+    auto slot = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y); };
+    std::vector<std::vector<std::pair<size_t, int64_t>>> into(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) {
+            if (CollapsedCell(map, x, y))
+                continue;
+            for (const RefMove& m : Moves(map, x, y))
+                into[slot(m.x, m.y)].push_back({slot(x, y), MovePrice(map.At(m.x, m.y), m.weight)});
+        }
+    std::vector<int64_t> best(into.size(), INT64_MAX);
+    std::set<std::pair<int64_t, size_t>> open;
+    best[slot(root.x, root.y)] = 0;
+    open.insert({0, slot(root.x, root.y)});
+    while (!open.empty()) {
+        const auto [d, at] = *open.begin();
+        open.erase(open.begin());
+        for (const auto& [from, price] : into[at]) {
+            const int64_t via = d + price;
+            if (via >= 100000000 || via >= best[from])
+                continue;
+            open.erase({best[from], from});
+            best[from] = via;
+            open.insert({via, from});
+        }
+    }
+    std::vector<int32_t> out(best.size(), kNoDistance);
+    for (size_t i = 0; i < best.size(); ++i)
+        if (best[i] != INT64_MAX)
+            out[i] = static_cast<int32_t>(best[i]);
+    return out;
+}
+
+}  // namespace
+
+// The distances to a root are plain Dijkstra's, cell for cell, whatever
+// the map: open and collapsed country with blocks against the edges and
+// blocks cut short by them, pockets, rivers and walls, avoided and
+// impassable cells, maps a cell wide, roots on every kind of cell and on
+// the edges; the scratch is reused from one map to the next.
+TEST(PathSearchReference, DistancesToACellAreDijkstras)
+{
+    DistanceBuckets buckets;
+    std::vector<int32_t> distances;
+    int32_t reached = 0;
+    int32_t avoided = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        SetRandomSeed(seed);
+        MapGrid<uint8_t> map;
+        switch (seed % 4) {
+        case 0: map = RandomCostMap(1 + RandomInt(70), 1 + RandomInt(70)); break;
+        case 1: map = PocketedMap(10 + RandomInt(60), 10 + RandomInt(60)); break;
+        case 2: map = AwkwardCountry(static_cast<int32_t>(seed % 3)); break;
+        default: map = RandomCostMap(seed % 8 == 3 ? 1 : 40, seed % 8 == 3 ? 50 : 1); break;
+        }
+        std::vector<PathCell> roots;
+        for (int32_t n = 0; n < 3; ++n)
+            roots.push_back({RandomInt(map.SizeX()), RandomInt(map.SizeY())});
+        roots.push_back({0, 0});
+        roots.push_back({map.SizeX() - 1, RandomInt(map.SizeY())});
+        for (PathCell root : roots) {
+            if (CollapsedCell(map, root.x, root.y) && RandomInt(2) == 0)
+                root = {Snap(root.x), Snap(root.y)};
+            DistancesToCell(map, root, distances, buckets);
+            const std::vector<int32_t> expected = ReferenceDistances(map, root);
+            ASSERT_EQ(distances.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(distances[i], expected[i]) << "seed " << seed << " root " << root.x << "," << root.y << " cell "
+                                                     << i / static_cast<size_t>(map.SizeY()) << ","
+                                                     << i % static_cast<size_t>(map.SizeY());
+                reached += expected[i] != kNoDistance ? 1 : 0;
+                avoided += expected[i] >= 2000000 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(reached, 300000);
+    EXPECT_GT(avoided, 1000);
 }
 
 // Searches that estimate from root distances on maps of every kind: starts
