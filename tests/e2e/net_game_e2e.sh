@@ -107,7 +107,7 @@ for what in events units; do
   host_line=$(grep "^$what " "$work/host.out" || true)
   joiner_line=$(grep "^$what " "$work/joiner.out" || true)
   [ -n "$host_line" ] || fail "the host printed no $what digest"
-  [ "$host_line" = "$joiner_line" ] || fail "the $what digests differ"
+  [ "$host_line" = "$joiner_line" ] || fail "the $what digests differ (the units as written: $work/host/units.bin, $work/joiner/units.bin)"
 done
 grep -Eq '^events [0-9a-f]{64} count [1-9][0-9]*$' "$work/host.out" || fail "turn 1 recorded no event"
 # Both battle screens are laid out alike: the view from the top of the

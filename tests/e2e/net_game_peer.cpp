@@ -96,7 +96,9 @@ bool WriteScenario(const std::string& folder, const std::string& scenario)
                                                 error);
 }
 
-// The units as a game file holds them, written where the program's files go.
+// The units as a game file holds them, written where the program's files go
+// and left there, so that two machines that disagree can be compared field
+// by field.
 std::string UnitsDigest(Battle& battle)
 {
     const std::string path = platform::ProgramFolder() + "units.bin";
@@ -110,7 +112,6 @@ std::string UnitsDigest(Battle& battle)
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove(path);
     return Hex(bytes);
 }
 
