@@ -210,6 +210,7 @@ void Battle::FinishActionPhase()
     events.SortForPlayback();
     tick = events.LastEventTick(true) + 1;
     effects.RecordSmokeStates();
+    events.KeepStoredPrecision();
     ShowPane(progressBar, false);
     GetBattleView().SetSceneState(*this, 2);
     if (screenStrip != nullptr && gApplication != nullptr)

@@ -101,7 +101,9 @@ void WriteRef(RecordBytes& stream, const BaseObject* unit)
     stream.WriteShort(static_cast<int16_t>(UnitRefOf(unit)));
 }
 
-void WriteFixedClamped(RecordBytes& stream, float value, float scale)
+// A value in fixed point as a record's file form keeps it: rounded, held to
+// 16 bits.
+int16_t StoredSteps(float value, float scale)
 {
     const double scaled = std::floor(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
     int32_t n = 0;
@@ -111,7 +113,12 @@ void WriteFixedClamped(RecordBytes& stream, float value, float scale)
         n = INT16_MIN;
     else if (!std::isnan(scaled))
         n = TruncateToInt32(scaled);
-    stream.WriteShort(static_cast<int16_t>(n));
+    return static_cast<int16_t>(n);
+}
+
+void WriteFixedClamped(RecordBytes& stream, float value, float scale)
+{
+    stream.WriteShort(StoredSteps(value, scale));
 }
 
 void WriteInt16(RecordBytes& stream, int32_t value)
@@ -709,6 +716,80 @@ void BattleEventList::Write(FileStream& stream)
     RecordBytes bytes(stream);
     for (int32_t i = 0; i < Count(); ++i)
         WriteRecord(bytes, *At(i));
+}
+
+namespace {
+
+// A value as a record's file form gives it back, as FileStream::ReadFixed
+// reads it.
+float AsStored(float value, float scale)
+{
+    return static_cast<float>(StoredSteps(value, scale)) / scale;
+}
+
+void KeepUnitStatePrecision(UnitStateRecord& s)
+{
+    if (s.unit == nullptr)
+        return;
+    const int32_t kind = s.unit->kind;
+    s.heading = AsStored(s.heading, 90.0f);
+    s.speed = AsStored(s.speed, 10000.0f);
+    s.turnRate = AsStored(s.turnRate, 1000.0f);
+    if (s.shownElsewhere) {
+        s.falseX = AsStored(s.falseX, 3.0f);
+        s.falseY = AsStored(s.falseY, 3.0f);
+    }
+    if (kind == kUnitKindAircraft)
+        return;
+    s.heightAboveGround = AsStored(s.heightAboveGround, 10000.0f);
+    if (kind == kUnitKindInfantry) {
+        s.stress = AsStored(s.stress, 10.0f);
+    } else if (kind == kUnitKindVehicle) {
+        s.turretBearing = AsStored(s.turretBearing, 90.0f);
+        s.turretValue = AsStored(s.turretValue, 1000.0f);
+    }
+}
+
+}  // namespace
+
+void BattleEventList::KeepStoredPrecision()
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        BattleEvent& event = *At(i);
+        event.z = AsStored(event.z, 3.0f);
+        switch (event.kind) {
+        case kBattleEventUnitState:
+            KeepUnitStatePrecision(event.state);
+            break;
+        case kBattleEventShot: {
+            ShotRecord& s = event.shot;
+            s.endX = AsStored(s.endX, 3.0f);
+            s.endY = AsStored(s.endY, 3.0f);
+            s.endZ = AsStored(s.endZ, 3.0f);
+            s.burstSize = AsStored(s.burstSize, 50.0f);
+            s.muzzleHeight = AsStored(s.muzzleHeight, 1000.0f);
+            break;
+        }
+        case kBattleEventSound:
+            event.sound.loudness = AsStored(event.sound.loudness, 1000.0f);
+            for (auto& point : event.sound.sidePoints)
+                for (float& v : point)
+                    v = AsStored(v, 3.0f);
+            break;
+        case kBattleEventSmokeStart:
+            event.smoke.smokeSize = AsStored(event.smoke.smokeSize, 100.0f);
+            break;
+        case kBattleEventGroundObjectAdd: {
+            GroundObjectRecord& g = event.groundObject;
+            g.objectSize = AsStored(g.objectSize, 50.0f);
+            g.objectAngle = AsStored(g.objectAngle, 50.0f);
+            g.objectOffset = AsStored(g.objectOffset, 200.0f);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 void BattleEventList::Read(FileStream& stream)

@@ -37,6 +37,10 @@ public:
 
     void Write(FileStream& stream) override;
     void Read(FileStream& stream) override;
+    // Every value a record's file form keeps in fixed point given that
+    // precision, so that the machine that computed a turn plays back what a
+    // saved game and the other machine of a network game read.
+    void KeepStoredPrecision();
 
     BattleEvent* At(int32_t index) const { return GetAs<BattleEvent>(index); }
 };

@@ -150,7 +150,9 @@ void BattlePlayback::Step()
     windowStart_ = clock_;
     clock_ = static_cast<int32_t>(static_cast<uint64_t>(Now() - startTime_) * 40 / 1000);
 
-    if (drawn_.Count() == 0 && clock_ >= EndTick()) {
+    // Ended only by a clock this frame has applied: a slow frame that jumps
+    // past the end must still play the turn's last records before it stops.
+    if (drawn_.Count() == 0 && clock >= EndTick()) {
         battle_.PlaySound(kGoSound, kGoSoundKind);
         BattleUnitHooks& hooks = GetBattleUnitHooks();
         for (int32_t i = 0; i < units.Count(); ++i) {

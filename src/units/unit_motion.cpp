@@ -141,21 +141,25 @@ void Unit::AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed)
 {
     (void)elapsed;  // the moves go by the tick counter instead
     if (inPlay && tickReached == clock) {
-        const int32_t n = clock - tickCounter;
-        if (n > 0) {
+        // Tick by tick from the last record: moved a frame's ticks at once,
+        // a turning unit would cut its curve differently at each frame pace,
+        // and two machines would end the turn with it in different places.
+        for (int32_t t = tickCounter; t < clock; ++t) {
+            if (speed == 0.0f && turnRate == 0.0f && gunElevation == elevationGoal)
+                break;
             const double radians = static_cast<double>(heading) * kRadiansPerDegree;
-            x = static_cast<float>(x + std::cos(radians) * n * speed);
-            y = static_cast<float>(y + std::sin(radians) * n * speed);
-            heading = static_cast<float>(heading + static_cast<double>(n) * turnRate);
+            x = static_cast<float>(x + std::cos(radians) * speed);
+            y = static_cast<float>(y + std::sin(radians) * speed);
+            heading = static_cast<float>(heading + static_cast<double>(turnRate));
             if (heading >= 360.0f)
                 heading -= 360.0f;
             else if (heading < 0.0f)
                 heading += 360.0f;
-            const auto step = static_cast<float>(0.15 * n);
+            constexpr float kStep = 0.15f;
             if (gunElevation < elevationGoal)
-                gunElevation = gunElevation + step < elevationGoal ? gunElevation + step : elevationGoal;
+                gunElevation = gunElevation + kStep < elevationGoal ? gunElevation + kStep : elevationGoal;
             else if (gunElevation > elevationGoal)
-                gunElevation = gunElevation - step > elevationGoal ? gunElevation - step : elevationGoal;
+                gunElevation = gunElevation - kStep > elevationGoal ? gunElevation - kStep : elevationGoal;
         }
     }
     if (firingTimer != 0.0f)
@@ -173,6 +177,11 @@ void Unit::ResetPlaybackCounters()
 
 void Unit::SettleAfterPlayback()
 {
+    // The playback ends on whatever frame finds it over, later on a slower
+    // machine: a timer still running would be left at a different value on
+    // each machine of a network game, and a gun frozen in its recoil.
+    firingTimer = 0.0f;
+    firingTimerCounted = 0.0f;
     UpdateAnimation();
 }
 

@@ -43,7 +43,7 @@ protected:
     }
 
     // Starts as the action phase leaves it, then plays in steps of the
-    // given milliseconds until the playback ends; the clock it ended at.
+    // given milliseconds until the playback ends; the last clock it played.
     int32_t PlayToEnd(uint32_t stepMs)
     {
         playback.Rewind();
@@ -52,7 +52,7 @@ protected:
             playback.Step();
             platform::AdvanceVirtualClock(stepMs);
         }
-        return playback.Clock();
+        return playback.WindowStart();
     }
     // From the start to a tick of the turn by the real time passed, with
     // the events up to it applied.
@@ -83,7 +83,8 @@ TEST_F(BattlePlaybackTest, EndsTenTicksAfterTheLastEventAndNotBefore2410)
         battle.endTurnEnabled = 0;
         battle.figuresShown.clear();
         Event(c.lastEvent, kBattleEventFire);
-        // One tick a step: the end comes at the first clock that reaches it.
+        // One tick a step: the end comes at the first clock played that
+        // reaches it.
         EXPECT_EQ(PlayToEnd(25), c.end);
         EXPECT_EQ(battle.endTurnEnabled, 1);
         // The strip: the turn's start from the rewind, its end at the end.
@@ -109,6 +110,31 @@ TEST_F(BattlePlaybackTest, DoesNotEndWhileADrawnEffectLives)
     // moves on one tick.
     EXPECT_EQ(playback.Clock(), cloudEnd + 1);
     EXPECT_EQ(playback.DrawnEffects().Count(), 0);
+}
+
+// A slow frame whose clock jumps past the end still plays the turn's last
+// records before the playback stops: a unit's state at the end must not
+// depend on how fast the machine drew the frames.
+TEST_F(BattlePlaybackTest, AFrameThatJumpsPastTheEndPlaysTheLastRecordsFirst)
+{
+    auto* unit = Join(new TestUnit(kUnitKindInfantry));
+    for (uint32_t frameMs : {25u, 400u, 2000u}) {
+        SCOPED_TRACE(frameMs);
+        battle.events.Clear(true);
+        unit->x = 10.0f;
+        BattleEvent* last = Event(2405, kBattleEventUnitState);
+        last->state.unit = unit;
+        last->state.presence = 1;
+        last->x = 77.0f;
+        PlayTo(2380);
+        ASSERT_EQ(unit->x, 10.0f);
+        for (int i = 0; i < 1000 && playback.State() == BattlePlayback::kPlaying; ++i) {
+            platform::AdvanceVirtualClock(frameMs);
+            playback.Step();
+        }
+        EXPECT_EQ(playback.State(), BattlePlayback::kPaused);
+        EXPECT_EQ(unit->x, 77.0f);
+    }
 }
 
 TEST_F(BattlePlaybackTest, StepForwardNearTheEndEndsAtOnce)

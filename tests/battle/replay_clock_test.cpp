@@ -387,6 +387,35 @@ TEST_F(ReplayClockTest, EveryFramePaceLeavesTheSameUnits)
     }
 }
 
+// The machine that computed a turn and the one that received it play back
+// the same records, each at its own frame pace, and must end with the same
+// units byte for byte: a record kept finer in memory than in the file, or a
+// unit moved along a curve in steps as long as a frame, would leave them
+// apart, and the next turn would start from different places.
+TEST_F(ReplayClockTest, TheComputedAndTheReceivedTurnEndWithTheSameUnits)
+{
+    for (const char* fixture : {"replay_fire", "meeting"}) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(fixture) + " seed " + std::to_string(seed));
+            OpenFixtureTurn(fixture);
+            if (HasFatalFailure())
+                return;
+            SetRandomSeed(seed);
+            Current().RunActionPhase(true, false);
+            PlayToTheEnd(7);
+            const std::vector<uint8_t> computed = UnitBytes();
+
+            SendAndReceiveTurn("replay_same_units_turn.txt");
+            if (HasFatalFailure())
+                return;
+            Current().RunActionPhase(false, false);
+            Command(kBattleCommandPlay);
+            PlayToTheEnd(31);
+            EXPECT_EQ(UnitBytes(), computed);
+        }
+    }
+}
+
 // The strip's FORCES and VICTOIRE show the turn's start until it has played
 // to its end, then its end: on the first showing, after a rewind, a step
 // back or a hot-seat swap, and for the turn read from the opponent's file,

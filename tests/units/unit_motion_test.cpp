@@ -466,8 +466,14 @@ TEST_F(MotionTest, PlaybackDeadReckonsBetweenRecordedStates)
     unit->firingTimer = 1.0f;
     unit->tickCounter = 10;
     unit->AdvanceTo(14, 14, 4);
-    EXPECT_NEAR(unit->x, 100.0f + 2.0f * std::cos(359.0 * kDegrees), 1e-4);
-    EXPECT_NEAR(unit->y, 100.0f + 2.0f * std::sin(359.0 * kDegrees), 1e-4);
+    // Tick by tick: headings 359, 359.5, 0 and 0.5 for the four steps.
+    double expectX = 100.0, expectY = 100.0;
+    for (double h : {359.0, 359.5, 0.0, 0.5}) {
+        expectX += 0.5 * std::cos(h * kDegrees);
+        expectY += 0.5 * std::sin(h * kDegrees);
+    }
+    EXPECT_NEAR(unit->x, expectX, 1e-4);
+    EXPECT_NEAR(unit->y, expectY, 1e-4);
     EXPECT_NEAR(unit->heading, 1.0f, 1e-4);
     EXPECT_EQ(unit->gunElevation, 1.2f);
     EXPECT_NEAR(unit->firingTimer, 0.9f, 1e-6);
@@ -478,6 +484,53 @@ TEST_F(MotionTest, PlaybackDeadReckonsBetweenRecordedStates)
     EXPECT_NEAR(unit->heading, 1.0f, 1e-4);
     EXPECT_EQ(unit->firingTimer, 0.0f);
     EXPECT_EQ(unit->tickCounter, 2410);
+}
+
+// Two machines play the same records back at their own frame paces: a unit
+// moving and turning between two records must reach the same place, to the
+// last bit, whatever ticks each frame covers.
+TEST_F(MotionTest, PlaybackMovesAlikeAtEveryFramePace)
+{
+    MotionUnit* unit = Piece();
+    std::string first;
+    for (int32_t pace : {1, 7, 31, 400}) {
+        unit->x = 100.0f;
+        unit->y = 100.0f;
+        unit->heading = 350.0f;
+        unit->speed = 0.0895f;
+        unit->turnRate = 0.3f;
+        unit->gunElevation = 0.0f;
+        unit->elevationGoal = 7.0f;
+        unit->tickCounter = 1000;
+        for (int32_t clock = 1000; clock < 1400;) {
+            clock = std::min(clock + pace, 1400);
+            unit->AdvanceTo(clock, clock, pace);
+        }
+        char text[128];
+        std::snprintf(text, sizeof text, "%a %a %a %a", static_cast<double>(unit->x), static_cast<double>(unit->y),
+                      static_cast<double>(unit->heading), static_cast<double>(unit->gunElevation));
+        if (pace == 1)
+            first = text;
+        else
+            EXPECT_EQ(text, first) << "ticks a frame " << pace;
+    }
+}
+
+// The playback ends on the first frame that finds the turn over, at a clock
+// each machine reaches at its own pace: two machines of a network game must
+// still store the same unit.
+TEST_F(MotionTest, PlaybackEndsWithTheSameTimerWhateverClockItReached)
+{
+    MotionUnit* unit = Piece();
+    std::vector<float> settled;
+    for (int32_t clock : {2410, 2415, 2441}) {
+        unit->firingTimer = 2.5f;
+        unit->tickCounter = 2380;
+        unit->AdvanceTo(2400, clock, clock - 2380);
+        unit->SettleAfterPlayback();
+        settled.push_back(unit->firingTimer);
+    }
+    EXPECT_EQ(settled, std::vector<float>(3, 0.0f));
 }
 
 TEST_F(MotionTest, PathAheadIsProbedAtItsReachOrHalfWay)

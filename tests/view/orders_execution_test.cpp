@@ -320,6 +320,8 @@ TEST_F(OrdersExecutionTest, ACarrierLostOrFilledBeforeTheTurnTakesNobody)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         battle->selectedUnit = nullptr;
+        // The last case's records name its units: they go first, as at a turn's end.
+        battle->events.Clear(true);
         battle->units.Clear(true);
         Infantry* squad = AddSquad(*battle, kViewRifleSquad, kViewUsForce);
         Infantry* other = AddSquad(*battle, kViewRifleSquad, kViewUsForce);

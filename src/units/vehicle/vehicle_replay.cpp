@@ -70,8 +70,9 @@ void Vehicle::ApplyRecordedState(const BattleEvent& event)
 
 void Vehicle::AdvanceTo(int32_t tickReached, int32_t clock, int32_t elapsed)
 {
-    if (inPlay && tickReached == clock && tickReached > tickCounter) {
-        turretBearing += static_cast<float>(tickReached - tickCounter) * turretTurnStep;
+    // Tick by tick, as the hull moves: the same bearing at every frame pace.
+    for (int32_t t = tickCounter; inPlay && tickReached == clock && turretTurnStep != 0.0f && t < tickReached; ++t) {
+        turretBearing += turretTurnStep;
         if (turretBearing > 180.0f)
             turretBearing -= 360.0f;
         else if (turretBearing < -180.0f)
