@@ -21,8 +21,6 @@ constexpr int32_t kRowForces[kPurchaseRows] = {6, 11, 7, 8, 10, 0, 1, 3, 4, 12, 
 constexpr int32_t kFormationForceSlots = 5;
 constexpr int32_t kVehicleForceSlots = 4;
 constexpr int32_t kBuyableFortifications = 7;
-constexpr int32_t kAmbushMarker = 3;
-constexpr int32_t kArtilleryReference = 2;
 constexpr int32_t kFortificationWeight = 1000;
 constexpr int32_t kAircraftWeight = 250;
 constexpr int32_t kSlowInfantry = 1;
@@ -207,7 +205,7 @@ void PurchaseCatalogue::Build(const ScenarioEditor& editor, bool withWeights, bo
         }
 
         for (int32_t subtype = 0; subtype < kBuyableFortifications; ++subtype) {
-            if (subtype == kAmbushMarker || (withWeights && subtype == kArtilleryReference))
+            if (subtype == kFortAmbushMarker || (withWeights && subtype == kFortTargetReference))
                 continue;
             fortification.InitFromType(subtype, NationalityOfForce(force), 0.0f, 0.0f, 0.0f);
             PurchaseEntry* entry = NewEntry(kUnitKindFortification, subtype, kMarkerFortification, german,

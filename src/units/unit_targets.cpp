@@ -21,11 +21,6 @@ namespace {
 // Markers made by orders are numbered apart from the units bought.
 constexpr int32_t kFirstMarkerNumber = 10000;
 
-bool IsAmbushMarker(const Unit* unit)
-{
-    return unit != nullptr && unit->kind == kUnitKindFortification && unit->typeIndex == kFortAmbushMarker;
-}
-
 // An enemy the next-target order may step to, with its fire-decision score.
 class TargetCandidate : public BaseObject {
 public:
