@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "map/map_services.h"
 #include "map/map_view_hooks.h"
@@ -314,7 +315,8 @@ public:
         return 0;
     }
     bool IsWaitingForOpponent() override { return false; }
-    int32_t ReadingFileVersion() override { return 4; }
+    // With no game file open, what is read was written by this program.
+    int32_t ReadingFileVersion() override { return kGameFileVersion; }
     BattleEvent* NewBattleEvent(int32_t tickOffset) override
     {
         (void)tickOffset;

@@ -250,7 +250,7 @@ public:
     Unit* selected = nullptr;
     int32_t playerMode = 1;
     bool waiting = false;
-    int32_t fileVersion = 4;
+    int32_t fileVersion = kGameFileVersion;
     int32_t localSide = 0;
     int32_t attacker = 2;
     bool setupPhase = false;
