@@ -12,6 +12,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/object_serial.h"
 #include "foundation/pstring.h"
+#include "game/command_numbers.h"
 #include "ui/static_text.h"
 
 class AvailableListPane;
@@ -87,8 +88,8 @@ void RenewDefaultCamera(Battle* battle, Operation* operation, int32_t side);
 class ScenarioEditor final {
 public:
     // Commands of the editor's panes.
-    static constexpr int32_t kFirstCommand = 99;
-    static constexpr int32_t kCommandCount = 100;
+    static constexpr int32_t kFirstCommand = kEditorCommands.first;
+    static constexpr int32_t kCommandCount = kEditorCommands.Count();
     static constexpr int32_t kSlots = 6;  // 0 on the map, 1 to 5 reinforcement groups
 
     // The editor of the game behind host, which outlives it.
@@ -121,7 +122,7 @@ public:
     BattleMap* EditedMap() const;
 
     // --- What the game asks of its editor
-    // Command 53, 65 to 69, or 99 and above.
+    // What the game hands the editor; it acts on its own range only.
     void HandleCommand(int32_t command);
     void HandleElevationKey(uint8_t key, bool alt);
     // While a test play has control, keys go to the battle.

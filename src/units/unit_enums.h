@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/command_numbers.h"
 #include "game/game_helpers.h"      // UnitKind
 #include "units/database_records.h"  // AmmoKind
 
@@ -40,6 +41,7 @@ enum OrderId : int32_t {
     kOrderSetupConceal = 50,
     kOrderSetupObjective = 51,
 };
+static_assert(kOrderCommands.first == kOrderMoveFast && kOrderCommands.last == kOrderSetupObjective);
 
 // A waypoint's movement kind and the infantry movement mode share one
 // numbering.
