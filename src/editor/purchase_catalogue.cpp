@@ -67,7 +67,7 @@ PurchaseEntry* NewEntry(int32_t kind, int32_t type, int32_t markerClass, bool ge
     entry->kind = kind;
     entry->type = static_cast<int16_t>(type);
     entry->markerClass = static_cast<int8_t>(markerClass);
-    entry->side = german ? 1 : 0;
+    entry->side = german ? SideByte::kGerman : SideByte::kAllied;
     entry->weight = weight;
     return entry;
 }
@@ -225,17 +225,17 @@ void PurchaseCatalogue::Build(const ScenarioEditor& editor, bool withWeights, bo
 
 // --- Buying and pricing
 
-int32_t ScenarioEditor::PurchasedUnitCount(int32_t listSide) const
+int32_t ScenarioEditor::PurchasedUnitCount(SideIndex listSide) const
 {
     int32_t count = 0;
-    for (const OrderedHandleList& list : purchases[listSide != 0 ? 1 : 0])
+    for (const OrderedHandleList& list : purchases[SideSlot(listSide)])
         count += list.Count();
     return count;
 }
 
 void ScenarioEditor::BuyEntry(const PurchaseEntry& entry, int8_t depth, bool attackerOnly)
 {
-    const int32_t listSide = entry.side != 0 ? 0 : 1;
+    const SideIndex listSide = SideIndexOf(entry.side);
     if (!costing && PurchasedUnitCount(listSide) > kPurchaseLimitUnits)
         return;
     if (entry.kind == kEntryKindFormation) {
@@ -262,7 +262,8 @@ void ScenarioEditor::BuyEntry(const PurchaseEntry& entry, int8_t depth, bool att
             if (entry.kind != kUnitKindAircraft)
                 unit->spotLevel = kSpotIdentified;
             const int32_t slot = CurrentPurchaseSlot();
-            OrderedHandleList& list = costing ? costingList : purchases[listSide][slot >= 0 && slot < kSlots ? slot : 0];
+            OrderedHandleList& list =
+                costing ? costingList : purchases[SideSlot(listSide)][slot >= 0 && slot < kSlots ? slot : 0];
             list.Append(unit);
             unit->commandDepth = depth;
             if (!costing)

@@ -203,7 +203,7 @@ void Infantry::AdvanceFireTimers()
         !TraceSightToPoint(areaX, areaY))
         return;
     Unit* reference = nullptr;
-    if (FindArtilleryReferencePoint(areaX, areaY, side == SideByte::kGerman ? 1 : 0, reference))
+    if (FindArtilleryReferencePoint(areaX, areaY, side, reference))
         return;
     gRangingShot = true;
     Fire(ammoKind);
