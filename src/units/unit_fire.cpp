@@ -146,7 +146,7 @@ void Unit::Fire(int32_t ammoKind)
     }
     RecordFiringSound(fireKind, weapon, range);
 
-    if (!secondaryWeapon && !gUnspottedArtilleryFire) {
+    if (!secondaryWeapon) {
         if (rangingCount < 4) {
             const bool oddMortarRound = fireKind == kWeaponClassMortar && ammoKind >= 0 && ammoKind < kAmmoKinds &&
                                         (ammunition[ammoKind] & 1) != 0;
@@ -403,9 +403,7 @@ void Unit::ResolveShot(BattleEvent* event, int32_t fireKind, int32_t weaponId, i
                                           static_cast<int32_t>(SideIndexOf(side)) != services.LocalSide();
                 spread = spread + (computerSide ? 0.6f : 1.0f);
             }
-            if (gUnspottedArtilleryFire)
-                spread = spread + 1.5f;
-            else if (observerFire)
+            if (observerFire)
                 spread = spread + 0.75f;
             const float m1 = ArtilleryOffset(26.24f * spread);
             const float m2 = ArtilleryOffset((wide ? 26.24f : 9.184f) * spread);

@@ -205,10 +205,8 @@ void Infantry::AdvanceFireTimers()
     Unit* reference = nullptr;
     if (FindArtilleryReferencePoint(areaX, areaY, side, reference))
         return;
-    gRangingShot = true;
     Fire(ammoKind);
     SpendAmmunition(kAmmoHe);
-    gRangingShot = false;
 }
 
 // --- Anti-tank items
