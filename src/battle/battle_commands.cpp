@@ -34,9 +34,6 @@ constexpr int32_t kCeaseFireBox = 17;
 constexpr int32_t kSurrenderBox = 16;
 constexpr int32_t kQuitBox = 19;
 constexpr int32_t kBriefingContinueCommand = 74;
-// The orders menu's rows send these commands.
-constexpr int32_t kFirstMenuCommand = 20;
-constexpr int32_t kLastMenuCommand = 51;
 constexpr int32_t kDigCraterLarge = 260;
 constexpr int32_t kDigCraterSmall = 155;
 
@@ -142,21 +139,21 @@ void Battle::HandleCommand(int32_t command)
     GameSession* const session = Session();
     BattleView& view = GetBattleView();
     switch (command) {
-    case 1:
-    case 2:
-        view.RotateCamera(command == 1 ? 1.0f : -1.0f);
+    case kBattleCommandTurnLeft:
+    case kBattleCommandTurnRight:
+        view.RotateCamera(command == kBattleCommandTurnLeft ? 1.0f : -1.0f);
         return;
-    case 3:
-    case 4:
-    case 5:
-    case 6: {
+    case kBattleCommandForward:
+    case kBattleCommandBack:
+    case kBattleCommandLeft:
+    case kBattleCommandRight: {
         static constexpr int32_t kDirections[4] = {3, 4, 1, 2};
-        view.StepCamera(kDirections[command - 3], 1.0f);
+        view.StepCamera(kDirections[command - kBattleCommandForward], 1.0f);
         return;
     }
-    case 7:
-    case 8:
-        view.StepCameraHeight(command == 8);
+    case kBattleCommandLower:
+    case kBattleCommandRaise:
+        view.StepCameraHeight(command == kBattleCommandRaise);
         return;
     case kBattleCommandGo:
         Go();
@@ -172,19 +169,19 @@ void Battle::HandleCommand(int32_t command)
         if (session == nullptr || session->screenMode == kScreenModePlayback || command == kBattleCommandPause)
             ReplayControl(command);
         return;
-    case 16:
+    case kBattleCommandInfoSheetPage:
         view.ToggleInfoSheetPage();
         return;
-    case 17:
+    case kBattleCommandFightAtNight:
         if (operation != nullptr && session != nullptr)
             operation->SetNightFightChoice(session->localSide, kFightAtNight);
         Go();
         return;
-    case 18:
+    case kBattleCommandAvoidNightFight:
         Go();
         return;
     default:
-        if (command >= kFirstMenuCommand && command <= kLastMenuCommand && view.HasOpenOrdersMenu())
+        if (kOrderCommands.Contains(command) && view.HasOpenOrdersMenu())
             view.ChooseOrdersMenuRow(command);
         return;
     }

@@ -217,9 +217,9 @@ void BattleData::Init()
         text.clear();
 }
 
-int32_t BattleData::ReinforcementGroupCount(int32_t side)
+int32_t BattleData::ReinforcementGroupCount(SideIndex side)
 {
-    return side == 0 || side == 1 ? reinforcementGroups[side].Count() : 0;
+    return reinforcementGroups[SideSlot(side)].Count();
 }
 
 ReinforcementGroup* BattleData::Group(int32_t side, int32_t index) const
@@ -229,9 +229,9 @@ ReinforcementGroup* BattleData::Group(int32_t side, int32_t index) const
     return dynamic_cast<ReinforcementGroup*>(reinforcementGroups[side].Get(index));
 }
 
-HandleList* BattleData::ReinforcementGroupUnits(int32_t side, int32_t group)
+HandleList* BattleData::ReinforcementGroupUnits(SideIndex side, int32_t group)
 {
-    ReinforcementGroup* found = Group(side, group);
+    ReinforcementGroup* found = Group(SideSlot(side), group);
     return found != nullptr ? &found->units : nullptr;
 }
 

@@ -36,8 +36,8 @@ public:
 
     // --- UnitRoster
     HandleList* UnitList() override { return &units; }
-    int32_t ReinforcementGroupCount(int32_t side) override;
-    HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override;
+    int32_t ReinforcementGroupCount(SideIndex side) override;
+    HandleList* ReinforcementGroupUnits(SideIndex side, int32_t group) override;
 
     // --- What a game file keeps beside the body, which Write writes
     bool HasGeneralBriefing() const { return !briefings[2].empty(); }

@@ -337,7 +337,8 @@ bool Battle::CheckSurrender(int32_t side)
     if (surrenderState[0] == kEndStateSurrendered || surrenderState[1] == kEndStateSurrendered)
         return false;
     // A side still waiting for reinforcements fights on.
-    if (operation != nullptr ? operation->ReinforcementGroupCount(a) > 0 : reinforcementGroups[a].Count() > 0)
+    if (operation != nullptr ? operation->ReinforcementGroupCount(SideIndexFromValue(a)) > 0
+                             : reinforcementGroups[a].Count() > 0)
         return false;
     const float* r = remainingStrength;
     if (IsOnePlayer(session) && a != LocalSideOf(session)) {

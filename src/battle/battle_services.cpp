@@ -446,11 +446,12 @@ BattleEvent* BattleUnitServices::NewBattleEvent(int32_t tickOffset)
     return b != nullptr ? b->NewBattleEvent(tickOffset) : nullptr;
 }
 
-ScheduledEffect* BattleUnitServices::ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+ScheduledEffect* BattleUnitServices::ScheduleEffect(Unit* source, Unit* target, int32_t delay, SideByte side,
                                                     bool smokeStart)
 {
+    // The effect keeps the byte as the turn file stores it.
     Battle* b = B();
-    return b != nullptr ? b->ScheduleEffect(source, target, delay, sideByte, smokeStart) : nullptr;
+    return b != nullptr ? b->ScheduleEffect(source, target, delay, SideByteValue(side), smokeStart) : nullptr;
 }
 
 void BattleUnitServices::AddPendingUnit(Unit* unit)

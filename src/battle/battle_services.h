@@ -66,7 +66,7 @@ public:
     // The controller's version byte of the game file being read.
     int32_t ReadingFileVersion() override;
     BattleEvent* NewBattleEvent(int32_t tickOffset) override;
-    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, SideByte side,
                                     bool smokeStart) override;
     void AddPendingUnit(Unit* unit) override;
     int32_t HomeEdge(SideIndex side) override;

@@ -3,12 +3,12 @@
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
+#include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 
 namespace {
 
-constexpr int32_t kAmbushMarker = 3;
 constexpr float kRejoinDistance = 10.0f;
 
 // No orders beyond a single waypoint of kind 9.
@@ -21,11 +21,6 @@ bool CanRejoin(Infantry& unit)
 {
     return IsStill(unit) && unit.MoraleLevel() < kMoralePanicked && !unit.HasSurrendered() && !unit.IsCaptured() &&
            !unit.IsRiding(false);
-}
-
-bool IsAmbushMarker(const Unit* unit)
-{
-    return unit != nullptr && unit->kind == kUnitKindFortification && unit->typeIndex == kAmbushMarker;
 }
 
 }  // namespace

@@ -48,10 +48,6 @@ constexpr int16_t kSoundPage = 150;
 constexpr int16_t kSoundBack = 151;
 constexpr int16_t kSoundContinue = 152;
 
-constexpr int32_t kCommandPageBack = 70;
-constexpr int32_t kCommandPageForward = 71;
-constexpr int32_t kCommandBack = 75;
-
 constexpr int32_t kLineX = 2;
 constexpr int32_t kFirstBaseline = 12;
 constexpr int32_t kLineStep = 15;
@@ -168,8 +164,9 @@ void BriefingScreen::Show(int32_t side, bool generalFirst, bool keepPanes, int32
         auto* emblem = new PicturePane;
         emblem->Init(panel, kEmblemX, kEmblemY, kPictureEmblem);
     }
-    AddButton(screen, kPageButtonX, kPageBackY, kPageButtonWidth, kPageButtonHeight, kCommandPageBack, kSoundPage);
-    AddButton(screen, kPageButtonX, kPageForwardY, kPageButtonWidth, kPageButtonHeight, kCommandPageForward,
+    AddButton(screen, kPageButtonX, kPageBackY, kPageButtonWidth, kPageButtonHeight, kCommandBriefingPageBack,
+              kSoundPage);
+    AddButton(screen, kPageButtonX, kPageForwardY, kPageButtonWidth, kPageButtonHeight, kCommandBriefingPageForward,
               kSoundPage);
     AddButton(screen, kContinueX, kContinueY, kContinueWidth, kContinueHeight, continueCommand, kSoundContinue)
         ->MakeDefault();
@@ -187,7 +184,7 @@ void BriefingScreen::Show(int32_t side, bool generalFirst, bool keepPanes, int32
     if (generalAlone && !keepPanes) {
         auto* back = new PicturePane;
         back->Init(panel, kBackX, kBackY, kPictureBriefingBack);
-        AddButton(back, 0, 0, kBackWidth, kBackHeight, kCommandBack, kSoundBack);
+        AddButton(back, 0, 0, kBackWidth, kBackHeight, kCommandBriefingBack, kSoundBack);
     }
 }
 

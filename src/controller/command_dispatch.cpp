@@ -20,17 +20,12 @@ uint8_t gChosenScenario = 0;
 
 namespace {
 
-constexpr int32_t kBattleCommandLimit = 53;
-constexpr int32_t kEditorCommand = 53;
-constexpr int32_t kEditorCommandsFirst = 65;
-constexpr int32_t kEditorCommandsLast = 69;
-constexpr int32_t kEditorCommandsFrom = 99;
 constexpr int32_t kBothSides = 2;
 
 bool IsEditorCommand(int32_t command)
 {
-    return command == kEditorCommand || (command >= kEditorCommandsFirst && command <= kEditorCommandsLast) ||
-           command >= kEditorCommandsFrom;
+    return command == kEditorRoutedCommand || kScenarioListCommands.Contains(command) ||
+           command >= kEditorCommands.first;
 }
 
 void Blank(bool deleteChildren)
@@ -71,7 +66,7 @@ bool FileDigest(const FileServices& files, const PString& path, std::string& dig
 
 void GameController::Command(int32_t command)
 {
-    if (command < kBattleCommandLimit) {
+    if (command < kFirstCommandPastBattle) {
         if (gBattle != nullptr)
             gBattle->HandleCommand(command);
         return;

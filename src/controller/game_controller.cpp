@@ -29,8 +29,6 @@ constexpr int32_t kStringMailFolder = 1543;
 constexpr int32_t kStringDataFileDamaged = 1544;
 constexpr int32_t kStringGammaLevels = 234;
 
-constexpr int32_t kPlaybackControlCommand = 13;
-
 constexpr uint8_t kKeyEscape = 27;
 
 constexpr int32_t kLowestCameraAngle = -10;
@@ -203,7 +201,7 @@ void GameController::DisplayReady()
 void GameController::WindowMinimised()
 {
     if (screenMode == kScreenModePlayback && gBattle != nullptr)
-        gBattle->HandleCommand(kPlaybackControlCommand);
+        gBattle->HandleCommand(kBattleCommandPause);
 }
 
 void GameController::Frame()

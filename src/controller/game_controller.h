@@ -9,6 +9,7 @@
 #include "foundation/file_services.h"
 #include "foundation/pstring.h"
 #include "game/chat_log.h"
+#include "game/command_numbers.h"
 #include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "game/game_session.h"
@@ -23,50 +24,6 @@ class FileStream;
 class GameFileHeader;
 class ScenarioEditor;
 class StreamedSound;
-
-// Commands of the controller's own range, 54 to 64 and 70 to 98.
-enum ControllerCommand : int32_t {
-    kCommandSelectionScreen = 54,
-    kCommandMultiplayerScreen = 55,
-    kCommandReplay = 56,
-    kCommandEditor = 57,
-    kCommandQuitAsked = 58,
-    kCommandPlayChosen = 59,
-    kCommandBackToMenu = 60,
-    kCommandLoadMailGame = 61,
-    kCommandAddressScreen = 62,
-    kCommandJoinNetworkGame = 63,
-    kCommandCancelNetwork = 64,
-    kCommandBriefingPageBack = 70,
-    kCommandBriefingPageForward = 71,
-    kCommandGeneralBriefingDone = 72,
-    kCommandSideBriefingDone = 73,
-    kCommandBattleBriefingDone = 74,
-    kCommandBriefingBack = 75,
-    kCommandMailBriefingDone = 76,
-    kCommandSaveAsked = 77,
-    kCommandSaveWrite = 78,
-    kCommandSaveClose = 79,
-    kCommandQuitNow = 80,
-    kCommandQuitConfirmed = 81,
-    kCommandAbandonToMenu = 82,
-    kCommandSaveAgain = 83,
-    kCommandNothing = 84,
-    kCommandStartBattle = 85,
-    kCommandSurrender = 86,
-    kCommandNoSurrender = 87,
-    kCommandCeaseFire = 88,
-    kCommandNoCeaseFire = 89,
-    kCommandPlayGerman = 90,
-    kCommandPlayAllied = 91,
-    kCommandConnectionChosen = 92,
-    kCommandHideTimeLimit = 93,
-    kCommandShowTimeLimit = 94,
-    kCommandNetworkChoice = 95,
-    kCommandPasswordGiven = 96,
-    kCommandHideReport = 97,
-    kCommandResultsRead = 98,
-};
 
 // 1 only while a game chosen on the selection screen is read: the file's
 // seed is then taken even on the host.

@@ -41,7 +41,7 @@ int32_t CountUnits(BattleData& data)
     int32_t count = 0;
     if (HandleList* units = data.UnitList())
         count += units->Count();
-    for (int32_t side = 0; side < 2; ++side) {
+    for (SideIndex side : {SideIndex::kGerman, SideIndex::kAllied}) {
         for (int32_t group = 0; group < data.ReinforcementGroupCount(side); ++group) {
             if (HandleList* units = data.ReinforcementGroupUnits(side, group))
                 count += units->Count();

@@ -33,8 +33,6 @@ constexpr int32_t kSoundKindOrdersArrived = 25;
 constexpr int32_t kSoundChat = 190;
 constexpr int32_t kSoundKindChat = 5;
 
-constexpr int32_t kBattleCommandEndPlayback = 10;
-constexpr int32_t kBattleCommandStartPlayback = 14;
 constexpr uint8_t kKeyBriefing = 'B';
 constexpr int32_t kSceneDrawn = 2;
 
@@ -413,7 +411,7 @@ void GameController::HandleStateMessage(uint8_t tag, const uint8_t* body, uint32
                 PlaySessionSound(kSoundOrdersArrived, kSoundKindOrdersArrived);
                 if (gBattle != nullptr) {
                     gBattle->ShowPlaybackControls();
-                    gBattle->HandleCommand(kBattleCommandStartPlayback);
+                    gBattle->HandleCommand(kBattleCommandPlay);
                 }
                 CloseTransferPanel();
             }
@@ -646,7 +644,7 @@ void GameController::FinishResultFile()
         gBattle->RunActionPhase(false, false);
     timerStart = TickCount();
     if (gBattle != nullptr)
-        gBattle->HandleCommand(kBattleCommandStartPlayback);
+        gBattle->HandleCommand(kBattleCommandPlay);
 }
 
 // A file from the peer that cannot be used, or one this machine cannot
@@ -827,7 +825,7 @@ void GameController::CheckOrdersTimer()
         gBattle->SelectUnit(nullptr);
         gBattle->HandleCommand(kBattleCommandGo);
     } else if (sessionState == kNetStatePlayback || sessionState == kNetStatePlaybackOrdersReceived) {
-        gBattle->HandleCommand(kBattleCommandEndPlayback);
+        gBattle->HandleCommand(kBattleCommandEndTurn);
     }
 }
 

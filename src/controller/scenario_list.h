@@ -7,6 +7,7 @@
 
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
+#include "game/command_numbers.h"
 #include "shell/pane.h"
 #include "ui/radio_group.h"
 
@@ -16,15 +17,6 @@ class FolderEntry;
 class GameFileHeader;
 class Picture;
 class StripButton;
-
-// Commands of the list's own buttons.
-enum ScenarioListCommand : int32_t {
-    kCommandShowBattles = 65,
-    kCommandShowOperations = 66,
-    kCommandPageBack = 67,
-    kCommandPageForward = 68,
-    kCommandDeleteSavedGame = 69,
-};
 
 class ScenarioList : public Pane {
 public:

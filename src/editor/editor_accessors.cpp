@@ -70,21 +70,21 @@ void LinkToFormationHeadquarters(HandleList& list, Unit& unit)
     }
 }
 
-int32_t ScenarioEditor::PurchaseSide() const
+SideIndex ScenarioEditor::PurchaseSide() const
 {
     if (autoPurchase)
-        return autoPurchaseSide;
-    return sidePopup != nullptr && sidePopup->Selected() != 0 ? 1 : 0;
+        return SideIndexFromValue(autoPurchaseSide);
+    return sidePopup != nullptr && sidePopup->Selected() != 0 ? SideIndex::kAllied : SideIndex::kGerman;
 }
 
 int32_t ScenarioEditor::CurrentForce() const
 {
     if (autoPurchase)
         return autoPurchaseForce;
-    const int32_t side = PurchaseSide();
-    const PopupMenu* popup = forcePopups[side];
+    const SideIndex side = PurchaseSide();
+    const PopupMenu* popup = forcePopups[SideSlot(side)];
     const int32_t item = popup != nullptr ? popup->Selected() : 0;
-    return side == 0 ? ForceOfItem(kGermanForces, 5, item) : ForceOfItem(kAlliedForces, 8, item);
+    return side == SideIndex::kGerman ? ForceOfItem(kGermanForces, 5, item) : ForceOfItem(kAlliedForces, 8, item);
 }
 
 int32_t ScenarioEditor::CurrentExperience() const
@@ -114,7 +114,7 @@ int32_t ScenarioEditor::SelectedCategory() const
 
 ChosenListPane* ScenarioEditor::CurrentChosenList() const
 {
-    return chosenLists[PurchaseSide()];
+    return chosenLists[SideSlot(PurchaseSide())];
 }
 
 void ScenarioEditor::CommitPurchases()

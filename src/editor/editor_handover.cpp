@@ -211,7 +211,7 @@ void ScenarioEditor::GetReinforcementSlot(int32_t& arrival, float& probability) 
         probability = 0.0f;
         return;
     }
-    const int32_t index = PurchaseSide() * 5 + slot - 1;
+    const int32_t index = SideSlot(PurchaseSide()) * 5 + slot - 1;
     arrival = slotArrival[index];
     probability = slotProbability[index];
 }
@@ -221,7 +221,7 @@ void ScenarioEditor::SetReinforcementSlot(int32_t arrival, float probability)
     const int32_t slot = CurrentPurchaseSlot();
     if (slot < 1 || slot >= kSlots)
         return;
-    const int32_t index = PurchaseSide() * 5 + slot - 1;
+    const int32_t index = SideSlot(PurchaseSide()) * 5 + slot - 1;
     slotArrival[index] = arrival;
     slotProbability[index] = probability;
 }

@@ -21,8 +21,6 @@ constexpr int32_t kRowForces[kPurchaseRows] = {6, 11, 7, 8, 10, 0, 1, 3, 4, 12, 
 constexpr int32_t kFormationForceSlots = 5;
 constexpr int32_t kVehicleForceSlots = 4;
 constexpr int32_t kBuyableFortifications = 7;
-constexpr int32_t kAmbushMarker = 3;
-constexpr int32_t kArtilleryReference = 2;
 constexpr int32_t kFortificationWeight = 1000;
 constexpr int32_t kAircraftWeight = 250;
 constexpr int32_t kSlowInfantry = 1;
@@ -69,7 +67,7 @@ PurchaseEntry* NewEntry(int32_t kind, int32_t type, int32_t markerClass, bool ge
     entry->kind = kind;
     entry->type = static_cast<int16_t>(type);
     entry->markerClass = static_cast<int8_t>(markerClass);
-    entry->side = german ? 1 : 0;
+    entry->side = german ? SideByte::kGerman : SideByte::kAllied;
     entry->weight = weight;
     return entry;
 }
@@ -207,7 +205,7 @@ void PurchaseCatalogue::Build(const ScenarioEditor& editor, bool withWeights, bo
         }
 
         for (int32_t subtype = 0; subtype < kBuyableFortifications; ++subtype) {
-            if (subtype == kAmbushMarker || (withWeights && subtype == kArtilleryReference))
+            if (subtype == kFortAmbushMarker || (withWeights && subtype == kFortTargetReference))
                 continue;
             fortification.InitFromType(subtype, NationalityOfForce(force), 0.0f, 0.0f, 0.0f);
             PurchaseEntry* entry = NewEntry(kUnitKindFortification, subtype, kMarkerFortification, german,
@@ -227,17 +225,17 @@ void PurchaseCatalogue::Build(const ScenarioEditor& editor, bool withWeights, bo
 
 // --- Buying and pricing
 
-int32_t ScenarioEditor::PurchasedUnitCount(int32_t listSide) const
+int32_t ScenarioEditor::PurchasedUnitCount(SideIndex listSide) const
 {
     int32_t count = 0;
-    for (const OrderedHandleList& list : purchases[listSide != 0 ? 1 : 0])
+    for (const OrderedHandleList& list : purchases[SideSlot(listSide)])
         count += list.Count();
     return count;
 }
 
 void ScenarioEditor::BuyEntry(const PurchaseEntry& entry, int8_t depth, bool attackerOnly)
 {
-    const int32_t listSide = entry.side != 0 ? 0 : 1;
+    const SideIndex listSide = SideIndexOf(entry.side);
     if (!costing && PurchasedUnitCount(listSide) > kPurchaseLimitUnits)
         return;
     if (entry.kind == kEntryKindFormation) {
@@ -264,7 +262,8 @@ void ScenarioEditor::BuyEntry(const PurchaseEntry& entry, int8_t depth, bool att
             if (entry.kind != kUnitKindAircraft)
                 unit->spotLevel = kSpotIdentified;
             const int32_t slot = CurrentPurchaseSlot();
-            OrderedHandleList& list = costing ? costingList : purchases[listSide][slot >= 0 && slot < kSlots ? slot : 0];
+            OrderedHandleList& list =
+                costing ? costingList : purchases[SideSlot(listSide)][slot >= 0 && slot < kSlots ? slot : 0];
             list.Append(unit);
             unit->commandDepth = depth;
             if (!costing)

@@ -6,6 +6,7 @@
 #include "foundation/base_object.h"
 #include "foundation/handle_list.h"
 #include "foundation/pstring.h"
+#include "game/sides.h"
 
 class ScenarioEditor;
 class Unit;
@@ -34,7 +35,7 @@ public:
     int32_t kind = 0;  // UnitKind, or 4 for a formation
     int16_t type = 0;
     int8_t markerClass = 0;
-    uint8_t side = 0;  // 1 German, 0 Allied
+    SideByte side = SideByte::kAllied;
     int32_t weight = 0;
 };
 

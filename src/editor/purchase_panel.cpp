@@ -183,10 +183,11 @@ void ScenarioEditor::OpenPurchasePanel(int32_t side)
 
     infoPanel = new UnitInfoPanel;
     infoPanel->Init(panel, *this, 5, h - ListPane::kInfoHeight, 315, ListPane::kInfoHeight);
-    // chosenLists[list side]: the German list (units' side 1) first.
-    for (int32_t listSide = 0; listSide < 2; ++listSide) {
-        chosenLists[listSide] = new ChosenListPane;
-        chosenLists[listSide]->Init(panel, *this, 310, 170, 300, listSide == 0 ? 1 : 0);
+    // chosenLists[list side]: the German list first.
+    for (SideIndex listSide : {SideIndex::kGerman, SideIndex::kAllied}) {
+        ChosenListPane*& list = chosenLists[SideSlot(listSide)];
+        list = new ChosenListPane;
+        list->Init(panel, *this, 310, 170, 300, SideByteOf(listSide));
     }
     NewLabel(panel, 310, 155, 53, kStringChosen);
     NewButton(panel, 488, 145, kCommandChosenUp, kPageUpPicture, 2, kPanelSound);
@@ -316,7 +317,7 @@ void ScenarioEditor::CommandPurchasePanel(int32_t command)
     ChosenListPane* chosen = CurrentChosenList();
     switch (command) {
     case kCommandSide: {
-        const int32_t side = PurchaseSide();
+        const int32_t side = SideSlot(PurchaseSide());
         for (int32_t s = 0; s < 2; ++s) {
             if (forcePopups[s] != nullptr)
                 forcePopups[s]->SetVisible(s == side);

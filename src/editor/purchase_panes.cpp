@@ -355,7 +355,7 @@ void AvailableListPane::MouseHover(int32_t, int32_t y)
 
 // --- ChosenListPane
 
-void ChosenListPane::Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, int32_t side)
+void ChosenListPane::Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, SideByte side)
 {
     ListPane::Init(parent, editor, x, y, width);
     selected_ = -1;
@@ -366,18 +366,18 @@ void ChosenListPane::Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32
     auto taken = [&](HandleList& from) {
         for (int32_t i = 0; i < from.Count();) {
             Unit* unit = UnitOf(from, i);
-            if (unit == nullptr || static_cast<int32_t>(unit->side) != side_) {
+            if (unit == nullptr || unit->side != side_) {
                 ++i;
                 continue;
             }
             from.RemoveAt(i, false);
             const int32_t slot = std::clamp(editor.CurrentPurchaseSlot(), 0, ScenarioEditor::kSlots - 1);
-            editor.purchases[ListSide()][slot].Append(unit);
+            editor.purchases[ListSlot()][slot].Append(unit);
         }
     };
     if (HandleList* units = data->UnitList())
         taken(*units);
-    const int32_t groupSide = ListSide();
+    const SideIndex groupSide = SideIndexOf(side_);
     const int32_t groups = data->ReinforcementGroupCount(groupSide);
     for (int32_t g = 0; g < groups; ++g) {
         // Past the fifth group the selector stays on slot 5: a damaged
@@ -395,7 +395,7 @@ HandleList* ChosenListPane::Shown()
     if (editor == nullptr)
         return nullptr;
     const int32_t slot = std::clamp(editor->CurrentPurchaseSlot(), 0, ScenarioEditor::kSlots - 1);
-    return &editor->purchases[ListSide()][slot];
+    return &editor->purchases[ListSlot()][slot];
 }
 
 int32_t ChosenListPane::ShownCount()
@@ -425,7 +425,7 @@ void ChosenListPane::RefreshTotals()
     if (editor == nullptr)
         return;
     int32_t sums[kPurchaseCategories + 1] = {};
-    for (OrderedHandleList& list : editor->purchases[ListSide()]) {
+    for (OrderedHandleList& list : editor->purchases[ListSlot()]) {
         for (int32_t i = 0; i < list.Count(); ++i) {
             if (Unit* unit = UnitOf(list, i))
                 AddUnitPointsByCategory(*unit, sums);
@@ -479,7 +479,7 @@ void ChosenListPane::RemoveSelected()
                                                  victims.end())
         victims.push_back(team->splitPartner);
     for (Unit* victim : victims) {
-        for (OrderedHandleList& slotList : editor->purchases[ListSide()])
+        for (OrderedHandleList& slotList : editor->purchases[ListSlot()])
             slotList.Remove(victim, false);
     }
     OrderedHandleList held;

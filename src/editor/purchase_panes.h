@@ -75,11 +75,11 @@ private:
     PurchaseCatalogue catalogue_;
 };
 
-// The units bought for one side (1 German, 0 Allied) in the editor's slot.
+// The units bought for one side in the editor's slot.
 class ChosenListPane final : public ListPane {
 public:
     // Takes the side's units out of the battle data into the editor's lists.
-    void Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, int32_t side);
+    void Init(Pane* parent, ScenarioEditor& editor, int32_t x, int32_t y, int32_t width, SideByte side);
     Unit* SelectedUnit();
     int32_t SelectedRow() const { return selected_; }
     void SetShown(bool show);
@@ -89,7 +89,7 @@ public:
     // The selected unit, with the members under it and its split partner;
     // a formation member alone is refused in purchase-only mode.
     void RemoveSelected();
-    int32_t Side() const { return side_; }
+    SideByte Side() const { return side_; }
 
     void Reset() override;
     void Draw() override;
@@ -99,10 +99,11 @@ public:
 private:
     HandleList* Shown();
     int32_t ShownCount() override;
-    int32_t ListSide() const { return side_ == 1 ? 0 : 1; }
+    // The slot of the editor's per-side lists.
+    int32_t ListSlot() const { return SideSlot(SideIndexOf(side_)); }
 
     int32_t selected_ = -1;
-    int32_t side_ = 0;
+    SideByte side_ = SideByte::kAllied;
 };
 
 // Describes the bought unit or catalogue entry under the mouse.

@@ -386,7 +386,7 @@ bool ScenarioEditor::CheckPurchasePoints()
 {
     int32_t spent[kPurchaseCategories + 1];
     int32_t allowed[kPurchaseCategories + 1];
-    PurchaseTotals(PurchaseSide(), spent, allowed);
+    PurchaseTotals(SideSlot(PurchaseSide()), spent, allowed);
     const int32_t total = spent[kPurchaseCategories];
     for (int32_t i = kPurchaseCategories; i >= 0; --i) {
         if (spent[i] > allowed[i] || (i == kPurchaseCategories && total == 0)) {

@@ -641,7 +641,7 @@ void ScenarioEditor::EndPurchase()
     // A camera set before the side had units looks at the map's corner: it
     // turns to the units just bought. An operation's battle places its own.
     if (CurrentOperation() == nullptr)
-        RenewDefaultCamera(CurrentBattle(), CurrentOperation(), PurchaseSide());
+        RenewDefaultCamera(CurrentBattle(), CurrentOperation(), SideSlot(PurchaseSide()));
     else
         SetDefaultCameraPositions(CurrentBattle(), CurrentOperation());
     // The host, when this editor owns it, stays for the steps after the

@@ -12,6 +12,7 @@
 #include "foundation/handle_list.h"
 #include "foundation/object_serial.h"
 #include "foundation/pstring.h"
+#include "game/command_numbers.h"
 #include "ui/static_text.h"
 
 class AvailableListPane;
@@ -56,8 +57,8 @@ enum PurchaseCategory : int32_t {
 // Totals per PurchaseCategory: the unit's value, truncated, goes to its
 // category's total.
 void AddUnitPointsByCategory(Unit& unit, int32_t totals[kPurchaseCategories]);
-// The seven purchase limits of a side of a quick battle: six categories,
-// then the total.
+// The seven purchase limits of a side index (0 German, 1 Allied) of a quick
+// battle: six categories, then the total.
 void PurchaseLimitsOf(const Battle& battle, int32_t side, bool american, int32_t limits[kPurchaseCategories + 1]);
 // The category a marker class files under.
 int32_t PurchaseCategoryOfMarkerClass(int32_t markerClass);
@@ -87,8 +88,8 @@ void RenewDefaultCamera(Battle* battle, Operation* operation, int32_t side);
 class ScenarioEditor final {
 public:
     // Commands of the editor's panes.
-    static constexpr int32_t kFirstCommand = 99;
-    static constexpr int32_t kCommandCount = 100;
+    static constexpr int32_t kFirstCommand = kEditorCommands.first;
+    static constexpr int32_t kCommandCount = kEditorCommands.Count();
     static constexpr int32_t kSlots = 6;  // 0 on the map, 1 to 5 reinforcement groups
 
     // The editor of the game behind host, which outlives it.
@@ -121,13 +122,14 @@ public:
     BattleMap* EditedMap() const;
 
     // --- What the game asks of its editor
-    // Command 53, 65 to 69, or 99 and above.
+    // What the game hands the editor; it acts on its own range only.
     void HandleCommand(int32_t command);
     void HandleElevationKey(uint8_t key, bool alt);
     // While a test play has control, keys go to the battle.
     bool HasHandedControlToBattle() const { return testPlay; }
     // Its main screen, the quick-battle set-up, or (with purchaseOnly) the
-    // purchase screen of side 0 or 1; side 2 stands for both.
+    // purchase screen of a side index (0 German, 1 Allied); 2 stands for
+    // both.
     void OpenMainScreen(bool quickBattle, bool purchaseOnly, int32_t side);
     // A save for a tournament: the file fixes the players and the side.
     bool MakesTournamentSave() const { return tournamentSave; }
@@ -137,7 +139,8 @@ public:
     // GO on the battle screen of a test play: back to the editor.
     void Leave();
     // The arrival turn, chance and point of a purchased reinforcement slot
-    // 0..4 of a side; without a purchase it keeps what the caller gives.
+    // 0..4 of a side index (0 German, 1 Allied); without a purchase, or for
+    // any other side, it keeps what the caller gives.
     void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
                                 float& y);
 
@@ -158,7 +161,7 @@ public:
     void TournamentSave();
 
     // --- Accessors (editor_accessors.cpp)
-    int32_t PurchaseSide() const;
+    SideIndex PurchaseSide() const;
     int32_t CurrentForce() const;
     int32_t CurrentExperience() const;
     int32_t CurrentPurchaseSlot() const;
@@ -178,8 +181,8 @@ public:
     void ShowFlagTypePanels();
 
     // --- Buying and pricing (purchase_catalogue.cpp)
-    // Units in the six lists of a list side (0 German, 1 Allied).
-    int32_t PurchasedUnitCount(int32_t listSide) const;
+    // Units in the six lists of a side.
+    int32_t PurchasedUnitCount(SideIndex listSide) const;
     // Makes the entry's units in the list of its side and the current slot,
     // a formation member by member; refused past 250 units.
     void BuyEntry(const PurchaseEntry& entry, int8_t depth, bool attackerOnly);
@@ -187,7 +190,8 @@ public:
     // category when perCategory is given.
     int32_t EntryCost(const PurchaseEntry& entry, int32_t* perCategory, bool attackerOnly);
 
-    // --- The purchase panel (purchase_panel.cpp); side 0 German, 1 Allied
+    // --- The purchase panel (purchase_panel.cpp); the side index buying in
+    // purchase-only mode: 0 German, any other Allied
     static constexpr int32_t kCommandUnitEditor = 166;
     void OpenPurchasePanel(int32_t side);
     // The panel goes and the main screen shows again.
@@ -231,7 +235,8 @@ public:
     // more than 1.35 times the points.
     PickResult PickForces(PurchaseCatalogue& catalogue, int32_t row, int32_t limits[kPurchaseCategories + 1],
                           bool attackerRole);
-    // Spent and allowed points of a side: six categories, then the total.
+    // Spent and allowed points of a side index (0 German, 1 Allied): six
+    // categories, then the total.
     void PurchaseTotals(int32_t side, int32_t spent[kPurchaseCategories + 1], int32_t allowed[kPurchaseCategories + 1]);
     // False, after a beep and a message box, when nothing is bought or too
     // much is spent.

@@ -366,7 +366,7 @@ void MapFeature::TakeBlast(BattleMap& map, float power, float x, float y)
         GetMapServices().RetreatFromFeature(*this);
 }
 
-Unit* MapServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
+Unit* MapServices::ArtilleryReferencePointNear(float x, float y, SideByte side)
 {
     const int32_t count = UnitCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -377,7 +377,7 @@ Unit* MapServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
     return nullptr;
 }
 
-bool FindArtilleryReferencePoint(float x, float y, int32_t side, Unit*& out)
+bool FindArtilleryReferencePoint(float x, float y, SideByte side, Unit*& out)
 {
     out = GetMapServices().ArtilleryReferencePointNear(x, y, side);
     return out != nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/sides.h"
+
 class BattleMap;
 class MapFeature;
 class Unit;
@@ -52,6 +54,6 @@ MapEvent PointSoundEvent(float x, float y, float z, int16_t number, int16_t kind
 // A map feature takes damage; true when it collapsed now.
 bool DamageMapFeature(BattleMap& map, MapFeature& feature, float power);
 
-// The first artillery reference point of the battle on the side (compared as
-// true or false) within 20 units of the point; null when there is none.
-bool FindArtilleryReferencePoint(float x, float y, int32_t side, Unit*& out);
+// The first artillery reference point of the battle on the side within 20
+// units of the point; null when there is none.
+bool FindArtilleryReferencePoint(float x, float y, SideByte side, Unit*& out);

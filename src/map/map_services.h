@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/sides.h"
 #include "map/line_of_sight.h"
 #include "map/map_geometry.h"
 
@@ -26,9 +27,10 @@ public:
     virtual bool IsOperationMap(const BattleMap&) = 0;
     // The battle has not been played yet (foxholes are dug then).
     virtual bool InSetupPhase() = 0;
-    // 0 German, 1 Allied, 2 none.
+    // The attacker's side index: 0 German, 1 Allied, 2 none.
     virtual int32_t AttackerSide() = 0;
-    // The side this machine plays: 0 German, 1 Allied.
+    // The side index this machine plays: 0 German, 1 Allied, 2 none chosen
+    // yet.
     virtual int32_t LocalSide() = 0;
 
     // --- Map graphics
@@ -89,20 +91,19 @@ public:
     // A fortification marking an artillery reference point.
     virtual bool IsArtilleryReferencePoint(const Unit& unit) = 0;
     // The first unit of the list, in list order, that marks an artillery
-    // reference point of the side (1 German) within 20 of the point; null
-    // for none. Asked through the questions above unless the services know
-    // their list better.
-    virtual Unit* ArtilleryReferencePointNear(float x, float y, int32_t side);
+    // reference point of the side within 20 of the point; null for none.
+    // Asked through the questions above unless the services know their list
+    // better.
+    virtual Unit* ArtilleryReferencePointNear(float x, float y, SideByte side);
     // The unit is such a point, asked of the given services (the class
     // that knows its own answers asks them without a virtual call).
     template <class Services>
-    static bool IsReferencePointNear(Services& services, Unit& unit, float x, float y, int32_t side)
+    static bool IsReferencePointNear(Services& services, Unit& unit, float x, float y, SideByte side)
     {
-        return services.IsArtilleryReferencePoint(unit) && (services.UnitSide(unit) != 0) == (side != 0) &&
+        return services.IsArtilleryReferencePoint(unit) && services.UnitSide(unit) == side &&
                services.UnitDistanceToPoint(unit, x, y) <= 20.0f;
     }
-    // The unit's side byte: 1 German, 0 Allied.
-    virtual int32_t UnitSide(const Unit& unit) = 0;
+    virtual SideByte UnitSide(const Unit& unit) = 0;
     virtual float UnitDistanceToPoint(const Unit& unit, float x, float y) = 0;
 
     // --- The 3D scene: what the features, barriers and ground objects ask
@@ -192,10 +193,10 @@ public:
         (void)unit;
         return false;
     }
-    int32_t UnitSide(const Unit& unit) override
+    SideByte UnitSide(const Unit& unit) override
     {
         (void)unit;
-        return 0;
+        return SideByte::kAllied;
     }
     float UnitDistanceToPoint(const Unit& unit, float x, float y) override
     {

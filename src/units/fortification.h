@@ -17,6 +17,12 @@ enum FortificationSubtype : int32_t {
     kFortReinforcementMarker = 10,
 };
 inline constexpr int32_t kFortificationSubtypes = 11;
+
+// A marker placed by the ambush order: a fortification of that subtype.
+inline bool IsAmbushMarker(const Unit* unit)
+{
+    return unit != nullptr && unit->kind == kUnitKindFortification && unit->typeIndex == kFortAmbushMarker;
+}
 inline constexpr int32_t kFootprintPoints = 8;
 
 // Roadblocks, wire, artillery reference points, ambush markers, mine fields

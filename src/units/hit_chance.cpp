@@ -139,7 +139,7 @@ int32_t Unit::RangingLevel(Unit* forTarget, int32_t fireKind)
     if (level < 4 && forTarget != nullptr &&
         (fireKind == kWeaponClassGun || fireKind == kWeaponClassRapidFireGun || fireKind == kWeaponClassMortar)) {
         Unit* reference = nullptr;
-        const int32_t otherSide = forTarget->side == SideByte::kGerman ? 0 : 1;
+        const SideByte otherSide = forTarget->side == SideByte::kGerman ? SideByte::kAllied : SideByte::kGerman;
         if (FindArtilleryReferencePoint(forTarget->x, forTarget->y, otherSide, reference))
             level = 4;
     }

@@ -134,31 +134,14 @@ void Unit::PlaceUnit(float px, float py, float newHeading, int32_t force, int32_
     side = Nationality() == kNationalityGerman ? SideByte::kGerman : SideByte::kAllied;
     inPlay = true;
     offMapState = 0;
-    waypointCount = 0;
-    target = nullptr;
-    areaFire = false;
-    speed = 0.0f;
-    turnRate = 0.0f;
-    reloadCountdown = 0.0f;
+    // A unit placed anew has no damage, losses, height or ammunition choice
+    // of an earlier battle, and nobody has seen it, whatever it can do.
     heightAboveGround = 0.0f;
-    decisionCountdown = 0;
-    countdown = 0;
-    spottingCountdown = 0;
-    spottingCycle = 0;
-    pauseCount = 0;
-    commandDelay = 0.0f;
     immobilised = false;
     casualties = 0;
-    stress = 0.0f;
-    rangingCount = 0;
-    areaFireVariant = false;
     spotLevel = kSpotNone;
-    shownElsewhere = false;
-    hiddenFlag = false;
-    pickedTarget = nullptr;
-    hiding = false;
     ammunitionKind = kAmmoHe;
-    aimTime = 0.0f;
+    ClearOrdersAndCountdowns();
     AllocateAmmunition(ammunition, extraAmmunition_, AmmunitionMixIndex());
     if (noSetup)
         return;

@@ -787,6 +787,10 @@ public:
 protected:
     // A vehicle's three machine-gun ammunition counts, filled with the rest.
     uint8_t* extraAmmunition_ = nullptr;
+    // What a unit placed anew and a unit readied for the next battle both
+    // start without: orders, targets, motion, countdowns, stress, hiding.
+    // Each caller clears what only it clears.
+    void ClearOrdersAndCountdowns();
 
 protected:
     // The ground height under the unit, asked many times a tick between

@@ -39,7 +39,7 @@ void Unit::RecomputeAimTime()
     if (IsArtilleryObserver()) {
         Unit* reference = nullptr;
         const bool found = areaFire && GetUnitServices().CurrentMap() != nullptr &&
-                           FindArtilleryReferencePoint(areaX, areaY, side == SideByte::kGerman ? 1 : 0, reference);
+                           FindArtilleryReferencePoint(areaX, areaY, side, reference);
         const float t = AimTime(!found, false);
         if (found) {
             aimTime = t * 0.25f;

@@ -164,6 +164,30 @@ bool Unit::ClearTargets()
     return false;
 }
 
+void Unit::ClearOrdersAndCountdowns()
+{
+    waypointCount = 0;
+    target = nullptr;
+    pickedTarget = nullptr;
+    areaFire = false;
+    areaFireVariant = false;
+    speed = 0.0f;
+    turnRate = 0.0f;
+    reloadCountdown = 0.0f;
+    decisionCountdown = 0;
+    countdown = 0;
+    spottingCountdown = 0;
+    spottingCycle = 0;
+    pauseCount = 0;
+    commandDelay = 0.0f;
+    stress = 0.0f;
+    rangingCount = 0;
+    shownElsewhere = false;
+    hiddenFlag = false;
+    hiding = false;
+    aimTime = 0.0f;
+}
+
 void Unit::ResetForBattle()
 {
     withdrawing = false;
@@ -178,29 +202,13 @@ void Unit::ResetForBattle()
         weaponCounters[i] = 0;
         weaponTimers[i] = 0;
     }
-    hiding = false;
+    // Unlike a unit placed anew, it keeps its damage, losses, height and
+    // ammunition choice; and one that cannot move (a fixed gun, an
+    // immobilised vehicle) stays where the enemy saw it.
     if (CanMove() || (kind == kUnitKindInfantry && !HasGun(false)))
         spotLevel = kSpotNone;
-    waypointCount = 0;
-    target = nullptr;
     orderedTarget = nullptr;
-    pickedTarget = nullptr;
-    areaFire = false;
-    speed = 0.0f;
-    turnRate = 0.0f;
-    reloadCountdown = 0.0f;
-    decisionCountdown = 0;
-    countdown = 0;
-    spottingCountdown = 0;
-    spottingCycle = 0;
-    pauseCount = 0;
-    commandDelay = 0.0f;
-    stress = 0.0f;
-    rangingCount = 0;
-    areaFireVariant = false;
-    shownElsewhere = false;
-    hiddenFlag = false;
-    aimTime = 0.0f;
+    ClearOrdersAndCountdowns();
     RecomputeAimTime();
     SetReactionDelay();
     casualtiesCounted = static_cast<int16_t>(casualties);

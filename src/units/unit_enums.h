@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "game/command_numbers.h"
 #include "game/game_helpers.h"      // UnitKind
+#include "game/sides.h"
 #include "units/database_records.h"  // AmmoKind
 
 // The orders a unit can be given, as the orders menu and the hotkeys number
@@ -40,6 +42,7 @@ enum OrderId : int32_t {
     kOrderSetupConceal = 50,
     kOrderSetupObjective = 51,
 };
+static_assert(kOrderCommands.first == kOrderMoveFast && kOrderCommands.last == kOrderSetupObjective);
 
 // A waypoint's movement kind and the infantry movement mode share one
 // numbering.
@@ -74,18 +77,3 @@ enum MoraleState : int32_t {
     kMoraleRouted = 7,
 };
 
-// A unit's side byte (1 German) and a per-side array index (0 German) are
-// kept apart by type.
-enum class SideByte : uint8_t { kAllied = 0, kGerman = 1 };
-enum class SideIndex : int32_t { kGerman = 0, kAllied = 1 };
-
-inline SideIndex SideIndexOf(SideByte side)
-{
-    return side == SideByte::kGerman ? SideIndex::kGerman : SideIndex::kAllied;
-}
-
-// The side this machine's player views the battle as (LocalSide: 0 German).
-inline SideIndex SideIndexFromLocal(int32_t localSide)
-{
-    return localSide == 0 ? SideIndex::kGerman : SideIndex::kAllied;
-}

@@ -70,7 +70,7 @@ ScheduledEffect* ScheduleShotEffect(Unit& shooter, BattleEvent* event, int32_t f
                                     int32_t ammoKind, int32_t arrivalTick)
 {
     ScheduledEffect* effect = GetUnitServices().ScheduleEffect(&shooter, shooter.target, arrivalTick,
-                                                               static_cast<uint8_t>(shooter.side), false);
+                                                               shooter.side, false);
     if (effect == nullptr)
         return nullptr;
     effect->shotEvent = event;
@@ -146,7 +146,7 @@ void Unit::Fire(int32_t ammoKind)
     }
     RecordFiringSound(fireKind, weapon, range);
 
-    if (!secondaryWeapon && !gUnspottedArtilleryFire) {
+    if (!secondaryWeapon) {
         if (rangingCount < 4) {
             const bool oddMortarRound = fireKind == kWeaponClassMortar && ammoKind >= 0 && ammoKind < kAmmoKinds &&
                                         (ammunition[ammoKind] & 1) != 0;
@@ -397,15 +397,13 @@ void Unit::ResolveShot(BattleEvent* event, int32_t fireKind, int32_t weaponId, i
                 spread = salvo ? 4.0f : 1.08f;
             const bool wide = salvo || observerFire || ammoKind == kAmmoSmoke;
             Unit* reference = nullptr;
-            if (!FindArtilleryReferencePoint(tx, ty, side == SideByte::kGerman ? 1 : 0, reference) &&
+            if (!FindArtilleryReferencePoint(tx, ty, side, reference) &&
                 !TraceSightToPoint(tx, ty)) {
                 const bool computerSide = services.PlayerMode() == 1 &&
                                           static_cast<int32_t>(SideIndexOf(side)) != services.LocalSide();
                 spread = spread + (computerSide ? 0.6f : 1.0f);
             }
-            if (gUnspottedArtilleryFire)
-                spread = spread + 1.5f;
-            else if (observerFire)
+            if (observerFire)
                 spread = spread + 0.75f;
             const float m1 = ArtilleryOffset(26.24f * spread);
             const float m2 = ArtilleryOffset((wide ? 26.24f : 9.184f) * spread);

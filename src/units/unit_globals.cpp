@@ -5,7 +5,6 @@
 #include "units/vehicle/vehicle.h"
 
 bool gUnitStateChanged = false;
-bool gUnspottedArtilleryFire = false;
 Unit* gContactUnit = nullptr;
 Unit* gCreditedUnit = nullptr;
 bool gSurnameUsed[kSurnameNations][kSurnameSlots] = {};
@@ -22,7 +21,6 @@ float gLastGroundFactor = 1.0f;
 float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
 VehicleCounters gVehicleCounters;
-bool gRangingShot = false;
 VehicleThreatScan gThreatScan;
 bool gRandomPerception = true;
 
@@ -37,7 +35,6 @@ void ResetUnitGlobals()
 {
     ResetDesignationCounters();
     gUnitStateChanged = false;
-    gUnspottedArtilleryFire = false;
     gContactUnit = nullptr;
     gCreditedUnit = nullptr;
     gOpponentDefends = false;
@@ -51,7 +48,6 @@ void ResetUnitGlobals()
     gSpeedContactCheck = 1.0f;
     gVehicleMineLookAhead = false;
     gVehicleCounters = VehicleCounters();
-    gRangingShot = false;
     gThreatScan = VehicleThreatScan();
     gRandomPerception = true;
 }

@@ -18,7 +18,6 @@ struct DesignationCounters {
 // State the unit rules share across units. ResetUnitGlobals puts all of it
 // back, as a new program would hold it.
 extern bool gUnitStateChanged;
-extern bool gUnspottedArtilleryFire;
 extern Unit* gContactUnit;
 extern Unit* gCreditedUnit;
 extern bool gSurnameUsed[kSurnameNations][kSurnameSlots];
@@ -52,8 +51,6 @@ struct VehicleCounters {
     uint64_t routeSearches = 0;
 };
 extern VehicleCounters gVehicleCounters;
-// The observer's shot being fired only ranges the guns in.
-extern bool gRangingShot;
 
 void ResetUnitGlobals();
 // At battle set-up: designation counters, unit numbers and used surnames.

@@ -7,6 +7,7 @@
 #include "foundation/random.h"
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
+#include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
@@ -49,7 +50,6 @@ constexpr float kCommandDelays[] = {100.0f, 70.0f, 50.0f, 33.0f, 20.0f, 13.0f, 8
 constexpr int32_t kCommandDelaySlots = static_cast<int32_t>(std::size(kCommandDelays));
 
 // Fortification subtypes the order rules know.
-constexpr int32_t kAmbushMarkerSubtype = 3;
 constexpr int32_t kMaxAmbushMarkers = 30;
 
 bool IsUpperFloorBuilding(int32_t type)
@@ -404,8 +404,7 @@ bool Unit::CanPlaceAmbushAt(float px, float py)
     int32_t markers = 0;
     for (int32_t i = 0; i < units->Count(); ++i) {
         const Unit* u = UnitInList(*units, i);
-        if (u != nullptr && u->kind == kUnitKindFortification && u->typeIndex == kAmbushMarkerSubtype &&
-            u->side == side)
+        if (IsAmbushMarker(u) && u->side == side)
             ++markers;
     }
     return markers < kMaxAmbushMarkers;
@@ -413,7 +412,7 @@ bool Unit::CanPlaceAmbushAt(float px, float py)
 
 bool Unit::CoversAmbushMarker(Unit* marker)
 {
-    if (marker == nullptr || marker->kind != kUnitKindFortification || marker->typeIndex != kAmbushMarkerSubtype)
+    if (!IsAmbushMarker(marker))
         return false;
     if (!CanOrderAmbush() && !IsInCommand())
         return false;

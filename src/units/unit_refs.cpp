@@ -122,7 +122,7 @@ int32_t UnitRefOf(const BaseObject* unit)
     UnitRoster* groups = CurrentGroupOwner(services);
     if (groups == nullptr)
         return 0;
-    for (int32_t side = 0; side < 2; ++side) {
+    for (SideIndex side : {SideIndex::kGerman, SideIndex::kAllied}) {
         int32_t count = groups->ReinforcementGroupCount(side);
         for (int32_t g = 0; g < count; ++g) {
             int32_t i = IndexIn(groups->ReinforcementGroupUnits(side, g), unit);
@@ -131,7 +131,8 @@ int32_t UnitRefOf(const BaseObject* unit)
             // Numbers past the group's or the side's share would name another unit.
             if (g >= kGroupsPerSide || i >= kUnitRefGroupStride)
                 return 0;
-            return (side == 0 ? kUnitRefSide0Groups : kUnitRefSide1Groups) + kUnitRefGroupStride * g + i;
+            return (side == SideIndex::kGerman ? kUnitRefSide0Groups : kUnitRefSide1Groups) + kUnitRefGroupStride * g +
+                   i;
         }
     }
     return 0;
@@ -162,8 +163,8 @@ BaseObject* UnitFromRef(UnitRoster* roster, int32_t ref)
         units = roster->UnitList();
         index = ref - 1;
     } else {
-        int32_t side = ref < kUnitRefSide1Groups ? 0 : 1;
-        int32_t rest = ref - (side == 0 ? kUnitRefSide0Groups : kUnitRefSide1Groups);
+        const SideIndex side = ref < kUnitRefSide1Groups ? SideIndex::kGerman : SideIndex::kAllied;
+        int32_t rest = ref - (side == SideIndex::kGerman ? kUnitRefSide0Groups : kUnitRefSide1Groups);
         int32_t group = rest / kUnitRefGroupStride;
         if (group >= kGroupsPerSide || group >= roster->ReinforcementGroupCount(side))
             return nullptr;

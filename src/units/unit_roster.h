@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/sides.h"
+
 class HandleList;
 
 // The units a battle or an operation holds, as the units name one another:
@@ -12,8 +14,7 @@ public:
 
     // The unit list; null when there is none.
     virtual HandleList* UnitList() = 0;
-    // Side 0 or 1.
-    virtual int32_t ReinforcementGroupCount(int32_t side) = 0;
+    virtual int32_t ReinforcementGroupCount(SideIndex side) = 0;
     // The units of one group; null when there is no such group.
-    virtual HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) = 0;
+    virtual HandleList* ReinforcementGroupUnits(SideIndex side, int32_t group) = 0;
 };

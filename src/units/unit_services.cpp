@@ -91,9 +91,9 @@ int32_t UnitServices::UnitLastMovingTick(const Unit* unit)
     return unit != nullptr ? unit->lastMovingTick : -1;
 }
 
-int32_t UnitServices::UnitSide(const Unit& unit)
+SideByte UnitServices::UnitSide(const Unit& unit)
 {
-    return unit.side == SideByte::kGerman ? 1 : 0;
+    return unit.side;
 }
 
 float UnitServices::UnitDistanceToPoint(const Unit& unit, float px, float py)
@@ -106,7 +106,7 @@ bool UnitServices::IsArtilleryReferencePoint(const Unit& unit)
     return unit.kind == kUnitKindFortification && unit.typeIndex == kArtilleryReferenceSubtype;
 }
 
-Unit* UnitServices::ArtilleryReferencePointNear(float x, float y, int32_t side)
+Unit* UnitServices::ArtilleryReferencePointNear(float x, float y, SideByte side)
 {
     HandleList* list = CurrentUnitList();
     if (list == nullptr)

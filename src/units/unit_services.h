@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game_file_header.h"
 #include "game/game_options.h"
 #include "map/map_services.h"
 #include "map/map_view_hooks.h"
@@ -134,7 +135,7 @@ public:
     // A new event owned by the battle, its tick the current one plus the
     // offset; null without a battle.
     virtual BattleEvent* NewBattleEvent(int32_t tickOffset) = 0;
-    virtual ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+    virtual ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, SideByte side,
                                             bool smokeStart) = 0;
     virtual void ApplyBlast(int32_t strength, float x, float y) = 0;
     // One of the seven outcome bytes of the effect being resolved.
@@ -177,10 +178,10 @@ public:
     int32_t UnitLastMovingTick(const Unit* unit) final;
     UnitPairFacts UnitPair(const Unit* a, const Unit* b) final;
     // Final: ArtilleryReferencePointNear answers with them.
-    int32_t UnitSide(const Unit& unit) final;
+    SideByte UnitSide(const Unit& unit) final;
     float UnitDistanceToPoint(const Unit& unit, float x, float y) final;
     bool IsArtilleryReferencePoint(const Unit& unit) final;
-    Unit* ArtilleryReferencePointNear(float x, float y, int32_t side) override;
+    Unit* ArtilleryReferencePointNear(float x, float y, SideByte side) override;
     int32_t Season() override;
     // Template infantry (type 242) with which vehicles draw their riders.
     Unit* CreateTemplateInfantry(int32_t force) override;
@@ -314,16 +315,17 @@ public:
         return 0;
     }
     bool IsWaitingForOpponent() override { return false; }
-    int32_t ReadingFileVersion() override { return 4; }
+    // With no game file open, what is read was written by this program.
+    int32_t ReadingFileVersion() override { return kGameFileVersion; }
     BattleEvent* NewBattleEvent(int32_t tickOffset) override
     {
         (void)tickOffset;
         return nullptr;
     }
-    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, uint8_t sideByte,
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* target, int32_t delay, SideByte side,
                                     bool smokeStart) override
     {
-        (void)source, (void)target, (void)delay, (void)sideByte, (void)smokeStart;
+        (void)source, (void)target, (void)delay, (void)side, (void)smokeStart;
         return nullptr;
     }
     void ApplyBlast(int32_t strength, float x, float y) override { (void)strength, (void)x, (void)y; }

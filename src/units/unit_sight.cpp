@@ -21,7 +21,7 @@ bool Unit::CanSeePoint(float px, float py)
     if (MainWeaponClass() != kWeaponClassMortar || hasMoved)
         return false;
     Unit* reference = nullptr;
-    return FindArtilleryReferencePoint(px, py, side == SideByte::kGerman ? 1 : 0, reference);
+    return FindArtilleryReferencePoint(px, py, side, reference);
 }
 
 bool Unit::CanSeeUnit(Unit* other)

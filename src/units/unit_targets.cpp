@@ -21,11 +21,6 @@ namespace {
 // Markers made by orders are numbered apart from the units bought.
 constexpr int32_t kFirstMarkerNumber = 10000;
 
-bool IsAmbushMarker(const Unit* unit)
-{
-    return unit != nullptr && unit->kind == kUnitKindFortification && unit->typeIndex == kFortAmbushMarker;
-}
-
 // An enemy the next-target order may step to, with its fire-decision score.
 class TargetCandidate : public BaseObject {
 public:
@@ -118,10 +113,9 @@ void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool
     // new ranging, unless a reference point already gives the range.
     auto* infantry = AsInfantry();
     if (infantry != nullptr && IsArtilleryObserver() && IsNearFirePoint(px, py) && services.CurrentMap() != nullptr) {
-        const int32_t sideByte = side == SideByte::kGerman ? 1 : 0;
         Unit* reference = nullptr;
-        if (!FindArtilleryReferencePoint(areaX, areaY, sideByte, reference) &&
-            !FindArtilleryReferencePoint(infantry->firePointX, infantry->firePointY, sideByte, reference)) {
+        if (!FindArtilleryReferencePoint(areaX, areaY, side, reference) &&
+            !FindArtilleryReferencePoint(infantry->firePointX, infantry->firePointY, side, reference)) {
             const float shortened = 0.2f * aimTime;
             aimTime = old > shortened ? old : shortened;
         }

@@ -4,6 +4,7 @@
 // caused. It is drawn again from the unit at every frame.
 #include <cstdint>
 
+#include "game/command_numbers.h"
 #include "shell/pane.h"
 
 class Battle;
@@ -36,7 +37,7 @@ public:
     static constexpr int32_t kWidth = 402;
     static constexpr int32_t kHeight = 390;
     // The page button's command, and its face.
-    static constexpr int32_t kPageCommand = 16;
+    static constexpr int32_t kPageCommand = kBattleCommandInfoSheetPage;
     static constexpr int32_t kPageButtonPicture = 10037;
 
     UnitInfoSheet() = default;

@@ -256,7 +256,7 @@ void BattleMapView::DrawAimingLine(bool targeting)
         if (unit->IsNearFirePoint(cursor_.x, cursor_.y)) {
             adjustFire = true;
             canvas.StyledLine(start, end, kStyleAdjustFire, true);
-        } else if (FindArtilleryReferencePoint(end.x, end.y, static_cast<int32_t>(unit->side), reference)) {
+        } else if (FindArtilleryReferencePoint(end.x, end.y, unit->side, reference)) {
             canvas.ColouredLine(start, end, 0.0f, 1.0f, 1.0f, true);
         } else {
             canvas.StyledLine(start, end, kStyleObserver, true);

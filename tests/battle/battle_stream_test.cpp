@@ -115,8 +115,8 @@ TEST_F(BattleStreamTest, SmallBattleIsWrittenAsItsGoldenAndReadBack)
     EXPECT_EQ(read->crewLost[1], 4);
     ASSERT_EQ(read->units.Count(), 2);
     EXPECT_EQ(UnitOf(read->units, 1)->target, UnitOf(read->units, 0));
-    ASSERT_EQ(read->ReinforcementGroupCount(0), 1);
-    ASSERT_EQ(read->ReinforcementGroupCount(1), 1);
+    ASSERT_EQ(read->ReinforcementGroupCount(SideIndex::kGerman), 1);
+    ASSERT_EQ(read->ReinforcementGroupCount(SideIndex::kAllied), 1);
     EXPECT_EQ(read->Group(1, 0)->arrivalTurn, 6);
     EXPECT_EQ(read->Group(1, 0)->units.Count(), 1);
     ASSERT_EQ(read->objectives.Count(), 2);
@@ -179,7 +179,7 @@ TEST_F(BattleStreamTest, AbsentPartsReadAsCleared)
     read = ReadBattle(noGroups);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->fanaticism[1], 3);
-    EXPECT_EQ(read->ReinforcementGroupCount(1), 0);
+    EXPECT_EQ(read->ReinforcementGroupCount(SideIndex::kAllied), 0);
 }
 
 // A game saved outside the scenario editor cannot be edited again; the

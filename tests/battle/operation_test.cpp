@@ -133,7 +133,7 @@ TEST_F(OperationTest, SmallOperationIsWrittenAsItsGoldenAndReadBack)
         EXPECT_EQ(read->tallies[1][k], 100 + k);
     }
     EXPECT_EQ(read->units.Count(), 1);
-    ASSERT_EQ(read->ReinforcementGroupCount(1), 1);
+    ASSERT_EQ(read->ReinforcementGroupCount(SideIndex::kAllied), 1);
     EXPECT_EQ(read->Group(1, 0)->arrivalTurn, -2);
     ASSERT_NE(read->map, nullptr);
     EXPECT_EQ(read->map->Width(), 8);
@@ -953,7 +953,7 @@ TEST_F(NextBattleTest, NightRepairsOrRecoversImmobileVehicles)
             // Seeds far apart: the repair draws come soon after the seed.
             SetRandomSeed(seed * 2654435761u);
             operation.MergeBattle();
-            int32_t groups = operation.ReinforcementGroupCount(0);
+            int32_t groups = operation.ReinforcementGroupCount(SideIndex::kGerman);
             EXPECT_TRUE(operation.units.Contains(wreck)) << seed;
             EXPECT_TRUE(wreck->lostInEarlierBattle) << seed;
             if (operation.units.Contains(stuck)) {
@@ -1041,7 +1041,7 @@ TEST_F(OperationTest, RecoveredVehicleReturnBattle)
             SetRandomSeed(seed);
             operation.RecoverVehicle(*hulk, 1);
         }
-        for (int32_t g = 0; g < operation.ReinforcementGroupCount(1); ++g) {
+        for (int32_t g = 0; g < operation.ReinforcementGroupCount(SideIndex::kAllied); ++g) {
             const ReinforcementGroup* group = operation.Group(1, g);
             ASSERT_EQ(group->units.Count(), 1);
             const int32_t battleBack = group->arrivalTurn;
@@ -1148,19 +1148,19 @@ TEST_F(OperationTest, ConditionalGroupsByStrengthRatio)
     // The attacker's first conditional group is level 2: 1.5 is not below
     // 1.4, and the defender's level 1 needs a ratio above 2.
     operation.CheckOperationReinforcements();
-    EXPECT_EQ(operation.ReinforcementGroupCount(1), 2);
-    EXPECT_EQ(operation.ReinforcementGroupCount(0), 1);
+    EXPECT_EQ(operation.ReinforcementGroupCount(SideIndex::kAllied), 2);
+    EXPECT_EQ(operation.ReinforcementGroupCount(SideIndex::kGerman), 1);
     // Level 1 first: released at 1.5.
     operation.reinforcementGroups[1].Swap(0, 1);
     operation.CheckOperationReinforcements();
-    EXPECT_EQ(operation.ReinforcementGroupCount(1), 1);
+    EXPECT_EQ(operation.ReinforcementGroupCount(SideIndex::kAllied), 1);
     EXPECT_EQ(operation.units.Count(), 6);
     // A defender with nothing left against the attacker: every level goes.
     for (int32_t i = operation.units.Count() - 1; i >= 0; --i)
         if (operation.units.GetAs<Unit>(i)->side == SideByte::kGerman)
             operation.units.RemoveAt(i, true);
     operation.CheckOperationReinforcements();
-    EXPECT_EQ(operation.ReinforcementGroupCount(0), 0);
+    EXPECT_EQ(operation.ReinforcementGroupCount(SideIndex::kGerman), 0);
 }
 
 }  // namespace

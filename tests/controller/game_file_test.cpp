@@ -173,8 +173,9 @@ TEST_F(GameFileTest, BattleRoundTripKeepsHeaderBodyAndGameFields)
     EXPECT_EQ(battle->lastTurn, 10);
     EXPECT_FALSE(battle->setupPhase);
     EXPECT_EQ(UnitTypes(battle->units), (std::vector<int32_t>{kGermanSquad, kAlliedSquad, kAlliedGun}));
-    ASSERT_EQ(battle->ReinforcementGroupCount(1), 1);
-    EXPECT_EQ(UnitTypes(*battle->ReinforcementGroupUnits(1, 0)), (std::vector<int32_t>{kAlliedSquad, kAlliedGun}));
+    ASSERT_EQ(battle->ReinforcementGroupCount(SideIndex::kAllied), 1);
+    EXPECT_EQ(UnitTypes(*battle->ReinforcementGroupUnits(SideIndex::kAllied, 0)),
+              (std::vector<int32_t>{kAlliedSquad, kAlliedGun}));
     // Outside the editor the battle is called after its scenario.
     EXPECT_EQ(battle->title.View(), "Carentan");
     // The opponent's memory names the battle's own units again.

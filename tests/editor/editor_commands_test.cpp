@@ -296,7 +296,7 @@ TEST_F(EditorCommandTest, PurchaseChoicesComeFromThePopupsUnlessBuyingAutomatica
         EXPECT_EQ(editor->CurrentForce(), german[item]) << item;
     }
     editor->sidePopup->Select(1);
-    EXPECT_EQ(editor->PurchaseSide(), 1);
+    EXPECT_EQ(editor->PurchaseSide(), SideIndex::kAllied);
     for (int32_t item = 0; item < 8; ++item) {
         editor->forcePopups[1]->Select(item);
         EXPECT_EQ(editor->CurrentForce(), allied[item]) << item;
@@ -310,7 +310,7 @@ TEST_F(EditorCommandTest, PurchaseChoicesComeFromThePopupsUnlessBuyingAutomatica
     editor->autoPurchaseSide = 0;
     editor->autoPurchaseForce = 11;
     editor->autoPurchaseExperience = 1;
-    EXPECT_EQ(editor->PurchaseSide(), 0);
+    EXPECT_EQ(editor->PurchaseSide(), SideIndex::kGerman);
     EXPECT_EQ(editor->CurrentForce(), 11);
     EXPECT_EQ(editor->CurrentExperience(), 1);
     EXPECT_EQ(editor->CurrentPurchaseSlot(), 0);

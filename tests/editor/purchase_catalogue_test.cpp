@@ -228,8 +228,8 @@ TEST_F(PurchaseTest, EntriesFallIntoTheirCategoriesInTableOrder)
               (std::vector<Pair>{{1, kCasemate}, {2, 0}, {2, 1}, {2, 2}, {2, 4}, {2, 5}, {2, 6}}));
     const PurchaseEntry* platoon = catalogue.Entry(kRowUs, kPurchaseInfantry, 0);
     EXPECT_EQ(platoon->markerClass, 7);
-    EXPECT_EQ(platoon->side, 0);
-    EXPECT_EQ(catalogue.Entry(kRowGermanArmy, kPurchaseInfantry, 0)->side, 1);
+    EXPECT_EQ(platoon->side, SideByte::kAllied);
+    EXPECT_EQ(catalogue.Entry(kRowGermanArmy, kPurchaseInfantry, 0)->side, SideByte::kGerman);
     EXPECT_FALSE(std::string_view(catalogue.Entry(kRowUs, kPurchaseArmour, 0)->name.View()).empty());
     EXPECT_EQ(catalogue.Entry(kRowUs, kPurchaseArtillery, 0)->markerClass, 3);
 }
@@ -304,20 +304,20 @@ TEST_F(PurchaseTest, ASideStopsBuyingOncePast250Units)
     OrderedHandleList& onMap = editor->purchases[0][0];
     for (int32_t i = 0; i < 250; ++i)
         editor->BuyEntry(Entry(kUnitKindInfantry, kRifleTeamMg, true), 0, false);
-    ASSERT_EQ(editor->PurchasedUnitCount(0), 250);
+    ASSERT_EQ(editor->PurchasedUnitCount(SideIndex::kGerman), 250);
     editor->BuyEntry(Entry(kUnitKindInfantry, kRifleTeamMg, true), 0, false);
-    EXPECT_EQ(editor->PurchasedUnitCount(0), 251);
+    EXPECT_EQ(editor->PurchasedUnitCount(SideIndex::kGerman), 251);
     editor->BuyEntry(Entry(kUnitKindInfantry, kRifleTeamMg, true), 0, false);
-    EXPECT_EQ(editor->PurchasedUnitCount(0), 251);
+    EXPECT_EQ(editor->PurchasedUnitCount(SideIndex::kGerman), 251);
     // The other side is counted apart.
     editor->BuyEntry(Entry(kUnitKindInfantry, kRifleTeamMg, false), 0, false);
-    EXPECT_EQ(editor->PurchasedUnitCount(1), 1);
+    EXPECT_EQ(editor->PurchasedUnitCount(SideIndex::kAllied), 1);
 
     // A formation begun at 249 stops where the count passes 250.
     while (onMap.Count() > 249)
         onMap.RemoveAt(onMap.Count() - 1, true);
     editor->BuyEntry(Entry(kEntryKindFormation, kPlatoon, true), 0, false);
-    EXPECT_EQ(editor->PurchasedUnitCount(0), 251);
+    EXPECT_EQ(editor->PurchasedUnitCount(SideIndex::kGerman), 251);
     EXPECT_EQ(onMap.GetAs<Infantry>(250)->typeIndex, kRifleSquad);
     onMap.Clear(true);
 }
@@ -330,7 +330,7 @@ TEST_F(PurchaseTest, PricingIgnoresTheSlotAndTheLimitButBuyingDoesNot)
     EXPECT_GT(price, 0);
     EXPECT_EQ(split[kPurchaseFortifications], price);
     editor->BuyEntry(Entry(kUnitKindVehicle, kCasemate, false), 0, false);
-    EXPECT_EQ(editor->PurchasedUnitCount(1), 0);
+    EXPECT_EQ(editor->PurchasedUnitCount(SideIndex::kAllied), 0);
     EXPECT_EQ(editor->costingList.Count(), 0);
     EXPECT_FALSE(editor->costing);
 }

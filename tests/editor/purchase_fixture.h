@@ -107,7 +107,7 @@ protected:
         PurchaseEntry entry;
         entry.kind = kind;
         entry.type = static_cast<int16_t>(type);
-        entry.side = german ? 1 : 0;
+        entry.side = german ? SideByte::kGerman : SideByte::kAllied;
         return entry;
     }
     // The names of a catalogue list, in order.

@@ -229,7 +229,7 @@ TEST_F(PurchasePanelTest, PagesOfTenRowsOverTwentyFiveItems)
     OpenPanel();
     Pane* parent = editorui::NewPanel(editor->rootPane, 0, 0, 640, 170 + ListPane::kInfoHeight + 10 * 12 + 5);
     auto* pane = new ChosenListPane;
-    pane->Init(parent, *editor, 0, 170, 300, 1);
+    pane->Init(parent, *editor, 0, 170, 300, SideByte::kGerman);
     ASSERT_EQ(pane->RowCount(), 10);
     for (int32_t i = 0; i < 25; ++i)
         Buy(kUnitKindInfantry, kRifleTeamMg);

@@ -26,8 +26,8 @@ class FuzzOperation final : public NullUnitServices, public UnitRoster {
 public:
     FuzzOperation() { units.Init(); }
     HandleList* UnitList() override { return &units; }
-    int32_t ReinforcementGroupCount(int32_t) override { return 0; }
-    HandleList* ReinforcementGroupUnits(int32_t, int32_t) override { return nullptr; }
+    int32_t ReinforcementGroupCount(SideIndex) override { return 0; }
+    HandleList* ReinforcementGroupUnits(SideIndex, int32_t) override { return nullptr; }
 
     HandleList* CurrentUnitList() override { return &units; }
     UnitRoster* CurrentRoster() override { return this; }

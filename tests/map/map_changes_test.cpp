@@ -447,7 +447,7 @@ TEST(MapArtillery, ReferencePointOfTheSideWithinTwentyUnits)
         {false, 1, 5.0f},  // not a reference point
         {true, 0, 5.0f},
         {true, 1, 20.5f},  // too far
-        {true, 2, 20.0f},  // side byte 2 counts as true
+        {true, 2, 20.0f},  // a stored side byte of 2 reads as German
         {true, 1, 1.0f},
     };
     struct Case {
@@ -457,11 +457,11 @@ TEST(MapArtillery, ReferencePointOfTheSideWithinTwentyUnits)
     for (const Case& c : {Case{0, 1}, Case{1, 3}, Case{5, 3}}) {
         SCOPED_TRACE(c.side);
         Unit* out = reinterpret_cast<Unit*>(&services);
-        EXPECT_TRUE(FindArtilleryReferencePoint(0.0f, 0.0f, c.side, out));
+        EXPECT_TRUE(FindArtilleryReferencePoint(0.0f, 0.0f, SideByteFromValue(c.side), out));
         EXPECT_EQ(out, services.UnitAt(c.found));
     }
     services.units.erase(services.units.begin() + 1);
     Unit* out = reinterpret_cast<Unit*>(&services);
-    EXPECT_FALSE(FindArtilleryReferencePoint(0.0f, 0.0f, 0, out));
+    EXPECT_FALSE(FindArtilleryReferencePoint(0.0f, 0.0f, SideByte::kAllied, out));
     EXPECT_EQ(out, nullptr);
 }

@@ -34,7 +34,7 @@ public:
     // The map never looks inside a unit; the address only names it.
     Unit* UnitAt(int32_t index) override { return reinterpret_cast<Unit*>(&units[static_cast<size_t>(index)]); }
     bool IsArtilleryReferencePoint(const Unit& unit) override { return Of(unit).referencePoint; }
-    int32_t UnitSide(const Unit& unit) override { return Of(unit).side; }
+    SideByte UnitSide(const Unit& unit) override { return SideByteFromValue(Of(unit).side); }
     float UnitDistanceToPoint(const Unit& unit, float, float) override { return Of(unit).distance; }
 
     std::vector<MapEvent> OfKind(uint8_t kind) const

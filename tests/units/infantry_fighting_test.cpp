@@ -261,7 +261,6 @@ TEST_F(InfantryFightingTest, ObserverRangesAtHalfMinuteBoundaries)
     for (int32_t i = 0; i < 400; ++i)
         observer->AdvanceFireTimers();  // within the half-minute: nothing
     EXPECT_EQ(services.events.size(), afterSecond);
-    EXPECT_FALSE(gRangingShot);
 
     // Hidden, the countdown runs at half speed.
     observer->hiding = true;

@@ -59,7 +59,7 @@ TEST_F(ScenarioHarnessTest, ATurnRunsEveryTickOnceAndDrainsEffectsAfterTheLast)
     scenario.BeginTurn();
     scenario.RunTicks(2400);
     // An effect due after the last tick keeps the phase going.
-    ScheduledEffect* late = scenario.services.ScheduleEffect(unit, nullptr, 30, 0, false);
+    ScheduledEffect* late = scenario.services.ScheduleEffect(unit, nullptr, 30, SideByte::kAllied, false);
     late->dueTick = 2430;
     scenario.FinishTurn();
     EXPECT_EQ(unit->begun, 1);
@@ -85,7 +85,7 @@ TEST_F(ScenarioHarnessTest, DueEffectsAreResolvedByTheBattleAtTheirTick)
     scenario.sampleEvery = 0;
     scenario.BeginTurn();
     ScheduledEffect* e =
-        scenario.services.ScheduleEffect(shooter, tank, 5, static_cast<uint8_t>(shooter->side), false);
+        scenario.services.ScheduleEffect(shooter, tank, 5, shooter->side, false);
     e->hitUnit = tank;
     e->effectKind = 0;
     e->value = 3.0f;

@@ -157,6 +157,117 @@ TEST_F(AmmunitionTest, ResupplyTopsUpBySetting)
     }
 }
 
+// Placing a unit and readying it for the next battle clear the same orders,
+// targets, motion and countdowns. Beyond those, placing starts the unit
+// afresh while the next battle keeps its damage, losses, height, ammunition
+// choice and (immobile) what the enemy saw; the next battle alone clears the
+// per-battle timers and flags, which a unit placed anew has never set.
+TEST_F(AmmunitionTest, PlacingAndTheNextBattleClearTheSameOrdersAndCountdowns)
+{
+    TestUnit* other = Team(true);
+    auto dirty = [other](TestUnit& u) {
+        u.waypointCount = 3;
+        u.target = other;
+        u.pickedTarget = other;
+        u.orderedTarget = other;
+        u.areaFire = true;
+        u.areaFireVariant = true;
+        u.speed = 2.0f;
+        u.turnRate = 3.0f;
+        u.reloadCountdown = 4.0f;
+        u.decisionCountdown = 5;
+        u.countdown = 6;
+        u.spottingCountdown = 7;
+        u.spottingCycle = 8;
+        u.pauseCount = 9;
+        u.commandDelay = 10.0f;
+        u.stress = 11.0f;
+        u.rangingCount = 12;
+        u.shownElsewhere = true;
+        u.hiddenFlag = true;
+        u.hiding = true;
+        u.heightAboveGround = 13.0f;
+        u.immobilised = true;
+        u.casualties = 2;
+        u.ammunitionKind = kAmmoSmoke;
+        u.spotLevel = kSpotIdentified;
+        u.inPlay = false;
+        u.offMapState = 1;
+        u.withdrawing = true;
+        u.keepTarget = true;
+        u.tickCounter = 14;
+        u.lastMovingTick = 15;
+        u.recentFire = 16;
+        u.firingTimer = 17.0f;
+    };
+    auto expectShared = [](const TestUnit& u) {
+        EXPECT_EQ(u.waypointCount, 0);
+        EXPECT_EQ(u.target, nullptr);
+        EXPECT_EQ(u.pickedTarget, nullptr);
+        EXPECT_FALSE(u.areaFire);
+        EXPECT_FALSE(u.areaFireVariant);
+        EXPECT_EQ(u.speed, 0.0f);
+        EXPECT_EQ(u.turnRate, 0.0f);
+        EXPECT_EQ(u.reloadCountdown, 0.0f);
+        EXPECT_EQ(u.decisionCountdown, 0);
+        EXPECT_EQ(u.countdown, 0);
+        EXPECT_EQ(u.spottingCountdown, 0);
+        EXPECT_EQ(u.spottingCycle, 0);
+        EXPECT_EQ(u.pauseCount, 0);
+        EXPECT_EQ(u.commandDelay, 0.0f);
+        EXPECT_EQ(u.stress, 0.0f);
+        EXPECT_EQ(u.rangingCount, 0);
+        EXPECT_FALSE(u.shownElsewhere);
+        EXPECT_FALSE(u.hiddenFlag);
+        EXPECT_FALSE(u.hiding);
+    };
+
+    TestUnit* placed = Team(false);
+    dirty(*placed);
+    placed->PlaceUnit(50.0f, 60.0f, 90.0f, 3, 2);
+    {
+        SCOPED_TRACE("placed");
+        expectShared(*placed);
+        EXPECT_EQ(placed->heightAboveGround, 0.0f);
+        EXPECT_FALSE(placed->immobilised);
+        EXPECT_EQ(placed->casualties, 0);
+        EXPECT_EQ(placed->ammunitionKind, kAmmoHe);
+        EXPECT_EQ(placed->spotLevel, kSpotNone);
+        EXPECT_TRUE(placed->inPlay);
+        EXPECT_EQ(placed->offMapState, 0);
+        EXPECT_EQ(placed->orderedTarget, other);
+        EXPECT_TRUE(placed->withdrawing);
+        EXPECT_TRUE(placed->keepTarget);
+        EXPECT_EQ(placed->tickCounter, 14);
+        EXPECT_EQ(placed->lastMovingTick, 15);
+        EXPECT_EQ(placed->recentFire, 16);
+        EXPECT_EQ(placed->firingTimer, 17.0f);
+    }
+
+    TestUnit* carried = Team(false);
+    carried->kind = kUnitKindVehicle;
+    dirty(*carried);
+    carried->ResetForBattle();
+    {
+        SCOPED_TRACE("next battle");
+        expectShared(*carried);
+        EXPECT_EQ(carried->heightAboveGround, 13.0f);
+        EXPECT_TRUE(carried->immobilised);
+        EXPECT_EQ(carried->casualties, 2);
+        EXPECT_EQ(carried->ammunitionKind, kAmmoSmoke);
+        EXPECT_EQ(carried->spotLevel, kSpotIdentified);
+        EXPECT_FALSE(carried->inPlay);
+        EXPECT_EQ(carried->offMapState, 1);
+        EXPECT_EQ(carried->orderedTarget, nullptr);
+        EXPECT_FALSE(carried->withdrawing);
+        EXPECT_FALSE(carried->keepTarget);
+        EXPECT_EQ(carried->tickCounter, 0);
+        EXPECT_EQ(carried->lastMovingTick, 0);
+        EXPECT_EQ(carried->recentFire, 0);
+        EXPECT_EQ(carried->firingTimer, 0.0f);
+    }
+}
+
 TEST_F(AmmunitionTest, BattleResetsKeepAnImmobileGunSpotted)
 {
     TestUnit* gun = Team(false);

@@ -22,7 +22,7 @@ TEST_F(UnitMapServicesTest, SightCacheWithRealUnits)
     EXPECT_EQ(services.UnitCount(), 2);
     EXPECT_EQ(services.UnitIndex(c), 1);
     EXPECT_EQ(services.UnitAt(1), c);
-    EXPECT_EQ(services.UnitSide(*c), 1);
+    EXPECT_EQ(services.UnitSide(*c), SideByte::kGerman);
 
     services.tick = 10;
     bool clear = false;
@@ -98,10 +98,10 @@ TEST_F(UnitMapServicesTest, ArtilleryReferencePointsAreFortificationsOfTheirSide
     other->x = 52.0f;
     other->y = 50.0f;
     Unit* found = nullptr;
-    EXPECT_TRUE(FindArtilleryReferencePoint(60.0f, 60.0f, 1, found));
+    EXPECT_TRUE(FindArtilleryReferencePoint(60.0f, 60.0f, SideByte::kGerman, found));
     EXPECT_EQ(found, marker);
-    EXPECT_FALSE(FindArtilleryReferencePoint(60.0f, 60.0f, 0, found));
-    EXPECT_FALSE(FindArtilleryReferencePoint(80.0f, 50.0f, 1, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(60.0f, 60.0f, SideByte::kAllied, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(80.0f, 50.0f, SideByte::kGerman, found));
 
     // An observer aiming at its own reference point takes a quarter of its
     // aim time and fires at the marker.
@@ -135,35 +135,35 @@ TEST_F(UnitMapServicesTest, ReferencePointsFollowTheListAndTheMarkers)
     squad->x = 50.0f;
     squad->y = 50.0f;
     Unit* found = nullptr;
-    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
 
     // Joining the list after a question, a marker is found; of two near the
     // point the first in the list answers.
     auto* first = marker(60.0f, 50.0f);
     auto* second = marker(50.0f, 55.0f);
-    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
     EXPECT_EQ(found, first);
 
     // What a marker is and where it stands are read at each question.
     first->typeIndex = 1;
-    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
     EXPECT_EQ(found, second);
     second->x = 80.0f;
-    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
     first->typeIndex = 2;
     second->side = SideByte::kAllied;
     second->x = 50.0f;
-    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 0, found));
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kAllied, found));
     EXPECT_EQ(found, second);
 
     // Leaving the list, a marker is no longer found; a fortification that
     // becomes one after the list was last looked at is.
     operation.units.Remove(first, false);
-    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
     auto* late = marker(45.0f, 50.0f);
     late->typeIndex = 1;
-    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    EXPECT_FALSE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
     late->typeIndex = 2;
-    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, 1, found));
+    ASSERT_TRUE(FindArtilleryReferencePoint(50.0f, 50.0f, SideByte::kGerman, found));
     EXPECT_EQ(found, late);
 }

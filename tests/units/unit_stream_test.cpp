@@ -135,7 +135,7 @@ TEST_F(UnitStreamTest, EdgeCasesOfTheStream)
     bytes.insert(bytes.begin() + 22, {30, 0, 0, 0, 0});
     services.fileVersion = 2;
     copy = file.Read(bytes);
-    services.fileVersion = 4;
+    services.fileVersion = kGameFileVersion;
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->ammunition[kAmmoHe], 30);
 

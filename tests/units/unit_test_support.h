@@ -117,13 +117,13 @@ public:
         units.SetNotOwning();
     }
     HandleList* UnitList() override { return &units; }
-    int32_t ReinforcementGroupCount(int32_t side) override
+    int32_t ReinforcementGroupCount(SideIndex side) override
     {
-        return static_cast<int32_t>(groups[side & 1].size());
+        return static_cast<int32_t>(groups[SideSlot(side)].size());
     }
-    HandleList* ReinforcementGroupUnits(int32_t side, int32_t group) override
+    HandleList* ReinforcementGroupUnits(SideIndex side, int32_t group) override
     {
-        auto& list = groups[side & 1];
+        auto& list = groups[SideSlot(side)];
         return group >= 0 && group < static_cast<int32_t>(list.size()) ? list[group].get() : nullptr;
     }
     HandleList& AddGroup(int32_t side)
@@ -186,7 +186,7 @@ public:
         events.back()->tick = static_cast<int16_t>(t > 0 ? t : 0);
         return events.back().get();
     }
-    ScheduledEffect* ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, SideByte side,
                                     bool smokeStart) override
     {
         effects.push_back(std::make_unique<ScheduledEffect>());
@@ -194,7 +194,7 @@ public:
         e.dueTick = tick + delay;
         e.sourceUnit = source;
         e.targetUnit = targetUnit;
-        e.sideByte = sideByte;
+        e.sideByte = SideByteValue(side);
         e.smokeStart = smokeStart;
         return &e;
     }
@@ -250,7 +250,7 @@ public:
     Unit* selected = nullptr;
     int32_t playerMode = 1;
     bool waiting = false;
-    int32_t fileVersion = 4;
+    int32_t fileVersion = kGameFileVersion;
     int32_t localSide = 0;
     int32_t attacker = 2;
     bool setupPhase = false;

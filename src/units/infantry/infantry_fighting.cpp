@@ -5,6 +5,7 @@
 #include "map/map_changes.h"
 #include "units/battle_records.h"
 #include "units/database_records.h"
+#include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/infantry/infantry_detail.h"
 #include "units/unit_globals.h"
@@ -15,7 +16,6 @@ namespace {
 
 using namespace infantry_detail;
 
-constexpr int32_t kAmbushMarkerSubtype = 3;
 constexpr int32_t kDaisyChainSubtype = 6;
 constexpr int32_t kAssaultFireKind = 8;
 constexpr int32_t kGrenadeOpen = 99;
@@ -30,11 +30,6 @@ constexpr float kTicksPerMetre = 2.85714286f;
 float CountDown(float seconds)
 {
     return seconds > kTick ? seconds - kTick : 0.0f;
-}
-
-bool IsFortification(const Unit* unit, int32_t subtype)
-{
-    return unit != nullptr && unit->kind == kUnitKindFortification && unit->typeIndex == subtype;
 }
 
 // A fully roofed armoured vehicle.
@@ -86,7 +81,7 @@ private:
 void Infantry::FightStep()
 {
     if (target != nullptr && target->kind == kUnitKindFortification && reloadCountdown >= 0.0f) {
-        if (target->typeIndex != kAmbushMarkerSubtype) {
+        if (target->typeIndex != kFortAmbushMarker) {
             CancelFire(true);
             gUnitStateChanged = true;
         }
@@ -208,12 +203,10 @@ void Infantry::AdvanceFireTimers()
         !TraceSightToPoint(areaX, areaY))
         return;
     Unit* reference = nullptr;
-    if (FindArtilleryReferencePoint(areaX, areaY, side == SideByte::kGerman ? 1 : 0, reference))
+    if (FindArtilleryReferencePoint(areaX, areaY, side, reference))
         return;
-    gRangingShot = true;
     Fire(ammoKind);
     SpendAmmunition(kAmmoHe);
-    gRangingShot = false;
 }
 
 // --- Anti-tank items
@@ -261,7 +254,7 @@ void Infantry::UseAntiTankWeapon()
 {
     if (antiTankItems == 0 || tickCounter % 120 != 0)
         return;
-    if (IsFortification(target, kAmbushMarkerSubtype) || MoraleLevel() >= kMoralePinned)
+    if (IsAmbushMarker(target) || MoraleLevel() >= kMoralePinned)
         return;
     if (RandomFloat(10.1f) < std::sqrt(stress) || (moveMode != kMoveNone && moveMode != kMoveStayHidden))
         return;

@@ -321,8 +321,7 @@ void Vehicle::FireCloseDefence()
         shot->shot.raisedImpact = false;
         shot->shot.alwaysVisible = IsSpotted();
     }
-    ScheduledEffect* effect = services.ScheduleEffect(this, enemy, kCloseDefenceFlightTicks,
-                                                      static_cast<uint8_t>(side), false);
+    ScheduledEffect* effect = services.ScheduleEffect(this, enemy, kCloseDefenceFlightTicks, side, false);
     // The charge lands near the enemy, never on the vehicle itself.
     float ex;
     float ey;

@@ -369,10 +369,10 @@ bool ScenarioServices::InActionPhase() { return answers_->InActionPhase(); }
 bool ScenarioServices::ActionPhaseRunning() { return answers_->ActionPhaseRunning(); }
 BattleEvent* ScenarioServices::NewBattleEvent(int32_t tickOffset) { return answers_->NewBattleEvent(tickOffset); }
 
-ScheduledEffect* ScenarioServices::ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+ScheduledEffect* ScenarioServices::ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, SideByte side,
                                                   bool smokeStart)
 {
-    return answers_->ScheduleEffect(source, targetUnit, delay, sideByte, smokeStart);
+    return answers_->ScheduleEffect(source, targetUnit, delay, side, smokeStart);
 }
 
 void ScenarioServices::AddPendingUnit(Unit* unit) { answers_->AddPendingUnit(unit); }

@@ -57,7 +57,7 @@ public:
     bool InActionPhase() override;
     bool ActionPhaseRunning() override;
     BattleEvent* NewBattleEvent(int32_t tickOffset) override;
-    ScheduledEffect* ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+    ScheduledEffect* ScheduleEffect(Unit* source, Unit* targetUnit, int32_t delay, SideByte side,
                                     bool smokeStart) override;
     void AddPendingUnit(Unit* unit) override;
     void ApplyBlast(int32_t strength, float bx, float by) override;
