@@ -17,7 +17,7 @@
 #include "controller/controller_fixture.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
-#include "game/game_media.h"
+#include "controller/game_media.h"
 #include "controller/game_subsystems.h"
 #include "controller/real_objects.h"
 #include "controller/scenario_list.h"
