@@ -310,7 +310,7 @@ void BM_OrdersPhases(benchmark::State& state)
         SetUnitAiHooks(&timed);
         SetPathSearchObserver(&SearchTimes::Observe);
         battle.map->SetLosCacheEnabled(false);
-        gOpponentProgress = new OpponentProgressWindow(&battle);
+        gOpponentProgress = new OpponentProgress(&battle);
         state.ResumeTiming();
         Clock::time_point marks[kPhases + 1];
         uint64_t traces[kPhases + 1];

@@ -13,32 +13,12 @@
 #include "foundation/random.h"
 #include "foundation/truncate.h"
 #include "map/battle_map.h"
-#include "shell/application.h"
-#include "ui/static_text.h"
 #include "units/unit.h"
 #include "units/unit_globals.h"
 
-OpponentProgressWindow* gOpponentProgress = nullptr;
+OpponentProgress* gOpponentProgress = nullptr;
 
 namespace {
-
-constexpr int32_t kWidth = 350;
-constexpr int32_t kHeight = 110;
-constexpr int32_t kBorder = 10;
-constexpr int32_t kTextString = 410;
-
-uint16_t Colour(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return gApplication != nullptr ? gApplication->PackColour16(red, green, blue) : 0;
-}
-
-// The progress frame is drawn as the player sees the battle, not as the
-// planned side does.
-void FlipViewingSide(Battle* battle)
-{
-    if (battle != nullptr && battle->PlanningSide() >= 0)
-        battle->SetPlanningSide(1 - battle->PlanningSide());
-}
 
 void UnhideForAttack(Unit& unit, int32_t side)
 {
@@ -84,61 +64,34 @@ public:
 
 }  // namespace
 
-void OpponentProgressWindow::Open()
+OpponentProgress::~OpponentProgress()
+{
+    if (open_)
+        GetBattleView().CloseOpponentProgress(*battle_);
+}
+
+void OpponentProgress::Open()
 {
     step_ = 1.0f;
     progress_ = 0.0f;
-    if (gApplication == nullptr)
+    if (battle_ == nullptr || open_)
         return;
-    Init(nullptr, -1, -1, kWidth, kHeight);
-    const uint16_t blue = Colour(0, 75, 200);
-    const int32_t w = Width(), h = Height();
-    const int32_t strips[4][4] = {
-        {0, 0, w, kBorder},
-        {0, h - kBorder, w, kBorder},
-        {0, kBorder, kBorder, h - 2 * kBorder},
-        {w - kBorder, kBorder, kBorder, h - 2 * kBorder},
-    };
-    for (const auto& s : strips) {
-        auto* strip = new Pane;
-        strip->Init(this, s[0], s[1], s[2], s[3]);
-        strip->SetBackgroundColour(blue);
-    }
-    auto* text = new StaticText;
-    text->InitFromResource(this, 20, 30, w - 40, kTextString);
-    text->SetAlignment(0);
-    Invalidate();
-    gApplication->DrawFrame();
+    open_ = true;
+    GetBattleView().OpenOpponentProgress(*battle_);
 }
 
-void OpponentProgressWindow::Draw()
-{
-    Pane::Draw();
-    const int32_t w = Width();
-    FrameRect({20, 70, w - 20, 90}, Colour(0, 150, 0));
-    if (progress_ != 0.0f) {
-        const int32_t right = 21 + TruncateToInt32(static_cast<float>(w - 42) * progress_);
-        FillRect({21, 71, right, 89}, Colour(0, 200, 75));
-    }
-}
+void OpponentProgress::SetStepCount(int32_t n) { step_ = 1.0f / static_cast<float>(n); }
 
-void OpponentProgressWindow::SetStepCount(int32_t n) { step_ = 1.0f / static_cast<float>(n); }
-
-void OpponentProgressWindow::Advance()
+void OpponentProgress::Advance()
 {
     progress_ += step_;
     if (progress_ > 1.0f)
         progress_ = 1.0f;
-    if (gApplication == nullptr)
-        return;
-    FlipViewingSide(battle_);
-    Invalidate();
-    gApplication->DrawFrame();
-    gApplication->SoundTick();
-    FlipViewingSide(battle_);
+    if (open_)
+        GetBattleView().ShowOpponentProgress(*battle_, progress_);
 }
 
-void OpponentProgressWindow::AdvanceBy(int32_t n)
+void OpponentProgress::AdvanceBy(int32_t n)
 {
     const float saved = step_;
     step_ *= static_cast<float>(n);
@@ -186,7 +139,7 @@ void OpponentTurn(Battle& battle, int32_t side)
     // Plans are made without the cache, so they never depend on what it held.
     const bool cacheWasOn = battle.map->LosCacheEnabled();
     battle.map->SetLosCacheEnabled(false);
-    gOpponentProgress = new OpponentProgressWindow(&battle);
+    gOpponentProgress = new OpponentProgress(&battle);
     gOpponentProgress->Open();
     battle.SetPlanningSide(side);
     const bool defends = battle.attacker != side && battle.attacker != 2;
@@ -204,13 +157,8 @@ void OpponentTurn(Battle& battle, int32_t side)
     battle.UpdateObjectiveHolders(true);
     view.SetSceneState(battle, 2);
     battle.map->SetLosCacheEnabled(cacheWasOn);
+    // The window goes and the whole screen is drawn again.
     DeleteAndNull(gOpponentProgress);
-    if (gApplication != nullptr) {
-        gApplication->DrawFrame();
-        if (Pane* root = gApplication->RootPane())
-            root->Invalidate();
-        gApplication->DrawFrame();
-    }
 }
 
 void InstallOpponent()

@@ -1,22 +1,23 @@
 #pragma once
 // The computer opponent's turn: the side-level plan it makes at the
-// deployment GO and at every orders GO, with its progress window.
+// deployment GO and at every orders GO, with its progress.
 #include <cstdint>
-
-#include "shell/pane.h"
 
 class Battle;
 
-// The small window that shows the opponent planning. It draws synchronously:
-// no window message is handled while the opponent plans, and it draws no
-// random number, so the plan is the same with or without a screen.
-class OpponentProgressWindow : public Pane {
+// How far the opponent's plan has come, which the view shows in a small
+// window while it plans. The view draws synchronously (no window message is
+// handled while the opponent plans) and draws no random number, so the plan
+// is the same with or without a screen.
+class OpponentProgress {
 public:
-    // battle: the one planned, which the frame shows as its player sees it;
-    // null for none.
-    explicit OpponentProgressWindow(Battle* battle) : battle_(battle) {}
+    // battle: the one planned; null for none.
+    explicit OpponentProgress(Battle* battle) : battle_(battle) {}
+    // The window closes with the progress.
+    ~OpponentProgress();
+    OpponentProgress(const OpponentProgress&) = delete;
+    OpponentProgress& operator=(const OpponentProgress&) = delete;
     void Open();
-    void Draw() override;
     void SetStepCount(int32_t n);
     void Advance();
     void AdvanceBy(int32_t n);
@@ -26,12 +27,13 @@ public:
 
 private:
     Battle* battle_;
+    bool open_ = false;
     float step_ = 1.0f;
     float progress_ = 0.0f;
 };
 
-// The open window while the opponent plans; null otherwise.
-extern OpponentProgressWindow* gOpponentProgress;
+// The progress while the opponent plans; null otherwise.
+extern OpponentProgress* gOpponentProgress;
 // One step of the open window, when there is one.
 void AdvanceOpponentProgress();
 

@@ -16,11 +16,8 @@
 #include "game/game_helpers.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
-#include "render/picture.h"
-#include "shell/pane.h"
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
-#include "shell/application.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
@@ -83,11 +80,8 @@ Battle::~Battle()
     if (!cleared) {
         CloseBattleScreen(true);
         GetBattleView().DestroyView(*this);
-        DeleteAndNull(resultsPicture);
-        for (Picture*& picture : battlePictures)
-            DeleteAndNull(picture);
     }
-    ReleaseOrderPictures();
+    GetBattleView().ForgetScreen(*this);
     FreeBattle();
     if (CurrentParts& parts = GetCurrentParts(); parts.CurrentBattle() == this)
         parts.ExchangeBattle(nullptr);
@@ -131,8 +125,7 @@ void Battle::LoadOrCreate(FileStream* stream, AiMemoryLists* memory)
 {
     Clear();
     cleared = false;
-    if (gApplication != nullptr)
-        gApplication->SetCursorVisible(true);
+    GetBattleView().SetCursorVisible(true);
     if (stream == nullptr) {
         map = new BattleMap;
         map->Load(nullptr);
@@ -353,7 +346,7 @@ void Battle::WriteTurnData(FileStream& stream)
         session->sidePasswords[localSide].Write(stream);
     stream.WriteByte(static_cast<uint8_t>(surrenderState[0]));
     stream.WriteByte(static_cast<uint8_t>(surrenderState[1]));
-    stream.WriteLong(gApplication != nullptr ? gApplication->ProcessorSpeed() : 0);
+    stream.WriteLong(host_ != nullptr ? host_->ProcessorSpeed() : 0);
     units.Write(stream);
     if (operation != nullptr)
         stream.WriteByte(static_cast<uint8_t>(localSide == 0 || localSide == 1 ? nightFightChoice[localSide] : 0));
@@ -379,7 +372,7 @@ void Battle::ReadTurnData(FileStream& stream, bool ownData)
         stream.Fail();
     const int32_t theirs = stream.ReadLong();
     if (!ownData && session != nullptr && !stream.Failed()) {
-        const int32_t ours = gApplication != nullptr ? gApplication->ProcessorSpeed() : 0;
+        const int32_t ours = host_->ProcessorSpeed();
         session->tieBreakWon = theirs < ours || (theirs == ours && session->isHost);
     }
     stream.ReadByte();  // the list always owns its units
@@ -447,7 +440,7 @@ void Battle::AmbientSoundFor(int32_t weatherCode, int32_t seasonCode, int32_t gr
 
 void Battle::StartAmbientSound()
 {
-    if (screenStrip == nullptr)
+    if (!HasControlPanel())
         return;
     DeleteAndNull(ambientSound);
     const GameSession* session = Session();

@@ -1,8 +1,8 @@
 #pragma once
 // The one battle in progress: what a scenario defines (its BattleData part)
 // and what exists only while it is fought and shown: objective points,
-// recorded events, pending effects, the selection, the conditions of the day,
-// the battle screen's strip and the turn cycle.
+// recorded events, pending effects, the selection, the conditions of the day
+// and the turn cycle. What it shows is the view's, asked through BattleView.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,13 +20,8 @@
 #include "units/unit_enums.h"
 
 class BattleEvent;
-class ClockPane;
-class EndTurnPane;
 class FileStream;
 class Operation;
-class Pane;
-class Picture;
-class ProgressBar;
 class ScheduledEffect;
 class StreamedSound;
 class Unit;
@@ -129,7 +124,8 @@ public:
     // --- Commands and keys (battle_commands.cpp)
     // An order chosen from the orders menu for the selected unit or group.
     void IssueMenuOrder(int32_t order);
-    // The orders menus' pictures, loaded again; released with the others.
+    // The orders menus' pictures (the view's), loaded again; released with
+    // the others.
     void LoadOrderPictures();
     void ReleaseOrderPictures();
     // The selected unit's finished order, repeated by the group's members.
@@ -197,7 +193,7 @@ public:
     void DeleteReportPane();
     // The turn goes to the other player once the results are read.
     bool HandOverPending();
-    bool IsReportPaneOpen() { return reportPanel != nullptr; }
+    bool IsReportPaneOpen() { return resultsOpen_; }
     // 0 total German victory .. 8 total Allied victory.
     static int32_t VictoryLevel(float germanRatio, float alliedRatio);
     // The killed in action a results column shows for a battle.
@@ -216,7 +212,6 @@ public:
     // hold goes, so that the next plan and turn are the same whether the
     // game stayed in memory or was read back.
     void DropUnstoredState();
-    Pane* reportPanel = nullptr;
     ResultsTallies results;
 
     // --- Purchase limits (battle_purchase.cpp)
@@ -342,7 +337,7 @@ public:
     void ReleaseGraphics();
     void LoadGraphics(int32_t flag);
     // The battle screen is open: its control panel exists.
-    bool HasControlPanel() { return screenStrip != nullptr; }
+    bool HasControlPanel();
     bool HasMap() { return map != nullptr; }
     // The view's answers, asked by the controller through the battle.
     void LoadUnitIcons();
@@ -379,22 +374,6 @@ public:
     OrderedHandleList objectives;
     bool autoObjective = true;
     bool handOverAfterResults = false;
-    Pane* screenStrip = nullptr;
-    Pane* battlePanel = nullptr;
-    Pane* cameraPane = nullptr;
-    Pane* playbackPane = nullptr;
-    Pane* playPane = nullptr;
-    Pane* goPane = nullptr;
-    EndTurnPane* endTurnPane = nullptr;
-    ClockPane* clockPane = nullptr;
-    ProgressBar* progressBar = nullptr;
-    Picture* resultsPicture = nullptr;
-    Picture* battlePictures[4] = {};
-    // The orders menus' headers and markers, and their row labels.
-    static constexpr int32_t kOrderHeaderPictures = 7;
-    static constexpr int32_t kOrderRowPictures = 35;
-    Picture* orderHeaderPictures[kOrderHeaderPictures] = {};
-    Picture* orderRowPictures[kOrderRowPictures] = {};
     int32_t season = 2;
     int32_t timeOfDay = 0;
     int32_t weather = 0;
@@ -463,6 +442,8 @@ public:
 private:
     BattleHost* const host_;
     int32_t planningSide_ = -1;
+    // The results are up (shown, or hidden while the map is looked at).
+    bool resultsOpen_ = false;
     // The selection the phase put aside, given back at its end.
     Unit* selectionBeforePhase_ = nullptr;
     // The action phase's own steps.

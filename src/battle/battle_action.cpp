@@ -4,7 +4,6 @@
 
 #include "battle/battle.h"
 #include "battle/battle_view.h"
-#include "battle/battle_strip.h"
 #include "foundation/truncate.h"
 #include "game/game_session.h"
 #include "game/net_protocol.h"
@@ -13,7 +12,6 @@
 #include "media/sound_instance.h"
 #include "media/sound_manager.h"
 #include "net/net_session.h"
-#include "shell/application.h"
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
@@ -73,12 +71,6 @@ bool IsSound(const BattleEvent* event)
     return event != nullptr && event->kind == kBattleEventSound;
 }
 
-void ShowPane(Pane* pane, bool show)
-{
-    if (pane != nullptr)
-        pane->SetVisible(show);
-}
-
 }  // namespace
 
 template <class F>
@@ -107,9 +99,9 @@ void Battle::PrepareActionPhase()
     tick = 0;
     if (map != nullptr)
         map->RespawnFireEffects();
-    ShowPane(goPane, false);
-    if (endTurnPane != nullptr)
-        endTurnPane->SetEnabled(false);
+    BattleView& view = GetBattleView();
+    view.ShowStripControl(*this, StripControl::kGo, false);
+    view.EnableEndTurn(*this, false);
     if (map != nullptr) {
         map->TakeSnapshot();
         map->FreeLosCache();
@@ -125,11 +117,12 @@ void Battle::ComputeActionPhase(bool waiting)
 void Battle::BeginActionPhase(bool waiting)
 {
     GameSession* const session = Session();
+    BattleView& view = GetBattleView();
+    const bool screen = view.HasStrip(*this);
     actionRunning = true;
-    if (!waiting && screenStrip != nullptr && gApplication != nullptr) {
+    if (!waiting && screen) {
         ForEachUnit([](Unit& unit) { unit.UpdateAnimation(); });
-        for (int32_t i = 0; i < 2; ++i)
-            gApplication->DrawFrame();
+        view.DrawFrames(2);
     }
     if (session != nullptr)
         session->SeedSharedRandom();
@@ -137,11 +130,11 @@ void Battle::BeginActionPhase(bool waiting)
     selectionBeforePhase_ = selectedUnit;
     selectedUnit = nullptr;
     selectedWaypoint = -1;
-    GetBattleView().SetSceneState(*this, 0);
-    if (screenStrip != nullptr && gApplication != nullptr)
-        gApplication->SetCursorVisible(false);
+    view.SetSceneState(*this, 0);
+    if (screen)
+        view.SetCursorVisible(false);
     UpdateProgress(0, true);
-    ShowPane(progressBar, true);
+    view.ShowProgress(*this, true);
 
     // Smoke starts the last continuation scheduled are overdue: they join at
     // tick 0 and are resolved at tick 1, whatever tick they were meant for.
@@ -211,10 +204,11 @@ void Battle::FinishActionPhase()
     tick = events.LastEventTick(true) + 1;
     effects.RecordSmokeStates();
     events.KeepStoredPrecision();
-    ShowPane(progressBar, false);
-    GetBattleView().SetSceneState(*this, 2);
-    if (screenStrip != nullptr && gApplication != nullptr)
-        gApplication->SetCursorVisible(true);
+    BattleView& view = GetBattleView();
+    view.ShowProgress(*this, false);
+    view.SetSceneState(*this, 2);
+    if (view.HasStrip(*this))
+        view.SetCursorVisible(true);
     // Nothing is computed any more; the playback, when there is one, follows.
     actionRunning = false;
 
@@ -232,18 +226,7 @@ void Battle::FinishActionPhase()
 
 void Battle::UpdateProgress(int32_t t, bool forced)
 {
-    if (progressBar == nullptr)
-        return;
-    const int32_t maximum = progressBar->Width() - 2;
-    const int32_t clamped = t < kLastPhaseTick ? t : kLastPhaseTick;
-    const int32_t value =
-        TruncateToInt32(static_cast<float>(clamped) * static_cast<float>(maximum) * 0.000416667f + 1.5f);
-    if (value == progressBar->value && !forced && t > 0)
-        return;
-    progressBar->value = value;
-    progressBar->Invalidate();
-    if (gApplication != nullptr)
-        gApplication->DrawFrame();
+    GetBattleView().SetProgress(*this, t < kLastPhaseTick ? t : kLastPhaseTick, forced || t <= 0);
 }
 
 void Battle::RecordFeatureStates()
@@ -331,18 +314,16 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
 void Battle::StartPlayback(bool computed)
 {
     GameSession* const session = Session();
-    if (session != nullptr && screenStrip != nullptr)
+    BattleView& view = GetBattleView();
+    if (session != nullptr && view.HasStrip(*this))
         host_->SetScreenMode(kScreenModePlayback);
     playback.SetState(BattlePlayback::kPlaying);
-    if (gApplication != nullptr)
-        gApplication->ResetActivityCounter(true);
-    ShowPane(playPane, false);
+    if (host_ != nullptr)
+        host_->ResetActivityCounter(true);
+    view.ShowStripControl(*this, StripControl::kPlay, false);
     const bool netPlayback = session != nullptr && session->sessionState == kNetStateExchangeDone;
-    ShowPane(playbackPane, !netPlayback);
-    if (clockPane != nullptr && clockPane->value != 0) {
-        clockPane->value = 0;
-        clockPane->Invalidate();
-    }
+    view.ShowStripControl(*this, StripControl::kPlayback, !netPlayback);
+    view.ShowClock(*this, 0);
     if (gSoundManager != nullptr && session != nullptr && (session->localSide == 0 || session->localSide == 1)) {
         int32_t numbers[kPreloadedSounds];
         uint8_t variants[kPreloadedSounds];

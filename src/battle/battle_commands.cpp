@@ -1,5 +1,5 @@
-// The battle screen's numbered commands and keys: the camera, the orders
-// menu, GO, the end of a turn, orders for a group and the unit cycle.
+// The battle screen's numbered commands and keys: the orders menu, GO, the
+// end of a turn, orders for a group and the unit cycle.
 #include <vector>
 
 #include "battle/battle.h"
@@ -14,8 +14,6 @@
 #include "foundation/fixed_steps.h"
 #include "media/sound_manager.h"
 #include "game/net_protocol.h"
-#include "shell/application.h"
-#include "shell/pane.h"
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
@@ -80,17 +78,11 @@ bool OneOf(uint8_t key, const char* keys)
     return false;
 }
 
-void ShowIf(Pane* pane, bool shown)
-{
-    if (pane != nullptr)
-        pane->SetVisible(shown);
-}
-
 // GO in a network game: the orders go to the other machine, GO hides until
 // the turn comes back. False when they could not be sent.
-bool SendNetworkOrders(BattleHost& host, Pane* goPane)
+bool SendNetworkOrders(Battle& battle, BattleHost& host)
 {
-    ShowIf(goPane, false);
+    GetBattleView().ShowStripControl(battle, StripControl::kGo, false);
     if (!host.SendOrders())
         return false;
     GameSession& session = host.Session();
@@ -138,23 +130,10 @@ void Battle::HandleCommand(int32_t command)
 {
     GameSession* const session = Session();
     BattleView& view = GetBattleView();
+    // The strip's camera buttons are the view's.
+    if (view.HandleCameraButton(command))
+        return;
     switch (command) {
-    case kBattleCommandTurnLeft:
-    case kBattleCommandTurnRight:
-        view.RotateCamera(command == kBattleCommandTurnLeft ? 1.0f : -1.0f);
-        return;
-    case kBattleCommandForward:
-    case kBattleCommandBack:
-    case kBattleCommandLeft:
-    case kBattleCommandRight: {
-        static constexpr int32_t kDirections[4] = {3, 4, 1, 2};
-        view.StepCamera(kDirections[command - kBattleCommandForward], 1.0f);
-        return;
-    }
-    case kBattleCommandLower:
-    case kBattleCommandRaise:
-        view.StepCameraHeight(command == kBattleCommandRaise);
-        return;
     case kBattleCommandGo:
         Go();
         return;
@@ -220,7 +199,7 @@ void Battle::DeploymentGo()
     const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
     const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     const bool network = link == kLinkNetwork;
-    if (operation != nullptr && timeOfDay == kNight && reportPanel == nullptr && !IsOver() &&
+    if (operation != nullptr && timeOfDay == kNight && !resultsOpen_ && !IsOver() &&
         operation->NightFightChoice(local) == 0) {
         operation->SetNightFightChoice(local, 1);
         if (operation->MayAskNightFight(local)) {
@@ -228,7 +207,7 @@ void Battle::DeploymentGo()
             return;
         }
     }
-    if (network && !SendNetworkOrders(*host_, goPane))
+    if (network && !SendNetworkOrders(*this, *host_))
         return;
     if (gSoundManager != nullptr)
         gSoundManager->PlaySound(kGoSound, kGoSoundKind);
@@ -249,10 +228,11 @@ void Battle::DeploymentGo()
     if (playerMode != 2) {
         if (session != nullptr)
             host_->AutoSave();
-        const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
+        BattleView& view = GetBattleView();
+        const bool prepared = view.RedrawBothBuffers();
         GetBattleOpponentHooks().OpponentTurn(*this, 1 - local);
         if (prepared)
-            gApplication->SetCursorVisible(true);
+            view.SetCursorVisible(true);
     }
     if (session != nullptr)
         session->SeedSharedRandom();
@@ -276,7 +256,7 @@ void Battle::DeploymentGo()
         host_->HandOverTurn();
     }
     if (network) {
-        ShowIf(goPane, true);
+        GetBattleView().ShowStripControl(*this, StripControl::kGo, true);
         host_->Reached(BattleStage::kSetupEnded);
         session->timerPaused = false;
     }
@@ -289,10 +269,11 @@ void Battle::OrdersGo(bool waiting)
     const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
     const int32_t local = session != nullptr && session->localSide == 1 ? 1 : 0;
     const bool network = link == kLinkNetwork;
-    if (reportPanel != nullptr) {
+    BattleView& view = GetBattleView();
+    if (resultsOpen_) {
         // The battle is over and its results were hidden to look at the map.
         ShowBattleView(false);
-        reportPanel->SetVisible(true);
+        view.SetResultsVisible(*this, true);
         return;
     }
     if (CheckSurrender(local))
@@ -311,9 +292,9 @@ void Battle::OrdersGo(bool waiting)
         host_->HandOverTurn();
         return;
     }
-    if (network && !SendNetworkOrders(*host_, goPane))
+    if (network && !SendNetworkOrders(*this, *host_))
         return;
-    const bool prepared = gApplication != nullptr && gApplication->RedrawBothBuffers();
+    const bool prepared = view.RedrawBothBuffers();
     bool computerGaveUp = false;
     if (playerMode != 2) {
         computerGaveUp = CheckSurrender(1 - local);
@@ -323,7 +304,7 @@ void Battle::OrdersGo(bool waiting)
     if (!computerGaveUp)
         RunActionPhase(true, waiting);
     if (prepared)
-        gApplication->SetCursorVisible(true);
+        view.SetCursorVisible(true);
     if (link == kLinkMail && playerMode == 2)
         host_->HandOverTurn();
 }
@@ -334,8 +315,8 @@ void Battle::EndTurn()
     const int32_t playerMode = session != nullptr ? session->playerMode : 1;
     const int32_t link = session != nullptr ? session->linkType : kLinkSameMachine;
     const bool secondHalf = session != nullptr && session->secondHalf;
-    if (gApplication != nullptr)
-        gApplication->ResetActivityCounter(false);
+    if (host_ != nullptr)
+        host_->ResetActivityCounter(false);
     GetBattleView().CloseInfoSheet(*this);
     PlayToEnd();
     ComputeRemainingStrength();
@@ -360,8 +341,7 @@ void Battle::EndTurn()
     RemoveStaleAmbushMarkers();
     SettleUnits();
     DropUnstoredState();
-    ShowIf(playbackPane, false);
-    ShowIf(goPane, true);
+    ShowOrdersControls();
     DeleteEvents();
     ++turn;
     if (!IsOver())
@@ -390,17 +370,22 @@ void Battle::EndTurn()
 
 void Battle::ShowOrdersControls()
 {
-    ShowIf(playbackPane, false);
-    ShowIf(goPane, true);
+    BattleView& view = GetBattleView();
+    view.ShowStripControl(*this, StripControl::kPlayback, false);
+    view.ShowStripControl(*this, StripControl::kGo, true);
 }
 
 void Battle::ShowPlaybackControls()
 {
-    ShowIf(goPane, false);
-    ShowIf(playbackPane, true);
+    BattleView& view = GetBattleView();
+    view.ShowStripControl(*this, StripControl::kGo, false);
+    view.ShowStripControl(*this, StripControl::kPlayback, true);
 }
 
-bool Battle::ArePlaybackControlsVisible() { return playbackPane != nullptr && playbackPane->IsVisible(); }
+bool Battle::ArePlaybackControlsVisible()
+{
+    return GetBattleView().IsStripControlVisible(*this, StripControl::kPlayback);
+}
 
 void Battle::DropUnstoredState()
 {
@@ -666,7 +651,9 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
     GameSession* const session = Session();
     const int32_t mode = session != nullptr ? session->screenMode : kScreenModeOrders;
     const bool editor = GetUnitServices().EditorOpen();
-    const bool screenVisible = screenStrip != nullptr && screenStrip->IsVisible();
+    BattleView& view = GetBattleView();
+    const bool screen = view.HasStrip(*this);
+    const bool screenVisible = screen && view.IsStripVisible(*this);
     if ((mode != kScreenModeOrders && mode != kScreenModePlayback) || !(editor || screenVisible))
         return;
     const bool over = IsOver();
@@ -675,15 +662,14 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
     } else if (!alt && OneOf(key, "-_")) {
         SelectNextUnit(false);
     } else if (key == '\\') {
-        if (!GetBattleView().HasOpenOrdersMenu() &&
-            (editor || (over && reportPanel != nullptr && operation == nullptr)) && session != nullptr)
+        if (!view.HasOpenOrdersMenu() && (editor || (over && resultsOpen_ && operation == nullptr)) &&
+            session != nullptr)
             host_->SwapSides();
     } else if (alt && OneOf(key, "sS")) {
         if (mode == kScreenModeOrders && !editor && !over && session != nullptr) {
             host_->OpenSaveNamePanel();
         } else {
-            if (gApplication != nullptr)
-                gApplication->Beep();
+            view.Beep();
             // Said, not only beeped: a name typed next would move the camera.
             if (mode == kScreenModePlayback && !editor && !over && session != nullptr)
                 host_->ShowMessageBox(kMessageBoxNoSaveInReplay);
@@ -693,11 +679,11 @@ void Battle::HandleOtherKey(uint8_t key, bool alt)
         const int32_t state = session != nullptr ? session->sessionState : 0;
         const bool exchangeOpen =
             !network || state == kNetStateOrders || state == kNetStateOrdersArriving || state == kNetStateOrdersReceived;
-        if (mode == kScreenModeOrders && !editor && screenStrip != nullptr && !over && exchangeOpen &&
+        if (mode == kScreenModeOrders && !editor && screen && !over && exchangeOpen &&
             session != nullptr)
             host_->ShowMessageBox(OneOf(key, "cC") ? kCeaseFireBox : kSurrenderBox);
     } else if (alt && OneOf(key, "aA")) {
-        if (!editor && screenStrip != nullptr && !over && session != nullptr)
+        if (!editor && screen && !over && session != nullptr)
             host_->ShowMessageBox(kQuitBox);
     } else if (alt && OneOf(key, "bB")) {
         if (mode != kScreenModeOrders || !screenVisible || over || session == nullptr)
@@ -717,7 +703,7 @@ void Battle::ReplayControl(int32_t command)
 {
     playback.Control(command);
     if (command == kBattleCommandPause)
-        ShowIf(playPane, true);
+        GetBattleView().ShowStripControl(*this, StripControl::kPlay, true);
 }
 
 void Battle::StopSounds(bool oneShotsOnly)

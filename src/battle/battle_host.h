@@ -42,6 +42,18 @@ public:
     virtual void OpenPurchaseScreen(int32_t side) = 0;
     virtual void CloseOverlayScreen() = 0;
 
+    // --- The program
+    // The screen goes to the 3D display mode, or back to the 2D one.
+    virtual void ToggleDisplayMode(bool threeD) = 0;
+    virtual bool IsThreeDMode() = 0;
+    // The program ends: the battle cannot be shown at all.
+    virtual void RequestQuit() = 0;
+    // This machine's speed figure; the faster machine wins a network tie.
+    virtual int32_t ProcessorSpeed() = 0;
+    // The player is active: the idle counter starts again (flag: as the
+    // program's own counter takes it).
+    virtual void ResetActivityCounter(bool flag) = 0;
+
     // --- The two-player turn
     // GO: true when the battle may go on at once.
     virtual bool SendOrders() = 0;

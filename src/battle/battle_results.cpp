@@ -13,11 +13,6 @@
 #include "game/game_session.h"
 #include "map/battle_map.h"
 #include "media/sound_manager.h"
-#include "render/picture.h"
-#include "shell/application.h"
-#include "ui/picture_pane.h"
-#include "ui/static_text.h"
-#include "ui/strip_button.h"
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
@@ -27,14 +22,6 @@ namespace {
 
 constexpr int32_t kResultsSound = 129;
 constexpr int32_t kResultsSoundKind = 1;
-constexpr int32_t kMapButtonPicture = 11100;
-constexpr int32_t kCloseButtonPicture = 11101;
-constexpr int32_t kTitlePicture = 11102;
-constexpr int32_t kOperationTitlePicture = 11104;
-constexpr int32_t kBackdropPicture = 11105;
-constexpr int32_t kLookAtMapCommand = 97;
-constexpr int32_t kCloseResultsCommand = 98;
-constexpr int32_t kStripValue = 152;
 constexpr int32_t kSideNameText = 130;    // + side
 constexpr int32_t kAttackerText = 133;    // 134 the defender
 constexpr int32_t kSingularText = 420;    // + count index
@@ -57,15 +44,8 @@ constexpr int32_t kEndedLastTurnText = 465;
 constexpr int32_t kNightFallsText = 459;
 constexpr int32_t kOneBeforeNightText = 460;
 constexpr int32_t kBattlesBeforeNightText = 461;
-constexpr int32_t kChatHintText = 1717;
 constexpr int32_t kNightPhase = 2;
 constexpr int32_t kGermanNationality = 0;
-constexpr int32_t kColumnWidth = 150;
-constexpr int32_t kColumnX[2] = {113, 376};
-constexpr int32_t kRowStep = 25;
-// The outcome lines run across the panel, centred on it.
-constexpr int32_t kOutcomeX = 20;
-constexpr int32_t kOutcomeWidth = 600;
 // The tick of the record every unit makes of itself as a turn begins.
 constexpr int32_t kTurnStartRecordTick = -1;
 // Turns before which the fighting only stops by a cease-fire of the weak.
@@ -98,14 +78,6 @@ bool IsOnePlayer(const GameSession* session)
 int32_t LocalSideOf(const GameSession* session)
 {
     return session != nullptr && session->localSide == 1 ? 1 : 0;
-}
-
-StaticText* Text(Pane* parent, int32_t x, int32_t y, int32_t width, const PString& text)
-{
-    auto* label = new StaticText;
-    label->Init(parent, x, y, width, &text);
-    label->SetFillBackground(false);
-    return label;
 }
 
 void AppendString(PString& out, int32_t id)
@@ -546,17 +518,6 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
     float ratio[2] = {};
     ComputeVictoryBalance(false, &ratio[0], &ratio[1]);
     ShowBattleView(false);
-    if (gApplication != nullptr)
-        gApplication->BlankScreen(false);
-    // Results shown again replace the old pane.
-    DeleteReportPane();
-    reportPanel = new Pane;
-    reportPanel->Init(nullptr, -1, -1, 640, 480);
-    if (gApplication != nullptr && gApplication->RootPane() != nullptr)
-        reportPanel->SetBackgroundColour(gApplication->RootPane()->BackgroundColour());
-    auto* backdrop = new PicturePane;
-    backdrop->Init(reportPanel, 0, 0, kBackdropPicture);
-    auto* title = new PicturePane;
 
     CountResults();
     // The operation takes the battle's figures once, and they decide its
@@ -581,27 +542,21 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
                 operation->Tallies(s, results.counts[s], results.menFit[s]);
         }
     }
-    title->Init(reportPanel, -1, 5, operationEnded ? kOperationTitlePicture : kTitlePicture);
+    ResultsScreenTexts texts;
+    texts.operationTitle = operationEnded;
     const bool network = session != nullptr && session->linkType == kLinkNetwork;
-    if (session != nullptr)
-        host_->Reached(BattleStage::kResultsShown);
-    if (network && (operation == nullptr || operationEnded) && goPane != nullptr)
-        goPane->SetVisible(true);
 
     const bool onePlayer = IsOnePlayer(session);
     const int32_t local = LocalSideOf(session);
     const int32_t first = attacker == 1 ? 1 : 0;
-    int32_t mostRows = 7;
     for (int32_t column = 0; column < 2; ++column) {
         const int32_t side = column == 0 ? first : 1 - first;
-        const int32_t x = kColumnX[column];
-        PString255 header;
-        AppendString(header, kSideNameText + side);
+        ResultsScreenTexts::Column& out = texts.columns[column];
+        AppendString(out.header, kSideNameText + side);
         if (attacker == 0 || attacker == 1) {
-            header.AppendCString(" ");
-            AppendString(header, kAttackerText + column);
+            out.header.AppendCString(" ");
+            AppendString(out.header, kAttackerText + column);
         }
-        Text(reportPanel, x, 50, kColumnWidth, header);
         const bool shown = operation == nullptr || operationEnded || (onePlayer && side == local);
         const int32_t cas = results.counts[side][kTallyCasualties];
         results.killedShown[side] =
@@ -612,7 +567,7 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
             const int32_t count = results.counts[side][k];
             if (count == 0)
                 continue;
-            PString255 row;
+            PString255& row = out.rows[rows];
             AppendNumber(row, count);
             row.AppendCString(" ");
             AppendString(row, (count < 2 ? kSingularText : kPluralText) + k);
@@ -621,31 +576,28 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
                 AppendNumber(row, results.killedShown[side]);
                 AppendString(row, kKilledText);
             }
-            Text(reportPanel, x, 75 + rows * kRowStep, kColumnWidth, row);
             ++rows;
         }
+        out.rowCount = rows;
         results.rowsShown[column] = rows;
-        mostRows = std::max(mostRows, rows);
     }
     for (int32_t column = 0; column < 2; ++column) {
         const int32_t side = column == 0 ? first : 1 - first;
-        const int32_t x = kColumnX[column];
+        ResultsScreenTexts::Column& out = texts.columns[column];
         if (operation == nullptr || operationEnded || (onePlayer && side == local)) {
-            PString255 fit;
-            AppendString(fit, kMenFitText);
-            AppendNumber(fit, results.menFit[side]);
-            Text(reportPanel, x, (mostRows + 2) * kRowStep + 50, kColumnWidth, fit);
+            out.fitShown = true;
+            AppendString(out.fit, kMenFitText);
+            AppendNumber(out.fit, results.menFit[side]);
         }
         if (operation == nullptr) {
-            PString255 line;
-            AppendString(line, kScoreText);
-            AppendNumber(line, TruncateToInt32(ratio[side] * 100.0f + 0.49f));
-            Text(reportPanel, x, (mostRows + 3) * kRowStep + 50, kColumnWidth, line);
+            out.scoreShown = true;
+            AppendString(out.score, kScoreText);
+            AppendNumber(out.score, TruncateToInt32(ratio[side] * 100.0f + 0.49f));
         }
     }
-    PString255 outcome;
-    PString255 second;
-    PString255 ended;
+    PString255& outcome = texts.outcome;
+    PString255& second = texts.secondLine;
+    PString255& ended = texts.endedLine;
     if (operation != nullptr && operationEnded) {
         AppendString(outcome, kOperationResultText);
         AppendString(outcome, kOperationLevelText + std::clamp(operation->OperationVictoryLevel(), -4, 4));
@@ -690,46 +642,34 @@ void Battle::ShowBattleResults(bool counted, bool keepFront)
         results.victoryLevel = VictoryLevel(ratio[0], ratio[1]);
         AppendString(outcome, kLevelText + results.victoryLevel);
     }
-    const int32_t outcomeY = mostRows * kRowStep + 150;
-    Text(reportPanel, kOutcomeX, outcomeY, kOutcomeWidth, outcome)->SetAlignment(0);
-    if (second.Length() > 0)
-        Text(reportPanel, kOutcomeX, outcomeY + kRowStep, kOutcomeWidth, second)->SetAlignment(0);
-    if (ended.Length() > 0) {
-        const int32_t y = outcomeY + (second.Length() > 0 ? 2 : 1) * kRowStep;
-        Text(reportPanel, kOutcomeX, y, kOutcomeWidth, ended)->SetAlignment(0);
-    }
-    if (operation == nullptr || operationEnded) {
-        auto* mapButton = new StripButton;
-        mapButton->Init(reportPanel, 147, 425, kLookAtMapCommand, kMapButtonPicture, 0);
-        mapButton->SetValue(kStripValue);
-    }
-    auto* close = new StripButton;
-    close->Init(reportPanel, 393, 425, kCloseResultsCommand, kCloseButtonPicture, 0);
-    close->SetValue(kStripValue);
-    if (network) {
-        PString255 hint;
-        AppendString(hint, kChatHintText);
-        Text(reportPanel, 2, reportPanel->Height() - 17, 400, hint);
-    }
+    texts.mapButton = operation == nullptr || operationEnded;
+    texts.chatHint = network;
     results.outcome.Assign(outcome);
     results.secondLine.Assign(second);
     results.endedLine.Assign(ended);
+
+    // Results shown again replace the old ones.
+    BattleView& view = GetBattleView();
+    view.ShowResults(*this, texts);
+    resultsOpen_ = true;
+    if (session != nullptr)
+        host_->Reached(BattleStage::kResultsShown);
+    if (network && (operation == nullptr || operationEnded))
+        view.ShowStripControl(*this, StripControl::kGo, true);
 }
 
 void Battle::HideReportPanel()
 {
-    if (reportPanel == nullptr)
+    if (!resultsOpen_)
         return;
-    reportPanel->SetVisible(false);
+    GetBattleView().SetResultsVisible(*this, false);
     ShowBattleView(true);
 }
 
 void Battle::DeleteReportPane()
 {
-    if (gApplication != nullptr)
-        DeletePaneAndNull(reportPanel);
-    else
-        DeleteAndNull(reportPanel);
+    GetBattleView().DeleteResults(*this);
+    resultsOpen_ = false;
 }
 
 bool Battle::HandOverPending()

@@ -1,28 +1,20 @@
-// Opening and closing the battle screen, its graphics and the selection's
-// view side.
+// Opening and closing the battle screen and its graphics: the battle's
+// steps; the panes and pictures are the view's.
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
-#include "battle/battle_strip.h"
 #include "battle/objective_point.h"
 #include "game/game_session.h"
 #include "map/battle_map.h"
+#include "media/sound_instance.h"
 #include "net/net_session.h"
-#include "render/picture.h"
-#include "render/renderer.h"
-#include "shell/application.h"
-#include "ui/picture_pane.h"
-#include "ui/static_text.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 
 namespace {
 
-constexpr int32_t kLoadingPicture = 11260;
-constexpr int32_t kLoadingText = 1550;
 // Past this texture reduction level the battle cannot be shown at all.
 constexpr int32_t kLastTextureReduction = 8;
-constexpr int32_t kBattlePictureFirst = 11250;
 
 }  // namespace
 
@@ -45,23 +37,16 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
         }
     }
     const bool network = session != nullptr && session->linkType == kLinkNetwork;
-    if (screenStrip == nullptr) {
-        if (showProgress && gApplication != nullptr) {
-            gApplication->BlankScreen(true);
-            auto* picture = new PicturePane;
-            picture->InitSecondKind(nullptr, -1, -1, kLoadingPicture);
-            auto* text = new StaticText;
-            text->InitFromResource(nullptr, -1, -1, 300, kLoadingText);
-            gApplication->DrawFrame();
-            DeleteAndNull(text);
-            DeleteAndNull(picture);
-        }
+    BattleView& view = GetBattleView();
+    if (!view.HasStrip(*this)) {
+        if (showProgress)
+            view.ShowLoadingScreen();
         ComputeVisibility();
         GetUnitServices().UpdateCommandLinks();
         // A purchase may have added a side's whole force since the load.
         ComputeRemainingStrength();
-        if (gApplication != nullptr)
-            gApplication->ToggleDisplayMode(true);
+        if (host_ != nullptr)
+            host_->ToggleDisplayMode(true);
         BuildBattlePanel();
         if (!LoadGraphicsNow(false))
             return false;
@@ -75,7 +60,7 @@ bool Battle::OpenScreen(bool showProgress, bool discardEvents)
             map->RespawnFireEffects();
         StartAmbientSound();
         StartMotorSounds();
-        GetBattleView().CreateView(*this);
+        view.CreateView(*this);
         // Fills the panel's victory figure.
         ComputeVictoryBalance(true, nullptr, nullptr);
         if (discardEvents) {
@@ -96,8 +81,7 @@ void Battle::OpenPurchaseScreen(int32_t side)
 {
     GameSession* const session = Session();
     stillToPurchase[side] = false;
-    if (gApplication != nullptr)
-        gApplication->BlankScreen(true);
+    GetBattleView().BlankScreen(true);
     // The editor's purchase screen comes with the editor, which sits above
     // the battle: the controller makes it.
     if (session != nullptr)
@@ -116,77 +100,58 @@ void Battle::StartMotorSounds()
 
 void Battle::ShowBattleView(bool show)
 {
-    if (screenStrip == nullptr)
+    BattleView& view = GetBattleView();
+    if (!view.HasStrip(*this))
         return;
-    if (show && gApplication != nullptr) {
-        gApplication->ToggleDisplayMode(true);
-        if (gApplication->IsThreeDMode())
+    if (show && host_ != nullptr) {
+        host_->ToggleDisplayMode(true);
+        if (host_->IsThreeDMode())
             LoadGraphicsNow(true);
-    } else if (!show && gApplication != nullptr && gApplication->IsThreeDMode()) {
+    } else if (!show && host_ != nullptr && host_->IsThreeDMode()) {
         ReleaseGraphics();
     }
-    screenStrip->SetVisible(show);
-    GetBattleView().ShowView(*this, show);
-    if (!show && gApplication != nullptr)
-        gApplication->ToggleDisplayMode(false);
+    view.ShowStrip(*this, show);
+    view.ShowView(*this, show);
+    if (!show && host_ != nullptr)
+        host_->ToggleDisplayMode(false);
 }
 
 bool Battle::LoadGraphicsNow(bool reload)
 {
-    static constexpr LightColour kLight[3] = {{1.0f, 1.0f, 1.0f}, {0.81f, 0.78f, 0.75f}, {0.61f, 0.61f, 0.64f}};
-    if (gRenderer != nullptr)
-        gRenderer->SwapLightColour(&kLight[timeOfDay >= 0 && timeOfDay <= 2 ? timeOfDay : 0], nullptr);
+    BattleView& view = GetBattleView();
+    view.SetLoadingLight(timeOfDay);
     for (;;) {
         NetIdle();
-        for (int32_t i = 0; i < 4; ++i) {
-            DeleteAndNull(battlePictures[i]);
-            battlePictures[i] = new Picture;
-            battlePictures[i]->Load(1, kBattlePictureFirst + i, 0);
-        }
-        LoadOrderPictures();
+        view.LoadScreenPictures(*this);
         ForEachUnitAndGroupUnit([](Unit& unit) {
             NetIdle();
             unit.LoadTextures();
         });
-        GetBattleView().LoadMapTextures(*this, reload);
+        view.LoadMapTextures(*this, reload);
         // The renderer raises its reduction level as it reports; the level
         // the textures were loaded at is the one before.
         int32_t level = 0;
-        if (gRenderer == nullptr || !gRenderer->TakeTextureShortage(level))
+        if (!view.TakeTextureShortage(level))
             break;
         if (level - 1 > kLastTextureReduction) {
-            if (gApplication != nullptr)
-                gApplication->RequestQuit();
+            if (host_ != nullptr)
+                host_->RequestQuit();
             return false;
         }
         ReleaseGraphics();
     }
-    if (gRenderer != nullptr)
-        gRenderer->SetLightLevel(1.0f);
+    view.ResetLoadingLight();
     return true;
 }
 
 void Battle::LoadOrderPictures()
 {
-    constexpr int32_t kFirstHeader = 1680;
-    constexpr int32_t kFirstRow = 1600;
-    ReleaseOrderPictures();
-    for (int32_t i = 0; i < kOrderHeaderPictures; ++i) {
-        orderHeaderPictures[i] = new Picture;
-        orderHeaderPictures[i]->Load(1, kFirstHeader + i, 0);
-    }
-    for (int32_t i = 0; i < kOrderRowPictures; ++i) {
-        orderRowPictures[i] = new Picture;
-        orderRowPictures[i]->Load(1, kFirstRow + i, 0);
-    }
+    GetBattleView().LoadOrderPictures(*this);
 }
 
 void Battle::ReleaseOrderPictures()
 {
-    for (Picture*& picture : orderHeaderPictures)
-        DeleteAndNull(picture);
-    for (Picture*& picture : orderRowPictures)
-        DeleteAndNull(picture);
+    GetBattleView().ReleaseOrderPictures(*this);
 }
 
 void Battle::LoadGraphics(int32_t flag)
@@ -196,9 +161,7 @@ void Battle::LoadGraphics(int32_t flag)
 
 void Battle::ReleaseGraphics()
 {
-    for (Picture*& picture : battlePictures)
-        DeleteAndNull(picture);
-    ReleaseOrderPictures();
+    GetBattleView().ReleaseScreenPictures(*this);
     if (map != nullptr)
         map->ReleaseGraphics();
     ForEachUnitAndGroupUnit([](Unit& unit) { unit.ReleaseTextures(); });
@@ -212,6 +175,30 @@ void Battle::IdleStep()
     if (session != nullptr && session->screenMode == kScreenModePlayback &&
         playback.State() == BattlePlayback::kPlaying)
         playback.Step();
-    if (endTurnPane != nullptr && gApplication != nullptr)
-        endTurnPane->Step(gApplication->LastFrameTime());
+    GetBattleView().StepStrip(*this);
+}
+
+void Battle::BuildBattlePanel()
+{
+    GetBattleView().BuildStrip(*this, 0, 0);
+}
+
+void Battle::BuildBattlePanel(int32_t w, int32_t h)
+{
+    GetBattleView().BuildStrip(*this, w, h);
+}
+
+bool Battle::HasControlPanel()
+{
+    return GetBattleView().HasStrip(*this);
+}
+
+void Battle::CloseBattleScreen(bool keepGraphics)
+{
+    GetBattleView().CloseStrip(*this);
+    if (!keepGraphics) {
+        ReleaseGraphics();
+        GetBattleView().DestroyView(*this);
+    }
+    DeleteAndNull(ambientSound);
 }

@@ -2,15 +2,11 @@
 // screen, its sounds and the game's options.
 #include "battle/battle.h"
 #include "battle/battle_view.h"
-#include "battle/battle_strip.h"
 #include "foundation/file_stream.h"
 #include "game/game_session.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"
 #include "media/sound_manager.h"
-#include "render/renderer.h"
-#include "shell/application.h"
-#include "shell/pane.h"
 #include "units/unit.h"
 
 int32_t Battle::LocalSide()
@@ -47,28 +43,23 @@ void Battle::SilenceSounds()
 
 void Battle::EnableEndTurn()
 {
-    if (endTurnPane != nullptr)
-        endTurnPane->SetEnabled(true);
+    GetBattleView().EnableEndTurn(*this, true);
 }
 
 void Battle::ShowPlayButton(bool shown)
 {
-    if (playPane != nullptr)
-        playPane->SetVisible(shown);
+    GetBattleView().ShowStripControl(*this, StripControl::kPlay, shown);
 }
 
 void Battle::ResetActivityCounter(bool flag)
 {
-    if (gApplication != nullptr)
-        gApplication->ResetActivityCounter(flag);
+    if (host_ != nullptr)
+        host_->ResetActivityCounter(flag);
 }
 
 void Battle::ShowClock(int32_t seconds)
 {
-    if (clockPane == nullptr || clockPane->value == seconds)
-        return;
-    clockPane->value = seconds;
-    clockPane->Invalidate();
+    GetBattleView().ShowClock(*this, seconds);
 }
 
 void Battle::ValidateSelection()
@@ -92,26 +83,17 @@ void Battle::DeselectUnseen()
 
 bool Battle::IsShiftDown()
 {
-    return gApplication != nullptr && gApplication->IsShiftDown();
+    return GetBattleView().IsShiftDown();
 }
 
-// The scene is not drawn while the turn is taken back and applied again.
 void Battle::BeginRewindDisplay()
 {
-    if (gRenderer == nullptr || gApplication == nullptr)
-        return;
-    gApplication->SetCursorVisible(false);
-    GetBattleView().SetSceneState(*this, 0);
+    GetBattleView().BeginRewindDisplay(*this);
 }
 
 void Battle::EndRewindDisplay()
 {
-    if (gRenderer == nullptr || gApplication == nullptr)
-        return;
-    GetBattleView().SetSceneState(*this, 2);
-    for (int32_t i = 0; i < 2; ++i)
-        gApplication->DrawFrame();
-    gApplication->SetCursorVisible(true);
+    GetBattleView().EndRewindDisplay(*this);
 }
 
 void Battle::WriteEvents(FileStream& stream)
@@ -135,15 +117,14 @@ void Battle::PlayToEnd()
 
 void Battle::EnableControlPanel(bool enabled)
 {
-    if (screenStrip != nullptr)
-        screenStrip->SetEnabled(enabled);
+    GetBattleView().EnableStrip(*this, enabled);
 }
 
 void Battle::RefreshAfterSideSwap()
 {
     GameSession* const session = Session();
     BattleView& view = GetBattleView();
-    if (screenStrip != nullptr) {
+    if (view.HasStrip(*this)) {
         // In the playback, the figures of the point the turn has reached as
         // the new side sees it; the flags keep their holders.
         if (session != nullptr && session->screenMode == kScreenModePlayback)

@@ -10,7 +10,6 @@
 #include "battle/objective_point.h"
 #include "battle/operation.h"
 #include "game/game_session.h"
-#include "shell/application.h"
 #include "units/battle_records.h"
 
 namespace {
@@ -633,8 +632,7 @@ bool BattleUnitServices::MultiSelect()
 
 void BattleUnitServices::Beep()
 {
-    if (gApplication != nullptr)
-        gApplication->Beep();
+    GetBattleView().Beep();
 }
 
 void BattleUnitServices::PlayUnitSound(int32_t number, int32_t soundType, Unit* unit, float x, float y, float z)

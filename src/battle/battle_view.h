@@ -6,14 +6,47 @@
 // loaded. Tests and the headless battle runner compute turns without one.
 #include <cstdint>
 
+#include "foundation/pstring.h"
 #include "map/map_view_hooks.h"
 #include "units/unit_services.h"
 
 class Battle;
 class BattleEvent;
-class Pane;
 class PString;
 class Unit;
+
+// What the results screen shows, worked out by the battle: a column per
+// side, the attacker's first, and the outcome under them.
+struct ResultsScreenTexts {
+    static constexpr int32_t kMaxRows = 7;
+    struct Column {
+        PString255 header;
+        int32_t rowCount = 0;
+        PString255 rows[kMaxRows];
+        // The men still fit, and the score of a lone battle.
+        bool fitShown = false;
+        PString255 fit;
+        bool scoreShown = false;
+        PString255 score;
+    };
+    Column columns[2];
+    PString255 outcome;
+    PString255 secondLine;
+    PString255 endedLine;
+    // The operation's title over an operation that ended.
+    bool operationTitle = false;
+    // "Look at the map" besides "close".
+    bool mapButton = false;
+    // A network game: how to chat under the results.
+    bool chatHint = false;
+};
+
+// The controls of the strip that come and go with the turn's state.
+enum class StripControl : int32_t {
+    kGo,
+    kPlayback,
+    kPlay,
+};
 
 class BattleView : public UnitViewHooks {
 public:
@@ -44,9 +77,6 @@ public:
     virtual void LoadUnitIcons(Battle& battle) = 0;
 
     // --- The panel, messages and the chat line
-    // The battle panel inside the strip's centre pane; null: the battle
-    // makes a plain pane of the panel's size in its place.
-    virtual Pane* BuildPanel(Battle& battle, Pane& centre) = 0;
     virtual void RedrawBattlePanel(Battle& battle) = 0;
     virtual void ShowVictoryBalance(Battle& battle, float german, float allied) = 0;
     // A transient message over the view.
@@ -78,6 +108,8 @@ public:
     virtual void TurnCamera(float degrees) = 0;
     virtual void SetCameraHeight(int32_t level) = 0;
     virtual void KeypadCameraKey(uint8_t key) = 0;
+    // A command of the strip's camera buttons; false for any other.
+    virtual bool HandleCameraButton(int32_t command) = 0;
     virtual void LockCameraOnUnit(Unit* unit) = 0;
     virtual void ClearCameraLock(Battle& battle) = 0;
     // Null when the camera follows nobody.
@@ -108,6 +140,71 @@ public:
     virtual void CloseInfoSheet(Battle& battle) = 0;
     // The key-help overlay goes before a message box.
     virtual void CloseKeyHelpOverlay() = 0;
+
+    // --- The battle screen around the view. The strip along its foot (the
+    // panel, the camera buttons, GO, the playback buttons with the end-turn
+    // lamp and the clock, the progress of the computation), the results
+    // screen, the screen's pictures and what the battle shows while it
+    // computes. Without a screen none is built and each answer is "none".
+    // For a screen of w x h pixels; 0 x 0: the program's screen.
+    virtual void BuildStrip(Battle& battle, int32_t w, int32_t h) = 0;
+    virtual void CloseStrip(Battle& battle) = 0;
+    virtual bool HasStrip(Battle& battle) = 0;
+    virtual bool IsStripVisible(Battle& battle) = 0;
+    virtual void ShowStrip(Battle& battle, bool show) = 0;
+    // The strip takes input only in the orders phase and the playback.
+    virtual void EnableStrip(Battle& battle, bool enabled) = 0;
+    virtual void ShowStripControl(Battle& battle, StripControl control, bool shown) = 0;
+    virtual bool IsStripControlVisible(Battle& battle, StripControl control) = 0;
+    virtual void EnableEndTurn(Battle& battle, bool enabled) = 0;
+    // The playback clock in whole seconds.
+    virtual void ShowClock(Battle& battle, int32_t seconds) = 0;
+    virtual void ShowProgress(Battle& battle, bool shown) = 0;
+    // The computation has reached the tick; forced: drawn even unchanged.
+    virtual void SetProgress(Battle& battle, int32_t tick, bool forced) = 0;
+    // Each idle frame: the end-turn lamp blinks.
+    virtual void StepStrip(Battle& battle) = 0;
+
+    // Shown again replaces the old one.
+    virtual void ShowResults(Battle& battle, const ResultsScreenTexts& texts) = 0;
+    // Hidden while the player looks at the map.
+    virtual void SetResultsVisible(Battle& battle, bool visible) = 0;
+    virtual void DeleteResults(Battle& battle) = 0;
+
+    // The battle screen's pictures and the orders menus'; released with the
+    // other graphics.
+    virtual void LoadScreenPictures(Battle& battle) = 0;
+    virtual void ReleaseScreenPictures(Battle& battle) = 0;
+    virtual void LoadOrderPictures(Battle& battle) = 0;
+    virtual void ReleaseOrderPictures(Battle& battle) = 0;
+    // Every picture and pane the screen still holds of a battle that goes.
+    virtual void ForgetScreen(Battle& battle) = 0;
+    // The light of the time of day (0 day, 1 dusk, 2 night) while the
+    // graphics load, and full light after.
+    virtual void SetLoadingLight(int32_t timeOfDay) = 0;
+    virtual void ResetLoadingLight() = 0;
+    // Texture memory ran out while loading: the reduction level now in force.
+    virtual bool TakeTextureShortage(int32_t& level) = 0;
+
+    // --- The screen while the battle computes
+    // Everything off the screen; deleteChildren: the panes go too.
+    virtual void BlankScreen(bool deleteChildren) = 0;
+    virtual void ShowLoadingScreen() = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual void DrawFrames(int32_t count) = 0;
+    // Both buffers drawn before a long computation; false when there is no
+    // screen to draw.
+    virtual bool RedrawBothBuffers() = 0;
+    virtual bool IsShiftDown() = 0;
+    virtual void Beep() = 0;
+    // The scene is not drawn while the turn is taken back and applied again.
+    virtual void BeginRewindDisplay(Battle& battle) = 0;
+    virtual void EndRewindDisplay(Battle& battle) = 0;
+    // The window that shows the computer planning: progress from 0 to 1,
+    // drawn as the player sees the battle.
+    virtual void OpenOpponentProgress(Battle& battle) = 0;
+    virtual void ShowOpponentProgress(Battle& battle, float progress) = 0;
+    virtual void CloseOpponentProgress(Battle& battle) = 0;
 };
 
 class NullBattleView : public NoViewAnswers<BattleView> {
@@ -128,11 +225,6 @@ public:
     void ClearHoveredUnit() override {}
     void LoadMapTextures(Battle& battle, bool reload) override { (void)battle, (void)reload; }
     void LoadUnitIcons(Battle&) override {}
-    Pane* BuildPanel(Battle& battle, Pane& centre) override
-    {
-        (void)battle, (void)centre;
-        return nullptr;
-    }
     void RedrawBattlePanel(Battle& battle) override { (void)battle; }
     void ShowVictoryBalance(Battle& battle, float german, float allied) override
     {
@@ -156,6 +248,11 @@ public:
     void TurnCamera(float degrees) override { (void)degrees; }
     void SetCameraHeight(int32_t level) override { (void)level; }
     void KeypadCameraKey(uint8_t key) override { (void)key; }
+    bool HandleCameraButton(int32_t command) override
+    {
+        (void)command;
+        return false;
+    }
     void LockCameraOnUnit(Unit* unit) override { (void)unit; }
     void ClearCameraLock(Battle& battle) override { (void)battle; }
     Unit* LockedUnit() override { return nullptr; }
@@ -182,6 +279,62 @@ public:
     void RefreshInfoSheet(Battle& battle) override { (void)battle; }
     void CloseInfoSheet(Battle& battle) override { (void)battle; }
     void CloseKeyHelpOverlay() override {}
+
+    void BuildStrip(Battle& battle, int32_t w, int32_t h) override { (void)battle, (void)w, (void)h; }
+    void CloseStrip(Battle& battle) override { (void)battle; }
+    bool HasStrip(Battle& battle) override
+    {
+        (void)battle;
+        return false;
+    }
+    bool IsStripVisible(Battle& battle) override
+    {
+        (void)battle;
+        return false;
+    }
+    void ShowStrip(Battle& battle, bool show) override { (void)battle, (void)show; }
+    void EnableStrip(Battle& battle, bool enabled) override { (void)battle, (void)enabled; }
+    void ShowStripControl(Battle& battle, StripControl control, bool shown) override
+    {
+        (void)battle, (void)control, (void)shown;
+    }
+    bool IsStripControlVisible(Battle& battle, StripControl control) override
+    {
+        (void)battle, (void)control;
+        return false;
+    }
+    void EnableEndTurn(Battle& battle, bool enabled) override { (void)battle, (void)enabled; }
+    void ShowClock(Battle& battle, int32_t seconds) override { (void)battle, (void)seconds; }
+    void ShowProgress(Battle& battle, bool shown) override { (void)battle, (void)shown; }
+    void SetProgress(Battle& battle, int32_t tick, bool forced) override { (void)battle, (void)tick, (void)forced; }
+    void StepStrip(Battle& battle) override { (void)battle; }
+    void ShowResults(Battle& battle, const ResultsScreenTexts& texts) override { (void)battle, (void)texts; }
+    void SetResultsVisible(Battle& battle, bool visible) override { (void)battle, (void)visible; }
+    void DeleteResults(Battle& battle) override { (void)battle; }
+    void LoadScreenPictures(Battle& battle) override { (void)battle; }
+    void ReleaseScreenPictures(Battle& battle) override { (void)battle; }
+    void LoadOrderPictures(Battle& battle) override { (void)battle; }
+    void ReleaseOrderPictures(Battle& battle) override { (void)battle; }
+    void ForgetScreen(Battle& battle) override { (void)battle; }
+    void SetLoadingLight(int32_t timeOfDay) override { (void)timeOfDay; }
+    void ResetLoadingLight() override {}
+    bool TakeTextureShortage(int32_t& level) override
+    {
+        level = 0;
+        return false;
+    }
+    void BlankScreen(bool deleteChildren) override { (void)deleteChildren; }
+    void ShowLoadingScreen() override {}
+    void SetCursorVisible(bool visible) override { (void)visible; }
+    void DrawFrames(int32_t count) override { (void)count; }
+    bool RedrawBothBuffers() override { return false; }
+    bool IsShiftDown() override { return false; }
+    void Beep() override {}
+    void BeginRewindDisplay(Battle& battle) override { (void)battle; }
+    void EndRewindDisplay(Battle& battle) override { (void)battle; }
+    void OpenOpponentProgress(Battle& battle) override { (void)battle; }
+    void ShowOpponentProgress(Battle& battle, float progress) override { (void)battle, (void)progress; }
+    void CloseOpponentProgress(Battle& battle) override { (void)battle; }
 };
 
 BattleView& GetBattleView();

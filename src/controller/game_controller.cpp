@@ -9,7 +9,7 @@
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
 #include "game/game_database.h"
-#include "game/game_media.h"
+#include "controller/game_media.h"
 #include "game/net_protocol.h"
 #include "media/sound_instance.h"
 #include "net/net_session.h"

@@ -192,6 +192,12 @@ public:
     void WriteTurnFile(bool wholeGame);
     bool MergeReceivedBattle(bool bothSides, bool ownFile);
     void CloseOverlayScreen() override;
+    // The program's answers to its battles (host_answers.cpp).
+    void ToggleDisplayMode(bool threeD) override;
+    bool IsThreeDMode() override;
+    void RequestQuit() override;
+    int32_t ProcessorSpeed() override;
+    void ResetActivityCounter(bool flag) override;
     // Called by the battle: its screen opened, the set-up turn ended, the
     // playback ended, the results are shown.
     void NetworkBattleScreenOpened();

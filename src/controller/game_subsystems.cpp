@@ -2,7 +2,7 @@
 
 #include "controller/game_controller.h"
 #include "display/display_selection.h"
-#include "game/game_media.h"
+#include "controller/game_media.h"
 #include "game/string_table.h"
 #include "media/sound_manager.h"
 #include "net/net_session.h"

@@ -5,6 +5,7 @@
 #include "editor/scenario_editor.h"
 #include "controller/game_controller.h"
 #include "foundation/base_object.h"
+#include "shell/application.h"
 
 void GameController::ShowPasswordPanel()
 {
@@ -34,6 +35,34 @@ void GameController::Reached(BattleStage stage)
         NetworkResultsShown();
         break;
     }
+}
+
+void GameController::ToggleDisplayMode(bool threeD)
+{
+    if (gApplication != nullptr)
+        gApplication->ToggleDisplayMode(threeD);
+}
+
+bool GameController::IsThreeDMode()
+{
+    return gApplication != nullptr && gApplication->IsThreeDMode();
+}
+
+void GameController::RequestQuit()
+{
+    if (gApplication != nullptr)
+        gApplication->RequestQuit();
+}
+
+int32_t GameController::ProcessorSpeed()
+{
+    return gApplication != nullptr ? gApplication->ProcessorSpeed() : 0;
+}
+
+void GameController::ResetActivityCounter(bool flag)
+{
+    if (gApplication != nullptr)
+        gApplication->ResetActivityCounter(flag);
 }
 
 bool GameController::InEditorMode()

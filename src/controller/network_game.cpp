@@ -22,6 +22,14 @@
 
 namespace {
 
+constexpr int32_t kNarrowScreenWidth = 900;
+
+// The chat's font: the smaller one on a screen at most 900 pixels wide.
+int32_t ChatFont()
+{
+    return gApplication != nullptr && gApplication->ScreenWidth() <= kNarrowScreenWidth ? 1 : 0;
+}
+
 constexpr int32_t kStringWaiting = 1680;
 constexpr int32_t kStringConnected = 1681;
 constexpr int32_t kStringRadioHint = 1692;

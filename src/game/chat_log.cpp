@@ -3,11 +3,8 @@
 #include <algorithm>
 
 #include "foundation/truncate.h"
-#include "shell/application.h"
 
 namespace {
-
-constexpr int32_t kNarrowScreenWidth = 900;
 
 bool IsBreakMark(char c)
 {
@@ -15,16 +12,6 @@ bool IsBreakMark(char c)
 }
 
 }  // namespace
-
-bool IsNarrowScreen()
-{
-    return gApplication != nullptr && gApplication->ScreenWidth() <= kNarrowScreenWidth;
-}
-
-int32_t ChatFont()
-{
-    return IsNarrowScreen() ? 1 : 0;
-}
 
 void ChatLog::SetLayout(int32_t viewWidth, int32_t viewHeight)
 {

@@ -46,7 +46,3 @@ private:
     int32_t linesShown_ = 0;
 };
 
-// The screen is at most 900 pixels wide: the chat uses the smaller font.
-bool IsNarrowScreen();
-// The chat's font, 1 on a narrow screen, else 0.
-int32_t ChatFont();

@@ -7,9 +7,10 @@
 #include "battle/battle_view.h"
 #include "units/infantry/infantry_figure_unit.h"
 #include "view/battle_map_view.h"
+#include "view/battle_strip.h"
 #include "view/view_sounds.h"
 
-class GameBattleView : public BattleView {
+class GameBattleView : public WithBattleScreen<BattleView> {
 public:
     GameBattleView();
     ~GameBattleView() override;

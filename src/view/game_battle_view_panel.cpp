@@ -3,13 +3,14 @@
 #include "battle/battle.h"
 #include "shell/application.h"
 #include "view/battle_panel.h"
+#include "view/battle_strip.h"
 #include "view/game_battle_view.h"
 
 namespace {
 
 BattlePanel* PanelOf(Battle* battle)
 {
-    return battle != nullptr ? dynamic_cast<BattlePanel*>(battle->battlePanel) : nullptr;
+    return battle != nullptr ? dynamic_cast<BattlePanel*>(BattleScreenOf(*battle).battlePanel) : nullptr;
 }
 
 }  // namespace

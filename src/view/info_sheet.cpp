@@ -22,6 +22,7 @@
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
+#include "view/battle_strip.h"
 
 namespace {
 
@@ -1012,7 +1013,8 @@ void UnitInfoSheet::Text(const PString& text, int32_t x, int32_t y, int32_t alig
 
 void UnitInfoSheet::Picture(int32_t number, int32_t x, int32_t y)
 {
-    ::Picture* face = battle_ != nullptr && number == kPageButtonPicture ? battle_->resultsPicture : nullptr;
+    ::Picture* face =
+        battle_ != nullptr && number == kPageButtonPicture ? BattleScreenOf(*battle_).resultsPicture : nullptr;
     if (face == nullptr) {
         if (ownFace_ == nullptr)
             ownFace_ = LoadPictureOrNull(1, number);

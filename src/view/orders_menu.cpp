@@ -9,6 +9,7 @@
 #include "units/unit_enums.h"
 #include "units/vehicle/vehicle.h"
 #include "view/battle_map_view.h"
+#include "view/battle_strip.h"
 
 bool gShowOrdersHint = true;
 
@@ -64,9 +65,10 @@ void OrdersMenuRow::InitRow(Pane* menu, int32_t y, int32_t order, int32_t pictur
 void OrdersMenuRow::Draw()
 {
     if (battle_ != nullptr) {
-        DrawPictureOf(*this, PictureAt(battle_->orderRowPictures, Battle::kOrderRowPictures, picture_), 0, 0);
+        const BattleScreen& screen = BattleScreenOf(*battle_);
+        DrawPictureOf(*this, PictureAt(screen.orderRowPictures, BattleScreen::kOrderRowPictures, picture_), 0, 0);
         const int32_t marker = IsHovering() || IsPressed() ? kLitMarker : kDimMarker;
-        DrawPictureOf(*this, PictureAt(battle_->orderHeaderPictures, Battle::kOrderHeaderPictures, marker),
+        DrawPictureOf(*this, PictureAt(screen.orderHeaderPictures, BattleScreen::kOrderHeaderPictures, marker),
                       Width() - OrdersMenu::kRowHeight, 0);
     }
     if (letter_ != 0) {
@@ -189,7 +191,8 @@ OrdersMenuRow* OrdersMenu::RowOf(int32_t order) const
 void OrdersMenu::Draw()
 {
     const Battle& battle = GetBattle();
-    DrawPictureOf(*this, PictureAt(battle.orderHeaderPictures, Battle::kOrderHeaderPictures, HeaderPicture()), 0, 0);
+    DrawPictureOf(*this, PictureAt(BattleScreenOf(battle).orderHeaderPictures, BattleScreen::kOrderHeaderPictures,
+                                       HeaderPicture()), 0, 0);
 }
 
 void OrdersMenu::MouseDown(int32_t, int32_t, bool, bool, bool) {}

@@ -16,7 +16,6 @@
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
 #include "foundation/random.h"
-#include "render/golden.h"
 
 namespace aitest {
 namespace {
@@ -45,7 +44,7 @@ public:
         int32_t turn = 0;
         int32_t events = -1;
         float progress = -1.0f;
-        int32_t windowWidth = 0;
+        bool progressShown = false;
         int32_t unitsWithOrders = 0;  // of the planned side, after the plan
     };
 
@@ -75,12 +74,17 @@ public:
         scenes.push_back(state);
         if (state == 2 && gOpponentProgress != nullptr && !calls.empty()) {
             calls.back().progress = gOpponentProgress->Progress();
-            calls.back().windowWidth = gOpponentProgress->Width();
+            calls.back().progressShown = progressOpen && shownProgress == gOpponentProgress->Progress();
         }
     }
+    void OpenOpponentProgress(Battle&) override { progressOpen = true; }
+    void ShowOpponentProgress(Battle&, float progress) override { shownProgress = progress; }
+    void CloseOpponentProgress(Battle&) override { progressOpen = false; }
 
     std::vector<Call> calls;
     std::vector<int32_t> scenes;
+    bool progressOpen = false;
+    float shownProgress = -1.0f;
 };
 
 class OpponentTurnTest : public battletest::BattleInGameTest {
@@ -132,29 +136,6 @@ protected:
     }
 };
 
-TEST_F(OpponentTurnTest, ProgressWindowAtHalfway)
-{
-    auto* window = new OpponentProgressWindow(nullptr);
-    gOpponentProgress = window;
-    window->Open();
-    EXPECT_EQ(window->Width(), 350);
-    EXPECT_EQ(window->Height(), 110);
-    window->SetStepCount(2);
-    window->Advance();
-    EXPECT_FLOAT_EQ(window->Progress(), 0.5f);
-    app->DrawFrame();
-    const platform::Surface16 shot = PaneShot(*window);
-    ASSERT_GT(shot.width, 0);
-    CompareWithGolden(shot, "../ai/opponent_progress");
-    // The bar never runs past its end, and a multiple step is one step.
-    window->AdvanceBy(5);
-    EXPECT_FLOAT_EQ(window->Progress(), 1.0f);
-    EXPECT_FLOAT_EQ(window->Step(), 0.5f);
-    window->Advance();
-    EXPECT_FLOAT_EQ(window->Progress(), 1.0f);
-    DeleteAndNull(gOpponentProgress);
-}
-
 TEST_F(OpponentTurnTest, UnhideChanceGrowsTurnByTurn)
 {
     Battle& battle = Scene();
@@ -188,6 +169,7 @@ TEST_F(OpponentTurnTest, PlannedSideDefendsOnlyAgainstAnAttacker)
     EXPECT_TRUE(battle.map->LosCacheEnabled());
     EXPECT_EQ(watch.scenes, (std::vector<int32_t>{0, 2, 0, 2, 0, 2}));
     EXPECT_EQ(gOpponentProgress, nullptr);
+    EXPECT_FALSE(watch.progressOpen);
     controller->localSide = 1;
     battle.map->SetLosCacheEnabled(false);
     ::OpponentTurn(battle, 1);
@@ -269,7 +251,7 @@ TEST_F(OpponentTurnTest, GoLetsTheComputerPlanItsSideFirst)
     ASSERT_EQ(watch.calls.size(), 1u);
     EXPECT_EQ(watch.calls[0].side, 1);
     EXPECT_TRUE(watch.calls[0].setup);
-    EXPECT_EQ(watch.calls[0].windowWidth, 350);
+    EXPECT_TRUE(watch.calls[0].progressShown);
     ASSERT_NE(battle.aiGroups[1], nullptr);
     EXPECT_EQ(battle.aiGroups[0], nullptr);
     for (int32_t i = 0; i < battle.units.Count(); ++i) {
@@ -285,7 +267,7 @@ TEST_F(OpponentTurnTest, GoLetsTheComputerPlanItsSideFirst)
     EXPECT_EQ(watch.calls[1].turn, 1);
     EXPECT_EQ(watch.calls[1].events, 0);
     EXPECT_NEAR(watch.calls[1].progress, 1.0f, 1e-5f);
-    EXPECT_EQ(watch.calls[1].windowWidth, 350);
+    EXPECT_TRUE(watch.calls[1].progressShown);
     EXPECT_GT(watch.calls[1].unitsWithOrders, 0);
     EXPECT_GT(battle.RecordedEventCount(), 0);
 }

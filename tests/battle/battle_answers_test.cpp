@@ -17,6 +17,7 @@
 #include "shell/pane.h"
 #include "units/battle_records.h"
 #include "units/unit_enums.h"
+#include "view/battle_strip.h"
 
 namespace battletest {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 constexpr int32_t kSturmboot = 206;
 
 // The labels the units draw, as text; the battle's answers are the game's.
-class AnswerLabels : public NullBattleView {
+class AnswerLabels : public StripOnlyView {
 public:
     AnswerLabels() { SetBattleView(this); }
     ~AnswerLabels() override { SetBattleView(nullptr); }
@@ -153,7 +154,7 @@ TEST_F(BattleAnswersTest, ARefusedPlacementBeepsUnlessQuiet)
 // refused placement still beeps.
 TEST_F(BattleAnswersTest, AGroupPlacedAtTheCursorRefusesMembersQuietly)
 {
-    class GroupAtCursor : public NullBattleView {
+    class GroupAtCursor : public StripOnlyView {
     public:
         GroupAtCursor() { SetBattleView(this); }
         ~GroupAtCursor() override { SetBattleView(nullptr); }
@@ -268,7 +269,7 @@ TEST_F(BattleAnswersTest, TheStripTakesInputOnlyInTheOrdersPhaseAndThePlayback)
 {
     Battle& battle = NewBattle();
     battle.BuildBattlePanel(800, 600);
-    ASSERT_NE(battle.screenStrip, nullptr);
+    ASSERT_NE(BattleScreenOf(battle).screenStrip, nullptr);
     struct Case {
         int32_t mode;
         bool enabled;
@@ -276,7 +277,7 @@ TEST_F(BattleAnswersTest, TheStripTakesInputOnlyInTheOrdersPhaseAndThePlayback)
                        {kScreenModePlayback, true}, {kScreenModePlotMove, false}};
     for (const Case& c : cases) {
         controller->SetScreenMode(c.mode);
-        EXPECT_EQ(battle.screenStrip->IsEnabled(), c.enabled) << c.mode;
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip->IsEnabled(), c.enabled) << c.mode;
     }
 }
 

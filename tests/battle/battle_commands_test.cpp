@@ -7,13 +7,14 @@
 #include "battle/battle_view.h"
 #include "battle_controller_fixture.h"
 #include "shell/application.h"
+#include "view/battle_strip.h"
 
 namespace battletest {
 namespace {
 
 // The view's calls as text; group marks and the camera lock as the test
 // sets them.
-class RecordingControls : public NullBattleView {
+class RecordingControls : public StripOnlyView {
 public:
     RecordingControls() { SetBattleView(this); }
     ~RecordingControls() override { SetBattleView(nullptr); }
@@ -164,7 +165,7 @@ TEST_F(BattleCommandsTest, SaveKeyBeepsDuringThePlayback)
 {
     Battle& battle = NewBattle();
     battle.BuildBattlePanel(800, 600);
-    battle.screenStrip->SetVisible(true);
+    BattleScreenOf(battle).screenStrip->SetVisible(true);
     controller->screenMode = kScreenModePlayback;
     battle.HandleKey('S', true, false);
     EXPECT_EQ(Front().SavePanel(), nullptr);
@@ -322,12 +323,12 @@ TEST_F(TurnCycleTest, OnePlayerFromDeploymentToTheResults)
         EXPECT_EQ(battle.RecordedEventCount(), 0);
     }
     EXPECT_TRUE(battle.IsOver());
-    ASSERT_NE(battle.reportPanel, nullptr);
+    ASSERT_NE(BattleScreenOf(battle).reportPanel, nullptr);
     EXPECT_GE(battle.results.victoryLevel, 0);
     // GO now shows the results again.
-    battle.reportPanel->SetVisible(false);
+    BattleScreenOf(battle).reportPanel->SetVisible(false);
     battle.HandleCommand(9);
-    EXPECT_TRUE(battle.reportPanel->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(battle).reportPanel->IsVisible());
 }
 
 TEST_F(TurnCycleTest, HotSeatHandsOverBetweenThePlayers)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "battle_test_support.h"
+#include "view/battle_strip.h"
 #include "controller/real_objects.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
@@ -12,6 +13,10 @@ namespace battletest {
 
 class BattleInGameTest : public gametest::ControllerTest {
 protected:
+    // The battle screen's strip and results, without the 3D view; a view
+    // the test makes after it takes its place.
+    BattleInGameTest() { SetBattleView(&screen); }
+
     void SetUp() override
     {
         ControllerTest::SetUp();
@@ -28,9 +33,13 @@ protected:
             controller->SetOperation(nullptr);
         }
         ControllerTest::TearDown();
+        if (&GetBattleView() == &screen)
+            SetBattleView(nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }
+
+    StripOnlyView screen;
 
     // A new current battle of the game on a plain map of cells x cells.
     Battle& NewBattle(int32_t cells = 16) { return gametest::InstallNewBattle(controller, cells); }

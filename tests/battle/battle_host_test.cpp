@@ -39,6 +39,24 @@ TEST_F(BattleHostTest, ABattleWithAHostReadsAndWritesItsSession)
     EXPECT_EQ(alone.Session(), nullptr);
 }
 
+// The machine's speed figure is the program's: the host gives it to the turn
+// file, where it breaks a tie; a battle without a game writes 0.
+TEST_F(BattleHostTest, TheTurnFileCarriesTheHostsSpeedFigure)
+{
+    ScratchStream scratch;
+    auto speedWritten = [&](Battle& battle) {
+        const std::vector<uint8_t> bytes = scratch.Written([&](FileStream& stream) { battle.WriteTurnData(stream); });
+        // After the seed, the password flag and the two end states.
+        if (bytes.size() < 9)
+            return -1;
+        return static_cast<int32_t>(static_cast<uint32_t>(bytes[5]) << 24 | static_cast<uint32_t>(bytes[6]) << 16 |
+                                    static_cast<uint32_t>(bytes[7]) << 8 | bytes[8]);
+    };
+    host.processorSpeed = 0x01020304;
+    EXPECT_EQ(speedWritten(NetworkBattle()), 0x01020304);
+    EXPECT_EQ(speedWritten(NewBattle()), 0);
+}
+
 TEST_F(BattleHostTest, GoInANetworkGameSavesAsResumedThenSendsTheOrders)
 {
     Battle& battle = NetworkBattle();

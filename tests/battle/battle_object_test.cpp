@@ -7,7 +7,7 @@
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
-#include "battle/battle_strip.h"
+#include "view/battle_strip.h"
 #include "battle_test_support.h"
 #include "editor/scenario_editor.h"
 #include "controller/controller_fixture.h"
@@ -121,7 +121,7 @@ TEST_F(BattleObjectTest, RandomObjectiveOnlyWhenTheFirstPointIsDynamic)
 }
 
 // The view's answers the battle asks for, counted.
-class CountingView : public NullBattleView {
+class CountingView : public StripOnlyView {
 public:
     CountingView() { SetBattleView(this); }
     ~CountingView() override { SetBattleView(nullptr); }
@@ -140,6 +140,8 @@ public:
 // The battle screen in an application on the headless backend.
 class BattleScreenTest : public gametest::ControllerTest {
 protected:
+    // The strip without the 3D view; a view the test makes takes its place.
+    BattleScreenTest() { SetBattleView(&screen); }
     void SetUp() override
     {
         ControllerTest::SetUp();
@@ -149,9 +151,13 @@ protected:
     void TearDown() override
     {
         ControllerTest::TearDown();
+        if (&GetBattleView() == &screen)
+            SetBattleView(nullptr);
         SetUnitServices(nullptr);
         FreeGameDatabase();
     }
+
+    StripOnlyView screen;
 
     Battle& NewBattle()
     {
@@ -190,13 +196,13 @@ TEST_F(BattleScreenTest, StripSidesByScreenWidth)
         SCOPED_TRACE(c.width);
         Battle& battle = NewBattle();
         battle.BuildBattlePanel(c.width, 768);
-        ASSERT_NE(battle.screenStrip, nullptr);
-        EXPECT_EQ(battle.screenStrip->GetScreenBounds().top, 768 - 90);
-        EXPECT_EQ(battle.screenStrip->Width(), c.width);
+        ASSERT_NE(BattleScreenOf(battle).screenStrip, nullptr);
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip->GetScreenBounds().top, 768 - 90);
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip->Width(), c.width);
         std::vector<std::pair<int32_t, int32_t>> plain;
         std::vector<int32_t> pictures;
-        for (int32_t i = 0; i < battle.screenStrip->ChildCount(); ++i) {
-            const Pane* child = battle.screenStrip->ChildAtIndex(i);
+        for (int32_t i = 0; i < BattleScreenOf(battle).screenStrip->ChildCount(); ++i) {
+            const Pane* child = BattleScreenOf(battle).screenStrip->ChildAtIndex(i);
             int32_t x = 0;
             int32_t y = 0;
             child->GetOrigin(x, y);
@@ -211,11 +217,11 @@ TEST_F(BattleScreenTest, StripSidesByScreenWidth)
         EXPECT_EQ(pictures, c.pictures);
         // The centre: the progress bar 157 wide and hidden, GO shown, the
         // playback hidden.
-        ASSERT_NE(battle.progressBar, nullptr);
-        EXPECT_EQ(battle.progressBar->Width(), 157);
-        EXPECT_FALSE(battle.progressBar->IsVisible());
-        EXPECT_TRUE(battle.goPane->IsVisible());
-        EXPECT_FALSE(battle.playbackPane->IsVisible());
+        ASSERT_NE(BattleScreenOf(battle).progressBar, nullptr);
+        EXPECT_EQ(BattleScreenOf(battle).progressBar->Width(), 157);
+        EXPECT_FALSE(BattleScreenOf(battle).progressBar->IsVisible());
+        EXPECT_TRUE(BattleScreenOf(battle).goPane->IsVisible());
+        EXPECT_FALSE(BattleScreenOf(battle).playbackPane->IsVisible());
         controller->SetBattle(nullptr);
         app->MainLoopStep();
     }
@@ -230,7 +236,7 @@ TEST_F(BattleScreenTest, StripAsDrawnAt1024)
     Start();
     Battle& battle = NewBattle();
     battle.BuildBattlePanel();
-    ASSERT_NE(battle.screenStrip, nullptr);
+    ASSERT_NE(BattleScreenOf(battle).screenStrip, nullptr);
     app->DrawFrame();
     SetPictureFolder("");
     const platform::Surface16& frame = backend->FrontSurface();
@@ -250,14 +256,14 @@ TEST_F(BattleScreenTest, ProgressBarFillsToItsWidth)
     Start();
     Battle& battle = NewBattle();
     battle.BuildBattlePanel();
-    ASSERT_NE(battle.progressBar, nullptr);
+    ASSERT_NE(BattleScreenOf(battle).progressBar, nullptr);
     struct Case {
         int32_t tick;
         int32_t value;
     };
     for (Case c : {Case{0, 1}, Case{1199, 78}, Case{2400, 156}, Case{3000, 156}}) {
         battle.UpdateProgress(c.tick, true);
-        EXPECT_EQ(battle.progressBar->value, c.value) << c.tick;
+        EXPECT_EQ(BattleScreenOf(battle).progressBar->value, c.value) << c.tick;
     }
 }
 
@@ -325,10 +331,10 @@ TEST_F(BattleScreenTest, BothSidesToPurchaseOpenSideZeroFirst)
     EXPECT_TRUE(battle.OpenScreen(false, false));
     EXPECT_EQ(purchaseSide(), 1);
     EXPECT_FALSE(battle.stillToPurchase[1]);
-    EXPECT_EQ(battle.screenStrip, nullptr);
+    EXPECT_EQ(BattleScreenOf(battle).screenStrip, nullptr);
     controller->DeleteEditor();
     EXPECT_TRUE(battle.OpenScreen(false, false));
-    EXPECT_NE(battle.screenStrip, nullptr);
+    EXPECT_NE(BattleScreenOf(battle).screenStrip, nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/picture_pane.h"
 #include "ui/static_text.h"
 #include "units/unit_test_support.h"
+#include "view/battle_strip.h"
 
 namespace battletest {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(BattleEndTest, SurrenderHandsOverTroopsAndFreesPrisoners)
     EXPECT_EQ(prisoner->stress, 0.0f);
     // The results count the abandoned crew as prisoners, not casualties.
     EXPECT_EQ(battle.results.counts[0][Battle::kTallyPrisoners] - squad->MenRemaining(), crew);
-    ASSERT_NE(battle.reportPanel, nullptr);
+    EXPECT_TRUE(battle.IsReportPaneOpen());
 }
 
 TEST_F(BattleEndTest, AutomaticEnd)
@@ -246,7 +247,7 @@ protected:
     static std::vector<std::string> Texts(Battle& battle)
     {
         std::vector<std::string> out;
-        CollectTexts(battle.reportPanel, out);
+        CollectTexts(BattleScreenOf(battle).reportPanel, out);
         return out;
     }
 
@@ -254,10 +255,11 @@ protected:
     // at the top of the panel, above the figures.
     static int32_t TitlePicture(Battle& battle)
     {
-        for (int32_t i = 0; battle.reportPanel != nullptr && i < battle.reportPanel->ChildCount(); ++i) {
-            auto* picture = dynamic_cast<PicturePane*>(battle.reportPanel->ChildAtIndex(i));
+        Pane* const report = BattleScreenOf(battle).reportPanel;
+        for (int32_t i = 0; report != nullptr && i < report->ChildCount(); ++i) {
+            auto* picture = dynamic_cast<PicturePane*>(report->ChildAtIndex(i));
             if (picture != nullptr && picture->GetPicture() != nullptr &&
-                picture->GetScreenBounds().top == battle.reportPanel->GetScreenBounds().top + 5)
+                picture->GetScreenBounds().top == report->GetScreenBounds().top + 5)
                 return picture->GetPicture()->Number();
         }
         return -1;
@@ -279,7 +281,7 @@ TEST_F(ResultsScreenTest, SingleBattle)
     Battle& battle = Fought();
     battle.turn = battle.lastTurn + 1;
     battle.ShowBattleResults(false, false);
-    ASSERT_NE(battle.reportPanel, nullptr);
+    ASSERT_NE(BattleScreenOf(battle).reportPanel, nullptr);
     const std::vector<std::string> texts = Texts(battle);
     // The attacker's column first.
     EXPECT_TRUE(Has(texts, "Alliés Attaquant"));
@@ -297,12 +299,12 @@ TEST_F(ResultsScreenTest, SingleBattle)
     EXPECT_TRUE(Has(texts, "Hommes OK: " + std::to_string(menFit)));
 
     // Shown again, the old pane goes first: the screen still holds one.
-    Pane* root = battle.reportPanel->Parent();
+    Pane* root = BattleScreenOf(battle).reportPanel->Parent();
     ASSERT_NE(root, nullptr);
     const int32_t panes = root->ChildCount();
     battle.ShowBattleResults(false, false);
-    ASSERT_NE(battle.reportPanel, nullptr);
-    EXPECT_EQ(battle.reportPanel->Parent(), root);
+    ASSERT_NE(BattleScreenOf(battle).reportPanel, nullptr);
+    EXPECT_EQ(BattleScreenOf(battle).reportPanel->Parent(), root);
     EXPECT_EQ(root->ChildCount(), panes);
 }
 
@@ -318,10 +320,10 @@ TEST_F(ResultsScreenTest, AsDrawnAt1024)
     Battle& battle = Fought();
     battle.turn = battle.lastTurn + 1;
     battle.ShowBattleResults(false, false);
-    ASSERT_NE(battle.reportPanel, nullptr);
+    ASSERT_NE(BattleScreenOf(battle).reportPanel, nullptr);
     app->DrawFrame();
     SetPictureFolder("");
-    const platform::Surface16 panel = PaneShot(*battle.reportPanel);
+    const platform::Surface16 panel = PaneShot(*BattleScreenOf(battle).reportPanel);
     ASSERT_GT(panel.width, 0);
     CompareWithGolden(panel, "../battle/results_1024");
 }

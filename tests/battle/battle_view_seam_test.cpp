@@ -103,6 +103,24 @@ TEST_F(BattleViewSeamTest, TheBattleTheUnitsAndTheMapAskTheOneInstalledView)
     view.reset();
 }
 
+// The results are the battle's state, not its screen's: without a screen
+// they stop the turns all the same until they are taken down.
+TEST_F(BattleViewSeamTest, ResultsShownWithoutAScreenHoldTheTurns)
+{
+    Battle& battle = NewBattle();
+    battle.setupPhase = false;
+    ASSERT_FALSE(GetBattleView().HasStrip(battle));
+    battle.ShowBattleResults(false, false);
+    EXPECT_TRUE(battle.IsReportPaneOpen());
+    const int16_t quiet = battle.quietTurns[0];
+    battle.Go();
+    EXPECT_EQ(battle.quietTurns[0], quiet);
+    battle.DeleteReportPane();
+    EXPECT_FALSE(battle.IsReportPaneOpen());
+    battle.Go();
+    EXPECT_EQ(battle.quietTurns[0], quiet + 1);
+}
+
 // A turn read from a fixture file and computed by a battle of the game,
 // watched by a view, gives the events of the same turn computed by a battle
 // with neither.

@@ -30,6 +30,7 @@
 #include "ui/file_chooser.h"
 #include "ui/text_field.h"
 #include "units/unit.h"
+#include "view/battle_strip.h"
 
 namespace battletest {
 namespace {
@@ -66,6 +67,9 @@ protected:
         if (mail)
             backend_ = &platform::InstallHeadlessBackend(platform::Size{1024, 768});
         for (GameMachine* m : {host.get(), joiner.get()}) {
+            // Each e-mail player's screen has its strip, as the program's.
+            if (mail)
+                m->view = &screens_[m == host.get() ? 0 : 1];
             if (mail)
                 m->Boot();
             else
@@ -196,6 +200,7 @@ protected:
 
     platform::MemoryNetwork memory;
     std::filesystem::path root;
+    StripOnlyView screens_[2];
     std::unique_ptr<GameMachine> host;
     std::unique_ptr<GameMachine> joiner;
 

@@ -35,6 +35,11 @@ public:
     void ShowRadioHint() override { Note("ShowRadioHint"); }
     void ToggleTimeLimitRequest() override { Note("ToggleTimeLimitRequest"); }
     void SendChatText(const PString&) override { Note("SendChatText"); }
+    void ToggleDisplayMode(bool) override {}
+    bool IsThreeDMode() override { return false; }
+    void RequestQuit() override { Note("RequestQuit"); }
+    int32_t ProcessorSpeed() override { return processorSpeed; }
+    void ResetActivityCounter(bool) override {}
     bool InEditorMode() override { return editorMode; }
     void LeaveTestPlay() override { Note("LeaveTestPlay"); }
     void FillReinforcementGroup(int32_t side, int32_t slot, int32_t& arrivalTurn, float& probability, float& x,
@@ -50,6 +55,7 @@ public:
     std::vector<std::string> log;
     bool ordersSent = true;
     bool editorMode = false;
+    int32_t processorSpeed = 0;
 
 private:
     void Note(const std::string& line) { log.push_back(line); }

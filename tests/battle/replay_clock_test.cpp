@@ -26,6 +26,7 @@
 #include "units/battle_records.h"
 #include "units/unit.h"
 #include "units/vehicle/vehicle.h"
+#include "view/battle_strip.h"
 
 namespace battletest {
 namespace {
@@ -36,7 +37,7 @@ constexpr int32_t kClockTimes[] = {200, 800, 1600};
 constexpr int32_t kStepBack = kLastPhaseTick / 6;
 
 // The labels the units draw over themselves, one line each.
-class ReplayLabels : public NullBattleView {
+class ReplayLabels : public StripOnlyView {
 public:
     void DrawAnchoredLabel(float, float, float, const PString* first, int32_t, const PString* second,
                            int32_t) override

@@ -23,6 +23,7 @@
 #include "ui/picture_pane.h"
 #include "ui/popup_menu.h"
 #include "object_serial.h"
+#include "view/battle_strip.h"
 
 using namespace gametest;
 
@@ -420,7 +421,7 @@ TEST_F(CommandDispatch, BriefingButtonsLeadOnToThePlayersOrThePassword)
     controller->Command(kCommandBattleBriefingDone);
     EXPECT_EQ(Root(), nullptr);
     EXPECT_EQ(view.Take(), (Calls{"ShowView"}));
-    EXPECT_TRUE(battle.screenStrip->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsVisible());
 }
 
 TEST_F(CommandDispatch, TheGeneralBriefingsBackButtonReturnsToTheSelectionScreen)
@@ -567,7 +568,7 @@ TEST_F(CommandDispatch, StartingTheBattleReplaysTheRecordedTurnFirst)
         controller->localSide = 0;
         controller->screenMode = kScreenModeOrders;
         controller->Command(kCommandStartBattle);
-        EXPECT_EQ(battle.screenStrip != nullptr, c.opened);
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip != nullptr, c.opened);
         // A recorded turn is played back, unless the battle ended with it.
         EXPECT_EQ(controller->screenMode == kScreenModePlayback, c.replayed);
         EXPECT_EQ(battle.RecordedEventCount(), c.events);
@@ -623,9 +624,9 @@ TEST_F(CommandDispatch, AnAcceptedPasswordOpensTheBattleOrHostsTheNetworkGame)
         controller->playerMode = c.players;
         controller->screenMode = kScreenModeOrders;
         controller->Command(kCommandPasswordGiven);
-        EXPECT_EQ(battle.screenStrip != nullptr, c.opened);
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip != nullptr, c.opened);
         EXPECT_EQ(Front().Network().NetworkScreen() != nullptr, c.hosting);
-        EXPECT_EQ(battle.reportPanel != nullptr, c.endChecked);
+        EXPECT_EQ(BattleScreenOf(battle).reportPanel != nullptr, c.endChecked);
         // A side that still buys goes to the purchase screen.
         EXPECT_EQ(battle.stillToPurchase[1], false);
         EXPECT_EQ(CurrentEditor() != nullptr, c.buying);
@@ -654,14 +655,14 @@ TEST_F(CommandDispatch, AWrongPasswordOrAPlaybackStopsThere)
     PasswordField()->AppendText(PString63(std::string_view("Monty")));
     controller->Command(kCommandPasswordGiven);
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(battle.screenStrip, nullptr);
+    EXPECT_EQ(BattleScreenOf(battle).screenStrip, nullptr);
     EXPECT_NE(PasswordField(), nullptr);
     // The battle screen started the playback: its end is checked later.
     PasswordField()->AppendText(PString63(std::string_view("Rommel")));
     controller->screenMode = kScreenModePlayback;
     controller->Command(kCommandPasswordGiven);
-    EXPECT_NE(battle.screenStrip, nullptr);
-    EXPECT_EQ(battle.reportPanel, nullptr);
+    EXPECT_NE(BattleScreenOf(battle).screenStrip, nullptr);
+    EXPECT_EQ(BattleScreenOf(battle).reportPanel, nullptr);
 }
 
 // --- E-mail games
@@ -710,7 +711,7 @@ TEST_F(CommandDispatch, LoadingTheOpponentsMailFile)
     Battle* battle = CurrentBattle();
     ASSERT_NE(battle, nullptr);
     EXPECT_FALSE(Front().HasFrontEnd());
-    EXPECT_NE(battle->screenStrip, nullptr);
+    EXPECT_NE(BattleScreenOf(*battle).screenStrip, nullptr);
     EXPECT_NE(PasswordField(), nullptr);
     EXPECT_EQ(controller->localSide, 0);
     EXPECT_EQ(controller->linkType, kLinkMail);
@@ -731,11 +732,11 @@ TEST_F(CommandDispatch, AFreshMailGameShowsItsBriefingFirst)
     EXPECT_EQ(controller->localSide, 0);
     EXPECT_FALSE(Front().HasFrontEnd());
     EXPECT_TRUE(RootOffers(kCommandMailBriefingDone));
-    EXPECT_EQ(CurrentBattle()->screenStrip, nullptr);
+    EXPECT_EQ(BattleScreenOf(*CurrentBattle()).screenStrip, nullptr);
     EXPECT_FALSE(controller->ceaseFireAtMailLoad);
     controller->Command(kCommandMailBriefingDone);
     EXPECT_EQ(Front().Briefing().View(), nullptr);
-    EXPECT_NE(CurrentBattle()->screenStrip, nullptr);
+    EXPECT_NE(BattleScreenOf(*CurrentBattle()).screenStrip, nullptr);
     EXPECT_NE(PasswordField(), nullptr);
 }
 

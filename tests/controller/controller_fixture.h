@@ -12,7 +12,7 @@
 #include "foundation/pstring.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
-#include "game/game_media.h"
+#include "controller/game_media.h"
 #include "controller/screen_probe.h"
 #include "game/string_table.h"
 #include "platform/backend.h"

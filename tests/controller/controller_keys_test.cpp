@@ -14,6 +14,7 @@
 #include "shell/pane.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
+#include "view/battle_strip.h"
 
 using namespace gametest;
 
@@ -253,7 +254,7 @@ TEST_F(ControllerKeys, AltQQuitsFromTheOrdersAndPlaybackModesOnly)
 
 TEST_F(ControllerKeys, AltSDuringThePlaybackSaysWhyAndKeepsTheTypedNameFromTheCamera)
 {
-    battle->screenStrip->SetVisible(true);
+    BattleScreenOf(*battle).screenStrip->SetVisible(true);
     controller->screenMode = kScreenModePlayback;
     Key('s', true);
     EXPECT_EQ(Front().SavePanel(), nullptr);

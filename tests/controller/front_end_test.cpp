@@ -13,6 +13,7 @@
 #include "controller/real_game_fixture.h"
 #include "object_serial.h"
 #include "ui/text_field.h"
+#include "view/battle_strip.h"
 
 using namespace gametest;
 
@@ -333,11 +334,11 @@ TEST_F(MessageBoxPanels, NonRestoresTheScreenItCameFrom)
     controller->SetScreenMode(kScreenModePlayback);
     controller->ShowMessageBox(16);
     Drain();
-    EXPECT_FALSE(battle.screenStrip->IsEnabled());
+    EXPECT_FALSE(BattleScreenOf(battle).screenStrip->IsEnabled());
     Click(ButtonFor(Box(), 87));
     EXPECT_EQ(Box(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
-    EXPECT_TRUE(battle.screenStrip->IsEnabled());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsEnabled());
     EXPECT_EQ(battle.EndState(0), kEndStateNone);
     EXPECT_FALSE(battle.IsOver());
 }

@@ -8,6 +8,7 @@
 #include "controller/message_box_panel.h"
 #include "controller/played_game_fixture.h"
 #include "controller/screen_probe.h"
+#include "view/battle_strip.h"
 
 using namespace gametest;
 
@@ -104,12 +105,12 @@ TEST_F(MessageBoxOpening, ABoxPutsTheScreenInItsModeAndRemembersTheOldOne)
     EXPECT_EQ(BoxLine(), Text(322));
     EXPECT_EQ(controller->screenMode, kScreenModeMessageBox);
     EXPECT_EQ(controller->messageBoxReturnMode, kScreenModePlayback);
-    EXPECT_FALSE(battle.screenStrip->IsEnabled());
+    EXPECT_FALSE(BattleScreenOf(battle).screenStrip->IsEnabled());
     // Its answer restores the mode, closing the box first.
     controller->SetScreenMode(controller->messageBoxReturnMode);
     EXPECT_EQ(Box(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
-    EXPECT_TRUE(battle.screenStrip->IsEnabled());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsEnabled());
 }
 
 TEST_F(MessageBoxOpening, TheControlPanelTakesInputOnlyInTheOrdersPhaseAndThePlayback)
@@ -117,7 +118,7 @@ TEST_F(MessageBoxOpening, TheControlPanelTakesInputOnlyInTheOrdersPhaseAndThePla
     Battle& battle = BattleOnScreen();
     for (int32_t mode : {0, 1, 3, 5, 9}) {
         controller->SetScreenMode(mode);
-        EXPECT_EQ(battle.screenStrip->IsEnabled(), mode == 0 || mode == 5) << mode;
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip->IsEnabled(), mode == 0 || mode == 5) << mode;
         EXPECT_EQ(controller->screenMode, mode);
     }
     // No panel: the mode alone changes.
@@ -125,7 +126,7 @@ TEST_F(MessageBoxOpening, TheControlPanelTakesInputOnlyInTheOrdersPhaseAndThePla
     controller->SetScreenMode(3);
     controller->SetScreenMode(0);
     EXPECT_EQ(controller->screenMode, 0);
-    EXPECT_EQ(bare.screenStrip, nullptr);
+    EXPECT_EQ(BattleScreenOf(bare).screenStrip, nullptr);
     // The playback needs a battle.
     controller->SetBattle(nullptr);
     controller->SetScreenMode(kScreenModePlayback);

@@ -43,12 +43,13 @@
 #include "units/unit_enums.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
+#include "view/battle_strip.h"
 
 namespace netgame {
 
 // The battle view of a machine, as far as the session asks it: shown unless
 // the test closes it; it keeps the scene states it was given.
-class MachineView final : public NullBattleView {
+class MachineView final : public StripOnlyView {
 public:
     bool HasBattleView() override { return shown; }
     bool IsBattleViewVisible() override { return shown; }

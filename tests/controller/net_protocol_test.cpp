@@ -14,6 +14,7 @@
 #include "controller/net_game_fixture.h"
 #include "controller/screen_probe.h"
 #include "units/unit.h"
+#include "view/battle_strip.h"
 
 using namespace netgame;
 using gametest::Text;
@@ -60,7 +61,7 @@ TEST_F(NetGameTest, TheHostSendsTheWholeGameAndTheJoinerOpensItForTheOtherSide)
     ASSERT_TRUE(RunUntil([&] { return joiner.battle != nullptr; }));
     // The host's battle screen opens once the file has gone.
     EXPECT_EQ(H().sessionState, kNetStateAwaitJoiner);
-    EXPECT_NE(B(host).screenStrip, nullptr);
+    EXPECT_NE(BattleScreenOf(B(host)).screenStrip, nullptr);
     EXPECT_EQ(H().localSide, 0);
     // The joiner has the host's battle.
     EXPECT_EQ(BattleDigest(joiner), BattleDigest(host));
@@ -84,11 +85,11 @@ TEST_F(NetGameTest, TheHostSendsTheWholeGameAndTheJoinerOpensItForTheOtherSide)
     // The joiner's battle screen, opened by its password, lets the host's
     // orders phase begin.
     H().chatLog.SetLayout(2000, 480);
-    EXPECT_EQ(B(joiner).screenStrip, nullptr);
+    EXPECT_EQ(BattleScreenOf(B(joiner)).screenStrip, nullptr);
     GivePassword(joiner);
-    EXPECT_NE(B(joiner).screenStrip, nullptr);
+    EXPECT_NE(BattleScreenOf(B(joiner)).screenStrip, nullptr);
     ASSERT_TRUE(RunUntil([&] { return H().sessionState == kNetStateOrders; }));
-    EXPECT_TRUE(B(host).goPane != nullptr && B(host).goPane->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(B(host)).goPane != nullptr && BattleScreenOf(B(host)).goPane->IsVisible());
     ASSERT_EQ(H().chatLog.Count(), 1);
     EXPECT_EQ(H().chatLog.Side(0), ChatLog::kSystemSide);
     EXPECT_EQ(H().chatLog.Text(0).View(), "Passez en mode Radio avec ` (ALT-7).");
@@ -159,7 +160,7 @@ TEST_P(SessionVersion, TheJoinerComparesTheVersionAsANumber)
         EXPECT_EQ(H().sessionState, kNetStateVersionSent);
         EXPECT_EQ(J().sessionState, kNetStateJoining);
         EXPECT_EQ(joiner.battle, nullptr);
-        EXPECT_EQ(B(host).screenStrip, nullptr);
+        EXPECT_EQ(BattleScreenOf(B(host)).screenStrip, nullptr);
     }
 }
 
@@ -486,8 +487,8 @@ TEST_F(NetGameTest, AnOpponentWhoSurrenderedMakesGoHappenByItselfAndTheBattleEnd
     // Both show their results, without an action phase.
     EXPECT_TRUE(B(host).IsOver());
     EXPECT_TRUE(B(joiner).IsOver());
-    EXPECT_NE(B(host).reportPanel, nullptr);
-    EXPECT_NE(B(joiner).reportPanel, nullptr);
+    EXPECT_NE(BattleScreenOf(B(host)).reportPanel, nullptr);
+    EXPECT_NE(BattleScreenOf(B(joiner)).reportPanel, nullptr);
     EXPECT_EQ(B(host).RecordedEventCount(), 0);
     // Both showed their final results: a link closed now says nothing.
     Run(5);

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "ui/text_field.h"
 #include "units/unit_globals.h"
+#include "view/battle_strip.h"
 
 namespace gametest {
 
@@ -31,7 +32,7 @@ using Calls = std::vector<std::string>;
 
 // What the battle asks of its screen, in order; the installed view while it
 // lives. The answers to the questions are the test's.
-class ViewRecorder final : public NullBattleView {
+class ViewRecorder final : public StripOnlyView {
 public:
     ViewRecorder() { SetBattleView(this); }
     ~ViewRecorder() override { SetBattleView(nullptr); }

@@ -15,12 +15,13 @@
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "units/vehicle/vehicle.h"
+#include "view/battle_strip.h"
 
 namespace gametest {
 
 // What the battle asks of its screen, in order; onLog looks at the game as
 // each entry is made.
-class ScreenRecordingView final : public NullBattleView {
+class ScreenRecordingView final : public StripOnlyView {
 public:
     void CreateView(Battle&) override { Record("view created"); }
     void ShowView(Battle&, bool show) override { Record(show ? "view shown" : "view hidden"); }

@@ -21,6 +21,7 @@
 #include "ui/static_text.h"
 #include "ui/strip_button.h"
 #include "ui/text_field.h"
+#include "view/battle_strip.h"
 
 using namespace gametest;
 
@@ -792,13 +793,13 @@ TEST_F(SetupScreensTest, TheBattleViewHidesBehindThePanelAndComesBack)
         EXPECT_EQ(Flow().BattleViewWasOn(), c.threeD);
         EXPECT_EQ(view.log, c.beforeOk);
         // The panel stands alone on the screen while it asks.
-        EXPECT_EQ(battle.screenStrip->IsVisible(), !c.threeD || c.playerMode == 1);
+        EXPECT_EQ(BattleScreenOf(battle).screenStrip->IsVisible(), !c.threeD || c.playerMode == 1);
         if (c.playerMode == 1)
             continue;
         view.log.clear();
         controller->Command(kCommandPasswordGiven);
         EXPECT_EQ(view.log, c.afterOk);
-        EXPECT_TRUE(battle.screenStrip->IsVisible());
+        EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsVisible());
     }
     app->SetThreeDMode(false);
 }

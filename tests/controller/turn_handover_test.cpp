@@ -10,6 +10,7 @@
 #include "controller/played_game_fixture.h"
 #include "shell/application.h"
 #include "units/unit_factory.h"
+#include "view/battle_strip.h"
 
 using namespace gametest;
 
@@ -145,7 +146,7 @@ TEST_F(TurnHandOver, ByMailTheGameGoesToTheInstructionsAndTheMenu)
     controller->HandOverTurn();
     // The battle stays beneath the instructions, hidden.
     EXPECT_EQ(view.Take(), (Calls{"HideView"}));
-    EXPECT_FALSE(battle.screenStrip->IsVisible());
+    EXPECT_FALSE(BattleScreenOf(battle).screenStrip->IsVisible());
     EXPECT_TRUE(MenuShown());
     EXPECT_NE(Front().MailInstructions(), nullptr);
     EXPECT_EQ(controller->screenMode, kScreenModeOrders);
@@ -184,7 +185,7 @@ TEST_F(TurnHandOver, OverTheNetworkNothingHappens)
     view.Take();
     controller->HandOverTurn();
     EXPECT_TRUE(view.Take().empty());
-    EXPECT_TRUE(battle.screenStrip->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsVisible());
     EXPECT_EQ(PasswordField(), nullptr);
     EXPECT_EQ(controller->localSide, 0);
 }

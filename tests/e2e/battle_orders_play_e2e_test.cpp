@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "battle/battle_strip.h"
+#include "view/battle_strip.h"
 #include "map/battle_map.h"
 #include "render/renderer.h"
 #include "scenario_walk.h"
@@ -361,7 +361,7 @@ TEST_F(BattleOrdersPlay, TheSheetCoversTheTextsOverTheView)
 TEST_F(BattleOrdersPlay, PacedFramesLeaveThePlaybackAtFortyTicksASecond)
 {
     OpenBattle("orders_play.vhx", false);
-    Click(ButtonFor(battle->goPane, kBattleCommandGo));
+    Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
     ASSERT_EQ(Mode(), kScreenModePlayback);
     app->SetFramePacing(Application::FrameIntervalFor(60), Application::kRestFrameInterval);
     const int32_t startClock = battle->playback.Clock();
@@ -392,14 +392,14 @@ TEST_F(BattleOrdersPlay, ThePlaybackShowsTheUnitMovingAlongItsPath)
     std::vector<Ground> path = {{tank->x, tank->y}};
     path.insert(path.end(), plotted.begin(), plotted.end());
     MoveAway();
-    ASSERT_TRUE(battle->goPane->IsVisible());
-    Click(ButtonFor(battle->goPane, kBattleCommandGo));
+    ASSERT_TRUE(BattleScreenOf(*battle).goPane->IsVisible());
+    Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
     ASSERT_EQ(Mode(), kScreenModePlayback);
-    ASSERT_TRUE(battle->playbackPane->IsVisible());
+    ASSERT_TRUE(BattleScreenOf(*battle).playbackPane->IsVisible());
     float lastAlong = 0.0f;
     int32_t moves = 0;
     for (int32_t i = 0; i < 6; ++i) {
-        Click(ButtonFor(battle->playbackPane, kBattleCommandStepForward));
+        Click(ButtonFor(BattleScreenOf(*battle).playbackPane, kBattleCommandStepForward));
         float away = 0.0f, along = 0.0f;
         NearestOnPath(path, tank->x, tank->y, away, along);
         EXPECT_LT(away, 4.0f) << i;

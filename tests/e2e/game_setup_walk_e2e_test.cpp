@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "battle/battle_services.h"
-#include "battle/battle_strip.h"
+#include "view/battle_strip.h"
 #include "controller/game_file.h"
 #include "game/message_box.h"
 #include "scenario_walk.h"
@@ -34,7 +34,10 @@ protected:
     // general briefing and one for each side.
     void WriteScenario() { PutFixtureScenario("pont.vhx", "Pont de Vire"); }
     // The battle screen of the game's battle is open.
-    static bool BattleScreenOpen() { return CurrentBattle() != nullptr && CurrentBattle()->screenStrip != nullptr; }
+    static bool BattleScreenOpen()
+    {
+        return CurrentBattle() != nullptr && BattleScreenOf(*CurrentBattle()).screenStrip != nullptr;
+    }
 
     // From the general briefing to the password panel of the chosen side,
     // with the connection box of that index.
@@ -89,15 +92,15 @@ protected:
         MoveAway();
         Type(password + "\r");
         ASSERT_EQ(Root(), nullptr);
-        ASSERT_NE(CurrentBattle()->screenStrip, nullptr);
+        ASSERT_NE(BattleScreenOf(*CurrentBattle()).screenStrip, nullptr);
     }
     // GO on the battle strip, as the player clicks it.
     void ClickGo()
     {
         Battle* battle = CurrentBattle();
         ASSERT_NE(battle, nullptr);
-        ASSERT_TRUE(battle->goPane->IsVisible());
-        Click(ButtonFor(battle->goPane, kBattleCommandGo));
+        ASSERT_TRUE(BattleScreenOf(*battle).goPane->IsVisible());
+        Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
     }
 };
 
@@ -138,12 +141,12 @@ TEST_F(GameSetupWalk, AFixtureScenarioOpensTheRealBattleScreen)
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(battle->units.Count(), 4);
     EXPECT_TRUE(battle->setupPhase);
-    ASSERT_NE(battle->screenStrip, nullptr);
-    const Rect strip = battle->screenStrip->GetScreenBounds();
+    ASSERT_NE(BattleScreenOf(*battle).screenStrip, nullptr);
+    const Rect strip = BattleScreenOf(*battle).screenStrip->GetScreenBounds();
     EXPECT_EQ(strip.top, desktop.height - 90);
     EXPECT_EQ(strip.right - strip.left, desktop.width);
-    EXPECT_TRUE(battle->goPane->IsVisible());
-    EXPECT_FALSE(battle->playbackPane->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(*battle).goPane->IsVisible());
+    EXPECT_FALSE(BattleScreenOf(*battle).playbackPane->IsVisible());
     Drain();
 }
 
@@ -167,8 +170,8 @@ TEST_F(GameSetupWalk, TheFixtureBattleOpensOnTheBattleView)
     BattleMapView* map = view.Current();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->ViewPane()->GetScreenBounds(), (Rect{0, 0, desktop.width, desktop.height - 90}));
-    ASSERT_NE(battle->battlePanel, nullptr);
-    auto* panel = dynamic_cast<BattlePanel*>(battle->battlePanel);
+    ASSERT_NE(BattleScreenOf(*battle).battlePanel, nullptr);
+    auto* panel = dynamic_cast<BattlePanel*>(BattleScreenOf(*battle).battlePanel);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(battle->selectedUnit, nullptr);
 
@@ -385,12 +388,12 @@ TEST_F(GameSetupWalk, AnEmailTurnOfTheRealBattleGoesThereAndBack)
     Battle* watching = CurrentBattle();
     EXPECT_EQ(controller->localSide, 0);
     EXPECT_EQ(watching->EventDigest(), computed);
-    ASSERT_TRUE(watching->playbackPane->IsVisible());
-    for (int32_t i = 0; i < 20 && !watching->endTurnPane->IsEnabled(); ++i)
-        Click(ButtonFor(watching->playbackPane, 15));
-    ASSERT_TRUE(watching->endTurnPane->IsEnabled());
+    ASSERT_TRUE(BattleScreenOf(*watching).playbackPane->IsVisible());
+    for (int32_t i = 0; i < 20 && !BattleScreenOf(*watching).endTurnPane->IsEnabled(); ++i)
+        Click(ButtonFor(BattleScreenOf(*watching).playbackPane, 15));
+    ASSERT_TRUE(BattleScreenOf(*watching).endTurnPane->IsEnabled());
     EXPECT_EQ(watching->EventDigest(), computed);
-    Click(ButtonFor(watching->playbackPane, 10));
+    Click(ButtonFor(BattleScreenOf(*watching).playbackPane, 10));
     EXPECT_NE(Front().MailInstructions(), nullptr);
     FileChooser::SetPassHook(nullptr);
 }

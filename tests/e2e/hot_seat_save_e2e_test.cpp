@@ -15,7 +15,7 @@
 #include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
-#include "battle/battle_strip.h"
+#include "view/battle_strip.h"
 #include "battle/objective_point.h"
 #include "controller/message_box_panel.h"
 #include "opening_view.h"
@@ -196,15 +196,15 @@ protected:
             ASSERT_NE(last, nullptr);
             Click(last);
         } else if (controller->screenMode == kScreenModePlayback) {
-            for (int32_t i = 0; i < 8 && !battle->endTurnPane->IsEnabled(); ++i)
-                Click(ButtonFor(battle->playbackPane, kBattleCommandStepForward));
-            ASSERT_TRUE(battle->endTurnPane->IsEnabled());
-            Click(ButtonFor(battle->endTurnPane, kBattleCommandEndTurn));
+            for (int32_t i = 0; i < 8 && !BattleScreenOf(*battle).endTurnPane->IsEnabled(); ++i)
+                Click(ButtonFor(BattleScreenOf(*battle).playbackPane, kBattleCommandStepForward));
+            ASSERT_TRUE(BattleScreenOf(*battle).endTurnPane->IsEnabled());
+            Click(ButtonFor(BattleScreenOf(*battle).endTurnPane, kBattleCommandEndTurn));
         } else {
-            ASSERT_TRUE(battle->goPane->IsVisible());
+            ASSERT_TRUE(BattleScreenOf(*battle).goPane->IsVisible());
             if (!battle->IsInSetupPhase())
                 GetBattleOpponentHooks().OpponentTurn(*battle, controller->localSide);
-            Click(ButtonFor(battle->goPane, kBattleCommandGo));
+            Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
         }
         Settle();
     }
@@ -214,8 +214,8 @@ protected:
     {
         Battle* battle = TheBattle();
         return battle != nullptr && Flow().PasswordField() == nullptr && Front().MessageBoxPane() == nullptr &&
-               controller->screenMode == kScreenModeOrders && battle->goPane != nullptr &&
-               battle->goPane->IsVisible() && view.IsBattleViewVisible();
+               controller->screenMode == kScreenModeOrders && BattleScreenOf(*battle).goPane != nullptr &&
+               BattleScreenOf(*battle).goPane->IsVisible() && view.IsBattleViewVisible();
     }
 
     Figures Capture()
@@ -227,7 +227,7 @@ protected:
         f.turn = battle->turn;
         f.lastTurn = battle->lastTurn;
         f.over = battle->IsOver();
-        auto* panel = dynamic_cast<BattlePanel*>(battle->battlePanel);
+        auto* panel = dynamic_cast<BattlePanel*>(BattleScreenOf(*battle).battlePanel);
         EXPECT_NE(panel, nullptr);
         for (int32_t side = 0; side < 2; ++side) {
             f.victory[side] = panel != nullptr ? static_cast<int32_t>(panel->VictoryBalance(side)) : -1;

@@ -12,6 +12,7 @@
 #include "game/message_box.h"
 #include "object_serial.h"
 #include "program_fixture.h"
+#include "view/battle_strip.h"
 
 using namespace e2e;
 
@@ -240,10 +241,10 @@ TEST_F(MessageBoxes, NonDuringThePlaybackGivesThePanelBack)
     controller->SetScreenMode(kScreenModePlayback);
     Key(MessageKind::kAltCharacter, 'q');
     ASSERT_NE(Box(), nullptr);
-    EXPECT_FALSE(battle.screenStrip->IsEnabled());
+    EXPECT_FALSE(BattleScreenOf(battle).screenStrip->IsEnabled());
     Click(ButtonFor(Box(), kCommandNothing));
     EXPECT_EQ(controller->screenMode, kScreenModePlayback);
-    EXPECT_TRUE(battle.screenStrip->IsEnabled());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsEnabled());
     // "OUI" this time: the sound, then the end.
     Key(MessageKind::kAltCharacter, 'Q');
     uint32_t before = platform::TickCount();

@@ -30,7 +30,7 @@
 #include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_services.h"
-#include "battle/battle_strip.h"
+#include "view/battle_strip.h"
 #include "battle/current_parts.h"
 #include "foundation/clock.h"
 #include "foundation/file_services.h"
@@ -154,8 +154,9 @@ std::string Layout(Battle& battle)
     };
     auto* view = dynamic_cast<GameBattleView*>(&GetBattleView());
     BattleMapView* map = view != nullptr ? view->Current() : nullptr;
-    return "view " + box(map != nullptr ? map->ViewPane() : nullptr) + " strip " + box(battle.screenStrip) + " panel " +
-           box(battle.battlePanel) + " lamp " + box(battle.endTurnPane);
+    const BattleScreen& screen = BattleScreenOf(battle);
+    return "view " + box(map != nullptr ? map->ViewPane() : nullptr) + " strip " + box(screen.screenStrip) + " panel " +
+           box(screen.battlePanel) + " lamp " + box(screen.endTurnPane);
 }
 
 // --- The player
@@ -246,7 +247,7 @@ T* FindPane(Pane* pane)
 Battle* BattleOnScreen()
 {
     Battle* battle = GetCurrentParts().CurrentBattle();
-    return battle != nullptr && battle->screenStrip != nullptr ? battle : nullptr;
+    return battle != nullptr && BattleScreenOf(*battle).screenStrip != nullptr ? battle : nullptr;
 }
 
 // Shown on screen: the pane and every pane above it.
@@ -330,8 +331,8 @@ private:
                             std::to_string(controller.screenMode);
         if (Battle* battle = BattleOnScreen()) {
             where += ", turn " + std::to_string(battle->turn) + (battle->setupPhase ? " set-up" : "") +
-                     (OnScreen(battle->goPane) ? ", GO shown" : "") +
-                     (OnScreen(battle->playbackPane) ? ", playback shown" : "");
+                     (OnScreen(BattleScreenOf(*battle).goPane) ? ", GO shown" : "") +
+                     (OnScreen(BattleScreenOf(*battle).playbackPane) ? ", playback shown" : "");
         }
         return where + ")";
     }
@@ -349,7 +350,7 @@ private:
     // The battle's GO when the player can press it.
     static BitmapButton* GoButton(Battle& battle)
     {
-        BitmapButton* go = gametest::ButtonFor(battle.goPane, kGoCommand);
+        BitmapButton* go = gametest::ButtonFor(BattleScreenOf(battle).goPane, kGoCommand);
         return OnScreen(go) ? go : nullptr;
     }
 
@@ -459,14 +460,15 @@ private:
             // The computed turn, here or received: skipped to its end with the
             // step button, then ended with the end-of-turn button.
             Battle* battle = BattleOnScreen();
-            if (battle == nullptr || controller.sessionState != kNetStatePlayback || !OnScreen(battle->playbackPane))
+            if (battle == nullptr || controller.sessionState != kNetStatePlayback ||
+                !OnScreen(BattleScreenOf(*battle).playbackPane))
                 return false;
             if (tieBreakReported_ == false) {
                 Say(controller.tieBreakWon ? "computes the turn" : "plays back the received turn");
                 tieBreakReported_ = true;
             }
-            if (battle->endTurnPane != nullptr && battle->endTurnPane->IsEnabled()) {
-                BitmapButton* end = gametest::ButtonFor(battle->playbackPane, kEndTurnCommand);
+            if (BattleScreenOf(*battle).endTurnPane != nullptr && BattleScreenOf(*battle).endTurnPane->IsEnabled()) {
+                BitmapButton* end = gametest::ButtonFor(BattleScreenOf(*battle).playbackPane, kEndTurnCommand);
                 if (!OnScreen(end))
                     return false;
                 SaveScreen("playback.ppm");
@@ -476,7 +478,7 @@ private:
                 Next(kNextTurn);
                 return true;
             }
-            BitmapButton* step = gametest::ButtonFor(battle->playbackPane, kStepForwardCommand);
+            BitmapButton* step = gametest::ButtonFor(BattleScreenOf(*battle).playbackPane, kStepForwardCommand);
             if (!OnScreen(step))
                 return false;
             Input::Click(step);

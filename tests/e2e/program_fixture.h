@@ -17,7 +17,7 @@
 #include "controller/controller_fixture.h"
 #include "controller/front_end_screens.h"
 #include "controller/game_controller.h"
-#include "game/game_media.h"
+#include "controller/game_media.h"
 #include "controller/game_subsystems.h"
 #include "controller/real_objects.h"
 #include "controller/scenario_list.h"
@@ -30,6 +30,7 @@
 #include "shell/application.h"
 #include "ui/file_chooser.h"
 #include "remembered_display.h"
+#include "view/battle_strip.h"
 
 namespace e2e {
 
@@ -69,6 +70,9 @@ private:
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // The battle screen's strip and results without the 3D view; a test
+    // that shows the view installs its own over it.
+    ProgramTest() { SetBattleView(&screen); }
     void SetUp() override
     {
         backend = &platform::InstallHeadlessBackend(desktop);
@@ -81,11 +85,15 @@ protected:
     void TearDown() override
     {
         app.reset();
+        if (&GetBattleView() == &screen)
+            SetBattleView(nullptr);
         FileChooser::SetPassHook(nullptr);
         SetPictureFolder("");
         platform::InstallBackend(nullptr);
         SetUnitServices(nullptr);
     }
+
+    StripOnlyView screen;
 
     // A start after the first: the display of this size was accepted then,
     // so that no test dialog is put up.

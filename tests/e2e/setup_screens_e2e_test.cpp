@@ -10,6 +10,7 @@
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
 #include "ui/strip_button.h"
+#include "view/battle_strip.h"
 
 using namespace e2e;
 
@@ -57,7 +58,7 @@ TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
     Type("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
     ASSERT_TRUE(battle.HasControlPanel());
-    EXPECT_TRUE(battle.screenStrip->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsVisible());
 
     // The other player's turn: a new password of its own.
     controller->HandOverTurn();
@@ -81,10 +82,10 @@ TEST_F(SetupScreensE2e, AHotSeatGameAsksEachSideForItsPassword)
               (std::vector<std::string>{"(Allemands) Entrez votre mot de passe", "Mot de passe incorrect."}));
     EXPECT_EQ(controller->localSide, 0);
     // The battle stays hidden behind the panel until then.
-    EXPECT_FALSE(battle.screenStrip->IsVisible());
+    EXPECT_FALSE(BattleScreenOf(battle).screenStrip->IsVisible());
     Type("Rommel\r");
     EXPECT_EQ(Root(), nullptr);
-    EXPECT_TRUE(battle.screenStrip->IsVisible());
+    EXPECT_TRUE(BattleScreenOf(battle).screenStrip->IsVisible());
 }
 
 TEST_F(SetupScreensE2e, AGameAgainstTheComputerGoesFromTheSideToTheBattle)

@@ -22,6 +22,7 @@
 #include "screen_picture.h"
 #include "view/battle_map_view.h"
 #include "view/game_battle_view.h"
+#include "view/battle_strip.h"
 
 using namespace e2e;
 
@@ -186,9 +187,9 @@ protected:
     bool CeaseFire()
     {
         Battle* battle = CurrentBattle();
-        if (battle == nullptr || !battle->goPane->IsVisible())
+        if (battle == nullptr || !BattleScreenOf(*battle).goPane->IsVisible())
             return false;
-        Click(ButtonFor(battle->goPane, kBattleCommandGo));
+        Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
         if (battle->setupPhase)
             return false;
         Key(MessageKind::kAltCharacter, 'c');
@@ -196,10 +197,10 @@ protected:
             return false;
         Click(ButtonFor(Front().MessageBoxPane(), kCommandCeaseFire));
         MoveAway();
-        Click(ButtonFor(battle->goPane, kBattleCommandGo));
-        if (!battle->IsOver() || battle->reportPanel == nullptr)
+        Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
+        if (!battle->IsOver() || BattleScreenOf(*battle).reportPanel == nullptr)
             return false;
-        Click(ButtonFor(battle->reportPanel, kCommandResultsRead));
+        Click(ButtonFor(BattleScreenOf(*battle).reportPanel, kCommandResultsRead));
         Drain();
         return true;
     }

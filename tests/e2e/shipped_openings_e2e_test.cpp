@@ -46,6 +46,7 @@
 #include "view/battle_scene.h"
 #include "view/game_battle_view.h"
 #include "view/scene_effects.h"
+#include "view/battle_strip.h"
 
 using namespace e2e;
 
@@ -424,12 +425,12 @@ protected:
     {
         Battle* battle = CurrentBattle();
         for (int32_t turn = 0; turn < kReplayTurns; ++turn) {
-            EXPECT_NE(battle->goPane, nullptr);
-            if (battle->goPane == nullptr || !battle->goPane->IsVisible()) {
+            EXPECT_NE(BattleScreenOf(*battle).goPane, nullptr);
+            if (BattleScreenOf(*battle).goPane == nullptr || !BattleScreenOf(*battle).goPane->IsVisible()) {
                 ADD_FAILURE() << name << " turn " << turn << ": no GO";
                 return false;
             }
-            Click(ButtonFor(battle->goPane, kBattleCommandGo));
+            Click(ButtonFor(BattleScreenOf(*battle).goPane, kBattleCommandGo));
             MoveAway();
             if (controller->screenMode != kScreenModePlayback)
                 continue;  // the deployment ended
@@ -437,13 +438,13 @@ protected:
             if (shot == nullptr && turn + 1 < kReplayTurns) {
                 // To the replay's end as a player skips it, then the next
                 // orders.
-                for (int32_t i = 0; i < 8 && !battle->endTurnPane->IsEnabled(); ++i)
-                    Click(ButtonFor(battle->playbackPane, kBattleCommandStepForward));
-                if (!battle->endTurnPane->IsEnabled()) {
+                for (int32_t i = 0; i < 8 && !BattleScreenOf(*battle).endTurnPane->IsEnabled(); ++i)
+                    Click(ButtonFor(BattleScreenOf(*battle).playbackPane, kBattleCommandStepForward));
+                if (!BattleScreenOf(*battle).endTurnPane->IsEnabled()) {
                     ADD_FAILURE() << name << ": the replay does not end";
                     return false;
                 }
-                Click(ButtonFor(battle->endTurnPane, kBattleCommandEndTurn));
+                Click(ButtonFor(BattleScreenOf(*battle).endTurnPane, kBattleCommandEndTurn));
                 MoveAway();
                 continue;
             }

@@ -17,6 +17,7 @@
 #include "scenario_walk.h"
 #include "screen_picture.h"
 #include "view/game_battle_view.h"
+#include "view/battle_strip.h"
 
 using namespace e2e;
 
@@ -159,17 +160,17 @@ TEST_F(ShippedOperations, ANewPlayerStartsOneAndReachesItsSecondBattle)
     EXPECT_TRUE(first->setupPhase);
 
     // The deployment ends; then the cease-fire is proposed and GO given.
-    ASSERT_TRUE(first->goPane->IsVisible());
-    Click(ButtonFor(first->goPane, kBattleCommandGo));
+    ASSERT_TRUE(BattleScreenOf(*first).goPane->IsVisible());
+    Click(ButtonFor(BattleScreenOf(*first).goPane, kBattleCommandGo));
     ASSERT_FALSE(first->setupPhase);
     Key(MessageKind::kAltCharacter, 'c');
     ASSERT_NE(Front().MessageBoxPane(), nullptr);
     Click(ButtonFor(Front().MessageBoxPane(), kCommandCeaseFire));
     MoveAway();
-    Click(ButtonFor(first->goPane, kBattleCommandGo));
+    Click(ButtonFor(BattleScreenOf(*first).goPane, kBattleCommandGo));
     ASSERT_TRUE(first->IsOver());
-    ASSERT_NE(first->reportPanel, nullptr);
-    Click(ButtonFor(first->reportPanel, kCommandResultsRead));
+    ASSERT_NE(BattleScreenOf(*first).reportPanel, nullptr);
+    Click(ButtonFor(BattleScreenOf(*first).reportPanel, kCommandResultsRead));
     Drain();
 
     ASSERT_EQ(CurrentOperation(), operation);

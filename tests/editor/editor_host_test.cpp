@@ -46,6 +46,12 @@ public:
     void ShowBriefing(int32_t, int32_t) override { Note("ShowBriefing"); }
     void OpenPurchaseScreen(int32_t) override { Note("OpenPurchaseScreen"); }
     void CloseOverlayScreen() override { Note("CloseOverlayScreen"); }
+    // The program is the game's.
+    void ToggleDisplayMode(bool threeD) override { game_.ToggleDisplayMode(threeD); }
+    bool IsThreeDMode() override { return game_.IsThreeDMode(); }
+    void RequestQuit() override { game_.RequestQuit(); }
+    int32_t ProcessorSpeed() override { return game_.ProcessorSpeed(); }
+    void ResetActivityCounter(bool flag) override { game_.ResetActivityCounter(flag); }
     bool SendOrders() override
     {
         Note("SendOrders");

@@ -9,6 +9,7 @@
 #include "battle/objective_point.h"
 #include "editor/quick_battle.h"
 #include "purchase_fixture.h"
+#include "view/battle_strip.h"
 
 namespace editortest {
 namespace {
@@ -672,7 +673,7 @@ namespace editortest {
 namespace {
 
 // The victory figures the battle hands to its panel.
-class BalanceRecorder final : public NullBattleView {
+class BalanceRecorder final : public StripOnlyView {
 public:
     void ShowVictoryBalance(Battle& /*battle*/, float german, float allied) override
     {

@@ -14,6 +14,7 @@
 #include "units/unit.h"
 #include "view/battle_panel.h"
 #include "view_test_support.h"
+#include "view/battle_strip.h"
 
 namespace viewtest {
 namespace {
@@ -50,7 +51,7 @@ protected:
         SetBattleOpponentHooks(nullptr);
     }
 
-    BattlePanel* Panel() { return dynamic_cast<BattlePanel*>(battle_->battlePanel); }
+    BattlePanel* Panel() { return dynamic_cast<BattlePanel*>(BattleScreenOf(*battle_).battlePanel); }
 
     // What the strip shows of both sides: FORCES and VICTOIRE.
     std::string Shown()

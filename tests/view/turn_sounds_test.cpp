@@ -13,6 +13,7 @@
 #include "view/battle_map_view.h"
 #include "view/view_sounds.h"
 #include "view_test_support.h"
+#include "view/battle_strip.h"
 
 namespace viewtest {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(TurnSoundsTest, EnginesRunFromThePlaybackIntoTheOrders)
     PlaybackSounds(battle);
     battle.HandleCommand(10);
     ASSERT_EQ(battle.turn, 2);
-    ASSERT_EQ(battle.reportPanel, nullptr);
+    ASSERT_EQ(BattleScreenOf(battle).reportPanel, nullptr);
     // The shell is gone; the engine goes on while the player gives orders.
     EXPECT_EQ(Sounds().OneShots().Count(), 0);
     ASSERT_EQ(Sounds().Loops().Count(), 1);
@@ -102,7 +103,7 @@ TEST_F(TurnSoundsTest, TheResultsSilenceTheBattle)
         Battle& battle = OrdersBattle();
         PlaybackSounds(battle);
         c.end(battle);
-        ASSERT_NE(battle.reportPanel, nullptr);
+        ASSERT_NE(BattleScreenOf(battle).reportPanel, nullptr);
         EXPECT_EQ(Sounds().Loops().Count(), 0);
         EXPECT_EQ(Sounds().OneShots().Count(), 0);
         // The results' own sound is not the battle's.

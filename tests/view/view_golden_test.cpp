@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "battle/battle_strip.h"
+#include "view/battle_strip.h"
 #include "render/golden.h"
 #include "shell/application.h"
 #include "view/battle_map_view.h"
@@ -87,7 +87,7 @@ TEST_F(ViewGolden, StripWithTheOverviewAndAUnitAtEachWidth)
         // The map chose its cameras' tables by the screen's width.
         EXPECT_EQ(battle.map->ScreenSizeClass(), size.width == 640 ? 0 : size.width == 800 ? 1 : 2);
         battle.BuildBattlePanel();
-        ASSERT_NE(dynamic_cast<BattlePanel*>(battle.battlePanel), nullptr);
+        ASSERT_NE(dynamic_cast<BattlePanel*>(BattleScreenOf(battle).battlePanel), nullptr);
         view.ShowVictoryBalance(battle, 0.62f, 0.38f);
         app->DrawFrame();
         const std::string width = std::to_string(size.width);
@@ -120,9 +120,9 @@ TEST_F(ViewGolden, StripInThePlaybackWithTheLampLit)
                       "view");
     // Lit for most of each blink, dark for its short beat.
     ASSERT_EQ(backend->FrontSurface().format, platform::PixelFormat::k565);
-    const Rect lamp = battle.endTurnPane->GetScreenBounds();
+    const Rect lamp = BattleScreenOf(battle).endTurnPane->GetScreenBounds();
     const double lit = MeanLevel(backend->FrontSurface(), lamp);
-    battle.endTurnPane->Step(1350);
+    BattleScreenOf(battle).endTurnPane->Step(1350);
     app->DrawFrame();
     const double dark = MeanLevel(backend->FrontSurface(), lamp);
     EXPECT_GT(lit, 0.5);

@@ -1,4 +1,4 @@
-#include "game/game_media.h"
+#include "controller/game_media.h"
 
 #include "media/sound_voice.h"
 #include "platform/backend.h"
