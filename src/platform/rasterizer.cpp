@@ -269,7 +269,6 @@ inline void Run(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zr
 // passes the depth test (keeping the result), Draw(...) then draws them.
 template <bool On, Tex T, bool ZWrite, TargetFormat F>
 struct Straight16 {
-    static constexpr bool kUsed = false;
     void Start(const Constants&, uint32_t) {}
     bool Test(const uint16_t*, int, int, uint32_t) { return true; }
     template <class Pixel>
@@ -567,7 +566,6 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
     zInOut = z;
 }
 
-
 // A point-sampled texel index for eight 0.32 coordinate pairs.
 inline Wide PointIndex(const Constants& k, Wide u, Wide v)
 {
@@ -585,7 +583,6 @@ inline Wide PointIndex(const Constants& k, Wide u, Wide v)
 
 template <Tex T, bool ZWrite, TargetFormat F>
 struct Straight16<true, T, ZWrite, F> {
-    static constexpr bool kUsed = true;
     Wide lane;    // 0..7 in 32-bit lanes
     Wide lane16;  // 0..15 in 16-bit lanes
     Wide stepZ;
