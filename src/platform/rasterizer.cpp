@@ -11,6 +11,9 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define RASTER_WIDE_SPANS 1
+#define RASTER_WIDE_SPANS_ON true
+#else
+#define RASTER_WIDE_SPANS_ON false
 #endif
 
 namespace platform::raster {
@@ -257,6 +260,24 @@ inline void Run(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zr
     zInOut = z;
 }
 
+
+// Pixels that go out as they are (flat or point-sampled, neither blended
+// nor fogged) and are depth-tested are drawn sixteen at a time in 16-bit
+// lanes where the wide loops are used: the sixteen depths of a subspan are
+// read and compared at once, and the colour is never widened to 32 bits.
+// Test(zrow, x, len, z) tells whether any of the len pixels from x on
+// passes the depth test (keeping the result), Draw(...) then draws them.
+template <bool On, Tex T, bool ZWrite, TargetFormat F>
+struct Straight16 {
+    void Start(const Constants&, uint32_t) {}
+    bool Test(const uint16_t*, int, int, uint32_t) { return true; }
+    template <class Pixel>
+    void Draw(const Constants&, Pixel*, uint16_t*, int, uint32_t, uint32_t, uint32_t, uint32_t) {}
+};
+
+template <bool W, Tex T, bool Blend, bool Fog, bool ZTest, TargetFormat F>
+constexpr bool kStraight16 = RASTER_WIDE_SPANS_ON && W && (T == Tex::kNone || T == Tex::kPoint) && !Blend && !Fog && ZTest &&
+                             F != TargetFormat::k8888;
 
 #if RASTER_WIDE_SPANS
 // Eight pixels at a time with AVX2, chosen at run time. Every step is the
@@ -545,6 +566,100 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
     zInOut = z;
 }
 
+// A point-sampled texel index for eight 0.32 coordinate pairs.
+inline Wide PointIndex(const Constants& k, Wide u, Wide v)
+{
+    if (k.powerOfTwo) {
+        const Wide ui = _mm256_srl_epi32(u, _mm_cvtsi32_si128(32 - k.log2W));
+        const Wide vi = _mm256_srl_epi32(v, _mm_cvtsi32_si128(32 - k.log2H));
+        return Add(_mm256_sll_epi32(vi, _mm_cvtsi32_si128(k.log2W)), ui);
+    }
+    const Wide texW = SplatU(static_cast<uint32_t>(k.texW));
+    Wide ui, vi, unused;
+    MulWide(u, texW, ui, unused);
+    MulWide(v, SplatU(static_cast<uint32_t>(k.texH)), vi, unused);
+    return Add(Mul(vi, texW), ui);
+}
+
+template <Tex T, bool ZWrite, TargetFormat F>
+struct Straight16<true, T, ZWrite, F> {
+    Wide lane;    // 0..7 in 32-bit lanes
+    Wide lane16;  // 0..15 in 16-bit lanes
+    Wide stepZ;
+    uint32_t dz = 0;
+    Wide alphaPasses[2];
+    Wide packed;
+    // Of the last Test: the depths, the row's and the lanes to draw.
+    Wide values, old, keep;
+
+    void Start(const Constants& k, uint32_t depthStep)
+    {
+        lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        dz = depthStep;
+        stepZ = Mul(lane, SplatU(dz));
+        alphaPasses[0] = Splat(k.alphaForBit[0] > k.alphaRef ? -1 : 0);
+        alphaPasses[1] = Splat(k.alphaForBit[1] > k.alphaRef ? -1 : 0);
+        packed = _mm256_set1_epi16(static_cast<int16_t>(k.packed));
+        values = old = keep = _mm256_setzero_si256();
+    }
+
+    bool Test(const uint16_t* zrow, int x, int len, uint32_t z)
+    {
+        const Wide low = And(_mm256_srli_epi32(Add(SplatU(z), stepZ), 15), Splat(0xFFFF));
+        const Wide high = And(_mm256_srli_epi32(Add(SplatU(z + 8 * dz), stepZ), 15), Splat(0xFFFF));
+        values = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+        old = _mm256_loadu_si256(reinterpret_cast<const Wide*>(zrow + x));
+        // Unsigned value <= old as min(value, old) == value.
+        keep = _mm256_cmpeq_epi16(_mm256_min_epu16(values, old), values);
+        if (len < 16)
+            keep = And(keep, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(len)), lane16));
+        return !_mm256_testz_si256(keep, keep);
+    }
+
+    void Draw(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv)
+    {
+        Wide colour;
+        if constexpr (T == Tex::kNone) {
+            colour = packed;
+        } else {
+            const Wide stepU = Mul(lane, SplatU(du));
+            const Wide stepV = Mul(lane, SplatU(dv));
+            const Wide low = PointIndex(k, Add(SplatU(uf), stepU), Add(SplatU(vf), stepV));
+            const Wide high = PointIndex(k, Add(SplatU(uf + 8 * du), stepU), Add(SplatU(vf + 8 * dv), stepV));
+            alignas(32) uint32_t at[16];
+            _mm256_store_si256(reinterpret_cast<Wide*>(at), low);
+            _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), high);
+            const uint16_t* texels = k.texels;
+            auto four = [&](int i) {
+                return static_cast<int64_t>(uint64_t{texels[at[i]]} | uint64_t{texels[at[i + 1]]} << 16 | uint64_t{texels[at[i + 2]]} << 32 |
+                                            uint64_t{texels[at[i + 3]]} << 48);
+            };
+            const Wide texel = _mm256_setr_epi64x(four(0), four(4), four(8), four(12));
+            keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
+            if constexpr (F == TargetFormat::k565)
+                colour = Or(Or(_mm256_slli_epi16(And(texel, _mm256_set1_epi16(0x7FE0)), 1), And(_mm256_srli_epi16(texel, 4), _mm256_set1_epi16(0x20))),
+                            And(texel, _mm256_set1_epi16(0x1F)));
+            else
+                colour = And(texel, _mm256_set1_epi16(0x7FFF));
+        }
+        if (_mm256_testz_si256(keep, keep))
+            return;
+        Wide* const out = reinterpret_cast<Wide*>(dst + x);
+        Wide* const zp = reinterpret_cast<Wide*>(zrow + x);
+        // Every pixel kept, as mostly: nothing of the old row to merge.
+        if (_mm256_testc_si256(keep, _mm256_set1_epi32(-1))) {
+            _mm256_storeu_si256(out, colour);
+            if constexpr (ZWrite)
+                _mm256_storeu_si256(zp, values);
+            return;
+        }
+        _mm256_storeu_si256(out, Select(_mm256_loadu_si256(out), colour, keep));
+        if constexpr (ZWrite)
+            _mm256_storeu_si256(zp, Select(old, values, keep));
+    }
+};
+
 #pragma GCC pop_options
 #endif
 
@@ -600,6 +715,25 @@ void Raster(const Triangle& t, const Pipeline& p)
     const double rdx = t.rhw.dx, udx = t.uw.dx, vdx = t.vw.dx;
     const uint32_t affineDu = t.affine ? Frac32(udx) : 0;
     const uint32_t affineDv = t.affine ? Frac32(vdx) : 0;
+    constexpr bool kSixteen = kStraight16<W, T, Blend, Fog, ZTest, F>;
+    static_assert(kSubspan == 16, "a subspan is one sixteen-pixel group");
+    Straight16<kSixteen, T, ZWrite, F> sixteen;
+    if constexpr (kSixteen)
+        sixteen.Start(k, dz);
+    // A run from x to end, by sixteen pixels while they lie inside the row.
+    auto run = [&](Pixel* dst, uint16_t* zrow, int x, int end, uint32_t& z, uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv) {
+        if constexpr (kSixteen) {
+            for (; x < end && x + 16 <= k.rowWidth; x += 16, uf += 16 * du, vf += 16 * dv) {
+                const int len = std::min(16, end - x);
+                if (sixteen.Test(zrow, x, len, z))
+                    sixteen.Draw(k, dst, zrow, x, uf, du, vf, dv);
+                z += static_cast<uint32_t>(len) * dz;
+            }
+            if (x >= end)
+                return;
+        }
+        RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, 0, 0);
+    };
 
     auto span = [&](int row, int64_t left, int64_t right) {
         const int x0 = static_cast<int>(std::max<int64_t>(left, 0));
@@ -616,11 +750,11 @@ void Raster(const Triangle& t, const Pipeline& p)
             z = static_cast<uint32_t>(std::clamp(t.depth.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
 
         if constexpr (!kPerspective) {
-            RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, 0, 0, 0, 0, 0, 0);
+            run(dst, zrow, x0, x1, z, 0, 0, 0, 0);
         } else if (t.affine) {
             const uint32_t uf = Frac32(t.uw.At(x0, y) - uOffset);
             const uint32_t vf = Frac32(t.vw.At(x0, y) - vOffset);
-            RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x0, x1, z, dz, uf, affineDu, vf, affineDv, 0, 0);
+            run(dst, zrow, x0, x1, z, uf, affineDu, vf, affineDv);
         } else {
             // Exact values at every subspan boundary, linear in between. They
             // are worked out only for subspans that the depth test leaves a
@@ -647,8 +781,10 @@ void Raster(const Triangle& t, const Pipeline& p)
                 r += rdx * dl;
                 uw += udx * dl;
                 vw += vdx * dl;
+                // Sixteen at once where they lie inside the row.
+                const bool sixteenWide = kSixteen && x + 16 <= k.rowWidth;
                 if constexpr (ZTest) {
-                    if (AllFailDepth(zrow, x, len, z, dz)) {
+                    if (sixteenWide ? !sixteen.Test(zrow, x, len, z) : AllFailDepth(zrow, x, len, z, dz)) {
                         z += static_cast<uint32_t>(len) * dz;
                         x += len;
                         startKnown = false;
@@ -675,7 +811,12 @@ void Raster(const Triangle& t, const Pipeline& p)
                     const int32_t change = FogFixed(p, w1) - fog;
                     dfog = len == kSubspan ? change / kSubspan : change / len;
                 }
-                RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, fog, dfog);
+                if (sixteenWide) {
+                    sixteen.Draw(k, dst, zrow, x, uf, du, vf, dv);
+                    z += static_cast<uint32_t>(len) * dz;
+                } else {
+                    RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, fog, dfog);
+                }
                 x += len;
                 u0 = u1;
                 v0 = v1;
