@@ -1,6 +1,7 @@
 #include "ai/path_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -630,6 +631,71 @@ T DistanceSlot(int32_t d)
     return static_cast<T>(static_cast<uint32_t>(d));
 }
 
+// A move into a cell from a cell (dx, dy) away that moves the way (ax,
+// ay), with the move's price row and which of the nine blocks round the
+// cell's own, its own included, holds the cell it comes from (bit 3 (bx +
+// 1) + by + 1 for the block bx, by away).
+struct MoveInto {
+    int8_t dx;
+    int8_t dy;
+    int8_t ax;
+    int8_t ay;
+    uint8_t row;
+    uint8_t block;
+};
+
+constexpr int32_t BlockStep(int32_t r)
+{
+    return r < 0 ? -1 : r >= kCostBlock ? 1 : 0;
+}
+
+constexpr uint8_t BlockBit(int32_t rx, int32_t ry)
+{
+    return static_cast<uint8_t>(3 * (BlockStep(rx) + 1) + BlockStep(ry) + 1);
+}
+
+// By a cell's place in its block: the fans of kept cells that may end on
+// it, and the jumps of kept cells that may, the four straight ones first.
+struct MovesIntoTable {
+    uint8_t fanCount[kCostBlock][kCostBlock];
+    MoveInto fans[kCostBlock][kCostBlock][10];
+    MoveInto jumps[kCostBlock][kCostBlock][8];
+};
+constexpr MovesIntoTable MakeMovesInto()
+{
+    constexpr int32_t ways[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    constexpr uint8_t fanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
+    MovesIntoTable t{};
+    for (int32_t rx = 0; rx < kCostBlock; ++rx) {
+        for (int32_t ry = 0; ry < kCostBlock; ++ry) {
+            uint8_t n = 0;
+            for (const auto& a : ways) {
+                // A fan reaches the first row of the block ahead of a kept cell.
+                const int32_t r = a[0] != 0 ? rx : ry;
+                if (r != (a[0] + a[1] > 0 ? 0 : kCostBlock - 1))
+                    continue;
+                for (int32_t side = -2; side <= 2; ++side) {
+                    const int32_t dx = -3 * a[0] - side * a[1] * a[1];
+                    const int32_t dy = -3 * a[1] - side * a[0] * a[0];
+                    t.fans[rx][ry][n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy), static_cast<int8_t>(a[0]),
+                                           static_cast<int8_t>(a[1]), fanRows[side < 0 ? -side : side],
+                                           BlockBit(rx + dx, ry + dy)};
+                }
+            }
+            t.fanCount[rx][ry] = n;
+            for (int32_t i = 0; i < 8; ++i) {
+                const int32_t ax = i < 4 ? ways[i][0] : ways[i - 4][0] + ways[(i - 3) % 4][0];
+                const int32_t ay = i < 4 ? ways[i][1] : ways[i - 4][1] + ways[(i - 3) % 4][1];
+                t.jumps[rx][ry][i] = {static_cast<int8_t>(-5 * ax), static_cast<int8_t>(-5 * ay), static_cast<int8_t>(ax),
+                                      static_cast<int8_t>(ay), static_cast<uint8_t>(i < 4 ? kRowJump : kRowDiagonalJump),
+                                      BlockBit(rx - 5 * ax, ry - 5 * ay)};
+            }
+        }
+    }
+    return t;
+}
+constexpr MovesIntoTable kMovesInto = MakeMovesInto();
+
 // The open blocks' cells that step to a collapsed block's kept cell,
 // because a neighbour of theirs in the block snaps to it, as offsets from
 // the kept cell with the step's price row; by the kept cell's place in its
@@ -638,6 +704,7 @@ struct SnapSource {
     int8_t dx;
     int8_t dy;
     uint8_t row;
+    uint8_t block;  // which of the nine blocks round the kept cell's, as BlockBit
 };
 struct SnapSources {
     uint8_t count[kCostBlock][kCostBlock];
@@ -661,7 +728,7 @@ constexpr SnapSources MakeSnapSources()
                         const int32_t cy = oy + kNeighbourDy[i];
                         if (cx >= 0 && cx < kCostBlock && cy >= 0 && cy < kCostBlock && snap(cx) == rx && snap(cy) == ry) {
                             t.from[rx][ry][n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy),
-                                                   kSnapRows.row[3 - dx][3 - dy]};
+                                                   kSnapRows.row[3 - dx][3 - dy], BlockBit(ox, oy)};
                             break;
                         }
                     }
@@ -674,12 +741,57 @@ constexpr SnapSources MakeSnapSources()
 }
 constexpr SnapSources kSnapSources = MakeSnapSources();
 
+// A cell's place across its block along an axis: first, inside, last.
+constexpr int32_t kEdgePlace[kCostBlock] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+
+// For a cell by its place in its block along each axis: which of its eight
+// neighbours lie in an open block, by which of the nine blocks round its
+// own and its own are open (bit 3 (dx + 1) + dy + 1 for the block dx, dy
+// away); and of which of the nine a kept cell may fan into it.
+struct EdgeNeighbourTable {
+    uint8_t mask[3][3][512];
+    uint32_t fanBlocks[3][3];
+};
+constexpr EdgeNeighbourTable MakeEdgeNeighbours()
+{
+    EdgeNeighbourTable t{};
+    auto step = [](int32_t place, int32_t d) { return place == 0 && d < 0 ? -1 : place == 2 && d > 0 ? 1 : 0; };
+    auto bit = [](int32_t sx, int32_t sy) { return 3 * (sx + 1) + sy + 1; };
+    for (int32_t px = 0; px < 3; ++px) {
+        for (int32_t py = 0; py < 3; ++py) {
+            for (int32_t open = 0; open < 512; ++open) {
+                uint8_t m = 0;
+                for (int32_t n = 0; n < 8; ++n)
+                    if ((open >> bit(step(px, kNeighbourDx[n]), step(py, kNeighbourDy[n])) & 1) != 0)
+                        m = static_cast<uint8_t>(m | 1 << n);
+                t.mask[px][py][open] = m;
+            }
+            // A fan comes three cells straight across the edge and at most
+            // two aside: from the block across, or one beside that.
+            uint32_t fans = 0;
+            for (int32_t s = -1; s <= 1; ++s) {
+                if (px != 1) {
+                    const int32_t across = px == 0 ? -1 : 1;
+                    fans |= uint32_t{1} << bit(across, s);
+                }
+                if (py != 1) {
+                    const int32_t across = py == 0 ? -1 : 1;
+                    fans |= uint32_t{1} << bit(s, across);
+                }
+            }
+            t.fanBlocks[px][py] = fans;
+        }
+    }
+    return t;
+}
+constexpr EdgeNeighbourTable kEdgeNeighbours = MakeEdgeNeighbours();
+
 }  // namespace
 
 size_t DistanceBuckets::MemoryBytes() const
 {
     size_t bytes = ring_.capacity() * sizeof(std::vector<uint64_t>) + counts_.capacity() * sizeof(size_t) +
-                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity();
+                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity() + around_.capacity() * sizeof(uint32_t);
     for (const std::vector<uint64_t>& bucket : ring_)
         bytes += bucket.capacity() * sizeof(uint64_t);
     return bytes;
@@ -702,7 +814,9 @@ public:
 
     void Run(PathCell root)
     {
-        // The blocks' kinds with a ring of blocks off the map round them.
+        // The blocks' kinds with a ring of blocks off the map round them,
+        // and for each block which of the nine round it and itself are
+        // open and which collapsed.
         const int32_t bh = (h_ + kCostBlock - 1) / kCostBlock;
         const int32_t bw = (w_ + kCostBlock - 1) / kCostBlock;
         blockStride_ = static_cast<size_t>(bh) + 2;
@@ -712,7 +826,30 @@ public:
         for (int32_t bx = 0; bx < bw; ++bx)
             for (int32_t by = 0; by < bh; ++by)
                 blocks[BlockSlot(bx, by)] = cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed ? kCollapsedBlock : kOpenBlock;
+        std::vector<uint32_t>& around = buckets_.around_;
+        around.assign(blocks.size(), 0);
+        around_ = around.data();
+        for (int32_t bx = 0; bx < bw; ++bx) {
+            for (int32_t by = 0; by < bh; ++by) {
+                uint32_t open = 0;
+                uint32_t collapsed = 0;
+                for (int32_t i = 0; i < 9; ++i) {
+                    const uint8_t kind = blocks_[BlockSlot(bx + i / 3 - 1, by + i % 3 - 1)];
+                    open |= static_cast<uint32_t>(kind == kOpenBlock) << i;
+                    collapsed |= static_cast<uint32_t>(kind == kCollapsedBlock) << i;
+                }
+                around[BlockSlot(bx, by)] = open | collapsed << 9;
+            }
+        }
+        const auto h = static_cast<ptrdiff_t>(h_);
+        for (int32_t n = 0; n < 8; ++n)
+            neighbourOffsets_[n] = kNeighbourDx[n] * h + kNeighbourDy[n];
         std::fill(buckets_.counts_.begin(), buckets_.counts_.end(), size_t{0});
+        counts_ = buckets_.counts_.data();
+        for (size_t b = 0; b < DistanceBuckets::kRing; ++b) {
+            ring_[b] = buckets_.ring_[b].data();
+            room_[b] = buckets_.ring_[b].size();
+        }
         buckets_.far_.clear();
 
         out_[Slot(root.x, root.y)] = 0;
@@ -732,9 +869,9 @@ public:
             }
             // Cells improved now join the bucket being taken.
             const size_t b = current_ & kRingMask;
-            size_t& count = buckets_.counts_[b];
+            size_t& count = counts_[b];
             for (size_t i = 0; i < count; ++i)
-                Expand(buckets_.ring_[b][i]);
+                Expand(ring_[b][i]);
             inRing_ -= count;
             count = 0;
             ++current_;
@@ -749,10 +886,6 @@ private:
     static uint64_t Band(uint64_t entry) { return entry >> kDistanceShift >> DistanceBuckets::kWidthShift; }
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(h_) + static_cast<size_t>(y); }
     bool In(int32_t x, int32_t y) const { return static_cast<uint32_t>(x) < static_cast<uint32_t>(w_) && static_cast<uint32_t>(y) < static_cast<uint32_t>(h_); }
-    // The step of blocks to a cell r cells on from a block's origin, by r
-    // + 10.
-    static constexpr int8_t kBlockSteps[3 * kCostBlock] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0,
-                                                             0,  0,  0,  0,  0,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1};
     static constexpr uint8_t kOpenBlock = 0;
     static constexpr uint8_t kCollapsedBlock = 1;
     static constexpr uint8_t kNoBlock = 2;  // off the map
@@ -761,19 +894,7 @@ private:
     {
         return static_cast<size_t>(bx + 1) * blockStride_ + static_cast<size_t>(by + 1);
     }
-    // The kind of the block holding the cell r (-10 to 19) cells on from
-    // the origin of block b, along one axis each.
-    uint8_t BlockOf(int32_t bx, int32_t by, int32_t rx, int32_t ry) const
-    {
-        return blocks_[BlockSlot(bx + kBlockSteps[rx + kCostBlock], by + kBlockSteps[ry + kCostBlock])];
-    }
     bool Collapsed(int32_t x, int32_t y) const { return cost_[Slot(x, y)] == kCostCollapsed; }
-    // A cell of a collapsed block, r cells on from the origin of block b,
-    // that is not collapsed itself.
-    bool Kept(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t rx, int32_t ry) const
-    {
-        return BlockOf(bx, by, rx, ry) == kCollapsedBlock && In(x, y) && !Collapsed(x, y);
-    }
     // A kept cell's jump a way: the cell five ahead is on the map and the
     // one three ahead collapsed.
     bool Jumps(int32_t x, int32_t y, int32_t ax, int32_t ay) const
@@ -786,33 +907,41 @@ private:
         return static_cast<uint64_t>(d) << kDistanceShift | static_cast<uint64_t>(x) << 15 | static_cast<uint64_t>(y);
     }
 
-    // The storage of a band's bucket, with room for n more entries.
-    uint64_t* Room(uint64_t band, size_t n)
+    // A bucket's storage doubles when full.
+    [[gnu::noinline]] void Grow(size_t b)
     {
-        std::vector<uint64_t>& storage = buckets_.ring_[band & kRingMask];
-        const size_t count = buckets_.counts_[band & kRingMask];
-        if (__builtin_expect(count + n > storage.size(), 0))
-            storage.resize(std::max(2 * storage.size(), count + n + 64));
-        return storage.data();
+        std::vector<uint64_t>& storage = buckets_.ring_[b];
+        storage.resize(std::max(2 * storage.size(), storage.size() + 64));
+        ring_[b] = storage.data();
+        room_[b] = storage.size();
     }
 
     void PushInRing(uint64_t entry, uint64_t band)
     {
-        uint64_t* const storage = Room(band, 1);
-        storage[buckets_.counts_[band & kRingMask]++] = entry;
+        const size_t b = band & kRingMask;
+        const size_t n = counts_[b];
+        if (__builtin_expect(n == room_[b], 0))
+            Grow(b);
+        ring_[b][n] = entry;
+        counts_[b] = n + 1;
         ++inRing_;
+    }
+
+    [[gnu::noinline]] void PushFar(uint64_t entry)
+    {
+        buckets_.far_.push_back(entry);
+        std::push_heap(buckets_.far_.begin(), buckets_.far_.end(), std::greater<>());
     }
 
     void Push(uint32_t d, int32_t x, int32_t y)
     {
         const uint64_t entry = Entry(d, x, y);
-        const uint64_t band = Band(entry);
+        const uint64_t band = d >> DistanceBuckets::kWidthShift;
         if (__builtin_expect(band - current_ < DistanceBuckets::kRing, 1)) {
             PushInRing(entry, band);
             return;
         }
-        buckets_.far_.push_back(entry);
-        std::push_heap(buckets_.far_.begin(), buckets_.far_.end(), std::greater<>());
+        PushFar(entry);
     }
 
     // A cell whose route leads through the expanded one at d; a search
@@ -852,16 +981,20 @@ private:
         const int32_t by = y / kCostBlock;
         const int32_t rx = x - kCostBlock * bx;
         const int32_t ry = y - kCostBlock * by;
-        if (blocks_[BlockSlot(bx, by)] == kCollapsedBlock) {
-            ExpandKept(x, y, bx, by, rx, ry, d, k);
+        const size_t block = BlockSlot(bx, by);
+        if (blocks_[block] == kCollapsedBlock) {
+            ExpandKept(x, y, rx, ry, d, k, around_[block]);
             return;
         }
         // A cell of an open block: the steps of its open neighbours, and the
         // fans of kept cells three cells away.
         const uint32_t straight = d + static_cast<uint32_t>(kStepCosts.cost[kRowStraight][k]);
         const uint32_t diagonal = d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonal][k]);
-        if (static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2 && x + 1 < w_ &&
-            y + 1 < h_) {
+        if (x == 0 || y == 0 || x + 1 == w_ || y + 1 == h_) {
+            ExpandOnMapEdge(x, y, rx, ry, d, k, around_[block], straight, diagonal);
+            return;
+        }
+        if (static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2) {
             // Inside the block: every neighbour is in it, and no fan ends here.
             const auto h = static_cast<ptrdiff_t>(h_);
             if (straight < static_cast<uint32_t>(kUnreachable)) {
@@ -878,77 +1011,93 @@ private:
             }
             return;
         }
-        // The blocks round this one, the column and row of blocks of each
-        // neighbour's.
-        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
-        const size_t columns[3] = {rx == 0 ? 0 : blockStride_, blockStride_, rx == kCostBlock - 1 ? 2 * blockStride_ : blockStride_};
-        const size_t rows[3] = {ry == 0 ? size_t{0} : 1, 1, ry == kCostBlock - 1 ? size_t{2} : 1};
-        for (int32_t n = 0; n < 8; ++n) {
-            const int32_t fx = x - kNeighbourDx[n];
-            const int32_t fy = y - kNeighbourDy[n];
-            if (around[columns[1 - kNeighbourDx[n]] + rows[1 - kNeighbourDy[n]]] == kOpenBlock && In(fx, fy))
+        // On the block's edge, off the map's: the neighbours in open
+        // blocks, which the blocks round this one tell.
+        const uint32_t around = around_[block];
+        const int32_t px = kEdgePlace[rx];
+        const int32_t py = kEdgePlace[ry];
+        uint32_t from = kEdgeNeighbours.mask[px][py][around & 0x1FF];
+        while (from != 0) {
+            const int32_t n = std::countr_zero(from);
+            from &= from - 1;
+            const uint32_t via = NeighbourKind(n) != 0 ? diagonal : straight;
+            if (via < static_cast<uint32_t>(kUnreachable))
+                ReachNear(at, neighbourOffsets_[n], x + kNeighbourDx[n], y + kNeighbourDy[n], via);
+        }
+        // A fan ends here only from a kept cell of a collapsed block beside
+        // this one or at a corner of it.
+        if ((around >> 9 & kEdgeNeighbours.fanBlocks[px][py]) != 0)
+            Fans(x, y, rx, ry, d, k, around);
+    }
+
+    // The fans into a cell of an open block from the kept cells three
+    // cells behind it, of the collapsed blocks round its own (bits 9 up of
+    // around).
+    void Fans(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, uint32_t around)
+    {
+        const uint32_t collapsed = around >> 9;
+        const int32_t n = kMovesInto.fanCount[rx][ry];
+        for (int32_t i = 0; i < n; ++i) {
+            const MoveInto& m = kMovesInto.fans[rx][ry][i];
+            if ((collapsed >> m.block & 1) == 0)
+                continue;
+            const int32_t fx = x + m.dx;
+            const int32_t fy = y + m.dy;
+            if (In(fx, fy) && !Collapsed(fx, fy) && In(fx + 5 * m.ax, fy + 5 * m.ay) && !Collapsed(fx + 3 * m.ax, fy + 3 * m.ay))
+                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]));
+        }
+    }
+
+    // A cell of an open block on the map's edge, whose neighbours may lie
+    // off it.
+    [[gnu::noinline]] void ExpandOnMapEdge(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, uint32_t around,
+                                           uint32_t straight, uint32_t diagonal)
+    {
+        uint32_t from = kEdgeNeighbours.mask[kEdgePlace[rx]][kEdgePlace[ry]][around & 0x1FF];
+        while (from != 0) {
+            const int32_t n = std::countr_zero(from);
+            from &= from - 1;
+            const int32_t fx = x + kNeighbourDx[n];
+            const int32_t fy = y + kNeighbourDy[n];
+            if (In(fx, fy))
                 Reach(fx, fy, NeighbourKind(n) != 0 ? diagonal : straight);
         }
-        if (rx != 0 && rx != kCostBlock - 1 && ry != 0 && ry != kCostBlock - 1)
-            return;
-        constexpr int32_t kFanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
-        for (const auto& a : kWays) {
-            // A fan reaches the first row of the block ahead of a kept cell.
-            const int32_t r = a[0] != 0 ? rx : ry;
-            if (r != (a[0] + a[1] > 0 ? 0 : kCostBlock - 1))
-                continue;
-            const int32_t px = a[1] * a[1];
-            const int32_t py = a[0] * a[0];
-            for (int32_t side = -2; side <= 2; ++side) {
-                const int32_t ox = -3 * a[0] - side * px;
-                const int32_t oy = -3 * a[1] - side * py;
-                const int32_t fx = x + ox;
-                const int32_t fy = y + oy;
-                if (Kept(fx, fy, bx, by, rx + ox, ry + oy) && In(fx + 5 * a[0], fy + 5 * a[1]) &&
-                    !Collapsed(fx + 3 * a[0], fy + 3 * a[1]))
-                    Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kFanRows[std::abs(side)]][k]));
-            }
-        }
+        Fans(x, y, rx, ry, d, k, around);
     }
 
     // A kept cell: the jumps of kept cells, and the snaps of the open
     // blocks' cells whose neighbour in this block it stands for.
-    void ExpandKept(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t rx, int32_t ry, uint32_t d, uint8_t k)
+    void ExpandKept(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, uint32_t around)
     {
-        auto price = [&](int32_t row) { return d + static_cast<uint32_t>(kStepCosts.cost[row][k]); };
-        for (const auto& a : kWays) {
-            const int32_t fx = x - 5 * a[0];
-            const int32_t fy = y - 5 * a[1];
-            if (Kept(fx, fy, bx, by, rx - 5 * a[0], ry - 5 * a[1]) && Jumps(fx, fy, a[0], a[1]))
-                Reach(fx, fy, price(kRowJump));
-        }
+        const uint32_t collapsed = around >> 9;
         for (int32_t i = 0; i < 4; ++i) {
-            const int32_t ax = kWays[i][0] + kWays[(i + 1) % 4][0];
-            const int32_t ay = kWays[i][1] + kWays[(i + 1) % 4][1];
-            const int32_t fx = x - 5 * ax;
-            const int32_t fy = y - 5 * ay;
-            if (Kept(fx, fy, bx, by, rx - 5 * ax, ry - 5 * ay) && Jumps(fx, fy, ax, 0) && Jumps(fx, fy, 0, ay) &&
-                Collapsed(fx + 3 * ax, fy + 3 * ay))
-                Reach(fx, fy, price(kRowDiagonalJump));
+            const MoveInto& m = kMovesInto.jumps[rx][ry][i];
+            const int32_t fx = x + m.dx;
+            const int32_t fy = y + m.dy;
+            if ((collapsed >> m.block & 1) != 0 && In(fx, fy) && !Collapsed(fx, fy) && Collapsed(fx + 3 * m.ax, fy + 3 * m.ay))
+                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kRowJump][k]));
+        }
+        for (int32_t i = 4; i < 8; ++i) {
+            const MoveInto& m = kMovesInto.jumps[rx][ry][i];
+            const int32_t fx = x + m.dx;
+            const int32_t fy = y + m.dy;
+            if ((collapsed >> m.block & 1) != 0 && In(fx, fy) && !Collapsed(fx, fy) && Jumps(fx, fy, m.ax, 0) &&
+                Jumps(fx, fy, 0, m.ay) && Collapsed(fx + 3 * m.ax, fy + 3 * m.ay))
+                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonalJump][k]));
         }
         // Only a kept cell beside an open block has cells snapping to it.
-        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
-        const size_t st = blockStride_;
-        if (around[0] != kOpenBlock && around[1] != kOpenBlock && around[2] != kOpenBlock && around[st] != kOpenBlock &&
-            around[st + 2] != kOpenBlock && around[2 * st] != kOpenBlock && around[2 * st + 1] != kOpenBlock &&
-            around[2 * st + 2] != kOpenBlock)
+        const uint32_t open = around & 0x1FF;
+        if (open == 0)
             return;
         const int32_t n = kSnapSources.count[rx][ry];
         for (int32_t i = 0; i < n; ++i) {
             const SnapSource& s = kSnapSources.from[rx][ry][i];
             const int32_t fx = x + s.dx;
             const int32_t fy = y + s.dy;
-            if (BlockOf(bx, by, rx + s.dx, ry + s.dy) == kOpenBlock && In(fx, fy))
-                Reach(fx, fy, price(s.row));
+            if ((open >> s.block & 1) != 0 && In(fx, fy))
+                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[s.row][k]));
         }
     }
-
-    static constexpr int32_t kWays[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
     const uint8_t* cost_;
     uint32_t* out_;
@@ -956,9 +1105,15 @@ private:
     int32_t h_;
     size_t blockStride_ = 0;
     const uint8_t* blocks_ = nullptr;
+    const uint32_t* around_ = nullptr;
+    ptrdiff_t neighbourOffsets_[8] = {};
     DistanceBuckets& buckets_;
     uint64_t current_ = 0;
     size_t inRing_ = 0;
+    // The buckets' storage, room and entries, at hand.
+    uint64_t* ring_[DistanceBuckets::kRing];
+    size_t room_[DistanceBuckets::kRing];
+    size_t* counts_ = nullptr;
 };
 
 namespace {

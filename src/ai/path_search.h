@@ -74,6 +74,7 @@ private:
     std::vector<size_t> counts_;
     std::vector<uint64_t> far_;
     std::vector<uint8_t> blocks_;
+    std::vector<uint32_t> around_;  // the kinds of the blocks round each block
 };
 
 // The least cost of a route from every cell to the root, a slot per cell
