@@ -624,174 +624,209 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
 
 namespace {
 
-// kNoDistance in a slot of the distances.
-template <class T>
-T DistanceSlot(int32_t d)
-{
-    return static_cast<T>(static_cast<uint32_t>(d));
-}
+// The distances are kept by block, not laid out as the map: an open block
+// has a node for each of its 100 cells (rx * 10 + ry, those off the map
+// unused), a collapsed one for each of its four kept cells, 2 and 7 cells
+// on each way ((rx == 7) * 2 + (ry == 7)). The nodes of a block follow one
+// another, so a cell's neighbours are near it, and a map of collapsed
+// country holds few. Moves are read from the cost maps as the builder
+// makes them: collapsed cells lie only in whole blocks whose first cell is
+// collapsed, and such a block keeps exactly those four cells.
+constexpr int32_t kNodesOpen = kCostBlock * kCostBlock;
+constexpr int32_t kNodesCollapsed = 4;
+constexpr int32_t kNotKept = -1;
+// Of a place along an axis in a collapsed block: its kept index, or none.
+constexpr int32_t kKeptPlace[kCostBlock] = {kNotKept, kNotKept, 0, kNotKept, kNotKept, kNotKept, kNotKept, 1, kNotKept, kNotKept};
 
-// A move into a cell from a cell (dx, dy) away that moves the way (ax,
-// ay), with the move's price row and which of the nine blocks round the
-// cell's own, its own included, holds the cell it comes from (bit 3 (bx +
-// 1) + by + 1 for the block bx, by away).
-struct MoveInto {
-    int8_t dx;
-    int8_t dy;
-    int8_t ax;
-    int8_t ay;
-    uint8_t row;
-    uint8_t block;
-};
+constexpr bool IsKeptPlace(int32_t r)
+{
+    return r == 2 || r == 7;
+}
 
 constexpr int32_t BlockStep(int32_t r)
 {
     return r < 0 ? -1 : r >= kCostBlock ? 1 : 0;
 }
 
+// Which of the nine blocks round a block, itself at 4, holds a cell r
+// cells on from its origin along each axis: bit 3 (sx + 1) + sy + 1 for
+// the block sx, sy away.
 constexpr uint8_t BlockBit(int32_t rx, int32_t ry)
 {
     return static_cast<uint8_t>(3 * (BlockStep(rx) + 1) + BlockStep(ry) + 1);
 }
 
-// By a cell's place in its block: the fans of kept cells that may end on
-// it, and the jumps of kept cells that may, the four straight ones first.
-struct MovesIntoTable {
-    uint8_t fanCount[kCostBlock][kCostBlock];
-    MoveInto fans[kCostBlock][kCostBlock][10];
-    MoveInto jumps[kCostBlock][kCostBlock][8];
+// A cell's node in its block, from its place there (-10 to 19 each way,
+// taken in the block holding it).
+constexpr int32_t OpenNode(int32_t rx, int32_t ry)
+{
+    return (rx - kCostBlock * BlockStep(rx)) * kCostBlock + ry - kCostBlock * BlockStep(ry);
+}
+constexpr int32_t KeptNode(int32_t rx, int32_t ry)
+{
+    return 2 * kKeptPlace[rx - kCostBlock * BlockStep(rx)] + kKeptPlace[ry - kCostBlock * BlockStep(ry)];
+}
+
+// A move into a cell from a cell (dx, dy) away, in the block bx, by away
+// from the cell's own (bit `block` of the nine), whose node there is `node`;
+// the move's price row. For a fan, (ax, ay) is the way it goes; a jump
+// needs every block of `need` collapsed.
+struct MoveInto {
+    int8_t dx;
+    int8_t dy;
+    int8_t bx;
+    int8_t by;
+    int8_t ax;
+    int8_t ay;
+    uint8_t row;
+    uint8_t block;
+    uint16_t need;
+    int16_t node;
 };
+
+constexpr MoveInto MakeMove(int32_t rx, int32_t ry, int32_t dx, int32_t dy, int32_t row, bool kept)
+{
+    MoveInto m{};
+    m.dx = static_cast<int8_t>(dx);
+    m.dy = static_cast<int8_t>(dy);
+    m.bx = static_cast<int8_t>(BlockStep(rx + dx));
+    m.by = static_cast<int8_t>(BlockStep(ry + dy));
+    m.row = static_cast<uint8_t>(row);
+    m.block = BlockBit(rx + dx, ry + dy);
+    m.node = static_cast<int16_t>(kept ? KeptNode(rx + dx, ry + dy) : OpenNode(rx + dx, ry + dy));
+    return m;
+}
+
+// By a cell's place in its block:
+// - of a cell on an open block's edge, its eight neighbours (mask: those
+//   in an open block, by which of the nine blocks round are open);
+// - of a cell of an open block, the fans of kept cells that end on it, at
+//   most one each way it may be entered;
+// - of a kept cell, the jumps into it, straight ones first, and the snaps
+//   of the open blocks' cells whose neighbour in its block it stands for.
+struct MovesIntoTable {
+    uint8_t mask[3][3][512];
+    MoveInto neighbours[kCostBlock][kCostBlock][8];
+    uint8_t fanCount[kCostBlock][kCostBlock];
+    MoveInto fans[kCostBlock][kCostBlock][2];
+    uint8_t jumpCount[2][2];
+    MoveInto jumps[2][2][8];
+    uint8_t snapCount[2][2];
+    MoveInto snaps[2][2][16];
+};
+
+// A cell's place across its block along an axis: first, inside, last.
+constexpr int32_t kEdgePlace[kCostBlock] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+
 constexpr MovesIntoTable MakeMovesInto()
 {
     constexpr int32_t ways[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-    constexpr uint8_t fanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
+    constexpr int32_t fanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
+    constexpr int32_t kept[2] = {2, 7};
     MovesIntoTable t{};
+    auto step = [](int32_t place, int32_t d) { return place == 0 && d < 0 ? -1 : place == 2 && d > 0 ? 1 : 0; };
+    for (int32_t px = 0; px < 3; ++px)
+        for (int32_t py = 0; py < 3; ++py)
+            for (int32_t open = 0; open < 512; ++open) {
+                uint8_t m = 0;
+                for (int32_t n = 0; n < 8; ++n)
+                    if ((open >> (3 * (step(px, kNeighbourDx[n]) + 1) + step(py, kNeighbourDy[n]) + 1) & 1) != 0)
+                        m = static_cast<uint8_t>(m | 1 << n);
+                t.mask[px][py][open] = m;
+            }
     for (int32_t rx = 0; rx < kCostBlock; ++rx) {
         for (int32_t ry = 0; ry < kCostBlock; ++ry) {
-            uint8_t n = 0;
+            for (int32_t n = 0; n < 8; ++n)
+                t.neighbours[rx][ry][n] = MakeMove(rx, ry, kNeighbourDx[n], kNeighbourDy[n], NeighbourKind(n), false);
+            uint8_t fans = 0;
             for (const auto& a : ways) {
-                // A fan reaches the first row of the block ahead of a kept cell.
+                // A fan reaches the first row of the block ahead of a kept
+                // cell, three cells straight on and up to two aside.
                 const int32_t r = a[0] != 0 ? rx : ry;
                 if (r != (a[0] + a[1] > 0 ? 0 : kCostBlock - 1))
                     continue;
                 for (int32_t side = -2; side <= 2; ++side) {
                     const int32_t dx = -3 * a[0] - side * a[1] * a[1];
                     const int32_t dy = -3 * a[1] - side * a[0] * a[0];
-                    t.fans[rx][ry][n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy), static_cast<int8_t>(a[0]),
-                                           static_cast<int8_t>(a[1]), fanRows[side < 0 ? -side : side],
-                                           BlockBit(rx + dx, ry + dy)};
+                    const int32_t fx = rx + dx - kCostBlock * BlockStep(rx + dx);
+                    const int32_t fy = ry + dy - kCostBlock * BlockStep(ry + dy);
+                    if (!IsKeptPlace(fx) || !IsKeptPlace(fy))
+                        continue;
+                    MoveInto m = MakeMove(rx, ry, dx, dy, fanRows[side < 0 ? -side : side], true);
+                    m.ax = static_cast<int8_t>(a[0]);
+                    m.ay = static_cast<int8_t>(a[1]);
+                    t.fans[rx][ry][fans++] = m;
                 }
             }
-            t.fanCount[rx][ry] = n;
-            for (int32_t i = 0; i < 8; ++i) {
-                const int32_t ax = i < 4 ? ways[i][0] : ways[i - 4][0] + ways[(i - 3) % 4][0];
-                const int32_t ay = i < 4 ? ways[i][1] : ways[i - 4][1] + ways[(i - 3) % 4][1];
-                t.jumps[rx][ry][i] = {static_cast<int8_t>(-5 * ax), static_cast<int8_t>(-5 * ay), static_cast<int8_t>(ax),
-                                      static_cast<int8_t>(ay), static_cast<uint8_t>(i < 4 ? kRowJump : kRowDiagonalJump),
-                                      BlockBit(rx - 5 * ax, ry - 5 * ay)};
-            }
+            t.fanCount[rx][ry] = fans;
         }
     }
-    return t;
-}
-constexpr MovesIntoTable kMovesInto = MakeMovesInto();
-
-// The open blocks' cells that step to a collapsed block's kept cell,
-// because a neighbour of theirs in the block snaps to it, as offsets from
-// the kept cell with the step's price row; by the kept cell's place in its
-// block (none for a cell that is not kept).
-struct SnapSource {
-    int8_t dx;
-    int8_t dy;
-    uint8_t row;
-    uint8_t block;  // which of the nine blocks round the kept cell's, as BlockBit
-};
-struct SnapSources {
-    uint8_t count[kCostBlock][kCostBlock];
-    SnapSource from[kCostBlock][kCostBlock][48];
-};
-constexpr SnapSources MakeSnapSources()
-{
-    SnapSources t{};
-    auto snap = [](int32_t r) { return r < 5 ? 2 : 7; };
-    for (int32_t rx = 0; rx < kCostBlock; ++rx) {
-        for (int32_t ry = 0; ry < kCostBlock; ++ry) {
-            uint8_t n = 0;
+    for (int32_t i = 0; i < 2; ++i) {
+        for (int32_t j = 0; j < 2; ++j) {
+            const int32_t rx = kept[i];
+            const int32_t ry = kept[j];
+            // A cell r cells on from the origin, in a collapsed block, is
+            // collapsed unless it is kept.
+            auto collapsedThere = [](int32_t cx, int32_t cy) {
+                return !IsKeptPlace(cx - kCostBlock * BlockStep(cx)) || !IsKeptPlace(cy - kCostBlock * BlockStep(cy));
+            };
+            uint8_t jumps = 0;
+            for (int32_t d = 0; d < 8; ++d) {
+                const int32_t ax = d < 4 ? ways[d][0] : ways[d - 4][0] + ways[(d - 3) % 4][0];
+                const int32_t ay = d < 4 ? ways[d][1] : ways[d - 4][1] + ways[(d - 3) % 4][1];
+                const int32_t fx = rx - 5 * ax;
+                const int32_t fy = ry - 5 * ay;
+                // The cells the jump needs collapsed: three ahead, and for a
+                // diagonal one three ahead along each axis too.
+                int32_t cells[3][2] = {{fx + 3 * ax, fy + 3 * ay}, {fx + 3 * ax, fy}, {fx, fy + 3 * ay}};
+                const int32_t count = d < 4 ? 1 : 3;
+                uint16_t need = static_cast<uint16_t>(1u << BlockBit(fx, fy));
+                bool possible = true;
+                for (int32_t c = 0; c < count; ++c) {
+                    need = static_cast<uint16_t>(need | 1u << BlockBit(cells[c][0], cells[c][1]));
+                    possible = possible && collapsedThere(cells[c][0], cells[c][1]);
+                }
+                if (!possible)
+                    continue;
+                MoveInto m = MakeMove(rx, ry, fx - rx, fy - ry, d < 4 ? kRowJump : kRowDiagonalJump, true);
+                m.need = need;
+                t.jumps[i][j][jumps++] = m;
+            }
+            t.jumpCount[i][j] = jumps;
+            // The open blocks' cells beside the block next to a cell of it
+            // that snaps to this kept one.
+            uint8_t snaps = 0;
+            auto snap = [](int32_t r) { return r < 5 ? 2 : 7; };
             for (int32_t dx = -3; dx <= 3; ++dx) {
                 for (int32_t dy = -3; dy <= 3; ++dy) {
                     const int32_t ox = rx + dx;
                     const int32_t oy = ry + dy;
                     if (ox >= 0 && ox < kCostBlock && oy >= 0 && oy < kCostBlock)
                         continue;
-                    for (int32_t i = 0; i < 8; ++i) {
-                        const int32_t cx = ox + kNeighbourDx[i];
-                        const int32_t cy = oy + kNeighbourDy[i];
+                    for (int32_t n = 0; n < 8; ++n) {
+                        const int32_t cx = ox + kNeighbourDx[n];
+                        const int32_t cy = oy + kNeighbourDy[n];
                         if (cx >= 0 && cx < kCostBlock && cy >= 0 && cy < kCostBlock && snap(cx) == rx && snap(cy) == ry) {
-                            t.from[rx][ry][n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy),
-                                                   kSnapRows.row[3 - dx][3 - dy], BlockBit(ox, oy)};
+                            t.snaps[i][j][snaps++] = MakeMove(rx, ry, dx, dy, kSnapRows.row[3 - dx][3 - dy], false);
                             break;
                         }
                     }
                 }
             }
-            t.count[rx][ry] = n;
+            t.snapCount[i][j] = snaps;
         }
     }
     return t;
 }
-constexpr SnapSources kSnapSources = MakeSnapSources();
-
-// A cell's place across its block along an axis: first, inside, last.
-constexpr int32_t kEdgePlace[kCostBlock] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 2};
-
-// For a cell by its place in its block along each axis: which of its eight
-// neighbours lie in an open block, by which of the nine blocks round its
-// own and its own are open (bit 3 (dx + 1) + dy + 1 for the block dx, dy
-// away); and of which of the nine a kept cell may fan into it.
-struct EdgeNeighbourTable {
-    uint8_t mask[3][3][512];
-    uint32_t fanBlocks[3][3];
-};
-constexpr EdgeNeighbourTable MakeEdgeNeighbours()
-{
-    EdgeNeighbourTable t{};
-    auto step = [](int32_t place, int32_t d) { return place == 0 && d < 0 ? -1 : place == 2 && d > 0 ? 1 : 0; };
-    auto bit = [](int32_t sx, int32_t sy) { return 3 * (sx + 1) + sy + 1; };
-    for (int32_t px = 0; px < 3; ++px) {
-        for (int32_t py = 0; py < 3; ++py) {
-            for (int32_t open = 0; open < 512; ++open) {
-                uint8_t m = 0;
-                for (int32_t n = 0; n < 8; ++n)
-                    if ((open >> bit(step(px, kNeighbourDx[n]), step(py, kNeighbourDy[n])) & 1) != 0)
-                        m = static_cast<uint8_t>(m | 1 << n);
-                t.mask[px][py][open] = m;
-            }
-            // A fan comes three cells straight across the edge and at most
-            // two aside: from the block across, or one beside that.
-            uint32_t fans = 0;
-            for (int32_t s = -1; s <= 1; ++s) {
-                if (px != 1) {
-                    const int32_t across = px == 0 ? -1 : 1;
-                    fans |= uint32_t{1} << bit(across, s);
-                }
-                if (py != 1) {
-                    const int32_t across = py == 0 ? -1 : 1;
-                    fans |= uint32_t{1} << bit(s, across);
-                }
-            }
-            t.fanBlocks[px][py] = fans;
-        }
-    }
-    return t;
-}
-constexpr EdgeNeighbourTable kEdgeNeighbours = MakeEdgeNeighbours();
+constexpr MovesIntoTable kMovesInto = MakeMovesInto();
 
 }  // namespace
 
 size_t DistanceBuckets::MemoryBytes() const
 {
     size_t bytes = ring_.capacity() * sizeof(std::vector<uint64_t>) + counts_.capacity() * sizeof(size_t) +
-                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity() + around_.capacity() * sizeof(uint32_t);
+                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity() * sizeof(uint64_t) +
+                   nodes_.capacity() * sizeof(uint32_t);
     for (const std::vector<uint64_t>& bucket : ring_)
         bytes += bucket.capacity() * sizeof(uint64_t);
     return bytes;
@@ -803,47 +838,78 @@ size_t DistanceBuckets::MemoryBytes() const
 // distance, each bucket taken out in any order: a bucket spans fewer
 // distances than the cheapest move over ground priced 10 costs, so its
 // cells' distances are final when it is taken; a cell that a cheaper move
-// improves while its bucket is taken joins it again. The distances go into
-// slots laid out as the map, which hold kNoDistance already.
+// improves while its bucket is taken joins it again.
 class DistanceMeasure {
 public:
-    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets, uint32_t* out)
-        : cost_(costMap.Data()), out_(out), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
+    // The blocks' nodes and kinds are worked out here.
+    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets)
+        : cost_(costMap.Data()), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
     {
-    }
-
-    void Run(PathCell root)
-    {
-        // The blocks' kinds with a ring of blocks off the map round them,
-        // and for each block which of the nine round it and itself are
-        // open and which collapsed.
-        const int32_t bh = (h_ + kCostBlock - 1) / kCostBlock;
-        const int32_t bw = (w_ + kCostBlock - 1) / kCostBlock;
-        blockStride_ = static_cast<size_t>(bh) + 2;
-        std::vector<uint8_t>& blocks = buckets_.blocks_;
-        blocks.assign((static_cast<size_t>(bw) + 2) * blockStride_, kNoBlock);
+        bh_ = (h_ + kCostBlock - 1) / kCostBlock;
+        bw_ = (w_ + kCostBlock - 1) / kCostBlock;
+        blockStride_ = static_cast<size_t>(bh_) + 2;
+        // A block's first node, and above it which of the nine blocks
+        // round it and itself are open (bits 0 to 8) and which collapsed
+        // (9 to 17); the ring of blocks round the map is neither.
+        std::vector<uint64_t>& blocks = buckets_.blocks_;
+        blocks.assign((static_cast<size_t>(bw_) + 2) * blockStride_, 0);
         blocks_ = blocks.data();
-        for (int32_t bx = 0; bx < bw; ++bx)
-            for (int32_t by = 0; by < bh; ++by)
-                blocks[BlockSlot(bx, by)] = cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed ? kCollapsedBlock : kOpenBlock;
-        std::vector<uint32_t>& around = buckets_.around_;
-        around.assign(blocks.size(), 0);
-        around_ = around.data();
-        for (int32_t bx = 0; bx < bw; ++bx) {
-            for (int32_t by = 0; by < bh; ++by) {
-                uint32_t open = 0;
-                uint32_t collapsed = 0;
-                for (int32_t i = 0; i < 9; ++i) {
-                    const uint8_t kind = blocks_[BlockSlot(bx + i / 3 - 1, by + i % 3 - 1)];
-                    open |= static_cast<uint32_t>(kind == kOpenBlock) << i;
-                    collapsed |= static_cast<uint32_t>(kind == kCollapsedBlock) << i;
-                }
-                around[BlockSlot(bx, by)] = open | collapsed << 9;
+        // The kinds first, in the bits of the block's own place.
+        constexpr uint64_t kOwnOpen = uint64_t{1} << (32 + 4);
+        constexpr uint64_t kOwnCollapsed = uint64_t{1} << (32 + 9 + 4);
+        uint32_t next = 0;
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            for (int32_t by = 0; by < bh_; ++by) {
+                const bool whole = kCostBlock * (bx + 1) <= w_ && kCostBlock * (by + 1) <= h_;
+                const bool collapsed = whole && cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed;
+                blocks_[BlockSlot(bx, by)] = next | (collapsed ? kOwnCollapsed : kOwnOpen);
+                next += collapsed ? kNodesCollapsed : kNodesOpen;
             }
         }
-        const auto h = static_cast<ptrdiff_t>(h_);
-        for (int32_t n = 0; n < 8; ++n)
-            neighbourOffsets_[n] = kNeighbourDx[n] * h + kNeighbourDy[n];
+        nodes_ = next;
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            const uint64_t* left = blocks_ + BlockSlot(bx - 1, -1);
+            const uint64_t* middle = left + blockStride_;
+            const uint64_t* right = middle + blockStride_;
+            for (int32_t by = 0; by < bh_; ++by) {
+                uint64_t around = 0;
+                for (int32_t j = 0; j < 3; ++j) {
+                    // Each block's own bits moved to the place of the block
+                    // sx, sy away: 3 (sx + 1) + sy + 1.
+                    const auto own = [](uint64_t b, int32_t place) {
+                        return (b >> (32 + 4) & 1) << place | (b >> (32 + 13) & 1) << (9 + place);
+                    };
+                    around |= own(left[by + j], j) | own(middle[by + j], 3 + j) | own(right[by + j], 6 + j);
+                }
+                blocks_[BlockSlot(bx, by)] = (blocks_[BlockSlot(bx, by)] & 0xFFFFFFFFu) | around << 32;
+            }
+        }
+    }
+
+    // How many nodes the distances take.
+    size_t Nodes() const { return nodes_; }
+
+    // Whether a cell has no node: a collapsed one.
+    bool Nodeless(PathCell c) const
+    {
+        return Kind(c) == kCollapsedKind && !(IsKeptPlace(c.x % kCostBlock) && IsKeptPlace(c.y % kCostBlock));
+    }
+
+    // Room for the nodes' distances where the caller has none.
+    uint32_t* Scratch()
+    {
+        buckets_.nodes_.resize(nodes_);
+        return buckets_.nodes_.data();
+    }
+
+    // Fills the nodes' distances to the root, kNoDistance where no route
+    // leads; none at all from a collapsed root, which no move enters.
+    void Run(PathCell root, uint32_t* dist)
+    {
+        dist_ = dist;
+        std::fill(dist, dist + nodes_, static_cast<uint32_t>(kNoDistance));
+        if (!In(root.x, root.y) || Nodeless(root))
+            return;
         std::fill(buckets_.counts_.begin(), buckets_.counts_.end(), size_t{0});
         counts_ = buckets_.counts_.data();
         for (size_t b = 0; b < DistanceBuckets::kRing; ++b) {
@@ -852,7 +918,7 @@ public:
         }
         buckets_.far_.clear();
 
-        out_[Slot(root.x, root.y)] = 0;
+        dist_[Node(root.x, root.y)] = 0;
         Push(0, root.x, root.y);
         std::vector<uint64_t>& far = buckets_.far_;
         for (;;) {
@@ -878,28 +944,113 @@ public:
         }
     }
 
+    // Every 2 x 2 group of cells that holds a cell with a node, its x and
+    // y, with its cells' distances and costs, as (x, y), (x, y + 1), (x +
+    // 1, y), (x + 1, y + 1); a group cut short by the map's edge takes its
+    // cells twice. The groups of collapsed cells alone are left out.
+    template <class Group>
+    void ForEachGroup(const uint32_t* dist, Group group) const
+    {
+        constexpr auto kNone = static_cast<uint32_t>(kNoDistance);
+        const int32_t gw = (w_ + 1) / 2;
+        const int32_t gh = (h_ + 1) / 2;
+        constexpr int32_t kSide = kCostBlock / 2;
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            for (int32_t by = 0; by < bh_; ++by) {
+                const uint64_t block = blocks_[BlockSlot(bx, by)];
+                const uint32_t* const nodes = dist + static_cast<uint32_t>(block);
+                const bool kept = (block >> (32 + 13) & 1) != 0;
+                for (int32_t i = 0; i < kSide && kSide * bx + i < gw; ++i) {
+                    const int32_t gx = kSide * bx + i;
+                    const int32_t x0 = 2 * i;
+                    const int32_t x1 = 2 * gx + 1 < w_ ? x0 + 1 : x0;
+                    const uint8_t* const k0 = cost_ + Slot(2 * gx, 0);
+                    const uint8_t* const k1 = k0 + (x1 - x0) * h_;
+                    for (int32_t j = 0; j < kSide && kSide * by + j < gh; ++j) {
+                        const int32_t gy = kSide * by + j;
+                        const int32_t y0 = 2 * j;
+                        const int32_t y1 = 2 * gy + 1 < h_ ? y0 + 1 : y0;
+                        const int32_t cy0 = 2 * gy;
+                        const int32_t cy1 = cy0 + y1 - y0;
+                        if (kept) {
+                            // A collapsed block's groups hold a kept cell
+                            // each, at 2 or 7 each way, or none.
+                            if ((i != 1 && i != 3) || (j != 1 && j != 3))
+                                continue;
+                            auto at = [&](int32_t rx, int32_t ry) {
+                                return IsKeptPlace(rx) && IsKeptPlace(ry) ? nodes[KeptNode(rx, ry)] : kNone;
+                            };
+                            const uint32_t d[4] = {at(x0, y0), at(x0, y1), at(x1, y0), at(x1, y1)};
+                            const uint8_t k[4] = {k0[cy0], k0[cy1], k1[cy0], k1[cy1]};
+                            group(gx, gy, d, k);
+                            continue;
+                        }
+                        const uint32_t d[4] = {nodes[x0 * kCostBlock + y0], nodes[x0 * kCostBlock + y1], nodes[x1 * kCostBlock + y0],
+                                               nodes[x1 * kCostBlock + y1]};
+                        const uint8_t k[4] = {k0[cy0], k0[cy1], k1[cy0], k1[cy1]};
+                        group(gx, gy, d, k);
+                    }
+                }
+            }
+        }
+    }
+
+    // The distances laid out as the map.
+    void ToMap(const uint32_t* dist, uint32_t* out) const
+    {
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            for (int32_t by = 0; by < bh_; ++by) {
+                const uint64_t block = blocks_[BlockSlot(bx, by)];
+                const uint32_t* const nodes = dist + static_cast<uint32_t>(block);
+                const bool kept = (block >> (32 + 13) & 1) != 0;
+                for (int32_t rx = 0; rx < kCostBlock && kCostBlock * bx + rx < w_; ++rx) {
+                    for (int32_t ry = 0; ry < kCostBlock && kCostBlock * by + ry < h_; ++ry) {
+                        uint32_t d = static_cast<uint32_t>(kNoDistance);
+                        if (!kept)
+                            d = nodes[rx * kCostBlock + ry];
+                        else if (IsKeptPlace(rx) && IsKeptPlace(ry))
+                            d = nodes[KeptNode(rx, ry)];
+                        out[Slot(kCostBlock * bx + rx, kCostBlock * by + ry)] = d;
+                    }
+                }
+            }
+        }
+    }
+
 private:
     static constexpr uint64_t kRingMask = DistanceBuckets::kRing - 1;
     static constexpr int32_t kDistanceShift = 30;  // above x and y, 15 bits each
     static_assert(kUnreachable < int64_t{1} << (64 - kDistanceShift - 1));
+    static constexpr int32_t kOpenKind = 0;
+    static constexpr int32_t kCollapsedKind = 1;
+    static constexpr int32_t kNoKind = 2;  // off the map
 
     static uint64_t Band(uint64_t entry) { return entry >> kDistanceShift >> DistanceBuckets::kWidthShift; }
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(h_) + static_cast<size_t>(y); }
     bool In(int32_t x, int32_t y) const { return static_cast<uint32_t>(x) < static_cast<uint32_t>(w_) && static_cast<uint32_t>(y) < static_cast<uint32_t>(h_); }
-    static constexpr uint8_t kOpenBlock = 0;
-    static constexpr uint8_t kCollapsedBlock = 1;
-    static constexpr uint8_t kNoBlock = 2;  // off the map
     // Of a block, or one of the ring round the map.
     size_t BlockSlot(int32_t bx, int32_t by) const
     {
         return static_cast<size_t>(bx + 1) * blockStride_ + static_cast<size_t>(by + 1);
     }
-    bool Collapsed(int32_t x, int32_t y) const { return cost_[Slot(x, y)] == kCostCollapsed; }
-    // A kept cell's jump a way: the cell five ahead is on the map and the
-    // one three ahead collapsed.
-    bool Jumps(int32_t x, int32_t y, int32_t ax, int32_t ay) const
+    int32_t Kind(PathCell c) const
     {
-        return In(x + 5 * ax, y + 5 * ay) && Collapsed(x + 3 * ax, y + 3 * ay);
+        const uint64_t block = blocks_[BlockSlot(c.x / kCostBlock, c.y / kCostBlock)];
+        return (block >> (32 + 13) & 1) != 0 ? kCollapsedKind : (block >> (32 + 4) & 1) != 0 ? kOpenKind : kNoKind;
+    }
+    // A cell's node; not of a collapsed cell.
+    size_t Node(int32_t x, int32_t y) const
+    {
+        const int32_t rx = x % kCostBlock;
+        const int32_t ry = y % kCostBlock;
+        const uint64_t block = blocks_[BlockSlot(x / kCostBlock, y / kCostBlock)];
+        const bool kept = (block >> (32 + 13) & 1) != 0;
+        return static_cast<uint32_t>(block) + static_cast<uint32_t>(kept ? KeptNode(rx, ry) : OpenNode(rx, ry));
+    }
+    // The first node of the block bx, by away from the block at slot.
+    uint32_t BaseAt(size_t slot, int32_t bx, int32_t by) const
+    {
+        return static_cast<uint32_t>(blocks_[slot + static_cast<size_t>(static_cast<ptrdiff_t>(bx) * static_cast<ptrdiff_t>(blockStride_) + by)]);
     }
 
     static uint64_t Entry(uint32_t d, int32_t x, int32_t y)
@@ -944,21 +1095,12 @@ private:
         PushFar(entry);
     }
 
-    // A cell whose route leads through the expanded one at d; a search
-    // drops a cell reached at the unreachable price.
-    void Reach(int32_t x, int32_t y, uint32_t d)
+    // A cell, at its node, whose route leads through the expanded one at
+    // d; a search drops a cell reached at the unreachable price, which
+    // the caller has left out.
+    void Reach(size_t node, int32_t x, int32_t y, uint32_t d)
     {
-        uint32_t& slot = out_[Slot(x, y)];
-        if (d < slot && d < static_cast<uint32_t>(kUnreachable)) {
-            slot = d;
-            Push(d, x, y);
-        }
-    }
-
-    // The neighbour an offset away of a cell at slot at, known on the map.
-    void ReachNear(size_t at, ptrdiff_t offset, int32_t x, int32_t y, uint32_t d)
-    {
-        uint32_t& slot = out_[static_cast<size_t>(static_cast<ptrdiff_t>(at) + offset)];
+        uint32_t& slot = dist_[node];
         if (d < slot) {
             slot = d;
             Push(d, x, y);
@@ -970,143 +1112,118 @@ private:
         const auto d = static_cast<uint32_t>(entry >> kDistanceShift);
         const auto x = static_cast<int32_t>(entry >> 15 & 0x7FFF);
         const auto y = static_cast<int32_t>(entry & 0x7FFF);
-        const size_t at = Slot(x, y);
-        if (d != out_[at])
-            return;
-        const uint8_t k = cost_[at];
-        // No move enters an impassable cell, nor a collapsed one.
-        if (k == kCostImpassable || k == kCostCollapsed)
-            return;
         const int32_t bx = x / kCostBlock;
         const int32_t by = y / kCostBlock;
         const int32_t rx = x - kCostBlock * bx;
         const int32_t ry = y - kCostBlock * by;
-        const size_t block = BlockSlot(bx, by);
-        if (blocks_[block] == kCollapsedBlock) {
-            ExpandKept(x, y, rx, ry, d, k, around_[block]);
+        const size_t slot = BlockSlot(bx, by);
+        const uint64_t block = blocks_[slot];
+        const auto around = static_cast<uint32_t>(block >> 32);
+        const auto base = static_cast<uint32_t>(block);
+        if ((around >> 13 & 1) != 0) {
+            const size_t node = base + static_cast<uint32_t>(KeptNode(rx, ry));
+            const uint8_t k = cost_[Slot(x, y)];
+            if (d != dist_[node] || k == kCostImpassable)
+                return;
+            ExpandKept(x, y, rx, ry, d, k, slot, around);
             return;
         }
+        const size_t node = base + static_cast<uint32_t>(rx * kCostBlock + ry);
+        if (d != dist_[node])
+            return;
+        // No move enters an impassable cell.
+        const uint8_t k = cost_[Slot(x, y)];
+        if (k == kCostImpassable)
+            return;
         // A cell of an open block: the steps of its open neighbours, and the
         // fans of kept cells three cells away.
         const uint32_t straight = d + static_cast<uint32_t>(kStepCosts.cost[kRowStraight][k]);
         const uint32_t diagonal = d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonal][k]);
-        if (x == 0 || y == 0 || x + 1 == w_ || y + 1 == h_) {
-            ExpandOnMapEdge(x, y, rx, ry, d, k, around_[block], straight, diagonal);
-            return;
-        }
-        if (static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2) {
+        const bool onMapEdge = x == 0 || y == 0 || x + 1 == w_ || y + 1 == h_;
+        if (!onMapEdge && static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2) {
             // Inside the block: every neighbour is in it, and no fan ends here.
-            const auto h = static_cast<ptrdiff_t>(h_);
             if (straight < static_cast<uint32_t>(kUnreachable)) {
-                ReachNear(at, -h, x - 1, y, straight);
-                ReachNear(at, -1, x, y - 1, straight);
-                ReachNear(at, 1, x, y + 1, straight);
-                ReachNear(at, h, x + 1, y, straight);
+                Reach(node - kCostBlock, x - 1, y, straight);
+                Reach(node - 1, x, y - 1, straight);
+                Reach(node + 1, x, y + 1, straight);
+                Reach(node + kCostBlock, x + 1, y, straight);
             }
             if (diagonal < static_cast<uint32_t>(kUnreachable)) {
-                ReachNear(at, -h - 1, x - 1, y - 1, diagonal);
-                ReachNear(at, -h + 1, x - 1, y + 1, diagonal);
-                ReachNear(at, h - 1, x + 1, y - 1, diagonal);
-                ReachNear(at, h + 1, x + 1, y + 1, diagonal);
+                Reach(node - kCostBlock - 1, x - 1, y - 1, diagonal);
+                Reach(node - kCostBlock + 1, x - 1, y + 1, diagonal);
+                Reach(node + kCostBlock - 1, x + 1, y - 1, diagonal);
+                Reach(node + kCostBlock + 1, x + 1, y + 1, diagonal);
             }
             return;
         }
-        // On the block's edge, off the map's: the neighbours in open
-        // blocks, which the blocks round this one tell.
-        const uint32_t around = around_[block];
+        // On the block's edge: the neighbours in open blocks, which the
+        // blocks round this one tell; on the map's edge, those on it.
         const int32_t px = kEdgePlace[rx];
         const int32_t py = kEdgePlace[ry];
-        uint32_t from = kEdgeNeighbours.mask[px][py][around & 0x1FF];
+        uint32_t from = kMovesInto.mask[px][py][around & 0x1FF];
         while (from != 0) {
             const int32_t n = std::countr_zero(from);
             from &= from - 1;
-            const uint32_t via = NeighbourKind(n) != 0 ? diagonal : straight;
-            if (via < static_cast<uint32_t>(kUnreachable))
-                ReachNear(at, neighbourOffsets_[n], x + kNeighbourDx[n], y + kNeighbourDy[n], via);
-        }
-        // A fan ends here only from a kept cell of a collapsed block beside
-        // this one or at a corner of it.
-        if ((around >> 9 & kEdgeNeighbours.fanBlocks[px][py]) != 0)
-            Fans(x, y, rx, ry, d, k, around);
-    }
-
-    // The fans into a cell of an open block from the kept cells three
-    // cells behind it, of the collapsed blocks round its own (bits 9 up of
-    // around).
-    void Fans(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, uint32_t around)
-    {
-        const uint32_t collapsed = around >> 9;
-        const int32_t n = kMovesInto.fanCount[rx][ry];
-        for (int32_t i = 0; i < n; ++i) {
-            const MoveInto& m = kMovesInto.fans[rx][ry][i];
-            if ((collapsed >> m.block & 1) == 0)
-                continue;
+            const MoveInto& m = kMovesInto.neighbours[rx][ry][n];
             const int32_t fx = x + m.dx;
             const int32_t fy = y + m.dy;
-            if (In(fx, fy) && !Collapsed(fx, fy) && In(fx + 5 * m.ax, fy + 5 * m.ay) && !Collapsed(fx + 3 * m.ax, fy + 3 * m.ay))
-                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]));
+            const uint32_t via = m.row != kRowStraight ? diagonal : straight;
+            if (via < static_cast<uint32_t>(kUnreachable) && (!onMapEdge || In(fx, fy)))
+                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), fx, fy, via);
         }
-    }
-
-    // A cell of an open block on the map's edge, whose neighbours may lie
-    // off it.
-    [[gnu::noinline]] void ExpandOnMapEdge(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, uint32_t around,
-                                           uint32_t straight, uint32_t diagonal)
-    {
-        uint32_t from = kEdgeNeighbours.mask[kEdgePlace[rx]][kEdgePlace[ry]][around & 0x1FF];
-        while (from != 0) {
-            const int32_t n = std::countr_zero(from);
-            from &= from - 1;
-            const int32_t fx = x + kNeighbourDx[n];
-            const int32_t fy = y + kNeighbourDy[n];
-            if (In(fx, fy))
-                Reach(fx, fy, NeighbourKind(n) != 0 ? diagonal : straight);
+        const int32_t fans = kMovesInto.fanCount[rx][ry];
+        for (int32_t i = 0; i < fans; ++i) {
+            const MoveInto& m = kMovesInto.fans[rx][ry][i];
+            // The kept cell's block is collapsed, and the fan's direction
+            // leads five cells on within the map.
+            if ((around >> (9 + m.block) & 1) == 0 || !In(x + 2 * m.ax, y + 2 * m.ay))
+                continue;
+            const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
+            if (via < static_cast<uint32_t>(kUnreachable))
+                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), x + m.dx, y + m.dy, via);
         }
-        Fans(x, y, rx, ry, d, k, around);
     }
 
     // A kept cell: the jumps of kept cells, and the snaps of the open
     // blocks' cells whose neighbour in this block it stands for.
-    void ExpandKept(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, uint32_t around)
+    void ExpandKept(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, size_t slot, uint32_t around)
     {
-        const uint32_t collapsed = around >> 9;
-        for (int32_t i = 0; i < 4; ++i) {
-            const MoveInto& m = kMovesInto.jumps[rx][ry][i];
-            const int32_t fx = x + m.dx;
-            const int32_t fy = y + m.dy;
-            if ((collapsed >> m.block & 1) != 0 && In(fx, fy) && !Collapsed(fx, fy) && Collapsed(fx + 3 * m.ax, fy + 3 * m.ay))
-                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kRowJump][k]));
-        }
-        for (int32_t i = 4; i < 8; ++i) {
-            const MoveInto& m = kMovesInto.jumps[rx][ry][i];
-            const int32_t fx = x + m.dx;
-            const int32_t fy = y + m.dy;
-            if ((collapsed >> m.block & 1) != 0 && In(fx, fy) && !Collapsed(fx, fy) && Jumps(fx, fy, m.ax, 0) &&
-                Jumps(fx, fy, 0, m.ay) && Collapsed(fx + 3 * m.ax, fy + 3 * m.ay))
-                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonalJump][k]));
+        const int32_t i = kKeptPlace[rx];
+        const int32_t j = kKeptPlace[ry];
+        const uint32_t collapsed = around >> 9 & 0x1FF;
+        const int32_t jumps = kMovesInto.jumpCount[i][j];
+        for (int32_t n = 0; n < jumps; ++n) {
+            const MoveInto& m = kMovesInto.jumps[i][j][n];
+            if ((collapsed & m.need) != m.need)
+                continue;
+            const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
+            if (via < static_cast<uint32_t>(kUnreachable))
+                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), x + m.dx, y + m.dy, via);
         }
         // Only a kept cell beside an open block has cells snapping to it.
         const uint32_t open = around & 0x1FF;
         if (open == 0)
             return;
-        const int32_t n = kSnapSources.count[rx][ry];
-        for (int32_t i = 0; i < n; ++i) {
-            const SnapSource& s = kSnapSources.from[rx][ry][i];
-            const int32_t fx = x + s.dx;
-            const int32_t fy = y + s.dy;
-            if ((open >> s.block & 1) != 0 && In(fx, fy))
-                Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[s.row][k]));
+        const int32_t snaps = kMovesInto.snapCount[i][j];
+        for (int32_t n = 0; n < snaps; ++n) {
+            const MoveInto& m = kMovesInto.snaps[i][j][n];
+            if ((open >> m.block & 1) == 0)
+                continue;
+            const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
+            if (via < static_cast<uint32_t>(kUnreachable))
+                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), x + m.dx, y + m.dy, via);
         }
     }
 
     const uint8_t* cost_;
-    uint32_t* out_;
+    uint32_t* dist_ = nullptr;
     int32_t w_;
     int32_t h_;
+    int32_t bw_ = 0;
+    int32_t bh_ = 0;
     size_t blockStride_ = 0;
-    const uint8_t* blocks_ = nullptr;
-    const uint32_t* around_ = nullptr;
-    ptrdiff_t neighbourOffsets_[8] = {};
+    uint64_t* blocks_ = nullptr;
+    size_t nodes_ = 0;
     DistanceBuckets& buckets_;
     uint64_t current_ = 0;
     size_t inRing_ = 0;
@@ -1116,26 +1233,21 @@ private:
     size_t* counts_ = nullptr;
 };
 
-namespace {
-
-void MeasureDistances(const MapGrid<uint8_t>& costMap, PathCell root, uint32_t* out, DistanceBuckets& buckets)
-{
-    const int32_t w = costMap.SizeX();
-    const int32_t h = costMap.SizeY();
-    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
-        return;
-    DistanceMeasure(costMap, buckets, out).Run(root);
-}
-
-}  // namespace
-
 void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, DistanceBuckets& buckets)
 {
     const int32_t w = costMap.SizeX();
     const int32_t h = costMap.SizeY();
     out.assign(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), kNoDistance);
-    // The slots are read as unsigned: kNoDistance is above every distance.
-    MeasureDistances(costMap, root, reinterpret_cast<uint32_t*>(out.data()), buckets);
+    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
+        return;
+    DistanceMeasure measure(costMap, buckets);
+    uint32_t* const nodes = measure.Scratch();
+    measure.Run(root, nodes);
+    // The slots are written as unsigned: kNoDistance is above every distance.
+    measure.ToMap(nodes, reinterpret_cast<uint32_t*>(out.data()));
+    // A collapsed root is the start of a route of its own.
+    if (measure.Nodeless(root))
+        out[static_cast<size_t>(root.x) * static_cast<size_t>(h) + static_cast<size_t>(root.y)] = 0;
 }
 
 // The median cost of the cells on the straight line between two cells; a
@@ -1205,7 +1317,8 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     const int32_t gh = (h + 1) / 2;
     const size_t groups = static_cast<size_t>(gw) * static_cast<size_t>(gh);
     const size_t bytes = groups * (sizeof(uint16_t) + sizeof(uint8_t)) + sizeof(GoalTree);
-    if (bytes > treeBudget_)
+    DistanceMeasure measure(costMap, distanceBuckets_);
+    if (bytes > treeBudget_ || measure.Nodeless(root))
         return nullptr;
     // The oldest trees go until the new one fits; the last to go lends its
     // storage.
@@ -1224,62 +1337,53 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     tree.sizeY = h;
     tree.costKey = costKey;
 
-    // The exact distances are measured in the search's own cell words,
-    // which are set afresh after: no other grid of the map's size is held.
-    const size_t count = costMap.Count();
-    CellWord* const exact = cells_.data();
-    std::fill(exact, exact + count, DistanceSlot<CellWord>(kNoDistance));
-    MeasureDistances(costMap, root, exact, distanceBuckets_);
+    // The exact distances are measured in the search's own cell words
+    // where they fit, which are set afresh after: no other grid of the
+    // map's size is held.
+    uint32_t* const exact = measure.Nodes() <= cells_.size() ? cells_.data() : measure.Scratch();
+    measure.Run(root, exact);
     int32_t largest = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < measure.Nodes(); ++i)
         largest = std::max(largest, static_cast<int32_t>(exact[i]));
     // The quantum keeps the largest distance below saturation while it may.
     const int32_t q = std::clamp((largest + kSaturated - 3) / (kSaturated - 2), 1, kMaxQuantum);
     tree.quantum = q;
     tree.distances.resize(groups);
     tree.spreads.resize(groups);
-    const uint8_t* const cost = costMap.Data();
     // Steps follow distances in order: a group's least and largest
     // distances give its least and largest steps.
     auto steps = [q](uint32_t d) { return std::min(static_cast<int32_t>(d / static_cast<uint32_t>(q)) + 1, int32_t{kSaturated}); };
     constexpr auto kNone = static_cast<uint32_t>(kNoDistance);
-    for (int32_t gx = 0; gx < gw; ++gx) {
-        // A group cut short by the map's edge takes its cells twice.
-        const CellWord* const d0 = exact + Slot(2 * gx, 0);
-        const CellWord* const d1 = 2 * gx + 1 < w ? d0 + h : d0;
-        const uint8_t* const k0 = cost + Slot(2 * gx, 0);
-        const uint8_t* const k1 = 2 * gx + 1 < w ? k0 + h : k0;
-        uint16_t* const distances = tree.distances.data() + static_cast<size_t>(gx) * static_cast<size_t>(gh);
-        uint8_t* const spreads = tree.spreads.data() + static_cast<size_t>(gx) * static_cast<size_t>(gh);
-        for (int32_t gy = 0; gy < gh; ++gy) {
-            const int32_t y0 = 2 * gy;
-            const int32_t y1 = y0 + 1 < h ? y0 + 1 : y0;
-            const uint32_t d[4] = {d0[y0], d0[y1], d1[y0], d1[y1]};
-            const uint8_t k[4] = {k0[y0], k0[y1], k1[y0], k1[y1]};
-            uint32_t lo = kNone;
-            uint32_t hi = 0;
-            bool whole = true;
-            for (int32_t i = 0; i < 4; ++i) {
-                lo = std::min(lo, d[i]);
-                hi = std::max(hi, d[i] == kNone ? 0 : d[i]);
-                // No route stands on a collapsed cell, nor ends on an
-                // impassable one.
-                whole = whole && (d[i] != kNone || k[i] == kCostCollapsed || k[i] == kCostImpassable);
-            }
-            if (lo == kNone) {
-                distances[gy] = kNoSteps;
-                spreads[gy] = kUnknownSpread;
-                continue;
-            }
-            const int32_t vlo = steps(lo);
-            const int32_t vhi = steps(hi);
-            distances[gy] = static_cast<uint16_t>(vlo);
-            spreads[gy] = whole && vhi < kSaturated && vhi - vlo < kUnknownSpread ? static_cast<uint8_t>(vhi - vlo) : kUnknownSpread;
+    uint16_t* const distances = tree.distances.data();
+    uint8_t* const spreads = tree.spreads.data();
+    // The groups of collapsed cells alone have no distance.
+    std::fill(distances, distances + groups, kNoSteps);
+    std::fill(spreads, spreads + groups, kUnknownSpread);
+    measure.ForEachGroup(exact, [&](int32_t gx, int32_t gy, const uint32_t (&d)[4], const uint8_t (&k)[4]) __attribute__((always_inline)) {
+        const size_t g = static_cast<size_t>(gx) * static_cast<size_t>(gh) + static_cast<size_t>(gy);
+        uint32_t lo = kNone;
+        uint32_t hi = 0;
+        bool whole = true;
+        for (int32_t i = 0; i < 4; ++i) {
+            lo = std::min(lo, d[i]);
+            hi = std::max(hi, d[i] == kNone ? 0 : d[i]);
+            // No route stands on a collapsed cell, nor ends on an
+            // impassable one.
+            whole = whole && (d[i] != kNone || k[i] == kCostCollapsed || k[i] == kCostImpassable);
         }
-    }
+        if (lo == kNone) {
+            distances[g] = kNoSteps;
+            spreads[g] = kUnknownSpread;
+            return;
+        }
+        const int32_t vlo = steps(lo);
+        const int32_t vhi = steps(hi);
+        distances[g] = static_cast<uint16_t>(vlo);
+        spreads[g] = whole && vhi < kSaturated && vhi - vlo < kUnknownSpread ? static_cast<uint8_t>(vhi - vlo) : kUnknownSpread;
+    });
     // The cell words hold distances now, not nodes.
-    fineW_ = 0;
-    Prepare(w, h);
+    if (exact == cells_.data())
+        std::fill(cells_.data(), cells_.data() + measure.Nodes(), kNeverSeen);
     trees_.push_back(std::move(fresh));
     ++treesMeasured_;
     return trees_.back().get();

@@ -73,8 +73,8 @@ private:
     std::vector<std::vector<uint64_t>> ring_;
     std::vector<size_t> counts_;
     std::vector<uint64_t> far_;
-    std::vector<uint8_t> blocks_;
-    std::vector<uint32_t> around_;  // the kinds of the blocks round each block
+    std::vector<uint64_t> blocks_;  // each block's first node and the kinds round it
+    std::vector<uint32_t> nodes_;   // distances by node, where the caller has no room
 };
 
 // The least cost of a route from every cell to the root, a slot per cell
