@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -667,15 +668,13 @@ constexpr int32_t KeptNode(int32_t rx, int32_t ry)
     return 2 * kKeptPlace[rx - kCostBlock * BlockStep(rx)] + kKeptPlace[ry - kCostBlock * BlockStep(ry)];
 }
 
-// A move into a cell from a cell (dx, dy) away, in the block bx, by away
-// from the cell's own (bit `block` of the nine), whose node there is `node`;
+// A move into a cell from a cell (dx, dy) away, in the block `block` of
+// the nine round the cell's own (as BlockBit), whose node there is `node`;
 // the move's price row. For a fan, (ax, ay) is the way it goes; a jump
 // needs every block of `need` collapsed.
 struct MoveInto {
     int8_t dx;
     int8_t dy;
-    int8_t bx;
-    int8_t by;
     int8_t ax;
     int8_t ay;
     uint8_t row;
@@ -689,8 +688,6 @@ constexpr MoveInto MakeMove(int32_t rx, int32_t ry, int32_t dx, int32_t dy, int3
     MoveInto m{};
     m.dx = static_cast<int8_t>(dx);
     m.dy = static_cast<int8_t>(dy);
-    m.bx = static_cast<int8_t>(BlockStep(rx + dx));
-    m.by = static_cast<int8_t>(BlockStep(ry + dy));
     m.row = static_cast<uint8_t>(row);
     m.block = BlockBit(rx + dx, ry + dy);
     m.node = static_cast<int16_t>(kept ? KeptNode(rx + dx, ry + dy) : OpenNode(rx + dx, ry + dy));
@@ -820,13 +817,28 @@ constexpr MovesIntoTable MakeMovesInto()
 }
 constexpr MovesIntoTable kMovesInto = MakeMovesInto();
 
+// Of an open block's node: whether its cell lies inside the block, off its
+// edge.
+struct OpenInsideTable {
+    bool inside[kNodesOpen];
+    constexpr bool operator[](uint32_t local) const { return inside[local]; }
+};
+constexpr OpenInsideTable MakeOpenInside()
+{
+    OpenInsideTable t{};
+    for (int32_t n = 0; n < kNodesOpen; ++n)
+        t.inside[n] = n / kCostBlock >= 1 && n / kCostBlock <= kCostBlock - 2 && n % kCostBlock >= 1 && n % kCostBlock <= kCostBlock - 2;
+    return t;
+}
+constexpr OpenInsideTable kOpenInside = MakeOpenInside();
+
 }  // namespace
 
 size_t DistanceBuckets::MemoryBytes() const
 {
     size_t bytes = ring_.capacity() * sizeof(std::vector<uint64_t>) + counts_.capacity() * sizeof(size_t) +
                    far_.capacity() * sizeof(uint64_t) + blocks_.capacity() * sizeof(uint64_t) +
-                   nodes_.capacity() * sizeof(uint32_t);
+                   nodes_.capacity() * sizeof(uint32_t) + costs_.capacity();
     for (const std::vector<uint64_t>& bucket : ring_)
         bytes += bucket.capacity() * sizeof(uint64_t);
     return bytes;
@@ -841,7 +853,8 @@ size_t DistanceBuckets::MemoryBytes() const
 // improves while its bucket is taken joins it again.
 class DistanceMeasure {
 public:
-    // The blocks' nodes and kinds are worked out here.
+    // The blocks' nodes and kinds, and the nodes' costs, are worked out
+    // here.
     DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets)
         : cost_(costMap.Data()), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
     {
@@ -850,23 +863,29 @@ public:
         blockStride_ = static_cast<size_t>(bh_) + 2;
         // A block's first node, and above it which of the nine blocks
         // round it and itself are open (bits 0 to 8) and which collapsed
-        // (9 to 17); the ring of blocks round the map is neither.
+        // (9 to 17), and whether it lies on the map's edge (18); the ring
+        // of blocks round the map is neither.
         std::vector<uint64_t>& blocks = buckets_.blocks_;
         blocks.assign((static_cast<size_t>(bw_) + 2) * blockStride_, 0);
         blocks_ = blocks.data();
-        // The kinds first, in the bits of the block's own place.
-        constexpr uint64_t kOwnOpen = uint64_t{1} << (32 + 4);
-        constexpr uint64_t kOwnCollapsed = uint64_t{1} << (32 + 9 + 4);
         uint32_t next = 0;
         for (int32_t bx = 0; bx < bw_; ++bx) {
             for (int32_t by = 0; by < bh_; ++by) {
                 const bool whole = kCostBlock * (bx + 1) <= w_ && kCostBlock * (by + 1) <= h_;
                 const bool collapsed = whole && cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed;
-                blocks_[BlockSlot(bx, by)] = next | (collapsed ? kOwnCollapsed : kOwnOpen);
+                const bool edge = bx == 0 || by == 0 || kCostBlock * (bx + 1) >= w_ || kCostBlock * (by + 1) >= h_;
+                blocks_[BlockSlot(bx, by)] = next | (collapsed ? kOwnCollapsed : kOwnOpen) | (edge ? kOnMapEdge : 0);
                 next += collapsed ? kNodesCollapsed : kNodesOpen;
             }
         }
         nodes_ = next;
+        for (int32_t i = 0; i < 9; ++i)
+            blockSteps_[i] = static_cast<ptrdiff_t>(i / 3 - 1) * static_cast<ptrdiff_t>(blockStride_) + i % 3 - 1;
+        // The nodes' costs, so that a step reads its cost beside its node;
+        // the nodes of cells off the map are impassable.
+        std::vector<uint8_t>& costs = buckets_.costs_;
+        costs.assign(nodes_, kCostImpassable);
+        costs_ = costs.data();
         for (int32_t bx = 0; bx < bw_; ++bx) {
             const uint64_t* left = blocks_ + BlockSlot(bx - 1, -1);
             const uint64_t* middle = left + blockStride_;
@@ -881,7 +900,19 @@ public:
                     };
                     around |= own(left[by + j], j) | own(middle[by + j], 3 + j) | own(right[by + j], 6 + j);
                 }
-                blocks_[BlockSlot(bx, by)] = (blocks_[BlockSlot(bx, by)] & 0xFFFFFFFFu) | around << 32;
+                uint64_t& block = blocks_[BlockSlot(bx, by)];
+                block = (block & (0xFFFFFFFFu | kOnMapEdge)) | around << 32;
+                uint8_t* const to = costs_ + static_cast<uint32_t>(block);
+                const uint8_t* const from = cost_ + Slot(kCostBlock * bx, kCostBlock * by);
+                if ((block & kOwnCollapsed) != 0) {
+                    for (int32_t n = 0; n < kNodesCollapsed; ++n)
+                        to[n] = from[Slot(n < 2 ? 2 : 7, n % 2 == 0 ? 2 : 7)];
+                    continue;
+                }
+                const int32_t columns = std::min(kCostBlock, w_ - kCostBlock * bx);
+                const auto rows = static_cast<size_t>(std::min(kCostBlock, h_ - kCostBlock * by));
+                for (int32_t rx = 0; rx < columns; ++rx)
+                    std::memcpy(to + rx * kCostBlock, from + Slot(rx, 0), rows);
             }
         }
     }
@@ -918,8 +949,12 @@ public:
         }
         buckets_.far_.clear();
 
-        dist_[Node(root.x, root.y)] = 0;
-        Push(0, root.x, root.y);
+        const size_t slot = BlockSlot(root.x / kCostBlock, root.y / kCostBlock);
+        const int32_t rx = root.x % kCostBlock;
+        const int32_t ry = root.y % kCostBlock;
+        const auto local = static_cast<uint32_t>((blocks_[slot] & kOwnCollapsed) != 0 ? KeptNode(rx, ry) : OpenNode(rx, ry));
+        dist_[static_cast<uint32_t>(blocks_[slot]) + local] = 0;
+        Push(Entry(0, slot, local));
         std::vector<uint64_t>& far = buckets_.far_;
         for (;;) {
             if (inRing_ == 0) {
@@ -1019,8 +1054,14 @@ public:
 
 private:
     static constexpr uint64_t kRingMask = DistanceBuckets::kRing - 1;
-    static constexpr int32_t kDistanceShift = 30;  // above x and y, 15 bits each
+    // An entry: the distance above the block's slot above the node's
+    // place in its block.
+    static constexpr int32_t kSlotShift = 7;
+    static constexpr int32_t kDistanceShift = 32;
     static_assert(kUnreachable < int64_t{1} << (64 - kDistanceShift - 1));
+    static constexpr uint64_t kOwnOpen = uint64_t{1} << (32 + 4);
+    static constexpr uint64_t kOwnCollapsed = uint64_t{1} << (32 + 9 + 4);
+    static constexpr uint64_t kOnMapEdge = uint64_t{1} << (32 + 18);
     static constexpr int32_t kOpenKind = 0;
     static constexpr int32_t kCollapsedKind = 1;
     static constexpr int32_t kNoKind = 2;  // off the map
@@ -1036,26 +1077,11 @@ private:
     int32_t Kind(PathCell c) const
     {
         const uint64_t block = blocks_[BlockSlot(c.x / kCostBlock, c.y / kCostBlock)];
-        return (block >> (32 + 13) & 1) != 0 ? kCollapsedKind : (block >> (32 + 4) & 1) != 0 ? kOpenKind : kNoKind;
+        return (block & kOwnCollapsed) != 0 ? kCollapsedKind : (block & kOwnOpen) != 0 ? kOpenKind : kNoKind;
     }
-    // A cell's node; not of a collapsed cell.
-    size_t Node(int32_t x, int32_t y) const
+    static uint64_t Entry(uint32_t d, size_t slot, uint32_t local)
     {
-        const int32_t rx = x % kCostBlock;
-        const int32_t ry = y % kCostBlock;
-        const uint64_t block = blocks_[BlockSlot(x / kCostBlock, y / kCostBlock)];
-        const bool kept = (block >> (32 + 13) & 1) != 0;
-        return static_cast<uint32_t>(block) + static_cast<uint32_t>(kept ? KeptNode(rx, ry) : OpenNode(rx, ry));
-    }
-    // The first node of the block bx, by away from the block at slot.
-    uint32_t BaseAt(size_t slot, int32_t bx, int32_t by) const
-    {
-        return static_cast<uint32_t>(blocks_[slot + static_cast<size_t>(static_cast<ptrdiff_t>(bx) * static_cast<ptrdiff_t>(blockStride_) + by)]);
-    }
-
-    static uint64_t Entry(uint32_t d, int32_t x, int32_t y)
-    {
-        return static_cast<uint64_t>(d) << kDistanceShift | static_cast<uint64_t>(x) << 15 | static_cast<uint64_t>(y);
+        return static_cast<uint64_t>(d) << kDistanceShift | static_cast<uint64_t>(slot) << kSlotShift | local;
     }
 
     // A bucket's storage doubles when full.
@@ -1084,10 +1110,9 @@ private:
         std::push_heap(buckets_.far_.begin(), buckets_.far_.end(), std::greater<>());
     }
 
-    void Push(uint32_t d, int32_t x, int32_t y)
+    void Push(uint64_t entry)
     {
-        const uint64_t entry = Entry(d, x, y);
-        const uint64_t band = d >> DistanceBuckets::kWidthShift;
+        const uint64_t band = Band(entry);
         if (__builtin_expect(band - current_ < DistanceBuckets::kRing, 1)) {
             PushInRing(entry, band);
             return;
@@ -1095,101 +1120,115 @@ private:
         PushFar(entry);
     }
 
-    // A cell, at its node, whose route leads through the expanded one at
-    // d; a search drops a cell reached at the unreachable price, which
-    // the caller has left out.
-    void Reach(size_t node, int32_t x, int32_t y, uint32_t d)
+    // A node whose route leads through the expanded one at d, with its
+    // entry's block and place; a search drops a cell reached at the
+    // unreachable price, which the caller has left out.
+    void Reach(size_t node, uint64_t where, uint32_t d)
     {
         uint32_t& slot = dist_[node];
         if (d < slot) {
             slot = d;
-            Push(d, x, y);
+            Push(static_cast<uint64_t>(d) << kDistanceShift | where);
         }
+    }
+
+    // A move from a table into a block's node, from the block at slot.
+    void ReachMove(const MoveInto& m, size_t slot, uint32_t d)
+    {
+        const size_t there = slot + static_cast<size_t>(blockSteps_[m.block]);
+        const auto local = static_cast<uint32_t>(m.node);
+        Reach(static_cast<uint32_t>(blocks_[there]) + local, static_cast<uint64_t>(there) << kSlotShift | local, d);
     }
 
     void Expand(uint64_t entry)
     {
         const auto d = static_cast<uint32_t>(entry >> kDistanceShift);
-        const auto x = static_cast<int32_t>(entry >> 15 & 0x7FFF);
-        const auto y = static_cast<int32_t>(entry & 0x7FFF);
-        const int32_t bx = x / kCostBlock;
-        const int32_t by = y / kCostBlock;
-        const int32_t rx = x - kCostBlock * bx;
-        const int32_t ry = y - kCostBlock * by;
-        const size_t slot = BlockSlot(bx, by);
+        const auto where = entry & 0xFFFFFFFFu;
+        const size_t slot = where >> kSlotShift;
+        const auto local = static_cast<uint32_t>(where & ((1u << kSlotShift) - 1));
         const uint64_t block = blocks_[slot];
-        const auto around = static_cast<uint32_t>(block >> 32);
-        const auto base = static_cast<uint32_t>(block);
-        if ((around >> 13 & 1) != 0) {
-            const size_t node = base + static_cast<uint32_t>(KeptNode(rx, ry));
-            const uint8_t k = cost_[Slot(x, y)];
-            if (d != dist_[node] || k == kCostImpassable)
-                return;
-            ExpandKept(x, y, rx, ry, d, k, slot, around);
-            return;
-        }
-        const size_t node = base + static_cast<uint32_t>(rx * kCostBlock + ry);
+        const size_t node = static_cast<uint32_t>(block) + local;
         if (d != dist_[node])
             return;
         // No move enters an impassable cell.
-        const uint8_t k = cost_[Slot(x, y)];
+        const uint8_t k = costs_[node];
         if (k == kCostImpassable)
             return;
+        if ((block & kOwnCollapsed) != 0) {
+            ExpandKept(d, slot, local, k, block);
+            return;
+        }
         // A cell of an open block: the steps of its open neighbours, and the
         // fans of kept cells three cells away.
         const uint32_t straight = d + static_cast<uint32_t>(kStepCosts.cost[kRowStraight][k]);
         const uint32_t diagonal = d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonal][k]);
-        const bool onMapEdge = x == 0 || y == 0 || x + 1 == w_ || y + 1 == h_;
-        if (!onMapEdge && static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2) {
+        if (kOpenInside[local] && (block & kOnMapEdge) == 0) {
             // Inside the block: every neighbour is in it, and no fan ends here.
             if (straight < static_cast<uint32_t>(kUnreachable)) {
-                Reach(node - kCostBlock, x - 1, y, straight);
-                Reach(node - 1, x, y - 1, straight);
-                Reach(node + 1, x, y + 1, straight);
-                Reach(node + kCostBlock, x + 1, y, straight);
+                Reach(node - kCostBlock, where - kCostBlock, straight);
+                Reach(node - 1, where - 1, straight);
+                Reach(node + 1, where + 1, straight);
+                Reach(node + kCostBlock, where + kCostBlock, straight);
             }
             if (diagonal < static_cast<uint32_t>(kUnreachable)) {
-                Reach(node - kCostBlock - 1, x - 1, y - 1, diagonal);
-                Reach(node - kCostBlock + 1, x - 1, y + 1, diagonal);
-                Reach(node + kCostBlock - 1, x + 1, y - 1, diagonal);
-                Reach(node + kCostBlock + 1, x + 1, y + 1, diagonal);
+                Reach(node - kCostBlock - 1, where - kCostBlock - 1, diagonal);
+                Reach(node - kCostBlock + 1, where - kCostBlock + 1, diagonal);
+                Reach(node + kCostBlock - 1, where + kCostBlock - 1, diagonal);
+                Reach(node + kCostBlock + 1, where + kCostBlock + 1, diagonal);
             }
             return;
         }
-        // On the block's edge: the neighbours in open blocks, which the
-        // blocks round this one tell; on the map's edge, those on it.
-        const int32_t px = kEdgePlace[rx];
-        const int32_t py = kEdgePlace[ry];
-        uint32_t from = kMovesInto.mask[px][py][around & 0x1FF];
+        ExpandOpenEdge(d, slot, local, k, block, straight, diagonal);
+    }
+
+    // A cell on an open block's edge, or of a block on the map's edge: the
+    // neighbours in open blocks, which the blocks round this one tell, and
+    // on the map's edge only those on it; and the fans of the kept cells of
+    // the collapsed blocks round it.
+    [[gnu::noinline]] void ExpandOpenEdge(uint32_t d, size_t slot, uint32_t local, uint8_t k, uint64_t block, uint32_t straight,
+                                          uint32_t diagonal)
+    {
+        const auto rx = static_cast<int32_t>(local / kCostBlock);
+        const auto ry = static_cast<int32_t>(local % kCostBlock);
+        const auto around = static_cast<uint32_t>(block >> 32);
+        // The cell's own place on the map, where the map's edge is near.
+        const bool onMapEdge = (block & kOnMapEdge) != 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        if (onMapEdge) {
+            x = kCostBlock * (static_cast<int32_t>(slot / blockStride_) - 1) + rx;
+            y = kCostBlock * (static_cast<int32_t>(slot % blockStride_) - 1) + ry;
+        }
+        const uint32_t vias[2] = {straight, diagonal};
+        uint32_t from = kMovesInto.mask[kEdgePlace[rx]][kEdgePlace[ry]][around & 0x1FF];
         while (from != 0) {
             const int32_t n = std::countr_zero(from);
             from &= from - 1;
             const MoveInto& m = kMovesInto.neighbours[rx][ry][n];
-            const int32_t fx = x + m.dx;
-            const int32_t fy = y + m.dy;
-            const uint32_t via = m.row != kRowStraight ? diagonal : straight;
-            if (via < static_cast<uint32_t>(kUnreachable) && (!onMapEdge || In(fx, fy)))
-                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), fx, fy, via);
+            const uint32_t via = vias[m.row];
+            if (via < static_cast<uint32_t>(kUnreachable) && (!onMapEdge || In(x + m.dx, y + m.dy)))
+                ReachMove(m, slot, via);
         }
         const int32_t fans = kMovesInto.fanCount[rx][ry];
         for (int32_t i = 0; i < fans; ++i) {
             const MoveInto& m = kMovesInto.fans[rx][ry][i];
             // The kept cell's block is collapsed, and the fan's direction
             // leads five cells on within the map.
-            if ((around >> (9 + m.block) & 1) == 0 || !In(x + 2 * m.ax, y + 2 * m.ay))
+            if ((around >> (9 + m.block) & 1) == 0 || (onMapEdge && !In(x + 2 * m.ax, y + 2 * m.ay)))
                 continue;
             const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
             if (via < static_cast<uint32_t>(kUnreachable))
-                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), x + m.dx, y + m.dy, via);
+                ReachMove(m, slot, via);
         }
     }
 
     // A kept cell: the jumps of kept cells, and the snaps of the open
     // blocks' cells whose neighbour in this block it stands for.
-    void ExpandKept(int32_t x, int32_t y, int32_t rx, int32_t ry, uint32_t d, uint8_t k, size_t slot, uint32_t around)
+    [[gnu::noinline]] void ExpandKept(uint32_t d, size_t slot, uint32_t local, uint8_t k, uint64_t block)
     {
-        const int32_t i = kKeptPlace[rx];
-        const int32_t j = kKeptPlace[ry];
+        const auto around = static_cast<uint32_t>(block >> 32);
+        const uint32_t i = local / 2;
+        const uint32_t j = local % 2;
         const uint32_t collapsed = around >> 9 & 0x1FF;
         const int32_t jumps = kMovesInto.jumpCount[i][j];
         for (int32_t n = 0; n < jumps; ++n) {
@@ -1198,7 +1237,7 @@ private:
                 continue;
             const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
             if (via < static_cast<uint32_t>(kUnreachable))
-                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), x + m.dx, y + m.dy, via);
+                ReachMove(m, slot, via);
         }
         // Only a kept cell beside an open block has cells snapping to it.
         const uint32_t open = around & 0x1FF;
@@ -1211,18 +1250,20 @@ private:
                 continue;
             const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
             if (via < static_cast<uint32_t>(kUnreachable))
-                Reach(BaseAt(slot, m.bx, m.by) + static_cast<uint32_t>(m.node), x + m.dx, y + m.dy, via);
+                ReachMove(m, slot, via);
         }
     }
 
     const uint8_t* cost_;
     uint32_t* dist_ = nullptr;
+    uint8_t* costs_ = nullptr;
     int32_t w_;
     int32_t h_;
     int32_t bw_ = 0;
     int32_t bh_ = 0;
     size_t blockStride_ = 0;
     uint64_t* blocks_ = nullptr;
+    ptrdiff_t blockSteps_[9] = {};  // from a block's slot to the nine round it, as BlockBit
     size_t nodes_ = 0;
     DistanceBuckets& buckets_;
     uint64_t current_ = 0;
