@@ -837,7 +837,7 @@ constexpr OpenInsideTable kOpenInside = MakeOpenInside();
 size_t DistanceBuckets::MemoryBytes() const
 {
     size_t bytes = ring_.capacity() * sizeof(std::vector<uint64_t>) + counts_.capacity() * sizeof(size_t) +
-                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity() * sizeof(uint64_t) +
+                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity() * sizeof(uint32_t) +
                    nodes_.capacity() * sizeof(uint32_t) + costs_.capacity();
     for (const std::vector<uint64_t>& bucket : ring_)
         bytes += bucket.capacity() * sizeof(uint64_t);
@@ -854,8 +854,9 @@ size_t DistanceBuckets::MemoryBytes() const
 class DistanceMeasure {
 public:
     // The blocks' nodes and kinds, and the nodes' costs, are worked out
-    // here.
-    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets)
+    // here. They and the distances are laid out in the room given where
+    // they fit, else in the buckets' own.
+    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets, uint32_t* room = nullptr, size_t roomWords = 0)
         : cost_(costMap.Data()), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
     {
         bh_ = (h_ + kCostBlock - 1) / kCostBlock;
@@ -865,16 +866,22 @@ public:
         // round it and itself are open (bits 0 to 8) and which collapsed
         // (9 to 17), and whether it lies on the map's edge (18); the ring
         // of blocks round the map is neither.
-        std::vector<uint64_t>& blocks = buckets_.blocks_;
-        blocks.assign((static_cast<size_t>(bw_) + 2) * blockStride_, 0);
-        blocks_ = blocks.data();
+        const size_t blockWords = 2 * (static_cast<size_t>(bw_) + 2) * blockStride_;
+        if (room != nullptr && blockWords <= roomWords) {
+            blocks_ = room;
+            used_ = blockWords;
+        } else {
+            buckets_.blocks_.resize(blockWords);
+            blocks_ = buckets_.blocks_.data();
+        }
+        std::fill(blocks_, blocks_ + blockWords, 0u);
         uint32_t next = 0;
         for (int32_t bx = 0; bx < bw_; ++bx) {
             for (int32_t by = 0; by < bh_; ++by) {
                 const bool whole = kCostBlock * (bx + 1) <= w_ && kCostBlock * (by + 1) <= h_;
                 const bool collapsed = whole && cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed;
                 const bool edge = bx == 0 || by == 0 || kCostBlock * (bx + 1) >= w_ || kCostBlock * (by + 1) >= h_;
-                blocks_[BlockSlot(bx, by)] = next | (collapsed ? kOwnCollapsed : kOwnOpen) | (edge ? kOnMapEdge : 0);
+                SetBlock(BlockSlot(bx, by), next | (collapsed ? kOwnCollapsed : kOwnOpen) | (edge ? kOnMapEdge : 0));
                 next += collapsed ? kNodesCollapsed : kNodesOpen;
             }
         }
@@ -883,13 +890,22 @@ public:
             blockSteps_[i] = static_cast<ptrdiff_t>(i / 3 - 1) * static_cast<ptrdiff_t>(blockStride_) + i % 3 - 1;
         // The nodes' costs, so that a step reads its cost beside its node;
         // the nodes of cells off the map are impassable.
-        std::vector<uint8_t>& costs = buckets_.costs_;
-        costs.assign(nodes_, kCostImpassable);
-        costs_ = costs.data();
+        const size_t costWords = (nodes_ + 3) / 4;
+        if (used_ != 0 && used_ + nodes_ + costWords <= roomWords) {
+            dist_ = room + used_;
+            costs_ = reinterpret_cast<uint8_t*>(room + used_ + nodes_);
+            used_ += nodes_ + costWords;
+        } else {
+            buckets_.nodes_.resize(nodes_);
+            dist_ = buckets_.nodes_.data();
+            buckets_.costs_.resize(nodes_);
+            costs_ = buckets_.costs_.data();
+        }
+        std::fill(costs_, costs_ + nodes_, kCostImpassable);
         for (int32_t bx = 0; bx < bw_; ++bx) {
-            const uint64_t* left = blocks_ + BlockSlot(bx - 1, -1);
-            const uint64_t* middle = left + blockStride_;
-            const uint64_t* right = middle + blockStride_;
+            const size_t left = BlockSlot(bx - 1, -1);
+            const size_t middle = left + blockStride_;
+            const size_t right = middle + blockStride_;
             for (int32_t by = 0; by < bh_; ++by) {
                 uint64_t around = 0;
                 for (int32_t j = 0; j < 3; ++j) {
@@ -898,10 +914,11 @@ public:
                     const auto own = [](uint64_t b, int32_t place) {
                         return (b >> (32 + 4) & 1) << place | (b >> (32 + 13) & 1) << (9 + place);
                     };
-                    around |= own(left[by + j], j) | own(middle[by + j], 3 + j) | own(right[by + j], 6 + j);
+                    const auto at = static_cast<size_t>(by + j);
+                    around |= own(BlockAt(left + at), j) | own(BlockAt(middle + at), 3 + j) | own(BlockAt(right + at), 6 + j);
                 }
-                uint64_t& block = blocks_[BlockSlot(bx, by)];
-                block = (block & (0xFFFFFFFFu | kOnMapEdge)) | around << 32;
+                const uint64_t block = (BlockAt(BlockSlot(bx, by)) & (0xFFFFFFFFu | kOnMapEdge)) | around << 32;
+                SetBlock(BlockSlot(bx, by), block);
                 uint8_t* const to = costs_ + static_cast<uint32_t>(block);
                 const uint8_t* const from = cost_ + Slot(kCostBlock * bx, kCostBlock * by);
                 if ((block & kOwnCollapsed) != 0) {
@@ -917,6 +934,18 @@ public:
         }
     }
 
+    // The blocks and the nodes' costs are let go, not kept for the next
+    // measure: they are laid out anew each time, and the searcher holds
+    // its memory down between measures.
+    ~DistanceMeasure()
+    {
+        std::vector<uint32_t>().swap(buckets_.blocks_);
+        std::vector<uint8_t>().swap(buckets_.costs_);
+        std::vector<uint32_t>().swap(buckets_.nodes_);
+    }
+    DistanceMeasure(const DistanceMeasure&) = delete;
+    DistanceMeasure& operator=(const DistanceMeasure&) = delete;
+
     // How many nodes the distances take.
     size_t Nodes() const { return nodes_; }
 
@@ -926,19 +955,16 @@ public:
         return Kind(c) == kCollapsedKind && !(IsKeptPlace(c.x % kCostBlock) && IsKeptPlace(c.y % kCostBlock));
     }
 
-    // Room for the nodes' distances where the caller has none.
-    uint32_t* Scratch()
-    {
-        buckets_.nodes_.resize(nodes_);
-        return buckets_.nodes_.data();
-    }
+    // The nodes' distances, once measured.
+    const uint32_t* Distances() const { return dist_; }
+    // The words of the room given that were written.
+    size_t RoomUsed() const { return used_; }
 
     // Fills the nodes' distances to the root, kNoDistance where no route
     // leads; none at all from a collapsed root, which no move enters.
-    void Run(PathCell root, uint32_t* dist)
+    void Run(PathCell root)
     {
-        dist_ = dist;
-        std::fill(dist, dist + nodes_, static_cast<uint32_t>(kNoDistance));
+        std::fill(dist_, dist_ + nodes_, static_cast<uint32_t>(kNoDistance));
         if (!In(root.x, root.y) || Nodeless(root))
             return;
         std::fill(buckets_.counts_.begin(), buckets_.counts_.end(), size_t{0});
@@ -952,8 +978,8 @@ public:
         const size_t slot = BlockSlot(root.x / kCostBlock, root.y / kCostBlock);
         const int32_t rx = root.x % kCostBlock;
         const int32_t ry = root.y % kCostBlock;
-        const auto local = static_cast<uint32_t>((blocks_[slot] & kOwnCollapsed) != 0 ? KeptNode(rx, ry) : OpenNode(rx, ry));
-        dist_[static_cast<uint32_t>(blocks_[slot]) + local] = 0;
+        const auto local = static_cast<uint32_t>((BlockAt(slot) & kOwnCollapsed) != 0 ? KeptNode(rx, ry) : OpenNode(rx, ry));
+        dist_[static_cast<uint32_t>(BlockAt(slot)) + local] = 0;
         Push(Entry(0, slot, local));
         std::vector<uint64_t>& far = buckets_.far_;
         for (;;) {
@@ -992,7 +1018,7 @@ public:
         constexpr int32_t kSide = kCostBlock / 2;
         for (int32_t bx = 0; bx < bw_; ++bx) {
             for (int32_t by = 0; by < bh_; ++by) {
-                const uint64_t block = blocks_[BlockSlot(bx, by)];
+                const uint64_t block = BlockAt(BlockSlot(bx, by));
                 const uint32_t* const nodes = dist + static_cast<uint32_t>(block);
                 const bool kept = (block >> (32 + 13) & 1) != 0;
                 for (int32_t i = 0; i < kSide && kSide * bx + i < gw; ++i) {
@@ -1035,7 +1061,7 @@ public:
     {
         for (int32_t bx = 0; bx < bw_; ++bx) {
             for (int32_t by = 0; by < bh_; ++by) {
-                const uint64_t block = blocks_[BlockSlot(bx, by)];
+                const uint64_t block = BlockAt(BlockSlot(bx, by));
                 const uint32_t* const nodes = dist + static_cast<uint32_t>(block);
                 const bool kept = (block >> (32 + 13) & 1) != 0;
                 for (int32_t rx = 0; rx < kCostBlock && kCostBlock * bx + rx < w_; ++rx) {
@@ -1074,9 +1100,17 @@ private:
     {
         return static_cast<size_t>(bx + 1) * blockStride_ + static_cast<size_t>(by + 1);
     }
+    // A block's first node, and above it the kinds round it.
+    uint64_t BlockAt(size_t slot) const
+    {
+        uint64_t block;
+        std::memcpy(&block, blocks_ + 2 * slot, sizeof block);
+        return block;
+    }
+    void SetBlock(size_t slot, uint64_t block) { std::memcpy(blocks_ + 2 * slot, &block, sizeof block); }
     int32_t Kind(PathCell c) const
     {
-        const uint64_t block = blocks_[BlockSlot(c.x / kCostBlock, c.y / kCostBlock)];
+        const uint64_t block = BlockAt(BlockSlot(c.x / kCostBlock, c.y / kCostBlock));
         return (block & kOwnCollapsed) != 0 ? kCollapsedKind : (block & kOwnOpen) != 0 ? kOpenKind : kNoKind;
     }
     static uint64_t Entry(uint32_t d, size_t slot, uint32_t local)
@@ -1137,7 +1171,7 @@ private:
     {
         const size_t there = slot + static_cast<size_t>(blockSteps_[m.block]);
         const auto local = static_cast<uint32_t>(m.node);
-        Reach(static_cast<uint32_t>(blocks_[there]) + local, static_cast<uint64_t>(there) << kSlotShift | local, d);
+        Reach(static_cast<uint32_t>(BlockAt(there)) + local, static_cast<uint64_t>(there) << kSlotShift | local, d);
     }
 
     void Expand(uint64_t entry)
@@ -1146,7 +1180,7 @@ private:
         const auto where = entry & 0xFFFFFFFFu;
         const size_t slot = where >> kSlotShift;
         const auto local = static_cast<uint32_t>(where & ((1u << kSlotShift) - 1));
-        const uint64_t block = blocks_[slot];
+        const uint64_t block = BlockAt(slot);
         const size_t node = static_cast<uint32_t>(block) + local;
         if (d != dist_[node])
             return;
@@ -1262,7 +1296,8 @@ private:
     int32_t bw_ = 0;
     int32_t bh_ = 0;
     size_t blockStride_ = 0;
-    uint64_t* blocks_ = nullptr;
+    uint32_t* blocks_ = nullptr;  // two words a block, as BlockAt
+    size_t used_ = 0;
     ptrdiff_t blockSteps_[9] = {};  // from a block's slot to the nine round it, as BlockBit
     size_t nodes_ = 0;
     DistanceBuckets& buckets_;
@@ -1282,8 +1317,8 @@ void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector
     if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
         return;
     DistanceMeasure measure(costMap, buckets);
-    uint32_t* const nodes = measure.Scratch();
-    measure.Run(root, nodes);
+    measure.Run(root);
+    const uint32_t* const nodes = measure.Distances();
     // The slots are written as unsigned: kNoDistance is above every distance.
     measure.ToMap(nodes, reinterpret_cast<uint32_t*>(out.data()));
     // A collapsed root is the start of a route of its own.
@@ -1358,9 +1393,14 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     const int32_t gh = (h + 1) / 2;
     const size_t groups = static_cast<size_t>(gw) * static_cast<size_t>(gh);
     const size_t bytes = groups * (sizeof(uint16_t) + sizeof(uint8_t)) + sizeof(GoalTree);
-    DistanceMeasure measure(costMap, distanceBuckets_);
-    if (bytes > treeBudget_ || measure.Nodeless(root))
+    // The search's own cell words lend their room, and are set afresh
+    // after: no other grid of the map's size is held.
+    DistanceMeasure measure(costMap, distanceBuckets_, cells_.data(), cells_.size());
+    const auto clear = [&] { std::fill(cells_.data(), cells_.data() + measure.RoomUsed(), kNeverSeen); };
+    if (bytes > treeBudget_ || measure.Nodeless(root)) {
+        clear();
         return nullptr;
+    }
     // The oldest trees go until the new one fits; the last to go lends its
     // storage.
     std::unique_ptr<GoalTree> fresh;
@@ -1378,11 +1418,8 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     tree.sizeY = h;
     tree.costKey = costKey;
 
-    // The exact distances are measured in the search's own cell words
-    // where they fit, which are set afresh after: no other grid of the
-    // map's size is held.
-    uint32_t* const exact = measure.Nodes() <= cells_.size() ? cells_.data() : measure.Scratch();
-    measure.Run(root, exact);
+    measure.Run(root);
+    const uint32_t* const exact = measure.Distances();
     int32_t largest = 0;
     for (size_t i = 0; i < measure.Nodes(); ++i)
         largest = std::max(largest, static_cast<int32_t>(exact[i]));
@@ -1423,8 +1460,7 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
         spreads[g] = whole && vhi < kSaturated && vhi - vlo < kUnknownSpread ? static_cast<uint8_t>(vhi - vlo) : kUnknownSpread;
     });
     // The cell words hold distances now, not nodes.
-    if (exact == cells_.data())
-        std::fill(cells_.data(), cells_.data() + measure.Nodes(), kNeverSeen);
+    clear();
     trees_.push_back(std::move(fresh));
     ++treesMeasured_;
     return trees_.back().get();
