@@ -1,9 +1,11 @@
 #include "ai/path_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -623,63 +625,220 @@ bool PathSearcher::BlockMoves(int32_t x, int32_t y, size_t slot, int32_t g)
 
 namespace {
 
-// kNoDistance in a slot of the distances.
-template <class T>
-T DistanceSlot(int32_t d)
+// The distances are kept by block, not laid out as the map: an open block
+// has a node for each of its 100 cells (rx * 10 + ry, those off the map
+// unused), a collapsed one for each of its four kept cells, 2 and 7 cells
+// on each way ((rx == 7) * 2 + (ry == 7)). The nodes of a block follow one
+// another, so a cell's neighbours are near it, and a map of collapsed
+// country holds few. Moves are read from the cost maps as the builder
+// makes them: collapsed cells lie only in whole blocks whose first cell is
+// collapsed, and such a block keeps exactly those four cells.
+constexpr int32_t kNodesOpen = kCostBlock * kCostBlock;
+constexpr int32_t kNodesCollapsed = 4;
+constexpr int32_t kNotKept = -1;
+// Of a place along an axis in a collapsed block: its kept index, or none.
+constexpr int32_t kKeptPlace[kCostBlock] = {kNotKept, kNotKept, 0, kNotKept, kNotKept, kNotKept, kNotKept, 1, kNotKept, kNotKept};
+
+constexpr bool IsKeptPlace(int32_t r)
 {
-    return static_cast<T>(static_cast<uint32_t>(d));
+    return r == 2 || r == 7;
 }
 
-// The open blocks' cells that step to a collapsed block's kept cell,
-// because a neighbour of theirs in the block snaps to it, as offsets from
-// the kept cell with the step's price row; by the kept cell's place in its
-// block (none for a cell that is not kept).
-struct SnapSource {
+constexpr int32_t BlockStep(int32_t r)
+{
+    return r < 0 ? -1 : r >= kCostBlock ? 1 : 0;
+}
+
+// Which of the nine blocks round a block, itself at 4, holds a cell r
+// cells on from its origin along each axis: bit 3 (sx + 1) + sy + 1 for
+// the block sx, sy away.
+constexpr uint8_t BlockBit(int32_t rx, int32_t ry)
+{
+    return static_cast<uint8_t>(3 * (BlockStep(rx) + 1) + BlockStep(ry) + 1);
+}
+
+// A cell's node in its block, from its place there (-10 to 19 each way,
+// taken in the block holding it).
+constexpr int32_t OpenNode(int32_t rx, int32_t ry)
+{
+    return (rx - kCostBlock * BlockStep(rx)) * kCostBlock + ry - kCostBlock * BlockStep(ry);
+}
+constexpr int32_t KeptNode(int32_t rx, int32_t ry)
+{
+    return 2 * kKeptPlace[rx - kCostBlock * BlockStep(rx)] + kKeptPlace[ry - kCostBlock * BlockStep(ry)];
+}
+
+// A move into a cell from a cell (dx, dy) away, in the block `block` of
+// the nine round the cell's own (as BlockBit), whose node there is `node`;
+// the move's price row. For a fan, (ax, ay) is the way it goes; a jump
+// needs every block of `need` collapsed.
+struct MoveInto {
     int8_t dx;
     int8_t dy;
+    int8_t ax;
+    int8_t ay;
     uint8_t row;
+    uint8_t block;
+    uint16_t need;
+    int16_t node;
 };
-struct SnapSources {
-    uint8_t count[kCostBlock][kCostBlock];
-    SnapSource from[kCostBlock][kCostBlock][48];
-};
-constexpr SnapSources MakeSnapSources()
+
+constexpr MoveInto MakeMove(int32_t rx, int32_t ry, int32_t dx, int32_t dy, int32_t row, bool kept)
 {
-    SnapSources t{};
-    auto snap = [](int32_t r) { return r < 5 ? 2 : 7; };
+    MoveInto m{};
+    m.dx = static_cast<int8_t>(dx);
+    m.dy = static_cast<int8_t>(dy);
+    m.row = static_cast<uint8_t>(row);
+    m.block = BlockBit(rx + dx, ry + dy);
+    m.node = static_cast<int16_t>(kept ? KeptNode(rx + dx, ry + dy) : OpenNode(rx + dx, ry + dy));
+    return m;
+}
+
+// By a cell's place in its block:
+// - of a cell on an open block's edge, its eight neighbours (mask: those
+//   in an open block, by which of the nine blocks round are open);
+// - of a cell of an open block, the fans of kept cells that end on it, at
+//   most one each way it may be entered;
+// - of a kept cell, the jumps into it, straight ones first, and the snaps
+//   of the open blocks' cells whose neighbour in its block it stands for.
+struct MovesIntoTable {
+    uint8_t mask[3][3][512];
+    MoveInto neighbours[kCostBlock][kCostBlock][8];
+    uint8_t fanCount[kCostBlock][kCostBlock];
+    MoveInto fans[kCostBlock][kCostBlock][2];
+    uint8_t jumpCount[2][2];
+    MoveInto jumps[2][2][8];
+    uint8_t snapCount[2][2];
+    MoveInto snaps[2][2][16];
+};
+
+// A cell's place across its block along an axis: first, inside, last.
+constexpr int32_t kEdgePlace[kCostBlock] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+
+constexpr MovesIntoTable MakeMovesInto()
+{
+    constexpr int32_t ways[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    constexpr int32_t fanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
+    constexpr int32_t kept[2] = {2, 7};
+    MovesIntoTable t{};
+    auto step = [](int32_t place, int32_t d) { return place == 0 && d < 0 ? -1 : place == 2 && d > 0 ? 1 : 0; };
+    for (int32_t px = 0; px < 3; ++px)
+        for (int32_t py = 0; py < 3; ++py)
+            for (int32_t open = 0; open < 512; ++open) {
+                uint8_t m = 0;
+                for (int32_t n = 0; n < 8; ++n)
+                    if ((open >> (3 * (step(px, kNeighbourDx[n]) + 1) + step(py, kNeighbourDy[n]) + 1) & 1) != 0)
+                        m = static_cast<uint8_t>(m | 1 << n);
+                t.mask[px][py][open] = m;
+            }
     for (int32_t rx = 0; rx < kCostBlock; ++rx) {
         for (int32_t ry = 0; ry < kCostBlock; ++ry) {
-            uint8_t n = 0;
+            for (int32_t n = 0; n < 8; ++n)
+                t.neighbours[rx][ry][n] = MakeMove(rx, ry, kNeighbourDx[n], kNeighbourDy[n], NeighbourKind(n), false);
+            uint8_t fans = 0;
+            for (const auto& a : ways) {
+                // A fan reaches the first row of the block ahead of a kept
+                // cell, three cells straight on and up to two aside.
+                const int32_t r = a[0] != 0 ? rx : ry;
+                if (r != (a[0] + a[1] > 0 ? 0 : kCostBlock - 1))
+                    continue;
+                for (int32_t side = -2; side <= 2; ++side) {
+                    const int32_t dx = -3 * a[0] - side * a[1] * a[1];
+                    const int32_t dy = -3 * a[1] - side * a[0] * a[0];
+                    const int32_t fx = rx + dx - kCostBlock * BlockStep(rx + dx);
+                    const int32_t fy = ry + dy - kCostBlock * BlockStep(ry + dy);
+                    if (!IsKeptPlace(fx) || !IsKeptPlace(fy))
+                        continue;
+                    MoveInto m = MakeMove(rx, ry, dx, dy, fanRows[side < 0 ? -side : side], true);
+                    m.ax = static_cast<int8_t>(a[0]);
+                    m.ay = static_cast<int8_t>(a[1]);
+                    t.fans[rx][ry][fans++] = m;
+                }
+            }
+            t.fanCount[rx][ry] = fans;
+        }
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        for (int32_t j = 0; j < 2; ++j) {
+            const int32_t rx = kept[i];
+            const int32_t ry = kept[j];
+            // A cell r cells on from the origin, in a collapsed block, is
+            // collapsed unless it is kept.
+            auto collapsedThere = [](int32_t cx, int32_t cy) {
+                return !IsKeptPlace(cx - kCostBlock * BlockStep(cx)) || !IsKeptPlace(cy - kCostBlock * BlockStep(cy));
+            };
+            uint8_t jumps = 0;
+            for (int32_t d = 0; d < 8; ++d) {
+                const int32_t ax = d < 4 ? ways[d][0] : ways[d - 4][0] + ways[(d - 3) % 4][0];
+                const int32_t ay = d < 4 ? ways[d][1] : ways[d - 4][1] + ways[(d - 3) % 4][1];
+                const int32_t fx = rx - 5 * ax;
+                const int32_t fy = ry - 5 * ay;
+                // The cells the jump needs collapsed: three ahead, and for a
+                // diagonal one three ahead along each axis too.
+                int32_t cells[3][2] = {{fx + 3 * ax, fy + 3 * ay}, {fx + 3 * ax, fy}, {fx, fy + 3 * ay}};
+                const int32_t count = d < 4 ? 1 : 3;
+                uint16_t need = static_cast<uint16_t>(1u << BlockBit(fx, fy));
+                bool possible = true;
+                for (int32_t c = 0; c < count; ++c) {
+                    need = static_cast<uint16_t>(need | 1u << BlockBit(cells[c][0], cells[c][1]));
+                    possible = possible && collapsedThere(cells[c][0], cells[c][1]);
+                }
+                if (!possible)
+                    continue;
+                MoveInto m = MakeMove(rx, ry, fx - rx, fy - ry, d < 4 ? kRowJump : kRowDiagonalJump, true);
+                m.need = need;
+                t.jumps[i][j][jumps++] = m;
+            }
+            t.jumpCount[i][j] = jumps;
+            // The open blocks' cells beside the block next to a cell of it
+            // that snaps to this kept one.
+            uint8_t snaps = 0;
+            auto snap = [](int32_t r) { return r < 5 ? 2 : 7; };
             for (int32_t dx = -3; dx <= 3; ++dx) {
                 for (int32_t dy = -3; dy <= 3; ++dy) {
                     const int32_t ox = rx + dx;
                     const int32_t oy = ry + dy;
                     if (ox >= 0 && ox < kCostBlock && oy >= 0 && oy < kCostBlock)
                         continue;
-                    for (int32_t i = 0; i < 8; ++i) {
-                        const int32_t cx = ox + kNeighbourDx[i];
-                        const int32_t cy = oy + kNeighbourDy[i];
+                    for (int32_t n = 0; n < 8; ++n) {
+                        const int32_t cx = ox + kNeighbourDx[n];
+                        const int32_t cy = oy + kNeighbourDy[n];
                         if (cx >= 0 && cx < kCostBlock && cy >= 0 && cy < kCostBlock && snap(cx) == rx && snap(cy) == ry) {
-                            t.from[rx][ry][n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy),
-                                                   kSnapRows.row[3 - dx][3 - dy]};
+                            t.snaps[i][j][snaps++] = MakeMove(rx, ry, dx, dy, kSnapRows.row[3 - dx][3 - dy], false);
                             break;
                         }
                     }
                 }
             }
-            t.count[rx][ry] = n;
+            t.snapCount[i][j] = snaps;
         }
     }
     return t;
 }
-constexpr SnapSources kSnapSources = MakeSnapSources();
+constexpr MovesIntoTable kMovesInto = MakeMovesInto();
+
+// Of an open block's node: whether its cell lies inside the block, off its
+// edge.
+struct OpenInsideTable {
+    bool inside[kNodesOpen];
+    constexpr bool operator[](uint32_t local) const { return inside[local]; }
+};
+constexpr OpenInsideTable MakeOpenInside()
+{
+    OpenInsideTable t{};
+    for (int32_t n = 0; n < kNodesOpen; ++n)
+        t.inside[n] = n / kCostBlock >= 1 && n / kCostBlock <= kCostBlock - 2 && n % kCostBlock >= 1 && n % kCostBlock <= kCostBlock - 2;
+    return t;
+}
+constexpr OpenInsideTable kOpenInside = MakeOpenInside();
 
 }  // namespace
 
 size_t DistanceBuckets::MemoryBytes() const
 {
     size_t bytes = ring_.capacity() * sizeof(std::vector<uint64_t>) + counts_.capacity() * sizeof(size_t) +
-                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity();
+                   far_.capacity() * sizeof(uint64_t) + blocks_.capacity() * sizeof(uint32_t) +
+                   nodes_.capacity() * sizeof(uint32_t) + costs_.capacity();
     for (const std::vector<uint64_t>& bucket : ring_)
         bytes += bucket.capacity() * sizeof(uint64_t);
     return bytes;
@@ -691,32 +850,137 @@ size_t DistanceBuckets::MemoryBytes() const
 // distance, each bucket taken out in any order: a bucket spans fewer
 // distances than the cheapest move over ground priced 10 costs, so its
 // cells' distances are final when it is taken; a cell that a cheaper move
-// improves while its bucket is taken joins it again. The distances go into
-// slots laid out as the map, which hold kNoDistance already.
+// improves while its bucket is taken joins it again.
 class DistanceMeasure {
 public:
-    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets, uint32_t* out)
-        : cost_(costMap.Data()), out_(out), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
+    // The blocks' nodes and kinds, and the nodes' costs, are worked out
+    // here. They and the distances are laid out in the room given where
+    // they fit, else in the buckets' own.
+    DistanceMeasure(const MapGrid<uint8_t>& costMap, DistanceBuckets& buckets, uint32_t* room = nullptr, size_t roomWords = 0)
+        : cost_(costMap.Data()), w_(costMap.SizeX()), h_(costMap.SizeY()), buckets_(buckets)
     {
+        bh_ = (h_ + kCostBlock - 1) / kCostBlock;
+        bw_ = (w_ + kCostBlock - 1) / kCostBlock;
+        blockStride_ = static_cast<size_t>(bh_) + 2;
+        // A block's first node, and above it which of the nine blocks
+        // round it and itself are open (bits 0 to 8) and which collapsed
+        // (9 to 17), and whether it lies on the map's edge (18); the ring
+        // of blocks round the map is neither.
+        const size_t blockWords = 2 * (static_cast<size_t>(bw_) + 2) * blockStride_;
+        if (room != nullptr && blockWords <= roomWords) {
+            blocks_ = room;
+            used_ = blockWords;
+        } else {
+            buckets_.blocks_.resize(blockWords);
+            blocks_ = buckets_.blocks_.data();
+        }
+        std::fill(blocks_, blocks_ + blockWords, 0u);
+        uint32_t next = 0;
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            for (int32_t by = 0; by < bh_; ++by) {
+                const bool whole = kCostBlock * (bx + 1) <= w_ && kCostBlock * (by + 1) <= h_;
+                const bool collapsed = whole && cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed;
+                const bool edge = bx == 0 || by == 0 || kCostBlock * (bx + 1) >= w_ || kCostBlock * (by + 1) >= h_;
+                SetBlock(BlockSlot(bx, by), next | (collapsed ? kOwnCollapsed : kOwnOpen) | (edge ? kOnMapEdge : 0));
+                next += collapsed ? kNodesCollapsed : kNodesOpen;
+            }
+        }
+        nodes_ = next;
+        for (int32_t i = 0; i < 9; ++i)
+            blockSteps_[i] = static_cast<ptrdiff_t>(i / 3 - 1) * static_cast<ptrdiff_t>(blockStride_) + i % 3 - 1;
+        // The nodes' costs, so that a step reads its cost beside its node;
+        // the nodes of cells off the map are impassable.
+        const size_t costWords = (nodes_ + 3) / 4;
+        if (used_ != 0 && used_ + nodes_ + costWords <= roomWords) {
+            dist_ = room + used_;
+            costs_ = reinterpret_cast<uint8_t*>(room + used_ + nodes_);
+            used_ += nodes_ + costWords;
+        } else {
+            buckets_.nodes_.resize(nodes_);
+            dist_ = buckets_.nodes_.data();
+            buckets_.costs_.resize(nodes_);
+            costs_ = buckets_.costs_.data();
+        }
+        std::fill(costs_, costs_ + nodes_, kCostImpassable);
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            const size_t left = BlockSlot(bx - 1, -1);
+            const size_t middle = left + blockStride_;
+            const size_t right = middle + blockStride_;
+            for (int32_t by = 0; by < bh_; ++by) {
+                uint64_t around = 0;
+                for (int32_t j = 0; j < 3; ++j) {
+                    // Each block's own bits moved to the place of the block
+                    // sx, sy away: 3 (sx + 1) + sy + 1.
+                    const auto own = [](uint64_t b, int32_t place) {
+                        return (b >> (32 + 4) & 1) << place | (b >> (32 + 13) & 1) << (9 + place);
+                    };
+                    const auto at = static_cast<size_t>(by + j);
+                    around |= own(BlockAt(left + at), j) | own(BlockAt(middle + at), 3 + j) | own(BlockAt(right + at), 6 + j);
+                }
+                const uint64_t block = (BlockAt(BlockSlot(bx, by)) & (0xFFFFFFFFu | kOnMapEdge)) | around << 32;
+                SetBlock(BlockSlot(bx, by), block);
+                uint8_t* const to = costs_ + static_cast<uint32_t>(block);
+                const uint8_t* const from = cost_ + Slot(kCostBlock * bx, kCostBlock * by);
+                if ((block & kOwnCollapsed) != 0) {
+                    for (int32_t n = 0; n < kNodesCollapsed; ++n)
+                        to[n] = from[Slot(n < 2 ? 2 : 7, n % 2 == 0 ? 2 : 7)];
+                    continue;
+                }
+                const int32_t columns = std::min(kCostBlock, w_ - kCostBlock * bx);
+                const auto rows = static_cast<size_t>(std::min(kCostBlock, h_ - kCostBlock * by));
+                for (int32_t rx = 0; rx < columns; ++rx)
+                    std::memcpy(to + rx * kCostBlock, from + Slot(rx, 0), rows);
+            }
+        }
     }
 
+    // The blocks and the nodes' costs are let go, not kept for the next
+    // measure: they are laid out anew each time, and the searcher holds
+    // its memory down between measures.
+    ~DistanceMeasure()
+    {
+        std::vector<uint32_t>().swap(buckets_.blocks_);
+        std::vector<uint8_t>().swap(buckets_.costs_);
+        std::vector<uint32_t>().swap(buckets_.nodes_);
+    }
+    DistanceMeasure(const DistanceMeasure&) = delete;
+    DistanceMeasure& operator=(const DistanceMeasure&) = delete;
+
+    // How many nodes the distances take.
+    size_t Nodes() const { return nodes_; }
+
+    // Whether a cell has no node: a collapsed one.
+    bool Nodeless(PathCell c) const
+    {
+        return Kind(c) == kCollapsedKind && !(IsKeptPlace(c.x % kCostBlock) && IsKeptPlace(c.y % kCostBlock));
+    }
+
+    // The nodes' distances, once measured.
+    const uint32_t* Distances() const { return dist_; }
+    // The words of the room given that were written.
+    size_t RoomUsed() const { return used_; }
+
+    // Fills the nodes' distances to the root, kNoDistance where no route
+    // leads; none at all from a collapsed root, which no move enters.
     void Run(PathCell root)
     {
-        // The blocks' kinds with a ring of blocks off the map round them.
-        const int32_t bh = (h_ + kCostBlock - 1) / kCostBlock;
-        const int32_t bw = (w_ + kCostBlock - 1) / kCostBlock;
-        blockStride_ = static_cast<size_t>(bh) + 2;
-        std::vector<uint8_t>& blocks = buckets_.blocks_;
-        blocks.assign((static_cast<size_t>(bw) + 2) * blockStride_, kNoBlock);
-        blocks_ = blocks.data();
-        for (int32_t bx = 0; bx < bw; ++bx)
-            for (int32_t by = 0; by < bh; ++by)
-                blocks[BlockSlot(bx, by)] = cost_[Slot(kCostBlock * bx, kCostBlock * by)] == kCostCollapsed ? kCollapsedBlock : kOpenBlock;
+        std::fill(dist_, dist_ + nodes_, static_cast<uint32_t>(kNoDistance));
+        if (!In(root.x, root.y) || Nodeless(root))
+            return;
         std::fill(buckets_.counts_.begin(), buckets_.counts_.end(), size_t{0});
+        counts_ = buckets_.counts_.data();
+        for (size_t b = 0; b < DistanceBuckets::kRing; ++b) {
+            ring_[b] = buckets_.ring_[b].data();
+            room_[b] = buckets_.ring_[b].size();
+        }
         buckets_.far_.clear();
 
-        out_[Slot(root.x, root.y)] = 0;
-        Push(0, root.x, root.y);
+        const size_t slot = BlockSlot(root.x / kCostBlock, root.y / kCostBlock);
+        const int32_t rx = root.x % kCostBlock;
+        const int32_t ry = root.y % kCostBlock;
+        const auto local = static_cast<uint32_t>((BlockAt(slot) & kOwnCollapsed) != 0 ? KeptNode(rx, ry) : OpenNode(rx, ry));
+        dist_[static_cast<uint32_t>(BlockAt(slot)) + local] = 0;
+        Push(Entry(0, slot, local));
         std::vector<uint64_t>& far = buckets_.far_;
         for (;;) {
             if (inRing_ == 0) {
@@ -732,255 +996,334 @@ public:
             }
             // Cells improved now join the bucket being taken.
             const size_t b = current_ & kRingMask;
-            size_t& count = buckets_.counts_[b];
+            size_t& count = counts_[b];
             for (size_t i = 0; i < count; ++i)
-                Expand(buckets_.ring_[b][i]);
+                Expand(ring_[b][i]);
             inRing_ -= count;
             count = 0;
             ++current_;
         }
     }
 
+    // Every 2 x 2 group of cells that holds a cell with a node, its x and
+    // y, with its cells' distances and costs, as (x, y), (x, y + 1), (x +
+    // 1, y), (x + 1, y + 1); a group cut short by the map's edge takes its
+    // cells twice. The groups of collapsed cells alone are left out.
+    template <class Group>
+    void ForEachGroup(const uint32_t* dist, Group group) const
+    {
+        constexpr auto kNone = static_cast<uint32_t>(kNoDistance);
+        const int32_t gw = (w_ + 1) / 2;
+        const int32_t gh = (h_ + 1) / 2;
+        constexpr int32_t kSide = kCostBlock / 2;
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            for (int32_t by = 0; by < bh_; ++by) {
+                const uint64_t block = BlockAt(BlockSlot(bx, by));
+                const uint32_t* const nodes = dist + static_cast<uint32_t>(block);
+                const bool kept = (block >> (32 + 13) & 1) != 0;
+                for (int32_t i = 0; i < kSide && kSide * bx + i < gw; ++i) {
+                    const int32_t gx = kSide * bx + i;
+                    const int32_t x0 = 2 * i;
+                    const int32_t x1 = 2 * gx + 1 < w_ ? x0 + 1 : x0;
+                    const uint8_t* const k0 = cost_ + Slot(2 * gx, 0);
+                    const uint8_t* const k1 = k0 + (x1 - x0) * h_;
+                    for (int32_t j = 0; j < kSide && kSide * by + j < gh; ++j) {
+                        const int32_t gy = kSide * by + j;
+                        const int32_t y0 = 2 * j;
+                        const int32_t y1 = 2 * gy + 1 < h_ ? y0 + 1 : y0;
+                        const int32_t cy0 = 2 * gy;
+                        const int32_t cy1 = cy0 + y1 - y0;
+                        if (kept) {
+                            // A collapsed block's groups hold a kept cell
+                            // each, at 2 or 7 each way, or none.
+                            if ((i != 1 && i != 3) || (j != 1 && j != 3))
+                                continue;
+                            auto at = [&](int32_t rx, int32_t ry) {
+                                return IsKeptPlace(rx) && IsKeptPlace(ry) ? nodes[KeptNode(rx, ry)] : kNone;
+                            };
+                            const uint32_t d[4] = {at(x0, y0), at(x0, y1), at(x1, y0), at(x1, y1)};
+                            const uint8_t k[4] = {k0[cy0], k0[cy1], k1[cy0], k1[cy1]};
+                            group(gx, gy, d, k);
+                            continue;
+                        }
+                        const uint32_t d[4] = {nodes[x0 * kCostBlock + y0], nodes[x0 * kCostBlock + y1], nodes[x1 * kCostBlock + y0],
+                                               nodes[x1 * kCostBlock + y1]};
+                        const uint8_t k[4] = {k0[cy0], k0[cy1], k1[cy0], k1[cy1]};
+                        group(gx, gy, d, k);
+                    }
+                }
+            }
+        }
+    }
+
+    // The distances laid out as the map.
+    void ToMap(const uint32_t* dist, uint32_t* out) const
+    {
+        for (int32_t bx = 0; bx < bw_; ++bx) {
+            for (int32_t by = 0; by < bh_; ++by) {
+                const uint64_t block = BlockAt(BlockSlot(bx, by));
+                const uint32_t* const nodes = dist + static_cast<uint32_t>(block);
+                const bool kept = (block >> (32 + 13) & 1) != 0;
+                for (int32_t rx = 0; rx < kCostBlock && kCostBlock * bx + rx < w_; ++rx) {
+                    for (int32_t ry = 0; ry < kCostBlock && kCostBlock * by + ry < h_; ++ry) {
+                        uint32_t d = static_cast<uint32_t>(kNoDistance);
+                        if (!kept)
+                            d = nodes[rx * kCostBlock + ry];
+                        else if (IsKeptPlace(rx) && IsKeptPlace(ry))
+                            d = nodes[KeptNode(rx, ry)];
+                        out[Slot(kCostBlock * bx + rx, kCostBlock * by + ry)] = d;
+                    }
+                }
+            }
+        }
+    }
+
 private:
     static constexpr uint64_t kRingMask = DistanceBuckets::kRing - 1;
-    static constexpr int32_t kDistanceShift = 30;  // above x and y, 15 bits each
+    // An entry: the distance above the block's slot above the node's
+    // place in its block.
+    static constexpr int32_t kSlotShift = 7;
+    static constexpr int32_t kDistanceShift = 32;
     static_assert(kUnreachable < int64_t{1} << (64 - kDistanceShift - 1));
+    static constexpr uint64_t kOwnOpen = uint64_t{1} << (32 + 4);
+    static constexpr uint64_t kOwnCollapsed = uint64_t{1} << (32 + 9 + 4);
+    static constexpr uint64_t kOnMapEdge = uint64_t{1} << (32 + 18);
+    static constexpr int32_t kOpenKind = 0;
+    static constexpr int32_t kCollapsedKind = 1;
+    static constexpr int32_t kNoKind = 2;  // off the map
 
     static uint64_t Band(uint64_t entry) { return entry >> kDistanceShift >> DistanceBuckets::kWidthShift; }
     size_t Slot(int32_t x, int32_t y) const { return static_cast<size_t>(x) * static_cast<size_t>(h_) + static_cast<size_t>(y); }
     bool In(int32_t x, int32_t y) const { return static_cast<uint32_t>(x) < static_cast<uint32_t>(w_) && static_cast<uint32_t>(y) < static_cast<uint32_t>(h_); }
-    // The step of blocks to a cell r cells on from a block's origin, by r
-    // + 10.
-    static constexpr int8_t kBlockSteps[3 * kCostBlock] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0,
-                                                             0,  0,  0,  0,  0,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1};
-    static constexpr uint8_t kOpenBlock = 0;
-    static constexpr uint8_t kCollapsedBlock = 1;
-    static constexpr uint8_t kNoBlock = 2;  // off the map
     // Of a block, or one of the ring round the map.
     size_t BlockSlot(int32_t bx, int32_t by) const
     {
         return static_cast<size_t>(bx + 1) * blockStride_ + static_cast<size_t>(by + 1);
     }
-    // The kind of the block holding the cell r (-10 to 19) cells on from
-    // the origin of block b, along one axis each.
-    uint8_t BlockOf(int32_t bx, int32_t by, int32_t rx, int32_t ry) const
+    // A block's first node, and above it the kinds round it.
+    uint64_t BlockAt(size_t slot) const
     {
-        return blocks_[BlockSlot(bx + kBlockSteps[rx + kCostBlock], by + kBlockSteps[ry + kCostBlock])];
+        uint64_t block;
+        std::memcpy(&block, blocks_ + 2 * slot, sizeof block);
+        return block;
     }
-    bool Collapsed(int32_t x, int32_t y) const { return cost_[Slot(x, y)] == kCostCollapsed; }
-    // A cell of a collapsed block, r cells on from the origin of block b,
-    // that is not collapsed itself.
-    bool Kept(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t rx, int32_t ry) const
+    void SetBlock(size_t slot, uint64_t block) { std::memcpy(blocks_ + 2 * slot, &block, sizeof block); }
+    int32_t Kind(PathCell c) const
     {
-        return BlockOf(bx, by, rx, ry) == kCollapsedBlock && In(x, y) && !Collapsed(x, y);
+        const uint64_t block = BlockAt(BlockSlot(c.x / kCostBlock, c.y / kCostBlock));
+        return (block & kOwnCollapsed) != 0 ? kCollapsedKind : (block & kOwnOpen) != 0 ? kOpenKind : kNoKind;
     }
-    // A kept cell's jump a way: the cell five ahead is on the map and the
-    // one three ahead collapsed.
-    bool Jumps(int32_t x, int32_t y, int32_t ax, int32_t ay) const
+    static uint64_t Entry(uint32_t d, size_t slot, uint32_t local)
     {
-        return In(x + 5 * ax, y + 5 * ay) && Collapsed(x + 3 * ax, y + 3 * ay);
+        return static_cast<uint64_t>(d) << kDistanceShift | static_cast<uint64_t>(slot) << kSlotShift | local;
     }
 
-    static uint64_t Entry(uint32_t d, int32_t x, int32_t y)
+    // A bucket's storage doubles when full.
+    [[gnu::noinline]] void Grow(size_t b)
     {
-        return static_cast<uint64_t>(d) << kDistanceShift | static_cast<uint64_t>(x) << 15 | static_cast<uint64_t>(y);
-    }
-
-    // The storage of a band's bucket, with room for n more entries.
-    uint64_t* Room(uint64_t band, size_t n)
-    {
-        std::vector<uint64_t>& storage = buckets_.ring_[band & kRingMask];
-        const size_t count = buckets_.counts_[band & kRingMask];
-        if (__builtin_expect(count + n > storage.size(), 0))
-            storage.resize(std::max(2 * storage.size(), count + n + 64));
-        return storage.data();
+        std::vector<uint64_t>& storage = buckets_.ring_[b];
+        storage.resize(std::max(2 * storage.size(), storage.size() + 64));
+        ring_[b] = storage.data();
+        room_[b] = storage.size();
     }
 
     void PushInRing(uint64_t entry, uint64_t band)
     {
-        uint64_t* const storage = Room(band, 1);
-        storage[buckets_.counts_[band & kRingMask]++] = entry;
+        const size_t b = band & kRingMask;
+        const size_t n = counts_[b];
+        if (__builtin_expect(n == room_[b], 0))
+            Grow(b);
+        ring_[b][n] = entry;
+        counts_[b] = n + 1;
         ++inRing_;
     }
 
-    void Push(uint32_t d, int32_t x, int32_t y)
+    [[gnu::noinline]] void PushFar(uint64_t entry)
     {
-        const uint64_t entry = Entry(d, x, y);
+        buckets_.far_.push_back(entry);
+        std::push_heap(buckets_.far_.begin(), buckets_.far_.end(), std::greater<>());
+    }
+
+    void Push(uint64_t entry)
+    {
         const uint64_t band = Band(entry);
         if (__builtin_expect(band - current_ < DistanceBuckets::kRing, 1)) {
             PushInRing(entry, band);
             return;
         }
-        buckets_.far_.push_back(entry);
-        std::push_heap(buckets_.far_.begin(), buckets_.far_.end(), std::greater<>());
+        PushFar(entry);
     }
 
-    // A cell whose route leads through the expanded one at d; a search
-    // drops a cell reached at the unreachable price.
-    void Reach(int32_t x, int32_t y, uint32_t d)
+    // A node whose route leads through the expanded one at d, with its
+    // entry's block and place; a search drops a cell reached at the
+    // unreachable price, which the caller has left out.
+    void Reach(size_t node, uint64_t where, uint32_t d)
     {
-        uint32_t& slot = out_[Slot(x, y)];
-        if (d < slot && d < static_cast<uint32_t>(kUnreachable)) {
-            slot = d;
-            Push(d, x, y);
-        }
-    }
-
-    // The neighbour an offset away of a cell at slot at, known on the map.
-    void ReachNear(size_t at, ptrdiff_t offset, int32_t x, int32_t y, uint32_t d)
-    {
-        uint32_t& slot = out_[static_cast<size_t>(static_cast<ptrdiff_t>(at) + offset)];
+        uint32_t& slot = dist_[node];
         if (d < slot) {
             slot = d;
-            Push(d, x, y);
+            Push(static_cast<uint64_t>(d) << kDistanceShift | where);
         }
+    }
+
+    // A move from a table into a block's node, from the block at slot.
+    void ReachMove(const MoveInto& m, size_t slot, uint32_t d)
+    {
+        const size_t there = slot + static_cast<size_t>(blockSteps_[m.block]);
+        const auto local = static_cast<uint32_t>(m.node);
+        Reach(static_cast<uint32_t>(BlockAt(there)) + local, static_cast<uint64_t>(there) << kSlotShift | local, d);
     }
 
     void Expand(uint64_t entry)
     {
         const auto d = static_cast<uint32_t>(entry >> kDistanceShift);
-        const auto x = static_cast<int32_t>(entry >> 15 & 0x7FFF);
-        const auto y = static_cast<int32_t>(entry & 0x7FFF);
-        const size_t at = Slot(x, y);
-        if (d != out_[at])
+        const auto where = entry & 0xFFFFFFFFu;
+        const size_t slot = where >> kSlotShift;
+        const auto local = static_cast<uint32_t>(where & ((1u << kSlotShift) - 1));
+        const uint64_t block = BlockAt(slot);
+        const size_t node = static_cast<uint32_t>(block) + local;
+        if (d != dist_[node])
             return;
-        const uint8_t k = cost_[at];
-        // No move enters an impassable cell, nor a collapsed one.
-        if (k == kCostImpassable || k == kCostCollapsed)
+        // No move enters an impassable cell.
+        const uint8_t k = costs_[node];
+        if (k == kCostImpassable)
             return;
-        const int32_t bx = x / kCostBlock;
-        const int32_t by = y / kCostBlock;
-        const int32_t rx = x - kCostBlock * bx;
-        const int32_t ry = y - kCostBlock * by;
-        if (blocks_[BlockSlot(bx, by)] == kCollapsedBlock) {
-            ExpandKept(x, y, bx, by, rx, ry, d, k);
+        if ((block & kOwnCollapsed) != 0) {
+            ExpandKept(d, slot, local, k, block);
             return;
         }
         // A cell of an open block: the steps of its open neighbours, and the
         // fans of kept cells three cells away.
         const uint32_t straight = d + static_cast<uint32_t>(kStepCosts.cost[kRowStraight][k]);
         const uint32_t diagonal = d + static_cast<uint32_t>(kStepCosts.cost[kRowDiagonal][k]);
-        if (static_cast<uint32_t>(rx - 1) < kCostBlock - 2 && static_cast<uint32_t>(ry - 1) < kCostBlock - 2 && x + 1 < w_ &&
-            y + 1 < h_) {
+        if (kOpenInside[local] && (block & kOnMapEdge) == 0) {
             // Inside the block: every neighbour is in it, and no fan ends here.
-            const auto h = static_cast<ptrdiff_t>(h_);
             if (straight < static_cast<uint32_t>(kUnreachable)) {
-                ReachNear(at, -h, x - 1, y, straight);
-                ReachNear(at, -1, x, y - 1, straight);
-                ReachNear(at, 1, x, y + 1, straight);
-                ReachNear(at, h, x + 1, y, straight);
+                Reach(node - kCostBlock, where - kCostBlock, straight);
+                Reach(node - 1, where - 1, straight);
+                Reach(node + 1, where + 1, straight);
+                Reach(node + kCostBlock, where + kCostBlock, straight);
             }
             if (diagonal < static_cast<uint32_t>(kUnreachable)) {
-                ReachNear(at, -h - 1, x - 1, y - 1, diagonal);
-                ReachNear(at, -h + 1, x - 1, y + 1, diagonal);
-                ReachNear(at, h - 1, x + 1, y - 1, diagonal);
-                ReachNear(at, h + 1, x + 1, y + 1, diagonal);
+                Reach(node - kCostBlock - 1, where - kCostBlock - 1, diagonal);
+                Reach(node - kCostBlock + 1, where - kCostBlock + 1, diagonal);
+                Reach(node + kCostBlock - 1, where + kCostBlock - 1, diagonal);
+                Reach(node + kCostBlock + 1, where + kCostBlock + 1, diagonal);
             }
             return;
         }
-        // The blocks round this one, the column and row of blocks of each
-        // neighbour's.
-        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
-        const size_t columns[3] = {rx == 0 ? 0 : blockStride_, blockStride_, rx == kCostBlock - 1 ? 2 * blockStride_ : blockStride_};
-        const size_t rows[3] = {ry == 0 ? size_t{0} : 1, 1, ry == kCostBlock - 1 ? size_t{2} : 1};
-        for (int32_t n = 0; n < 8; ++n) {
-            const int32_t fx = x - kNeighbourDx[n];
-            const int32_t fy = y - kNeighbourDy[n];
-            if (around[columns[1 - kNeighbourDx[n]] + rows[1 - kNeighbourDy[n]]] == kOpenBlock && In(fx, fy))
-                Reach(fx, fy, NeighbourKind(n) != 0 ? diagonal : straight);
+        ExpandOpenEdge(d, slot, local, k, block, straight, diagonal);
+    }
+
+    // A cell on an open block's edge, or of a block on the map's edge: the
+    // neighbours in open blocks, which the blocks round this one tell, and
+    // on the map's edge only those on it; and the fans of the kept cells of
+    // the collapsed blocks round it.
+    [[gnu::noinline]] void ExpandOpenEdge(uint32_t d, size_t slot, uint32_t local, uint8_t k, uint64_t block, uint32_t straight,
+                                          uint32_t diagonal)
+    {
+        const auto rx = static_cast<int32_t>(local / kCostBlock);
+        const auto ry = static_cast<int32_t>(local % kCostBlock);
+        const auto around = static_cast<uint32_t>(block >> 32);
+        // The cell's own place on the map, where the map's edge is near.
+        const bool onMapEdge = (block & kOnMapEdge) != 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        if (onMapEdge) {
+            x = kCostBlock * (static_cast<int32_t>(slot / blockStride_) - 1) + rx;
+            y = kCostBlock * (static_cast<int32_t>(slot % blockStride_) - 1) + ry;
         }
-        if (rx != 0 && rx != kCostBlock - 1 && ry != 0 && ry != kCostBlock - 1)
-            return;
-        constexpr int32_t kFanRows[3] = {kRowFan60, kRowFan63, kRowFan72};
-        for (const auto& a : kWays) {
-            // A fan reaches the first row of the block ahead of a kept cell.
-            const int32_t r = a[0] != 0 ? rx : ry;
-            if (r != (a[0] + a[1] > 0 ? 0 : kCostBlock - 1))
+        const uint32_t vias[2] = {straight, diagonal};
+        uint32_t from = kMovesInto.mask[kEdgePlace[rx]][kEdgePlace[ry]][around & 0x1FF];
+        while (from != 0) {
+            const int32_t n = std::countr_zero(from);
+            from &= from - 1;
+            const MoveInto& m = kMovesInto.neighbours[rx][ry][n];
+            const uint32_t via = vias[m.row];
+            if (via < static_cast<uint32_t>(kUnreachable) && (!onMapEdge || In(x + m.dx, y + m.dy)))
+                ReachMove(m, slot, via);
+        }
+        const int32_t fans = kMovesInto.fanCount[rx][ry];
+        for (int32_t i = 0; i < fans; ++i) {
+            const MoveInto& m = kMovesInto.fans[rx][ry][i];
+            // The kept cell's block is collapsed, and the fan's direction
+            // leads five cells on within the map.
+            if ((around >> (9 + m.block) & 1) == 0 || (onMapEdge && !In(x + 2 * m.ax, y + 2 * m.ay)))
                 continue;
-            const int32_t px = a[1] * a[1];
-            const int32_t py = a[0] * a[0];
-            for (int32_t side = -2; side <= 2; ++side) {
-                const int32_t ox = -3 * a[0] - side * px;
-                const int32_t oy = -3 * a[1] - side * py;
-                const int32_t fx = x + ox;
-                const int32_t fy = y + oy;
-                if (Kept(fx, fy, bx, by, rx + ox, ry + oy) && In(fx + 5 * a[0], fy + 5 * a[1]) &&
-                    !Collapsed(fx + 3 * a[0], fy + 3 * a[1]))
-                    Reach(fx, fy, d + static_cast<uint32_t>(kStepCosts.cost[kFanRows[std::abs(side)]][k]));
-            }
+            const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
+            if (via < static_cast<uint32_t>(kUnreachable))
+                ReachMove(m, slot, via);
         }
     }
 
     // A kept cell: the jumps of kept cells, and the snaps of the open
     // blocks' cells whose neighbour in this block it stands for.
-    void ExpandKept(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t rx, int32_t ry, uint32_t d, uint8_t k)
+    [[gnu::noinline]] void ExpandKept(uint32_t d, size_t slot, uint32_t local, uint8_t k, uint64_t block)
     {
-        auto price = [&](int32_t row) { return d + static_cast<uint32_t>(kStepCosts.cost[row][k]); };
-        for (const auto& a : kWays) {
-            const int32_t fx = x - 5 * a[0];
-            const int32_t fy = y - 5 * a[1];
-            if (Kept(fx, fy, bx, by, rx - 5 * a[0], ry - 5 * a[1]) && Jumps(fx, fy, a[0], a[1]))
-                Reach(fx, fy, price(kRowJump));
-        }
-        for (int32_t i = 0; i < 4; ++i) {
-            const int32_t ax = kWays[i][0] + kWays[(i + 1) % 4][0];
-            const int32_t ay = kWays[i][1] + kWays[(i + 1) % 4][1];
-            const int32_t fx = x - 5 * ax;
-            const int32_t fy = y - 5 * ay;
-            if (Kept(fx, fy, bx, by, rx - 5 * ax, ry - 5 * ay) && Jumps(fx, fy, ax, 0) && Jumps(fx, fy, 0, ay) &&
-                Collapsed(fx + 3 * ax, fy + 3 * ay))
-                Reach(fx, fy, price(kRowDiagonalJump));
+        const auto around = static_cast<uint32_t>(block >> 32);
+        const uint32_t i = local / 2;
+        const uint32_t j = local % 2;
+        const uint32_t collapsed = around >> 9 & 0x1FF;
+        const int32_t jumps = kMovesInto.jumpCount[i][j];
+        for (int32_t n = 0; n < jumps; ++n) {
+            const MoveInto& m = kMovesInto.jumps[i][j][n];
+            if ((collapsed & m.need) != m.need)
+                continue;
+            const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
+            if (via < static_cast<uint32_t>(kUnreachable))
+                ReachMove(m, slot, via);
         }
         // Only a kept cell beside an open block has cells snapping to it.
-        const uint8_t* const around = blocks_ + BlockSlot(bx - 1, by - 1);
-        const size_t st = blockStride_;
-        if (around[0] != kOpenBlock && around[1] != kOpenBlock && around[2] != kOpenBlock && around[st] != kOpenBlock &&
-            around[st + 2] != kOpenBlock && around[2 * st] != kOpenBlock && around[2 * st + 1] != kOpenBlock &&
-            around[2 * st + 2] != kOpenBlock)
+        const uint32_t open = around & 0x1FF;
+        if (open == 0)
             return;
-        const int32_t n = kSnapSources.count[rx][ry];
-        for (int32_t i = 0; i < n; ++i) {
-            const SnapSource& s = kSnapSources.from[rx][ry][i];
-            const int32_t fx = x + s.dx;
-            const int32_t fy = y + s.dy;
-            if (BlockOf(bx, by, rx + s.dx, ry + s.dy) == kOpenBlock && In(fx, fy))
-                Reach(fx, fy, price(s.row));
+        const int32_t snaps = kMovesInto.snapCount[i][j];
+        for (int32_t n = 0; n < snaps; ++n) {
+            const MoveInto& m = kMovesInto.snaps[i][j][n];
+            if ((open >> m.block & 1) == 0)
+                continue;
+            const uint32_t via = d + static_cast<uint32_t>(kStepCosts.cost[m.row][k]);
+            if (via < static_cast<uint32_t>(kUnreachable))
+                ReachMove(m, slot, via);
         }
     }
 
-    static constexpr int32_t kWays[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-
     const uint8_t* cost_;
-    uint32_t* out_;
+    uint32_t* dist_ = nullptr;
+    uint8_t* costs_ = nullptr;
     int32_t w_;
     int32_t h_;
+    int32_t bw_ = 0;
+    int32_t bh_ = 0;
     size_t blockStride_ = 0;
-    const uint8_t* blocks_ = nullptr;
+    uint32_t* blocks_ = nullptr;  // two words a block, as BlockAt
+    size_t used_ = 0;
+    ptrdiff_t blockSteps_[9] = {};  // from a block's slot to the nine round it, as BlockBit
+    size_t nodes_ = 0;
     DistanceBuckets& buckets_;
     uint64_t current_ = 0;
     size_t inRing_ = 0;
+    // The buckets' storage, room and entries, at hand.
+    uint64_t* ring_[DistanceBuckets::kRing];
+    size_t room_[DistanceBuckets::kRing];
+    size_t* counts_ = nullptr;
 };
-
-namespace {
-
-void MeasureDistances(const MapGrid<uint8_t>& costMap, PathCell root, uint32_t* out, DistanceBuckets& buckets)
-{
-    const int32_t w = costMap.SizeX();
-    const int32_t h = costMap.SizeY();
-    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
-        return;
-    DistanceMeasure(costMap, buckets, out).Run(root);
-}
-
-}  // namespace
 
 void DistancesToCell(const MapGrid<uint8_t>& costMap, PathCell root, std::vector<int32_t>& out, DistanceBuckets& buckets)
 {
     const int32_t w = costMap.SizeX();
     const int32_t h = costMap.SizeY();
     out.assign(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), kNoDistance);
-    // The slots are read as unsigned: kNoDistance is above every distance.
-    MeasureDistances(costMap, root, reinterpret_cast<uint32_t*>(out.data()), buckets);
+    if (w < 1 || h < 1 || w > INT16_MAX || h > INT16_MAX || !costMap.Contains(root.x, root.y))
+        return;
+    DistanceMeasure measure(costMap, buckets);
+    measure.Run(root);
+    const uint32_t* const nodes = measure.Distances();
+    // The slots are written as unsigned: kNoDistance is above every distance.
+    measure.ToMap(nodes, reinterpret_cast<uint32_t*>(out.data()));
+    // A collapsed root is the start of a route of its own.
+    if (measure.Nodeless(root))
+        out[static_cast<size_t>(root.x) * static_cast<size_t>(h) + static_cast<size_t>(root.y)] = 0;
 }
 
 // The median cost of the cells on the straight line between two cells; a
@@ -1050,8 +1393,14 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     const int32_t gh = (h + 1) / 2;
     const size_t groups = static_cast<size_t>(gw) * static_cast<size_t>(gh);
     const size_t bytes = groups * (sizeof(uint16_t) + sizeof(uint8_t)) + sizeof(GoalTree);
-    if (bytes > treeBudget_)
+    // The search's own cell words lend their room, and are set afresh
+    // after: no other grid of the map's size is held.
+    DistanceMeasure measure(costMap, distanceBuckets_, cells_.data(), cells_.size());
+    const auto clear = [&] { std::fill(cells_.data(), cells_.data() + measure.RoomUsed(), kNeverSeen); };
+    if (bytes > treeBudget_ || measure.Nodeless(root)) {
+        clear();
         return nullptr;
+    }
     // The oldest trees go until the new one fits; the last to go lends its
     // storage.
     std::unique_ptr<GoalTree> fresh;
@@ -1069,62 +1418,49 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
     tree.sizeY = h;
     tree.costKey = costKey;
 
-    // The exact distances are measured in the search's own cell words,
-    // which are set afresh after: no other grid of the map's size is held.
-    const size_t count = costMap.Count();
-    CellWord* const exact = cells_.data();
-    std::fill(exact, exact + count, DistanceSlot<CellWord>(kNoDistance));
-    MeasureDistances(costMap, root, exact, distanceBuckets_);
+    measure.Run(root);
+    const uint32_t* const exact = measure.Distances();
     int32_t largest = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < measure.Nodes(); ++i)
         largest = std::max(largest, static_cast<int32_t>(exact[i]));
     // The quantum keeps the largest distance below saturation while it may.
     const int32_t q = std::clamp((largest + kSaturated - 3) / (kSaturated - 2), 1, kMaxQuantum);
     tree.quantum = q;
     tree.distances.resize(groups);
     tree.spreads.resize(groups);
-    const uint8_t* const cost = costMap.Data();
     // Steps follow distances in order: a group's least and largest
     // distances give its least and largest steps.
     auto steps = [q](uint32_t d) { return std::min(static_cast<int32_t>(d / static_cast<uint32_t>(q)) + 1, int32_t{kSaturated}); };
     constexpr auto kNone = static_cast<uint32_t>(kNoDistance);
-    for (int32_t gx = 0; gx < gw; ++gx) {
-        // A group cut short by the map's edge takes its cells twice.
-        const CellWord* const d0 = exact + Slot(2 * gx, 0);
-        const CellWord* const d1 = 2 * gx + 1 < w ? d0 + h : d0;
-        const uint8_t* const k0 = cost + Slot(2 * gx, 0);
-        const uint8_t* const k1 = 2 * gx + 1 < w ? k0 + h : k0;
-        uint16_t* const distances = tree.distances.data() + static_cast<size_t>(gx) * static_cast<size_t>(gh);
-        uint8_t* const spreads = tree.spreads.data() + static_cast<size_t>(gx) * static_cast<size_t>(gh);
-        for (int32_t gy = 0; gy < gh; ++gy) {
-            const int32_t y0 = 2 * gy;
-            const int32_t y1 = y0 + 1 < h ? y0 + 1 : y0;
-            const uint32_t d[4] = {d0[y0], d0[y1], d1[y0], d1[y1]};
-            const uint8_t k[4] = {k0[y0], k0[y1], k1[y0], k1[y1]};
-            uint32_t lo = kNone;
-            uint32_t hi = 0;
-            bool whole = true;
-            for (int32_t i = 0; i < 4; ++i) {
-                lo = std::min(lo, d[i]);
-                hi = std::max(hi, d[i] == kNone ? 0 : d[i]);
-                // No route stands on a collapsed cell, nor ends on an
-                // impassable one.
-                whole = whole && (d[i] != kNone || k[i] == kCostCollapsed || k[i] == kCostImpassable);
-            }
-            if (lo == kNone) {
-                distances[gy] = kNoSteps;
-                spreads[gy] = kUnknownSpread;
-                continue;
-            }
-            const int32_t vlo = steps(lo);
-            const int32_t vhi = steps(hi);
-            distances[gy] = static_cast<uint16_t>(vlo);
-            spreads[gy] = whole && vhi < kSaturated && vhi - vlo < kUnknownSpread ? static_cast<uint8_t>(vhi - vlo) : kUnknownSpread;
+    uint16_t* const distances = tree.distances.data();
+    uint8_t* const spreads = tree.spreads.data();
+    // The groups of collapsed cells alone have no distance.
+    std::fill(distances, distances + groups, kNoSteps);
+    std::fill(spreads, spreads + groups, kUnknownSpread);
+    measure.ForEachGroup(exact, [&](int32_t gx, int32_t gy, const uint32_t (&d)[4], const uint8_t (&k)[4]) __attribute__((always_inline)) {
+        const size_t g = static_cast<size_t>(gx) * static_cast<size_t>(gh) + static_cast<size_t>(gy);
+        uint32_t lo = kNone;
+        uint32_t hi = 0;
+        bool whole = true;
+        for (int32_t i = 0; i < 4; ++i) {
+            lo = std::min(lo, d[i]);
+            hi = std::max(hi, d[i] == kNone ? 0 : d[i]);
+            // No route stands on a collapsed cell, nor ends on an
+            // impassable one.
+            whole = whole && (d[i] != kNone || k[i] == kCostCollapsed || k[i] == kCostImpassable);
         }
-    }
+        if (lo == kNone) {
+            distances[g] = kNoSteps;
+            spreads[g] = kUnknownSpread;
+            return;
+        }
+        const int32_t vlo = steps(lo);
+        const int32_t vhi = steps(hi);
+        distances[g] = static_cast<uint16_t>(vlo);
+        spreads[g] = whole && vhi < kSaturated && vhi - vlo < kUnknownSpread ? static_cast<uint8_t>(vhi - vlo) : kUnknownSpread;
+    });
     // The cell words hold distances now, not nodes.
-    fineW_ = 0;
-    Prepare(w, h);
+    clear();
     trees_.push_back(std::move(fresh));
     ++treesMeasured_;
     return trees_.back().get();

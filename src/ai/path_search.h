@@ -73,7 +73,9 @@ private:
     std::vector<std::vector<uint64_t>> ring_;
     std::vector<size_t> counts_;
     std::vector<uint64_t> far_;
-    std::vector<uint8_t> blocks_;
+    std::vector<uint32_t> blocks_;  // each block's first node and the kinds round it
+    std::vector<uint32_t> nodes_;   // distances by node, where the caller has no room
+    std::vector<uint8_t> costs_;    // the nodes' costs
 };
 
 // The least cost of a route from every cell to the root, a slot per cell
