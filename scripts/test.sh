@@ -14,7 +14,7 @@ if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
 fi
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DGAME_SANITIZE=ON -DGAME_WERROR=ON -DGAME_BENCH=ON
+  -DGAME_SANITIZE=ON -DGAME_WERROR=ON -DGAME_BENCH=ON -DGAME_TEST_OPTIMIZE=-O0
 cmake --build build/test
 cd build/test
 ctest --output-on-failure -j"$jobs"
