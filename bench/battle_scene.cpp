@@ -20,7 +20,6 @@
 #include "bench_once.h"
 #include "battle/battle.h"
 #include "battle_runner.h"
-#include "controller/game_controller.h"
 #include "foundation/haval.h"
 #include "game/game_options.h"
 #include "map/battle_map.h"

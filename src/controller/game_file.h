@@ -1,10 +1,11 @@
 #pragma once
 // Saving and loading whole games: the controller's game-file operations live
-// in game_file.cpp; the header alone in game_file_header.h.
+// in game_file.cpp, over the file's reading and writing in gamefile/.
 #include <cstdint>
 
 #include "game/game_file_header.h"
 #include "game/message_box.h"
+#include "gamefile/game_file.h"
 
 // Message boxes of refused files.
 constexpr int32_t kMessageBoxOtherFamily = 9;
@@ -15,8 +16,3 @@ constexpr int32_t kStringAutoSaveName = 390;
 // Added to the automatic save's name in a network game.
 constexpr int32_t kStringNetworkAutoSaveSuffix = 392;
 constexpr int32_t kStringQuickBattle = 391;
-
-// The editor takes at most this much of a briefing text.
-constexpr int32_t kMaxBriefingLength = 32768;
-// Bytes an e-mail file keeps before the battle.
-constexpr int32_t kMailBattleGap = 72;

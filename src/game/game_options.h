@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "foundation/pstring.h"
-#include "shell/game_client.h"
+#include "foundation/remembered_display.h"
 
 class FileStream;
 

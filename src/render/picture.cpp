@@ -8,7 +8,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "render/bitmap_file.h"
-#include "shell/application.h"
+#include "render/render_host.h"
 
 TextureCache* gTextureCache = nullptr;
 
@@ -164,8 +164,7 @@ void TextureRecord::RestoreSurface()
 Picture::~Picture()
 {
     ReleaseRecord();
-    if (gApplication != nullptr)
-        gApplication->RegisterPicture(this, false);
+    GetRenderHost().RegisterPicture(this, false);
 }
 
 void Picture::ReleaseRecord()
@@ -188,12 +187,9 @@ bool Picture::Load(int32_t kind, int32_t number, int32_t detail)
         record_ = shared;
         // Known to the application like the first picture of the record, so
         // that it goes with the application whoever else forgets it.
-        if (gApplication != nullptr)
-            gApplication->RegisterPicture(this, true);
+        GetRenderHost().RegisterPicture(this, true);
         return true;
     }
-    if (gApplication != nullptr && gApplication->IsPictureMissing(number))
-        return false;
     LightColour light;
     int32_t reduction = 0;
     if (gRenderer != nullptr) {
@@ -347,7 +343,7 @@ std::string PictureFilePath(int32_t number)
 {
     std::string path = gPictureFolder;
     if (path.empty()) {
-        path = gApplication != nullptr ? std::string(gApplication->ProgramFolderPath().View()) : platform::ProgramFolder();
+        path = GetRenderHost().ProgramFolderPath();
         path += "BMP/";
     }
     return path + std::to_string(number) + ".bmp";
@@ -431,8 +427,7 @@ TextureRecord* LoadBitmapSurface(Picture* picture, int32_t kind, int32_t number,
         return nullptr;
     const int32_t width = surface != nullptr ? surface->width : texture->width;
     const int32_t height = surface != nullptr ? surface->height : texture->height;
-    if (gApplication != nullptr)
-        gApplication->RegisterPicture(picture, true);
+    GetRenderHost().RegisterPicture(picture, true);
     TextureRecord* record = gTextureCache->Add(kind, number, width, height, std::move(surface), std::move(texture));
     record->reduction = reduction;
     record->lightColour = light;

@@ -10,7 +10,7 @@
 #include "platform/device3d.h"
 #include "platform/surface.h"
 #include "render/renderer.h"
-#include "shell/texture_service.h"
+#include "render/texture_service.h"
 
 // Picture kinds. Screen pictures take the screen's 16-bit format and are
 // blitted; the fonts and the cursor use kind 1, which has surfaces of its own

@@ -7,7 +7,7 @@
 #include "platform/backend.h"
 #include "render/bitmap_font.h"
 #include "render/renderer.h"
-#include "shell/application.h"
+#include "render/render_host.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int32_t kScratchHeight = 15;
 // the application goes.
 bool OnLiveList(const Picture* picture)
 {
-    return gApplication != nullptr && gApplication->LivePictures() != nullptr && gApplication->LivePictures()->Contains(picture);
+    return GetRenderHost().IsPictureLive(picture);
 }
 
 // Pictures on the application's live list are its own to delete once it
@@ -25,8 +25,7 @@ bool OnLiveList(const Picture* picture)
 template <class P>
 void ReleasePicture(P*& picture, bool listed)
 {
-    const bool applicationsOwn =
-        gApplication == nullptr || gApplication->IsQuitting() || gApplication->LivePictures() == nullptr;
+    const bool applicationsOwn = GetRenderHost().OwnsLivePictures();
     if (listed && applicationsOwn)
         picture = nullptr;
     else
@@ -184,7 +183,7 @@ void Renderer::LoadFontsAndCursor()
 {
     for (int n = 0; n < kFontCount; ++n)
         LoadFont(n);
-    LoadCursorPicture(gApplication != nullptr && gApplication->HasSeparate3DDevice());
+    LoadCursorPicture(GetRenderHost().HasSeparate3DDevice());
 }
 
 void Renderer::LoadCursorPicture(bool ownCursor)
@@ -224,8 +223,7 @@ void Renderer::ShowCursor(bool show)
         cursorHidden_ = !show;
         return;
     }
-    if (gApplication)
-        gApplication->SetSystemCursorVisible(show);
+    GetRenderHost().SetSystemCursorVisible(show);
 }
 
 void Renderer::ReleaseTextAndCursor()

@@ -11,11 +11,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text_renderer.h"
+#include "render/render_host.h"
+#include "render/texture_service.h"
 #include "shell/display_service.h"
 #include "shell/plain_display.h"
 #include "shell/sound_service.h"
 #include "shell/subsystems.h"
-#include "shell/texture_service.h"
 
 Application* gApplication = nullptr;
 uint8_t gFirstDisplaySetUp = 1;
@@ -38,6 +39,51 @@ List* NewList(bool owning)
         list->SetNotOwning();
     return list;
 }
+
+// The pictures' and figures' questions, answered by whichever application
+// is gApplication (tests that run two programs swap it); with none, as a
+// program that shows nothing.
+class ApplicationRenderAnswers final : public RenderHost {
+public:
+    void RegisterPicture(BaseObject* picture, bool add) override
+    {
+        if (gApplication != nullptr)
+            gApplication->RegisterPicture(picture, add);
+    }
+    bool IsPictureLive(const BaseObject* picture) const override
+    {
+        return gApplication != nullptr && gApplication->LivePictures() != nullptr &&
+               gApplication->LivePictures()->Contains(picture);
+    }
+    bool OwnsLivePictures() const override
+    {
+        return gApplication == nullptr || gApplication->IsQuitting() || gApplication->LivePictures() == nullptr;
+    }
+    std::string ProgramFolderPath() const override
+    {
+        return gApplication != nullptr ? std::string(gApplication->ProgramFolderPath().View())
+                                       : RenderHost::ProgramFolderPath();
+    }
+    bool HasSeparate3DDevice() const override
+    {
+        return gApplication != nullptr && gApplication->HasSeparate3DDevice();
+    }
+    void SetSystemCursorVisible(bool show) override
+    {
+        if (gApplication != nullptr)
+            gApplication->SetSystemCursorVisible(show);
+    }
+    bool FrameClock(uint32_t& tick, int32_t& elapsed) const override
+    {
+        if (gApplication == nullptr)
+            return false;
+        tick = gApplication->LastFrameTick();
+        elapsed = gApplication->LastFrameTime();
+        return true;
+    }
+};
+
+ApplicationRenderAnswers gRenderAnswers;
 
 }  // namespace
 
@@ -74,6 +120,7 @@ Application::Application(Subsystems& subsystems) : subsystems_(subsystems)
 {
     lastFrameTick_ = TickCount();
     gApplication = this;
+    SetRenderHost(&gRenderAnswers);
 }
 
 Application::~Application()

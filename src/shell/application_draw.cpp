@@ -7,7 +7,7 @@
 #include "platform/text_renderer.h"
 #include "shell/application.h"
 #include "shell/display_service.h"
-#include "shell/texture_service.h"
+#include "render/texture_service.h"
 
 namespace {
 

@@ -2,13 +2,7 @@
 #include <cstdint>
 
 #include "foundation/base_object.h"
-
-// The remembered display choice: byte 0 says a 3D choice is remembered, byte
-// 1 a 2D size; the display selection owns the rest.
-struct DisplaySettings {
-    static constexpr int kSize = 64;
-    uint8_t bytes[kSize] = {};
-};
+#include "foundation/remembered_display.h"
 
 // How the application drives the game without knowing it. Every body here
 // does nothing unless said otherwise.

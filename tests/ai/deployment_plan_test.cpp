@@ -6,10 +6,10 @@
 
 #include "ai/deployment_plan.h"
 #include "foundation/random.h"
-#include "units/vehicle/vehicle.h"
-#include "controller/game_controller.h"
+#include "battle/recording_battle_host.h"
 #include "map/map_test_support.h"
 #include "opponent_test_support.h"
+#include "units/vehicle/vehicle.h"
 
 namespace aitest {
 namespace {
@@ -18,9 +18,9 @@ namespace {
 // zone 1 on the east fifth; side 0 owns the west edge, side 1 the east one.
 class DeploymentTest : public OpponentFixture {
 protected:
-    Battle& Planned(bool defends, int32_t marshColumn = -1, GameController* controller = nullptr)
+    Battle& Planned(bool defends, int32_t marshColumn = -1, BattleHost* game = nullptr)
     {
-        Battle& battle = NewBattle(20, 20, controller);
+        Battle& battle = NewBattle(20, 20, game);
         PaintBuilder paint(20, 20);
         for (int32_t y = 0; y < 20; ++y) {
             for (int32_t x = 0; x < 5; ++x)
@@ -86,15 +86,15 @@ TEST_F(DeploymentTest, PlacedUnitsStandInTheirZoneAndOthersWhereTheyStood)
 // points or free deployment let the plan move them.
 TEST_F(DeploymentTest, ScenarioPlacesKeptWithoutPurchasePoints)
 {
-    GameController controller(nullptr, nullptr);
+    battletest::RecordingBattleHost game;
     struct Case {
         int8_t free;
         int16_t points;
         bool kept;
     };
     for (const Case& c : {Case{0, 0, true}, Case{0, 500, false}, Case{1, 0, false}}) {
-        controller.options[kOptionFreeDeployment] = c.free;
-        Battle& battle = Planned(true, -1, &controller);
+        game.session.options[kOptionFreeDeployment] = c.free;
+        Battle& battle = Planned(true, -1, &game);
         battle.purchasePoints[0] = c.points;
         AddPoint(battle, 60.0f, 40.0f, 1);
         std::vector<Infantry*> squads = Squads(battle, 4, 4);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
-#include "controller/game_controller.h"
+#include "recording_battle_host.h"
 
 namespace battletest {
 namespace {
@@ -19,12 +19,12 @@ protected:
         Build(nullptr, nullptr);
     }
 
-    // Our battle, of our game's controller, and the sender's copy of it, of
-    // the sender's.
-    void Build(GameController* ourController, GameController* senderController)
+    // Our battle, of our game, and the sender's copy of it, of the
+    // sender's; null: of no game.
+    void Build(BattleHost* ourGame, BattleHost* senderGame)
     {
         theirs.reset();
-        Battle& ours = NewBattle(16, 16, ourController);
+        Battle& ours = NewBattle(16, 16, ourGame);
         ours.attacker = 1;
         germanSquad = Squad(ours.units, kPlatoonHeadquarters, kForceGermanArmy, 60.0f, 60.0f);
         germanTank = Tank(ours.units, kPanzerIvH, kForceGermanArmy, 80.0f, 60.0f);
@@ -34,7 +34,7 @@ protected:
             AssignUnitIdentity(*ours.units.GetAs<Unit>(i));
         current = &ours;
         gameBytes = scratch.Written([&](FileStream& s) { ours.Write(s); });
-        theirs.reset(ReadAside(gameBytes, senderController));
+        theirs.reset(ReadAside(gameBytes, senderGame));
         ASSERT_NE(theirs, nullptr);
     }
 
@@ -45,9 +45,9 @@ protected:
     }
 
     // A battle read from the bytes while the current one stays current.
-    Battle* ReadAside(const std::vector<uint8_t>& bytes, GameController* controller = nullptr)
+    Battle* ReadAside(const std::vector<uint8_t>& bytes, BattleHost* game = nullptr)
     {
-        auto* read = new Battle(controller);
+        auto* read = new Battle(game);
         StandIn(read);
         const bool ok = scratch.Read(bytes, [&](FileStream& s) { read->LoadOrCreate(&s, nullptr); });
         StandIn(current);
@@ -124,14 +124,10 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsUnitsOnly)
 // own state (a cease-fire proposal here) stays.
 TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
 {
-    // Each machine's game knows the side it plays. A new controller starts
-    // with no battle: the fixture's go first. Ours is made last: its game is
-    // the one in force.
-    theirs.reset();
-    PutInForce(nullptr);
-    GameController sender(nullptr, nullptr);
-    GameController controller(nullptr, nullptr);
-    Build(&controller, &sender);
+    // Each machine's game knows the side it plays.
+    RecordingBattleHost sender;
+    RecordingBattleHost ours;
+    Build(&ours, &sender);
     struct Case {
         int32_t local;
         int32_t surrendering;  // in the file
@@ -140,9 +136,9 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
         SCOPED_TRACE(testing::Message() << "local side " << c.local << ", surrendering " << c.surrendering);
         theirs->surrenderState[c.surrendering] = kEndStateSurrendered;
         theirs->surrenderState[1 - c.surrendering] = kEndStateNone;
-        sender.localSide = 1 - c.local;
+        sender.session.localSide = 1 - c.local;
         const std::vector<uint8_t> file = TurnFile(false);
-        controller.localSide = c.local;
+        ours.session.localSide = c.local;
         current->surrenderState[0] = current->surrenderState[1] = kEndStateCeaseFire;
         ASSERT_TRUE(Merge(file, false));
         const int32_t opponent = 1 - c.local;
@@ -150,9 +146,9 @@ TEST_F(BattleMergeTest, PlainTurnFileTakesTheOpponentsEndStateOnly)
         EXPECT_EQ(current->surrenderState[opponent],
                   opponent == c.surrendering ? kEndStateSurrendered : kEndStateNone);
     }
-    // The battles go before their controllers.
+    // The battles go before their games.
     theirs.reset();
-    controller.SetBattle(nullptr);
+    PutInForce(nullptr);
 }
 
 // A squad the opponent ordered onto its tank still heads for it in our

@@ -17,7 +17,6 @@
 #include "battle/battle_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "map/map_test_support.h"
 #include "parts_in_force.h"
@@ -101,9 +100,10 @@ inline std::string HexDump(const std::vector<uint8_t>& bytes)
 }
 
 // A battle game built from a recipe of tests/fixtures/battle, loaded by the
-// controller as a game of one player on the German side; the battle it made
-// is the current one.
-inline Battle* LoadFixtureBattle(GameController& controller, const std::string& fixture)
+// game (the controller, in the tests that run one) as a game of one player on
+// the German side; the battle it made is the current one.
+template <class Game>
+Battle* LoadFixtureBattle(Game& controller, const std::string& fixture)
 {
     const std::string path = std::string(GAME_BINARY_DIR) + "/fixtures/battle/" + fixture + ".vhx";
     FileStream stream;
@@ -140,31 +140,43 @@ protected:
     }
 
     // A new current battle on a plain map of w x h cells.
-    // A controller given: the battle is its game's, which owns it.
-    Battle& NewBattle(int32_t w = 8, int32_t h = 8, GameController* controller = nullptr)
-    {
-        return Install(new Battle(controller), w, h, controller);
-    }
+    Battle& NewBattle(int32_t w = 8, int32_t h = 8) { return NewBattle(w, h, static_cast<BattleHost*>(nullptr)); }
 
     // The same over a host the test keeps.
-    Battle& NewBattle(int32_t w, int32_t h, BattleHost* host) { return Install(new Battle(host), w, h, nullptr); }
-
-    Battle& Install(Battle* battle, int32_t w, int32_t h, GameController* game)
+    Battle& NewBattle(int32_t w, int32_t h, BattleHost* host)
     {
+        auto* battle = new Battle(host);
         // The one before goes first, as the battle is cleared without one.
         PutInForce(nullptr);
-        if (game != nullptr)
-            game->SetBattle(nullptr);
         battle->Clear();
         battle->cleared = false;
-        if (game != nullptr)
-            game->SetBattle(battle);
-        else
-            PutInForce(battle);
+        PutInForce(battle);
+        return WithPlainMap(*battle, w, h);
+    }
+
+    // A game given (the controller, in the tests that run one): the battle
+    // is its game's, which owns it.
+    template <class Game>
+        requires requires(Game& game, Battle* battle) { game.SetBattle(battle); }
+    Battle& NewBattle(int32_t w, int32_t h, Game* game)
+    {
+        if (game == nullptr)
+            return NewBattle(w, h);
+        auto* battle = new Battle(game);
+        PutInForce(nullptr);
+        game->SetBattle(nullptr);
+        battle->Clear();
+        battle->cleared = false;
+        game->SetBattle(battle);
+        return WithPlainMap(*battle, w, h);
+    }
+
+    Battle& WithPlainMap(Battle& battle, int32_t w, int32_t h)
+    {
         PaintBuilder paint(w, h);
-        battle->map = new BattleMap;
-        EXPECT_TRUE(battle->map->LoadPaint(paint.Take()));
-        return *battle;
+        battle.map = new BattleMap;
+        EXPECT_TRUE(battle.map->LoadPaint(paint.Take()));
+        return battle;
     }
 
     static Infantry* Squad(HandleList& list, int32_t type, int32_t force, float x, float y)

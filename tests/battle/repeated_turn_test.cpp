@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle_test_support.h"
+#include "fixture_game.h"
 #include "foundation/random.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
@@ -42,10 +43,10 @@ void TargetFirstEnemy(Battle& battle)
 // The seed is set before the orders: a new target draws its aim time from
 // the game's generator, so orders given from whatever state the process
 // left would differ without anything being carried over.
-std::vector<std::string> DigestsOfFiringTurns(GameController& controller, const std::string& fixture, int32_t turns)
+std::vector<std::string> DigestsOfFiringTurns(TestParts& parts, const std::string& fixture, int32_t turns)
 {
-    controller.ComputeWithoutGame(true);
-    Battle* battle = LoadFixtureBattle(controller, fixture);
+    GameSession session;
+    Battle* battle = ReadFixtureGame(parts, session, fixture);
     EXPECT_NE(battle, nullptr);
     std::vector<std::string> digests;
     if (battle == nullptr)
@@ -67,14 +68,13 @@ TEST_F(RepeatedTurnTest, AGameLoadedAgainComputesTheSameFiringTurns)
     // Interleaved, so that each game's second load follows the other's turns.
     const std::vector<std::string> fixtures = {"duel", "standoff"};
     constexpr int32_t kTurns = 2;
-    GameController controller(nullptr, nullptr);
     std::vector<std::vector<std::string>> first;
     for (const std::string& fixture : fixtures)
-        first.push_back(DigestsOfFiringTurns(controller, fixture, kTurns));
+        first.push_back(DigestsOfFiringTurns(parts, fixture, kTurns));
     for (size_t i = 0; i < fixtures.size(); ++i) {
         SCOPED_TRACE(fixtures[i]);
         EXPECT_EQ(first[i].size(), static_cast<size_t>(kTurns));
-        EXPECT_EQ(DigestsOfFiringTurns(controller, fixtures[i], kTurns), first[i]);
+        EXPECT_EQ(DigestsOfFiringTurns(parts, fixtures[i], kTurns), first[i]);
     }
 }
 

@@ -10,8 +10,10 @@
 #include "battle_runner.h"
 #include "foundation/file_stream.h"
 #include "foundation/random.h"
-#include "controller/game_controller.h"
+#include "game/game_session.h"
+#include "gamefile/game_file.h"
 #include "platform/files.h"
+#include "shell/application.h"
 
 namespace {
 // GO, as the battle screen sends it.
@@ -48,23 +50,23 @@ int main(int argc, char** argv)
         return 1;
     }
     // The turn file an e-mail opponent receives carries the turn's events.
-    GameController& game = runner.Controller();
+    GameSession& game = runner.Session();
     game.playerMode = 2;
     game.linkType = kLinkMail;
-    // Both sides' password is "a".
+    // Both sides' password is "a", stored as the game stores a typed one.
     PString63 password;
     password.AssignCString("a");
     for (int32_t side = 0; side < 2; ++side) {
-        game.passwordSet[side] = false;
-        game.localSide = side;
-        game.TakePassword(password);
+        Application::PasswordDigest(password, game.sidePasswords[side]);
+        runner.FileFields().passwordSet[side] = true;
     }
+    game.localSide = 1;
     FileStream stream;
     if (!stream.Open(platform::File::Create(argv[2]), argv[2], kFileModeWriteMail)) {
         std::fprintf(stderr, "replay_turn: %s could not be created\n", argv[2]);
         return 1;
     }
-    game.SaveGame(stream);
+    runner.WriteGame(stream);
     if (!stream.Close()) {
         std::fprintf(stderr, "replay_turn: %s could not be written\n", argv[2]);
         return 1;

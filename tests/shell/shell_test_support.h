@@ -18,7 +18,7 @@
 #include "shell/pane.h"
 #include "shell/sound_service.h"
 #include "shell/subsystems.h"
-#include "shell/texture_service.h"
+#include "render/texture_service.h"
 
 inline void PrintTo(const Rect& r, std::ostream* os)
 {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <time.h>
+#include <utility>
 
 #include "ai/ai_group.h"
 #include "ai/group_orders.h"
@@ -15,19 +16,25 @@
 #include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
+#include "battle/battle_host.h"
 #include "battle/battle_services.h"
+#include "battle/current_parts.h"
 #include "battle/objective_point.h"
 #include "battle/operation.h"
 #include "battle/stream_digest.h"
-#include "controller/game_controller.h"
+#include "foundation/file_services.h"
 #include "foundation/file_stream.h"
 #include "foundation/haval.h"
 #include "foundation/random.h"
-#include "map/battle_map.h"
-#include "map/sight_trace_count.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "game/game_session.h"
+#include "game/message_box.h"
+#include "game/net_protocol.h"
 #include "game/string_table.h"
+#include "gamefile/game_file.h"
+#include "map/battle_map.h"
+#include "map/sight_trace_count.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -96,6 +103,85 @@ void PrintPlan(std::FILE* out, Battle& battle, int32_t side, uint64_t traces)
 }
 
 }  // namespace
+
+// The game a file is played as: one player at one machine, no screens, no
+// link. The battle read from the file has no host, as a battle computed
+// without a game; the operation and the battles it sets up have this one,
+// which answers as a game without screens does: a box stays open as one
+// nobody answers, and nothing is saved behind the caller's back.
+class RunnerGame final : public CurrentParts, public BattleHost {
+public:
+    RunnerGame() { before_ = SetCurrentParts(this); }
+    ~RunnerGame() override
+    {
+        DeleteAndNull(operation);
+        DeleteAndNull(battle);
+        if (&GetCurrentParts() == static_cast<CurrentParts*>(this))
+            SetCurrentParts(before_);
+    }
+    RunnerGame(const RunnerGame&) = delete;
+    RunnerGame& operator=(const RunnerGame&) = delete;
+
+    // --- CurrentParts
+    Battle* CurrentBattle() override { return battle; }
+    Operation* CurrentOperation() override { return operation; }
+    EditorInForce EditorState() override { return {}; }
+    Battle* ExchangeBattle(Battle* next) override { return std::exchange(battle, next); }
+
+    // --- BattleHost
+    GameSession& Session() override { return session; }
+    void AutoSave() override {}
+    void HandOverTurn() override {}
+    void SwapSides() override {}
+    void SetScreenMode(int32_t mode) override
+    {
+        if (mode == kScreenModePlayback && battle == nullptr)
+            mode = kScreenModeOrders;
+        session.screenMode = mode;
+        if (battle != nullptr && battle->HasControlPanel())
+            battle->EnableControlPanel(mode == kScreenModeOrders || mode == kScreenModePlayback);
+    }
+    void ShowMessageBox(int32_t kind) override
+    {
+        if (battle != nullptr)
+            battle->CloseKeyHelpOverlay();
+        MessageBoxTexts texts;
+        if (!MessageBoxKindTexts(kind, battle != nullptr ? battle->Handicap() : 0, texts))
+            return;
+        SetScreenMode(kScreenModeMessageBox);
+    }
+    void OpenSaveNamePanel() override {}
+    void ShowPasswordPanel() override {}
+    void ShowBriefing(int32_t, int32_t) override {}
+    void OpenPurchaseScreen(int32_t) override {}
+    void CloseOverlayScreen() override {}
+    void ToggleDisplayMode(bool) override {}
+    bool IsThreeDMode() override { return false; }
+    void RequestQuit() override {}
+    int32_t ProcessorSpeed() override { return 0; }
+    void ResetActivityCounter(bool) override {}
+    bool SendOrders() override { return true; }
+    void Reached(BattleStage stage) override
+    {
+        if (stage == BattleStage::kResultsShown)
+            session.sessionState = kNetStateEnded;
+    }
+    void ShowRadioHint() override {}
+    void ToggleTimeLimitRequest() override {}
+    void SendChatText(const PString&) override {}
+    bool InEditorMode() override { return false; }
+    void LeaveTestPlay() override {}
+    void FillReinforcementGroup(int32_t, int32_t, int32_t&, float&, float&, float&) override {}
+
+    GameSession session;
+    GameFileFields fields;
+    FileServices files;
+    Battle* battle = nullptr;
+    Operation* operation = nullptr;
+
+private:
+    CurrentParts* before_ = nullptr;
+};
 
 // The battle's opponent as the runner has it: the real one, except that a
 // side is planned only when the computer drives the sides.
@@ -213,8 +299,7 @@ BattleRunner::BattleRunner(bool computerPlays)
     InstallOpponent();
     opponent_ = std::make_unique<RunnerOpponent>(GetBattleOpponentHooks(), computerPlays);
     SetBattleOpponentHooks(opponent_.get());
-    controller_ = new GameController(nullptr, nullptr);
-    controller_->ComputeWithoutGame(true);
+    game_ = std::make_unique<RunnerGame>();
     // What runs killed while they read or wrote a game left behind.
     RemoveLeftoverTempFiles(platform::TemporaryFolder());
 }
@@ -222,7 +307,7 @@ BattleRunner::BattleRunner(bool computerPlays)
 BattleRunner::~BattleRunner()
 {
     // The game deletes the battle and operation it holds.
-    delete controller_;
+    game_.reset();
     SetBattleOpponentHooks(nullptr);
     SetUnitAiHooks(nullptr);
     SetUnitServices(nullptr);
@@ -231,7 +316,22 @@ BattleRunner::~BattleRunner()
 
 Battle* BattleRunner::CurrentBattle() const
 {
-    return controller_->CurrentBattle();
+    return game_->battle;
+}
+
+GameSession& BattleRunner::Session() const
+{
+    return game_->session;
+}
+
+GameFileFields& BattleRunner::FileFields() const
+{
+    return game_->fields;
+}
+
+void BattleRunner::WriteGame(FileStream& stream)
+{
+    WriteGameFile(stream, game_->session, game_->fields, {game_->battle, game_->operation}, {});
 }
 
 int32_t BattleRunner::CurrentTurn() const
@@ -242,7 +342,7 @@ int32_t BattleRunner::CurrentTurn() const
 
 Operation* BattleRunner::CurrentOperation() const
 {
-    return controller_->CurrentOperation();
+    return game_->operation;
 }
 
 bool BattleRunner::Load(const std::string& argument, std::string* reason)
@@ -266,10 +366,14 @@ bool BattleRunner::LoadGameFile(const std::string& path, std::string& reason)
         reason = *stream.CodingFault() != 0 ? stream.CodingFault() : "cannot be opened";
         return false;
     }
-    const bool loaded = controller_->LoadGame(stream, nullptr);
+    GameFileLoad load;
+    load.operationHost = game_.get();
+    // As the host of a network game: the file's seed is not the turns'.
+    load.takeSeed = !game_->session.isHost;
+    const bool loaded = ReadGameFile(stream, game_->session, game_->fields, {game_->battle, game_->operation}, load);
     stream.Close();
     if (!loaded) {
-        reason = GameFileCheckText(controller_->lastLoadCheck);
+        reason = GameFileCheckText(load.check);
         return false;
     }
     if (CurrentBattle() == nullptr) {
@@ -277,9 +381,10 @@ bool BattleRunner::LoadGameFile(const std::string& path, std::string& reason)
         return false;
     }
     // Played against nobody: the side this machine plays is the German one.
-    controller_->playerMode = 1;
-    if (controller_->localSide != 0 && controller_->localSide != 1)
-        controller_->localSide = 0;
+    GameSession& session = game_->session;
+    session.playerMode = 1;
+    if (session.localSide != 0 && session.localSide != 1)
+        session.localSide = 0;
     battleNumber_ = CurrentOperation() != nullptr ? CurrentOperation()->BattleNumber() : 1;
     return true;
 }
@@ -295,10 +400,10 @@ bool BattleRunner::Save(const std::string& argument)
     PString255 folder;
     FolderOfPath(name, folder);
     RemoveLeftoverTempFiles(folder.Length() > 0 ? folder.View() : std::string_view("./"));
-    std::unique_ptr<FileStream> stream(controller_->Files().CreateChosenFile(name, kFileModeWritePackedHeader));
+    std::unique_ptr<FileStream> stream(game_->files.CreateChosenFile(name, kFileModeWritePackedHeader));
     if (stream == nullptr)
         return false;
-    controller_->SaveGame(*stream);
+    WriteGame(*stream);
     return stream->Close();
 }
 
@@ -432,13 +537,13 @@ BattleRunner::BattleSummary BattleRunner::FinishBattle(uint32_t seed)
     summary.over = operation->IsOver();
     if (summary.over) {
         summary.victoryLevel = operation->OperationVictoryLevel();
-        controller_->SetBattle(nullptr);
+        DeleteAndNull(game_->battle);
     } else {
         // As the controller does after the results (command 98), seeded
         // apart from the turns.
         SetRandomSeed(seed * 7919u + static_cast<uint32_t>(battleNumber_));
         operation->MergeBattle();
-        controller_->SetBattle(nullptr);
+        DeleteAndNull(game_->battle);
         operation->StartNextBattle();
         battleNumber_ = operation->BattleNumber();
         if (Battle* next = CurrentBattle())

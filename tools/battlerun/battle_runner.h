@@ -8,9 +8,12 @@
 #include <vector>
 
 class Battle;
-class GameController;
+class FileStream;
 class Operation;
+class RunnerGame;
 class RunnerOpponent;
+struct GameFileFields;
+struct GameSession;
 
 // One order of the script: on a turn, the unit at an index of the unit list
 // moves to a point with an order, or takes another unit as its target.
@@ -45,8 +48,8 @@ public:
     BattleRunner(const BattleRunner&) = delete;
     BattleRunner& operator=(const BattleRunner&) = delete;
 
-    // Reads a scenario or saved game through the controller; false when it
-    // cannot be read or holds no battle, with the reason when asked.
+    // Reads a scenario or saved game; false when it cannot be read or holds
+    // no battle, with the reason when asked.
     bool Load(const std::string& path, std::string* reason = nullptr);
     // Writes beside the file and replaces it only once the whole game is
     // written, as the game saves: a save that fails or is cut off leaves the
@@ -93,8 +96,12 @@ public:
     std::string CheckComputerTurn() const;
 
     Battle* CurrentBattle() const;
-    // The game the runner plays, for a caller that saves it in another form.
-    GameController& Controller() const { return *controller_; }
+    // The game's state beside its battle and operation, for a caller that
+    // saves it in another form.
+    GameSession& Session() const;
+    GameFileFields& FileFields() const;
+    // Writes the whole game; the stream's mode tells an e-mail file.
+    void WriteGame(FileStream& stream);
     int32_t CurrentTurn() const;
     // The operation the file carries; null for a single battle.
     Operation* CurrentOperation() const;
@@ -118,7 +125,8 @@ public:
 private:
     bool LoadGameFile(const std::string& path, std::string& reason);
 
-    GameController* controller_ = nullptr;
+    // The one-player game the file is played as, and what it has in force.
+    std::unique_ptr<RunnerGame> game_;
     // The operation's battle being fought; 1 for a single battle.
     int32_t battleNumber_ = 1;
     std::unique_ptr<RunnerOpponent> opponent_;

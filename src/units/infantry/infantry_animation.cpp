@@ -4,7 +4,7 @@
 #include "foundation/truncate.h"
 #include "map/battle_map.h"
 #include "platform/clock.h"
-#include "shell/application.h"
+#include "render/render_host.h"
 #include "units/infantry/infantry.h"
 #include "units/infantry/infantry_detail.h"
 #include "units/unit_services.h"
@@ -58,8 +58,10 @@ void Infantry::UpdateAnimation()
     // share; only placement, at a fixed point of a battle, may draw from the
     // game's generator.
     RandomSequence* random = placing_ ? nullptr : &FigureAnimationRandom();
-    if (gApplication != nullptr)
-        AnimateFigures(gApplication->LastFrameTick(), gApplication->LastFrameTime(), random);
+    uint32_t tick = 0;
+    int32_t elapsed = 0;
+    if (GetRenderHost().FrameClock(tick, elapsed))
+        AnimateFigures(tick, elapsed, random);
     else
         AnimateFigures(platform::TickCount(), 0, random);
 }

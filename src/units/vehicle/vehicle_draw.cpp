@@ -7,8 +7,8 @@
 #include "models/figure_state.h"
 #include "models/model_state.h"
 #include "models/vehicle_models.h"
+#include "render/render_host.h"
 #include "render/renderer.h"
-#include "shell/application.h"
 #include "units/database_records.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
@@ -68,8 +68,10 @@ void Vehicle::TiltDrawing(float drawPitch, float drawRoll)
 
 void Vehicle::UpdateAnimation()
 {
-    if (gApplication != nullptr)
-        AdvanceCrewTurns(gApplication->LastFrameTime());
+    uint32_t tick = 0;
+    int32_t elapsed = 0;
+    if (GetRenderHost().FrameClock(tick, elapsed))
+        AdvanceCrewTurns(elapsed);
 }
 
 void Vehicle::AdvanceCrewTurns(int32_t elapsedMs)

@@ -3,11 +3,11 @@
 // state (player mode, link, side, screen mode) is the test's to set.
 #include <algorithm>
 
-#include "battle_test_support.h"
-#include "view/battle_strip.h"
+#include "battle/battle_test_support.h"
 #include "controller/real_objects.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"
+#include "view/battle_strip.h"
 
 namespace battletest {
 

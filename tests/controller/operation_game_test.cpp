@@ -10,7 +10,7 @@
 
 #include "battle/operation.h"
 #include "battle/stream_digest.h"
-#include "battle_controller_fixture.h"
+#include "controller/battle_controller_fixture.h"
 #include "controller/game_controller.h"
 
 namespace battletest {

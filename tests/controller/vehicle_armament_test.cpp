@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "battle/objective_point.h"
-#include "battle_controller_fixture.h"
+#include "controller/battle_controller_fixture.h"
 #include "units/vehicle/vehicle_armour.h"
 
 namespace battletest {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/unit_ai.h"
-#include "battle_controller_fixture.h"
+#include "controller/battle_controller_fixture.h"
 
 namespace battletest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "battle_test_support.h"
+#include "battle/battle_test_support.h"
 #include "controller/controller_fixture.h"
 #include "game/game_database.h"
 #include "game/game_database_block.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "battle/battle_view.h"
-#include "battle_controller_fixture.h"
+#include "controller/battle_controller_fixture.h"
 #include "shell/application.h"
 #include "view/battle_strip.h"
 

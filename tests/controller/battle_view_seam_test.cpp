@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_test_support.h"
 #include "battle/battle_view.h"
-#include "battle_test_support.h"
-#include "foundation/random.h"
 #include "controller/game_controller.h"
+#include "foundation/random.h"
 #include "map/battle_map.h"
 #include "shell/pane.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "foundation/base_object.h"
 
-// What the application asks of the texture cache, which lives above the
-// shell: loaded pictures follow the display through its changes.
+// What the application asks of the texture cache: loaded pictures follow
+// the display through its changes.
 class TextureService : public BaseObject {
 public:
     // Before the display changes: every surface and texture goes.

@@ -9,7 +9,7 @@
 
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
-#include "battle_controller_fixture.h"
+#include "controller/battle_controller_fixture.h"
 #include "game/game_options.h"
 #include "map/map_services.h"
 #include "platform/backend.h"

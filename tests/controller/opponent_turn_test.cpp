@@ -11,10 +11,10 @@
 #include "ai/group_orders.h"
 #include "ai/objective_area.h"
 #include "ai/opponent_turn.h"
-#include "battle/battle_controller_fixture.h"
 #include "battle/battle_hooks.h"
 #include "battle/battle_view.h"
 #include "battle/objective_point.h"
+#include "controller/battle_controller_fixture.h"
 #include "foundation/random.h"
 
 namespace aitest {

@@ -3,7 +3,7 @@
 // and purchase screens are not.
 #include <gtest/gtest.h>
 
-#include "battle_test_support.h"
+#include "battle/battle_test_support.h"
 #include "controller/game_controller.h"
 #include "editor/scenario_editor.h"
 #include "units/unit_services.h"

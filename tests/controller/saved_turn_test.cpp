@@ -12,7 +12,7 @@
 #include "ai/unit_ai.h"
 #include "battle/battle.h"
 #include "battle/battle_hooks.h"
-#include "battle_test_support.h"
+#include "battle/battle_test_support.h"
 #include "controller/game_controller.h"
 #include "map/battle_map.h"
 #include "map/ground_object.h"

@@ -4,8 +4,8 @@
 // aside is out of every answer until it is brought back.
 #include <gtest/gtest.h>
 
+#include "battle/battle_test_support.h"
 #include "battle/operation.h"
-#include "battle_test_support.h"
 #include "controller/game_controller.h"
 #include "editor/scenario_editor.h"
 #include "units/unit_services.h"
