@@ -223,7 +223,7 @@ Unit* Unit::SplitPartnerIfSecondHalf()
 
 void Unit::LoadTextures()
 {
-    if (BattleMap* map = GetUnitServices().CurrentMap())
+    if (BattleMap* map = Context().CurrentMap())
         map->LoadNationalityTextures(Nationality());
     if (kind == kUnitKindFortification || kind == kUnitKindAircraft)
         return;
@@ -332,9 +332,9 @@ void Unit::ScaleForDrawing(float& size, float a, float b, float c)
 
 void Unit::PurgeStaleReferences()
 {
-    if (!GetUnitServices().OperationExists())
+    if (!Context().OperationExists())
         return;
-    if (HandleList* list = GetUnitServices().OperationUnitList())
+    if (HandleList* list = Context().OperationUnitList())
         ForgetUnitsNotIn(*list);
 }
 

@@ -184,7 +184,7 @@ void Infantry::IssueAntiTankWeapons()
     antiTankItems = 0;
     if (IsSquad()) {
         if (side == SideByte::kGerman) {
-            const int32_t date = GetUnitServices().Date();
+            const int32_t date = Context().Date();
             const int32_t m = date < 4500 ? date - 4406 : date - 4494;
             const double t = m;
             const double low = 0.0091 * t * t + 0.00465 * t + 0.703;
@@ -212,7 +212,7 @@ int32_t Infantry::AntiTankItemKind()
 {
     if (side != SideByte::kGerman)
         return kRifleGrenade;
-    const int32_t date = GetUnitServices().Date();
+    const int32_t date = Context().Date();
     if (date < 4409)
         return 55;
     if (date <= 4501)
@@ -411,7 +411,7 @@ bool Infantry::IsAboardCarrier()
         return false;
     if (housing->inPlay)
         return true;
-    return deadlineTick != kNoDeadline && deadlineTick - 100000 >= GetUnitServices().ReplayClock();
+    return deadlineTick != kNoDeadline && deadlineTick - 100000 >= Context().ReplayClock();
 }
 
 bool Infantry::CanFireMainWeapon()

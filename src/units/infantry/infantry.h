@@ -341,9 +341,10 @@ bool IsFriendClose(Unit* candidate, Unit* unit);
 void AddToLocalBalance(Unit* candidate, Infantry* unit);
 // An in-play unit of another side within the radius of the point and within
 // 45 degrees of the direction toward the other point.
-bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, float towardX, float towardY);
+bool IsEnemyInCone(UnitServices& context, SideIndex sideIndex, float radius, float fromX, float fromY, float towardX,
+                   float towardY);
 // Concealing ground on the line, field and brush not counted.
-bool LineCrossesConcealment(float ax, float ay, float bx, float by);
+bool LineCrossesConcealment(UnitServices& context, float ax, float ay, float bx, float by);
 // A reference to the first half's partner becomes one to the first half; a
 // vehicle carrying the partner lets it go.
 void ReplaceSplitPartnerReferences(Unit* unit, Infantry* firstHalf);

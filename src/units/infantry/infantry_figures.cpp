@@ -181,7 +181,7 @@ void Infantry::Draw(bool clip, float size)
     Renderer* r = gRenderer;
     if (r == nullptr)
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool riding = carrier != nullptr;
     if (riding && services.ScreenMode() == 3 && r->PickMode() != 0)
         return;
@@ -287,7 +287,7 @@ void Infantry::DrawBaseMarker(float spotLevel, float clip, float px, float py)
 void Infantry::LoadTextures()
 {
     Unit::LoadTextures();
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool snow = SnowyGround(services.GroundCondition());
     const int32_t date = services.Date();
     UnitViewHooks& view = GetUnitViewHooks();

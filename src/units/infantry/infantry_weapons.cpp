@@ -166,7 +166,7 @@ float Infantry::FirepowerAtRange(float range, int32_t* outKind, int32_t raw, boo
     if (withExperience)
         total = ExperienceFactor(total, true);
     if (range > 300.0f && kind != 0 && record->speedClass <= 2 && !hasMoved &&
-        GetUnitServices().AttackerSide() != static_cast<int32_t>(SideIndexOf(side))) {
+        Context().AttackerSide() != static_cast<int32_t>(SideIndexOf(side))) {
         if (range > 1500.0f)
             total *= 1.4f;
         else
@@ -270,7 +270,7 @@ float Infantry::FireRateFactor()
     if (d >= R)
         return f;
     // Judged from the ground here, whatever floor the team fires from.
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     const float ground = map != nullptr ? GroundHeightHere(*map) : 0.0f;
     const float e = target->ExposureAt(x, y, ground, true, false, false, 0);
     if (!(e > 1.0f))
@@ -439,7 +439,7 @@ void Infantry::LocalBalance(int32_t level)
         scale *= 1.66f;
     else if (level == 5)
         scale *= 1.33f;
-    scale = scale * 1.25f * GetUnitServices().SideStrength(SideIndexOf(side));
+    scale = scale * 1.25f * Context().SideStrength(SideIndexOf(side));
     // A side with nothing left would divide by zero below.
     gLocalEnemyScale = scale < 0.01f ? 0.01f : scale;
     HandleList* units = GetUnitServices().CurrentUnitList();

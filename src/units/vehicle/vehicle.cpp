@@ -297,7 +297,7 @@ float Vehicle::AirTargetScore(int32_t attackKind)
 void Vehicle::LoadTextures()
 {
     Unit::LoadTextures();
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t ground = services.GroundCondition();
     const bool snow = ground >= 6 && ground <= 8;
     UnitViewHooks& view = GetUnitViewHooks();

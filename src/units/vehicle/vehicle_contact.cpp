@@ -107,7 +107,7 @@ void Vehicle::PushVehicle(Vehicle& other)
     const double a = (static_cast<double>(heading) + r) * kRadiansPerDegree;
     const auto nx = static_cast<float>(other.x + d * std::cos(a));
     const auto ny = static_cast<float>(other.y + d * std::sin(a));
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr || nx < 0.0f || nx >= map->SizeX() || ny < 0.0f || ny >= map->SizeY())
         return;
     other.SetPosition(nx, ny);
@@ -555,7 +555,7 @@ void BuildLive(HandleList& units)
 Vehicle* WalkContacts(HandleList& units, int32_t& rating, Vehicle& mover, float mx, float my)
 {
     Vehicle* found = nullptr;
-    for (Vehicle* vehicle : GetUnitServices().UnitsIndex().Vehicles(units))
+    for (Vehicle* vehicle : mover.Context().UnitsIndex().Vehicles(units))
         if (ConsiderContact(vehicle, mover, mx, my, rating, found))
             break;
     return found;

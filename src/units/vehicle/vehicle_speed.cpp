@@ -586,7 +586,7 @@ float Vehicle::TurnRate()
     const HeadingDirection a = DirectionOfHeading(heading);
     const auto dx = static_cast<float>(reach * a.cos);
     const auto dy = static_cast<float>(reach * a.sin);
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const float ahead = TerrainTraverseFactor(services.TerrainTypeAt(x + dx, y + dy));
     const float behind = TerrainTraverseFactor(services.TerrainTypeAt(x - dx, y - dy));
     rate *= std::min(ahead, behind);
@@ -608,7 +608,7 @@ float Vehicle::TurnRateFloor()
     const VehicleType& t = Type();
     if (t.weight <= 0 || t.enginePower <= 0)
         return kNoFloor;
-    if (std::isnan(KeptGroundReading(*this, GetUnitServices(), t).s))
+    if (std::isnan(KeptGroundReading(*this, Context(), t).s))
         return kNoFloor;
     float rate = HullTurningFactor(t) * kLeastSpeedShare * static_cast<float>(t.enginePower) /
                  static_cast<float>(t.weight);
@@ -653,7 +653,7 @@ void Vehicle::MeasureGroundTilt(float& outPitch, float& outRoll)
     float px = x;
     float py = y;
     ApparentPosition(&px, &py, nullptr);
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     auto height = [map](float hx, float hy) { return map != nullptr ? map->GroundHeightAt(hx, hy) : 0.0f; };
     auto high = [&services](float hx, float hy) { return services.TerrainTypeAt(hx, hy) >= 31; };
