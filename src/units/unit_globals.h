@@ -26,10 +26,6 @@ extern DesignationCounters gDesignationCounters;
 // Set while the computer plans a side that defends against the other one;
 // clear when it attacks or the battle has no attacker.
 extern bool gOpponentDefends;
-// The last infantry local balance: its result, enemy scale and capturer.
-extern float gLocalBalance;
-extern float gLocalEnemyScale;
-extern Unit* gLocalCapturer;
 // Where the last speed computation judged the terrain.
 extern float gSpeedProbeX;
 extern float gSpeedProbeY;

@@ -337,17 +337,17 @@ void Infantry::Decide()
 
     if (!IsRiding(false) && level >= kMoraleShaken && !surrendered && spotLevel >= kSpotClassKnown &&
         fanaticismState != kFanatic) {
-        LocalBalance(level);
-        if (gLocalBalance < 0.0f && gLocalCapturer != nullptr) {
+        const LocalBalanceResult local = LocalBalance(level);
+        if (local.balance < 0.0f && local.capturer != nullptr) {
             if (Retreat(false, false))
                 return;
             if (HasGun(true)) {
-                AddToCount(HasGun(false) ? gLocalCapturer->tally.guns : gLocalCapturer->tally.mortars);
+                AddToCount(HasGun(false) ? local.capturer->tally.guns : local.capturer->tally.mortars);
                 knockedOut = true;
                 if (auto* crew = dynamic_cast<Infantry*>(DismountCrew(false)))
-                    crew->Surrender();
+                    crew->Surrender(local.capturer);
             } else {
-                Surrender();
+                Surrender(local.capturer);
             }
         }
     }
@@ -355,8 +355,7 @@ void Infantry::Decide()
     if (surrendered && FirstUnitWhere(Context(), [&](Unit* u) { return IsFriendClose(u, this); }) != nullptr) {
         bool free = FirstUnitWhere(Context(), [&](Unit* u) { return IsEnemyClose(u, this); }) == nullptr;
         if (!free) {
-            LocalBalance(7);
-            free = gLocalBalance > 0.0f;
+            free = LocalBalance(7).balance > 0.0f;
         }
         if (free) {
             commandDelay = 0.0f;
@@ -407,7 +406,7 @@ void Infantry::EscapeVehicle(Unit& vehicle, int32_t level, BattleMap* map)
     gUnitStateChanged = true;
 }
 
-void Infantry::Surrender()
+void Infantry::Surrender(Unit* capturer)
 {
     commandDelay = 0.0f;
     Unit::ClearWaypoints();
@@ -430,13 +429,13 @@ void Infantry::Surrender()
         count = 0;
     ReleaseAsTarget(false, false, false);
     RefreshMoveState();
-    if (gLocalCapturer != nullptr) {
-        const int32_t men = gLocalCapturer->tally.menCaptured + MenRemaining();
-        gLocalCapturer->tally.menCaptured = static_cast<int16_t>(men > INT16_MAX ? INT16_MAX : men);
+    if (capturer != nullptr) {
+        const int32_t men = capturer->tally.menCaptured + MenRemaining();
+        capturer->tally.menCaptured = static_cast<int16_t>(men > INT16_MAX ? INT16_MAX : men);
     }
     MaybeShout(4, 100, 1.25f, 3.0f);
-    if (gLocalCapturer != nullptr && gLocalCapturer->IsInfantry())
-        gLocalCapturer->MaybeShout(5, 80, 0.0f, 1.0f);
+    if (capturer != nullptr && capturer->IsInfantry())
+        capturer->MaybeShout(5, 80, 0.0f, 1.0f);
     gUnitStateChanged = true;
 }
 

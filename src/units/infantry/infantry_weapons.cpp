@@ -426,10 +426,10 @@ bool IsFriendClose(Unit* candidate, Unit* unit)
     return candidate->TraceSightToUnit(unit, nullptr);
 }
 
-void Infantry::LocalBalance(int32_t level)
+Infantry::LocalBalanceResult Infantry::LocalBalance(int32_t level)
 {
-    gLocalCapturer = nullptr;
-    gLocalBalance = static_cast<float>(MenRemaining());
+    LocalBalanceResult result;
+    result.balance = static_cast<float>(MenRemaining());
     float scale = static_cast<float>(SkillLevel(0)) * 0.5f + 2.0f;
     if (housing != nullptr)
         scale *= 0.2f;
@@ -441,15 +441,16 @@ void Infantry::LocalBalance(int32_t level)
         scale *= 1.33f;
     scale = scale * 1.25f * Context().SideStrength(SideIndexOf(side));
     // A side with nothing left would divide by zero below.
-    gLocalEnemyScale = scale < 0.01f ? 0.01f : scale;
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    const float enemyScale = scale < 0.01f ? 0.01f : scale;
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
-        return;
+        return result;
     for (int32_t i = 0; i < units->Count(); ++i)
-        AddToLocalBalance(ListUnitAt(*units, i), this);
+        AddToLocalBalance(ListUnitAt(*units, i), this, enemyScale, result);
+    return result;
 }
 
-void AddToLocalBalance(Unit* candidate, Infantry* unit)
+void AddToLocalBalance(Unit* candidate, Infantry* unit, float enemyScale, Infantry::LocalBalanceResult& result)
 {
     if (candidate == nullptr || candidate == unit || !candidate->inPlay ||
         candidate->kind == kUnitKindFortification || candidate->kind == kUnitKindAircraft ||
@@ -473,10 +474,10 @@ void AddToLocalBalance(Unit* candidate, Infantry* unit)
             return;
         if (d > 5.0f)
             w = w * (75.0f - d) / 70.0f;
-        gLocalBalance -= w / gLocalEnemyScale;
+        result.balance -= w / enemyScale;
         if (candidate->target == unit && d <= 40.0f + RandomFloat(10.0f) &&
-            (candidate->IsInfantry() || gLocalCapturer == nullptr))
-            gLocalCapturer = candidate;
+            (candidate->IsInfantry() || result.capturer == nullptr))
+            result.capturer = candidate;
         return;
     }
     if (!(d < 100.0f))
@@ -484,5 +485,5 @@ void AddToLocalBalance(Unit* candidate, Infantry* unit)
     float gain = w * (100.0f - d) / 100.0f;
     if (candidate->MoraleLevel() >= kMoralePanicked)
         gain *= 0.5f;
-    gLocalBalance += gain;
+    result.balance += gain;
 }
