@@ -13,7 +13,6 @@ DesignationCounters gDesignationCounters;
 bool gOpponentDefends = false;
 float gSpeedProbeX = 0.0f;
 float gSpeedProbeY = 0.0f;
-bool gMineLookAhead = false;
 float gLastGroundFactor = 1.0f;
 float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
@@ -37,7 +36,6 @@ void ResetUnitGlobals()
     gOpponentDefends = false;
     gSpeedProbeX = 0.0f;
     gSpeedProbeY = 0.0f;
-    gMineLookAhead = false;
     gLastGroundFactor = 1.0f;
     gSpeedContactCheck = 1.0f;
     gVehicleMineLookAhead = false;

@@ -29,8 +29,6 @@ extern bool gOpponentDefends;
 // Where the last speed computation judged the terrain.
 extern float gSpeedProbeX;
 extern float gSpeedProbeY;
-// The speed asked for is a movement step's, which looks for minefields.
-extern bool gMineLookAhead;
 // The ground-condition factor of the last vehicle speed.
 extern float gLastGroundFactor;
 // 0 while a speed is only estimated: no contacts, fire, movement-kind cap

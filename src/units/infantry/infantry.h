@@ -244,7 +244,10 @@ public:
     bool IsLauncherInBuilding() override;
     bool HasStandardWeapon(bool anyWeapon) override;
     bool CanMove() override;
-    float Speed(float* heightOut) override;
+    float Speed(float* heightOut) override { return StepSpeed(heightOut, false); }
+    // Speed; for a step that moves the team, a minefield ahead stops it and
+    // the waypoints inside minefields are dropped.
+    float StepSpeed(float* heightOut, bool mineLookAhead);
     void UpdateFatigue() override;
     void RefreshMoveState() override;
     void MoveStep() override;

@@ -220,13 +220,12 @@ void Infantry::MoveStep()
             gUnitStateChanged = true;
             return;
         }
-        gMineLookAhead = moveMode != kMoveSneak && tickCounter % 40 == 0 && !services.IsMinefieldAt(x, y, false);
+        const bool mineLookAhead =
+            moveMode != kMoveSneak && tickCounter % 40 == 0 && !services.IsMinefieldAt(x, y, false);
         float h = heightAboveGround;
-        d = Speed(&h);
-        if (waypointCount <= 0) {
-            gMineLookAhead = false;
+        d = StepSpeed(&h, mineLookAhead);
+        if (waypointCount <= 0)
             return;
-        }
         if (h != heightAboveGround && (h < 0.0f || heightAboveGround < 0.0f)) {
             heightAboveGround = h;
             x = gSpeedProbeX;
@@ -252,7 +251,6 @@ void Infantry::MoveStep()
             }
         }
     }
-    gMineLookAhead = false;
     if (reached) {
         Waypoint& w = waypoints[0];
         if (heightAboveGround < 1.0f && w.upperLevel && TerrainTypeHere() != 19) {

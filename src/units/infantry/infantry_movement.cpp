@@ -188,7 +188,7 @@ int32_t Infantry::ChooseMoveMode(bool checkBoarding)
     return r;
 }
 
-float Infantry::Speed(float* heightOut)
+float Infantry::StepSpeed(float* heightOut, bool mineLookAhead)
 {
     if (heightOut != nullptr)
         *heightOut = heightAboveGround;
@@ -264,7 +264,7 @@ float Infantry::Speed(float* heightOut)
     const int32_t condition = services.GroundCondition();
     if (IsHeavyGround(condition) && IsSoftGround(t))
         d *= condition == 8 ? 0.25f : 0.5f;
-    if (gMineLookAhead && d != 0.0f && services.BattleExists()) {
+    if (mineLookAhead && d != 0.0f && services.BattleExists()) {
         const float ax = x + 60.0f * d * std::cos(a);
         const float ay = y + 60.0f * d * std::sin(a);
         if (services.IsMinefieldAt(ax, ay, false)) {
