@@ -14,6 +14,7 @@
 #include "map/sight_trace_count.h"
 #include "scenario/scenario_harness.h"
 #include "units/unit_globals.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {

@@ -189,8 +189,9 @@ void Unit::FormatDesignation(PString& out)
 
 void Unit::AssignDesignation()
 {
-    designation = static_cast<uint16_t>(gNextUnitNumber);
-    ++gNextUnitNumber;
+    int32_t& next = Context().Naming().nextUnitNumber;
+    designation = static_cast<uint16_t>(next);
+    ++next;
 }
 
 // --- Textures and appearance

@@ -1,15 +1,11 @@
 #include "units/unit_globals.h"
 
-#include <cstring>
-
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 bool gUnitStateChanged = false;
 Unit* gContactUnit = nullptr;
 Unit* gCreditedUnit = nullptr;
-bool gSurnameUsed[kSurnameNations][kSurnameSlots] = {};
-int32_t gNextUnitNumber = 0;
-DesignationCounters gDesignationCounters;
 bool gOpponentDefends = false;
 float gSpeedProbeX = 0.0f;
 float gSpeedProbeY = 0.0f;
@@ -22,9 +18,8 @@ bool gRandomPerception = true;
 
 void ResetDesignationCounters()
 {
-    gDesignationCounters = DesignationCounters();
-    gNextUnitNumber = 0;
-    std::memset(gSurnameUsed, 0, sizeof gSurnameUsed);
+    // Called where the battle sets up its forces, with no unit at hand.
+    GetUnitServices().Naming().Reset();
 }
 
 void ResetUnitGlobals()

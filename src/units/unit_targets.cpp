@@ -55,8 +55,9 @@ void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool
         auto* marker = new Fortification;
         marker->InitFromType(kFortAmbushMarker, Nationality(), px, py, 0.0f);
         marker->LoadTextures();
-        if (gNextUnitNumber < kFirstMarkerNumber)
-            gNextUnitNumber = kFirstMarkerNumber;
+        int32_t& next = services.Naming().nextUnitNumber;
+        if (next < kFirstMarkerNumber)
+            next = kFirstMarkerNumber;
         marker->AssignDesignation();
         units->Append(marker);
         newTarget = marker;

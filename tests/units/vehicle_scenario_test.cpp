@@ -13,6 +13,7 @@
 #include "text_golden.h"
 #include "unit_test_ids.h"
 #include "units/unit_globals.h"
+#include "units/unit_services.h"
 #include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 #include "units/vehicle/vehicle_contact.h"

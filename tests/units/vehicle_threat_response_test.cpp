@@ -14,6 +14,7 @@
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/unit_globals.h"
+#include "units/unit_services.h"
 #include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 

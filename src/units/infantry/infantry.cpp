@@ -267,7 +267,7 @@ int32_t Infantry::MarkerClass()
 void Infantry::AssignDesignation()
 {
     const int32_t s = static_cast<int32_t>(SideIndexOf(side));
-    DesignationCounters& c = gDesignationCounters;
+    DesignationCounters& c = Context().Naming().designations;
     int32_t level = 0;
     if (IsHeadquarters(&level)) {
         if (level >= 2) {

@@ -266,7 +266,7 @@ void Vehicle::AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix)
 
 void Vehicle::AssignDesignation()
 {
-    int32_t& counter = gDesignationCounters.vehicleNumber[static_cast<int32_t>(SideIndexOf(side))];
+    int32_t& counter = Context().Naming().designations.vehicleNumber[static_cast<int32_t>(SideIndexOf(side))];
     SetDesignation(kDesignationLetter, counter);
     ++counter;
 }
