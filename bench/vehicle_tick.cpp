@@ -100,7 +100,7 @@ void BM_VehicleActionPhase(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Scenario> scenario = MakeStreetBattle();
-        gVehicleCounters = VehicleCounters();
+        GetUnitServices().VehicleCounts() = VehicleCounters();
         const uint64_t tracesBefore = gSightTraceCount;
         scenario->hashingEvents = [&state](bool begins) {
             if (begins)
@@ -115,9 +115,9 @@ void BM_VehicleActionPhase(benchmark::State& state)
         // the battle shows.
         outcome = scenario->EventHash();
         draws = scenario->Draws();
-        counted.speedCalls += gVehicleCounters.speedCalls;
-        counted.contactChecks += gVehicleCounters.contactChecks;
-        counted.routeSearches += gVehicleCounters.routeSearches;
+        counted.speedCalls += GetUnitServices().VehicleCounts().speedCalls;
+        counted.contactChecks += GetUnitServices().VehicleCounts().contactChecks;
+        counted.routeSearches += GetUnitServices().VehicleCounts().routeSearches;
         traces += gSightTraceCount - tracesBefore;
         ++phases;
         scenario.reset();

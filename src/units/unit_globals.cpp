@@ -12,7 +12,6 @@ float gSpeedProbeY = 0.0f;
 float gLastGroundFactor = 1.0f;
 float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
-VehicleCounters gVehicleCounters;
 VehicleThreatScan gThreatScan;
 bool gRandomPerception = true;
 
@@ -34,7 +33,7 @@ void ResetUnitGlobals()
     gLastGroundFactor = 1.0f;
     gSpeedContactCheck = 1.0f;
     gVehicleMineLookAhead = false;
-    gVehicleCounters = VehicleCounters();
+    GetUnitServices().VehicleCounts() = VehicleCounters();
     gThreatScan = VehicleThreatScan();
     gRandomPerception = true;
 }

@@ -23,14 +23,6 @@ extern float gSpeedContactCheck;
 // anti-tank minefields ahead.
 extern bool gVehicleMineLookAhead;
 
-// How often the costly vehicle rules ran, for the benchmarks.
-struct VehicleCounters {
-    uint64_t speedCalls = 0;
-    uint64_t contactChecks = 0;
-    uint64_t routeSearches = 0;
-};
-extern VehicleCounters gVehicleCounters;
-
 void ResetUnitGlobals();
 // At battle set-up: designation counters, unit numbers and used surnames of
 // the battle in force.

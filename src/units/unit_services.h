@@ -18,6 +18,13 @@ class Unit;
 class UnitRoster;
 struct ArmourProfile;
 
+// How often the costly vehicle rules ran in a battle, for the benchmarks.
+struct VehicleCounters {
+    uint64_t speedCalls = 0;
+    uint64_t contactChecks = 0;
+    uint64_t routeSearches = 0;
+};
+
 // What the units ask of the battle, the operation and the game controller,
 // which sit above them. The battle installs its own answers (for the map
 // too); NullUnitServices answers "no battle".

@@ -55,8 +55,8 @@ SpeedEstimateScope::~SpeedEstimateScope()
 
 int32_t Vehicle::CheckVehicleContact(Vehicle& mover)
 {
-    ++gVehicleCounters.contactChecks;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
+    ++services.VehicleCounts().contactChecks;
     const bool setup = services.InSetupPhase();
     // In the orders phase a vehicle with a path is on its way out.
     if (services.BattleExists() && !setup && !services.ActionPhaseRunning() && IsUnderWay(*this))
@@ -639,10 +639,11 @@ void CheckLiveContact(HandleList& units, int32_t ratingBefore, int32_t rating, V
         if (v != &mover && !(SameBits(gLive.xs[s], v->x) && SameBits(gLive.ys[s], v->y)))
             ++gContactIndexCheck.mismatches;
     }
-    const VehicleCounters counted = gVehicleCounters;
+    VehicleCounters& counts = mover.Context().VehicleCounts();
+    const VehicleCounters counted = counts;
     int32_t walkRating = ratingBefore;
     Vehicle* walked = WalkContacts(units, walkRating, mover, mx, my);
-    gVehicleCounters = counted;
+    counts = counted;
     if (walked != found || walkRating != rating)
         ++gContactIndexCheck.mismatches;
 }

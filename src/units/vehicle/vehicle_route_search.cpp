@@ -604,7 +604,7 @@ void RouteNode::UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKi
 
 bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferReversing, float bearing)
 {
-    ++gVehicleCounters.routeSearches;
+    ++Context().VehicleCounts().routeSearches;
     LaySmokeBeforeSearch(enemy);
 
     bool success = false;

@@ -456,9 +456,8 @@ float Vehicle::Speed(float* heightOut)
 {
     if (heightOut != nullptr)
         *heightOut = heightAboveGround;
-    ++gVehicleCounters.speedCalls;
-
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
+    ++services.VehicleCounts().speedCalls;
     const VehicleType& t = Type();
     const GroundReading r = KeptGroundReading(*this, services, t);
     gSpeedProbeX = r.px;
