@@ -14,6 +14,7 @@
 #include "units/vehicle/vehicle.h"
 
 int32_t gOpponentSide = 0;
+bool gOpponentDefends = false;
 EvaluationContext gEvaluation;
 
 namespace {

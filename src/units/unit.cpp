@@ -302,12 +302,12 @@ void Unit::StopMoving()
     gUnitStateChanged = true;
 }
 
-int32_t Unit::AiPlanningClass()
+int32_t Unit::AiPlanningClass(bool sideDefends)
 {
     if (kind != kUnitKindInfantry || HasGun(false) || !CanMove())
         return 0;
     if (HasGun(true))
-        return gOpponentDefends ? 0 : 1;
+        return sideDefends ? 0 : 1;
     if (HasStandardWeapon(false))
         return 2;
     if (IsArtilleryObserver())

@@ -451,7 +451,9 @@ public:
     // when a move was ordered. A vehicle also reacts for what it carries.
     virtual bool React(bool wide, bool skipCurrent);
     virtual void ConsiderRetreat(bool flag) { (void)flag; }
-    virtual int32_t AiPlanningClass();
+    // How the computer deploys the unit; a gun team holds back from the
+    // front when its side defends.
+    virtual int32_t AiPlanningClass(bool sideDefends);
     virtual bool CanFireMainWeapon() { return false; }
     // The unit crowding the point; null when there is room.
     virtual Unit* IsCrowdedAt(float px, float py, float height)

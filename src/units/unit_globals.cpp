@@ -6,7 +6,6 @@
 bool gUnitStateChanged = false;
 Unit* gContactUnit = nullptr;
 Unit* gCreditedUnit = nullptr;
-bool gOpponentDefends = false;
 float gSpeedProbeX = 0.0f;
 float gSpeedProbeY = 0.0f;
 float gLastGroundFactor = 1.0f;
@@ -27,7 +26,6 @@ void ResetUnitGlobals()
     gUnitStateChanged = false;
     gContactUnit = nullptr;
     gCreditedUnit = nullptr;
-    gOpponentDefends = false;
     gSpeedProbeX = 0.0f;
     gSpeedProbeY = 0.0f;
     gLastGroundFactor = 1.0f;

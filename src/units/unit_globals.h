@@ -8,9 +8,6 @@ class Unit;
 extern bool gUnitStateChanged;
 extern Unit* gContactUnit;
 extern Unit* gCreditedUnit;
-// Set while the computer plans a side that defends against the other one;
-// clear when it attacks or the battle has no attacker.
-extern bool gOpponentDefends;
 // Where the last speed computation judged the terrain.
 extern float gSpeedProbeX;
 extern float gSpeedProbeY;

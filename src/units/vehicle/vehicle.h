@@ -387,7 +387,7 @@ public:
     bool CanEngageCurrentTarget(int32_t* ammoKindOut) override;
     float AimTime(bool randomFactor, bool followUp) override;
     float ReloadTime(bool randomFactor, bool second) override;
-    int32_t AiPlanningClass() override;
+    int32_t AiPlanningClass(bool sideDefends) override;
     void ResetWeaponStates() override;
     void TakeMineHit(bool mineWasSpotted) override;
     using Unit::AsVehicle;

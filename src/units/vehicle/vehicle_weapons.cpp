@@ -287,8 +287,9 @@ float Vehicle::ReloadTime(bool randomFactor, bool second)
     return time;
 }
 
-int32_t Vehicle::AiPlanningClass()
+int32_t Vehicle::AiPlanningClass(bool sideDefends)
 {
+    (void)sideDefends;
     if (IsCasemate() || !CanMove())
         return 0;
     return HasWeapon(0) || HasUsableMachineGun(false) ? 4 : 0;
