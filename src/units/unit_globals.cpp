@@ -9,7 +9,6 @@ Unit* gCreditedUnit = nullptr;
 float gSpeedProbeX = 0.0f;
 float gSpeedProbeY = 0.0f;
 float gLastGroundFactor = 1.0f;
-float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
 VehicleThreatScan gThreatScan;
 bool gRandomPerception = true;
@@ -29,7 +28,6 @@ void ResetUnitGlobals()
     gSpeedProbeX = 0.0f;
     gSpeedProbeY = 0.0f;
     gLastGroundFactor = 1.0f;
-    gSpeedContactCheck = 1.0f;
     gVehicleMineLookAhead = false;
     GetUnitServices().VehicleCounts() = VehicleCounters();
     gThreatScan = VehicleThreatScan();

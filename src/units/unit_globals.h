@@ -13,9 +13,6 @@ extern float gSpeedProbeX;
 extern float gSpeedProbeY;
 // The ground-condition factor of the last vehicle speed.
 extern float gLastGroundFactor;
-// 0 while a speed is only estimated: no contacts, fire, movement-kind cap
-// or acceleration.
-extern float gSpeedContactCheck;
 // The vehicle speed asked for is a movement step's, which looks for
 // anti-tank minefields ahead.
 extern bool gVehicleMineLookAhead;

@@ -34,19 +34,13 @@ bool IsOnStairs(const Unit& unit) { return unit.heightAboveGround > 0.0f && unit
 
 }  // namespace
 
-SpeedEstimateScope::SpeedEstimateScope()
-    : contactCheck_(gSpeedContactCheck),
-      probeX_(gSpeedProbeX),
-      probeY_(gSpeedProbeY),
-      groundFactor_(gLastGroundFactor),
-      contact_(gContactUnit)
+SpeedReadingsScope::SpeedReadingsScope()
+    : probeX_(gSpeedProbeX), probeY_(gSpeedProbeY), groundFactor_(gLastGroundFactor), contact_(gContactUnit)
 {
-    gSpeedContactCheck = 0.0f;
 }
 
-SpeedEstimateScope::~SpeedEstimateScope()
+SpeedReadingsScope::~SpeedReadingsScope()
 {
-    gSpeedContactCheck = contactCheck_;
     gSpeedProbeX = probeX_;
     gSpeedProbeY = probeY_;
     gLastGroundFactor = groundFactor_;

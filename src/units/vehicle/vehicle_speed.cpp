@@ -452,7 +452,13 @@ GroundReadingScope::~GroundReadingScope()
     gGroundMemo.filled = false;
 }
 
-float Vehicle::Speed(float* heightOut)
+float Vehicle::EstimatedSpeed()
+{
+    SpeedReadingsScope keep;
+    return SpeedOf(nullptr, true);
+}
+
+float Vehicle::SpeedOf(float* heightOut, bool estimate)
 {
     if (heightOut != nullptr)
         *heightOut = heightAboveGround;
@@ -474,7 +480,7 @@ float Vehicle::Speed(float* heightOut)
     const int32_t terrain = r.terrain;
     float s = r.s;
 
-    if (gSpeedContactCheck != 0.0f) {
+    if (!estimate) {
         gContactUnit = nullptr;
         int32_t rating = 0;
         Vehicle* other = FindVehicleContact(services.CurrentUnitList(), rating, *this);
@@ -565,11 +571,7 @@ float Vehicle::TurnRate()
     if (!CanMove())
         return 0.0f;
     const VehicleType& t = Type();
-    float s;
-    {
-        SpeedEstimateScope estimate;
-        s = Speed(nullptr) * 40.0f;
-    }
+    const float s = EstimatedSpeed() * 40.0f;
     const float top = static_cast<float>(t.topSpeed) * 0.4473f;
     const float f = std::fabs(top != 0.0f ? s / top * 0.67f : 0.0f) + kLeastSpeedShare;
     const float k = HullTurningFactor(t);

@@ -197,11 +197,7 @@ void Vehicle::AdjustTargeting(Unit* observed, float& sightRange, float& hearingR
     if (speed != 0.0f) {
         // Measured against what the ground allows, not against this tick's
         // order and acceleration limits, which leave little over the speed.
-        float full;
-        {
-            SpeedEstimateScope estimate;
-            full = Speed(nullptr);
-        }
+        const float full = EstimatedSpeed();
         float r = full > 0.0f ? std::fabs(speed) / full : 1.0f;
         if (!(r <= 1.0f))
             r = 1.0f;
