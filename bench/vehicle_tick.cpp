@@ -13,7 +13,6 @@
 #include "foundation/random.h"
 #include "map/sight_trace_count.h"
 #include "scenario/scenario_harness.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "ai/fuzzy_set.h"
-#include "units/unit_globals.h"
 
 class Unit;
 

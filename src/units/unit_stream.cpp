@@ -10,7 +10,6 @@
 #include "units/force_codes.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
 #include "units/unit_refs.h"
 #include "units/unit_services.h"
 

@@ -12,7 +12,6 @@
 #include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 

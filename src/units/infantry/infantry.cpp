@@ -4,7 +4,6 @@
 #include "foundation/truncate.h"
 #include "units/database_records.h"
 #include "units/force_codes.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 

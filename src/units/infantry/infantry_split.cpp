@@ -4,7 +4,6 @@
 #include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 

@@ -6,7 +6,6 @@
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
 #include "units/infantry/infantry_detail.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 
 namespace {

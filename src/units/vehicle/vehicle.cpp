@@ -6,7 +6,6 @@
 #include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/force_codes.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 
 namespace {

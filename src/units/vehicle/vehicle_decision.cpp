@@ -9,7 +9,6 @@
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "units/database_records.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/unit_sight.h"
 #include "units/vehicle/vehicle.h"
