@@ -134,7 +134,7 @@ int32_t InfantryFigureUnit::VisibleFigureCount() const { return unit_.VisibleFig
 bool InfantryFigureUnit::RidesVehicle() const { return unit_.carrier != nullptr; }
 float InfantryFigureUnit::Heading() const { return unit_.heading; }
 float InfantryFigureUnit::GunElevation() const { return unit_.gunElevation; }
-bool InfantryFigureUnit::ThreeMenOption() const { return GetUnitServices().Option(kOptionThirdMan) != 0; }
+bool InfantryFigureUnit::ThreeMenOption() const { return unit_.Context().Option(kOptionThirdMan) != 0; }
 void InfantryFigureUnit::Draw(bool clip, float size) { unit_.Draw(clip, size); }
 
 // --- The map's pictures for the figures

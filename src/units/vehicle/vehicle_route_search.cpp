@@ -587,9 +587,8 @@ bool RouteNode::CanStepTo(float px, float py)
            search_.Passable((x + 2.0f * px) / 3.0f, (y + 2.0f * py) / 3.0f);
 }
 
-void RouteNode::UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKind)
+void RouteNode::UnwindToWaypoints(const BattleMap* map, Waypoint* array, int32_t index, int32_t moveKind)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
     for (RouteNode* node = this; node->parent != nullptr && index >= 0; node = node->parent, --index) {
         Waypoint& w = array[index];
         w = Waypoint{};
@@ -650,7 +649,7 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
             if (!IsReversing())
                 speed = 0.0f;
             waypointCount = nB;
-            goalB->UnwindToWaypoints(waypoints, nB - 1, kMoveReverse);
+            goalB->UnwindToWaypoints(Context().CurrentMap(), waypoints, nB - 1, kMoveReverse);
             if (nB >= 4) {
                 // Keep the front to the enemy where the way back closes on it.
                 float previous = DistanceToUnit(&enemy);
@@ -668,7 +667,7 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
             if (IsReversing())
                 speed = 0.0f;
             waypointCount = nF;
-            goalF->UnwindToWaypoints(waypoints, nF - 1, kMoveFast);
+            goalF->UnwindToWaypoints(Context().CurrentMap(), waypoints, nF - 1, kMoveFast);
             success = true;
         } else if (waypointCount > 0 && waypoints[0].moveKind != kMoveFace) {
             waypoints[0].moveKind = kMoveFast;
