@@ -13,7 +13,7 @@
 #include "foundation/random.h"
 #include "map/sight_trace_count.h"
 #include "scenario/scenario_harness.h"
-#include "units/unit_globals.h"
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {
@@ -99,7 +99,7 @@ void BM_VehicleActionPhase(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Scenario> scenario = MakeStreetBattle();
-        gVehicleCounters = VehicleCounters();
+        GetUnitServices().VehicleCounts() = VehicleCounters();
         const uint64_t tracesBefore = gSightTraceCount;
         scenario->hashingEvents = [&state](bool begins) {
             if (begins)
@@ -114,9 +114,9 @@ void BM_VehicleActionPhase(benchmark::State& state)
         // the battle shows.
         outcome = scenario->EventHash();
         draws = scenario->Draws();
-        counted.speedCalls += gVehicleCounters.speedCalls;
-        counted.contactChecks += gVehicleCounters.contactChecks;
-        counted.routeSearches += gVehicleCounters.routeSearches;
+        counted.speedCalls += GetUnitServices().VehicleCounts().speedCalls;
+        counted.contactChecks += GetUnitServices().VehicleCounts().contactChecks;
+        counted.routeSearches += GetUnitServices().VehicleCounts().routeSearches;
         traces += gSightTraceCount - tracesBefore;
         ++phases;
         scenario.reset();

@@ -128,7 +128,7 @@ void SortByClassAndArea(Battle& battle, HandleList& units)
     std::unordered_map<const BaseObject*, std::pair<int32_t, float>> keys;
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* u = static_cast<Unit*>(units.Get(i));
-        keys[u] = {u->AiPlanningClass(), NearestAreaDistance(battle, u->x, u->y)};
+        keys[u] = {u->AiPlanningClass(PlannedSideDefends()), NearestAreaDistance(battle, u->x, u->y)};
     }
     units.Sort([&](BaseObject* a, BaseObject* b) {
         const auto& ka = keys[a];
@@ -1422,7 +1422,7 @@ void PlanDeployment(Battle& battle)
     int32_t c = 0;
     if (defends) {
         for (int32_t i = 0; i < a->Count(); ++i)
-            c += a->UnitAt(i)->AiPlanningClass() != 0 ? 1 : 0;
+            c += a->UnitAt(i)->AiPlanningClass(PlannedSideDefends()) != 0 ? 1 : 0;
         const bool keepAll = !free && battle.PurchasePoints(0) == 0 &&
                              (battle.operation == nullptr || battle.operation->BattleNumber() == 1);
         for (int32_t i = a->Count() - 1; i >= 0; --i) {
@@ -1440,7 +1440,7 @@ void PlanDeployment(Battle& battle)
         }
         for (int32_t i = 0; i < kept->Count();) {
             auto* unit = static_cast<Unit*>(kept->Get(i));
-            if (unit->AiPlanningClass() != 0) {
+            if (unit->AiPlanningClass(PlannedSideDefends()) != 0) {
                 ++i;
                 continue;
             }
@@ -1484,7 +1484,7 @@ void PlanDeployment(Battle& battle)
     }
     for (int32_t i = 0; i < a->Count();) {
         Unit* unit = a->UnitAt(i);
-        const int32_t cls = unit->AiPlanningClass();
+        const int32_t cls = unit->AiPlanningClass(PlannedSideDefends());
         if ((cls == 0 || cls == 1) && unit->setupZone != kKeepPlace) {
             DeployUnitInZone(battle, *unit, grid, true);
             AdvanceOpponentProgress();
@@ -1510,7 +1510,7 @@ void PlanDeployment(Battle& battle)
         delete areas;
         for (int32_t i = 0; i < a->Count(); ++i) {
             Unit* unit = a->UnitAt(i);
-            if (unit->setupZone != kKeepPlace && unit->AiPlanningClass() != 1) {
+            if (unit->setupZone != kKeepPlace && unit->AiPlanningClass(PlannedSideDefends()) != 1) {
                 DeployUnitInZone(battle, *unit, grid, false);
                 AdvanceOpponentProgress();
             }
@@ -1553,7 +1553,7 @@ void PlanDeployment(Battle& battle)
         if (free) {
             for (int32_t i = 0; i < a->Count(); ++i) {
                 Unit* unit = a->UnitAt(i);
-                if (unit->setupZone != kKeepPlace && unit->AiPlanningClass() != 1 && LeaderLevel(*unit) != 1) {
+                if (unit->setupZone != kKeepPlace && unit->AiPlanningClass(PlannedSideDefends()) != 1 && LeaderLevel(*unit) != 1) {
                     DeployUnitInZone(battle, *unit, grid, false);
                     AdvanceOpponentProgress();
                 }

@@ -401,7 +401,7 @@ bool AcquireTarget(Unit& unit, bool forced)
         assert(gFireScan.depth == 0 && "a target scan started inside another");
         ++gFireScan.depth;
         ++gFireScan.serial;
-        BattleMap* map = GetUnitServices().CurrentMap();
+        BattleMap* map = unit.Context().CurrentMap();
         if (unit.areaFire && map != nullptr && map->FireLevelAt(unit.areaX, unit.areaY, nullptr))
             unit.CancelFire(false);
 

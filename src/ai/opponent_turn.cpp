@@ -14,7 +14,6 @@
 #include "foundation/truncate.h"
 #include "map/battle_map.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
 
 OpponentProgress* gOpponentProgress = nullptr;
 

@@ -305,7 +305,7 @@ float FireDrawnBy(Unit& unit, Unit& target)
     float sum = 0.0f;
     const auto test = [&](const Unit& x) { return AddsFireOn(x, unit, target); };
     const auto add = [&](Unit& x) { sum = sum + FireOn(x, target); };
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = unit.Context().CurrentUnitList();
     if (gFireScan.depth == 0 || units == nullptr) {
         // Most units aim elsewhere and are passed over by a few reads.
         ForEachBattleUnitWhere(test, add);
@@ -379,7 +379,7 @@ void WorkOutTargetWorth(Unit& target, FuzzySet& out, Unit& unit, bool area)
         // Only vehicles are armoured: they alone are walked, in list order.
         Unit* nearest = nullptr;
         float nearestDistance = 0.0f;
-        UnitServices& services = GetUnitServices();
+        UnitServices& services = unit.Context();
         if (HandleList* units = services.CurrentUnitList(); units != nullptr) {
             for (Vehicle* x : services.UnitsIndex().Vehicles(*units)) {
                 if (!x->inPlay || x->side == target.side || !x->IsArmoured(0))
@@ -497,7 +497,7 @@ void FuzzifyAmmunitionLeft(Unit& unit, int32_t ammoKind, Unit& target, FuzzySet&
     c1 = c1 * scale, c2 = c2 * scale, c3 = c3 * scale;
     if (c0 > 0.0f)
         c0 = c0 * scale;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = unit.Context();
     const int32_t last = services.LastTurn();
     // A battle without a last turn has all of it before it.
     const float left = last > 0 ? std::max(static_cast<float>(last - services.CurrentTurn() + 1) /

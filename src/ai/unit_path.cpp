@@ -113,7 +113,7 @@ PathSearchResult PathSearch(BattleMap& map, Unit& unit, float startX, float star
 
 void StoreWaypoints(Unit& unit, const PathPoints& path, int32_t moveKind)
 {
-    const BattleMap* map = GetUnitServices().CurrentMap();
+    const BattleMap* map = unit.Context().CurrentMap();
     const int32_t count = std::clamp(path.count, 0, kMaxPathPoints);
     for (int32_t i = 0; i < count; ++i) {
         Waypoint& w = unit.waypoints[i];
@@ -136,7 +136,7 @@ void PathSearchHooks::BuildCostMaps(int32_t ownSideFlag, int32_t movementClass)
 
 bool PathSearchHooks::PathSearch(Unit& unit, float fromX, float fromY, float toX, float toY, UnitPath& path)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = unit.Context().CurrentMap();
     if (map == nullptr)
         return false;
     PathPoints points;

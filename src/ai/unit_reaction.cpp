@@ -500,7 +500,7 @@ bool UsableDestination(Unit& unit, const BattleMap& map, float x, float y)
 // rises to 300.
 void PickDestination(Unit& unit, const BattleMap& map, float gx, float gy, float dg, float* px, float* py)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = unit.Context();
     const bool infantry = unit.IsInfantry();
     const bool vehicle = unit.IsVehicle();
     float first = std::clamp(dg * 0.26f, 30.0f, 120.0f);
@@ -597,7 +597,7 @@ bool HurriesToBetterShot(Unit& unit, const PathPoints& route)
 // not walk in file; a point on open ground just short of cover stays.
 void ScatterWaypoints(Unit& unit, const BattleMap& map)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = unit.Context();
     float ox = 0.0f;
     float oy = 0.0f;
     float cum = 0.0f;
@@ -782,7 +782,7 @@ bool ChooseMoveTarget(Unit& unit, MoveGoalArea& area, uint8_t* outFlag)
     const bool infantry = unit.IsInfantry();
     if (unit.MovementClass() == 0) {
         const float h = AngleOfVector(px - unit.x, py - unit.y);
-        HandleList* units = GetUnitServices().CurrentUnitList();
+        HandleList* units = unit.Context().CurrentUnitList();
         for (int32_t i = units != nullptr ? units->Count() - 1 : -1; i >= 0; --i) {
             auto* u = dynamic_cast<Unit*>(units->Get(i));
             if (u == nullptr || u == &unit || u->side != unit.side || !HasRoute(*u) || u->MovementClass() != 0)

@@ -14,6 +14,7 @@
 #include "units/vehicle/vehicle.h"
 
 int32_t gOpponentSide = 0;
+bool gOpponentDefends = false;
 EvaluationContext gEvaluation;
 
 namespace {
@@ -401,7 +402,7 @@ float InferMovementValue(Unit& unit, const UnitSituationInputs& inputs)
             return 9999.0f;
     }
     if (unit.IsArtilleryObserver()) {
-        const int32_t turn = GetUnitServices().CurrentTurn();
+        const int32_t turn = unit.Context().CurrentTurn();
         if (turn <= 3)
             return 0.0f;
         if (turn <= 6 && RandomInt(2) == 0)
@@ -439,7 +440,7 @@ float InferMovementValue(Unit& unit, const UnitSituationInputs& inputs)
         if (EarlyInBattle(share))
             v = v * (share + 0.25f);
     } else {
-        if (GetUnitServices().AttackerSide() == 2)
+        if (unit.Context().AttackerSide() == 2)
             v = v + 1.5f;
         if (unit.IsInfantry() && !concealed)
             v = v + 1.5f;

@@ -3,13 +3,14 @@
 #include <memory>
 
 #include "ai/fuzzy_set.h"
-#include "units/unit_globals.h"
 
 class Unit;
 
-// The side index the computer plans (0 German); the opponent's turn sets it
-// and gOpponentDefends (units/unit_globals.h) before it plans.
+// The side index the computer plans (0 German), and whether that side
+// defends against the other (false when it attacks or the battle has no
+// attacker); the opponent's turn sets them before it plans.
 extern int32_t gOpponentSide;
+extern bool gOpponentDefends;
 
 // How a unit stands, as fuzzy sets.
 struct UnitSituationInputs {

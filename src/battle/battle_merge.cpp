@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -271,7 +271,7 @@ bool Battle::MergeReceivedBattle(FileStream& stream, bool bothSides, bool ownFil
 
 void Battle::AssignFixedUnitDesignations()
 {
-    gNextUnitNumber = 1;
+    GetUnitServices().Naming().nextUnitNumber = 1;
     for (int32_t i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitOf(units, i);
         if (unit != nullptr && (unit->kind == kUnitKindFortification || unit->kind == kUnitKindAircraft))

@@ -104,6 +104,8 @@ void SetBattleOpponentHooks(BattleOpponentHooks* hooks)
 
 void InstallBattle()
 {
+    // A game starts with no unit named yet.
+    gBattleUnitServices.Naming().Reset();
     SetUnitServices(&gBattleUnitServices);
 }
 

@@ -22,7 +22,6 @@
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "units/unit_enums.h"
-#include "units/unit_globals.h"
 
 namespace {
 

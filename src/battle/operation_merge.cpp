@@ -20,7 +20,6 @@
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "units/unit_factory.h"
-#include "units/unit_globals.h"
 #include "units/vehicle/vehicle.h"
 
 namespace {

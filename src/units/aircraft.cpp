@@ -69,9 +69,9 @@ constexpr float kQuads[4][4][2] = {
     {{0.0f, -6.5f}, {2.2f, -6.8f}, {2.2f, -7.5f}, {0.0f, -7.5f}},    // right tailplane
 };
 
-bool IsOffMap(float px, float py)
+bool IsOffMap(UnitServices& context, float px, float py)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = context.CurrentMap();
     if (map == nullptr)
         return true;
     return px < 0.0f || py < 0.0f || px >= map->SizeX() || py >= map->SizeY();
@@ -186,7 +186,7 @@ float Aircraft::Elevation()
 
 void Aircraft::Behave()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t t = tickCounter;
 
     if (t == 0) {
@@ -305,7 +305,7 @@ void Aircraft::Behave()
         if (t == arrivalTick + kSecondAttack && state == kAircraftAttacking &&
             (attackKind == kAttackCannon || attackKind == kAttackMachineGuns))
             Attack();
-        if (t >= arrivalTick + kLeaveAfter && IsOffMap(x, y)) {
+        if (t >= arrivalTick + kLeaveAfter && IsOffMap(Context(), x, y)) {
             state = kAircraftRunOver;
             x = kParkedX;
             speed = 0.0f;
@@ -357,7 +357,7 @@ bool Aircraft::ChooseTargetPoint(float& outX, float& outY)
 
     Unit* winner = nullptr;
     float best = threshold;
-    if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+    if (HandleList* units = Context().CurrentUnitList()) {
         for (int32_t i = 0; i < units->Count(); ++i) {
             auto* u = ListUnitAt(*units, i);
             if (u == nullptr || (u->side == side && !friendlyFire))
@@ -395,7 +395,7 @@ void Aircraft::Attack()
     const AttackKindRow* row = AttackRow(attackKind);
     if (target == nullptr || row == nullptr)
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t n = row->delayTicks;
     const int32_t savedTick = services.CurrentTick();
     for (int32_t r = 0; r < row->releases; ++r) {
@@ -455,7 +455,7 @@ void Aircraft::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* e
 void Aircraft::Draw(bool clip, float size)
 {
     (void)clip, (void)size;  // a few flat shapes, always at full size
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     // Only its shadow shows, and only in playback of the attack.
     if (gRenderer == nullptr || services.EditorOpen() || services.InSetupPhase() || state != kAircraftAttacking ||
         services.ScreenMode() != kScreenModePlayback || !inPlay)

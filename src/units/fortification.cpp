@@ -76,9 +76,9 @@ bool IsButtonedUpVehicle(Unit& unit)
 }
 
 template <class Visit>
-void ForEachUnit(Visit visit)
+void ForEachUnit(UnitServices& context, Visit visit)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = context.CurrentUnitList();
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i)
@@ -101,7 +101,7 @@ Fortification::~Fortification()
     // empty, so no deleted unit is touched.
     if (Subtype() != kFortAmbushMarker)
         return;
-    ForEachUnit([this](Unit& unit) {
+    ForEachUnit(Context(), [this](Unit& unit) {
         if (unit.target == this)
             unit.target = nullptr;
         if (unit.pickedTarget == this)
@@ -222,7 +222,7 @@ void Fortification::StampOnMap()
 {
     if (Subtype() != kFortRoadblock && Subtype() != kFortWire)
         return;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return;
     float xs[kFootprintPoints];
@@ -266,7 +266,7 @@ bool Fortification::IsPassableAt(float px, float py, bool fullCheck)
     float xs[kFootprintPoints];
     float ys[kFootprintPoints];
     FootprintPoints(xs, ys, false);
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool anyGround = subtype == kFortTargetReference || subtype == kFortAmbushMarker;
     const bool mines = subtype == kFortApMines || subtype == kFortAtMines;
     for (int32_t i = 0; i < kFootprintPoints; ++i) {
@@ -283,7 +283,7 @@ bool Fortification::IsPassableAt(float px, float py, bool fullCheck)
 
 bool Fortification::AcceptsOrders()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (services.EditorOpen())
         return true;
     return services.InSetupPhase() && Unit::AcceptsOrders();
@@ -316,9 +316,9 @@ void Fortification::ScaleForDrawing(float& size, float a, float b, float c)
 
 void Fortification::Tick()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (IsMineField() && inPlay && services.CurrentTick() % 4 == 0)
-        ForEachUnit([this](Unit& unit) {
+        ForEachUnit(Context(), [this](Unit& unit) {
             if (MineTriggerCandidate(unit))
                 MineCheck(unit);
             return true;
@@ -376,7 +376,7 @@ void Fortification::MineCheck(Unit& unit)
         return;
     const bool wasSpotted = spotLevel > kSpotNone;
     const bool antiPersonnel = Subtype() == kFortApMines;
-    if (BattleEvent* event = GetUnitServices().NewBattleEvent(0)) {
+    if (BattleEvent* event = Context().NewBattleEvent(0)) {
         event->kind = kBattleEventShot;
         event->x = x;
         event->y = y;
@@ -411,7 +411,7 @@ bool Fortification::AmbushIntruder(Unit& unit)
     if (DistanceToUnit(&unit) > kAmbushReach)
         return false;
     bool seen = false;
-    ForEachUnit([&](Unit& watcher) {
+    ForEachUnit(Context(), [&](Unit& watcher) {
         seen = watcher.target == this && watcher.TraceSightToUnit(&unit, nullptr);
         return !seen;
     });
@@ -423,7 +423,7 @@ void Fortification::Behave()
     if (Subtype() != kFortAmbushMarker || tickCounter % 40 != 0)
         return;
     bool sprung = false;
-    ForEachUnit([&](Unit& unit) {
+    ForEachUnit(Context(), [&](Unit& unit) {
         sprung = AmbushIntruder(unit);
         return !sprung;
     });
@@ -447,7 +447,7 @@ void Fortification::UpdateSpotting()
 {
     if (spotLevel >= kSpotIdentified)
         return;
-    if (GetUnitServices().Option(kOptionTacticalUncertainty) == 0) {
+    if (Context().Option(kOptionTacticalUncertainty) == 0) {
         spotLevel = kSpotIdentified;
         stateChanged = true;
         return;
@@ -468,7 +468,7 @@ void Fortification::UpdateSpotting()
     }
     spottingCycle = 2;
     bool found = false;
-    ForEachUnit([&](Unit& unit) {
+    ForEachUnit(Context(), [&](Unit& unit) {
         found = FortificationSpotter(unit, range);
         return !found;
     });

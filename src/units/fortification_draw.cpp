@@ -47,7 +47,7 @@ const Picture* RoadblockPicture(const BattleMap& map)
 // The ground under a point given from the fortification.
 float GroundUnder(const Fortification& f, float dx, float dy)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = f.Context().CurrentMap();
     return map != nullptr ? map->GroundHeightAt(f.x + dx, f.y + dy) : 0.0f;
 }
 
@@ -146,7 +146,7 @@ void Fortification::Draw(bool clip, float size)
     (void)clip, (void)size;
     if (gRenderer == nullptr)
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     UnitViewHooks& view = GetUnitViewHooks();
     BattleMap* map = services.CurrentMap();
     switch (Subtype()) {

@@ -252,7 +252,7 @@ float Unit::HitChance(int32_t ammoKind, int32_t flightTicks, Unit* target, int32
         constexpr double kDegrees = 180.0 / 3.14159265358979323846;
         float A = static_cast<float>(std::atan(static_cast<double>(2.0f * S / range)) * kDegrees);
         A = A * 47.619049f;
-        if (GetUnitServices().LightCondition() == 2)
+        if (Context().LightCondition() == 2)
             A = A / 2.0f;
         if (r > 0.5f) {
             const double over = static_cast<double>((r - 0.5f) / (1.3f * D));

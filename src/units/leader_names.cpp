@@ -4,7 +4,7 @@
 #include "units/infantry/infantry.h"
 #include "units/leader_name_tables.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
+#include "units/unit_services.h"
 
 namespace {
 
@@ -20,11 +20,11 @@ int32_t SurnamesOf(int32_t nationality)
 
 // Draws into the index until a free surname turns up; true when all draws
 // missed.
-bool DrawSurname(int32_t nationality, int32_t count, int16_t& index)
+bool DrawSurname(UnitNaming& naming, int32_t nationality, int32_t count, int16_t& index)
 {
     for (int32_t i = 0; i < kSurnameDraws; ++i) {
         index = static_cast<int16_t>(RandomInt(count));
-        bool& used = gSurnameUsed[nationality][index];
+        bool& used = naming.surnameUsed[nationality][index];
         if (!used) {
             used = true;
             return false;
@@ -43,14 +43,15 @@ void Unit::PickSurname()
     const int32_t count = SurnamesOf(nat);
     if (count <= 0)
         return;
-    if (nameIndex != -1 && DrawSurname(nat, count, nameIndex)) {
+    UnitNaming& naming = Context().Naming();
+    if (nameIndex != -1 && DrawSurname(naming, nat, count, nameIndex)) {
         // The table has run out: the battle starts reusing it.
         for (int32_t i = 0; i < count; ++i)
-            gSurnameUsed[nat][i] = false;
+            naming.surnameUsed[nat][i] = false;
     }
     auto* infantry = dynamic_cast<Infantry*>(this);
     if (infantry != nullptr && infantry->IsSquad())
-        DrawSurname(nat, count, infantry->secondLeaderName);
+        DrawSurname(naming, nat, count, infantry->secondLeaderName);
 }
 
 namespace {

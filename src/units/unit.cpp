@@ -189,8 +189,9 @@ void Unit::FormatDesignation(PString& out)
 
 void Unit::AssignDesignation()
 {
-    designation = static_cast<uint16_t>(gNextUnitNumber);
-    ++gNextUnitNumber;
+    int32_t& next = Context().Naming().nextUnitNumber;
+    designation = static_cast<uint16_t>(next);
+    ++next;
 }
 
 // --- Textures and appearance
@@ -223,7 +224,7 @@ Unit* Unit::SplitPartnerIfSecondHalf()
 
 void Unit::LoadTextures()
 {
-    if (BattleMap* map = GetUnitServices().CurrentMap())
+    if (BattleMap* map = Context().CurrentMap())
         map->LoadNationalityTextures(Nationality());
     if (kind == kUnitKindFortification || kind == kUnitKindAircraft)
         return;
@@ -301,12 +302,12 @@ void Unit::StopMoving()
     gUnitStateChanged = true;
 }
 
-int32_t Unit::AiPlanningClass()
+int32_t Unit::AiPlanningClass(bool sideDefends)
 {
     if (kind != kUnitKindInfantry || HasGun(false) || !CanMove())
         return 0;
     if (HasGun(true))
-        return gOpponentDefends ? 0 : 1;
+        return sideDefends ? 0 : 1;
     if (HasStandardWeapon(false))
         return 2;
     if (IsArtilleryObserver())
@@ -332,9 +333,9 @@ void Unit::ScaleForDrawing(float& size, float a, float b, float c)
 
 void Unit::PurgeStaleReferences()
 {
-    if (!GetUnitServices().OperationExists())
+    if (!Context().OperationExists())
         return;
-    if (HandleList* list = GetUnitServices().OperationUnitList())
+    if (HandleList* list = Context().OperationUnitList())
         ForgetUnitsNotIn(*list);
 }
 

@@ -16,7 +16,11 @@ class ScheduledEffect;
 struct UnitPath;
 class Unit;
 class UnitRoster;
+class UnitServices;
 class Infantry;
+
+// The answers installed for the game (the battle's, else "no battle").
+extern UnitServices* gCurrentUnitServices;
 class Vehicle;
 
 inline constexpr int32_t kArmourProfileEntries = 9;
@@ -226,6 +230,13 @@ public:
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
     ~Unit() override;
+
+    // The battle or operation the unit belongs to answers its questions.
+    // Its roster links it on joining and unlinks it on leaving; a unit of
+    // none asks the game's installed answers.
+    UnitServices& Context() const { return context_ != nullptr ? *context_ : *gCurrentUnitServices; }
+    void LinkContext(UnitServices* context) { context_ = context; }
+    bool HasContext() const { return context_ != nullptr; }
 
     // ---------------------------------------------------------------------
     // The virtual operations, in table order (after the destructor and the
@@ -440,7 +451,9 @@ public:
     // when a move was ordered. A vehicle also reacts for what it carries.
     virtual bool React(bool wide, bool skipCurrent);
     virtual void ConsiderRetreat(bool flag) { (void)flag; }
-    virtual int32_t AiPlanningClass();
+    // How the computer deploys the unit; a gun team holds back from the
+    // front when its side defends.
+    virtual int32_t AiPlanningClass(bool sideDefends);
     virtual bool CanFireMainWeapon() { return false; }
     // The unit crowding the point; null when there is room.
     virtual Unit* IsCrowdedAt(float px, float py, float height)
@@ -809,6 +822,10 @@ protected:
     // The memo worked out again: kept out of line, so that the frequent
     // reading of a kept height stays short.
     float RefreshGroundMemo(const BattleMap& map);
+
+private:
+    // Not saved: a unit read from a file joins the roster that reads it.
+    UnitServices* context_ = nullptr;
 };
 
 // 1.0 for tungsten, 1.2 for a hollow charge, 1.4 for other rounds: how long

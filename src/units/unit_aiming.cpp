@@ -38,7 +38,7 @@ void Unit::RecomputeAimTime()
 {
     if (IsArtilleryObserver()) {
         Unit* reference = nullptr;
-        const bool found = areaFire && GetUnitServices().CurrentMap() != nullptr &&
+        const bool found = areaFire && Context().CurrentMap() != nullptr &&
                            FindArtilleryReferencePoint(areaX, areaY, side, reference);
         const float t = AimTime(!found, false);
         if (found) {

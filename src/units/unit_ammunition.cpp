@@ -116,7 +116,7 @@ void Unit::AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix)
         if (c[kAmmoHe] < 0)
             c[kAmmoHe] = 0;
         if ((w->weaponFlags & kFlagNoEarlyHighExplosive) != 0 &&
-            GetUnitServices().Date() < kNoHighExplosiveBefore) {
+            Context().Date() < kNoHighExplosiveBefore) {
             c[kAmmoAp] += c[kAmmoHe];
             c[kAmmoHe] = 0;
         }
@@ -135,7 +135,7 @@ void Unit::ReplenishAmmunition()
     int32_t total = 0;
     for (int16_t count : ammunition)
         total += count;
-    const Resupply& r = ResupplyOf(GetUnitServices().ResupplySetting(SideIndexOf(side)));
+    const Resupply& r = ResupplyOf(Context().ResupplySetting(SideIndexOf(side)));
     const int32_t cap = r.cap == 1.0 ? load : TruncateToInt32(r.cap * load);
     const int32_t addition = r.addition == 1.0 ? load : TruncateToInt32(r.addition * load);
     const int32_t goal = total + addition < cap ? total + addition : cap;

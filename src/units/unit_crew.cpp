@@ -64,7 +64,7 @@ Unit* Unit::DismountCrew(bool underFire)
     crew = std::min(crew, IsGerman() ? kLargestGermanCrew : kLargestAlliedCrew);
     men = std::min(men, crew);
 
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     auto* team = new Infantry;
     const int32_t facing = RandomInt(360);
     team->InitFromType(CrewTypeBase(Nationality()) + crew - 1, forceCode, experience, x, y,

@@ -117,7 +117,7 @@ void Unit::DrawMuzzleBlast(float size, float x, float y, float z)
     const bool nearTest = r->Clip();
     r->SetClip(true);
     const float t = firingTimer - 1.9f;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (!mortar && t > 0.0f && t < 0.6f) {
         const float k = (0.3f - std::fabs(t - 0.3f)) * 1.4f * 0.25f;
         r->PushMatrix();
@@ -164,7 +164,7 @@ void Unit::DrawMuzzleBlast(float size, float x, float y, float z)
 void Unit::DrawBaseMarker(float spotLevel, float clip, float px, float py)
 {
     Renderer* r = gRenderer;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     if (r == nullptr || map == nullptr || !inPlay)
         return;

@@ -9,7 +9,7 @@ float Unit::ExposureAt(float ox, float oy, float oz, bool treeBurst, bool fromAb
 {
     // Only the infantry's exposure weighs these.
     (void)treeBurst, (void)soften, (void)option;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return 1.0f;
     const float e = Elevation();
@@ -39,7 +39,7 @@ bool Unit::IsConcealed(bool fieldAndBrushOpen, bool testExposure, float px, floa
         return true;
     if (!testExposure)
         return false;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     const float pz = map != nullptr ? map->GroundHeightAt(px, py) : 0.0f;
     return ExposureAt(px, py, pz, false, false, false, 0) < 0.47f;
 }
@@ -83,5 +83,5 @@ void Unit::ApplyMuzzleBlast(int32_t weaponId, int32_t fireKind)
         break;
     }
     if (strength >= 1)
-        GetUnitServices().ApplyBlast(strength, x, y);
+        Context().ApplyBlast(strength, x, y);
 }

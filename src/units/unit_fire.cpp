@@ -69,7 +69,7 @@ bool IsDugIn(Unit* unit)
 ScheduledEffect* ScheduleShotEffect(Unit& shooter, BattleEvent* event, int32_t fireKind, int32_t weaponId,
                                     int32_t ammoKind, int32_t arrivalTick)
 {
-    ScheduledEffect* effect = GetUnitServices().ScheduleEffect(&shooter, shooter.target, arrivalTick,
+    ScheduledEffect* effect = shooter.Context().ScheduleEffect(&shooter, shooter.target, arrivalTick,
                                                                shooter.side, false);
     if (effect == nullptr)
         return nullptr;
@@ -184,7 +184,7 @@ void Unit::Fire(int32_t ammoKind)
 BattleEvent* Unit::CreateShotEvent(int32_t fireKind, int32_t weaponId, int32_t flightTicks, int32_t preparationTicks,
                                    float range)
 {
-    BattleEvent* event = GetUnitServices().NewBattleEvent(preparationTicks);
+    BattleEvent* event = Context().NewBattleEvent(preparationTicks);
     if (event == nullptr)
         return nullptr;
     event->kind = kBattleEventShot;
@@ -258,7 +258,7 @@ BattleEvent* Unit::CreateShotEvent(int32_t fireKind, int32_t weaponId, int32_t f
 void Unit::ResolveGunRoundAtArmour(BattleEvent* event, int32_t fireKind, int32_t weaponId, int32_t ammoKind,
                                    int32_t flightTicks, int32_t arrivalTick)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     services.CountShot(SideIndexOf(side));
     const float elevation = Elevation();
     ScheduledEffect* effect = ScheduleShotEffect(*this, event, fireKind, weaponId, ammoKind, arrivalTick);
@@ -342,7 +342,7 @@ void Unit::ResolveGunRoundAtArmour(BattleEvent* event, int32_t fireKind, int32_t
 void Unit::ResolveShot(BattleEvent* event, int32_t fireKind, int32_t weaponId, int32_t weaponResult,
                        int32_t ammoKind, int32_t flightTicks, int32_t arrivalTick, float tx, float ty, float tz)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     const WeaponType* weapon = FindWeaponType(weaponId);
     const float elevation = Elevation();
@@ -617,7 +617,7 @@ void Unit::ShotDeviation(bool expected, bool retry, Unit* aimedAt, float tx, flo
         return;
     }
 
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     float e = 0.021f;
     if (services.LightCondition() == 2)
         e = e * 2.0f;

@@ -1,34 +1,22 @@
 #include "units/unit_globals.h"
 
-#include <cstring>
-
+#include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
 bool gUnitStateChanged = false;
 Unit* gContactUnit = nullptr;
 Unit* gCreditedUnit = nullptr;
-bool gSurnameUsed[kSurnameNations][kSurnameSlots] = {};
-int32_t gNextUnitNumber = 0;
-DesignationCounters gDesignationCounters;
-bool gOpponentDefends = false;
-float gLocalBalance = 0.0f;
-float gLocalEnemyScale = 1.0f;
-Unit* gLocalCapturer = nullptr;
 float gSpeedProbeX = 0.0f;
 float gSpeedProbeY = 0.0f;
-bool gMineLookAhead = false;
 float gLastGroundFactor = 1.0f;
-float gSpeedContactCheck = 1.0f;
 bool gVehicleMineLookAhead = false;
-VehicleCounters gVehicleCounters;
 VehicleThreatScan gThreatScan;
 bool gRandomPerception = true;
 
 void ResetDesignationCounters()
 {
-    gDesignationCounters = DesignationCounters();
-    gNextUnitNumber = 0;
-    std::memset(gSurnameUsed, 0, sizeof gSurnameUsed);
+    // Called where the battle sets up its forces, with no unit at hand.
+    GetUnitServices().Naming().Reset();
 }
 
 void ResetUnitGlobals()
@@ -37,17 +25,11 @@ void ResetUnitGlobals()
     gUnitStateChanged = false;
     gContactUnit = nullptr;
     gCreditedUnit = nullptr;
-    gOpponentDefends = false;
-    gLocalBalance = 0.0f;
-    gLocalEnemyScale = 1.0f;
-    gLocalCapturer = nullptr;
     gSpeedProbeX = 0.0f;
     gSpeedProbeY = 0.0f;
-    gMineLookAhead = false;
     gLastGroundFactor = 1.0f;
-    gSpeedContactCheck = 1.0f;
     gVehicleMineLookAhead = false;
-    gVehicleCounters = VehicleCounters();
+    GetUnitServices().VehicleCounts() = VehicleCounters();
     gThreatScan = VehicleThreatScan();
     gRandomPerception = true;
 }

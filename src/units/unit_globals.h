@@ -3,55 +3,21 @@
 
 class Unit;
 
-inline constexpr int32_t kSurnameNations = 6;
-inline constexpr int32_t kSurnameSlots = 547;
-
-// Running designations by side index (0 German, 1 Allied).
-struct DesignationCounters {
-    int32_t teamNumber[2] = {1, 1};
-    int32_t vehicleNumber[2] = {1, 1};
-    int32_t companyLetter[2] = {'A', 'A'};
-    int32_t headquartersNumber[2] = {};
-    int32_t platoonNumber[2] = {};
-};
-
 // State the unit rules share across units. ResetUnitGlobals puts all of it
 // back, as a new program would hold it.
 extern bool gUnitStateChanged;
 extern Unit* gContactUnit;
 extern Unit* gCreditedUnit;
-extern bool gSurnameUsed[kSurnameNations][kSurnameSlots];
-extern int32_t gNextUnitNumber;
-extern DesignationCounters gDesignationCounters;
-// Set while the computer plans a side that defends against the other one;
-// clear when it attacks or the battle has no attacker.
-extern bool gOpponentDefends;
-// The last infantry local balance: its result, enemy scale and capturer.
-extern float gLocalBalance;
-extern float gLocalEnemyScale;
-extern Unit* gLocalCapturer;
 // Where the last speed computation judged the terrain.
 extern float gSpeedProbeX;
 extern float gSpeedProbeY;
-// The speed asked for is a movement step's, which looks for minefields.
-extern bool gMineLookAhead;
 // The ground-condition factor of the last vehicle speed.
 extern float gLastGroundFactor;
-// 0 while a speed is only estimated: no contacts, fire, movement-kind cap
-// or acceleration.
-extern float gSpeedContactCheck;
 // The vehicle speed asked for is a movement step's, which looks for
 // anti-tank minefields ahead.
 extern bool gVehicleMineLookAhead;
 
-// How often the costly vehicle rules ran, for the benchmarks.
-struct VehicleCounters {
-    uint64_t speedCalls = 0;
-    uint64_t contactChecks = 0;
-    uint64_t routeSearches = 0;
-};
-extern VehicleCounters gVehicleCounters;
-
 void ResetUnitGlobals();
-// At battle set-up: designation counters, unit numbers and used surnames.
+// At battle set-up: designation counters, unit numbers and used surnames of
+// the battle in force.
 void ResetDesignationCounters();

@@ -35,7 +35,7 @@ bool Unit::EnterMap()
 {
     if (offMapState != 0 || IsRiding(false))
         return true;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     if (map == nullptr)
         return false;
@@ -76,7 +76,7 @@ void Unit::MoveIntoArea(float left, float top, float right, float bottom)
     if (left <= x && x <= right && bottom <= y && y <= top)
         return;
     setupZone = side == SideByte::kGerman ? 4 : 1;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     services.HideBattle(true);
     const float startX = x;
     const float startY = y;
@@ -112,7 +112,7 @@ void Unit::MoveIntoArea(float left, float top, float right, float bottom)
 
 void Unit::LeaveMap()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     offMapState = 1;
     if (HasSurrendered()) {
         auto* infantry = dynamic_cast<Infantry*>(this);

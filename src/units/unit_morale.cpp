@@ -57,7 +57,7 @@ void Unit::SetStress(float value, bool keep)
     if (fanaticismState == kFanaticismUndecided) {
         const int32_t level = ExperienceLevel();
         float chance = 0.02f + 0.01f * static_cast<float>(level);
-        switch (GetUnitServices().SideFanaticism(SideIndexOf(side))) {
+        switch (Context().SideFanaticism(SideIndexOf(side))) {
         case 1:
             if (level >= 2)
                 chance = 0.25f;
@@ -95,7 +95,7 @@ void Unit::UpdateMorale()
     if (x < 0.2)
         x = 0.2;
     double recovery = x * 1.3 / 15.0 * 100.0;
-    double strength = GetUnitServices().SideStrength(SideIndexOf(side));
+    double strength = Context().SideStrength(SideIndexOf(side));
     if (fanatic && strength < 0.5)
         strength = 0.5;
     const double q = std::exp(-2.0 * (1.0 - strength) * (1.0 - strength));

@@ -213,7 +213,7 @@ void Unit::RemoveLastWaypoint()
     } else if (waypointCount == 1) {
         ClearWaypoints();
     }
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (services.SelectedWaypoint() > waypointCount - 1)
         services.SetSelectedWaypoint(waypointCount - 1);
 }
@@ -228,7 +228,7 @@ void Unit::ReplaceFirstWaypointWithPath(const UnitPath& path, int32_t moveKind)
         restCount = kMaxWaypoints;
     for (int32_t i = 0; i < restCount; ++i)
         rest[i] = waypoints[i + 1];
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     int32_t stored = 0;
     const int32_t pathCount = path.count < 0 ? 0 : (path.count > kMaxWaypoints ? kMaxWaypoints : path.count);
     for (int32_t i = 0; i < pathCount; ++i) {
@@ -254,7 +254,7 @@ bool Unit::RecoverBlockedPath(bool detour, bool narrow, bool insert)
         ClearWaypoints();
         return true;
     }
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
 
     if (detour) {
@@ -414,7 +414,7 @@ void Unit::SetActivity(int32_t code)
 
 float Unit::DistanceToPoint(float px, float py)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     const float dx = px - x;
     const float dy = py - y;
     const float dz = (map != nullptr ? map->GroundHeightAt(px, py) : 0.0f) - Elevation();

@@ -218,7 +218,7 @@ bool OrdersPhaseRule(OrderContext& c, int32_t order)
 
 bool Unit::CanTakeOrder(int32_t order)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     OrderContext c(services, *this);
     if (services.InSetupPhase())
         return DeploymentRule(c, order);

@@ -138,7 +138,7 @@ void Unit::GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool n
                      bool applyDelay, bool append)
 {
     (void)targetUnit;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (order == kOrderHide) {
         if (waypointCount == 0) {
             hiding = !hiding;
@@ -228,7 +228,7 @@ void Unit::GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool n
 
 bool Unit::IsTowardOwnEdge(float px, float py)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     if (map == nullptr)
         return false;
@@ -238,7 +238,7 @@ bool Unit::IsTowardOwnEdge(float px, float py)
 
 void Unit::ClearWaypoints()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     waypointCount = 0;
     withdrawing = false;
     if (IsOwnUnitOf(SideIndexFromLocal(services.LocalSide())) && !services.ActionPhaseRunning())
@@ -313,7 +313,7 @@ void Unit::ApplyCommandDelay(bool stop)
     const float delay = kCommandDelays[i] * (1.0f + 0.01f * stress);
     if (delay > commandDelay)
         commandDelay = delay;
-    GetUnitServices().RedrawPanel();
+    Context().RedrawPanel();
     if (stop) {
         speed = 0.0f;
         ClearPendingWaypointMarks();
@@ -361,7 +361,7 @@ void Unit::DragWaypoint(int32_t index, float px, float py)
     }
     w.x = px;
     w.y = py;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (!IsUpperFloorBuilding(services.TerrainTypeAt(px, py)))
         w.upperLevel = false;
     BattleMap* map = services.CurrentMap();
@@ -372,7 +372,7 @@ void Unit::DragWaypoint(int32_t index, float px, float py)
 
 void Unit::SetSelectedWaypointKind(int32_t order)
 {
-    const int32_t i = GetUnitServices().SelectedWaypoint();
+    const int32_t i = Context().SelectedWaypoint();
     if (i >= 0 && i < waypointCount)
         waypoints[i].moveKind = MoveKindForOrder(order);
 }
@@ -398,7 +398,7 @@ bool Unit::CanPlaceAmbushAt(float px, float py)
                             : 50.0f + 30.0f * static_cast<float>(SkillLevel(2));
     if (DistanceToPoint(px, py) > range)
         return false;
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
         return true;
     int32_t markers = 0;

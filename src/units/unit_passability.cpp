@@ -42,7 +42,7 @@ bool Unit::IsPassableAt(float px, float py, bool fullCheck)
     x = oldX;
     y = oldY;
     positionValid = true;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     bool passable = s != 0.0f;
     if (passable && fullCheck && map != nullptr && map->FireLevelAt(px, py, nullptr))
@@ -76,7 +76,7 @@ bool Unit::IsPassableAt(float px, float py, bool fullCheck)
 
 bool Unit::IsMovable()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (!services.OperationExists() || services.OperationTurnCounter() <= 1)
         return true;
     if (services.IsArtilleryReferencePoint(*this))
@@ -90,7 +90,7 @@ bool Unit::CanPlaceAt(float px, float py, Unit* carrier)
         return false;
     if (kind == kUnitKindInfantry && carrier != nullptr)
         return IsInSetupZone(carrier->x, carrier->y);
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (!IsPassableAt(px, py, true))
         return false;
     BattleMap* map = services.CurrentMap();
@@ -114,7 +114,7 @@ bool Unit::CanPlaceAt(float px, float py, Unit* carrier)
 
 bool Unit::SetupMoveOrFace(float px, float py, bool move, Unit* carrier)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (!move) {
         const float oldHeading = heading;
         heading = AngleOfVector(px - x, py - y);
@@ -169,7 +169,7 @@ void Unit::LeaveUpperFloorAndCarrier()
 
 void Unit::NormaliseHeightLevel()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (heightAboveGround == 0.0f || services.CurrentMap() == nullptr)
         return;
     const int32_t type = services.TerrainTypeAt(x, y);
@@ -185,7 +185,7 @@ int32_t Unit::EffectiveTerrainType(int32_t type)
 {
     if (!IsDeckBridge(type))
         return type;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (heightAboveGround >= 0.0f && IsAnyBridge(services.TerrainTypeAt(x, y)))
         return type;
     if (type == 39)
@@ -196,7 +196,7 @@ int32_t Unit::EffectiveTerrainType(int32_t type)
 
 float Unit::BridgeSpeedFactor(float moveSpeed, int32_t nextType, int32_t& out)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t here = services.TerrainTypeAt(x, y);
     if (IsDeckBridge(here)) {
         if (heightAboveGround >= 0.0f) {

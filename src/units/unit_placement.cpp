@@ -37,7 +37,7 @@ bool IsRoadBridgeOr11(int32_t type)
 // Another unit that stands or lies within the spacing square.
 bool HasNeighbourWithinSpacing(Unit& unit)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = unit.Context().CurrentUnitList();
     if (units == nullptr)
         return false;
     bool near = false;
@@ -76,7 +76,7 @@ struct EdgeStart {
 
 bool ScatterPlace(Unit& unit, bool zoneCheck, float cx, float cy, float maxRadius, float step, int32_t mode)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = unit.Context().CurrentMap();
     if (map == nullptr || step <= 0.0f)
         return false;
     for (float r = 0.01f; r < maxRadius + 1.0f; r += step) {
@@ -109,7 +109,7 @@ bool Unit::PlaceNear(float px, float py, bool zoneCheck, bool faceCentre, bool p
     SetSpacingFor(*this);
     // Only this unit moves while it looks for room.
     std::optional<UnitNeighbourhood> others;
-    if (HandleList* units = GetUnitServices().CurrentUnitList())
+    if (HandleList* units = Context().CurrentUnitList())
         others.emplace(*units);
     bool placed = false;
     if (kind == kUnitKindVehicle && preferRoads)
@@ -121,7 +121,7 @@ bool Unit::PlaceNear(float px, float py, bool zoneCheck, bool faceCentre, bool p
     // Carried units move with it: the others no longer stand as bucketed.
     others.reset();
     if (faceCentre) {
-        if (BattleMap* map = GetUnitServices().CurrentMap())
+        if (BattleMap* map = Context().CurrentMap())
             heading = AngleOfVector(map->SizeX() * 0.5f - px, map->SizeY() * 0.5f - py);
     }
     SettleAfterMove(*this);
@@ -130,7 +130,7 @@ bool Unit::PlaceNear(float px, float py, bool zoneCheck, bool faceCentre, bool p
 
 bool Unit::PlaceAtMapEdge(int32_t edge, int32_t offset)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (IsRiding(false) || map == nullptr)
         return false;
     const float w = map->SizeX();
@@ -157,7 +157,7 @@ bool Unit::PlaceAtMapEdge(int32_t edge, int32_t offset)
     SetSpacingFor(*this);
     // Only this unit moves while it looks for room.
     std::optional<UnitNeighbourhood> others;
-    if (HandleList* units = GetUnitServices().CurrentUnitList())
+    if (HandleList* units = Context().CurrentUnitList())
         others.emplace(*units);
     x = start.x;
     y = start.y;
@@ -212,7 +212,7 @@ bool Unit::PlaceAtMapEdge(int32_t edge, int32_t offset)
 
 bool Unit::IsInSetupZone(float px, float py)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (services.EditorOpen())
         return true;
     if (setupZone == 7)

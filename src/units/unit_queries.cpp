@@ -22,7 +22,7 @@ int32_t Unit::SpotLevelForSide(SideIndex viewer, bool ignoreFalsePosition)
         return kSpotNone;
     if (IsOwnUnitOf(viewer) != HasSurrendered())
         return kSpotIdentified;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if ((services.BattleExists() && services.IsOver()) || services.EditorOpen())
         return kSpotIdentified;
     if (hiddenFlag || (shownElsewhere && !ignoreFalsePosition))
@@ -37,7 +37,7 @@ int32_t Unit::SpotLevelForViewer(bool ignoreFalsePosition)
 
 bool Unit::AcceptsOrders()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (kind == kUnitKindAircraft)
         return false;
     if (services.BattleExists() && services.IsOver())
@@ -89,7 +89,7 @@ namespace {
 
 float Unit::Elevation()
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return 0.0f;
     if (heightAboveGround >= 0.0f)
@@ -103,7 +103,7 @@ float Unit::ExposureNear(float px, float py, bool option, bool average)
     const float oldY = y;
     x = px;
     y = py;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     auto at = [&](float ox, float oy) {
         const float ground = map != nullptr ? map->GroundHeightAt(ox, oy) : 0.0f;
         return ExposureAt(ox, oy, ground, false, option, false, 0);
@@ -243,7 +243,7 @@ void Unit::MarkSetupZone()
     const float w = FightingWeight();
     if (w <= 0.0f)
         return;
-    BattleMap* map = GetUnitServices().OperationMap();
+    BattleMap* map = Context().OperationMap();
     if (map == nullptr)
         return;
     const int32_t reach = w >= 7.5f ? 2 : (w >= 2.5f ? 1 : 0);
@@ -258,7 +258,7 @@ bool Unit::IsShownElsewhereTo(SideIndex viewer)
 {
     if (!shownElsewhere || hiddenFlag)
         return false;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (services.BattleExists() && services.IsOver())
         return false;
     return IsOwnUnitOf(viewer) == HasSurrendered();
@@ -266,7 +266,7 @@ bool Unit::IsShownElsewhereTo(SideIndex viewer)
 
 bool Unit::ApparentPositionForSide(SideIndex viewer, float* outX, float* outY, float* outZ)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     float px = x;
     float py = y;
     bool truePosition = false;

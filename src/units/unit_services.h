@@ -7,6 +7,7 @@
 #include "map/map_view_hooks.h"
 #include "units/unit_enums.h"
 #include "units/unit_list_queries.h"
+#include "units/unit_naming.h"
 
 class BattleEvent;
 class BattleMap;
@@ -16,6 +17,13 @@ class ScheduledEffect;
 class Unit;
 class UnitRoster;
 struct ArmourProfile;
+
+// How often the costly vehicle rules ran in a battle, for the benchmarks.
+struct VehicleCounters {
+    uint64_t speedCalls = 0;
+    uint64_t contactChecks = 0;
+    uint64_t routeSearches = 0;
+};
 
 // What the units ask of the battle, the operation and the game controller,
 // which sit above them. The battle installs its own answers (for the map
@@ -193,10 +201,16 @@ public:
     // kept between its changes for the walks that run every tick.
     constexpr UnitListIndex& UnitsIndex() { return unitsIndex_; }
 
+    // The names and numbers given out to the units of the battle.
+    UnitNaming& Naming() { return naming_; }
+    VehicleCounters& VehicleCounts() { return vehicleCounts_; }
+
 private:
     int32_t IndexInList(HandleList* list, const Unit* unit);
 
     UnitListIndex unitsIndex_;
+    UnitNaming naming_;
+    VehicleCounters vehicleCounts_;
 };
 // "No battle": the units' answers where no battle or operation is there,
 // for tools and tests: no units, no map, no editor, date 4406 in summer by

@@ -74,7 +74,7 @@ bool Unit::CanEngageCurrentTarget(int32_t* ammoKindOut)
 
 bool Unit::FriendlySoftUnitNear(float px, float py)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
         return false;
     for (int32_t i = 0; i < units->Count(); ++i) {
@@ -93,7 +93,7 @@ bool Unit::FriendlySoftUnitNear(float px, float py)
 
 bool Unit::TraceSightToPoint(float px, float py)
 {
-    const BattleMap* map = GetUnitServices().CurrentMap();
+    const BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return false;
     return TraceSightToPoint(px, py, map->SurfaceHeightAt(px, py));
@@ -101,7 +101,7 @@ bool Unit::TraceSightToPoint(float px, float py)
 
 bool Unit::TraceSightToPoint(float px, float py, float surfaceHeight)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return false;
     float visibility = 0.0f;
@@ -113,7 +113,7 @@ bool Unit::TraceSightToPoint(float px, float py, float surfaceHeight)
 
 bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr || other == nullptr)
         return false;
     bool clear = false;
@@ -136,12 +136,12 @@ bool Unit::TraceSightToUnit(Unit* other, float* visibilityOut)
 
 LastingSightEntries::LastingSightEntries(const Unit& unit)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = unit.Context().CurrentMap();
     if (map == nullptr || !map->LosCacheEnabled())
         return;
     MapServices& services = GetMapServices();
     services_ = &services;
-    fieldAnswers_ = &services == static_cast<MapServices*>(&GetUnitServices());
+    fieldAnswers_ = &services == static_cast<MapServices*>(&unit.Context());
     const int32_t tick = services.CurrentTick();
     stamp_ = static_cast<int32_t>(static_cast<uint32_t>(tick > 0 ? tick : 0) & LosCache::kStampMask);
     unitStill_ = stamp_ != static_cast<int32_t>(LosCache::kEmpty) && services.UnitLastMovingTick(&unit) < stamp_;

@@ -133,7 +133,7 @@ constexpr SideIndex kListeners[2] = {SideIndex::kGerman, SideIndex::kAllied};
 // unit to be; who hears it is the caller's to say.
 BattleEvent* NewUnitSoundEvent(Unit& unit, int32_t delay, int32_t soundKind)
 {
-    BattleEvent* event = GetUnitServices().NewBattleEvent(delay);
+    BattleEvent* event = unit.Context().NewBattleEvent(delay);
     if (event == nullptr)
         return nullptr;
     event->kind = kBattleEventSound;

@@ -72,7 +72,7 @@ FiringSignature SignatureOfWeapon(Unit& unit)
         return {50.0f, 30.0f};
     default:
         // German small arms flash less by day.
-        if (unit.IsGerman() && GetUnitServices().LightCondition() == 0)
+        if (unit.IsGerman() && unit.Context().LightCondition() == 0)
             return {600.0f, 125.0f};
         return {600.0f, 250.0f};
     }
@@ -88,7 +88,7 @@ bool IsCasemate(Unit& unit)
 
 void Unit::UpdateSpotting()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t uncertainty = services.FogOfWar();
     if (uncertainty == kUncertaintyNone) {
         spotLevel = kSpotIdentified;
@@ -195,7 +195,7 @@ int32_t Unit::SpreadFiringSignature(float hearing, float factor, Unit* observer)
     if (countdown > 0) {
         const FiringSignature signature = SignatureOfWeapon(*this);
         sight = signature.sight;
-        const int32_t light = GetUnitServices().LightCondition();
+        const int32_t light = Context().LightCondition();
         if (light == kLightDusk)
             sight *= 1.5f;
         else if (light == kLightNight)
@@ -210,7 +210,7 @@ int32_t Unit::SpreadFiringSignature(float hearing, float factor, Unit* observer)
     context.observed = this;
     if (observer != nullptr) {
         ObserverSpotLevelCallback(observer, context);
-    } else if (HandleList* units = GetUnitServices().CurrentUnitList(); units != nullptr) {
+    } else if (HandleList* units = Context().CurrentUnitList(); units != nullptr) {
         for (int32_t i = 0; i < units->Count(); ++i) {
             if (auto* u = ListUnitAt(*units, i); u != nullptr)
                 ObserverSpotLevelCallback(u, context);
@@ -234,7 +234,7 @@ void Unit::ObserverSpotLevelCallback(Unit* observer, SpotContext& context)
 
 void Unit::ObserverSpotLevel(SpotContext& context)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     Unit* observed = context.observed;
     const float limit = services.VisibilityLimit();
 

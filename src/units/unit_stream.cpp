@@ -10,7 +10,6 @@
 #include "units/force_codes.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
 #include "units/unit_refs.h"
 #include "units/unit_services.h"
 
@@ -132,7 +131,7 @@ void UnitTally::Read(FileStream& stream)
 
 void Unit::Write(FileStream& stream)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     stream.WriteByte(static_cast<uint8_t>(kind));
     stream.WriteByte(Bit(inPlay, 7) | Bit(immobilised, 6) | Bit(areaFire, 5) | Bit(areaFireVariant, 4) |
                      Bit(hiding, 3) | Bit(observerFire, 2) | Bit(withdrawing, 1) | Bit(countsForScore, 0));
@@ -297,7 +296,7 @@ void Unit::Read(FileStream& stream)
     heading = stream.ReadFixed(90.0f);
     heightAboveGround = stream.ReadFixed(10000.0f);
     stress = stream.ReadFixed(10.0f);
-    if (GetUnitServices().ReadingFileVersion() <= kOldAmmunitionVersion) {
+    if (Context().ReadingFileVersion() <= kOldAmmunitionVersion) {
         for (int16_t& count : ammunition)
             count = stream.ReadByte();
     } else {
@@ -430,7 +429,7 @@ bool Unit::ResolveStreamLinks(UnitRoster* roster)
     target = resolved[0];
     pickedTarget = resolved[1];
     orderedTarget = resolved[2];
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return true;
     for (int32_t i = waypointCount - 1; i >= 0; --i) {
@@ -449,7 +448,7 @@ void Unit::RemapToCopies()
 
 void Unit::RelinkReferences()
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     for (Unit** ref : {&target, &pickedTarget, &orderedTarget})
         if (*ref != nullptr)
             *ref = FindUnitByLink(units, *ref);
@@ -515,7 +514,7 @@ uint32_t Unit::IdentityKey()
 
 BattleEvent* Unit::RecordState()
 {
-    BattleEvent* event = GetUnitServices().NewBattleEvent(0);
+    BattleEvent* event = Context().NewBattleEvent(0);
     if (event == nullptr)
         return nullptr;
     event->kind = kBattleEventUnitState;

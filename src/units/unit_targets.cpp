@@ -12,7 +12,6 @@
 #include "units/fortification.h"
 #include "units/infantry/infantry.h"
 #include "units/unit.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -46,7 +45,7 @@ bool Unit::IsCandidateTarget(Unit* other)
 
 void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool noOrderedTarget)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (ambushMarker) {
         ambushMarker = false;
         HandleList* units = services.CurrentUnitList();
@@ -55,8 +54,9 @@ void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool
         auto* marker = new Fortification;
         marker->InitFromType(kFortAmbushMarker, Nationality(), px, py, 0.0f);
         marker->LoadTextures();
-        if (gNextUnitNumber < kFirstMarkerNumber)
-            gNextUnitNumber = kFirstMarkerNumber;
+        int32_t& next = services.Naming().nextUnitNumber;
+        if (next < kFirstMarkerNumber)
+            next = kFirstMarkerNumber;
         marker->AssignDesignation();
         units->Append(marker);
         newTarget = marker;
@@ -124,7 +124,7 @@ void Unit::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, bool
 
 void Unit::CycleTarget()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return;
@@ -200,7 +200,7 @@ bool Unit::TargetPosition(float* outX, float* outY, float* outZ)
         if (target != nullptr) {
             *outZ = target->Elevation();
         } else {
-            BattleMap* map = GetUnitServices().CurrentMap();
+            BattleMap* map = Context().CurrentMap();
             *outZ = map != nullptr ? map->SurfaceHeightAt(px, py) : 0.0f;
         }
     }
@@ -221,7 +221,7 @@ void Unit::CancelFire(bool alsoSecond)
 
 void Unit::ReleaseAsTarget(bool callOut, bool includeAircraft, bool reacquire)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i) {
@@ -301,7 +301,7 @@ bool Unit::CheckNearestEnemy()
     // it due answers as the nearest would.
     if (c % 40 != 0 || c + 160 < due)
         return false;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return false;
@@ -340,7 +340,7 @@ bool Unit::IsUnitInFireArc(Unit* other)
 
 int32_t Unit::ExperienceLevel()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t bonus = services.ComputerExperienceBonus();
     // No bonus, the common case, needs no look at the controller.
     if (bonus <= 0 || services.PlayerMode() != 1 || IsOwnUnitOf(SideIndexFromLocal(services.LocalSide())))

@@ -55,9 +55,9 @@ int32_t TerrainWord(int32_t type, bool upperFloor, bool foxhole)
 
 // The nearest wire or roadblock fortification within the search radius of
 // the point; null when none.
-Unit* NearestObstacle(float px, float py)
+Unit* NearestObstacle(UnitServices& context, float px, float py)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = context.CurrentUnitList();
     if (units == nullptr)
         return nullptr;
     Unit* nearest = nullptr;
@@ -98,7 +98,7 @@ void AppendTerrainName(PString& out, int32_t type, float px, float py, bool uppe
 
 int32_t Unit::TerrainTypeHere()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t t = services.TerrainTypeAt(x, y);
     if (heightAboveGround >= 0.0f || t < 36 || t > 39)
         return t;
@@ -116,10 +116,10 @@ void Unit::DescribeTerrainHere(PString& out)
 
 void Unit::DescribeTerrainAt(PString& out, float px, float py, bool upperFloor)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     int32_t t = services.TerrainTypeAt(px, py);
     if (services.AttackerSide() == static_cast<int32_t>(SideIndexOf(side)) && IsObstacleTerrain(t)) {
-        const Unit* obstacle = NearestObstacle(px, py);
+        const Unit* obstacle = NearestObstacle(services, px, py);
         if (obstacle != nullptr && obstacle->spotLevel == kSpotNone) {
             // The attacker reads the ground around a position it has not
             // found; past the map's size every point is off it (open).

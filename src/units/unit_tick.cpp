@@ -71,7 +71,7 @@ void Unit::BeginTurn()
         event->state.presence = inPlay ? 0 : 2;
     }
 
-    if (GetUnitServices().LinkType() == 2)
+    if (Context().LinkType() == 2)
         ResetStatesAsRead(*this);
 }
 
@@ -119,7 +119,7 @@ void Unit::Tick()
 
         recentFire = static_cast<int16_t>(recentFire > kRecentFirePerTick ? recentFire - kRecentFirePerTick : 0);
 
-        if (BattleMap* map = GetUnitServices().CurrentMap(); map != nullptr && kind != kUnitKindAircraft) {
+        if (BattleMap* map = Context().CurrentMap(); map != nullptr && kind != kUnitKindAircraft) {
             if (x < 0.0f || y < 0.0f || x >= map->SizeX() || y >= map->SizeY())
                 LeaveMap();
         }
@@ -171,7 +171,7 @@ void Unit::AfterTurnTick(bool onlyIfChanged)
             target = nullptr;
     }
     withdrawing = false;
-    if (GetUnitServices().CurrentTick() >= deadlineTick)
+    if (Context().CurrentTick() >= deadlineTick)
         OnDeadline();
     if (!onlyIfChanged || stateChanged)
         RecordState();
@@ -180,7 +180,7 @@ void Unit::AfterTurnTick(bool onlyIfChanged)
 
 float Unit::ScaleValueByQuality(float value)
 {
-    if (GetUnitServices().EditorOpen())
+    if (Context().EditorOpen())
         value *= 1.0f - 0.05f * static_cast<float>(valueClass);
     float q = ExperienceFactor(1.0f, false);
     if (kind == kUnitKindInfantry || q > 1.0f)

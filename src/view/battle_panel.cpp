@@ -227,7 +227,7 @@ void BattlePanel::DrawUnit(Unit& unit)
     const bool surrendered = unit.HasSurrendered();
     const int32_t local = Session() != nullptr ? Session()->localSide : 2;
     const int32_t information = EnemyInformation();
-    const bool full = surrendered || GetUnitServices().EditorOpen() || information == 0 ||
+    const bool full = surrendered || unit.Context().EditorOpen() || information == 0 ||
                       (information == 1 && unit.IsSpotted()) || OperationOrBattleOver() ||
                       ((local == 0 || local == 1) && unit.IsOwnUnitOf(static_cast<SideIndex>(local)));
     const bool detailed = !fortification && ((full && !surrendered) || OperationOrBattleOver());

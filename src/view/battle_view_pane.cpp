@@ -88,7 +88,7 @@ void BattleViewPane::Draw()
     if (selected != nullptr && selected->SpotLevelForViewer(false) != 0) {
         DrawTargetLine(view_, *selected, true);
         DrawAttackerLines(view_, *selected);
-        if (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || GetUnitServices().EditorOpen())
+        if (selected->IsOwnUnitOf(SideIndexFromLocal(battle.LocalSide())) || selected->Context().EditorOpen())
             selected->DrawCommandLinks();
     }
     if (const GameSession* session = battle.Session())

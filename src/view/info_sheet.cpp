@@ -192,7 +192,7 @@ void AppendRightAligned(PString& text, int32_t value, int32_t width)
 class SheetWriter {
 public:
     SheetWriter(SheetCanvas& canvas, Battle* battle, Unit& unit)
-        : canvas_(canvas), battle_(battle), unit_(unit), services_(GetUnitServices()),
+        : canvas_(canvas), battle_(battle), unit_(unit), services_(unit.Context()),
           viewer_(SideIndexFromLocal(services_.LocalSide()))
     {
         full_ = FullInformation();

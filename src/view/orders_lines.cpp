@@ -181,7 +181,7 @@ void UnitScreenPosition(Unit& unit, int32_t& x, int32_t& y)
 
 Unit* UnseenObstacleAt(Unit& unit, float x, float y)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = unit.Context();
     if (services.AttackerSide() != static_cast<int32_t>(SideIndexOf(unit.side)))
         return nullptr;
     const int32_t type = services.TerrainTypeAt(x, y);

@@ -68,7 +68,7 @@ void DrawOrderOverlay(BattleMapView& view, Unit& unit, const UnitDrawParameters&
     BattleScene& scene = view.Scene();
     const bool picking = r->PickMode() != 0;
     const int32_t mode = ModeOf(battle);
-    const bool editor = GetUnitServices().EditorOpen();
+    const bool editor = unit.Context().EditorOpen();
     const SideIndex viewer = SideIndexFromLocal(battle.LocalSide());
     const bool own = unit.IsOwnUnitOf(viewer);
     const bool fortification = unit.kind == kUnitKindFortification;

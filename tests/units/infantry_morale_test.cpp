@@ -178,10 +178,10 @@ TEST_F(InfantryMoraleTest, EnemyInConeIsInclusiveAt45Degrees)
     Ground();
     Enemy(100.0f, 100.0f);
     const SideIndex allied = SideIndexOf(SideByte::kAllied);
-    EXPECT_TRUE(IsEnemyInCone(allied, 200.0f, 0.0f, 0.0f, 100.0f, 0.0f));   // exactly 45
-    EXPECT_FALSE(IsEnemyInCone(allied, 200.0f, 0.0f, 0.0f, 100.0f, -1.0f));
-    EXPECT_FALSE(IsEnemyInCone(allied, 141.0f, 0.0f, 0.0f, 100.0f, 100.0f));  // too far
-    EXPECT_FALSE(IsEnemyInCone(SideIndexOf(SideByte::kGerman), 200.0f, 0.0f, 0.0f, 100.0f, 100.0f));
+    EXPECT_TRUE(IsEnemyInCone(GetUnitServices(), allied, 200.0f, 0.0f, 0.0f, 100.0f, 0.0f));   // exactly 45
+    EXPECT_FALSE(IsEnemyInCone(GetUnitServices(), allied, 200.0f, 0.0f, 0.0f, 100.0f, -1.0f));
+    EXPECT_FALSE(IsEnemyInCone(GetUnitServices(), allied, 141.0f, 0.0f, 0.0f, 100.0f, 100.0f));  // too far
+    EXPECT_FALSE(IsEnemyInCone(GetUnitServices(), SideIndexOf(SideByte::kGerman), 200.0f, 0.0f, 0.0f, 100.0f, 100.0f));
 }
 
 TEST_F(InfantryMoraleTest, CrewsAbandonTheirGun)

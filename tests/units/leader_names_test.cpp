@@ -59,13 +59,13 @@ TEST_F(LeaderNamesTest, SurnamesStayUniqueUntilTheRowRunsOut)
     EXPECT_EQ(GetRandomSeed(), StateAfter(seed, 2 * 5000));
     EXPECT_TRUE(taken.count(unit.nameIndex));
     for (int32_t i = 0; i < count; ++i)
-        EXPECT_FALSE(gSurnameUsed[kNationalityGerman][i]) << i;
+        EXPECT_FALSE(GetUnitServices().Naming().surnameUsed[kNationalityGerman][i]) << i;
     unit.PickSurname();
-    EXPECT_TRUE(gSurnameUsed[kNationalityGerman][unit.nameIndex]);
+    EXPECT_TRUE(GetUnitServices().Naming().surnameUsed[kNationalityGerman][unit.nameIndex]);
     // Other rows are untouched by the German reset.
     TestUnit american;
     american.PickSurname();
-    EXPECT_TRUE(gSurnameUsed[kNationalityUs][american.nameIndex]);
+    EXPECT_TRUE(GetUnitServices().Naming().surnameUsed[kNationalityUs][american.nameIndex]);
 }
 
 TEST_F(LeaderNamesTest, SquadsDrawASecondNameAndCustomNamesNone)
@@ -73,7 +73,7 @@ TEST_F(LeaderNamesTest, SquadsDrawASecondNameAndCustomNamesNone)
     Infantry* squad = Make(kRifleSquad, kUsForce);
     squad->PickSurname();
     EXPECT_NE(squad->nameIndex, squad->secondLeaderName);
-    EXPECT_TRUE(gSurnameUsed[kNationalityUs][squad->secondLeaderName]);
+    EXPECT_TRUE(GetUnitServices().Naming().surnameUsed[kNationalityUs][squad->secondLeaderName]);
 
     Infantry* named = Make(kMachineGunTeam, kUsForce);
     named->nameIndex = -1;

@@ -207,7 +207,41 @@ TEST_F(UnitQueriesTest, Designations)
     unit.AssignDesignation();
     unit.AssignDesignation();
     EXPECT_EQ(unit.designation, 1);
-    EXPECT_EQ(gNextUnitNumber, 2);
+    EXPECT_EQ(unit.Context().Naming().nextUnitNumber, 2);
+}
+
+// A unit numbers and names from the battle it belongs to, not from the one
+// in force; a unit of none from the one in force.
+TEST_F(UnitQueriesTest, UnitsAreNamedByTheirOwnBattle)
+{
+    NullUnitServices other;
+    other.Naming().nextUnitNumber = 40;
+    TestUnit linked;
+    linked.LinkContext(&other);
+    TestUnit loose;
+    ASSERT_TRUE(linked.HasContext());
+    EXPECT_FALSE(loose.HasContext());
+    EXPECT_EQ(&loose.Context(), &GetUnitServices());
+
+    const int32_t inForce = GetUnitServices().Naming().nextUnitNumber;
+    linked.AssignDesignation();
+    loose.AssignDesignation();
+    EXPECT_EQ(linked.designation, 40);
+    EXPECT_EQ(other.Naming().nextUnitNumber, 41);
+    EXPECT_EQ(loose.designation, inForce);
+    EXPECT_EQ(GetUnitServices().Naming().nextUnitNumber, inForce + 1);
+
+    // A surname taken in one battle stays free in the other.
+    linked.PickSurname();
+    const int32_t nat = linked.Nationality();
+    ASSERT_GE(nat, 0);
+    ASSERT_LT(nat, kSurnameNations);
+    EXPECT_TRUE(other.Naming().surnameUsed[nat][linked.nameIndex]);
+    EXPECT_FALSE(GetUnitServices().Naming().surnameUsed[nat][linked.nameIndex]);
+
+    // Leaving the battle, it asks the one in force again.
+    linked.LinkContext(nullptr);
+    EXPECT_EQ(&linked.Context(), &GetUnitServices());
 }
 
 TEST_F(UnitQueriesTest, InfantryDesignationsBySide)
@@ -221,6 +255,7 @@ TEST_F(UnitQueriesTest, InfantryDesignationsBySide)
         return std::string(t.View());
     };
     ResetDesignationCounters();
+    DesignationCounters& counters = GetUnitServices().Naming().designations;
     Infantry* platoonHq = make(0, 0);
     platoonHq->AssignDesignation();
     EXPECT_EQ(text(platoonHq), "B-0");
@@ -243,15 +278,15 @@ TEST_F(UnitQueriesTest, InfantryDesignationsBySide)
         int32_t from, to;
     } letters[] = {{'S', 'U'}, {'U', 'W'}, {'A', 'B'}, {'Z', 'Z' + 2}};
     for (const auto& l : letters) {
-        gDesignationCounters.companyLetter[1] = l.from;
+        counters.companyLetter[1] = l.from;
         platoonHq->AssignDesignation();
-        EXPECT_EQ(gDesignationCounters.companyLetter[1], l.to) << static_cast<char>(l.from);
+        EXPECT_EQ(counters.companyLetter[1], l.to) << static_cast<char>(l.from);
     }
 
     // Half squads: the second half, standing before its partner in the list,
     // leaves the number to the first and shows b.
-    gDesignationCounters.companyLetter[1] = 'C';
-    gDesignationCounters.platoonNumber[1] = 4;
+    counters.companyLetter[1] = 'C';
+    counters.platoonNumber[1] = 4;
     Infantry* half = make(3, 0);
     squad->splitPartner = half;
     squad->isFirstHalf = true;
@@ -260,7 +295,7 @@ TEST_F(UnitQueriesTest, InfantryDesignationsBySide)
     squad->AssignDesignation();
     EXPECT_EQ(text(squad), "C-4a");
     EXPECT_EQ(text(half), "C-4b");
-    EXPECT_EQ(gDesignationCounters.platoonNumber[1], 5);
+    EXPECT_EQ(counters.platoonNumber[1], 5);
 }
 
 // A team's height is kept between its moves like any unit's: a move, a

@@ -13,6 +13,7 @@
 #include "text_golden.h"
 #include "unit_test_ids.h"
 #include "units/unit_globals.h"
+#include "units/unit_services.h"
 #include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 #include "units/vehicle/vehicle_contact.h"
@@ -186,13 +187,13 @@ TEST_F(VehicleScenarioTest, TheContactGridAnswersEverySearchAsTheWalk)
     scenario.AddVehicle(kPanzerIvH, kGermanForce, 250.0f, 99.0f, 180.0f);
     ContactIndexCheck saved = gContactIndexCheck;
     gContactIndexCheck = ContactIndexCheck{true, 0, 0};
-    const uint64_t contactsBefore = gVehicleCounters.contactChecks;
+    const uint64_t contactsBefore = GetUnitServices().VehicleCounts().contactChecks;
     scenario.sampleEvery = 0;
     scenario.RunTurn();
     const ContactIndexCheck checked = gContactIndexCheck;
     gContactIndexCheck = saved;
     EXPECT_GT(checked.searches, 10000u);
-    EXPECT_GT(gVehicleCounters.contactChecks - contactsBefore, 100u);
+    EXPECT_GT(GetUnitServices().VehicleCounts().contactChecks - contactsBefore, 100u);
     EXPECT_EQ(checked.mismatches, 0u);
 }
 
@@ -269,12 +270,12 @@ TEST_F(VehicleScenarioTest, TheRouteSearchesKeptAnswersAreThePlainOnes)
     CoverScene(scenario);
     const RouteMemoCheck saved = gRouteMemoCheck;
     gRouteMemoCheck = RouteMemoCheck{true, 0, 0};
-    const uint64_t searchesBefore = gVehicleCounters.routeSearches;
+    const uint64_t searchesBefore = GetUnitServices().VehicleCounts().routeSearches;
     scenario.sampleEvery = 0;
     scenario.RunTurn();
     const RouteMemoCheck checked = gRouteMemoCheck;
     gRouteMemoCheck = saved;
-    EXPECT_GT(gVehicleCounters.routeSearches - searchesBefore, 5u);
+    EXPECT_GT(GetUnitServices().VehicleCounts().routeSearches - searchesBefore, 5u);
     EXPECT_GT(checked.reused, 1000u);
     EXPECT_EQ(checked.mismatches, 0u);
 }

@@ -200,13 +200,10 @@ TEST_F(VehicleSpeedTest, UnderWayTheMoveKindCapsAndAccelerationLimitTheSpeed)
     // Without a path neither limit applies.
     tank->waypointCount = 0;
     EXPECT_FLOAT_EQ(tank->Speed(nullptr), 25.0f * kMph);
-    // An estimate skips them too.
+    // An estimate skips them too; the speed asked next applies them again.
     Path(*tank, kMoveMove);
-    {
-        SpeedEstimateScope estimate;
-        EXPECT_FLOAT_EQ(tank->Speed(nullptr), 25.0f * kMph);
-    }
-    EXPECT_EQ(gSpeedContactCheck, 1.0f);
+    EXPECT_FLOAT_EQ(tank->EstimatedSpeed(), 25.0f * kMph);
+    EXPECT_LT(tank->Speed(nullptr), 25.0f * kMph);
 }
 
 // Deep snow reaches roads but not water or fords; the factor of the last
@@ -468,7 +465,10 @@ TEST_F(VehicleSpeedTest, TheTurningRateLeavesTheMovementStepsReadingsAlone)
     tank->TurnRate();
     EXPECT_EQ(gContactUnit, other);
     EXPECT_EQ(gSpeedProbeX, probe);
-    EXPECT_EQ(gSpeedContactCheck, 1.0f);
+    // The contact check is on again after the turning rate's estimate.
+    gContactUnit = nullptr;
+    EXPECT_EQ(tank->Speed(nullptr), 0.0f);
+    EXPECT_EQ(gContactUnit, other);
 }
 
 TEST_F(VehicleSpeedTest, TiltFollowsTheGroundAndIsLevelOnBuildingsAndBridges)

@@ -14,6 +14,7 @@
 #include "unit_test_support.h"
 #include "units/database_records.h"
 #include "units/unit_globals.h"
+#include "units/unit_services.h"
 #include "units/vehicle/route_node.h"
 #include "units/vehicle/vehicle.h"
 
@@ -479,9 +480,9 @@ protected:
 // neither; when facing would not help it searches.
 TEST_F(VehicleThreatDecisionTest, AnOutgunnedTankFacesTheThreatInsteadOfSearching)
 {
-    const uint64_t searches = gVehicleCounters.routeSearches;
+    const uint64_t searches = GetUnitServices().VehicleCounts().routeSearches;
     tank->ReactToThreats();
-    EXPECT_EQ(gVehicleCounters.routeSearches, searches);
+    EXPECT_EQ(GetUnitServices().VehicleCounts().routeSearches, searches);
     ASSERT_EQ(tank->waypointCount, 1);
     EXPECT_EQ(tank->waypoints[0].moveKind, kMoveFace);
     EXPECT_EQ(tank->waypoints[0].x, enemy->x);
@@ -494,13 +495,13 @@ TEST_F(VehicleThreatDecisionTest, AnOutgunnedTankFacesTheThreatInsteadOfSearchin
     ASSERT_TRUE(Reload());
     tank->ReactToThreats();
     EXPECT_EQ(tank->waypointCount, 0);
-    EXPECT_EQ(gVehicleCounters.routeSearches, searches);
+    EXPECT_EQ(GetUnitServices().VehicleCounts().routeSearches, searches);
 
     SetInt(kTableVehicles, kShermanV, vl::kMountDirection, 2, 0);
     ASSERT_TRUE(Reload());
     threatFacing = false;
     tank->ReactToThreats();
-    EXPECT_EQ(gVehicleCounters.routeSearches, searches + 1);
+    EXPECT_EQ(GetUnitServices().VehicleCounts().routeSearches, searches + 1);
     EXPECT_EQ(tank->heading, 90.0f);
 }
 

@@ -4,7 +4,6 @@
 #include "foundation/truncate.h"
 #include "units/database_records.h"
 #include "units/force_codes.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -184,7 +183,7 @@ void Infantry::IssueAntiTankWeapons()
     antiTankItems = 0;
     if (IsSquad()) {
         if (side == SideByte::kGerman) {
-            const int32_t date = GetUnitServices().Date();
+            const int32_t date = Context().Date();
             const int32_t m = date < 4500 ? date - 4406 : date - 4494;
             const double t = m;
             const double low = 0.0091 * t * t + 0.00465 * t + 0.703;
@@ -212,7 +211,7 @@ int32_t Infantry::AntiTankItemKind()
 {
     if (side != SideByte::kGerman)
         return kRifleGrenade;
-    const int32_t date = GetUnitServices().Date();
+    const int32_t date = Context().Date();
     if (date < 4409)
         return 55;
     if (date <= 4501)
@@ -267,7 +266,7 @@ int32_t Infantry::MarkerClass()
 void Infantry::AssignDesignation()
 {
     const int32_t s = static_cast<int32_t>(SideIndexOf(side));
-    DesignationCounters& c = gDesignationCounters;
+    DesignationCounters& c = Context().Naming().designations;
     int32_t level = 0;
     if (IsHeadquarters(&level)) {
         if (level >= 2) {
@@ -411,7 +410,7 @@ bool Infantry::IsAboardCarrier()
         return false;
     if (housing->inPlay)
         return true;
-    return deadlineTick != kNoDeadline && deadlineTick - 100000 >= GetUnitServices().ReplayClock();
+    return deadlineTick != kNoDeadline && deadlineTick - 100000 >= Context().ReplayClock();
 }
 
 bool Infantry::CanFireMainWeapon()

@@ -54,8 +54,14 @@ public:
     // True when the team serves a crewed weapon; the outputs (either may be
     // null) are then set.
     bool CrewedWeaponTraits(bool* portable, bool* launcher) const;
-    // Results in gLocalBalance and gLocalCapturer.
-    void LocalBalance(int32_t level);
+    // What the units around the team weigh for and against it.
+    struct LocalBalanceResult {
+        // Above 0 the friends near it outweigh the enemy.
+        float balance = 0.0f;
+        // The enemy that takes its surrender; null when none.
+        Unit* capturer = nullptr;
+    };
+    LocalBalanceResult LocalBalance(int32_t level);
 
     // --- Hits, casualties and suppression (infantry_hits.cpp)
     // One chance per trial; true when men were lost.
@@ -96,7 +102,8 @@ public:
     // The figures' activity as the tick leaves it: firing, or by the
     // movement mode.
     void SettleActivity();
-    void Surrender();
+    // The capturer, when there is one, is credited with the men.
+    void Surrender(Unit* capturer);
     // The view's fall of one figure as the replay shows a man hit.
     void StartFigureFall(int32_t figure);
     void DrawCommandLine(Unit* to);
@@ -237,7 +244,10 @@ public:
     bool IsLauncherInBuilding() override;
     bool HasStandardWeapon(bool anyWeapon) override;
     bool CanMove() override;
-    float Speed(float* heightOut) override;
+    float Speed(float* heightOut) override { return StepSpeed(heightOut, false); }
+    // Speed; for a step that moves the team, a minefield ahead stops it and
+    // the waypoints inside minefields are dropped.
+    float StepSpeed(float* heightOut, bool mineLookAhead);
     void UpdateFatigue() override;
     void RefreshMoveState() override;
     void MoveStep() override;
@@ -338,12 +348,14 @@ bool IsVehicleInPath(Unit* vehicle, Unit* unit);
 bool IsEnemyClose(Unit* candidate, Unit* unit);
 // Draws only for a candidate that passed the other tests.
 bool IsFriendClose(Unit* candidate, Unit* unit);
-void AddToLocalBalance(Unit* candidate, Infantry* unit);
+// The enemy's weight is divided by its scale.
+void AddToLocalBalance(Unit* candidate, Infantry* unit, float enemyScale, Infantry::LocalBalanceResult& result);
 // An in-play unit of another side within the radius of the point and within
 // 45 degrees of the direction toward the other point.
-bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, float towardX, float towardY);
+bool IsEnemyInCone(UnitServices& context, SideIndex sideIndex, float radius, float fromX, float fromY, float towardX,
+                   float towardY);
 // Concealing ground on the line, field and brush not counted.
-bool LineCrossesConcealment(float ax, float ay, float bx, float by);
+bool LineCrossesConcealment(UnitServices& context, float ax, float ay, float bx, float by);
 // A reference to the first half's partner becomes one to the first half; a
 // vehicle carrying the partner lets it go.
 void ReplaceSplitPartnerReferences(Unit* unit, Infantry* firstHalf);

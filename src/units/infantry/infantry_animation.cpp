@@ -52,7 +52,7 @@ RandomSequence& FigureAnimationRandom()
 
 void Infantry::UpdateAnimation()
 {
-    if (GetUnitServices().ActionPhaseRunning())
+    if (Context().ActionPhaseRunning())
         return;
     // The view calls this at moments of the wall clock, which no two runs
     // share; only placement, at a fixed point of a battle, may draw from the
@@ -125,7 +125,7 @@ void Infantry::AnimateFigures(uint32_t now, int32_t dt, RandomSequence* random)
 
 void Infantry::MarkBuildingsForView()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     if (map == nullptr)
         map = services.OperationMap();

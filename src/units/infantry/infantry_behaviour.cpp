@@ -126,7 +126,7 @@ void Infantry::FindCommander()
         return;
     Infantry* best = nullptr;
     float bestDistance = 0.0f;
-    FirstUnitWhere([&](Unit* u) {
+    FirstUnitWhere(Context(), [&](Unit* u) {
         if (!QualifiesAsCommander(u, this))
             return false;
         auto* hq = static_cast<Infantry*>(u);
@@ -159,7 +159,7 @@ void Infantry::DrawCommandLine(Unit* to)
         style = 14;
     else
         return;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (!IsInsideMap(map, x, y) || !IsInsideMap(map, other->x, other->y))
         return;
     UnitViewHooks& view = GetUnitViewHooks();
@@ -172,7 +172,7 @@ void Infantry::DrawCommandLinks()
     if (surrendered || !inPlay)
         return;
     if (IsHeadquarters(nullptr)) {
-        FirstUnitWhere([&](Unit* u) {
+        FirstUnitWhere(Context(), [&](Unit* u) {
             auto* team = dynamic_cast<Infantry*>(u);
             if (team != nullptr && (team->commander == this || team->parentHeadquarters == this))
                 team->DrawCommandLine(this);
@@ -190,7 +190,7 @@ void Infantry::DrawCommandLinks()
 
 void Infantry::Behave()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool movingAtEntry = IsMoving(moveMode);
     assaultCooldown = assaultCooldown > 0.025f ? assaultCooldown - 0.025f : 0.0f;
     const int32_t level = MoraleLevel();
@@ -286,7 +286,7 @@ void Infantry::Behave()
 
 void Infantry::PickFriendlyFireTarget()
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr || target == nullptr)
         return;
     auto accept = [&](Unit* u) {
@@ -294,7 +294,7 @@ void Infantry::PickFriendlyFireTarget()
                target->DistanceToUnit(u) < 150.0f && TraceSightToUnit(u, nullptr);
     };
     int32_t count = 0;
-    FirstUnitWhere([&](Unit* u) {
+    FirstUnitWhere(Context(), [&](Unit* u) {
         count += accept(u) ? 1 : 0;
         return false;
     });
@@ -302,7 +302,7 @@ void Infantry::PickFriendlyFireTarget()
         return;
     int32_t pick = RandomInt(count);
     // The second walk asks the same questions, so it meets the same units.
-    target = FirstUnitWhere([&](Unit* u) { return accept(u) && pick-- == 0; });
+    target = FirstUnitWhere(Context(), [&](Unit* u) { return accept(u) && pick-- == 0; });
     reactionDelay = 0;
 }
 
@@ -310,12 +310,12 @@ void Infantry::PickFriendlyFireTarget()
 
 void Infantry::Decide()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     const int32_t level = MoraleLevel();
 
     if (IsHalted() && !IsRiding(false) && heightAboveGround == 0.0f) {
-        if (Unit* vehicle = FirstUnitWhere([&](Unit* u) { return IsVehicleInPath(u, this); })) {
+        if (Unit* vehicle = FirstUnitWhere(Context(), [&](Unit* u) { return IsVehicleInPath(u, this); })) {
             if (MobilityClass() <= 1) {
                 if (vehicle->side != side && HasGun(true)) {
                     AddToCount(HasGun(false) ? vehicle->tally.guns : vehicle->tally.mortars);
@@ -337,26 +337,25 @@ void Infantry::Decide()
 
     if (!IsRiding(false) && level >= kMoraleShaken && !surrendered && spotLevel >= kSpotClassKnown &&
         fanaticismState != kFanatic) {
-        LocalBalance(level);
-        if (gLocalBalance < 0.0f && gLocalCapturer != nullptr) {
+        const LocalBalanceResult local = LocalBalance(level);
+        if (local.balance < 0.0f && local.capturer != nullptr) {
             if (Retreat(false, false))
                 return;
             if (HasGun(true)) {
-                AddToCount(HasGun(false) ? gLocalCapturer->tally.guns : gLocalCapturer->tally.mortars);
+                AddToCount(HasGun(false) ? local.capturer->tally.guns : local.capturer->tally.mortars);
                 knockedOut = true;
                 if (auto* crew = dynamic_cast<Infantry*>(DismountCrew(false)))
-                    crew->Surrender();
+                    crew->Surrender(local.capturer);
             } else {
-                Surrender();
+                Surrender(local.capturer);
             }
         }
     }
 
-    if (surrendered && FirstUnitWhere([&](Unit* u) { return IsFriendClose(u, this); }) != nullptr) {
-        bool free = FirstUnitWhere([&](Unit* u) { return IsEnemyClose(u, this); }) == nullptr;
+    if (surrendered && FirstUnitWhere(Context(), [&](Unit* u) { return IsFriendClose(u, this); }) != nullptr) {
+        bool free = FirstUnitWhere(Context(), [&](Unit* u) { return IsEnemyClose(u, this); }) == nullptr;
         if (!free) {
-            LocalBalance(7);
-            free = gLocalBalance > 0.0f;
+            free = LocalBalance(7).balance > 0.0f;
         }
         if (free) {
             commandDelay = 0.0f;
@@ -407,7 +406,7 @@ void Infantry::EscapeVehicle(Unit& vehicle, int32_t level, BattleMap* map)
     gUnitStateChanged = true;
 }
 
-void Infantry::Surrender()
+void Infantry::Surrender(Unit* capturer)
 {
     commandDelay = 0.0f;
     Unit::ClearWaypoints();
@@ -430,13 +429,13 @@ void Infantry::Surrender()
         count = 0;
     ReleaseAsTarget(false, false, false);
     RefreshMoveState();
-    if (gLocalCapturer != nullptr) {
-        const int32_t men = gLocalCapturer->tally.menCaptured + MenRemaining();
-        gLocalCapturer->tally.menCaptured = static_cast<int16_t>(men > INT16_MAX ? INT16_MAX : men);
+    if (capturer != nullptr) {
+        const int32_t men = capturer->tally.menCaptured + MenRemaining();
+        capturer->tally.menCaptured = static_cast<int16_t>(men > INT16_MAX ? INT16_MAX : men);
     }
     MaybeShout(4, 100, 1.25f, 3.0f);
-    if (gLocalCapturer != nullptr && gLocalCapturer->IsInfantry())
-        gLocalCapturer->MaybeShout(5, 80, 0.0f, 1.0f);
+    if (capturer != nullptr && capturer->IsInfantry())
+        capturer->MaybeShout(5, 80, 0.0f, 1.0f);
     gUnitStateChanged = true;
 }
 
@@ -477,7 +476,7 @@ void Infantry::EndTurn()
     const int32_t deadline = deadlineTick;
     OnDeadline();
     if (BattleEvent* event = RecordState()) {
-        const int32_t t = event->tick + deadline - GetUnitServices().TickOffset();
+        const int32_t t = event->tick + deadline - Context().TickOffset();
         event->tick = static_cast<int16_t>(t < INT16_MIN ? INT16_MIN : (t > INT16_MAX ? INT16_MAX : t));
     }
     stateChanged = false;
@@ -491,7 +490,7 @@ void Infantry::OnDeadline()
     deadlineTick += kDeadlineSpent;
     gUnitStateChanged = true;
     stateChanged = true;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (housing != nullptr) {
         float a;
         if (HasPath(*this))
@@ -510,7 +509,7 @@ void Infantry::OnDeadline()
             y = housing->y;
         }
     }
-    FirstUnitWhere([&](Unit* u) {
+    FirstUnitWhere(Context(), [&](Unit* u) {
         if (u->IsInfantry() && u->side != side && u->inPlay && u->DistanceToUnit(this) <= 100.0f &&
             u->TraceSightToUnit(this, nullptr))
             u->reactionDelay = 800;

@@ -17,9 +17,9 @@ inline void AddToCount(uint8_t& count)
 
 // The first unit of the battle's list that the test accepts; null when none.
 template <class Accept>
-Unit* FirstUnitWhere(Accept accept)
+Unit* FirstUnitWhere(UnitServices& context, Accept accept)
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = context.CurrentUnitList();
     if (units == nullptr)
         return nullptr;
     for (int32_t i = 0; i < units->Count(); ++i) {

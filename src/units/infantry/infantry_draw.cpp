@@ -99,7 +99,7 @@ int32_t Infantry::FigureCountAtLevel(int32_t level)
         const int32_t c = MainWeaponClass();
         if (c >= kWeaponClassGun && c <= kWeaponClassMortar) {
             // A crewed weapon whose crew has left it stands empty.
-            if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+            if (HandleList* units = Context().CurrentUnitList()) {
                 for (int32_t i = 0; i < units->Count(); ++i) {
                     auto* other = dynamic_cast<Infantry*>(units->Get(i));
                     if (other != nullptr && other->housing == this)

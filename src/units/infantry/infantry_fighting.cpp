@@ -264,13 +264,13 @@ void Infantry::UseAntiTankWeapon()
     const int32_t items = antiTankItems > 3 ? 3 : antiTankItems;
     AntiTankContext context;
     context.threshold = kThreshold[items - 1];
-    Unit* victim = FirstUnitWhere([&](Unit* u) { return IsAssaultableVehicle(u, this, context); });
+    Unit* victim = FirstUnitWhere(Context(), [&](Unit* u) { return IsAssaultableVehicle(u, this, context); });
     if (victim == nullptr && antiTankItemKind != kStickGrenadeKind && RandomInt(3) == 0 && IsSpotted()) {
         context.inBuilding = IsBuildingTerrain(TerrainTypeHere());
         context.scoreFloor = kScoreFloor[items - 1];
         const WeaponType* item = FindWeaponType(antiTankItemKind);
         context.range = (item != nullptr ? item->maxRange : 0.0f) * 0.6667f;
-        victim = FirstUnitWhere([&](Unit* u) { return IsGrenadeTarget(u, this, context); });
+        victim = FirstUnitWhere(Context(), [&](Unit* u) { return IsGrenadeTarget(u, this, context); });
     }
     if (victim != nullptr) {
         {
@@ -306,7 +306,7 @@ void Infantry::FightAtCloseRange()
     gCreditedUnit = this;
     const float chance = 0.00055f * ExperienceFactor(1.0f, true);
     if (enemy->TakeCasualties(MenRemaining(), chance, false)) {
-        GetUnitServices().RaiseActivity(SideIndexOf(enemy->side), 99999);
+        Context().RaiseActivity(SideIndexOf(enemy->side), 99999);
         RecordSoundEvent(14);
         MaybeShout(7, 60, 0.5f, 4.0f);
         enemy->decisionCountdown = 0;
@@ -418,7 +418,7 @@ void Infantry::BreachMinefield()
     const float p = (1.0f - 0.008f * stress) * 0.8f * 0.000416667f * 0.1f * static_cast<float>(MenRemaining());
     if (!(RandomFraction() < p))
         return;
-    Unit* field = FirstUnitWhere([&](Unit* u) { return IsClearableMinefield(u, this); });
+    Unit* field = FirstUnitWhere(Context(), [&](Unit* u) { return IsClearableMinefield(u, this); });
     if (field == nullptr)
         return;
     int32_t delay = 0;

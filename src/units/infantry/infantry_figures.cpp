@@ -134,7 +134,7 @@ int32_t InfantryFigureUnit::VisibleFigureCount() const { return unit_.VisibleFig
 bool InfantryFigureUnit::RidesVehicle() const { return unit_.carrier != nullptr; }
 float InfantryFigureUnit::Heading() const { return unit_.heading; }
 float InfantryFigureUnit::GunElevation() const { return unit_.gunElevation; }
-bool InfantryFigureUnit::ThreeMenOption() const { return GetUnitServices().Option(kOptionThirdMan) != 0; }
+bool InfantryFigureUnit::ThreeMenOption() const { return unit_.Context().Option(kOptionThirdMan) != 0; }
 void InfantryFigureUnit::Draw(bool clip, float size) { unit_.Draw(clip, size); }
 
 // --- The map's pictures for the figures
@@ -181,7 +181,7 @@ void Infantry::Draw(bool clip, float size)
     Renderer* r = gRenderer;
     if (r == nullptr)
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool riding = carrier != nullptr;
     if (riding && services.ScreenMode() == 3 && r->PickMode() != 0)
         return;
@@ -287,7 +287,7 @@ void Infantry::DrawBaseMarker(float spotLevel, float clip, float px, float py)
 void Infantry::LoadTextures()
 {
     Unit::LoadTextures();
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool snow = SnowyGround(services.GroundCondition());
     const int32_t date = services.Date();
     UnitViewHooks& view = GetUnitViewHooks();

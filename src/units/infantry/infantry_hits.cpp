@@ -128,7 +128,7 @@ void Infantry::ResolveHit(float strength, int32_t closeRange, ScheduledEffect* e
         if (fireKind == kWeaponClassNone && (waypointCount == 0 || (waypointCount == 1 && HasFacingOrder())) &&
             target == nullptr && !areaFire && t != nullptr && t->transportClass <= 3 && fireSeen &&
             AngleOffHeading(heading, sourceX, sourceY, true) >= 60.0f) {
-            BattleMap* map = GetUnitServices().CurrentMap();
+            BattleMap* map = Context().CurrentMap();
             Waypoint& w = waypoints[0];
             w = Waypoint{};
             w.x = sourceX;
@@ -342,5 +342,5 @@ void Infantry::Eliminate()
     Unit::Eliminate();
     RefreshMoveState();
     if (IsHeadquarters(nullptr))
-        GetUnitServices().UpdateCommandLinks();
+        Context().UpdateCommandLinks();
 }

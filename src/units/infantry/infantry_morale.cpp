@@ -56,9 +56,9 @@ Directions FullCircle()
 
 }  // namespace
 
-bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, float towardX, float towardY)
+bool IsEnemyInCone(UnitServices& services, SideIndex sideIndex, float radius, float fromX, float fromY, float towardX,
+                   float towardY)
 {
-    UnitServices& services = GetUnitServices();
     HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return false;
@@ -79,9 +79,9 @@ bool IsEnemyInCone(SideIndex sideIndex, float radius, float fromX, float fromY, 
     return false;
 }
 
-bool LineCrossesConcealment(float ax, float ay, float bx, float by)
+bool LineCrossesConcealment(UnitServices& context, float ax, float ay, float bx, float by)
 {
-    const BattleMap* map = GetUnitServices().CurrentMap();
+    const BattleMap* map = context.CurrentMap();
     if (map == nullptr)
         return false;
     const float dx = bx - ax;
@@ -153,7 +153,7 @@ void Infantry::ReactToMorale(bool forceBroken, bool directFire, float threatX, f
 bool Infantry::FindFreeSpotOnRing(float* outX, float* outY, bool allowOffMap, float radius, float lastRadius,
                                   bool needConcealment, const float* cosines, const float* sines, int32_t count)
 {
-    const BattleMap* map = GetUnitServices().CurrentMap();
+    const BattleMap* map = Context().CurrentMap();
     const SideIndex si = SideIndexOf(side);
     for (float r = radius;; r += 10.0f) {
         for (int32_t i = 0; i < count; ++i) {
@@ -163,7 +163,7 @@ bool Infantry::FindFreeSpotOnRing(float* outX, float* outY, bool allowOffMap, fl
                 continue;
             if (!IsPassableAt(px, py, true))
                 continue;
-            if (IsEnemyInCone(si, r + 80.0f, x, y, px, py))
+            if (IsEnemyInCone(Context(), si, r + 80.0f, x, y, px, py))
                 continue;
             if (!allowOffMap && (map == nullptr || px < 0.0f || px >= map->SizeX() || py < 0.0f || py >= map->SizeY()))
                 continue;
@@ -180,7 +180,7 @@ bool Infantry::Retreat(bool mayExit, bool forced)
 {
     if (MobilityClass() <= 1)
         return false;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     const SideIndex si = SideIndexOf(side);
     if (waypointCount == 1 && (waypoints[0].moveKind == kMoveFast || waypoints[0].moveKind == kMoveRun) &&
@@ -188,7 +188,7 @@ bool Infantry::Retreat(bool mayExit, bool forced)
         const Waypoint& w = waypoints[0];
         const float h = AngleOfVector(w.x - x, w.y - y);
         const int32_t edge = map->MapEdgeAlongHeading(x, y, h);
-        if (services.EdgeOwner(edge) == static_cast<int32_t>(si) && !IsEnemyInCone(si, 80.0f, x, y, w.x, w.y))
+        if (services.EdgeOwner(edge) == static_cast<int32_t>(si) && !IsEnemyInCone(services, si, 80.0f, x, y, w.x, w.y))
             return true;
     }
     float a1 = 0.0f;
@@ -246,7 +246,7 @@ void Infantry::SeekCover(bool urgent, bool threatKnown, float threatX, float thr
         return;
     if (!urgent && RandomFloat(50.0f) > stress)
         return;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return;
 
@@ -267,7 +267,7 @@ void Infantry::SeekCover(bool urgent, bool threatKnown, float threatX, float thr
             toX = fromX + dx * t;
             toY = fromY + dy * t;
         }
-        if (LineCrossesConcealment(fromX, fromY, toX, toY))
+        if (LineCrossesConcealment(Context(), fromX, fromY, toX, toY))
             return;
         if (last)
             break;
@@ -303,9 +303,9 @@ void Infantry::SeekCover(bool urgent, bool threatKnown, float threatX, float thr
             float e = ExposureNear(px, py, false, true);
             if (threatKnown)
                 e = (e + presentExposure) / 2.0f;
-            if (IsEnemyInCone(si, 40.0f, originX, originY, px, py))
+            if (IsEnemyInCone(Context(), si, 40.0f, originX, originY, px, py))
                 e *= 0.333f;
-            else if (IsEnemyInCone(si, 100.0f, originX, originY, px, py))
+            else if (IsEnemyInCone(Context(), si, 100.0f, originX, originY, px, py))
                 e *= 0.666f;
             const float jitter = 0.75f + RandomFloat(0.5f);
             e = e * (10.0f + distance) * jitter;
@@ -361,7 +361,7 @@ void Infantry::ApplyBackblast()
             reloadCountdown = t;
         rangingCount = 0;
     }
-    if (BattleMap* map = GetUnitServices().CurrentMap())
+    if (BattleMap* map = Context().CurrentMap())
         map->TryIgnite(0.013f, x, y);
 }
 

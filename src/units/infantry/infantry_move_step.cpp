@@ -72,7 +72,7 @@ float Infantry::Elevation()
 {
     if (heightAboveGround < 0.0f)
         return Unit::Elevation();
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     return (map != nullptr ? GroundHeightHere(*map) : 0.0f) + heightAboveGround * kStoreyHeight;
 }
 
@@ -80,7 +80,7 @@ Unit* Infantry::IsCrowdedAt(float px, float py, float height)
 {
     if (!inPlay || HasPath(*this) || carrier != nullptr || boardingTarget != nullptr || !CanMove())
         return nullptr;
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
         return nullptr;
     float best = kCrowdSearch;
@@ -108,7 +108,7 @@ Unit* Infantry::IsCrowdedAt(float px, float py, float height)
 bool FindUncrowdedSpot(Infantry& unit, Unit& other, int32_t terrain, float minDistance, float* outX, float* outY)
 {
     static constexpr float kBearings[8] = {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f};
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = unit.Context();
     for (int32_t r = 1; r <= 24; ++r) {
         const float R = static_cast<float>(r);
         for (float bearing : kBearings) {
@@ -168,7 +168,7 @@ bool Infantry::IsCrowdedBy(bool tryOtherFirst, Unit* other)
     else if (stress >= 50.0f)
         order = kOrderCrawl;
     GiveOrder(px, py, order, nullptr, true, false, false, false);
-    const int32_t there = GetUnitServices().TerrainTypeAt(px, py);
+    const int32_t there = Context().TerrainTypeAt(px, py);
     if (heightAboveGround == 1.0f && (there == 33 || there == 34) && waypointCount > 0)
         waypoints[0].upperLevel = true;
     return true;
@@ -178,7 +178,7 @@ void Infantry::RaiseHeightOrder(bool upper)
 {
     if (!upper)
         return;
-    if (GetUnitServices().InSetupPhase()) {
+    if (Context().InSetupPhase()) {
         heightAboveGround = 1.0f;
         return;
     }
@@ -191,7 +191,7 @@ void Infantry::RaiseHeightOrder(bool upper)
 
 void Infantry::MoveStep()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (waypointCount <= 0)
         return;
     const InfantryType* record = Type();
@@ -220,13 +220,12 @@ void Infantry::MoveStep()
             gUnitStateChanged = true;
             return;
         }
-        gMineLookAhead = moveMode != kMoveSneak && tickCounter % 40 == 0 && !services.IsMinefieldAt(x, y, false);
+        const bool mineLookAhead =
+            moveMode != kMoveSneak && tickCounter % 40 == 0 && !services.IsMinefieldAt(x, y, false);
         float h = heightAboveGround;
-        d = Speed(&h);
-        if (waypointCount <= 0) {
-            gMineLookAhead = false;
+        d = StepSpeed(&h, mineLookAhead);
+        if (waypointCount <= 0)
             return;
-        }
         if (h != heightAboveGround && (h < 0.0f || heightAboveGround < 0.0f)) {
             heightAboveGround = h;
             x = gSpeedProbeX;
@@ -252,7 +251,6 @@ void Infantry::MoveStep()
             }
         }
     }
-    gMineLookAhead = false;
     if (reached) {
         Waypoint& w = waypoints[0];
         if (heightAboveGround < 1.0f && w.upperLevel && TerrainTypeHere() != 19) {

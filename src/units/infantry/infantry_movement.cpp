@@ -121,7 +121,7 @@ bool Infantry::IsTooHeavyToEmbark() const
 
 bool Infantry::CanMove()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (services.EditorOpen() || services.InSetupPhase())
         return true;
     if (immobilised)
@@ -156,7 +156,7 @@ int32_t Infantry::ChooseMoveMode(bool checkBoarding)
     if (r == kMoveSneak && fl > 3)
         r = kMoveFast;
     const bool fireHere = [&] {
-        BattleMap* map = GetUnitServices().CurrentMap();
+        BattleMap* map = Context().CurrentMap();
         return map != nullptr && map->FireLevelAt(x, y, nullptr);
     }();
     if (m >= 1 && !concealed && r == kMoveFast && fl <= 2 && M == 4)
@@ -188,7 +188,7 @@ int32_t Infantry::ChooseMoveMode(bool checkBoarding)
     return r;
 }
 
-float Infantry::Speed(float* heightOut)
+float Infantry::StepSpeed(float* heightOut, bool mineLookAhead)
 {
     if (heightOut != nullptr)
         *heightOut = heightAboveGround;
@@ -239,7 +239,7 @@ float Infantry::Speed(float* heightOut)
     gSpeedProbeX = px;
     gSpeedProbeY = py;
 
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     const int32_t t = services.TerrainTypeAt(px, py);
     const int32_t e = positionValid ? EffectiveTerrainType(t) : t;
@@ -264,7 +264,7 @@ float Infantry::Speed(float* heightOut)
     const int32_t condition = services.GroundCondition();
     if (IsHeavyGround(condition) && IsSoftGround(t))
         d *= condition == 8 ? 0.25f : 0.5f;
-    if (gMineLookAhead && d != 0.0f && services.BattleExists()) {
+    if (mineLookAhead && d != 0.0f && services.BattleExists()) {
         const float ax = x + 60.0f * d * std::cos(a);
         const float ay = y + 60.0f * d * std::sin(a);
         if (services.IsMinefieldAt(ax, ay, false)) {
@@ -302,7 +302,7 @@ void Infantry::UpdateFatigue()
     default:
         break;
     }
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool moving = speed != 0.0f || (heightAboveGround > 0.0f && heightAboveGround < 1.0f);
     if (moving && services.BattleExists()) {
         const int32_t condition = services.GroundCondition();

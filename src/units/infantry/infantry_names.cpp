@@ -43,7 +43,7 @@ void DrawLabels(Unit& unit, int32_t stateText, int32_t stateKind, int32_t weapon
 
 void Infantry::GetDisplayName(PString& out, bool longForm)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t level = SpotLevelForViewer(true);
     if (level == kSpotIdentified) {
         if (IsArtilleryObserver() && !services.EditorOpen() &&
@@ -116,7 +116,7 @@ void Infantry::DrawStatusLabels()
             DrawLabels(*this, knockedOut || showsFigures ? kLabelEliminated : kLabelAbandoned, 0, 0, 0);
         return;
     }
-    if (!IsOwnUnitOf(SideIndexFromLocal(GetUnitServices().LocalSide())))
+    if (!IsOwnUnitOf(SideIndexFromLocal(Context().LocalSide())))
         return;
     int32_t state = 0, stateKind = 0;
     const int32_t morale = MoraleLevel();

@@ -20,9 +20,8 @@ constexpr float kDismountSpeed = 0.11f;
 constexpr int32_t kWater = 25;
 
 // Neither the editor nor the set-up turn.
-bool InBattleProper()
+bool InBattleProper(UnitServices& services)
 {
-    UnitServices& services = GetUnitServices();
     return !services.EditorOpen() && !services.InSetupPhase();
 }
 
@@ -31,7 +30,7 @@ bool InBattleProper()
 void Infantry::GiveOrder(float px, float py, int32_t order, Unit* targetUnit, bool noFloorMenu, bool replace,
                          bool applyDelay, bool append)
 {
-    if (GetUnitServices().MultiSelect() && order == kOrderRun && !CanTakeOrder(kOrderRun))
+    if (Context().MultiSelect() && order == kOrderRun && !CanTakeOrder(kOrderRun))
         order = kOrderMoveFast;
     // Only a move names a vehicle to board; the team then goes straight to
     // it. Only a vehicle carries, and the team's file holds only a vehicle
@@ -67,7 +66,7 @@ bool Infantry::ApproachVehicleToBoard()
     }
     if (waypointCount == 0 || waypoints[0].x != vehicle->x || waypoints[0].y != vehicle->y) {
         const bool running = waypointCount > 0 && waypoints[0].moveKind == kMoveRun && MobilityClass() == 4;
-        BattleMap* map = GetUnitServices().CurrentMap();
+        BattleMap* map = Context().CurrentMap();
         waypointCount = 1;
         Waypoint& w = waypoints[0];
         w = Waypoint{};
@@ -83,7 +82,7 @@ bool Infantry::ApproachVehicleToBoard()
 bool Infantry::TryBoard()
 {
     auto* vehicle = dynamic_cast<Vehicle*>(boardingTarget);
-    if (vehicle == nullptr || !vehicle->CanCarry(this, true, GetUnitServices().InSetupPhase()) ||
+    if (vehicle == nullptr || !vehicle->CanCarry(this, true, Context().InSetupPhase()) ||
         MoraleLevel() > kMoralePanicked)
         return false;
     // A team already in one of the places must not take the other too.
@@ -104,7 +103,7 @@ bool Infantry::TryBoard()
     boardingTarget = nullptr;
     SyncWithTransport(false);
     if (vehicle->IsArmoured(0)) {
-        FirstUnitWhere([&](Unit* u) {
+        FirstUnitWhere(Context(), [&](Unit* u) {
             if (u->target == this)
                 u->target = nullptr;
             return false;
@@ -133,7 +132,7 @@ void Infantry::Dismount()
     if (c == nullptr)
         return;
     auto* vehicle = dynamic_cast<Vehicle*>(c);
-    const bool battle = InBattleProper();
+    const bool battle = InBattleProper(Context());
     if (battle && vehicle != nullptr && vehicle->IsBoat() && TerrainTypeHere() == kWater)
         return;
     // A reversing carrier has a negative speed; only its size counts.
@@ -179,7 +178,7 @@ void Infantry::Dismount()
     const float a = (c->heading + 140.0f + RandomFloat(80.0f)) * kRadiansPerDegreeF;
     const float px = c->x + 5.0f * std::cos(a);
     const float py = c->y + 5.0f * std::sin(a);
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map != nullptr && px >= 0.0f && py >= 0.0f && px < map->SizeX() && py < map->SizeY() &&
         IsPassableAt(px, py, true)) {
         x = px;

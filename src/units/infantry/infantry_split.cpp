@@ -4,7 +4,6 @@
 #include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/infantry/infantry.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/vehicle/vehicle.h"
 
@@ -53,9 +52,9 @@ void CopyInfantryFields(Infantry& to, const Infantry& from)
 
 namespace {
 
-bool IsOnMap(float px, float py)
+bool IsOnMap(UnitServices& context, float px, float py)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = context.CurrentMap();
     return map != nullptr && px >= 0.0f && px < map->SizeX() && py >= 0.0f && py < map->SizeY();
 }
 
@@ -91,7 +90,7 @@ Infantry* Infantry::SplitSquad()
     // and released with it.
     n->ReleaseTextureSet(false);
     n->LoadTextures();
-    if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+    if (HandleList* units = Context().CurrentUnitList()) {
         const int32_t at = units->IndexOf(this);
         if (at >= 0)
             units->InsertAt(n, at + 1);
@@ -107,10 +106,10 @@ Infantry* Infantry::SplitSquad()
 
     n->x += RandomInt(2) == 0 ? 3.0f : -3.0f;
     n->y += RandomInt(2) == 0 ? 3.0f : -3.0f;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     for (int32_t attempt = 1; attempt < 300; ++attempt) {
         const bool upstairsOk = !(n->heightAboveGround > 0.0f) || HasUpperFloor(services.TerrainTypeAt(n->x, n->y));
-        if (n->IsPassableAt(n->x, n->y, true) && IsOnMap(n->x, n->y) && upstairsOk)
+        if (n->IsPassableAt(n->x, n->y, true) && IsOnMap(services, n->x, n->y) && upstairsOk)
             break;
         if (attempt % 20 == 0) {
             n->x = x;
@@ -185,7 +184,7 @@ void Infantry::RejoinSplitTeam()
     Infantry* p = splitPartner;
     if (p == nullptr)
         return;
-    if (HandleList* units = GetUnitServices().CurrentUnitList())
+    if (HandleList* units = Context().CurrentUnitList())
         for (int32_t i = 0; i < units->Count(); ++i)
             ReplaceSplitPartnerReferences(ListUnitAt(*units, i), this);
     const InfantryType* record = Type();

@@ -147,7 +147,7 @@ float Infantry::ExposureAt(float ox, float oy, float oz, bool applyMovement, boo
 {
     const float h = Elevation();
     const float zv = fromAbove ? oz + 10.0f : oz;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     float v = 1.0f;
     if (map != nullptr) {
         float distance = 0.0f;
@@ -215,7 +215,7 @@ float Infantry::ThreatTo(Unit* observer)
 {
     if (observer == nullptr)
         return 0.0f;
-    if (BattleMap* map = GetUnitServices().CurrentMap(); map != nullptr) {
+    if (BattleMap* map = Context().CurrentMap(); map != nullptr) {
         bool clear = true;
         if (map->LookupLos(observer, this, clear) && !clear)
             return 0.0f;
@@ -241,7 +241,7 @@ float Infantry::ThreatTo(Unit* observer)
         r = 375.2f * e * e + 252.0f * e + 1.61f;
         break;
     }
-    const int32_t light = GetUnitServices().LightCondition();
+    const int32_t light = Context().LightCondition();
     if (light == 2)
         r *= 0.333333f;
     else if (light == 1)
@@ -254,7 +254,7 @@ float Infantry::ThreatTo(Unit* observer)
 
 int32_t Infantry::ComputeSpottedLevel(bool atMarker, Unit* observer)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     SpottedLevelGuard guard(*this, map);
     float radius;

@@ -123,7 +123,7 @@ bool Infantry::ResolveStreamLinks(UnitRoster* roster)
     commander = people[0];
     parentHeadquarters = people[1];
     splitPartner = people[2];
-    if (GetUnitServices().BattleExists())
+    if (Context().BattleExists())
         RefreshMoveState();
     return true;
 }
@@ -142,7 +142,7 @@ void Infantry::RemapToCopies()
 void Infantry::RelinkReferences()
 {
     Unit::RelinkReferences();
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     for (Unit** link : {&carrier, &boardingTarget, &housing})
         if (*link != nullptr)
             *link = FindUnitByLink(units, *link);

@@ -75,7 +75,7 @@ void Infantry::RecoverCasualties(int32_t randomRecovery)
 void Infantry::ReplenishAmmunition()
 {
     Unit::ReplenishAmmunition();
-    const float p = ResupplyChance(GetUnitServices().ResupplySetting(SideIndexOf(side)));
+    const float p = ResupplyChance(Context().ResupplySetting(SideIndexOf(side)));
     const uint8_t old = antiTankItems;
     IssueAntiTankWeapons();
     const bool more = antiTankItems > old;
@@ -123,7 +123,7 @@ bool Infantry::ClearTargets()
     }
     // A fortification: it comes back for its crew when it stands in ground
     // its crew's side still holds.
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t zone = housing->side != SideByte::kAllied ? 1 : 4;
     HandleList* supplied = services.OperationSuppliedUnits();
     BattleMap* map = services.OperationMap();

@@ -6,7 +6,6 @@
 #include "units/firing_formulas.h"
 #include "units/infantry/infantry.h"
 #include "units/infantry/infantry_detail.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -166,7 +165,7 @@ float Infantry::FirepowerAtRange(float range, int32_t* outKind, int32_t raw, boo
     if (withExperience)
         total = ExperienceFactor(total, true);
     if (range > 300.0f && kind != 0 && record->speedClass <= 2 && !hasMoved &&
-        GetUnitServices().AttackerSide() != static_cast<int32_t>(SideIndexOf(side))) {
+        Context().AttackerSide() != static_cast<int32_t>(SideIndexOf(side))) {
         if (range > 1500.0f)
             total *= 1.4f;
         else
@@ -270,7 +269,7 @@ float Infantry::FireRateFactor()
     if (d >= R)
         return f;
     // Judged from the ground here, whatever floor the team fires from.
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     const float ground = map != nullptr ? GroundHeightHere(*map) : 0.0f;
     const float e = target->ExposureAt(x, y, ground, true, false, false, 0);
     if (!(e > 1.0f))
@@ -426,10 +425,10 @@ bool IsFriendClose(Unit* candidate, Unit* unit)
     return candidate->TraceSightToUnit(unit, nullptr);
 }
 
-void Infantry::LocalBalance(int32_t level)
+Infantry::LocalBalanceResult Infantry::LocalBalance(int32_t level)
 {
-    gLocalCapturer = nullptr;
-    gLocalBalance = static_cast<float>(MenRemaining());
+    LocalBalanceResult result;
+    result.balance = static_cast<float>(MenRemaining());
     float scale = static_cast<float>(SkillLevel(0)) * 0.5f + 2.0f;
     if (housing != nullptr)
         scale *= 0.2f;
@@ -439,17 +438,18 @@ void Infantry::LocalBalance(int32_t level)
         scale *= 1.66f;
     else if (level == 5)
         scale *= 1.33f;
-    scale = scale * 1.25f * GetUnitServices().SideStrength(SideIndexOf(side));
+    scale = scale * 1.25f * Context().SideStrength(SideIndexOf(side));
     // A side with nothing left would divide by zero below.
-    gLocalEnemyScale = scale < 0.01f ? 0.01f : scale;
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    const float enemyScale = scale < 0.01f ? 0.01f : scale;
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
-        return;
+        return result;
     for (int32_t i = 0; i < units->Count(); ++i)
-        AddToLocalBalance(ListUnitAt(*units, i), this);
+        AddToLocalBalance(ListUnitAt(*units, i), this, enemyScale, result);
+    return result;
 }
 
-void AddToLocalBalance(Unit* candidate, Infantry* unit)
+void AddToLocalBalance(Unit* candidate, Infantry* unit, float enemyScale, Infantry::LocalBalanceResult& result)
 {
     if (candidate == nullptr || candidate == unit || !candidate->inPlay ||
         candidate->kind == kUnitKindFortification || candidate->kind == kUnitKindAircraft ||
@@ -473,10 +473,10 @@ void AddToLocalBalance(Unit* candidate, Infantry* unit)
             return;
         if (d > 5.0f)
             w = w * (75.0f - d) / 70.0f;
-        gLocalBalance -= w / gLocalEnemyScale;
+        result.balance -= w / enemyScale;
         if (candidate->target == unit && d <= 40.0f + RandomFloat(10.0f) &&
-            (candidate->IsInfantry() || gLocalCapturer == nullptr))
-            gLocalCapturer = candidate;
+            (candidate->IsInfantry() || result.capturer == nullptr))
+            result.capturer = candidate;
         return;
     }
     if (!(d < 100.0f))
@@ -484,5 +484,5 @@ void AddToLocalBalance(Unit* candidate, Infantry* unit)
     float gain = w * (100.0f - d) / 100.0f;
     if (candidate->MoraleLevel() >= kMoralePanicked)
         gain *= 0.5f;
-    gLocalBalance += gain;
+    result.balance += gain;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/base_object.h"
 
+class BattleMap;
 class HandleList;
 class Unit;
 class Vehicle;
@@ -94,8 +95,8 @@ public:
     // passable.
     bool CanStepTo(float px, float py);
     // This node and its ancestors below the root into the array, from the
-    // index backwards.
-    void UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKind);
+    // index backwards, at the ground height of the map (0 without one).
+    void UnwindToWaypoints(const BattleMap* map, Waypoint* array, int32_t index, int32_t moveKind);
 
     float x = 0.0f;
     float y = 0.0f;

@@ -6,7 +6,6 @@
 #include "map/battle_map.h"
 #include "units/database_records.h"
 #include "units/force_codes.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -266,7 +265,7 @@ void Vehicle::AllocateAmmunition(int16_t* counts, uint8_t* extra, int32_t mix)
 
 void Vehicle::AssignDesignation()
 {
-    int32_t& counter = gDesignationCounters.vehicleNumber[static_cast<int32_t>(SideIndexOf(side))];
+    int32_t& counter = Context().Naming().designations.vehicleNumber[static_cast<int32_t>(SideIndexOf(side))];
     SetDesignation(kDesignationLetter, counter);
     ++counter;
 }
@@ -297,7 +296,7 @@ float Vehicle::AirTargetScore(int32_t attackKind)
 void Vehicle::LoadTextures()
 {
     Unit::LoadTextures();
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t ground = services.GroundCondition();
     const bool snow = ground >= 6 && ground <= 8;
     UnitViewHooks& view = GetUnitViewHooks();

@@ -128,7 +128,11 @@ public:
     // --- Speed, hull turning and ground tilt (vehicle_speed.cpp)
     // The ground pressure the ground-condition factor is judged by.
     float ClassSpeedBase() const;
-    float Speed(float* heightOut) override;
+    float Speed(float* heightOut) override { return SpeedOf(heightOut, false); }
+    // The speed the ground allows: no contacts, fire, movement-kind cap or
+    // acceleration. The readings of the last speed stay as they were, so an
+    // estimate inside a movement step leaves the step's own intact.
+    float EstimatedSpeed();
     // The hull's turning rate, degrees a tick; 0 when it cannot move.
     float TurnRate() override;
     // No more than TurnRate() whenever that is a number, or below 0 when no
@@ -387,7 +391,7 @@ public:
     bool CanEngageCurrentTarget(int32_t* ammoKindOut) override;
     float AimTime(bool randomFactor, bool followUp) override;
     float ReloadTime(bool randomFactor, bool second) override;
-    int32_t AiPlanningClass() override;
+    int32_t AiPlanningClass(bool sideDefends) override;
     void ResetWeaponStates() override;
     void TakeMineHit(bool mineWasSpotted) override;
     using Unit::AsVehicle;
@@ -446,6 +450,9 @@ public:
     VehicleType* typeOverride = nullptr;
 
 private:
+    // Speed; an estimate leaves out contacts, fire, the movement-kind cap and
+    // acceleration.
+    float SpeedOf(float* heightOut, bool estimate);
     const VehicleType& LookUpType() const;
     // The record Type() found last, for this type index in this database:
     // the lookup runs thousands of times a tick.
@@ -472,18 +479,15 @@ extern ThreatFactsCheck gThreatFactsCheck;
 // Machine-gun bursts after resupply at a level 0..5; never fewer than now.
 int32_t ResuppliedBursts(int32_t current, int32_t load, int32_t level);
 
-// Holds the speed rules to an estimate for its lifetime and puts back the
-// readings of the last speed, so that an estimate inside a movement step
-// leaves the step's own readings intact.
-class SpeedEstimateScope {
+// Puts back the readings of the last speed when it ends.
+class SpeedReadingsScope {
 public:
-    SpeedEstimateScope();
-    ~SpeedEstimateScope();
-    SpeedEstimateScope(const SpeedEstimateScope&) = delete;
-    SpeedEstimateScope& operator=(const SpeedEstimateScope&) = delete;
+    SpeedReadingsScope();
+    ~SpeedReadingsScope();
+    SpeedReadingsScope(const SpeedReadingsScope&) = delete;
+    SpeedReadingsScope& operator=(const SpeedReadingsScope&) = delete;
 
 private:
-    float contactCheck_;
     float probeX_;
     float probeY_;
     float groundFactor_;

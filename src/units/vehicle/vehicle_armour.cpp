@@ -441,7 +441,7 @@ bool Vehicle::IsHullDownToPoint(float px, float py)
 {
     if (dugIn)
         return true;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return false;
     const float from = map->GroundHeightAt(px, py);
@@ -459,7 +459,7 @@ bool Vehicle::IsHullDownFrom(Unit* observer)
 {
     if (observer == nullptr)
         return false;
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr)
         return false;
     bool open = false;

@@ -289,7 +289,7 @@ void Vehicle::RecordDischarge() { RecordFiringSound(4, kDischargerWeapon, 0.0f);
 
 void Vehicle::FireCloseDefence()
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     HandleList* units = services.CurrentUnitList();
     if (units == nullptr)
         return;
@@ -393,7 +393,7 @@ void Vehicle::InactiveTick()
         return;
     AdvanceMotion();
     if (knockedOut)
-        if (BattleMap* map = GetUnitServices().CurrentMap())
+        if (BattleMap* map = Context().CurrentMap())
             map->InvalidateLosNear(x, y, smokeRadius);
 }
 
@@ -431,7 +431,7 @@ void Vehicle::RecordMotorSound(int32_t value)
 {
     if (!inPlay || immobilised || IsBoat())
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const SideIndex viewer = SideIndexFromLocal(services.LocalSide());
     const SideIndex listeners[2] = {viewer, OtherSide(viewer)};
     for (int32_t i = 0; i < 2; ++i) {
@@ -466,7 +466,7 @@ void Vehicle::PlayMotorSound()
 {
     if (!inPlay || immobilised || IsBoat())
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t number = MotorSoundId(SideIndexFromLocal(services.LocalSide()), 2, !IsHalted());
     if (number != 0)
         services.PlayUnitSound(number, IsHalted() ? kLoopHalted : kLoopMoving, this, x, y, Elevation());

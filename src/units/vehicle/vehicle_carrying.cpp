@@ -50,7 +50,7 @@ bool Vehicle::CanCarry(Unit* other, bool atHand, bool setup)
         for (Unit*& place : places)
             if (place != nullptr && HasRealMoveOrder(*place))
                 place = nullptr;
-        if (HandleList* units = GetUnitServices().CurrentUnitList()) {
+        if (HandleList* units = Context().CurrentUnitList()) {
             for (int32_t i = 0; i < units->Count() && (places[0] == nullptr || places[1] == nullptr); ++i) {
                 auto* coming = dynamic_cast<Infantry*>(static_cast<Unit*>(units->Get(i)));
                 if (coming == nullptr || coming == team || coming == places[0] || coming == places[1] ||
@@ -97,7 +97,7 @@ bool Vehicle::AddPassenger(Unit* unit)
     if (place == nullptr)
         return false;
     *place = unit;
-    if (!GetUnitServices().InSetupPhase())
+    if (!Context().InSetupPhase())
         stateChanged = true;
     return true;
 }
@@ -135,7 +135,7 @@ void Vehicle::ToggleButtonedUp()
         const bool standingCrew = model != nullptr && (model->crewFigurePose[0] == kStandingCrewPose ||
                                                        model->crewFigurePose[1] == kStandingCrewPose);
         if (roof == 0 || (roof == 1 && HasTurret() && standingCrew)) {
-            UnitServices& services = GetUnitServices();
+            UnitServices& services = Context();
             if (services.ActionPhaseRunning())
                 RecordSoundEvent(kSoundHatch);
             else

@@ -34,19 +34,13 @@ bool IsOnStairs(const Unit& unit) { return unit.heightAboveGround > 0.0f && unit
 
 }  // namespace
 
-SpeedEstimateScope::SpeedEstimateScope()
-    : contactCheck_(gSpeedContactCheck),
-      probeX_(gSpeedProbeX),
-      probeY_(gSpeedProbeY),
-      groundFactor_(gLastGroundFactor),
-      contact_(gContactUnit)
+SpeedReadingsScope::SpeedReadingsScope()
+    : probeX_(gSpeedProbeX), probeY_(gSpeedProbeY), groundFactor_(gLastGroundFactor), contact_(gContactUnit)
 {
-    gSpeedContactCheck = 0.0f;
 }
 
-SpeedEstimateScope::~SpeedEstimateScope()
+SpeedReadingsScope::~SpeedReadingsScope()
 {
-    gSpeedContactCheck = contactCheck_;
     gSpeedProbeX = probeX_;
     gSpeedProbeY = probeY_;
     gLastGroundFactor = groundFactor_;
@@ -55,8 +49,8 @@ SpeedEstimateScope::~SpeedEstimateScope()
 
 int32_t Vehicle::CheckVehicleContact(Vehicle& mover)
 {
-    ++gVehicleCounters.contactChecks;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
+    ++services.VehicleCounts().contactChecks;
     const bool setup = services.InSetupPhase();
     // In the orders phase a vehicle with a path is on its way out.
     if (services.BattleExists() && !setup && !services.ActionPhaseRunning() && IsUnderWay(*this))
@@ -107,7 +101,7 @@ void Vehicle::PushVehicle(Vehicle& other)
     const double a = (static_cast<double>(heading) + r) * kRadiansPerDegree;
     const auto nx = static_cast<float>(other.x + d * std::cos(a));
     const auto ny = static_cast<float>(other.y + d * std::sin(a));
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (map == nullptr || nx < 0.0f || nx >= map->SizeX() || ny < 0.0f || ny >= map->SizeY())
         return;
     other.SetPosition(nx, ny);
@@ -555,7 +549,7 @@ void BuildLive(HandleList& units)
 Vehicle* WalkContacts(HandleList& units, int32_t& rating, Vehicle& mover, float mx, float my)
 {
     Vehicle* found = nullptr;
-    for (Vehicle* vehicle : GetUnitServices().UnitsIndex().Vehicles(units))
+    for (Vehicle* vehicle : mover.Context().UnitsIndex().Vehicles(units))
         if (ConsiderContact(vehicle, mover, mx, my, rating, found))
             break;
     return found;
@@ -639,10 +633,11 @@ void CheckLiveContact(HandleList& units, int32_t ratingBefore, int32_t rating, V
         if (v != &mover && !(SameBits(gLive.xs[s], v->x) && SameBits(gLive.ys[s], v->y)))
             ++gContactIndexCheck.mismatches;
     }
-    const VehicleCounters counted = gVehicleCounters;
+    VehicleCounters& counts = mover.Context().VehicleCounts();
+    const VehicleCounters counted = counts;
     int32_t walkRating = ratingBefore;
     Vehicle* walked = WalkContacts(units, walkRating, mover, mx, my);
-    gVehicleCounters = counted;
+    counts = counted;
     if (walked != found || walkRating != rating)
         ++gContactIndexCheck.mismatches;
 }

@@ -26,7 +26,7 @@ void HurtCarried(Unit* unit, float chance)
 
 void Vehicle::ApplyDamage(int32_t location)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (location == kHitRunningGear) {
         if (!immobilised) {
             immobilised = true;
@@ -165,7 +165,7 @@ void Vehicle::ApplyCrewHit(bool knockOut, bool setOnFire, bool explode, float cr
         if (explode) {
             RecordExplosionSound(0, kWeaponNone, kAmmoHe, x, y);
             const float size = 50.0f + RandomFloat(20.0f);
-            if (BattleEvent* event = GetUnitServices().NewBattleEvent(0)) {
+            if (BattleEvent* event = Context().NewBattleEvent(0)) {
                 const float ground = Elevation();
                 event->kind = kBattleEventShot;
                 event->x = x;
@@ -211,7 +211,7 @@ void Vehicle::KnockOut()
 void Vehicle::Eliminate()
 {
     if (burningWreck)
-        if (BattleMap* map = GetUnitServices().CurrentMap())
+        if (BattleMap* map = Context().CurrentMap())
             map->InvalidateLosNear(x, y, smokeRadius);
     if (!inPlay)
         return;

@@ -9,7 +9,6 @@
 #include "game/game_helpers.h"
 #include "map/battle_map.h"
 #include "units/database_records.h"
-#include "units/unit_globals.h"
 #include "units/unit_services.h"
 #include "units/unit_sight.h"
 #include "units/vehicle/vehicle.h"
@@ -303,7 +302,7 @@ bool ShortDriveAway(Vehicle& v, float distance)
     const double a = (static_cast<double>(v.heading) - 30.0 + turn) * kRadiansPerDegree;
     const auto px = static_cast<float>(v.x + distance * std::cos(a));
     const auto py = static_cast<float>(v.y + distance * std::sin(a));
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = v.Context().CurrentMap();
     if (map == nullptr || px < 0.0f || px >= map->SizeX() || py < 0.0f || py >= map->SizeY())
         return false;
     v.GiveOrder(px, py, kOrderMoveFast, nullptr, true, false, false, false);
@@ -343,7 +342,7 @@ void RateThreatToVehicle(Unit* u, Vehicle& v)
 void Vehicle::ScanThreats()
 {
     gThreatScan = VehicleThreatScan();
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
         return;
     for (int32_t i = 0; i < units->Count(); ++i) {
@@ -389,7 +388,7 @@ void Vehicle::Decide()
     if (PassesDecisionGate())
         ReactToThreats();
 
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     const bool onStairs = heightAboveGround > 0.0f && heightAboveGround < 1.0f;
     if (speed == 0.0f && !onStairs && map != nullptr && map->FireLevelAt(x, y, nullptr))
         FleeOrAbandon();
@@ -399,7 +398,7 @@ void Vehicle::ReactToThreats()
 {
     const float g = Type().mainWeapon != kWeaponNone ? RandomFloat(0.4f) + 0.2f : RandomFloat(0.3f) + 0.1f;
     ButtonedUpForDecision closed(*this);
-    ThreatSightScope sight(*this, GetUnitServices().CurrentUnitList());
+    ThreatSightScope sight(*this, Context().CurrentUnitList());
     ScanThreats();
     const VehicleThreatScan scan = gThreatScan;
     if (scan.unit == nullptr)
@@ -540,7 +539,7 @@ void Vehicle::InsertWaypoint(Unit* threat, int32_t moveKind, bool insert, float 
 
 Unit* Vehicle::FirstUnitTargetingWithAntiArmour()
 {
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     if (units == nullptr)
         return nullptr;
     for (int32_t i = 0; i < units->Count(); ++i) {
@@ -561,9 +560,9 @@ void Vehicle::SetTarget(Unit* newTarget, float px, float py, bool areaVariant, b
         main = true;
     } else if (!HasUsableMachineGun(false) || (target != nullptr && !target->inPlay)) {
         main = true;
-    } else if (!GetUnitServices().MultiSelect()) {
+    } else if (!Context().MultiSelect()) {
         // The player is asked; the answer comes through SetMainGunFlag.
-        GetUnitServices().AskMainGunQuestion(*this);
+        Context().AskMainGunQuestion(*this);
     }
     useMainGun = main;
     turretHoldTicks = 0;

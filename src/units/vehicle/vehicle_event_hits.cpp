@@ -129,7 +129,7 @@ bool Vehicle::TestEventPenetration(ScheduledEffect* effect, int32_t location, in
     const bool weakPoint = RandomInt(1000) < perThousand;
     if (weakPoint) {
         armour = armour * (e.weapon == kWeaponUnknown ? 0.4f + RandomFloat(0.2f) : 0.6f + RandomFloat(0.2f));
-        GetUnitServices().SetHitOutcome(kOutcomeWeakPoint, true);
+        Context().SetHitOutcome(kOutcomeWeakPoint, true);
     } else if (frontTurret && (flags & kFlagThickTurretFront) != 0) {
         armour = armour * (1.08f + RandomFloat(0.18f));
     }
@@ -148,7 +148,7 @@ bool Vehicle::TestEventPenetration(ScheduledEffect* effect, int32_t location, in
 void Vehicle::TakeEventHit(ScheduledEffect* effect, int32_t location, int32_t facing)
 {
     const ScheduledEffect& e = *effect;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     bool shattered = false;
     bool near = false;
     const bool penetrated = TestEventPenetration(effect, location, facing, &shattered, &near);

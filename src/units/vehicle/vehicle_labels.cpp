@@ -88,7 +88,7 @@ void AppendSeparated(PString& line, int32_t text)
 
 void Vehicle::DrawGroundShadow(float a, bool clip)
 {
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     Renderer* r = gRenderer;
     if (r == nullptr || map == nullptr || gModelShadowRect[0] == kNoShadowRect ||
@@ -149,7 +149,7 @@ void Vehicle::DrawStatusLabels()
         line1.AppendResourceString(knockedOut ? kTextEliminated : kTextAbandoned);
     } else {
         // Strictly the viewing side's own: a local side of 2 labels nothing.
-        const int32_t local = GetUnitServices().LocalSide();
+        const int32_t local = Context().LocalSide();
         const bool own = (side == SideByte::kAllied && local == 1) || (side == SideByte::kGerman && local == 0);
         if (!own)
             return;
@@ -182,7 +182,7 @@ void Vehicle::DrawHitReport()
     HitReport& h = hitReport;
     if (h.tick < 0 || SpotLevelForViewer(false) <= 1)
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const bool showDetails =
         IsOwnUnitOf(SideIndexFromLocal(services.LocalSide())) || services.FogOfWar() < kFullFog;
     const int32_t now = services.ReplayClock();

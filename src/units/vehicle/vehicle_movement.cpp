@@ -77,7 +77,7 @@ void Vehicle::MoveStep()
     gContactUnit = nullptr;
     if (waypointCount <= 0)
         return;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     bool arrived = false;
     bool cut = false;
@@ -245,7 +245,7 @@ bool Vehicle::AskToMakeRoom(Vehicle& other, float travel)
     const double a = (static_cast<double>(travel) + r) * kRadiansPerDegree;
     const auto sx = static_cast<float>(other.x + kMakeRoomDistance * std::cos(a));
     const auto sy = static_cast<float>(other.y + kMakeRoomDistance * std::sin(a));
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     if (!InsideMap(map, sx, sy) || !other.IsPassableAt(sx, sy, true))
         return false;
     // Judged by the kind still in the other's first slot.

@@ -166,7 +166,7 @@ VehicleCategory CategoryOfKind(int32_t kind)
 void Vehicle::PickApparentKind()
 {
     const int32_t trueKind = Type().lookAlikeKind;
-    const int32_t date = GetUnitServices().Date();
+    const int32_t date = Context().Date();
     const int32_t range = MisidentificationDrawRange(trueKind);
     const int32_t draw = range > 0 ? RandomInt(range) : 0;
     apparentKind = ApparentKindFor(trueKind, draw, date);
@@ -176,7 +176,7 @@ void Vehicle::PickApparentKind()
 
 int32_t Vehicle::ApparentKind()
 {
-    if (IsOwnUnitOf(SideIndexFromLocal(GetUnitServices().LocalSide())) || spotLevel >= kSpotIdentified)
+    if (IsOwnUnitOf(SideIndexFromLocal(Context().LocalSide())) || spotLevel >= kSpotIdentified)
         return Type().lookAlikeKind;
     return apparentKind;
 }

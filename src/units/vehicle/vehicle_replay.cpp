@@ -46,7 +46,7 @@ BattleEvent* Vehicle::RecordState()
 void Vehicle::ApplyRecordedState(const BattleEvent& event)
 {
     const UnitStateRecord& s = event.state;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     bool silence = s.presence == 2 || (s.immobilised && !immobilised);
     const bool enemyOfViewer = SideIndexOf(side) != SideIndexFromLocal(services.LocalSide());
     if (enemyOfViewer && ((s.spotLevel == 0 && spotLevel == 1) || (s.shownElsewhere && !shownElsewhere)))
@@ -140,7 +140,7 @@ int32_t ResuppliedBursts(int32_t current, int32_t load, int32_t level)
 void Vehicle::ReplenishAmmunition()
 {
     Unit::ReplenishAmmunition();
-    const int32_t level = GetUnitServices().ResupplySetting(SideIndexOf(side));
+    const int32_t level = Context().ResupplySetting(SideIndexOf(side));
     const VehicleType& t = Type();
     for (int32_t i = kVehicleMgClasses - 1; i >= 0; --i)
         mgAmmo[i] = static_cast<uint8_t>(std::min(255, ResuppliedBursts(mgAmmo[i], t.mgAmmunitionLoad[i], level)));

@@ -35,7 +35,7 @@ float DegreesBetween(float a, float b)
 
 bool IsPassablePoint(Vehicle& v, float px, float py)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = v.Context().CurrentMap();
     return map != nullptr && px >= 0.0f && px < map->SizeX() && py >= 0.0f && py < map->SizeY() &&
            v.IsPassableAt(px, py, true);
 }
@@ -456,11 +456,11 @@ int32_t SearchTree(RouteNode& root, RouteSearch& search)
 // stops counting scheduled smoke.
 class RouteSearchScope {
 public:
-    explicit RouteSearchScope(Vehicle& v) : v_(v), heading_(v.heading) { GetUnitServices().SetRouteSearchActive(true); }
+    explicit RouteSearchScope(Vehicle& v) : v_(v), heading_(v.heading) { v.Context().SetRouteSearchActive(true); }
     ~RouteSearchScope()
     {
         v_.heading = heading_;
-        GetUnitServices().SetRouteSearchActive(false);
+        v_.Context().SetRouteSearchActive(false);
     }
     RouteSearchScope(const RouteSearchScope&) = delete;
     RouteSearchScope& operator=(const RouteSearchScope&) = delete;
@@ -587,9 +587,8 @@ bool RouteNode::CanStepTo(float px, float py)
            search_.Passable((x + 2.0f * px) / 3.0f, (y + 2.0f * py) / 3.0f);
 }
 
-void RouteNode::UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKind)
+void RouteNode::UnwindToWaypoints(const BattleMap* map, Waypoint* array, int32_t index, int32_t moveKind)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
     for (RouteNode* node = this; node->parent != nullptr && index >= 0; node = node->parent, --index) {
         Waypoint& w = array[index];
         w = Waypoint{};
@@ -604,20 +603,20 @@ void RouteNode::UnwindToWaypoints(Waypoint* array, int32_t index, int32_t moveKi
 
 bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferReversing, float bearing)
 {
-    ++gVehicleCounters.routeSearches;
+    ++Context().VehicleCounts().routeSearches;
     LaySmokeBeforeSearch(enemy);
 
     bool success = false;
     {
         RouteSearchScope scope(*this);
-        FrozenContactScope frozen(GetUnitServices().CurrentUnitList());
+        FrozenContactScope frozen(Context().CurrentUnitList());
         if (preferReversing && DegreesBetween(heading, bearing) <= 60.0f)
             heading = bearing;
 
         RouteSearch search;
         search.vehicle = this;
         search.enemy = &enemy;
-        if (BattleMap* map = GetUnitServices().CurrentMap(); map != nullptr) {
+        if (BattleMap* map = Context().CurrentMap(); map != nullptr) {
             search.hasMap = true;
             search.sizeX = map->SizeX();
             search.sizeY = map->SizeY();
@@ -650,7 +649,7 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
             if (!IsReversing())
                 speed = 0.0f;
             waypointCount = nB;
-            goalB->UnwindToWaypoints(waypoints, nB - 1, kMoveReverse);
+            goalB->UnwindToWaypoints(Context().CurrentMap(), waypoints, nB - 1, kMoveReverse);
             if (nB >= 4) {
                 // Keep the front to the enemy where the way back closes on it.
                 float previous = DistanceToUnit(&enemy);
@@ -668,7 +667,7 @@ bool Vehicle::SearchLocalRoute(Unit& enemy, bool fallbackAllowed, bool preferRev
             if (IsReversing())
                 speed = 0.0f;
             waypointCount = nF;
-            goalF->UnwindToWaypoints(waypoints, nF - 1, kMoveFast);
+            goalF->UnwindToWaypoints(Context().CurrentMap(), waypoints, nF - 1, kMoveFast);
             success = true;
         } else if (waypointCount > 0 && waypoints[0].moveKind != kMoveFace) {
             waypoints[0].moveKind = kMoveFast;
@@ -706,7 +705,7 @@ void Vehicle::LaySmokeBeforeSearch(Unit& enemy)
     const double a = static_cast<double>(direction) * kRootRadiansPerDegree;
     const auto px = static_cast<float>(x + distance * std::cos(a));
     const auto py = static_cast<float>(y + distance * std::sin(a));
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const int32_t terrain = services.TerrainTypeAt(px, py);
     // Smoke is not laid inside a building.
     if (terrain >= 31 && terrain <= 35)
@@ -726,7 +725,7 @@ bool Vehicle::EscapeAtRandom(Unit& enemy)
         if (IsPassablePoint(*this, px, py)) {
             if (forward == IsReversing())
                 speed = 0.0f;
-            BattleMap* map = GetUnitServices().CurrentMap();
+            BattleMap* map = Context().CurrentMap();
             Waypoint& w = waypoints[0];
             w = Waypoint{};
             w.x = px;

@@ -452,13 +452,18 @@ GroundReadingScope::~GroundReadingScope()
     gGroundMemo.filled = false;
 }
 
-float Vehicle::Speed(float* heightOut)
+float Vehicle::EstimatedSpeed()
+{
+    SpeedReadingsScope keep;
+    return SpeedOf(nullptr, true);
+}
+
+float Vehicle::SpeedOf(float* heightOut, bool estimate)
 {
     if (heightOut != nullptr)
         *heightOut = heightAboveGround;
-    ++gVehicleCounters.speedCalls;
-
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
+    ++services.VehicleCounts().speedCalls;
     const VehicleType& t = Type();
     const GroundReading r = KeptGroundReading(*this, services, t);
     gSpeedProbeX = r.px;
@@ -475,7 +480,7 @@ float Vehicle::Speed(float* heightOut)
     const int32_t terrain = r.terrain;
     float s = r.s;
 
-    if (gSpeedContactCheck != 0.0f) {
+    if (!estimate) {
         gContactUnit = nullptr;
         int32_t rating = 0;
         Vehicle* other = FindVehicleContact(services.CurrentUnitList(), rating, *this);
@@ -566,11 +571,7 @@ float Vehicle::TurnRate()
     if (!CanMove())
         return 0.0f;
     const VehicleType& t = Type();
-    float s;
-    {
-        SpeedEstimateScope estimate;
-        s = Speed(nullptr) * 40.0f;
-    }
+    const float s = EstimatedSpeed() * 40.0f;
     const float top = static_cast<float>(t.topSpeed) * 0.4473f;
     const float f = std::fabs(top != 0.0f ? s / top * 0.67f : 0.0f) + kLeastSpeedShare;
     const float k = HullTurningFactor(t);
@@ -586,7 +587,7 @@ float Vehicle::TurnRate()
     const HeadingDirection a = DirectionOfHeading(heading);
     const auto dx = static_cast<float>(reach * a.cos);
     const auto dy = static_cast<float>(reach * a.sin);
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     const float ahead = TerrainTraverseFactor(services.TerrainTypeAt(x + dx, y + dy));
     const float behind = TerrainTraverseFactor(services.TerrainTypeAt(x - dx, y - dy));
     rate *= std::min(ahead, behind);
@@ -608,7 +609,7 @@ float Vehicle::TurnRateFloor()
     const VehicleType& t = Type();
     if (t.weight <= 0 || t.enginePower <= 0)
         return kNoFloor;
-    if (std::isnan(KeptGroundReading(*this, GetUnitServices(), t).s))
+    if (std::isnan(KeptGroundReading(*this, Context(), t).s))
         return kNoFloor;
     float rate = HullTurningFactor(t) * kLeastSpeedShare * static_cast<float>(t.enginePower) /
                  static_cast<float>(t.weight);
@@ -653,7 +654,7 @@ void Vehicle::MeasureGroundTilt(float& outPitch, float& outRoll)
     float px = x;
     float py = y;
     ApparentPosition(&px, &py, nullptr);
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     BattleMap* map = services.CurrentMap();
     auto height = [map](float hx, float hy) { return map != nullptr ? map->GroundHeightAt(hx, hy) : 0.0f; };
     auto high = [&services](float hx, float hy) { return services.TerrainTypeAt(hx, hy) >= 31; };

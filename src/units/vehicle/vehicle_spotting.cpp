@@ -93,7 +93,7 @@ float Vehicle::SignatureStrength()
 
 int32_t Vehicle::ComputeSpottedLevel(bool atLastKnown, Unit* observer)
 {
-    BattleMap* map = GetUnitServices().CurrentMap();
+    BattleMap* map = Context().CurrentMap();
     SpottedLevelGuard guard(*this, map);
     float radius;
     if (atLastKnown) {
@@ -129,7 +129,7 @@ void Vehicle::UpdateSpotting()
         spotLevel = kSpotIdentified;
         gUnitStateChanged = true;
     } else if (seen && IsBoat()) {
-        spotLevel = GetUnitServices().FogOfWar() == 2 ? kSpotClassKnown : kSpotIdentified;
+        spotLevel = Context().FogOfWar() == 2 ? kSpotClassKnown : kSpotIdentified;
         gUnitStateChanged = true;
     }
     if (spotLevel != level || shownElsewhere != marker || hiddenFlag != lost) {
@@ -142,7 +142,7 @@ bool Vehicle::CanSeeUnit(Unit* other)
 {
     if (!TraceSightToUnit(other, nullptr))
         return false;
-    UnitServices& services = GetUnitServices();
+    UnitServices& services = Context();
     if (buttonedUp && !IsCasemate() && services.ActionPhaseRunning() && services.FogOfWar() != 0)
         return other->ComputeSpottedLevel(false, this) >= kSpotSeen;
     return true;
@@ -197,11 +197,7 @@ void Vehicle::AdjustTargeting(Unit* observed, float& sightRange, float& hearingR
     if (speed != 0.0f) {
         // Measured against what the ground allows, not against this tick's
         // order and acceleration limits, which leave little over the speed.
-        float full;
-        {
-            SpeedEstimateScope estimate;
-            full = Speed(nullptr);
-        }
+        const float full = EstimatedSpeed();
         float r = full > 0.0f ? std::fabs(speed) / full : 1.0f;
         if (!(r <= 1.0f))
             r = 1.0f;
@@ -220,7 +216,7 @@ float Vehicle::ThreatTo(Unit* observer)
         return 0.0f;
     float d = speed != 0.0f || (heightAboveGround > 0.0f && heightAboveGround < 1.0f) ? 4250.0f : 2500.0f;
     d = d * (1.709f * v * v - 0.7614f * v + 0.04469f);
-    const int32_t light = GetUnitServices().LightCondition();
+    const int32_t light = Context().LightCondition();
     if (light == 2)
         d = d * 0.6f;
     else if (light == 1)

@@ -68,7 +68,7 @@ void Vehicle::Write(FileStream& stream)
     stream.WriteByte(static_cast<uint8_t>(Bit(wrecked, 7) | Bit(gunDestroyed, 6) | Bit(burningWreck, 5) |
                                           Bit(dugIn, 4) | Bit(bogged, 3) | Bit(turningWhileMoving, 2) |
                                           Bit(buttonedUp, 1) | Bit(useMainGun, 0)));
-    const int8_t kind = GetUnitServices().EditorOpen() ? kNoApparentKind : static_cast<int8_t>(apparentKind);
+    const int8_t kind = Context().EditorOpen() ? kNoApparentKind : static_cast<int8_t>(apparentKind);
     stream.WriteByte(static_cast<uint8_t>(kind));
     stream.WriteShort(static_cast<int16_t>(partlyIdentifiedType));
     stream.WriteShort(static_cast<int16_t>(genericType));
@@ -149,7 +149,7 @@ void Vehicle::RemapToCopies()
 void Vehicle::RelinkReferences()
 {
     Unit::RelinkReferences();
-    HandleList* units = GetUnitServices().CurrentUnitList();
+    HandleList* units = Context().CurrentUnitList();
     for (Unit** link : {&passenger, &towedUnit})
         if (*link != nullptr)
             *link = FindUnitByLink(units, *link);

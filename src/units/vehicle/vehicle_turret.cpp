@@ -73,7 +73,7 @@ float Vehicle::TurretTraverseRate()
         const double b = TurretBearing() * kRadians;
         const float px = x + static_cast<float>(reach * std::cos(b));
         const float py = y + static_cast<float>(reach * std::sin(b));
-        rate = rate * TerrainTraverseFactor(GetUnitServices().TerrainTypeAt(px, py));
+        rate = rate * TerrainTraverseFactor(Context().TerrainTypeAt(px, py));
     }
     return rate * kTick;
 }

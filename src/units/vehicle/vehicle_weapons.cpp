@@ -49,7 +49,7 @@ uint8_t& MgAmmoOf(Vehicle& v, int32_t id)
 // leave their answers in the map's cache; the first one makes the cache.
 class KeptSightAnswers {
 public:
-    explicit KeptSightAnswers(const Unit& unit) : map_(GetUnitServices().CurrentMap()), lasting_(unit) {}
+    explicit KeptSightAnswers(const Unit& unit) : map_(unit.Context().CurrentMap()), lasting_(unit) {}
 
     bool For(const Unit& other) const
     {
@@ -287,8 +287,9 @@ float Vehicle::ReloadTime(bool randomFactor, bool second)
     return time;
 }
 
-int32_t Vehicle::AiPlanningClass()
+int32_t Vehicle::AiPlanningClass(bool sideDefends)
 {
+    (void)sideDefends;
     if (IsCasemate() || !CanMove())
         return 0;
     return HasWeapon(0) || HasUsableMachineGun(false) ? 4 : 0;
@@ -372,7 +373,7 @@ bool Vehicle::CheckAreaFireTarget(float arcCentre, float halfWidth, float maxRan
     Unit* const savedTarget = target;
     const bool savedKeep = keepTarget;
     const bool savedSmoke = areaFireVariant;
-    if (GetUnitServices().CurrentUnitList() != nullptr) {
+    if (Context().CurrentUnitList() != nullptr) {
         // Half a width of 180 or more about a centre that is a number covers
         // every direction, as the arc's own rule says.
         const bool everyDirection = halfWidth >= 180.0f && !std::isnan(arcCentre);
