@@ -658,21 +658,31 @@ struct Straight16<true, T, ZWrite, F> {
             _mm256_store_si256(reinterpret_cast<Wide*>(at), PointIndex(Add(u, stepU), Add(v, stepV)));
             if (len > 8)
                 _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), PointIndex(Add(u, stepUHigh), Add(v, stepVHigh)));
+            // Each texel goes straight into its lane, by a load-and-insert.
             const uint16_t* texels = k.texels;
-            auto four = [&](int i) {
-                return static_cast<int64_t>(uint64_t{texels[at[i]]} | uint64_t{texels[at[i + 1]]} << 16 | uint64_t{texels[at[i + 2]]} << 32 |
-                                            uint64_t{texels[at[i + 3]]} << 48);
+            auto lowQuad = [&](int i) {
+                __m128i h = _mm_cvtsi32_si128(texels[at[i]]);
+                h = _mm_insert_epi16(h, texels[at[i + 1]], 1);
+                h = _mm_insert_epi16(h, texels[at[i + 2]], 2);
+                return _mm_insert_epi16(h, texels[at[i + 3]], 3);
             };
-            int64_t quads[4] = {four(0), 0, 0, 0};
+            auto highQuad = [&](__m128i h, int i) {
+                h = _mm_insert_epi16(h, texels[at[i]], 4);
+                h = _mm_insert_epi16(h, texels[at[i + 1]], 5);
+                h = _mm_insert_epi16(h, texels[at[i + 2]], 6);
+                return _mm_insert_epi16(h, texels[at[i + 3]], 7);
+            };
+            __m128i low = lowQuad(0);
+            __m128i high = _mm_setzero_si128();
             if (len > 4) {
-                quads[1] = four(4);
+                low = highQuad(low, 4);
                 if (len > 8) {
-                    quads[2] = four(8);
+                    high = lowQuad(8);
                     if (len > 12)
-                        quads[3] = four(12);
+                        high = highQuad(high, 12);
                 }
             }
-            const Wide texel = _mm256_setr_epi64x(quads[0], quads[1], quads[2], quads[3]);
+            const Wide texel = _mm256_set_m128i(high, low);
             keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
             if constexpr (F == TargetFormat::k565)
                 colour = Or(Or(_mm256_slli_epi16(And(texel, _mm256_set1_epi16(0x7FE0)), 1), And(_mm256_srli_epi16(texel, 4), _mm256_set1_epi16(0x20))),
