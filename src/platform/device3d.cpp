@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -126,6 +127,16 @@ void DrawOne(const raster::Pipeline& p, const raster::Vertex& a, const raster::V
     }
 }
 
+// A depth row set to value. The usual clear value has two equal bytes, and
+// memset fills many times faster than the element loop the compiler makes.
+void FillDepthRow(uint16_t* z, int width, uint16_t value)
+{
+    if ((value & 0xFF) == (value >> 8))
+        std::memset(z, value & 0xFF, static_cast<size_t>(width) * sizeof(uint16_t));
+    else
+        std::fill(z, z + width, value);
+}
+
 raster::Vertex Convert(const TexturedVertex& v) { return {v.x, v.y, v.z, v.rhw, v.u, v.v}; }
 raster::Vertex Convert(const ColouredVertex& v) { return {v.x, v.y, v.z, v.rhw, 0.0f, 0.0f}; }
 
@@ -191,8 +202,7 @@ struct Device3D::Queue final : BandPool::Job {
         for (int row = rowBegin; row < rowEnd; ++row) {
             if (depthPending[row] != 0) {
                 depthPending[row] = 0;
-                uint16_t* z = depth + static_cast<size_t>(row) * static_cast<size_t>(width);
-                std::fill(z, z + width, depthClear);
+                FillDepthRow(depth + static_cast<size_t>(row) * static_cast<size_t>(width), width, depthClear);
             }
         }
     }
@@ -438,8 +448,7 @@ void Device3D::ClearPendingDepth(int first, int last)
         if (depthPending_[static_cast<size_t>(row)] != 0) {
             depthPending_[static_cast<size_t>(row)] = 0;
             --pendingRows_;
-            uint16_t* z = depth_.data() + static_cast<size_t>(row) * static_cast<size_t>(width_);
-            std::fill(z, z + width_, depthClear_);
+            FillDepthRow(depth_.data() + static_cast<size_t>(row) * static_cast<size_t>(width_), width_, depthClear_);
         }
     }
 }

@@ -266,13 +266,15 @@ inline void Run(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zr
 // lanes where the wide loops are used: the sixteen depths of a subspan are
 // read and compared at once, and the colour is never widened to 32 bits.
 // Test(zrow, x, len, z) tells whether any of the len pixels from x on
-// passes the depth test (keeping the result), Draw(...) then draws them.
+// passes the depth test (keeping the result), Draw(...) then draws them with
+// the texture steps of the last Steps(du, dv).
 template <bool On, Tex T, bool ZWrite, TargetFormat F>
 struct Straight16 {
     void Start(const Constants&, uint32_t) {}
+    void Steps(uint32_t, uint32_t) {}
     bool Test(const uint16_t*, int, int, uint32_t) { return true; }
     template <class Pixel>
-    void Draw(const Constants&, Pixel*, uint16_t*, int, uint32_t, uint32_t, uint32_t, uint32_t) {}
+    void Draw(const Constants&, Pixel*, uint16_t*, int, int, uint32_t, uint32_t) {}
 };
 
 template <bool W, Tex T, bool Blend, bool Fog, bool ZTest, TargetFormat F>
@@ -566,29 +568,20 @@ void RunWide(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int end, 
     zInOut = z;
 }
 
-// A point-sampled texel index for eight 0.32 coordinate pairs.
-inline Wide PointIndex(const Constants& k, Wide u, Wide v)
-{
-    if (k.powerOfTwo) {
-        const Wide ui = _mm256_srl_epi32(u, _mm_cvtsi32_si128(32 - k.log2W));
-        const Wide vi = _mm256_srl_epi32(v, _mm_cvtsi32_si128(32 - k.log2H));
-        return Add(_mm256_sll_epi32(vi, _mm_cvtsi32_si128(k.log2W)), ui);
-    }
-    const Wide texW = SplatU(static_cast<uint32_t>(k.texW));
-    Wide ui, vi, unused;
-    MulWide(u, texW, ui, unused);
-    MulWide(v, SplatU(static_cast<uint32_t>(k.texH)), vi, unused);
-    return Add(Mul(vi, texW), ui);
-}
-
 template <Tex T, bool ZWrite, TargetFormat F>
 struct Straight16<true, T, ZWrite, F> {
     Wide lane;    // 0..7 in 32-bit lanes
     Wide lane16;  // 0..15 in 16-bit lanes
-    Wide stepZ;
-    uint32_t dz = 0;
+    Wide stepZ, stepZHigh;  // lane * dz, (lane + 8) * dz
     Wide alphaPasses[2];
     Wide packed;
+    // Texel addressing, fixed for the triangle: shifts for power-of-two
+    // sides, else the sides themselves.
+    bool powerOfTwo = false;
+    __m128i columnShift{}, rowShift{}, rowStartShift{};
+    Wide texW{}, texH{};
+    // Of the last Steps: lane * du and (lane + 8) * du, likewise for v.
+    Wide stepU{}, stepUHigh{}, stepV{}, stepVHigh{};
     // Of the last Test: the depths, the row's and the lanes to draw.
     Wide values, old, keep;
 
@@ -596,18 +589,50 @@ struct Straight16<true, T, ZWrite, F> {
     {
         lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        dz = depthStep;
-        stepZ = Mul(lane, SplatU(dz));
+        stepZ = Mul(lane, SplatU(depthStep));
+        stepZHigh = Add(stepZ, SplatU(8 * depthStep));
         alphaPasses[0] = Splat(k.alphaForBit[0] > k.alphaRef ? -1 : 0);
         alphaPasses[1] = Splat(k.alphaForBit[1] > k.alphaRef ? -1 : 0);
         packed = _mm256_set1_epi16(static_cast<int16_t>(k.packed));
+        powerOfTwo = k.powerOfTwo;
+        columnShift = _mm_cvtsi32_si128(32 - k.log2W);
+        rowShift = _mm_cvtsi32_si128(32 - k.log2H);
+        rowStartShift = _mm_cvtsi32_si128(k.log2W);
+        texW = SplatU(static_cast<uint32_t>(k.texW));
+        texH = SplatU(static_cast<uint32_t>(k.texH));
         values = old = keep = _mm256_setzero_si256();
+    }
+
+    // The texture steps per pixel of the next draws.
+    void Steps(uint32_t du, uint32_t dv)
+    {
+        if constexpr (T != Tex::kNone) {
+            stepU = Mul(lane, SplatU(du));
+            stepV = Mul(lane, SplatU(dv));
+            stepUHigh = Add(stepU, SplatU(8 * du));
+            stepVHigh = Add(stepV, SplatU(8 * dv));
+        }
+    }
+
+    // A point-sampled texel index for eight 0.32 coordinate pairs.
+    Wide PointIndex(Wide u, Wide v) const
+    {
+        if (powerOfTwo) {
+            const Wide ui = _mm256_srl_epi32(u, columnShift);
+            const Wide vi = _mm256_srl_epi32(v, rowShift);
+            return Add(_mm256_sll_epi32(vi, rowStartShift), ui);
+        }
+        Wide ui, vi, unused;
+        MulWide(u, texW, ui, unused);
+        MulWide(v, texH, vi, unused);
+        return Add(Mul(vi, texW), ui);
     }
 
     bool Test(const uint16_t* zrow, int x, int len, uint32_t z)
     {
-        const Wide low = And(_mm256_srli_epi32(Add(SplatU(z), stepZ), 15), Splat(0xFFFF));
-        const Wide high = And(_mm256_srli_epi32(Add(SplatU(z + 8 * dz), stepZ), 15), Splat(0xFFFF));
+        const Wide start = SplatU(z);
+        const Wide low = And(_mm256_srli_epi32(Add(start, stepZ), 15), Splat(0xFFFF));
+        const Wide high = And(_mm256_srli_epi32(Add(start, stepZHigh), 15), Splat(0xFFFF));
         values = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
         old = _mm256_loadu_si256(reinterpret_cast<const Wide*>(zrow + x));
         // Unsigned value <= old as min(value, old) == value.
@@ -617,25 +642,47 @@ struct Straight16<true, T, ZWrite, F> {
         return !_mm256_testz_si256(keep, keep);
     }
 
-    void Draw(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv)
+    // The len pixels from x on, of those the last Test kept. Lanes from len
+    // on are never kept, so their texels are not read: a short run (the
+    // rows of a small triangle) reads only the quads it covers, whose count
+    // changes seldom from row to row.
+    void Draw(const Constants& k, uint16_t* dst, uint16_t* zrow, int x, int len, uint32_t uf, uint32_t vf)
     {
         Wide colour;
         if constexpr (T == Tex::kNone) {
             colour = packed;
         } else {
-            const Wide stepU = Mul(lane, SplatU(du));
-            const Wide stepV = Mul(lane, SplatU(dv));
-            const Wide low = PointIndex(k, Add(SplatU(uf), stepU), Add(SplatU(vf), stepV));
-            const Wide high = PointIndex(k, Add(SplatU(uf + 8 * du), stepU), Add(SplatU(vf + 8 * dv), stepV));
+            const Wide u = SplatU(uf);
+            const Wide v = SplatU(vf);
             alignas(32) uint32_t at[16];
-            _mm256_store_si256(reinterpret_cast<Wide*>(at), low);
-            _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), high);
+            _mm256_store_si256(reinterpret_cast<Wide*>(at), PointIndex(Add(u, stepU), Add(v, stepV)));
+            if (len > 8)
+                _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), PointIndex(Add(u, stepUHigh), Add(v, stepVHigh)));
+            // Each texel goes straight into its lane, by a load-and-insert.
             const uint16_t* texels = k.texels;
-            auto four = [&](int i) {
-                return static_cast<int64_t>(uint64_t{texels[at[i]]} | uint64_t{texels[at[i + 1]]} << 16 | uint64_t{texels[at[i + 2]]} << 32 |
-                                            uint64_t{texels[at[i + 3]]} << 48);
+            auto lowQuad = [&](int i) {
+                __m128i h = _mm_cvtsi32_si128(texels[at[i]]);
+                h = _mm_insert_epi16(h, texels[at[i + 1]], 1);
+                h = _mm_insert_epi16(h, texels[at[i + 2]], 2);
+                return _mm_insert_epi16(h, texels[at[i + 3]], 3);
             };
-            const Wide texel = _mm256_setr_epi64x(four(0), four(4), four(8), four(12));
+            auto highQuad = [&](__m128i h, int i) {
+                h = _mm_insert_epi16(h, texels[at[i]], 4);
+                h = _mm_insert_epi16(h, texels[at[i + 1]], 5);
+                h = _mm_insert_epi16(h, texels[at[i + 2]], 6);
+                return _mm_insert_epi16(h, texels[at[i + 3]], 7);
+            };
+            __m128i low = lowQuad(0);
+            __m128i high = _mm_setzero_si128();
+            if (len > 4) {
+                low = highQuad(low, 4);
+                if (len > 8) {
+                    high = lowQuad(8);
+                    if (len > 12)
+                        high = highQuad(high, 12);
+                }
+            }
+            const Wide texel = _mm256_set_m128i(high, low);
             keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
             if constexpr (F == TargetFormat::k565)
                 colour = Or(Or(_mm256_slli_epi16(And(texel, _mm256_set1_epi16(0x7FE0)), 1), And(_mm256_srli_epi16(texel, 4), _mm256_set1_epi16(0x20))),
@@ -718,15 +765,18 @@ void Raster(const Triangle& t, const Pipeline& p)
     constexpr bool kSixteen = kStraight16<W, T, Blend, Fog, ZTest, F>;
     static_assert(kSubspan == 16, "a subspan is one sixteen-pixel group");
     Straight16<kSixteen, T, ZWrite, F> sixteen;
-    if constexpr (kSixteen)
+    if constexpr (kSixteen) {
         sixteen.Start(k, dz);
+        // The steps of the triangle's linear rows.
+        sixteen.Steps(affineDu, affineDv);
+    }
     // A run from x to end, by sixteen pixels while they lie inside the row.
     auto run = [&](Pixel* dst, uint16_t* zrow, int x, int end, uint32_t& z, uint32_t uf, uint32_t du, uint32_t vf, uint32_t dv) {
         if constexpr (kSixteen) {
             for (; x < end && x + 16 <= k.rowWidth; x += 16, uf += 16 * du, vf += 16 * dv) {
                 const int len = std::min(16, end - x);
                 if (sixteen.Test(zrow, x, len, z))
-                    sixteen.Draw(k, dst, zrow, x, uf, du, vf, dv);
+                    sixteen.Draw(k, dst, zrow, x, len, uf, vf);
                 z += static_cast<uint32_t>(len) * dz;
             }
             if (x >= end)
@@ -812,7 +862,8 @@ void Raster(const Triangle& t, const Pipeline& p)
                     dfog = len == kSubspan ? change / kSubspan : change / len;
                 }
                 if (sixteenWide) {
-                    sixteen.Draw(k, dst, zrow, x, uf, du, vf, dv);
+                    sixteen.Steps(du, dv);
+                    sixteen.Draw(k, dst, zrow, x, len, uf, vf);
                     z += static_cast<uint32_t>(len) * dz;
                 } else {
                     RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, fog, dfog);

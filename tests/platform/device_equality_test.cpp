@@ -349,3 +349,47 @@ TEST(DepthBuffer, AClearLeavesNoDepthOfWhatWasDrawnBefore)
         }
     }
 }
+
+// Every row of the depth buffer holds exactly the cleared value, whichever
+// way the clear is carried out: by reading the rows, by the frame drawn at
+// once on a small target or band after band (one thread or several) on a
+// display-sized one. Values with equal and with unequal bytes, as they take
+// different ways to fill a row.
+TEST(DepthBuffer, AClearSetsEveryRowToItsValue)
+{
+    const platform::Size sizes[] = {{203, 157}, {640, 480}};
+    for (platform::Size size : sizes) {
+        for (int threads : {1, 3}) {
+            for (uint16_t value : {uint16_t{0xFFFF}, uint16_t{0x0000}, uint16_t{0x4242}, uint16_t{0x9000}, uint16_t{0x00FF}}) {
+                for (bool drawn : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << ", threads " << threads << ", clear to "
+                                                    << value << (drawn ? ", in a frame" : ", read at once"));
+                    platform::Surface16 surface;
+                    surface.Resize(size.width, size.height);
+                    platform::Device3D device;
+                    device.SetThreads(threads);
+                    device.SetTarget(&surface);
+                    device.ClearDepth(0x1234);
+                    (void)device.DepthRow(0);
+                    device.ClearDepth(value);
+                    if (drawn) {
+                        // One triangle drawn with the depth test off and no depth write,
+                        // so that only the clear sets the rows.
+                        device.State().depthEnable = false;
+                        device.BeginFrame();
+                        const platform::ColouredVertex tri[3] = {
+                            {1.0f, 1.0f, 0.5f, 1.0f, 0xFFFFFFFFu}, {9.0f, 1.0f, 0.5f, 1.0f, 0xFFFFFFFFu}, {1.0f, 9.0f, 0.5f, 1.0f, 0xFFFFFFFFu}};
+                        device.Draw(platform::PrimitiveType::kTriangleList, tri, 3);
+                        device.EndFrame();
+                    }
+                    int wrong = 0;
+                    for (int y = 0; y < size.height; ++y) {
+                        const uint16_t* row = device.DepthRow(y);
+                        wrong += static_cast<int>(std::count_if(row, row + size.width, [value](uint16_t d) { return d != value; }));
+                    }
+                    EXPECT_EQ(wrong, 0);
+                }
+            }
+        }
+    }
+}
