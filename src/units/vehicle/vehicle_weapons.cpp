@@ -289,7 +289,7 @@ float Vehicle::ReloadTime(bool randomFactor, bool second)
 
 int32_t Vehicle::AiPlanningClass(bool sideDefends)
 {
-    (void)sideDefends;
+    (void)sideDefends;  // only a crewed gun's class follows its side's stance
     if (IsCasemate() || !CanMove())
         return 0;
     return HasWeapon(0) || HasUsableMachineGun(false) ? 4 : 0;
