@@ -727,7 +727,9 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     KeptTrace* keep = nullptr;
     KeptTrace key;
     if (!reverse && (!blockers || (!meetsBlockers && !wantsStop)) && wantsStop == someStop) {
-        const float ends[6] = {callerX1, callerY1, callerZ1, callerX2, callerY2, callerZ2};
+        // The ends as traced, lowered and in order: without blockers the
+        // answer both ways is one.
+        const float ends[6] = {x1, y1, z1, x2, y2, z2};
         std::memcpy(key.ends, ends, sizeof key.ends);
         std::memcpy(&key.stepFactor, &stepFactor, sizeof key.stepFactor);
         key.flags = static_cast<uint8_t>((lowerTarget ? 1u : 0u) | (stopEarly ? 2u : 0u) |

@@ -285,9 +285,9 @@ TEST_F(LineOfSight, KeptTerrainTraceFollowsTheTerrainAndTheSeason)
     EXPECT_EQ(changes, 9);
 }
 
-// A trace that meets no blocker keeps its answer for the same ends. Each
-// row changes what the trace reads and is asked twice, the second time of
-// the kept answer: the weather, a burning vehicle beside the line (which
+// A trace that meets no blocker keeps its answer for the same ends, one
+// for both ways. Each row changes what the trace reads and is asked again
+// of the kept answer: the weather, a burning vehicle beside the line (which
 // changes nothing) and on it (which must be traced), and the stop point,
 // kept apart from the same trace without one.
 TEST_F(LineOfSight, KeptTraceFollowsTheWeatherBlockersAndStopPoint)
@@ -318,6 +318,7 @@ TEST_F(LineOfSight, KeptTraceFollowsTheWeatherBlockersAndStopPoint)
             services_.burning.push_back({61.0f, r.vehicleY, 1.5f});
         EXPECT_FLOAT_EQ(Trace(1.0f, 101.0f), r.visibility) << r.what;
         EXPECT_FLOAT_EQ(Trace(1.0f, 101.0f), r.visibility) << r.what << ", asked again";
+        EXPECT_FLOAT_EQ(Trace(101.0f, 1.0f), r.visibility) << r.what << ", the other way";
     }
 
     // Woods from cell 20 on take the view below 0.3 at x = 65.
