@@ -431,20 +431,34 @@ private:
     // A trace's blockers near its line; kept to spare an allocation per trace.
     mutable std::vector<MapCircle> traceBurning_;
     mutable std::vector<const SmokeSource*> traceSmoke_;
-    // The last answers of traces that ignore the atmosphere and want no stop
-    // point: such a trace reads nothing but its ends, its two flags, the
-    // terrain grid and its heights (their stamp), the map's size and the
-    // season, so an answer found with all of them equal is the trace's own.
-    struct TerrainTrace {
+    // The last answers of traces that meet no smoke, burning vehicle or fire
+    // (those that ignore the atmosphere and want no stop point are not even
+    // asked for them). Such a trace reads nothing but its ends, its flags,
+    // the weather's step factor, the terrain grid and its heights (their
+    // stamp), the map's size and the season: an answer found with all of
+    // them equal is the trace's own. The entries hold the ends, flags and
+    // step factor; the rest is the table's, and a change of it empties the
+    // table by moving to a new generation.
+    struct KeptTrace {
         uint32_t ends[6] = {};  // the ends' bits
-        uint64_t stamp = 0;  // 0: empty
+        uint32_t stepFactor = 0;  // its bits
+        uint32_t generation = 0;  // 0: empty
+        uint8_t flags = 0;
+        bool stopped = false;  // the stop point below was given
+        float visibility = 0.0f, distance = 0.0f;
+        float stopX = 0.0f, stopY = 0.0f, stopZ = 0.0f;
+    };
+    struct KeptTraces {
+        uint64_t stamp = 0;
         const MapServices* services = nullptr;
         int32_t season = 0;
         float sizeX = 0.0f, sizeY = 0.0f;
-        uint8_t flags = 0;
-        bool traced = false;
-        float visibility = 0.0f, distance = 0.0f;
+        uint32_t generation = 0;
+        std::vector<KeptTrace> entries;
     };
-    static constexpr size_t kTerrainTraces = 2048;  // a power of two
-    mutable std::vector<TerrainTrace> terrainTraces_;
+    // Where the trace with these ends, flags and step factor is kept, and
+    // whether it is there; null when a trace with these inputs is not kept.
+    KeptTrace* FindKeptTrace(const KeptTrace& key, bool& found) const;
+    static constexpr size_t kKeptTraces = 16384;  // a power of two
+    mutable KeptTraces keptTraces_;
 };

@@ -199,6 +199,9 @@ public:
         ++count_;
     }
 
+    // No step may meet smoke or a vehicle.
+    bool None() const { return !all_ && count_ == 0; }
+
     // Orders and joins the runs; Add no more after it.
     void Finish()
     {
@@ -593,53 +596,46 @@ bool BattleMap::SegmentClearsTerrain(float x1, float y1, float z1, float x2, flo
     return true;
 }
 
+BattleMap::KeptTrace* BattleMap::FindKeptTrace(const KeptTrace& key, bool& found) const
+{
+    MapServices& services = GetMapServices();
+    KeptTraces& kept = keptTraces_;
+    const uint64_t stamp = fine_.Stamp();
+    const int32_t season = services.Season();
+    if (kept.stamp != stamp || kept.services != &services || kept.season != season || kept.sizeX != sizeX_ ||
+        kept.sizeY != sizeY_ || kept.entries.empty()) {
+        kept.stamp = stamp;
+        kept.services = &services;
+        kept.season = season;
+        kept.sizeX = sizeX_;
+        kept.sizeY = sizeY_;
+        if (kept.entries.empty())
+            kept.entries.resize(kKeptTraces);
+        // Generation 0 marks an empty entry: past the last one every entry
+        // is emptied instead.
+        if (++kept.generation == 0) {
+            std::fill(kept.entries.begin(), kept.entries.end(), KeptTrace{});
+            kept.generation = 1;
+        }
+    }
+    uint64_t hash = key.flags ^ (static_cast<uint64_t>(key.stepFactor) << 8);
+    for (const uint32_t end : key.ends)
+        hash = (hash ^ end) * 0x9e3779b97f4a7c15ull;
+    KeptTrace& slot = kept.entries[(hash >> 40) & (kKeptTraces - 1)];
+    found = slot.generation == kept.generation && std::memcmp(slot.ends, key.ends, sizeof key.ends) == 0 &&
+            slot.stepFactor == key.stepFactor && slot.flags == key.flags;
+    return &slot;
+}
+
 bool BattleMap::TraceLineOfSight(bool lowerTarget, bool stopEarly, bool ignoreAtmosphere, float x1, float y1,
                                  float z1, float x2, float y2, float z2, float* visibility, float* distance,
                                  float* stopX, float* stopY, float* stopZ) const
 {
     ++gSightTraceCount;
-    // A trace through the terrain alone is asked again and again with the
-    // same ends (a unit rating its ammunition kinds, a target that holds
-    // still): the answer of the last such trace is kept.
-    TerrainTrace* slot = nullptr;
-    TerrainTrace key;
-    if (ignoreAtmosphere && stopX == nullptr && stopY == nullptr && stopZ == nullptr) {
-        const float ends[6] = {x1, y1, z1, x2, y2, z2};
-        uint64_t hash = (lowerTarget ? 1u : 0u) | (stopEarly ? 2u : 0u);
-        for (int k = 0; k < 6; ++k) {
-            std::memcpy(&key.ends[k], &ends[k], sizeof key.ends[k]);
-            hash = (hash ^ key.ends[k]) * 0x9e3779b97f4a7c15ull;
-        }
-        MapServices& services = GetMapServices();
-        key.stamp = fine_.Stamp();
-        key.services = &services;
-        key.season = services.Season();
-        key.sizeX = sizeX_;
-        key.sizeY = sizeY_;
-        key.flags = static_cast<uint8_t>((lowerTarget ? 1u : 0u) | (stopEarly ? 2u : 0u));
-        if (terrainTraces_.empty())
-            terrainTraces_.resize(kTerrainTraces);
-        slot = &terrainTraces_[(hash >> 40) & (kTerrainTraces - 1)];
-        if (slot->stamp == key.stamp && std::memcmp(slot->ends, key.ends, sizeof key.ends) == 0 &&
-            slot->services == key.services && slot->season == key.season && slot->sizeX == key.sizeX &&
-            slot->sizeY == key.sizeY && slot->flags == key.flags) {
-            if (visibility != nullptr)
-                *visibility = slot->visibility;
-            if (distance != nullptr)
-                *distance = slot->distance;
-            return slot->traced;
-        }
-    }
     float v = 0.0f;
     float d = 0.0f;
     const bool traced =
         TraceSightPass(false, lowerTarget, stopEarly, ignoreAtmosphere, x1, y1, z1, x2, y2, z2, v, d, stopX, stopY, stopZ);
-    if (slot != nullptr) {
-        key.traced = traced;
-        key.visibility = v;
-        key.distance = d;
-        *slot = key;
-    }
     if (visibility != nullptr)
         *visibility = v;
     if (distance != nullptr)
@@ -706,21 +702,9 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
     const bool countBlockers = blockers && atmosphere;
     const float stepFactor = atmosphere ? services.VisibilityStepFactor() : 1.0f;
 
-    // With no blockers and a clear sky, a trace above all terrain on its way
-    // keeps its whole view: no step of it need be taken.
-    if (stepFactor == 1.0f && !countBlockers && SegmentClearsTerrain(x1, y1, z1, x2, y2, z2, d)) {
-        visibility = 1.0f;
-        return true;
-    }
-
-    const TraceRules rules{kSightFactors, 0.45f, false, &services};
     const float stepX = dx * 2.0f / d;
     const float stepY = dy * 2.0f / d;
     const float stepZ = dz * 2.0f / d;
-    float px = x1, py = y1, pz = z1 + 1.7f;
-    auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
-    const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
-
     BlockerSteps blockerSteps(x1, y1, x2, y2, stepX, stepY);
     if (countBlockers) {
         for (const SmokeSource* source : smoke)
@@ -729,6 +713,68 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
             blockerSteps.Add(vehicle.x, vehicle.y, vehicle.radius);
         blockerSteps.Finish();
     }
+    // Smoke and vehicles collected by the box of the line that lie beside it
+    // take no part in the count: no step comes within their reach.
+    const bool meetsBlockers = countBlockers && (firePresent || !blockerSteps.None());
+
+    // A trace that meets no blocker is asked again and again with the same
+    // ends (a unit rating its ammunition kinds, a target that holds still, a
+    // shot's deviation): the answer of the last such trace is kept. Blockers
+    // beside the line do count for a caller that asks where the view is
+    // lost: they have it traced the other way. Stop outputs given in part
+    // are left out.
+    const bool someStop = stopX != nullptr || stopY != nullptr || stopZ != nullptr;
+    KeptTrace* keep = nullptr;
+    KeptTrace key;
+    if (!reverse && (!blockers || (!meetsBlockers && !wantsStop)) && wantsStop == someStop) {
+        // The ends as traced, lowered and in order: without blockers the
+        // answer both ways is one.
+        const float ends[6] = {x1, y1, z1, x2, y2, z2};
+        std::memcpy(key.ends, ends, sizeof key.ends);
+        std::memcpy(&key.stepFactor, &stepFactor, sizeof key.stepFactor);
+        key.flags = static_cast<uint8_t>((lowerTarget ? 1u : 0u) | (stopEarly ? 2u : 0u) |
+                                         (ignoreAtmosphere ? 4u : 0u) | (wantsStop ? 8u : 0u));
+        bool found = false;
+        keep = FindKeptTrace(key, found);
+        if (found) {
+            visibility = keep->visibility;
+            distance = keep->distance;
+            if (keep->stopped) {
+                *stopX = keep->stopX;
+                *stopY = keep->stopY;
+                *stopZ = keep->stopZ;
+            }
+            return true;
+        }
+    }
+    // Every answer from here on is a traced one.
+    const auto kept = [&](bool stopped) {
+        if (keep == nullptr)
+            return true;
+        key.generation = keptTraces_.generation;
+        key.visibility = visibility;
+        key.distance = distance;
+        key.stopped = stopped;
+        if (stopped) {
+            key.stopX = *stopX;
+            key.stopY = *stopY;
+            key.stopZ = *stopZ;
+        }
+        *keep = key;
+        return true;
+    };
+
+    // With no blockers and a clear sky, a trace above all terrain on its way
+    // keeps its whole view: no step of it need be taken.
+    if (stepFactor == 1.0f && !meetsBlockers && SegmentClearsTerrain(x1, y1, z1, x2, y2, z2, d)) {
+        visibility = 1.0f;
+        return kept(false);
+    }
+
+    const TraceRules rules{kSightFactors, 0.45f, false, &services};
+    float px = x1, py = y1, pz = z1 + 1.7f;
+    auto onMap = [this](float x, float y) { return x >= 0.0f && y >= 0.0f && x < sizeX_ && y < sizeY_; };
+    const bool bothInside = onMap(x1, y1) && onMap(x2, y2);
 
     const MapGrid<float>& clearHeights = fine_.ClearHeights(fineHeights_);
     constexpr int32_t kShift = FineTerrainGrid::kBlockShift;
@@ -793,11 +839,12 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
 
     TraceState state;
     float v = 1.0f;
+    bool stopped = false;  // the stop outputs were given
     int32_t n = 0;  // steps taken
     bool first = true;
     while (n < steps) {
         if (openRuns && !state.inBuilding && !state.beenInBuilding) {
-            const int32_t end = countBlockers ? blockerSteps.NextFrom(n, steps) : steps;
+            const int32_t end = meetsBlockers ? blockerSteps.NextFrom(n, steps) : steps;
             const int32_t taken = n;
             if (open.factors == nullptr && state.season != TraceState::kSeasonNotAsked)
                 open.factors = SeasonSightFactors(state.season);
@@ -836,7 +883,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
                 factor = TerrainStepFactor(rules, state, value >> 10, DecodeFineHeight(value), pz, first, nearEnd,
                                            stepFactor, buildingStep);
             }
-            if (countBlockers && !buildingStep && factor > 0.0f) {
+            if (meetsBlockers && !buildingStep && factor > 0.0f) {
                 // Fire is looked up at every step, smoke and vehicles only
                 // where they may be.
                 int32_t count = 0;
@@ -850,6 +897,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
             v *= factor;
             if (stopEarly && v < 0.3f) {
                 v = 0.0f;
+                stopped = wantsStop;
                 if (stopX != nullptr)
                     *stopX = px;
                 if (stopY != nullptr)
@@ -882,7 +930,7 @@ bool BattleMap::TraceSightPass(bool reverse, bool lowerTarget, bool stopEarly, b
             *stopZ = (callerZ1 + 999.0f * targetZ) / 1000.0f;
         }
     }
-    return true;
+    return kept(stopped);
 }
 
 int32_t BattleMap::FirstHedgeOrWallOnLine(float x1, float y1, float z1, float x2, float y2, float z2) const

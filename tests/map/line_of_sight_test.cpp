@@ -249,8 +249,8 @@ TEST_F(LineOfSight, SameBothWays)
 
 // A trace through the terrain alone keeps its answer for the same ends; the
 // answer follows every change of the terrain, of the season and of the
-// trace's flags. The same trace through a clear atmosphere, which is never
-// kept, is traced afresh each time and must agree.
+// trace's flags. The same trace through a clear atmosphere, kept apart by
+// its flags, must agree.
 TEST_F(LineOfSight, KeptTerrainTraceFollowsTheTerrainAndTheSeason)
 {
     const auto kept = [&](bool stopEarly) {
@@ -283,6 +283,62 @@ TEST_F(LineOfSight, KeptTerrainTraceFollowsTheTerrainAndTheSeason)
     }
     // Every step changed the answer.
     EXPECT_EQ(changes, 9);
+}
+
+// A trace that meets no blocker keeps its answer for the same ends, one
+// for both ways. Each row changes what the trace reads and is asked again
+// of the kept answer: the weather, a burning vehicle beside the line (which
+// changes nothing) and on it (which must be traced), and the stop point,
+// kept apart from the same trace without one.
+TEST_F(LineOfSight, KeptTraceFollowsTheWeatherBlockersAndStopPoint)
+{
+    Paint(20, 24, kTerrainWoods);  // x = 40..49: steps at 41 .. 49
+    const float woods = Power(0.91f, 5);
+    // Each step's factor is the weather's times the terrain's.
+    float hazy = 1.0f;
+    for (int k = 0; k < 49; ++k)
+        hazy *= k >= 19 && k <= 23 ? 0.99f * 0.91f : 0.99f;
+    const struct {
+        const char* what;
+        float stepFactor;
+        float vehicleY;  // a burning vehicle of radius 1.5 at x = 61; 0 none
+        float visibility;
+    } rows[] = {
+        {"clear", 1.0f, 0.0f, woods},
+        {"haze", 0.99f, 0.0f, hazy},
+        {"clear again", 1.0f, 0.0f, woods},
+        {"a burning vehicle beside the line", 1.0f, kY + 10.0f, woods},
+        {"the vehicle on the line", 1.0f, kY, woods * Power(0.83f, 3)},
+        {"the vehicle gone", 1.0f, 0.0f, woods},
+    };
+    for (const auto& r : rows) {
+        services_.stepFactor = r.stepFactor;
+        services_.burning.clear();
+        if (r.vehicleY > 0.0f)
+            services_.burning.push_back({61.0f, r.vehicleY, 1.5f});
+        EXPECT_FLOAT_EQ(Trace(1.0f, 101.0f), r.visibility) << r.what;
+        EXPECT_FLOAT_EQ(Trace(1.0f, 101.0f), r.visibility) << r.what << ", asked again";
+        EXPECT_FLOAT_EQ(Trace(101.0f, 1.0f), r.visibility) << r.what << ", the other way";
+    }
+
+    // Woods from cell 20 on take the view below 0.3 at x = 65.
+    services_.burning.clear();
+    Paint(20, 49, kTerrainWoods);
+    for (int ask = 0; ask < 3; ++ask) {
+        float visibility = -1.0f, x = -1.0f, y = -1.0f, z = -1.0f;
+        if (ask == 0) {
+            EXPECT_TRUE(map_->TraceLineOfSight(false, true, false, 1.0f, kY, ground_ + 0.2f, 101.0f, kY,
+                                               ground_ + 0.2f, &visibility, nullptr));
+            EXPECT_EQ(visibility, 0.0f);
+            continue;
+        }
+        EXPECT_TRUE(map_->TraceLineOfSight(false, true, false, 1.0f, kY, ground_ + 0.2f, 101.0f, kY, ground_ + 0.2f,
+                                           &visibility, nullptr, &x, &y, &z));
+        EXPECT_EQ(visibility, 0.0f) << "ask " << ask;
+        EXPECT_FLOAT_EQ(x, 65.0f) << "ask " << ask;
+        EXPECT_FLOAT_EQ(y, kY) << "ask " << ask;
+        EXPECT_FLOAT_EQ(z, ground_ + 0.2f) << "ask " << ask;
+    }
 }
 
 TEST_F(LineOfSight, AtmosphereStepByStep)
@@ -390,22 +446,27 @@ TEST_F(LineOfSight, StopEarly)
 TEST_F(LineOfSight, ReversePassTellsWhereTheViewerLosesTheView)
 {
     // Seen from B (x = 1) the trace steps on the opaque cell at x = 2..4;
-    // from A (x = 102) its steps fall on even x and pass it by. The fire
-    // beside the line makes the blockers count.
+    // from A (x = 102) its steps fall on even x and pass it by. The fire, or
+    // a burning vehicle, beside the line makes the blockers count.
     Paint(1, 1, kTerrainBuildingJoin);
     const float zA = ground_ + 0.4f, zB = ground_ + 0.2f;
     const struct {
         const char* what;
-        bool fire, stops, fromA, stopEarly;
+        bool fire, vehicle, fromA, stopEarly;
         bool reversed;
     } cases[] = {
-        {"from A with blockers", true, true, true, false, true},
-        {"from A, stopping early", true, true, true, true, true},
-        {"from A without blockers", false, true, true, false, false},
-        {"from B", true, true, false, false, false},
+        {"from A with blockers", true, false, true, false, true},
+        {"from A, stopping early", true, false, true, true, true},
+        {"from A without blockers", false, false, true, false, false},
+        {"from A, a vehicle beside the line", false, true, true, false, true},
+        {"from A without blockers again", false, false, true, false, false},
+        {"from B", true, false, false, false, false},
     };
     for (const auto& c : cases) {
         map_->FireGrid().At(4, 1) = c.fire ? 1 : 0;
+        services_.burning.clear();
+        if (c.vehicle)
+            services_.burning.push_back({50.0f, kY + 10.0f, 1.5f});
         float visibility = -1.0f, x = -1.0f, y = -1.0f, z = -1.0f;
         if (c.fromA)
             map_->TraceLineOfSight(false, c.stopEarly, false, 102.0f, kY, zA, 1.0f, kY, zB, &visibility, nullptr, &x, &y,
