@@ -49,6 +49,9 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 // Depth is interpolated as the 16-bit value scaled by 2^15.
 constexpr double kDepthScale = 65535.0 * 32768.0;
 constexpr int32_t kDepthMax = 65535 * 32768;
+// A row's starting depth is kept this far from the ends of the range, so
+// that its steps cannot leave it within a row.
+constexpr double kDepthGuard = 4096.0;
 // Perspective is exact every kSubspan pixels and linear in between.
 constexpr int kSubspan = 16;
 
@@ -260,6 +263,38 @@ inline void Run(const Constants& k, typename Format<F>::Pixel* dst, uint16_t* zr
     zInOut = z;
 }
 
+
+// Each covered row of the triangle from x0 to x1, scissored to the target,
+// handed to row(r, x0, x1). The edges are walked for a batch of rows at a
+// time, apart from the drawing, so that neither loop runs out of registers.
+template <class Row>
+inline void WalkRows(const Triangle& t, int width, Row& row)
+{
+    constexpr int kBatch = 32;
+    int32_t spans[kBatch][2];
+    Edge longEdge = t.longEdge;
+    Edge other = t.upper;
+    const bool longIsLeft = t.longIsLeft;
+    // The upper half between the long edge and the first short edge, then the lower half.
+    for (int r = t.rowStart; r < t.rowEnd;) {
+        const int first = r;
+        const int end = std::min(r + kBatch, t.rowEnd);
+        for (; r < end; ++r) {
+            if (r == t.rowMid)
+                other = t.lower;
+            const int64_t left = longIsLeft ? longEdge.q : other.q;
+            const int64_t right = longIsLeft ? other.q : longEdge.q;
+            longEdge.Step();
+            other.Step();
+            spans[r - first][0] = static_cast<int32_t>(std::max<int64_t>(left, 0));
+            spans[r - first][1] = static_cast<int32_t>(std::min<int64_t>(right, width));
+        }
+        for (int i = 0; i < end - first; ++i) {
+            if (spans[i][0] < spans[i][1])
+                row(first + i, spans[i][0], spans[i][1]);
+        }
+    }
+}
 
 // Pixels that go out as they are (flat or point-sampled, neither blended
 // nor fogged) and are depth-tested are drawn sixteen at a time in 16-bit
@@ -575,6 +610,9 @@ struct Straight16<true, T, ZWrite, F> {
     Wide stepZ, stepZHigh;  // lane * dz, (lane + 8) * dz
     Wide alphaPasses[2];
     Wide packed;
+    // Masks, made once.
+    Wide low16;          // 0xFFFF in 32-bit lanes
+    Wide texelMasks[3];  // of the texel to pixel conversion
     // Texel addressing, fixed for the triangle: shifts for power-of-two
     // sides, else the sides themselves.
     bool powerOfTwo = false;
@@ -594,6 +632,16 @@ struct Straight16<true, T, ZWrite, F> {
         alphaPasses[0] = Splat(k.alphaForBit[0] > k.alphaRef ? -1 : 0);
         alphaPasses[1] = Splat(k.alphaForBit[1] > k.alphaRef ? -1 : 0);
         packed = _mm256_set1_epi16(static_cast<int16_t>(k.packed));
+        low16 = Splat(0xFFFF);
+        if constexpr (F == TargetFormat::k565) {
+            texelMasks[0] = _mm256_set1_epi16(0x7FE0);
+            texelMasks[1] = _mm256_set1_epi16(0x20);
+            texelMasks[2] = _mm256_set1_epi16(0x1F);
+        } else {
+            texelMasks[0] = texelMasks[1] = texelMasks[2] = _mm256_set1_epi16(0x7FFF);
+        }
+        // Hidden from the compiler, which would otherwise rebuild them where used.
+        asm("" : "+x"(low16), "+x"(texelMasks[0]), "+x"(texelMasks[1]), "+x"(texelMasks[2]));
         powerOfTwo = k.powerOfTwo;
         columnShift = _mm_cvtsi32_si128(32 - k.log2W);
         rowShift = _mm_cvtsi32_si128(32 - k.log2H);
@@ -631,8 +679,8 @@ struct Straight16<true, T, ZWrite, F> {
     bool Test(const uint16_t* zrow, int x, int len, uint32_t z)
     {
         const Wide start = SplatU(z);
-        const Wide low = And(_mm256_srli_epi32(Add(start, stepZ), 15), Splat(0xFFFF));
-        const Wide high = And(_mm256_srli_epi32(Add(start, stepZHigh), 15), Splat(0xFFFF));
+        const Wide low = And(_mm256_srli_epi32(Add(start, stepZ), 15), low16);
+        const Wide high = And(_mm256_srli_epi32(Add(start, stepZHigh), 15), low16);
         values = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
         old = _mm256_loadu_si256(reinterpret_cast<const Wide*>(zrow + x));
         // Unsigned value <= old as min(value, old) == value.
@@ -685,10 +733,10 @@ struct Straight16<true, T, ZWrite, F> {
             const Wide texel = _mm256_set_m128i(high, low);
             keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
             if constexpr (F == TargetFormat::k565)
-                colour = Or(Or(_mm256_slli_epi16(And(texel, _mm256_set1_epi16(0x7FE0)), 1), And(_mm256_srli_epi16(texel, 4), _mm256_set1_epi16(0x20))),
-                            And(texel, _mm256_set1_epi16(0x1F)));
+                colour = Or(Or(_mm256_slli_epi16(And(texel, texelMasks[0]), 1), And(_mm256_srli_epi16(texel, 4), texelMasks[1])),
+                            And(texel, texelMasks[2]));
             else
-                colour = And(texel, _mm256_set1_epi16(0x7FFF));
+                colour = And(texel, texelMasks[0]);
         }
         if (_mm256_testz_si256(keep, keep))
             return;
@@ -707,8 +755,132 @@ struct Straight16<true, T, ZWrite, F> {
     }
 };
 
+// Functions whose whole call tree is compiled into them. Not under the
+// address sanitizer: its checks on the 96 flattened variants took minutes
+// to compile, and the checked build may call per subspan.
+#if defined(__SANITIZE_ADDRESS__)
+#define RASTER_FLATTEN
+#else
+#define RASTER_FLATTEN __attribute__((flatten))
+#endif
+
+// The rows of a depth-tested triangle whose pixels go out as they are and
+// whose texture coordinates (if any) are linear on the screen: the same
+// pixels as the whole triangle's loop, in a function of their own, where
+// what the rows share stays in registers (inside the whole triangle's
+// function it was reloaded on every row, a large share of a small one).
+template <Tex T, bool ZWrite, TargetFormat F>
+__attribute__((noinline)) RASTER_FLATTEN void LinearRows16(const Triangle& t, const Constants& k, const Target& target, uint32_t dz,
+                                                           uint32_t du, uint32_t dv)
+{
+    Straight16<true, T, ZWrite, F> sixteen;
+    sixteen.Start(k, dz);
+    sixteen.Steps(du, dv);
+    const int width = target.width;
+    const size_t pitch = static_cast<size_t>(target.pitch);
+    uint16_t* const pixels = static_cast<uint16_t*>(target.pixels);
+    uint16_t* const depth = target.depth;
+    const Plane depthPlane = t.depth, uPlane = t.uw, vPlane = t.vw;
+    auto row = [&](int r, int x0, int x1) {
+        uint16_t* const dst = pixels + static_cast<size_t>(r) * pitch;
+        uint16_t* const zrow = depth + static_cast<size_t>(r) * static_cast<size_t>(width);
+        const double y = r;
+        uint32_t z = static_cast<uint32_t>(std::clamp(depthPlane.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
+        // Point sampling has no half-texel offset.
+        uint32_t uf = 0, vf = 0;
+        if constexpr (T != Tex::kNone) {
+            uf = Frac32(uPlane.At(x0, y));
+            vf = Frac32(vPlane.At(x0, y));
+        }
+        int x = x0;
+        for (; x < x1 && x + 16 <= width; x += 16, uf += 16 * du, vf += 16 * dv) {
+            const int len = std::min(16, x1 - x);
+            if (sixteen.Test(zrow, x, len, z))
+                sixteen.Draw(k, dst, zrow, x, len, uf, vf);
+            z += static_cast<uint32_t>(len) * dz;
+        }
+        if (x < x1)
+            RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x1, z, dz, uf, du, vf, dv, 0, 0);
+    };
+    WalkRows(t, width, row);
+}
+
+// The rows of the same kind of triangle with point-sampled texture
+// coordinates in perspective: exact at every sixteenth pixel and linear in
+// between, as in the whole triangle's loop, likewise in a function of their own.
+template <bool ZWrite, TargetFormat F>
+__attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& t, const Constants& k, const Target& target, uint32_t dz)
+{
+    constexpr Tex T = Tex::kPoint;
+    Straight16<true, T, ZWrite, F> sixteen;
+    sixteen.Start(k, dz);
+    const int width = target.width;
+    const size_t pitch = static_cast<size_t>(target.pitch);
+    uint16_t* const pixels = static_cast<uint16_t*>(target.pixels);
+    uint16_t* const depth = target.depth;
+    const Plane depthPlane = t.depth, rPlane = t.rhw, uPlane = t.uw, vPlane = t.vw;
+    const double rhwMin = t.rhwMin, rhwMax = t.rhwMax;
+    auto row = [&](int line, int x0, int x1) {
+        uint16_t* const dst = pixels + static_cast<size_t>(line) * pitch;
+        uint16_t* const zrow = depth + static_cast<size_t>(line) * static_cast<size_t>(width);
+        const double y = line;
+        uint32_t z = static_cast<uint32_t>(std::clamp(depthPlane.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
+        // Exact values at every subspan boundary, linear in between, worked
+        // out only for subspans that the depth test leaves a pixel of. Point
+        // sampling has no half-texel offset.
+        double r = rPlane.At(x0, y), uw = uPlane.At(x0, y), vw = vPlane.At(x0, y);
+        double u0 = 0, v0 = 0;
+        auto at = [&](double rAt, double uwAt, double vwAt, double& u, double& v) {
+            const double w = 1.0 / std::clamp(rAt, rhwMin, rhwMax);
+            u = uwAt * w;
+            v = vwAt * w;
+        };
+        at(r, uw, vw, u0, v0);
+        bool startKnown = true;
+        for (int x = x0; x < x1;) {
+            const int len = std::min(kSubspan, x1 - x);
+            const double dl = len;
+            const double rStart = r, uwStart = uw, vwStart = vw;
+            r += rPlane.dx * dl;
+            uw += uPlane.dx * dl;
+            vw += vPlane.dx * dl;
+            const bool sixteenWide = x + 16 <= width;
+            if (sixteenWide ? !sixteen.Test(zrow, x, len, z) : AllFailDepth(zrow, x, len, z, dz)) {
+                z += static_cast<uint32_t>(len) * dz;
+                x += len;
+                startKnown = false;
+                continue;
+            }
+            if (!startKnown) {
+                at(rStart, uwStart, vwStart, u0, v0);
+                startKnown = true;
+            }
+            double u1 = 0, v1 = 0;
+            at(r, uw, vw, u1, v1);
+            const double inv = kInverse[static_cast<size_t>(len)];
+            const uint32_t uf = Frac32(u0);
+            const uint32_t vf = Frac32(v0);
+            const uint32_t du = Frac32((u1 - u0) * inv);
+            const uint32_t dv = Frac32((v1 - v0) * inv);
+            if (sixteenWide) {
+                sixteen.Steps(du, dv);
+                sixteen.Draw(k, dst, zrow, x, len, uf, vf);
+                z += static_cast<uint32_t>(len) * dz;
+            } else {
+                RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, 0, 0);
+            }
+            x += len;
+            u0 = u1;
+            v0 = v1;
+        }
+    };
+    WalkRows(t, width, row);
+}
+
 #pragma GCC pop_options
 #endif
+
+bool gStraightRowLoops = true;
 
 // The plain loop or, when chosen, the wide one.
 template <bool W, Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
@@ -755,16 +927,28 @@ void Raster(const Triangle& t, const Pipeline& p)
     k.rowWidth = target.width;
     const double uOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texW) : 0.0;
     const double vOffset = T == Tex::kBilinear ? 0.5 / static_cast<double>(k.texH) : 0.0;
-    // The depth step is the same on every row; a start kept this far from the
-    // ends of the range cannot leave it within a row.
+    // The depth step is the same on every row.
     const uint32_t dz = kDepth ? static_cast<uint32_t>(static_cast<int32_t>(FloorToInt(std::clamp(t.depth.dx, -2.0e9, 2.0e9) + 0.5))) : 0;
-    constexpr double kDepthGuard = 4096.0;
     const double rdx = t.rhw.dx, udx = t.uw.dx, vdx = t.vw.dx;
     const uint32_t affineDu = t.affine ? Frac32(udx) : 0;
     const uint32_t affineDv = t.affine ? Frac32(vdx) : 0;
     constexpr bool kSixteen = kStraight16<W, T, Blend, Fog, ZTest, F>;
     static_assert(kSubspan == 16, "a subspan is one sixteen-pixel group");
     Straight16<kSixteen, T, ZWrite, F> sixteen;
+#if RASTER_WIDE_SPANS
+    if constexpr (kSixteen) {
+        if (gStraightRowLoops && (!kPerspective || t.affine)) {
+            LinearRows16<T, ZWrite, F>(t, k, target, dz, affineDu, affineDv);
+            return;
+        }
+        if constexpr (T == Tex::kPoint) {
+            if (gStraightRowLoops) {
+                PerspectiveRows16<ZWrite, F>(t, k, target, dz);
+                return;
+            }
+        }
+    }
+#endif
     if constexpr (kSixteen) {
         sixteen.Start(k, dz);
         // The steps of the triangle's linear rows.
@@ -785,27 +969,32 @@ void Raster(const Triangle& t, const Pipeline& p)
         RunAny<W, T, Blend, Fog, ZTest, ZWrite, F>(k, dst, zrow, x, end, z, dz, uf, du, vf, dv, 0, 0);
     };
 
-    auto span = [&](int row, int64_t left, int64_t right) {
-        const int x0 = static_cast<int>(std::max<int64_t>(left, 0));
-        const int x1 = static_cast<int>(std::min<int64_t>(right, target.width));
-        if (x0 >= x1)
-            return;
-        Pixel* dst = static_cast<Pixel*>(target.pixels) + static_cast<size_t>(row) * static_cast<size_t>(target.pitch);
-        uint16_t* zrow = target.depth + static_cast<size_t>(row) * static_cast<size_t>(target.width);
-        const double y = row;
+    // Each covered row from x0 to x1, handed to row(dst, zrow, x0, x1, y, z)
+    // with its depth at x0, walked once per kind of row.
+    auto walk = [&](auto&& row) {
+        auto covered = [&](int r, int x0, int x1) {
+            Pixel* dst = static_cast<Pixel*>(target.pixels) + static_cast<size_t>(r) * static_cast<size_t>(target.pitch);
+            uint16_t* zrow = target.depth + static_cast<size_t>(r) * static_cast<size_t>(target.width);
+            const double y = r;
+            // Unsigned so that the step past the last pixel may wrap harmlessly.
+            uint32_t z = 0;
+            if constexpr (kDepth)
+                z = static_cast<uint32_t>(std::clamp(t.depth.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
+            row(dst, zrow, x0, x1, y, z);
+        };
+        WalkRows(t, target.width, covered);
+    };
 
-        // Unsigned so that the step past the last pixel may wrap harmlessly.
-        uint32_t z = 0;
-        if constexpr (kDepth)
-            z = static_cast<uint32_t>(std::clamp(t.depth.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
-
-        if constexpr (!kPerspective) {
-            run(dst, zrow, x0, x1, z, 0, 0, 0, 0);
-        } else if (t.affine) {
+    if constexpr (!kPerspective) {
+        walk([&](Pixel* dst, uint16_t* zrow, int x0, int x1, double, uint32_t z) { run(dst, zrow, x0, x1, z, 0, 0, 0, 0); });
+    } else if (t.affine) {
+        walk([&](Pixel* dst, uint16_t* zrow, int x0, int x1, double y, uint32_t z) {
             const uint32_t uf = Frac32(t.uw.At(x0, y) - uOffset);
             const uint32_t vf = Frac32(t.vw.At(x0, y) - vOffset);
             run(dst, zrow, x0, x1, z, uf, affineDu, vf, affineDv);
-        } else {
+        });
+    } else {
+        walk([&](Pixel* dst, uint16_t* zrow, int x0, int x1, double y, uint32_t z) {
             // Exact values at every subspan boundary, linear in between. They
             // are worked out only for subspans that the depth test leaves a
             // pixel of; each is a function of r, uw and vw alone.
@@ -873,24 +1062,7 @@ void Raster(const Triangle& t, const Pipeline& p)
                 v0 = v1;
                 w0 = w1;
             }
-        }
-    };
-
-    // The upper half between the long edge and the first short edge, then the lower half.
-    Edge longEdge = t.longEdge;
-    Edge shortEdges[2] = {t.upper, t.lower};
-    const int ends[2] = {t.rowMid, t.rowEnd};
-    int row = t.rowStart;
-    for (int half = 0; half < 2; ++half) {
-        Edge& other = shortEdges[half];
-        for (; row < ends[half]; ++row) {
-            if (t.longIsLeft)
-                span(row, longEdge.q, other.q);
-            else
-                span(row, other.q, longEdge.q);
-            longEdge.Step();
-            other.Step();
-        }
+        });
     }
 }
 
@@ -900,14 +1072,8 @@ using RasterFunction = void (*)(const Triangle&, const Pipeline&);
 #pragma GCC push_options
 #pragma GCC target("avx2")
 // The whole triangle compiled for AVX2, so that the wide loops, and what
-// their subspans share, are inlined into it rather than called per subspan.
-// Not under the address sanitizer: its checks on the 96 flattened variants
-// took minutes to compile, and the checked build may call per subspan.
-#if defined(__SANITIZE_ADDRESS__)
-#define RASTER_FLATTEN
-#else
-#define RASTER_FLATTEN __attribute__((flatten))
-#endif
+// their subspans share, are inlined into it rather than called per subspan
+// (not under the address sanitizer, see RASTER_FLATTEN).
 template <Tex T, bool Blend, bool Fog, bool ZTest, bool ZWrite, TargetFormat F>
 RASTER_FLATTEN void RasterWide(const Triangle& t, const Pipeline& p)
 {
@@ -965,7 +1131,7 @@ uint32_t PackFlat(TargetFormat f, int r, int g, int b)
     return Format<TargetFormat::k8888>::Pack(r, g, b);
 }
 
-Plane MakePlane(const double* px, const double* py, const double* a, double inverseDet)
+inline Plane MakePlane(const double* px, const double* py, const double* a, double inverseDet)
 {
     const double da1 = a[1] - a[0];
     const double da2 = a[2] - a[0];
@@ -1050,6 +1216,8 @@ void UseWideSpans(bool on) { gWideSpans = on && DetectWideSpans(); }
 
 bool WideSpansInUse() { return gWideSpans; }
 
+void UseStraightRowLoops(bool on) { gStraightRowLoops = on; }
+
 void SetFlatColour(Pipeline& p, uint32_t argb)
 {
     p.alpha = static_cast<int>(argb >> 24);
@@ -1083,9 +1251,10 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
         return;
 
     Triangle t;
-    const int r0 = static_cast<int>(CeilDiv(y0, 16));
-    const int r1 = static_cast<int>(CeilDiv(y1, 16));
-    const int r2 = static_cast<int>(CeilDiv(y2, 16));
+    // The first row at or below each vertex: ceil(y / 16) by an arithmetic shift.
+    const int r0 = static_cast<int>(-(-y0 >> 4));
+    const int r1 = static_cast<int>(-(-y1 >> 4));
+    const int r2 = static_cast<int>(-(-y2 >> 4));
     t.rowStart = std::max(r0, p.rowBegin);
     t.rowEnd = std::min(r2, p.rowEnd);
     if (t.rowStart >= t.rowEnd)

@@ -94,6 +94,10 @@ bool Prepare(Pipeline& p, const Target& target, const DeviceState& state, bool t
 bool WideSpansAvailable();
 void UseWideSpans(bool on);
 bool WideSpansInUse();
+// With the wide loops, the rows of depth-tested triangles whose flat or
+// point-sampled colour goes out as it is are drawn by loops of their own;
+// tests compare them with the whole triangle's loop, which they replace.
+void UseStraightRowLoops(bool on);
 // Sets the flat colour of the next triangles.
 void SetFlatColour(Pipeline& p, uint32_t argb);
 // Rasterises one triangle whose vertices lie inside the guard band.

@@ -58,8 +58,73 @@ Frame DrawScene(const TargetCase& c, uint32_t seed, const std::vector<platform::
 
 class WideSpans : public ::testing::Test {
 protected:
-    void TearDown() override { platform::raster::UseWideSpans(true); }
+    void TearDown() override
+    {
+        platform::raster::UseWideSpans(true);
+        platform::raster::UseStraightRowLoops(true);
+    }
 };
+
+// Many small depth-tested triangles whose flat or point-sampled colour goes
+// out as it is (what the rows' own loops draw), among a few wider ones and
+// some of other states, on textures of power-of-two and other sizes, flat
+// and steep in depth, reaching past the right edge of the target.
+Frame DrawSmallTriangles(const TargetCase& c, uint32_t seed, const std::vector<platform::Texture>& textures)
+{
+    platform::Surface16 surface;
+    surface.Resize(c.width, c.height);
+    surface.format = c.format;
+    platform::Device3D device;
+    device.SetTarget(&surface);
+    device.ClearColour(0xFF204060);
+    std::mt19937 rng(seed);
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+    for (int call = 0; call < 3000; ++call) {
+        platform::DeviceState& s = device.State();
+        s = platform::DeviceState{};
+        s.depthWrite = scene::Pick(rng, 4) != 0;
+        s.alphaTest = scene::Pick(rng, 2) == 0;
+        s.alphaRef = static_cast<uint8_t>(scene::Pick(rng, 3) == 0 ? 200 : 0);
+        s.modulateFactorAlpha = scene::Pick(rng, 4) == 0;
+        s.textureFactor = static_cast<uint32_t>(scene::Pick(rng, 256)) << 24 | 0xFFFFFFu;
+        s.texture = scene::Pick(rng, 6) == 0 ? nullptr : &textures[static_cast<size_t>(scene::Pick(rng, static_cast<int>(textures.size())))];
+        // Now and then a state the rows' own loops leave to the triangle's.
+        const int other = scene::Pick(rng, 12);
+        s.alphaBlend = other == 0;
+        s.fog = other == 1;
+        s.fogEnd = 9.0f;
+        s.magFilter = other == 2 ? platform::TextureFilter::kBilinear : platform::TextureFilter::kPoint;
+        s.depthFunction = other == 3 ? platform::DepthFunction::kAlways : platform::DepthFunction::kLessEqual;
+        // Rows of a few pixels mostly, of several subspans now and then.
+        const float extent = scene::Pick(rng, 8) == 0 ? scene::Uniform(rng, 16.0f, 70.0f) : scene::Uniform(rng, 1.0f, 14.0f);
+        const float cx = scene::Pick(rng, 6) == 0 ? w - scene::Uniform(rng, 0.0f, 20.0f) : scene::Uniform(rng, -5.0f, w + 5.0f);
+        const float cy = scene::Uniform(rng, -5.0f, h + 5.0f);
+        const bool flat = scene::Pick(rng, 2) == 0;
+        const float baseW = scene::Uniform(rng, 1.0f, 8.0f);
+        const float uvScale = scene::Pick(rng, 3) == 0 ? 30.0f : 1.5f;
+        const float u0 = scene::Uniform(rng, -100.0f, 100.0f), v0 = scene::Uniform(rng, -100.0f, 100.0f);
+        const int count = 3 + scene::Pick(rng, 3);
+        std::vector<platform::TexturedVertex> textured;
+        std::vector<platform::ColouredVertex> coloured;
+        const uint32_t palette[] = {0xFFFFFFFFu, 0xFF3080C0u, 0x80FF2000u};
+        for (int i = 0; i < count; ++i) {
+            const float x = cx + scene::Uniform(rng, -extent, extent), y = cy + scene::Uniform(rng, -extent, extent);
+            const float eye = flat ? baseW * (1.0f + scene::Uniform(rng, 0.0f, 0.0005f)) : scene::Uniform(rng, 1.0f, 12.0f);
+            const float z = scene::Uniform(rng, 0.0f, 1.0f);
+            textured.push_back({x, y, z, 1.0f / eye, u0 + scene::Uniform(rng, -uvScale, uvScale), v0 + scene::Uniform(rng, -uvScale, uvScale)});
+            coloured.push_back({x, y, z, 1.0f / eye, palette[scene::Pick(rng, 3)]});
+        }
+        const auto type = static_cast<platform::PrimitiveType>(scene::Pick(rng, 3));
+        if (s.texture == nullptr)
+            device.Draw(type, coloured.data(), count);
+        else
+            device.Draw(type, textured.data(), count);
+    }
+    Frame f;
+    f.colour = surface.pixels;
+    f.depth.assign(device.DepthRow(0), device.DepthRow(0) + static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    return f;
+}
 
 }  // namespace
 
@@ -88,6 +153,37 @@ TEST_F(WideSpans, DrawTheSamePixelsAsThePlainLoops)
             EXPECT_EQ(colourDiffs, 0u) << "first at " << firstDiff % static_cast<size_t>(c.width) << ","
                                        << firstDiff / static_cast<size_t>(c.width);
             EXPECT_EQ(depthDiffs, 0u);
+        }
+    }
+}
+
+// The rows' own loops for small straight triangles must write exactly the
+// pixels and depths of the whole triangle's wide loop they replace, and of
+// the plain loops.
+TEST_F(WideSpans, StraightRowLoopsDrawTheSamePixelsAsTheTriangleLoop)
+{
+    if (!platform::raster::WideSpansAvailable())
+        GTEST_SKIP() << "no wide span loops on this processor";
+    std::vector<platform::Texture> textures = scene::MakeTextures(9);
+    platform::Texture tall;
+    tall.Resize(16, 256);
+    for (size_t i = 0; i < tall.texels.size(); ++i)
+        tall.texels[i] = static_cast<uint16_t>((i * 2654435761u >> 7) | (i % 7 == 0 ? 0 : 0x8000));
+    textures.push_back(std::move(tall));
+    for (const TargetCase& c : kTargets) {
+        for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+            platform::raster::UseWideSpans(true);
+            platform::raster::UseStraightRowLoops(false);
+            const Frame triangleLoop = DrawSmallTriangles(c, seed, textures);
+            platform::raster::UseStraightRowLoops(true);
+            const Frame rowLoops = DrawSmallTriangles(c, seed, textures);
+            platform::raster::UseWideSpans(false);
+            const Frame plain = DrawSmallTriangles(c, seed, textures);
+            EXPECT_TRUE(rowLoops.colour == triangleLoop.colour);
+            EXPECT_TRUE(rowLoops.depth == triangleLoop.depth);
+            EXPECT_TRUE(rowLoops.colour == plain.colour);
+            EXPECT_TRUE(rowLoops.depth == plain.depth);
         }
     }
 }
