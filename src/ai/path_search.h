@@ -128,8 +128,8 @@ public:
     // estimate prices every cell at 10), estimates from the distances
     // to a root cell: the middle of a square of a lattice kTreeSpacing
     // cells wide, so that one root serves every goal round an objective
-    // reached from one side. Along each axis that the search covers at
-    // least half its reach on, the root lies at most kTreeRootShortfall
+    // reached from one side. Along each axis on which the search crosses
+    // at least half its reach, the root lies at most kTreeRootShortfall
     // cells short of the goal as seen from the start: the goal's own
     // square, else the next one on. A root short of the goal makes the
     // estimate fall short by twice the cost between them, over the whole
