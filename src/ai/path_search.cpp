@@ -1349,17 +1349,24 @@ int32_t PathSearcher::MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell
     return kCostImpassable;
 }
 
-// The middle of the goal's lattice square; a collapsed cell stands for its
-// block's nearest kept one, an impassable one for the nearest passable cell
-// looked round in rings.
-PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal)
+// The middle of a lattice square at or beyond the goal, as seen from the
+// start; a collapsed cell stands for its block's nearest kept one, an
+// impassable one for the nearest passable cell looked round in rings.
+PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal)
 {
     const int32_t w = costMap.SizeX();
     const int32_t h = costMap.SizeY();
-    auto middle = [](int32_t v, int32_t size) {
-        return std::clamp(v / kTreeSpacing * kTreeSpacing + kTreeSpacing / 2, 1, size - 2);
+    const int32_t reach = std::max(std::abs(goal.x - start.x), std::abs(goal.y - start.y));
+    // Along an axis the search crosses little of, a root off to the side
+    // costs the estimate little: the goal's own square serves more goals.
+    auto middle = [reach](int32_t v, int32_t from, int32_t size) {
+        int32_t m = v / kTreeSpacing * kTreeSpacing + kTreeSpacing / 2;
+        const int32_t way = v > from ? 1 : v < from ? -1 : 0;
+        if (2 * std::abs(v - from) >= reach && (m - v) * way < -kTreeRootShortfall)
+            m += way * kTreeSpacing;
+        return std::clamp(m, 1, size - 2);
     };
-    PathCell root{middle(goal.x, w), middle(goal.y, h)};
+    PathCell root{middle(goal.x, start.x, w), middle(goal.y, start.y, h)};
     if (costMap.At(root.x, root.y) == kCostCollapsed)
         return {SnapToKept(root.x), SnapToKept(root.y)};
     for (int32_t r = 1; r <= kTreeSpacing / 2 && costMap.At(root.x, root.y) == kCostImpassable; ++r) {
@@ -1628,7 +1635,7 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
             key = CostMapKey(costMap);
         if (costKey != nullptr)
             *costKey = key;
-        if (GoalTree* tree = TreeFor(costMap, key, TreeRoot(costMap, ends.goal)))
+        if (GoalTree* tree = TreeFor(costMap, key, TreeRoot(costMap, ends.start, ends.goal)))
             AimTree(*tree, costMap, ends);
     }
     ExpandBlock(costMap, startX, startY, saved_[0]);

@@ -126,16 +126,22 @@ public:
     // least kTreeMinReach apart along an axis, whose straight line crosses
     // cells of a median cost of kTreeMinMedianCost or more (the plain
     // estimate prices every cell at 10), estimates from the distances
-    // to a root cell: the middle of its goal's square of a lattice
-    // kTreeSpacing cells wide, so that one root serves every goal round an
-    // objective. They are measured once for a cost map and kept, the latest
-    // used last, while they fit in kTreeBudget bytes (the cost map is told
-    // by its key, not its bytes): a search's estimate, and so its route, is
-    // the same whether they were kept or measured anew.
+    // to a root cell: the middle of a square of a lattice kTreeSpacing
+    // cells wide, so that one root serves every goal round an objective
+    // reached from one side. Along each axis on which the search crosses
+    // at least half its reach, the root lies at most kTreeRootShortfall
+    // cells short of the goal as seen from the start: the goal's own
+    // square, else the next one on. A root short of the goal makes the
+    // estimate fall short by twice the cost between them, over the whole
+    // way. The distances are measured once for a cost map and kept, the
+    // latest used last, while they fit in kTreeBudget bytes (the cost map
+    // is told by its key, not its bytes): a search's estimate, and so its
+    // route, is the same whether they were kept or measured anew.
     static constexpr int32_t kTreeMinCells = 250000;
     static constexpr int32_t kTreeMinReach = 100;
     static constexpr int32_t kTreeMinMedianCost = 25;
     static constexpr int32_t kTreeSpacing = 250;
+    static constexpr int32_t kTreeRootShortfall = 30;
     static constexpr size_t kTreeBudget = size_t{32} << 20;
     void SetTreeThresholds(int32_t minCells, int32_t minReach, int32_t minMedianCost)
     {
@@ -228,7 +234,7 @@ private:
     }
     int32_t Estimate(int32_t x, int32_t y) const;
     static int32_t MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to);
-    static PathCell TreeRoot(const MapGrid<uint8_t>& costMap, PathCell goal);
+    static PathCell TreeRoot(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal);
     // Null when one tree's distances alone would not fit the budget.
     GoalTree* TreeFor(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root);
     // Sets the estimate's tree and offset, unless the blocks the search

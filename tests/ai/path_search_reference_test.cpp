@@ -627,9 +627,10 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
 
 // Root distances belong to the costs they were measured on: after a map of
 // the same size with other costs, the same root is measured again (on these
-// small maps every goal has the same root), both are kept, and every route
-// still costs what Dijkstra's search finds; whether the search works out
-// each map's key itself or keeps it in the map's own slot.
+// small maps every goal reached from below on both axes has the same root,
+// the far corner), both are kept, and every route still costs what
+// Dijkstra's search finds; whether the search works out each map's key
+// itself or keeps it in the map's own slot.
 TEST(PathSearchReference, RootDistancesAreNotTakenForAnotherMapOfTheSameSize)
 {
     for (const bool slots : {false, true}) {
@@ -643,8 +644,10 @@ TEST(PathSearchReference, RootDistancesAreNotTakenForAnotherMapOfTheSameSize)
             const MapGrid<uint8_t> second = RandomCostMap(90, 90);
             uint64_t keys[2] = {};
             for (int32_t n = 0; n < 4; ++n) {
-                const PathCell from = RandomCell(first);
-                const PathCell to = RandomCell(first);
+                const PathCell a = RandomCell(first);
+                const PathCell b = RandomCell(first);
+                const PathCell from{std::min(a.x, b.x), std::min(a.y, b.y)};
+                const PathCell to{std::max(a.x, b.x), std::max(a.y, b.y)};
                 for (int32_t m = 0; m < 2; ++m) {
                     MapGrid<uint8_t> map = m == 0 ? first : second;
                     const PathRequest r = CellRequest(map, from, to);
@@ -718,6 +721,50 @@ TEST(PathSearchReference, KeptDistancesStayWithinTheirBudget)
     ASSERT_EQ(searcher.Search(map, r, out), plain.result);
     EXPECT_EQ(searcher.GoalCost(), plain.goalCost);
     EXPECT_FALSE(searcher.UsedTree());
+}
+
+// On an even field the root distances give the exact cost wherever the
+// root lies beyond the goal as seen from the start, and the search keeps to
+// the cells of the cheapest routes; a root short of the goal would leave
+// the estimate short by twice the cost between them, over a wide front. The goal lies
+// well past the middle of its lattice square as seen from the west, and
+// short of it as seen from the east: the two ways take two roots, and each
+// goal reached from one side shares one.
+TEST(PathSearchReference, TreeRootLiesBeyondTheGoal)
+{
+    MapGrid<uint8_t> map;
+    map.Allocate(2 * PathSearcher::kTreeSpacing, PathSearcher::kTreeSpacing);
+    std::fill(map.Data(), map.Data() + map.Count(), uint8_t{30});
+    PathSearcher searcher;
+    searcher.SetTreeThresholds(0, 0, 0);
+    constexpr int32_t kMiddle = PathSearcher::kTreeSpacing / 2;
+    const struct {
+        PathCell from;
+        PathCell to;
+        int64_t trees;  // measured in all, after the search
+    } cases[] = {
+        {{20, kMiddle}, {200, kMiddle}, 1},
+        {{20, kMiddle + 8}, {200, kMiddle + 3}, 1},
+        {{380, kMiddle}, {200, kMiddle}, 2},
+        {{380, kMiddle - 5}, {210, kMiddle - 1}, 2},
+        // Along y, beyond the goal to the map's edge; along x, not crossed,
+        // the goal's own square.
+        {{140, 20}, {140, 200}, 3},
+    };
+    for (const auto& c : cases) {
+        const PathRequest r = CellRequest(map, c.from, c.to);
+        const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+        PathPoints out;
+        ASSERT_EQ(searcher.Search(map, r, out), kPathFound);
+        EXPECT_EQ(searcher.GoalCost(), plain.goalCost) << c.from.x << "," << c.from.y;
+        EXPECT_TRUE(searcher.UsedTree());
+        EXPECT_EQ(searcher.TreesMeasured(), c.trees) << c.from.x << "," << c.from.y;
+        PathSearcher plainSearcher;
+        PathPoints plainOut;
+        ASSERT_EQ(plainSearcher.Search(map, r, plainOut), kPathFound);
+        EXPECT_FALSE(plainSearcher.UsedTree());
+        EXPECT_LT(8 * searcher.Expansions(), plainSearcher.Expansions()) << c.from.x << "," << c.from.y;
+    }
 }
 
 namespace {
