@@ -283,14 +283,35 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
         int32_t y = 0;
         if constexpr (std::endian::native == std::endian::little) {
             // Four words read and four prices written at once.
-            for (; y + 3 < h; y += 4) {
-                uint64_t words;
-                std::memcpy(&words, types + y, sizeof words);
+            const auto takeFour = [&](uint64_t words, int32_t at) {
                 const uint32_t low = pairOf(static_cast<uint32_t>(words));
                 const uint32_t high = pairOf(static_cast<uint32_t>(words >> 32));
                 flags |= low | high;
                 const uint32_t prices = (low & 0xffffu) | high << 16;
-                std::memcpy(out + y, &prices, sizeof prices);
+                std::memcpy(out + at, &prices, sizeof prices);
+            };
+            // Most runs of eight cells are of one type: one look-up serves
+            // them all.
+            constexpr uint64_t kTypeBits = 0xfc00fc00fc00fc00ull;
+            constexpr uint64_t kEveryWord = 0x0001000100010001ull;
+            for (; y + 7 < h; y += 8) {
+                uint64_t words[2];
+                std::memcpy(words, types + y, sizeof words);
+                const uint64_t first = (words[0] & 0xfc00u) * kEveryWord;
+                if (((words[0] & kTypeBits) ^ first) == 0 && ((words[1] & kTypeBits) ^ first) == 0) {
+                    const uint16_t entry = entries[TerrainTypeOf(static_cast<uint16_t>(words[0]))];
+                    flags |= (entry & kDeckFlag) != 0 ? kPairDeckFlag : 0u;
+                    const uint64_t prices = static_cast<uint64_t>(entry & 0xffu) * 0x0101010101010101ull;
+                    std::memcpy(out + y, &prices, sizeof prices);
+                } else {
+                    takeFour(words[0], y);
+                    takeFour(words[1], y + 4);
+                }
+            }
+            for (; y + 3 < h; y += 4) {
+                uint64_t words;
+                std::memcpy(&words, types + y, sizeof words);
+                takeFour(words, y);
             }
         }
         for (; y < h; ++y) {
