@@ -363,8 +363,8 @@ void CornerPass(MapGrid<uint8_t>& map)
 void MarginColumn(uint8_t* __restrict column, uint8_t* __restrict near, const uint8_t* __restrict left,
                   const uint8_t* __restrict right, int32_t h)
 {
-    // near holds 0xff beside a wall, so that its pad bytes (0) and the
-    // rows of both loops read alike.
+    // near is 0xff where a wall is across or at the cell, else 0, as its
+    // pad bytes are.
     int32_t y = 0;
     for (; y + kLanes <= h; y += kLanes)
         Store(near + y, Walls(Load(left + y)) | Walls(Load(column + y)) | Walls(Load(right + y)));
