@@ -145,6 +145,32 @@ inline uint8_t AllBits(uint8_t flag)
     return static_cast<uint8_t>(0u - flag);
 }
 
+// Sixteen bytes of a column at once: the passes are byte for byte the same
+// rule over runs of a column, and a map holds a million bytes a class. A
+// comparison gives 0xff or 0x00 per byte.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+constexpr int32_t kLanes = static_cast<int32_t>(sizeof(Lanes));
+
+inline Lanes Load(const uint8_t* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(uint8_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+inline Lanes Splat(uint8_t b) { return Lanes{} + b; }
+
+// 0xff where the byte is a wall.
+inline Lanes Walls(Lanes v) { return reinterpret_cast<Lanes>(v == Splat(kCostImpassable)); }
+
+inline Lanes Larger(Lanes a, Lanes b)
+{
+    const Lanes bigger = reinterpret_cast<Lanes>(b > a);
+    return a ^ ((a ^ b) & bigger);
+}
+
 // The passes read each column (x) of the map as a run of bytes over y.
 // Scratch columns carry pad bytes at both ends (never a wall, never dear),
 // so the first and the last rows need no bounds test; a column beyond the
@@ -257,14 +283,35 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
         int32_t y = 0;
         if constexpr (std::endian::native == std::endian::little) {
             // Four words read and four prices written at once.
-            for (; y + 3 < h; y += 4) {
-                uint64_t words;
-                std::memcpy(&words, types + y, sizeof words);
+            const auto takeFour = [&](uint64_t words, int32_t at) {
                 const uint32_t low = pairOf(static_cast<uint32_t>(words));
                 const uint32_t high = pairOf(static_cast<uint32_t>(words >> 32));
                 flags |= low | high;
                 const uint32_t prices = (low & 0xffffu) | high << 16;
-                std::memcpy(out + y, &prices, sizeof prices);
+                std::memcpy(out + at, &prices, sizeof prices);
+            };
+            // Most runs of eight cells are of one type: one look-up serves
+            // them all.
+            constexpr uint64_t kTypeBits = 0xfc00fc00fc00fc00ull;
+            constexpr uint64_t kEveryWord = 0x0001000100010001ull;
+            for (; y + 7 < h; y += 8) {
+                uint64_t words[2];
+                std::memcpy(words, types + y, sizeof words);
+                const uint64_t first = (words[0] & 0xfc00u) * kEveryWord;
+                if (((words[0] & kTypeBits) ^ first) == 0 && ((words[1] & kTypeBits) ^ first) == 0) {
+                    const uint16_t entry = entries[TerrainTypeOf(static_cast<uint16_t>(words[0]))];
+                    flags |= (entry & kDeckFlag) != 0 ? kPairDeckFlag : 0u;
+                    const uint64_t prices = static_cast<uint64_t>(entry & 0xffu) * 0x0101010101010101ull;
+                    std::memcpy(out + y, &prices, sizeof prices);
+                } else {
+                    takeFour(words[0], y);
+                    takeFour(words[1], y + 4);
+                }
+            }
+            for (; y + 3 < h; y += 4) {
+                uint64_t words;
+                std::memcpy(&words, types + y, sizeof words);
+                takeFour(words, y);
             }
         }
         for (; y < h; ++y) {
@@ -282,7 +329,13 @@ void TerrainPass(MapGrid<uint8_t>& map, int32_t movementClass, const CostMapInpu
 void CornerColumn(uint8_t* __restrict out, const uint8_t* __restrict self, const uint8_t* __restrict left,
                   const uint8_t* __restrict right, int32_t h)
 {
-    for (int32_t y = 0; y < h; ++y) {
+    int32_t y = 0;
+    for (; y + kLanes <= h; y += kLanes) {
+        const Lanes alongX = Walls(Load(left + y)) | Walls(Load(right + y));
+        const Lanes alongY = Walls(Load(self + y - 1)) | Walls(Load(self + y + 1));
+        Store(out + y, Load(self + y) | (alongX & alongY));
+    }
+    for (; y < h; ++y) {
         const uint8_t alongX = static_cast<uint8_t>((left[y] == kCostImpassable) | (right[y] == kCostImpassable));
         const uint8_t alongY =
             static_cast<uint8_t>((self[y - 1] == kCostImpassable) | (self[y + 1] == kCostImpassable));
@@ -310,12 +363,22 @@ void CornerPass(MapGrid<uint8_t>& map)
 void MarginColumn(uint8_t* __restrict column, uint8_t* __restrict near, const uint8_t* __restrict left,
                   const uint8_t* __restrict right, int32_t h)
 {
-    for (int32_t y = 0; y < h; ++y)
-        near[y] = static_cast<uint8_t>((left[y] == kCostImpassable) | (column[y] == kCostImpassable) |
-                                       (right[y] == kCostImpassable));
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t margin = static_cast<uint8_t>(AllBits(near[y - 1] | near[y] | near[y + 1]) & kMarginCost);
-        column[y] = std::max(column[y], margin);
+    // near is 0xff where a wall is across or at the cell, else 0, as its
+    // pad bytes are.
+    int32_t y = 0;
+    for (; y + kLanes <= h; y += kLanes)
+        Store(near + y, Walls(Load(left + y)) | Walls(Load(column + y)) | Walls(Load(right + y)));
+    for (; y < h; ++y)
+        near[y] = AllBits(static_cast<uint8_t>((left[y] == kCostImpassable) | (column[y] == kCostImpassable) |
+                                               (right[y] == kCostImpassable)));
+    const Lanes margin = Splat(kMarginCost);
+    for (y = 0; y + kLanes <= h; y += kLanes) {
+        const Lanes beside = Load(near + y - 1) | Load(near + y) | Load(near + y + 1);
+        Store(column + y, Larger(Load(column + y), beside & margin));
+    }
+    for (; y < h; ++y) {
+        const uint8_t beside = static_cast<uint8_t>((near[y - 1] | near[y] | near[y + 1]) & kMarginCost);
+        column[y] = std::max(column[y], beside);
     }
 }
 
@@ -351,14 +414,20 @@ void RoadEdgePass(MapGrid<uint8_t>& map, uint8_t threshold)
     for (int32_t k = 0; k < kWindow; ++k)
         window[k] = scratch.Row0(k);
     uint8_t* nearby = scratch.Row0(kWindow);
+    // Flags and sums are 0x00 or 0xff per byte.
+    const Lanes limit = Splat(threshold);
+    const Lanes edgeCost = Splat(kRoadEdgeCost);
     const auto takeDear = [&](uint8_t* dear, int32_t x) {
         if (x >= w) {
             std::memset(dear, 0, static_cast<size_t>(h));
             return;
         }
         const uint8_t* column = &map.At(x, 0);
-        for (int32_t y = 0; y < h; ++y)
-            dear[y] = static_cast<uint8_t>(column[y] > threshold);
+        int32_t y = 0;
+        for (; y + kLanes <= h; y += kLanes)
+            Store(dear + y, reinterpret_cast<Lanes>(Load(column + y) > limit));
+        for (; y < h; ++y)
+            dear[y] = AllBits(static_cast<uint8_t>(column[y] > threshold));
     };
     for (int32_t k = kReach; k < kWindow; ++k)
         takeDear(window[k], k - kReach);
@@ -370,13 +439,24 @@ void RoadEdgePass(MapGrid<uint8_t>& map, uint8_t threshold)
         const uint8_t* __restrict d2 = window[2] - kReach;
         const uint8_t* __restrict d3 = window[3] - kReach;
         const uint8_t* __restrict d4 = window[4] - kReach;
-        for (int32_t y = 0; y < h + 2 * kReach; ++y)
+        const int32_t rows = h + 2 * kReach;
+        int32_t y = 0;
+        for (; y + kLanes <= rows; y += kLanes)
+            Store(across + y - kReach,
+                  Load(d0 + y) | Load(d1 + y) | Load(d2 + y) | Load(d3 + y) | Load(d4 + y));
+        for (; y < rows; ++y)
             across[y - kReach] = static_cast<uint8_t>(d0[y] | d1[y] | d2[y] | d3[y] | d4[y]);
-        for (int32_t y = 0; y < h; ++y) {
+        for (y = 0; y + kLanes <= h; y += kLanes) {
+            const Lanes dear = Load(across + y - 2) | Load(across + y - 1) | Load(across + y) |
+                               Load(across + y + 1) | Load(across + y + 2);
+            const Lanes cell = Load(column + y);
+            const Lanes edge = dear & reinterpret_cast<Lanes>(cell <= limit);
+            Store(column + y, (cell & ~edge) | (edgeCost & edge));
+        }
+        for (; y < h; ++y) {
             const uint8_t dear = static_cast<uint8_t>(across[y - 2] | across[y - 1] | across[y] | across[y + 1] |
                                                       across[y + 2]);
-            const uint8_t cheap = static_cast<uint8_t>(column[y] <= threshold);
-            const uint8_t edge = AllBits(dear & cheap);
+            const uint8_t edge = static_cast<uint8_t>(dear & AllBits(static_cast<uint8_t>(column[y] <= threshold)));
             column[y] = static_cast<uint8_t>((column[y] & ~edge) | (kRoadEdgeCost & edge));
         }
         uint8_t* oldest = window[0];

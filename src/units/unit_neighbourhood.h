@@ -59,16 +59,17 @@ private:
 
 // Calls visit(unit) for every unit of the list that may stand within reach
 // of the point on either axis, in list order, until visit returns true; the
-// visitor applies its own exact test. Through the installed neighbourhood
-// where it serves, else the whole list.
+// visitor applies its own exact test and changes no list. Through the
+// installed neighbourhood where it serves, else the whole list.
 template <class F>
 void ForEachUnitNear(HandleList& units, float x, float y, float reach, F&& visit)
 {
     const UnitNeighbourhood* near = UnitNeighbourhood::Over(units);
     if (near != nullptr && near->VisitNear(x, y, reach, visit))
         return;
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        Unit* unit = ListUnitAt(units, i);
+    // The elements as ListUnitAt gives them, looked up once: the visitors
+    // only read, so the list stays as it is during the walk.
+    for (Unit* unit : gCurrentUnitsIndex->Units(units)) {
         if (unit != nullptr && visit(unit))
             return;
     }

@@ -198,7 +198,10 @@ TEST(CostMapReference, BuilderGivesThePlainPassesBytes)
         int32_t w;
         int32_t h;
     };
-    const Size sizes[] = {{1, 1}, {1, 23}, {19, 1}, {2, 3}, {10, 10}, {20, 30}, {37, 24}, {60, 61}};
+    // Columns shorter than, as long as and longer than a run of 16 bytes
+    // the passes take at once, with and without a remainder.
+    const Size sizes[] = {{1, 1},  {1, 23},  {19, 1},  {2, 3},   {10, 10}, {20, 30},
+                          {37, 24}, {60, 61}, {4, 16}, {3, 17}, {12, 15}, {9, 50}};
     SetRandomSeed(160);
     for (const Size& size : sizes) {
         for (int32_t round = 0; round < 6; ++round) {

@@ -131,6 +131,31 @@ TEST_F(InfantryMovementTest, FatigueLevels)
     EXPECT_FLOAT_EQ(squad->fatigue, 4.0f * running);
 }
 
+TEST_F(InfantryMovementTest, RestFromNoFatigue)
+{
+    // A rested team resting stays at nought (never at minus nought), unless
+    // a skill below -8 makes its rest tire it.
+    Infantry* squad = Team(kRifleSquad);
+    const struct {
+        int32_t mode;
+        int32_t experience;
+        float before;
+        float after;
+    } cases[] = {
+        {kMoveNone, 3, 0.0f, 0.0f},       {kMoveStayHidden, 0, -0.0f, 0.0f}, {kMoveNone, -7, 0.0f, 0.0f},
+        {kMoveStayHidden, -8, 0.0f, 0.0f}, {kMoveNone, -12, 0.0f, 4.0f * 0.00085f},
+    };
+    for (const auto& c : cases) {
+        squad->moveMode = c.mode;
+        squad->experience = c.experience;
+        squad->fatigue = c.before;
+        squad->UpdateFatigue();
+        EXPECT_FLOAT_EQ(squad->fatigue, c.after) << c.experience;
+        EXPECT_FALSE(std::signbit(squad->fatigue)) << c.experience;
+        EXPECT_EQ(squad->fatigueLevel, 0) << c.experience;
+    }
+}
+
 TEST_F(InfantryMovementTest, MoveModes)
 {
     Ground();

@@ -87,13 +87,17 @@ Unit* Infantry::IsCrowdedAt(float px, float py, float height)
     Unit* found = nullptr;
     const float ownRadius = CrowdRadius();
     ForEachUnitNear(*units, px, py, kCrowdSearch, [&](Unit* unit) {
-        auto* u = InfantryOf(unit);
+        // Without a neighbourhood every unit of the battle is met: the box,
+        // which turns nearly all of them away, is asked before their kind.
+        if (unit == nullptr)
+            return false;
+        const float dx = unit->x - px;
+        const float dy = unit->y - py;
+        if (dx < -kCrowdSearch || dx > kCrowdSearch || dy < -kCrowdSearch || dy > kCrowdSearch)
+            return false;
+        auto* u = unit->AsInfantry();
         if (u == nullptr || u == this || !u->inPlay || u->side != side || u->carrier != nullptr ||
             u->boardingTarget != nullptr || HasPath(*u) || u->heightAboveGround != height)
-            return false;
-        const float dx = u->x - px;
-        const float dy = u->y - py;
-        if (dx < -kCrowdSearch || dx > kCrowdSearch || dy < -kCrowdSearch || dy > kCrowdSearch)
             return false;
         const float dist = std::sqrt(dx * dx + dy * dy);
         if (dist < best && (dist < ownRadius || dist < u->CrowdRadius())) {

@@ -121,6 +121,10 @@ bool Infantry::IsTooHeavyToEmbark() const
 
 bool Infantry::CanMove()
 {
+    // A team neither held nor too heavy moves whatever the battle's phase:
+    // its own fields answer most of the questions, many a tick.
+    if (!immobilised && !IsTooHeavyToEmbark())
+        return true;
     UnitServices& services = Context();
     if (services.EditorOpen() || services.InSetupPhase())
         return true;
@@ -132,8 +136,11 @@ bool Infantry::CanMove()
 int32_t Infantry::ChooseMoveMode(bool checkBoarding)
 {
     const int32_t m = MoraleLevel();
-    const bool waiting = checkBoarding && ApproachVehicleToBoard();
-    if (hiding || waiting || !CanMove() || commandDelay != 0.0f || waypointCount <= 0) {
+    // A team boarding nothing has nothing to approach.
+    const bool waiting = checkBoarding && boardingTarget != nullptr && ApproachVehicleToBoard();
+    // The team's own fields before the battle is asked whether it can move:
+    // most teams stand, and are asked every tick.
+    if (hiding || waiting || commandDelay != 0.0f || waypointCount <= 0 || !CanMove()) {
         int32_t stay;
         if (hiding || m >= kMoralePanicked || (m == kMoralePinned && target == nullptr))
             stay = kMoveStayHidden;
@@ -279,19 +286,21 @@ float Infantry::StepSpeed(float* heightOut, bool mineLookAhead)
     return d;
 }
 
-void Infantry::UpdateFatigue()
+namespace {
+
+// What a tick in its move mode adds to the team's fatigue; a rest takes off.
+float FatigueChange(Infantry& team)
 {
-    const int32_t oldLevel = fatigueLevel;
-    const float s = static_cast<float>(SkillLevel(0));
+    const float s = static_cast<float>(team.SkillLevel(0));
     float change = 0.0f;
-    switch (moveMode) {
+    switch (team.moveMode) {
     case kMoveNone:
     case kMoveStayHidden:
         change = -(s + 8.0f) * 0.00085f;
         break;
     case kMoveRun: {
         change = (12.0f - s) * 0.0007f + 0.0138333f;
-        const InfantryType* record = Type();
+        const InfantryType* record = team.Type();
         if (record != nullptr && (record->movementFlags & 1) != 0)
             change *= 4.0f;
         break;
@@ -302,16 +311,31 @@ void Infantry::UpdateFatigue()
     default:
         break;
     }
-    UnitServices& services = Context();
-    const bool moving = speed != 0.0f || (heightAboveGround > 0.0f && heightAboveGround < 1.0f);
+    UnitServices& services = team.Context();
+    const bool moving = team.speed != 0.0f || (team.heightAboveGround > 0.0f && team.heightAboveGround < 1.0f);
     if (moving && services.BattleExists()) {
         const int32_t condition = services.GroundCondition();
-        if (IsHeavyGround(condition) && IsSoftGround(TerrainTypeHere()))
+        if (IsHeavyGround(condition) && IsSoftGround(team.TerrainTypeHere()))
             change *= condition == 8 ? 3.0f : 2.0f;
     }
-    fatigue += change;
-    if (fatigue < 0.0f)
+    return change;
+}
+
+}  // namespace
+
+void Infantry::UpdateFatigue()
+{
+    const int32_t oldLevel = fatigueLevel;
+    if ((moveMode == kMoveNone || moveMode == kMoveStayHidden) && fatigue == 0.0f && experience > -8) {
+        // A rested team resting stays rested: with its experience above -8
+        // its skill is too, and the rest would take off more than there
+        // is; the skill is not worked out.
         fatigue = 0.0f;
+    } else {
+        fatigue += FatigueChange(*this);
+        if (fatigue < 0.0f)
+            fatigue = 0.0f;
+    }
     if (fatigue < 10.0f)
         fatigueLevel = 0;
     else if (fatigue < 60.0f)

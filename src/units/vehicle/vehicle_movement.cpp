@@ -87,7 +87,11 @@ void Vehicle::MoveStep()
 
     if (waypoints[0].moveKind == kMoveFace) {
         StopMoving();
-        FaceTowardPoint(waypoints[0].x, waypoints[0].y, false);
+        {
+            // The turning rate reads the ground the rate's floor has read.
+            GroundReadingScope reading;
+            FaceTowardPoint(waypoints[0].x, waypoints[0].y, false);
+        }
         if (turnRate != 0.0f)
             return;
         waypoints[0].x = x;
