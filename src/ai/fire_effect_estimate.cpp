@@ -1,9 +1,13 @@
 #include "ai/fire_effect_estimate.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/truncate.h"
+#include "game/game_database.h"
 #include "game/game_helpers.h"
 #include "units/database_records.h"
 #include "units/firing_formulas.h"
@@ -171,8 +175,12 @@ float ArmouredTargetEffect(Shot& s)
     float calibre = s.weapon != nullptr ? s.weapon->calibre : 10.0f;
     if (calibre <= 0.0f)
         calibre = 75.0f;
+    // What the plates let through counts for nothing where no round hits:
+    // the sum is finite and not negative, so a hit chance of +0 leaves +0.
+    const bool noHits = std::bit_cast<uint32_t>(hitChance) == 0;
     ArmourProfile profile;
-    T.ArmourProfileAgainst(s.options.targetView, &S, approach ? 1 : 0, hitChance, hullDown, &profile, calibre);
+    if (!noHits)
+        T.ArmourProfileAgainst(s.options.targetView, &S, approach ? 1 : 0, hitChance, hullDown, &profile, calibre);
     float sum = 0.0f;
     for (int32_t i = profile.count - 1; i >= 0; --i) {
         const float share = profile.share[i];
@@ -412,6 +420,75 @@ void ArmourProfileWeights(bool casemate, bool hullDown, bool turretRow, float hi
     }
 }
 
+ArmourProfileCheck gArmourProfileCheck;
+
+namespace {
+
+// Everything a profile is worked out from, as bits: the two units' places,
+// the target's bearings, tilt and records as the asking side knows them, and
+// the question's own terms. The same bits give the same profile.
+struct ProfileKey {
+    std::array<const void*, 3> records{};  // the target, its records as known and its own
+    std::array<uint32_t, 16> words{};
+    bool operator==(const ProfileKey&) const = default;
+};
+
+// The profiles last worked out, by their inputs: the ratings ask one again
+// for each round the shooter carries, and again a tick later for a pair
+// that has not moved.
+struct ProfileMemo {
+    static constexpr size_t kSlots = 1024;  // a power of two
+    struct Slot {
+        bool kept = false;
+        ProfileKey key;
+        ArmourProfile profile;
+    };
+    uint32_t generation = 0;
+    std::array<Slot, kSlots> slots;
+
+    Slot& SlotFor(const ProfileKey& key)
+    {
+        if (generation != gGameDatabaseGeneration) {
+            // The records behind the pointers may have changed.
+            for (Slot& slot : slots)
+                slot.kept = false;
+            generation = gGameDatabaseGeneration;
+        }
+        uint64_t hash = 0;
+        for (const void* p : key.records)
+            hash = (hash ^ reinterpret_cast<uintptr_t>(p)) * 0x9e3779b97f4a7c15ull;
+        for (const uint32_t w : key.words)
+            hash = (hash ^ w) * 0x9e3779b97f4a7c15ull;
+        return slots[(hash >> 40) & (kSlots - 1)];
+    }
+};
+ProfileMemo gProfileMemo;
+
+bool SameProfile(const ArmourProfile& a, const ArmourProfile& b)
+{
+    if (a.count != b.count)
+        return false;
+    const auto n = static_cast<size_t>(a.count) * sizeof(float);
+    return std::memcmp(a.armour, b.armour, n) == 0 && std::memcmp(a.share, b.share, n) == 0 &&
+           std::memcmp(a.perCalibre, b.perCalibre, n) == 0;
+}
+
+// Copies what a profile fills: its count and the entries up to it.
+void TakeProfile(const ArmourProfile& from, ArmourProfile& out)
+{
+    out.count = from.count;
+    for (int32_t i = 0; i < from.count; ++i) {
+        out.armour[i] = from.armour[i];
+        out.share[i] = from.share[i];
+        out.perCalibre[i] = from.perCalibre[i];
+    }
+}
+
+void WorkOutArmourProfile(Vehicle& t, const VehicleType& applicable, Unit& shooter, bool approach, float hitChance,
+                          bool hullDown, ArmourProfile& out, float calibre, float sz, float reach);
+
+}  // namespace
+
 void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approach, float hitChance, bool hullDown,
                           ArmourProfile& out, float calibre)
 {
@@ -421,12 +498,52 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
     hullDown = hullDown || t->dugIn;
     if (calibre <= 0.0f)
         calibre = 75.0f;
+    const VehicleType& applicable = t->EffectiveVehicleType(view);
+    const float sz = shooter.Elevation();
+    const float reach = approach ? std::max(shooter.DistanceToUnit(&target), 10.0f) : 0.0f;
+    ProfileKey key;
+    key.records = {t, &applicable, &t->Type()};
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    // The hit chance weighs the rows of a casemate alone.
+    key.words = {bits(t->x),           bits(t->y),      bits(t->Elevation()),
+                 bits(t->heading),     bits(t->TurretBearing()),
+                 bits(t->pitch),       bits(t->roll),   bits(shooter.x),
+                 bits(shooter.y),      bits(sz),        bits(reach),
+                 bits(t->IsCasemate() ? hitChance : 0.0f),
+                 bits(calibre),        static_cast<uint32_t>(t->typeIndex),
+                 static_cast<uint32_t>(t->side == SideByte::kGerman),
+                 (approach ? 1u : 0u) | (hullDown ? 2u : 0u)};
+    ProfileMemo::Slot& slot = gProfileMemo.SlotFor(key);
+    if (slot.kept && slot.key == key) {
+        if (gArmourProfileCheck.enabled) {
+            ++gArmourProfileCheck.reused;
+            ArmourProfile plain;
+            WorkOutArmourProfile(*t, applicable, shooter, approach, hitChance, hullDown, plain, calibre, sz, reach);
+            if (!SameProfile(plain, slot.profile))
+                ++gArmourProfileCheck.mismatches;
+        }
+        TakeProfile(slot.profile, out);
+        return;
+    }
+    ArmourProfile worked;
+    WorkOutArmourProfile(*t, applicable, shooter, approach, hitChance, hullDown, worked, calibre, sz, reach);
+    slot.kept = true;
+    slot.key = key;
+    slot.profile = worked;
+    TakeProfile(worked, out);
+}
+
+namespace {
+
+void WorkOutArmourProfile(Vehicle& target, const VehicleType& applicable, Unit& shooter, bool approach,
+                          float hitChance, bool hullDown, ArmourProfile& out, float calibre, float sz, float reach)
+{
+    Vehicle* t = &target;
     const bool casemate = t->IsCasemate();
-    const bool turretRow = t->EffectiveVehicleType(view).hasTurretArea != 0;
+    const bool turretRow = applicable.hasTurretArea != 0;
     const int32_t ammo = casemate ? kAmmoHe : kAmmoAp;
     const float sx = shooter.x;
     const float sy = shooter.y;
-    const float sz = shooter.Elevation();
 
     // Where each entry's hit comes from and which plate it meets; the shares
     // come first, as no reader looks at the armour of a plate no hit meets.
@@ -456,7 +573,6 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
     out.count = 6;
     if (approach) {
         // Aimed from straight behind the turret and the hull.
-        const float reach = std::max(shooter.DistanceToUnit(&target), 10.0f);
         for (int32_t location = kHitTurret; location <= kHitLowerHull; ++location) {
             const float bearing = (location == kHitTurret ? t->TurretBearing() : t->heading) * 0.017453292f;
             px[1 + location] = t->x - reach * std::cos(bearing);
@@ -473,7 +589,7 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
     // What every plate question asks alike, asked once: the records, and per
     // aim point its elevation and its bearings off the turret and the hull.
     PlateHit hit;
-    hit.applicable = &t->EffectiveVehicleType(view);
+    hit.applicable = &applicable;
     hit.own = &t->Type();
     hit.ownTypeIndex = t->typeIndex;
     hit.sideByteZero = t->side != SideByte::kGerman;
@@ -512,6 +628,8 @@ void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approa
         out.perCalibre[i] = factor > 0.0f ? armour / factor : armour;
     }
 }
+
+}  // namespace
 
 void ScaleEffectByRangeBand(Unit& shooter, float hitChance, Unit& target, float& effect)
 {

@@ -32,9 +32,19 @@ void ArmourProfileWeights(bool casemate, bool hullDown, bool turretRow, float hi
                           float (&weights)[3]);
 
 // The armour met at each hit location of an armoured vehicle and the share
-// of hits there; other kinds fill nothing.
+// of hits there; other kinds fill nothing. Kept by its inputs: asked again
+// with the same ones, the kept profile is given.
 void ArmourProfileAgainst(Unit& target, int32_t view, Unit& shooter, bool approach, float hitChance, bool hullDown,
                           ArmourProfile& out, float calibre);
+
+// Checking mode for the kept profiles: each one given is also worked out
+// plainly and compared; each disagreement is counted.
+struct ArmourProfileCheck {
+    bool enabled = false;
+    uint64_t reused = 0;
+    uint64_t mismatches = 0;
+};
+extern ArmourProfileCheck gArmourProfileCheck;
 
 // Tungsten short of rounds is kept for shots likely to hit.
 void ScaleEffectByRangeBand(Unit& shooter, float hitChance, Unit& target, float& effect);

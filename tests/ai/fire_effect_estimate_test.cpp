@@ -388,3 +388,76 @@ TEST_F(FireEffectEstimateTest, ArmourProfileMatchesThePlatePlainlyAsked)
     EXPECT_GT(compared, 1000);
     EXPECT_GT(skipped, 1000);
 }
+
+// A profile is kept by its inputs: asked again unchanged it is given from
+// the memo, and a change of any one input (either unit's place, the target's
+// bearings, tilt, dug-in state or identification, the question's terms)
+// gives the plain answer. The checking mode works out every kept one again.
+TEST_F(FireEffectEstimateTest, KeptArmourProfileFollowsEveryInput)
+{
+    struct Question {
+        int32_t view = 1;
+        bool approach = false;
+        bool hullDown = false;
+        float hitChance = 0.3f;
+        float calibre = 75.0f;
+    };
+    struct Change {
+        const char* what;
+        void (*apply)(Vehicle& t, Unit& s, Question& q);
+    };
+    const Change changes[] = {
+        {"none", [](Vehicle&, Unit&, Question&) {}},
+        {"target x", [](Vehicle& t, Unit&, Question&) { t.x += 0.5f; }},
+        {"target y", [](Vehicle& t, Unit&, Question&) { t.y -= 0.5f; }},
+        {"hull heading", [](Vehicle& t, Unit&, Question&) { t.heading += 10.0f; }},
+        {"turret bearing", [](Vehicle& t, Unit&, Question&) { t.turretBearing += 30.0f; }},
+        {"pitch", [](Vehicle& t, Unit&, Question&) { t.pitch = 4.0f; }},
+        {"roll", [](Vehicle& t, Unit&, Question&) { t.roll = -3.0f; }},
+        {"dug in", [](Vehicle& t, Unit&, Question&) { t.dugIn = !t.dugIn; }},
+        {"identified", [](Vehicle& t, Unit&, Question&) {
+             t.spotLevel = t.spotLevel >= kSpotIdentified ? kSpotContact : kSpotIdentified;
+         }},
+        {"shooter x", [](Vehicle&, Unit& s, Question&) { s.x += 40.0f; }},
+        {"shooter y", [](Vehicle&, Unit& s, Question&) { s.y += 25.0f; }},
+        {"view", [](Vehicle&, Unit&, Question& q) { q.view = 1 - q.view; }},
+        {"approach", [](Vehicle&, Unit&, Question& q) { q.approach = !q.approach; }},
+        {"hull down", [](Vehicle&, Unit&, Question& q) { q.hullDown = !q.hullDown; }},
+        {"hit chance", [](Vehicle&, Unit&, Question& q) { q.hitChance = q.hitChance > 0.5f ? 0.2f : 0.8f; }},
+        {"calibre", [](Vehicle&, Unit&, Question& q) { q.calibre = q.calibre > 80.0f ? 50.0f : 128.0f; }},
+    };
+    const ArmourProfileCheck saved = gArmourProfileCheck;
+    gArmourProfileCheck = ArmourProfileCheck{true, 0, 0};
+    // A turreted tank and a casemate, whose rows the hit chance weighs.
+    for (int32_t type : {kPanzerIvH, 211}) {
+        Vehicle* t = Tank(type, kForceGermanArmy, 600.0f, 200.0f, 30.0f);
+        t->spotLevel = kSpotIdentified;
+        // Off the hull's corner once both have moved, where a casemate's rows
+        // share the hits by the hit chance.
+        Gunner* s = Shooter(9, kWeaponClassGun, 573.0f, 324.0f);
+        Question q;
+        for (const Change& change : changes) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " change " << change.what);
+            change.apply(*t, *s, q);
+            for (int32_t ask = 0; ask < 2; ++ask) {
+                ArmourProfile kept;
+                ArmourProfileAgainst(*t, q.view, *s, q.approach, q.hitChance, q.hullDown, kept, q.calibre);
+                const ArmourProfile plain = PlainProfile(*t, q.view, *s, q.approach, q.hitChance, q.hullDown, q.calibre);
+                ASSERT_EQ(kept.count, plain.count);
+                for (int32_t i = 0; i < plain.count; ++i) {
+                    EXPECT_EQ(kept.share[i], plain.share[i]) << "entry " << i;
+                    // No plate is asked where no hit meets it.
+                    if (plain.share[i] == 0.0f)
+                        continue;
+                    EXPECT_EQ(kept.armour[i], plain.armour[i]) << "entry " << i;
+                    EXPECT_EQ(kept.perCalibre[i], plain.perCalibre[i]) << "entry " << i;
+                }
+            }
+        }
+    }
+    const ArmourProfileCheck checked = gArmourProfileCheck;
+    gArmourProfileCheck = saved;
+    EXPECT_EQ(checked.mismatches, 0u);
+    // Every second question of a pair is the first one's again.
+    EXPECT_GE(checked.reused, 2u * std::size(changes));
+}
