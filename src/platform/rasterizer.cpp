@@ -425,6 +425,34 @@ inline __m128i NarrowValues(Wide v) { return _mm256_castsi256_si128(_mm256_permu
 inline __m128i NarrowMask(Wide v) { return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8)); }
 inline Wide Load16(const uint16_t* p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
 
+// Four planes at pixel (x, y) at once, each lane rounded as Plane::At rounds it.
+inline __m256d PlanesAt(__m256d base, __m256d dx, __m256d dy, int x, int y)
+{
+    const __m256d px = _mm256_set1_pd(static_cast<double>(x));
+    const __m256d py = _mm256_set1_pd(static_cast<double>(y));
+    return _mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(dx, px)), _mm256_mul_pd(dy, py));
+}
+
+inline double Lane2(__m256d v) { return _mm_cvtsd_f64(_mm256_extractf128_pd(v, 1)); }
+inline double Lane3(__m256d v) { return _mm_cvtsd_f64(_mm_permute_pd(_mm256_extractf128_pd(v, 1), 1)); }
+
+// Frac32 of the lanes in `lanes` (a bit mask), bit for bit: the low 32 bits
+// of d * 2^32 cut toward zero, taken apart in exact double steps. False when
+// one of them lies outside the range where Frac32 needs no floor of its own.
+inline bool Frac32Wide(__m256d d, int lanes, __m128i& out)
+{
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
+    if ((_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(1073741824.0), _CMP_LT_OQ)) & lanes) != lanes)
+        return false;
+    const __m256d scaled = _mm256_round_pd(_mm256_mul_pd(d, _mm256_set1_pd(4294967296.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d turns = _mm256_floor_pd(_mm256_mul_pd(scaled, _mm256_set1_pd(1.0 / 4294967296.0)));
+    // In [0, 2^32), exactly; moved into the signed range to convert.
+    const __m256d low = _mm256_sub_pd(scaled, _mm256_mul_pd(turns, _mm256_set1_pd(4294967296.0)));
+    out = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(low, _mm256_set1_pd(2147483648.0))), _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    return true;
+}
+
+
 template <TargetFormat F>
 inline void UnpackWide(Wide p, Wide& r, Wide& g, Wide& b)
 {
@@ -607,6 +635,7 @@ template <Tex T, bool ZWrite, TargetFormat F>
 struct Straight16<true, T, ZWrite, F> {
     Wide lane;    // 0..7 in 32-bit lanes
     Wide lane16;  // 0..15 in 16-bit lanes
+    Wide lanePairs;  // 0..7 twice in 16-bit lanes
     Wide stepZ, stepZHigh;  // lane * dz, (lane + 8) * dz
     Wide alphaPasses[2];
     Wide packed;
@@ -627,6 +656,7 @@ struct Straight16<true, T, ZWrite, F> {
     {
         lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        lanePairs = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
         stepZ = Mul(lane, SplatU(depthStep));
         stepZHigh = Add(stepZ, SplatU(8 * depthStep));
         alphaPasses[0] = Splat(k.alphaForBit[0] > k.alphaRef ? -1 : 0);
@@ -690,6 +720,43 @@ struct Straight16<true, T, ZWrite, F> {
         return !_mm256_testz_si256(keep, keep);
     }
 
+    // The texels at the indices `at`, of four lanes always and of the other
+    // quads as asked, in the target's format; lanes whose alpha fails are
+    // taken out of `keep`.
+    Wide TexelColour(const Constants& k, const uint32_t* at, bool second, bool third, bool fourth)
+    {
+        // Each texel goes straight into its lane, by a load-and-insert.
+        const uint16_t* texels = k.texels;
+        auto lowQuad = [&](int i) {
+            __m128i h = _mm_cvtsi32_si128(texels[at[i]]);
+            h = _mm_insert_epi16(h, texels[at[i + 1]], 1);
+            h = _mm_insert_epi16(h, texels[at[i + 2]], 2);
+            return _mm_insert_epi16(h, texels[at[i + 3]], 3);
+        };
+        auto highQuad = [&](__m128i h, int i) {
+            h = _mm_insert_epi16(h, texels[at[i]], 4);
+            h = _mm_insert_epi16(h, texels[at[i + 1]], 5);
+            h = _mm_insert_epi16(h, texels[at[i + 2]], 6);
+            return _mm_insert_epi16(h, texels[at[i + 3]], 7);
+        };
+        __m128i low = lowQuad(0);
+        __m128i high = _mm_setzero_si128();
+        if (second)
+            low = highQuad(low, 4);
+        if (third) {
+            high = lowQuad(8);
+            if (fourth)
+                high = highQuad(high, 12);
+        }
+        const Wide texel = _mm256_set_m128i(high, low);
+        keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
+        if constexpr (F == TargetFormat::k565)
+            return Or(Or(_mm256_slli_epi16(And(texel, texelMasks[0]), 1), And(_mm256_srli_epi16(texel, 4), texelMasks[1])),
+                      And(texel, texelMasks[2]));
+        else
+            return And(texel, texelMasks[0]);
+    }
+
     // The len pixels from x on, of those the last Test kept. Lanes from len
     // on are never kept, so their texels are not read: a short run (the
     // rows of a small triangle) reads only the quads it covers, whose count
@@ -706,37 +773,7 @@ struct Straight16<true, T, ZWrite, F> {
             _mm256_store_si256(reinterpret_cast<Wide*>(at), PointIndex(Add(u, stepU), Add(v, stepV)));
             if (len > 8)
                 _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), PointIndex(Add(u, stepUHigh), Add(v, stepVHigh)));
-            // Each texel goes straight into its lane, by a load-and-insert.
-            const uint16_t* texels = k.texels;
-            auto lowQuad = [&](int i) {
-                __m128i h = _mm_cvtsi32_si128(texels[at[i]]);
-                h = _mm_insert_epi16(h, texels[at[i + 1]], 1);
-                h = _mm_insert_epi16(h, texels[at[i + 2]], 2);
-                return _mm_insert_epi16(h, texels[at[i + 3]], 3);
-            };
-            auto highQuad = [&](__m128i h, int i) {
-                h = _mm_insert_epi16(h, texels[at[i]], 4);
-                h = _mm_insert_epi16(h, texels[at[i + 1]], 5);
-                h = _mm_insert_epi16(h, texels[at[i + 2]], 6);
-                return _mm_insert_epi16(h, texels[at[i + 3]], 7);
-            };
-            __m128i low = lowQuad(0);
-            __m128i high = _mm_setzero_si128();
-            if (len > 4) {
-                low = highQuad(low, 4);
-                if (len > 8) {
-                    high = lowQuad(8);
-                    if (len > 12)
-                        high = highQuad(high, 12);
-                }
-            }
-            const Wide texel = _mm256_set_m128i(high, low);
-            keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
-            if constexpr (F == TargetFormat::k565)
-                colour = Or(Or(_mm256_slli_epi16(And(texel, texelMasks[0]), 1), And(_mm256_srli_epi16(texel, 4), texelMasks[1])),
-                            And(texel, texelMasks[2]));
-            else
-                colour = And(texel, texelMasks[0]);
+            colour = TexelColour(k, at, len > 4, len > 8, len > 12);
         }
         if (_mm256_testz_si256(keep, keep))
             return;
@@ -752,6 +789,53 @@ struct Straight16<true, T, ZWrite, F> {
         _mm256_storeu_si256(out, Select(_mm256_loadu_si256(out), colour, keep));
         if constexpr (ZWrite)
             _mm256_storeu_si256(zp, Select(old, values, keep));
+    }
+
+    // Two short runs of at most eight pixels in one group: lanes 0-7 from
+    // xa on in row a, lanes 8-15 from xb on in row b. Each lane is worked
+    // out as Test and Draw work out the same pixel of its run alone.
+    bool TestPair(const uint16_t* zrowA, int xa, int lenA, uint32_t za, const uint16_t* zrowB, int xb, int lenB, uint32_t zb)
+    {
+        const Wide low = And(_mm256_srli_epi32(Add(SplatU(za), stepZ), 15), low16);
+        const Wide high = And(_mm256_srli_epi32(Add(SplatU(zb), stepZ), 15), low16);
+        values = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+        old = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrowB + xb)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrowA + xa)));
+        keep = _mm256_cmpeq_epi16(_mm256_min_epu16(values, old), values);
+        const Wide lens = _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(lenB)), _mm_set1_epi16(static_cast<int16_t>(lenA)));
+        keep = And(keep, _mm256_cmpgt_epi16(lens, lanePairs));
+        return !_mm256_testz_si256(keep, keep);
+    }
+
+    void DrawPair(const Constants& k, uint16_t* dstA, uint16_t* zrowA, int xa, int lenA, uint32_t ufA, uint32_t vfA, uint16_t* dstB,
+                  uint16_t* zrowB, int xb, int lenB, uint32_t ufB, uint32_t vfB)
+    {
+        Wide colour;
+        if constexpr (T == Tex::kNone) {
+            colour = packed;
+        } else {
+            alignas(32) uint32_t at[16];
+            _mm256_store_si256(reinterpret_cast<Wide*>(at), PointIndex(Add(SplatU(ufA), stepU), Add(SplatU(vfA), stepV)));
+            _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), PointIndex(Add(SplatU(ufB), stepU), Add(SplatU(vfB), stepV)));
+            colour = TexelColour(k, at, lenA > 4, true, lenB > 4);
+        }
+        if (_mm256_testz_si256(keep, keep))
+            return;
+        __m128i* const outA = reinterpret_cast<__m128i*>(dstA + xa);
+        __m128i* const outB = reinterpret_cast<__m128i*>(dstB + xb);
+        __m128i* const zpA = reinterpret_cast<__m128i*>(zrowA + xa);
+        __m128i* const zpB = reinterpret_cast<__m128i*>(zrowB + xb);
+        Wide depths = values;
+        if (!_mm256_testc_si256(keep, _mm256_set1_epi32(-1))) {
+            colour = Select(_mm256_set_m128i(_mm_loadu_si128(outB), _mm_loadu_si128(outA)), colour, keep);
+            depths = Select(old, values, keep);
+        }
+        _mm_storeu_si128(outA, _mm256_castsi256_si128(colour));
+        _mm_storeu_si128(outB, _mm256_extracti128_si256(colour, 1));
+        if constexpr (ZWrite) {
+            _mm_storeu_si128(zpA, _mm256_castsi256_si128(depths));
+            _mm_storeu_si128(zpB, _mm256_extracti128_si256(depths, 1));
+        }
     }
 };
 
@@ -781,6 +865,24 @@ __attribute__((noinline)) RASTER_FLATTEN void LinearRows16(const Triangle& t, co
     uint16_t* const pixels = static_cast<uint16_t*>(target.pixels);
     uint16_t* const depth = target.depth;
     const Plane depthPlane = t.depth, uPlane = t.uw, vPlane = t.vw;
+    auto alone = [&](uint16_t* dst, uint16_t* zrow, int x, int x1, uint32_t z, uint32_t uf, uint32_t vf) {
+        for (; x < x1 && x + 16 <= width; x += 16, uf += 16 * du, vf += 16 * dv) {
+            const int len = std::min(16, x1 - x);
+            if (sixteen.Test(zrow, x, len, z))
+                sixteen.Draw(k, dst, zrow, x, len, uf, vf);
+            z += static_cast<uint32_t>(len) * dz;
+        }
+        if (x < x1)
+            RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x1, z, dz, uf, du, vf, dv, 0, 0);
+    };
+    struct Short {
+        uint16_t* dst;
+        uint16_t* zrow;
+        int x, len;
+        uint32_t z, uf, vf;
+    };
+    Short waiting{};
+    bool isWaiting = false;
     auto row = [&](int r, int x0, int x1) {
         uint16_t* const dst = pixels + static_cast<size_t>(r) * pitch;
         uint16_t* const zrow = depth + static_cast<size_t>(r) * static_cast<size_t>(width);
@@ -792,17 +894,23 @@ __attribute__((noinline)) RASTER_FLATTEN void LinearRows16(const Triangle& t, co
             uf = Frac32(uPlane.At(x0, y));
             vf = Frac32(vPlane.At(x0, y));
         }
-        int x = x0;
-        for (; x < x1 && x + 16 <= width; x += 16, uf += 16 * du, vf += 16 * dv) {
-            const int len = std::min(16, x1 - x);
-            if (sixteen.Test(zrow, x, len, z))
-                sixteen.Draw(k, dst, zrow, x, len, uf, vf);
-            z += static_cast<uint32_t>(len) * dz;
+        // A short row waits for the next short one: the two make one group.
+        if (x1 - x0 <= 8 && x0 + 8 <= width) {
+            if (!isWaiting) {
+                waiting = {dst, zrow, x0, x1 - x0, z, uf, vf};
+                isWaiting = true;
+                return;
+            }
+            isWaiting = false;
+            if (sixteen.TestPair(waiting.zrow, waiting.x, waiting.len, waiting.z, zrow, x0, x1 - x0, z))
+                sixteen.DrawPair(k, waiting.dst, waiting.zrow, waiting.x, waiting.len, waiting.uf, waiting.vf, dst, zrow, x0, x1 - x0, uf, vf);
+            return;
         }
-        if (x < x1)
-            RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x1, z, dz, uf, du, vf, dv, 0, 0);
+        alone(dst, zrow, x0, x1, z, uf, vf);
     };
     WalkRows(t, width, row);
+    if (isWaiting)
+        alone(waiting.dst, waiting.zrow, waiting.x, waiting.x + waiting.len, waiting.z, waiting.uf, waiting.vf);
 }
 
 // The rows of the same kind of triangle with point-sampled texture
@@ -818,32 +926,31 @@ __attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& 
     const size_t pitch = static_cast<size_t>(target.pitch);
     uint16_t* const pixels = static_cast<uint16_t*>(target.pixels);
     uint16_t* const depth = target.depth;
-    const Plane depthPlane = t.depth, rPlane = t.rhw, uPlane = t.uw, vPlane = t.vw;
     const double rhwMin = t.rhwMin, rhwMax = t.rhwMax;
+    // uw, vw, rhw and depth worked out together: [uw, vw, rhw, depth].
+    const __m256d base = _mm256_setr_pd(t.uw.base, t.vw.base, t.rhw.base, t.depth.base);
+    const __m256d stepX = _mm256_setr_pd(t.uw.dx, t.vw.dx, t.rhw.dx, t.depth.dx);
+    const __m256d stepY = _mm256_setr_pd(t.uw.dy, t.vw.dy, t.rhw.dy, t.depth.dy);
+    // Along a row only uw, vw and rhw step.
+    const __m256d stepRow = _mm256_setr_pd(t.uw.dx, t.vw.dx, t.rhw.dx, 0.0);
     auto row = [&](int line, int x0, int x1) {
         uint16_t* const dst = pixels + static_cast<size_t>(line) * pitch;
         uint16_t* const zrow = depth + static_cast<size_t>(line) * static_cast<size_t>(width);
-        const double y = line;
-        uint32_t z = static_cast<uint32_t>(std::clamp(depthPlane.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
+        __m256d planes = PlanesAt(base, stepX, stepY, x0, line);
+        uint32_t z = static_cast<uint32_t>(std::clamp(Lane3(planes), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
         // Exact values at every subspan boundary, linear in between, worked
         // out only for subspans that the depth test leaves a pixel of. Point
-        // sampling has no half-texel offset.
-        double r = rPlane.At(x0, y), uw = uPlane.At(x0, y), vw = vPlane.At(x0, y);
-        double u0 = 0, v0 = 0;
-        auto at = [&](double rAt, double uwAt, double vwAt, double& u, double& v) {
-            const double w = 1.0 / std::clamp(rAt, rhwMin, rhwMax);
-            u = uwAt * w;
-            v = vwAt * w;
+        // sampling has no half-texel offset. u and v in the low two lanes.
+        auto at = [&](__m256d p) {
+            const double w = 1.0 / std::clamp(Lane2(p), rhwMin, rhwMax);
+            return _mm_mul_pd(_mm256_castpd256_pd128(p), _mm_set1_pd(w));
         };
-        at(r, uw, vw, u0, v0);
+        __m128d uv0 = at(planes);
         bool startKnown = true;
         for (int x = x0; x < x1;) {
             const int len = std::min(kSubspan, x1 - x);
-            const double dl = len;
-            const double rStart = r, uwStart = uw, vwStart = vw;
-            r += rPlane.dx * dl;
-            uw += uPlane.dx * dl;
-            vw += vPlane.dx * dl;
+            const __m256d planesStart = planes;
+            planes = _mm256_add_pd(planes, _mm256_mul_pd(stepRow, _mm256_set1_pd(static_cast<double>(len))));
             const bool sixteenWide = x + 16 <= width;
             if (sixteenWide ? !sixteen.Test(zrow, x, len, z) : AllFailDepth(zrow, x, len, z, dz)) {
                 z += static_cast<uint32_t>(len) * dz;
@@ -852,16 +959,28 @@ __attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& 
                 continue;
             }
             if (!startKnown) {
-                at(rStart, uwStart, vwStart, u0, v0);
+                uv0 = at(planesStart);
                 startKnown = true;
             }
-            double u1 = 0, v1 = 0;
-            at(r, uw, vw, u1, v1);
-            const double inv = kInverse[static_cast<size_t>(len)];
-            const uint32_t uf = Frac32(u0);
-            const uint32_t vf = Frac32(v0);
-            const uint32_t du = Frac32((u1 - u0) * inv);
-            const uint32_t dv = Frac32((v1 - v0) * inv);
+            const __m128d uv1 = at(planes);
+            const __m128d steps = _mm_mul_pd(_mm_sub_pd(uv1, uv0), _mm_set1_pd(kInverse[static_cast<size_t>(len)]));
+            // [u0, v0, du, dv]
+            const __m256d all = _mm256_set_m128d(steps, uv0);
+            uint32_t uf, vf, du, dv;
+            __m128i f;
+            if (Frac32Wide(all, 15, f)) {
+                uf = static_cast<uint32_t>(_mm_cvtsi128_si32(f));
+                vf = static_cast<uint32_t>(_mm_extract_epi32(f, 1));
+                du = static_cast<uint32_t>(_mm_extract_epi32(f, 2));
+                dv = static_cast<uint32_t>(_mm_extract_epi32(f, 3));
+            } else {
+                alignas(32) double each[4];
+                _mm256_store_pd(each, all);
+                uf = Frac32(each[0]);
+                vf = Frac32(each[1]);
+                du = Frac32(each[2]);
+                dv = Frac32(each[3]);
+            }
             if (sixteenWide) {
                 sixteen.Steps(du, dv);
                 sixteen.Draw(k, dst, zrow, x, len, uf, vf);
@@ -870,8 +989,7 @@ __attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& 
                 RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, 0, 0);
             }
             x += len;
-            u0 = u1;
-            v0 = v1;
+            uv0 = uv1;
         }
     };
     WalkRows(t, width, row);
