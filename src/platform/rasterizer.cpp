@@ -425,34 +425,6 @@ inline __m128i NarrowValues(Wide v) { return _mm256_castsi256_si128(_mm256_permu
 inline __m128i NarrowMask(Wide v) { return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0xD8)); }
 inline Wide Load16(const uint16_t* p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
 
-// Four planes at pixel (x, y) at once, each lane rounded as Plane::At rounds it.
-inline __m256d PlanesAt(__m256d base, __m256d dx, __m256d dy, int x, int y)
-{
-    const __m256d px = _mm256_set1_pd(static_cast<double>(x));
-    const __m256d py = _mm256_set1_pd(static_cast<double>(y));
-    return _mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(dx, px)), _mm256_mul_pd(dy, py));
-}
-
-inline double Lane2(__m256d v) { return _mm_cvtsd_f64(_mm256_extractf128_pd(v, 1)); }
-inline double Lane3(__m256d v) { return _mm_cvtsd_f64(_mm_permute_pd(_mm256_extractf128_pd(v, 1), 1)); }
-
-// Frac32 of the lanes in `lanes` (a bit mask), bit for bit: the low 32 bits
-// of d * 2^32 cut toward zero, taken apart in exact double steps. False when
-// one of them lies outside the range where Frac32 needs no floor of its own.
-inline bool Frac32Wide(__m256d d, int lanes, __m128i& out)
-{
-    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
-    if ((_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(1073741824.0), _CMP_LT_OQ)) & lanes) != lanes)
-        return false;
-    const __m256d scaled = _mm256_round_pd(_mm256_mul_pd(d, _mm256_set1_pd(4294967296.0)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d turns = _mm256_floor_pd(_mm256_mul_pd(scaled, _mm256_set1_pd(1.0 / 4294967296.0)));
-    // In [0, 2^32), exactly; moved into the signed range to convert.
-    const __m256d low = _mm256_sub_pd(scaled, _mm256_mul_pd(turns, _mm256_set1_pd(4294967296.0)));
-    out = _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(low, _mm256_set1_pd(2147483648.0))), _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
-    return true;
-}
-
-
 template <TargetFormat F>
 inline void UnpackWide(Wide p, Wide& r, Wide& g, Wide& b)
 {
@@ -926,31 +898,32 @@ __attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& 
     const size_t pitch = static_cast<size_t>(target.pitch);
     uint16_t* const pixels = static_cast<uint16_t*>(target.pixels);
     uint16_t* const depth = target.depth;
+    const Plane depthPlane = t.depth, rPlane = t.rhw, uPlane = t.uw, vPlane = t.vw;
     const double rhwMin = t.rhwMin, rhwMax = t.rhwMax;
-    // uw, vw, rhw and depth worked out together: [uw, vw, rhw, depth].
-    const __m256d base = _mm256_setr_pd(t.uw.base, t.vw.base, t.rhw.base, t.depth.base);
-    const __m256d stepX = _mm256_setr_pd(t.uw.dx, t.vw.dx, t.rhw.dx, t.depth.dx);
-    const __m256d stepY = _mm256_setr_pd(t.uw.dy, t.vw.dy, t.rhw.dy, t.depth.dy);
-    // Along a row only uw, vw and rhw step.
-    const __m256d stepRow = _mm256_setr_pd(t.uw.dx, t.vw.dx, t.rhw.dx, 0.0);
     auto row = [&](int line, int x0, int x1) {
         uint16_t* const dst = pixels + static_cast<size_t>(line) * pitch;
         uint16_t* const zrow = depth + static_cast<size_t>(line) * static_cast<size_t>(width);
-        __m256d planes = PlanesAt(base, stepX, stepY, x0, line);
-        uint32_t z = static_cast<uint32_t>(std::clamp(Lane3(planes), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
+        const double y = line;
+        uint32_t z = static_cast<uint32_t>(std::clamp(depthPlane.At(x0, y), kDepthGuard, kDepthMax - kDepthGuard) + 0.5);
         // Exact values at every subspan boundary, linear in between, worked
         // out only for subspans that the depth test leaves a pixel of. Point
-        // sampling has no half-texel offset. u and v in the low two lanes.
-        auto at = [&](__m256d p) {
-            const double w = 1.0 / std::clamp(Lane2(p), rhwMin, rhwMax);
-            return _mm_mul_pd(_mm256_castpd256_pd128(p), _mm_set1_pd(w));
+        // sampling has no half-texel offset.
+        double r = rPlane.At(x0, y), uw = uPlane.At(x0, y), vw = vPlane.At(x0, y);
+        double u0 = 0, v0 = 0;
+        auto at = [&](double rAt, double uwAt, double vwAt, double& u, double& v) {
+            const double w = 1.0 / std::clamp(rAt, rhwMin, rhwMax);
+            u = uwAt * w;
+            v = vwAt * w;
         };
-        __m128d uv0 = at(planes);
+        at(r, uw, vw, u0, v0);
         bool startKnown = true;
         for (int x = x0; x < x1;) {
             const int len = std::min(kSubspan, x1 - x);
-            const __m256d planesStart = planes;
-            planes = _mm256_add_pd(planes, _mm256_mul_pd(stepRow, _mm256_set1_pd(static_cast<double>(len))));
+            const double dl = len;
+            const double rStart = r, uwStart = uw, vwStart = vw;
+            r += rPlane.dx * dl;
+            uw += uPlane.dx * dl;
+            vw += vPlane.dx * dl;
             const bool sixteenWide = x + 16 <= width;
             if (sixteenWide ? !sixteen.Test(zrow, x, len, z) : AllFailDepth(zrow, x, len, z, dz)) {
                 z += static_cast<uint32_t>(len) * dz;
@@ -959,28 +932,16 @@ __attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& 
                 continue;
             }
             if (!startKnown) {
-                uv0 = at(planesStart);
+                at(rStart, uwStart, vwStart, u0, v0);
                 startKnown = true;
             }
-            const __m128d uv1 = at(planes);
-            const __m128d steps = _mm_mul_pd(_mm_sub_pd(uv1, uv0), _mm_set1_pd(kInverse[static_cast<size_t>(len)]));
-            // [u0, v0, du, dv]
-            const __m256d all = _mm256_set_m128d(steps, uv0);
-            uint32_t uf, vf, du, dv;
-            __m128i f;
-            if (Frac32Wide(all, 15, f)) {
-                uf = static_cast<uint32_t>(_mm_cvtsi128_si32(f));
-                vf = static_cast<uint32_t>(_mm_extract_epi32(f, 1));
-                du = static_cast<uint32_t>(_mm_extract_epi32(f, 2));
-                dv = static_cast<uint32_t>(_mm_extract_epi32(f, 3));
-            } else {
-                alignas(32) double each[4];
-                _mm256_store_pd(each, all);
-                uf = Frac32(each[0]);
-                vf = Frac32(each[1]);
-                du = Frac32(each[2]);
-                dv = Frac32(each[3]);
-            }
+            double u1 = 0, v1 = 0;
+            at(r, uw, vw, u1, v1);
+            const double inv = kInverse[static_cast<size_t>(len)];
+            const uint32_t uf = Frac32(u0);
+            const uint32_t vf = Frac32(v0);
+            const uint32_t du = Frac32((u1 - u0) * inv);
+            const uint32_t dv = Frac32((v1 - v0) * inv);
             if (sixteenWide) {
                 sixteen.Steps(du, dv);
                 sixteen.Draw(k, dst, zrow, x, len, uf, vf);
@@ -989,7 +950,8 @@ __attribute__((noinline)) RASTER_FLATTEN void PerspectiveRows16(const Triangle& 
                 RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x + len, z, dz, uf, du, vf, dv, 0, 0);
             }
             x += len;
-            uv0 = uv1;
+            u0 = u1;
+            v0 = v1;
         }
     };
     WalkRows(t, width, row);

@@ -165,8 +165,8 @@ TEST_F(WideSpans, DrawTheSamePixelsAsThePlainLoops)
 
 // The rows' own loops for small straight triangles must write exactly the
 // pixels and depths of the whole triangle's wide loop they replace, and of
-// the plain loops: short rows drawn two to a group, texture coordinates
-// taken in vector registers, far from the texture's origin too.
+// the plain loops: short rows drawn two to a group among the others, and
+// texture coordinates far from the texture's origin too.
 TEST_F(WideSpans, StraightRowLoopsDrawTheSamePixelsAsTheTriangleLoop)
 {
     if (!platform::raster::WideSpansAvailable())
