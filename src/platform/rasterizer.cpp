@@ -607,6 +607,7 @@ template <Tex T, bool ZWrite, TargetFormat F>
 struct Straight16<true, T, ZWrite, F> {
     Wide lane;    // 0..7 in 32-bit lanes
     Wide lane16;  // 0..15 in 16-bit lanes
+    Wide lanePairs;  // 0..7 twice in 16-bit lanes
     Wide stepZ, stepZHigh;  // lane * dz, (lane + 8) * dz
     Wide alphaPasses[2];
     Wide packed;
@@ -627,6 +628,7 @@ struct Straight16<true, T, ZWrite, F> {
     {
         lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        lanePairs = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
         stepZ = Mul(lane, SplatU(depthStep));
         stepZHigh = Add(stepZ, SplatU(8 * depthStep));
         alphaPasses[0] = Splat(k.alphaForBit[0] > k.alphaRef ? -1 : 0);
@@ -690,6 +692,43 @@ struct Straight16<true, T, ZWrite, F> {
         return !_mm256_testz_si256(keep, keep);
     }
 
+    // The texels at the indices `at`, of four lanes always and of the other
+    // quads as asked, in the target's format; lanes whose alpha fails are
+    // taken out of `keep`.
+    Wide TexelColour(const Constants& k, const uint32_t* at, bool second, bool third, bool fourth)
+    {
+        // Each texel goes straight into its lane, by a load-and-insert.
+        const uint16_t* texels = k.texels;
+        auto lowQuad = [&](int i) {
+            __m128i h = _mm_cvtsi32_si128(texels[at[i]]);
+            h = _mm_insert_epi16(h, texels[at[i + 1]], 1);
+            h = _mm_insert_epi16(h, texels[at[i + 2]], 2);
+            return _mm_insert_epi16(h, texels[at[i + 3]], 3);
+        };
+        auto highQuad = [&](__m128i h, int i) {
+            h = _mm_insert_epi16(h, texels[at[i]], 4);
+            h = _mm_insert_epi16(h, texels[at[i + 1]], 5);
+            h = _mm_insert_epi16(h, texels[at[i + 2]], 6);
+            return _mm_insert_epi16(h, texels[at[i + 3]], 7);
+        };
+        __m128i low = lowQuad(0);
+        __m128i high = _mm_setzero_si128();
+        if (second)
+            low = highQuad(low, 4);
+        if (third) {
+            high = lowQuad(8);
+            if (fourth)
+                high = highQuad(high, 12);
+        }
+        const Wide texel = _mm256_set_m128i(high, low);
+        keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
+        if constexpr (F == TargetFormat::k565)
+            return Or(Or(_mm256_slli_epi16(And(texel, texelMasks[0]), 1), And(_mm256_srli_epi16(texel, 4), texelMasks[1])),
+                      And(texel, texelMasks[2]));
+        else
+            return And(texel, texelMasks[0]);
+    }
+
     // The len pixels from x on, of those the last Test kept. Lanes from len
     // on are never kept, so their texels are not read: a short run (the
     // rows of a small triangle) reads only the quads it covers, whose count
@@ -706,37 +745,7 @@ struct Straight16<true, T, ZWrite, F> {
             _mm256_store_si256(reinterpret_cast<Wide*>(at), PointIndex(Add(u, stepU), Add(v, stepV)));
             if (len > 8)
                 _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), PointIndex(Add(u, stepUHigh), Add(v, stepVHigh)));
-            // Each texel goes straight into its lane, by a load-and-insert.
-            const uint16_t* texels = k.texels;
-            auto lowQuad = [&](int i) {
-                __m128i h = _mm_cvtsi32_si128(texels[at[i]]);
-                h = _mm_insert_epi16(h, texels[at[i + 1]], 1);
-                h = _mm_insert_epi16(h, texels[at[i + 2]], 2);
-                return _mm_insert_epi16(h, texels[at[i + 3]], 3);
-            };
-            auto highQuad = [&](__m128i h, int i) {
-                h = _mm_insert_epi16(h, texels[at[i]], 4);
-                h = _mm_insert_epi16(h, texels[at[i + 1]], 5);
-                h = _mm_insert_epi16(h, texels[at[i + 2]], 6);
-                return _mm_insert_epi16(h, texels[at[i + 3]], 7);
-            };
-            __m128i low = lowQuad(0);
-            __m128i high = _mm_setzero_si128();
-            if (len > 4) {
-                low = highQuad(low, 4);
-                if (len > 8) {
-                    high = lowQuad(8);
-                    if (len > 12)
-                        high = highQuad(high, 12);
-                }
-            }
-            const Wide texel = _mm256_set_m128i(high, low);
-            keep = And(keep, Select(alphaPasses[0], alphaPasses[1], _mm256_srai_epi16(texel, 15)));
-            if constexpr (F == TargetFormat::k565)
-                colour = Or(Or(_mm256_slli_epi16(And(texel, texelMasks[0]), 1), And(_mm256_srli_epi16(texel, 4), texelMasks[1])),
-                            And(texel, texelMasks[2]));
-            else
-                colour = And(texel, texelMasks[0]);
+            colour = TexelColour(k, at, len > 4, len > 8, len > 12);
         }
         if (_mm256_testz_si256(keep, keep))
             return;
@@ -752,6 +761,53 @@ struct Straight16<true, T, ZWrite, F> {
         _mm256_storeu_si256(out, Select(_mm256_loadu_si256(out), colour, keep));
         if constexpr (ZWrite)
             _mm256_storeu_si256(zp, Select(old, values, keep));
+    }
+
+    // Two short runs of at most eight pixels in one group: lanes 0-7 from
+    // xa on in row a, lanes 8-15 from xb on in row b. Each lane is worked
+    // out as Test and Draw work out the same pixel of its run alone.
+    bool TestPair(const uint16_t* zrowA, int xa, int lenA, uint32_t za, const uint16_t* zrowB, int xb, int lenB, uint32_t zb)
+    {
+        const Wide low = And(_mm256_srli_epi32(Add(SplatU(za), stepZ), 15), low16);
+        const Wide high = And(_mm256_srli_epi32(Add(SplatU(zb), stepZ), 15), low16);
+        values = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+        old = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrowB + xb)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrowA + xa)));
+        keep = _mm256_cmpeq_epi16(_mm256_min_epu16(values, old), values);
+        const Wide lens = _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(lenB)), _mm_set1_epi16(static_cast<int16_t>(lenA)));
+        keep = And(keep, _mm256_cmpgt_epi16(lens, lanePairs));
+        return !_mm256_testz_si256(keep, keep);
+    }
+
+    void DrawPair(const Constants& k, uint16_t* dstA, uint16_t* zrowA, int xa, int lenA, uint32_t ufA, uint32_t vfA, uint16_t* dstB,
+                  uint16_t* zrowB, int xb, int lenB, uint32_t ufB, uint32_t vfB)
+    {
+        Wide colour;
+        if constexpr (T == Tex::kNone) {
+            colour = packed;
+        } else {
+            alignas(32) uint32_t at[16];
+            _mm256_store_si256(reinterpret_cast<Wide*>(at), PointIndex(Add(SplatU(ufA), stepU), Add(SplatU(vfA), stepV)));
+            _mm256_store_si256(reinterpret_cast<Wide*>(at + 8), PointIndex(Add(SplatU(ufB), stepU), Add(SplatU(vfB), stepV)));
+            colour = TexelColour(k, at, lenA > 4, true, lenB > 4);
+        }
+        if (_mm256_testz_si256(keep, keep))
+            return;
+        __m128i* const outA = reinterpret_cast<__m128i*>(dstA + xa);
+        __m128i* const outB = reinterpret_cast<__m128i*>(dstB + xb);
+        __m128i* const zpA = reinterpret_cast<__m128i*>(zrowA + xa);
+        __m128i* const zpB = reinterpret_cast<__m128i*>(zrowB + xb);
+        Wide depths = values;
+        if (!_mm256_testc_si256(keep, _mm256_set1_epi32(-1))) {
+            colour = Select(_mm256_set_m128i(_mm_loadu_si128(outB), _mm_loadu_si128(outA)), colour, keep);
+            depths = Select(old, values, keep);
+        }
+        _mm_storeu_si128(outA, _mm256_castsi256_si128(colour));
+        _mm_storeu_si128(outB, _mm256_extracti128_si256(colour, 1));
+        if constexpr (ZWrite) {
+            _mm_storeu_si128(zpA, _mm256_castsi256_si128(depths));
+            _mm_storeu_si128(zpB, _mm256_extracti128_si256(depths, 1));
+        }
     }
 };
 
@@ -781,6 +837,24 @@ __attribute__((noinline)) RASTER_FLATTEN void LinearRows16(const Triangle& t, co
     uint16_t* const pixels = static_cast<uint16_t*>(target.pixels);
     uint16_t* const depth = target.depth;
     const Plane depthPlane = t.depth, uPlane = t.uw, vPlane = t.vw;
+    auto alone = [&](uint16_t* dst, uint16_t* zrow, int x, int x1, uint32_t z, uint32_t uf, uint32_t vf) {
+        for (; x < x1 && x + 16 <= width; x += 16, uf += 16 * du, vf += 16 * dv) {
+            const int len = std::min(16, x1 - x);
+            if (sixteen.Test(zrow, x, len, z))
+                sixteen.Draw(k, dst, zrow, x, len, uf, vf);
+            z += static_cast<uint32_t>(len) * dz;
+        }
+        if (x < x1)
+            RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x1, z, dz, uf, du, vf, dv, 0, 0);
+    };
+    struct Short {
+        uint16_t* dst;
+        uint16_t* zrow;
+        int x, len;
+        uint32_t z, uf, vf;
+    };
+    Short waiting{};
+    bool isWaiting = false;
     auto row = [&](int r, int x0, int x1) {
         uint16_t* const dst = pixels + static_cast<size_t>(r) * pitch;
         uint16_t* const zrow = depth + static_cast<size_t>(r) * static_cast<size_t>(width);
@@ -792,17 +866,23 @@ __attribute__((noinline)) RASTER_FLATTEN void LinearRows16(const Triangle& t, co
             uf = Frac32(uPlane.At(x0, y));
             vf = Frac32(vPlane.At(x0, y));
         }
-        int x = x0;
-        for (; x < x1 && x + 16 <= width; x += 16, uf += 16 * du, vf += 16 * dv) {
-            const int len = std::min(16, x1 - x);
-            if (sixteen.Test(zrow, x, len, z))
-                sixteen.Draw(k, dst, zrow, x, len, uf, vf);
-            z += static_cast<uint32_t>(len) * dz;
+        // A short row waits for the next short one: the two make one group.
+        if (x1 - x0 <= 8 && x0 + 8 <= width) {
+            if (!isWaiting) {
+                waiting = {dst, zrow, x0, x1 - x0, z, uf, vf};
+                isWaiting = true;
+                return;
+            }
+            isWaiting = false;
+            if (sixteen.TestPair(waiting.zrow, waiting.x, waiting.len, waiting.z, zrow, x0, x1 - x0, z))
+                sixteen.DrawPair(k, waiting.dst, waiting.zrow, waiting.x, waiting.len, waiting.uf, waiting.vf, dst, zrow, x0, x1 - x0, uf, vf);
+            return;
         }
-        if (x < x1)
-            RunWide<T, false, false, true, ZWrite, F>(k, dst, zrow, x, x1, z, dz, uf, du, vf, dv, 0, 0);
+        alone(dst, zrow, x0, x1, z, uf, vf);
     };
     WalkRows(t, width, row);
+    if (isWaiting)
+        alone(waiting.dst, waiting.zrow, waiting.x, waiting.x + waiting.len, waiting.z, waiting.uf, waiting.vf);
 }
 
 // The rows of the same kind of triangle with point-sampled texture

@@ -102,7 +102,13 @@ Frame DrawSmallTriangles(const TargetCase& c, uint32_t seed, const std::vector<p
         const bool flat = scene::Pick(rng, 2) == 0;
         const float baseW = scene::Uniform(rng, 1.0f, 8.0f);
         const float uvScale = scene::Pick(rng, 3) == 0 ? 30.0f : 1.5f;
-        const float u0 = scene::Uniform(rng, -100.0f, 100.0f), v0 = scene::Uniform(rng, -100.0f, 100.0f);
+        float u0 = scene::Uniform(rng, -100.0f, 100.0f), v0 = scene::Uniform(rng, -100.0f, 100.0f);
+        // Now and then coordinates around 2^30 texture widths, where taking
+        // the fraction needs its own floor.
+        if (scene::Pick(rng, 10) == 0) {
+            u0 += (scene::Pick(rng, 2) == 0 ? -1.0f : 1.0f) * scene::Uniform(rng, 0.8e9f, 1.4e9f);
+            v0 += scene::Uniform(rng, -1.4e9f, 1.4e9f);
+        }
         const int count = 3 + scene::Pick(rng, 3);
         std::vector<platform::TexturedVertex> textured;
         std::vector<platform::ColouredVertex> coloured;
@@ -159,7 +165,8 @@ TEST_F(WideSpans, DrawTheSamePixelsAsThePlainLoops)
 
 // The rows' own loops for small straight triangles must write exactly the
 // pixels and depths of the whole triangle's wide loop they replace, and of
-// the plain loops.
+// the plain loops: short rows drawn two to a group among the others, and
+// texture coordinates far from the texture's origin too.
 TEST_F(WideSpans, StraightRowLoopsDrawTheSamePixelsAsTheTriangleLoop)
 {
     if (!platform::raster::WideSpansAvailable())
@@ -171,7 +178,7 @@ TEST_F(WideSpans, StraightRowLoopsDrawTheSamePixelsAsTheTriangleLoop)
         tall.texels[i] = static_cast<uint16_t>((i * 2654435761u >> 7) | (i % 7 == 0 ? 0 : 0x8000));
     textures.push_back(std::move(tall));
     for (const TargetCase& c : kTargets) {
-        for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
             SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
             platform::raster::UseWideSpans(true);
             platform::raster::UseStraightRowLoops(false);
