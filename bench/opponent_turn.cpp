@@ -155,64 +155,86 @@ std::string Label(int64_t units, int64_t km, bool orders)
     return FixtureName(units, km) + (orders ? " orders" : " deployment");
 }
 
-// Args: units a side, side, plan (0 deployment, 1 orders), warm (1: the
-// route search keeps the root distances of the same plan made before, untimed,
-// as a later turn over unchanged ground does; 0: every timed plan measures
-// its own), the map's size in km. Reported beside the time: the root
-// distances measured per plan, what the route search holds after it and what
-// of that are kept distances (MB).
-void BM_OpponentTurn(benchmark::State& state)
+// The cells the route searches of a plan expand.
+struct ExpandedCells {
+    static inline int64_t cells = 0;
+    static void Observe(bool starting)
+    {
+        if (!starting)
+            cells += SharedPathSearcher().Expansions();
+    }
+};
+
+// A plan timed as BM_OpponentTurn says, its route searches estimating from
+// at most treesPerSearch trees each.
+void TimeOpponentTurn(benchmark::State& state, int64_t units, int32_t side, bool orders, bool warm, int64_t km,
+                      int32_t treesPerSearch)
 {
     BattleRunner runner(true);
-    const int64_t units = state.range(0);
-    const auto side = static_cast<int32_t>(state.range(1));
-    const bool orders = state.range(2) != 0;
-    const bool warm = state.range(3) != 0;
-    const int64_t km = state.range(4);
     uint64_t traces = 0;
     uint64_t instructions = 0;
     int64_t trees = 0;
+    int64_t cells = 0;
     int64_t plans = 0;
     const InstructionCounter counter;
     PathSearcher& searcher = SharedPathSearcher();
+    searcher.SetTreesPerSearch(treesPerSearch);
     for (auto _ : state) {
         state.PauseTiming();
         searcher.ForgetTrees();
         if (warm) {
             if (!Prepare(runner, units, km, orders, side)) {
                 state.SkipWithError("the fixture does not load or ends early");
-                return;
+                break;
             }
             Seed(orders);
             OpponentTurn(*runner.CurrentBattle(), side);
         }
         if (!Prepare(runner, units, km, orders, side)) {
             state.SkipWithError("the fixture does not load or ends early");
-            return;
+            break;
         }
         Seed(orders);
         const uint64_t tracesBefore = gSightTraceCount;
         const uint64_t instructionsBefore = counter.Read();
         const int64_t treesBefore = searcher.TreesMeasured();
+        ExpandedCells::cells = 0;
+        SetPathSearchObserver(&ExpandedCells::Observe);
         state.ResumeTiming();
         OpponentTurn(*runner.CurrentBattle(), side);
         state.PauseTiming();
+        SetPathSearchObserver(nullptr);
         instructions += counter.Read() - instructionsBefore;
         traces += gSightTraceCount - tracesBefore;
         trees += searcher.TreesMeasured() - treesBefore;
+        cells += ExpandedCells::cells;
         ++plans;
         state.ResumeTiming();
     }
+    searcher.SetTreesPerSearch(1);
     if (plans > 0) {
         const auto n = static_cast<double>(plans);
         state.counters["traces"] = static_cast<double>(traces) / n;
         if (counter.Available())
             state.counters["instructions"] = static_cast<double>(instructions) / n;
         state.counters["path_trees"] = static_cast<double>(trees) / n;
+        state.counters["path_cells"] = static_cast<double>(cells) / n;
         state.counters["path_mb"] = static_cast<double>(searcher.MemoryBytes()) / 1e6;
         state.counters["tree_mb"] = static_cast<double>(searcher.TreeBytes()) / 1e6;
     }
-    state.SetLabel(Label(units, km, orders) + (warm ? " warm" : ""));
+    state.SetLabel(Label(units, km, orders) + (warm ? " warm" : "") + (treesPerSearch > 1 ? " two trees" : ""));
+}
+
+// Args: units a side, side, plan (0 deployment, 1 orders), warm (1: the
+// route search keeps the root distances of the same plan made before, untimed,
+// as a later turn over unchanged ground does; 0: every timed plan measures
+// its own), the map's size in km. Reported beside the time: the root
+// distances measured per plan, the cells the route searches expanded, what
+// the route search holds after it and what of that are kept distances (MB).
+void BM_OpponentTurn(benchmark::State& state)
+{
+    TimeOpponentTurn(state, state.range(0), static_cast<int32_t>(state.range(1)), state.range(2) != 0, state.range(3) != 0,
+                     state.range(4), 1);
 }
 // A warm deployment plan is left out: it searches no route worth keeping;
 // on the larger maps only the orders plans are timed.
@@ -229,6 +251,26 @@ void OpponentTurnArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_OpponentTurn)
     ->ArgNames({"units", "side", "orders", "warm", "km"})
     ->Apply(OpponentTurnArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchIterations(3));
+
+// The attacker's orders plan with two trees a route search (the searcher's
+// SetTreesPerSearch), beside BM_OpponentTurn's one. Args: units a side,
+// warm, the map's size in km.
+void BM_OpponentTurnTwoTrees(benchmark::State& state)
+{
+    TimeOpponentTurn(state, state.range(0), 1, true, state.range(1) != 0, state.range(2), 2);
+}
+void OpponentTurnTwoTreesArgs(benchmark::internal::Benchmark* b)
+{
+    for (const int64_t units : Sizes())
+        for (const int64_t km : MapSizes(units))
+            for (const int64_t warm : {0, 1})
+                b->Args({units, warm, km});
+}
+BENCHMARK(BM_OpponentTurnTwoTrees)
+    ->ArgNames({"units", "warm", "km"})
+    ->Apply(OpponentTurnTwoTreesArgs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(BenchIterations(3));
 

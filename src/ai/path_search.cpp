@@ -229,10 +229,17 @@ inline int32_t PathSearcher::Estimate(int32_t x, int32_t y) const
     // The larger is the sum less the smaller: one comparison, no branch.
     const int32_t lo = dy < dx ? dy : dx;
     const int32_t near = kCheapestCost * (kStraightWeight * (dx + dy - lo) + kDiagonalExtra * lo);
-    if (tree_ == nullptr)
+    if (aimCount_ == 0)
         return near;
     // The lower end of the cell's distance less the goal's upper end.
-    const int32_t far = static_cast<int32_t>(tree_[Group(x, y)]) * treeQuantum_ - treeOffset_;
+    const size_t group = Group(x, y);
+    const Aim& first = aims_[0];
+    int32_t far = static_cast<int32_t>(first.distances[group]) * first.quantum - first.offset;
+    if (aimCount_ > 1) {
+        const Aim& second = aims_[1];
+        const int32_t other = static_cast<int32_t>(second.distances[group]) * second.quantum - second.offset;
+        far = other > far ? other : far;
+    }
     return far > near ? far : near;
 }
 
@@ -564,8 +571,9 @@ void PathSearcher::RestoreBlocks(MapGrid<uint8_t>& costMap)
         for (int32_t i = 0; i < kCostBlock; ++i) {
             for (int32_t j = 0; j < kCostBlock; ++j) {
                 costMap.At(save.x + i, save.y + j) = save.bytes[i * kCostBlock + j];
-                if (tree_ != nullptr && i % 2 == 0 && j % 2 == 0)
-                    tree_[Group(save.x + i, save.y + j)] = save.distances[i / 2 * kCostBlock / 2 + j / 2];
+                if (i % 2 == 0 && j % 2 == 0)
+                    for (int32_t t = 0; t < aimCount_; ++t)
+                        aims_[t].distances[Group(save.x + i, save.y + j)] = save.distances[t][i / 2 * kCostBlock / 2 + j / 2];
             }
         }
         save.saved = false;
@@ -1350,23 +1358,61 @@ int32_t PathSearcher::MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell
 }
 
 // The middle of a lattice square at or beyond the goal, as seen from the
-// start; a collapsed cell stands for its block's nearest kept one, an
-// impassable one for the nearest passable cell looked round in rings.
-PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal)
+// start, before it is moved onto a cell a route may stand on.
+static PathCell LatticeRoot(int32_t w, int32_t h, PathCell start, PathCell goal)
 {
-    const int32_t w = costMap.SizeX();
-    const int32_t h = costMap.SizeY();
     const int32_t reach = std::max(std::abs(goal.x - start.x), std::abs(goal.y - start.y));
     // Along an axis the search crosses little of, a root off to the side
     // costs the estimate little: the goal's own square serves more goals.
     auto middle = [reach](int32_t v, int32_t from, int32_t size) {
-        int32_t m = v / kTreeSpacing * kTreeSpacing + kTreeSpacing / 2;
+        int32_t m = v / PathSearcher::kTreeSpacing * PathSearcher::kTreeSpacing + PathSearcher::kTreeSpacing / 2;
         const int32_t way = v > from ? 1 : v < from ? -1 : 0;
-        if (2 * std::abs(v - from) >= reach && (m - v) * way < -kTreeRootShortfall)
-            m += way * kTreeSpacing;
+        if (2 * std::abs(v - from) >= reach && (m - v) * way < -PathSearcher::kTreeRootShortfall)
+            m += way * PathSearcher::kTreeSpacing;
         return std::clamp(m, 1, size - 2);
     };
-    PathCell root{middle(goal.x, start.x, w), middle(goal.y, start.y, h)};
+    return {middle(goal.x, start.x, w), middle(goal.y, start.y, h)};
+}
+
+// A collapsed cell stands for its block's nearest kept one, an impassable
+// one for the nearest passable cell looked round in rings.
+PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal)
+{
+    return RootCell(costMap, LatticeRoot(costMap.SizeX(), costMap.SizeY(), start, goal));
+}
+
+int32_t PathSearcher::TreeRoots(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal, int32_t most,
+                                PathCell (&roots)[kTreesPerSearch])
+{
+    const int32_t w = costMap.SizeX();
+    const int32_t h = costMap.SizeY();
+    const PathCell first = LatticeRoot(w, h, start, goal);
+    roots[0] = RootCell(costMap, first);
+    if (most < 2)
+        return 1;
+    // The axis along which the first root lies nearest the goal; of two
+    // as near, the one the search crosses less of.
+    const int32_t offX = std::abs(first.x - goal.x);
+    const int32_t offY = std::abs(first.y - goal.y);
+    const bool alongX = offX != offY ? offX < offY : std::abs(goal.x - start.x) <= std::abs(goal.y - start.y);
+    // A square further on, the way the search goes.
+    auto across = [](int32_t m, int32_t v, int32_t from, int32_t size) {
+        const int32_t side = v >= from ? 1 : -1;
+        return std::clamp(m + side * kTreeSpacing, 1, size - 2);
+    };
+    PathCell second = first;
+    if (alongX)
+        second.x = across(first.x, goal.x, start.x, w);
+    else
+        second.y = across(first.y, goal.y, start.y, h);
+    if (second == first)
+        return 1;
+    roots[1] = RootCell(costMap, second);
+    return roots[1] == roots[0] ? 1 : 2;
+}
+
+PathCell PathSearcher::RootCell(const MapGrid<uint8_t>& costMap, PathCell root)
+{
     if (costMap.At(root.x, root.y) == kCostCollapsed)
         return {SnapToKept(root.x), SnapToKept(root.y)};
     for (int32_t r = 1; r <= kTreeSpacing / 2 && costMap.At(root.x, root.y) == kCostImpassable; ++r) {
@@ -1383,6 +1429,14 @@ PathCell PathSearcher::TreeRoot(const MapGrid<uint8_t>& costMap, PathCell start,
         }
     }
     return root;
+}
+
+PathSearcher::GoalTree* PathSearcher::KeptTree(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root) const
+{
+    for (const std::unique_ptr<GoalTree>& tree : trees_)
+        if (tree->root == root && tree->sizeX == costMap.SizeX() && tree->sizeY == costMap.SizeY() && tree->costKey == costKey)
+            return tree.get();
+    return nullptr;
 }
 
 PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root)
@@ -1479,7 +1533,7 @@ PathSearcher::GoalTree* PathSearcher::TreeFor(const MapGrid<uint8_t>& costMap, u
 // the largest distance there. A route that goes through the start's block
 // comes out again within three cells of it, so it may gain at most the
 // spread of the distances round that block.
-void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends)
+bool PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends, Aim& aim)
 {
     const int32_t q = tree.quantum;
     const int32_t gh = (tree.sizeY + 1) / 2;
@@ -1528,24 +1582,25 @@ void PathSearcher::AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, cons
     int64_t offset = upper(ends.goal.x, ends.goal.y);
     if (goalOpens) {
         if (!ring(goalBlock))
-            return;
+            return false;
         offset = hi;
     } else if (!known(ends.goal.x, ends.goal.y)) {
-        return;
+        return false;
     }
     if (opens(startBlock) && !(startBlock == goalBlock)) {
         if (goalOpens && std::abs(startBlock.x - goalBlock.x) <= kCostBlock && std::abs(startBlock.y - goalBlock.y) <= kCostBlock)
-            return;
+            return false;
         if (!ring(startBlock))
-            return;
+            return false;
         offset += hi - lo;
     }
-    tree_ = tree.distances.data();
+    aim.distances = tree.distances.data();
     treeGroupsY_ = static_cast<size_t>(gh);
-    treeQuantum_ = q;
+    aim.quantum = q;
     // A group's kept steps times the quantum are a quantum above the lower
     // end of its cells' distances.
-    treeOffset_ = static_cast<int32_t>(std::min<int64_t>(offset + q, INT32_MAX));
+    aim.offset = static_cast<int32_t>(std::min<int64_t>(offset + q, INT32_MAX));
+    return true;
 }
 
 // The opened blocks' cells have no distances of their own: the estimate
@@ -1555,11 +1610,13 @@ void PathSearcher::HideOpenedBlocks()
     for (SavedBlock& save : saved_) {
         if (!save.saved)
             continue;
-        for (int32_t i = 0; i < kCostBlock / 2; ++i) {
-            for (int32_t j = 0; j < kCostBlock / 2; ++j) {
-                uint16_t& v = tree_[Group(save.x + 2 * i, save.y + 2 * j)];
-                save.distances[i * kCostBlock / 2 + j] = v;
-                v = kNoSteps;
+        for (int32_t t = 0; t < aimCount_; ++t) {
+            for (int32_t i = 0; i < kCostBlock / 2; ++i) {
+                for (int32_t j = 0; j < kCostBlock / 2; ++j) {
+                    uint16_t& v = aims_[t].distances[Group(save.x + 2 * i, save.y + 2 * j)];
+                    save.distances[t][i * kCostBlock / 2 + j] = v;
+                    v = kNoSteps;
+                }
             }
         }
     }
@@ -1608,7 +1665,7 @@ PathSearcher::Ends PathSearcher::EndsOf(const PathRequest& request, int32_t fine
 PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathRequest& request, PathPoints& out,
                                       uint64_t* costKey)
 {
-    tree_ = nullptr;
+    aimCount_ = 0;
     const int32_t fineW = costMap.SizeX();
     const int32_t fineH = costMap.SizeY();
     if (fineW < 3 || fineH < 3 || fineW > INT16_MAX || fineH > INT16_MAX)
@@ -1635,12 +1692,21 @@ PathSearchResult PathSearcher::Search(MapGrid<uint8_t>& costMap, const PathReque
             key = CostMapKey(costMap);
         if (costKey != nullptr)
             *costKey = key;
-        if (GoalTree* tree = TreeFor(costMap, key, TreeRoot(costMap, ends.start, ends.goal)))
-            AimTree(*tree, costMap, ends);
+        PathCell roots[kTreesPerSearch];
+        const int32_t count = TreeRoots(costMap, ends.start, ends.goal, treesPerSearch_, roots);
+        for (int32_t i = 0; i < count; ++i)
+            TreeFor(costMap, key, roots[i]);
+        // Looked up again: measuring the second may have let the first go
+        // where the budget holds one alone.
+        for (int32_t i = 0; i < count; ++i) {
+            GoalTree* const tree = KeptTree(costMap, key, roots[i]);
+            if (tree != nullptr && AimTree(*tree, costMap, ends, aims_[aimCount_]))
+                ++aimCount_;
+        }
     }
     ExpandBlock(costMap, startX, startY, saved_[0]);
     ExpandBlock(costMap, goalX_, goalY_, saved_[1]);
-    if (tree_ != nullptr)
+    if (aimCount_ > 0)
         HideOpenedBlocks();
 
     auto finish = [&](PathSearchResult result) {

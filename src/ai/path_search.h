@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -143,6 +144,17 @@ public:
     static constexpr int32_t kTreeSpacing = 250;
     static constexpr int32_t kTreeRootShortfall = 30;
     static constexpr size_t kTreeBudget = size_t{32} << 20;
+    // Where two trees a search are allowed, it estimates from the larger
+    // of their distances: the root above, and the one a lattice square
+    // further on the way the search goes along the axis on which that
+    // root lies nearest the goal. Routes to a root off to the side of the
+    // way bend off before the goal; one further on more often lies behind
+    // it. The searches of a plan on a large map then expand up to half as
+    // many cells, but the plan measures two to four times the trees: a
+    // gain only where they are kept from an earlier plan, so one tree a
+    // search is the rule.
+    static constexpr int32_t kTreesPerSearch = 2;
+    void SetTreesPerSearch(int32_t count) { treesPerSearch_ = std::clamp(count, 1, kTreesPerSearch); }
     void SetTreeThresholds(int32_t minCells, int32_t minReach, int32_t minMedianCost)
     {
         treeMinCells_ = minCells;
@@ -153,7 +165,9 @@ public:
     // the least recently used go until they are.
     void SetTreeBudget(size_t bytes);
     // Of the last search: whether it estimated from root distances.
-    bool UsedTree() const { return tree_ != nullptr; }
+    bool UsedTree() const { return aimCount_ > 0; }
+    // Of the last search: how many trees it estimated from.
+    int32_t TreesUsed() const { return aimCount_; }
     // Root distances measured since the searcher was made.
     int64_t TreesMeasured() const { return treesMeasured_; }
     // The bytes of the root distances kept now.
@@ -193,7 +207,7 @@ private:
         int32_t x = 0;
         int32_t y = 0;
         uint8_t bytes[100] = {};
-        uint16_t distances[25] = {};  // the tree's groups, while they are hidden
+        uint16_t distances[kTreesPerSearch][25] = {};  // the trees' groups, while they are hidden
     };
     // Distances kept for groups of 2 x 2 cells, in 16 bits, in steps of a
     // quantum: a cell's distance in steps is 0 where it has none, v for one
@@ -234,12 +248,27 @@ private:
     }
     int32_t Estimate(int32_t x, int32_t y) const;
     static int32_t MedianCostOnLine(const MapGrid<uint8_t>& costMap, PathCell from, PathCell to);
+    // The roots of a search's trees, at most `most`, the first as TreeRoot
+    // gives; their count.
+    static int32_t TreeRoots(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal, int32_t most,
+                             PathCell (&roots)[kTreesPerSearch]);
     static PathCell TreeRoot(const MapGrid<uint8_t>& costMap, PathCell start, PathCell goal);
+    // The cell a root stands on: a collapsed one's kept cell, or the
+    // passable cell nearest an impassable one.
+    static PathCell RootCell(const MapGrid<uint8_t>& costMap, PathCell root);
     // Null when one tree's distances alone would not fit the budget.
     GoalTree* TreeFor(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root);
-    // Sets the estimate's tree and offset, unless the blocks the search
+    // The kept tree of a root, or null.
+    GoalTree* KeptTree(const MapGrid<uint8_t>& costMap, uint64_t costKey, PathCell root) const;
+    // A tree's distances as the running search reads them.
+    struct Aim {
+        uint16_t* distances = nullptr;
+        int32_t quantum = 1;
+        int32_t offset = 0;
+    };
+    // The estimate's tree and offset; false where the blocks the search
     // opens leave the tree nothing to tell.
-    void AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends);
+    bool AimTree(GoalTree& tree, const MapGrid<uint8_t>& costMap, const Ends& ends, Aim& aim);
     void HideOpenedBlocks();
     // The pool model: false when it has no node left.
     bool TakePoolNode();
@@ -292,10 +321,10 @@ private:
     int32_t treeMinMedianCost_ = kTreeMinMedianCost;
     size_t treeBudget_ = kTreeBudget;
     std::vector<std::unique_ptr<GoalTree>> trees_;  // the latest used last
-    uint16_t* tree_ = nullptr;  // the running search's distances, or null
+    int32_t treesPerSearch_ = 1;
+    Aim aims_[kTreesPerSearch];  // the running search's trees, aimCount_ of them
+    int32_t aimCount_ = 0;
     size_t treeGroupsY_ = 0;
-    int32_t treeQuantum_ = 1;
-    int32_t treeOffset_ = 0;
     int64_t treesMeasured_ = 0;
 };
 

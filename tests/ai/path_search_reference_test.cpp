@@ -585,26 +585,33 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
 {
     const MapGrid<uint8_t> first = AwkwardCountry(1);
     SetRandomSeed(5);
-    const PathRequest r = CellRequest(first, {5, 80}, {115, 8});
+    // Two roots where two are allowed: the first lies nearer the goal along
+    // x than along y, the second a square on along x, the way it is crossed.
+    const PathRequest r = CellRequest(first, {125, 90}, {105, 40});
     auto run = [&](PathSearcher& searcher, std::vector<PathCell>& trace, PathPoints& out) {
         MapGrid<uint8_t> map = first;
         searcher.SetExpansionTrace(&trace);
         EXPECT_EQ(searcher.Search(map, r, out), kPathFound);
         searcher.SetExpansionTrace(nullptr);
     };
-    for (const bool trees : {false, true}) {
+    // No tree, one tree a search, two.
+    for (const int32_t perSearch : {0, 1, 2}) {
+        const bool trees = perSearch > 0;
         const int32_t minCells = trees ? 0 : PathSearcher::kTreeMinCells;
         PathSearcher fresh;
         fresh.SetTreeThresholds(minCells, 0, 0);
+        fresh.SetTreesPerSearch(perSearch);
         std::vector<PathCell> expected;
         PathPoints expectedPoints;
         run(fresh, expected, expectedPoints);
         EXPECT_EQ(fresh.UsedTree(), trees);
+        EXPECT_EQ(fresh.TreesUsed(), perSearch);
         // Searches over maps of other sizes, and over ones of the same size,
         // whose slots are left behind, enough for the stamps to wrap.
         for (const bool sameSize : {false, true}) {
             PathSearcher reused;
             reused.SetTreeThresholds(minCells, 0, 0);
+            reused.SetTreesPerSearch(perSearch);
             for (int32_t others : {0, 3, 10, 40}) {
                 for (int32_t k = 0; k < others; ++k) {
                     MapGrid<uint8_t> other = sameSize ? RandomCostMap(first.SizeX(), first.SizeY()) : RandomCostMap(30 + k % 10, 40);
@@ -614,8 +621,8 @@ TEST(PathSearchReference, SearchesRepeatWhateverCameBefore)
                 std::vector<PathCell> trace;
                 PathPoints out;
                 run(reused, trace, out);
-                ASSERT_EQ(trace, expected) << others << " trees " << trees << " same size " << sameSize;
-                ASSERT_EQ(out.count, expectedPoints.count) << others << " trees " << trees;
+                ASSERT_EQ(trace, expected) << others << " trees " << perSearch << " same size " << sameSize;
+                ASSERT_EQ(out.count, expectedPoints.count) << others << " trees " << perSearch;
                 for (int32_t i = 0; i < out.count; ++i) {
                     EXPECT_EQ(out.x[i], expectedPoints.x[i]) << others;
                     EXPECT_EQ(out.y[i], expectedPoints.y[i]) << others;
@@ -919,46 +926,58 @@ TEST(PathSearchReference, DistancesToACellAreDijkstras)
 
 // Searches that estimate from root distances on maps of every kind: starts
 // and goals in collapsed blocks, which the search opens, beside each other
-// and far apart, in pockets and beyond walls. Every route costs what
-// Dijkstra's search finds, and most searches did use a tree. The estimate
-// is not consistent round the opened blocks, so some searches reach closed
-// cells more cheaply and expand them again.
+// and far apart, in pockets and beyond walls; from one tree a search and
+// from two. Every route costs what Dijkstra's search finds, and most
+// searches did use a tree. The estimate is not consistent round the opened
+// blocks, so some searches reach closed cells more cheaply and expand them
+// again. The second tree's distances raise the estimate where the first
+// root lies off the way: the same searches expand fewer cells.
 TEST(PathSearchReference, TreeEstimatesKeepRoutesCheapest)
 {
-    PathSearcher searcher;
-    searcher.SetTreeThresholds(0, 0, 0);
-    std::vector<PathCell> trace;
-    searcher.SetExpansionTrace(&trace);
-    int32_t withTree = 0;
-    int32_t expandedAgain = 0;
-    int32_t searches = 0;
-    for (uint32_t seed = 1; seed <= 60; ++seed) {
-        SetRandomSeed(seed);
-        MapGrid<uint8_t> map = seed % 3 == 0   ? AwkwardCountry(static_cast<int32_t>(seed % 4))
-                               : seed % 3 == 1 ? RandomCostMap(40 + RandomInt(80), 40 + RandomInt(80))
-                                               : PocketedMap(40 + RandomInt(60), 40 + RandomInt(60));
-        for (int32_t n = 0; n < 10; ++n) {
-            PathCell from = RandomCell(map);
-            PathCell to = RandomCell(map);
-            // Now and then ends in neighbouring blocks.
-            if (n % 4 == 3)
-                to = {std::clamp(from.x + RandomInt(25) - 12, 1, map.SizeX() - 2),
-                      std::clamp(from.y + RandomInt(25) - 12, 1, map.SizeY() - 2)};
-            const PathRequest r = CellRequest(map, from, to);
-            const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
-            const MapGrid<uint8_t> before = map;
-            PathPoints out;
-            trace.clear();
-            const PathSearchResult result = searcher.Search(map, r, out);
-            ASSERT_EQ(result, plain.result) << "seed " << seed << " request " << n;
-            ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "seed " << seed << " request " << n;
-            ASSERT_TRUE(std::equal(map.Data(), map.Data() + map.Count(), before.Data())) << "seed " << seed;
-            withTree += searcher.UsedTree() ? 1 : 0;
-            std::sort(trace.begin(), trace.end(), [](PathCell a, PathCell b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-            expandedAgain += std::adjacent_find(trace.begin(), trace.end()) != trace.end() ? 1 : 0;
-            ++searches;
+    int64_t expanded[3] = {};
+    int32_t withTwo = 0;
+    for (const int32_t trees : {1, 2}) {
+        PathSearcher searcher;
+        searcher.SetTreeThresholds(0, 0, 0);
+        searcher.SetTreesPerSearch(trees);
+        std::vector<PathCell> trace;
+        searcher.SetExpansionTrace(&trace);
+        int32_t withTree = 0;
+        int32_t expandedAgain = 0;
+        int32_t searches = 0;
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            SetRandomSeed(seed);
+            MapGrid<uint8_t> map = seed % 3 == 0   ? AwkwardCountry(static_cast<int32_t>(seed % 4))
+                                   : seed % 3 == 1 ? RandomCostMap(40 + RandomInt(80), 40 + RandomInt(80))
+                                                   : PocketedMap(40 + RandomInt(60), 40 + RandomInt(60));
+            for (int32_t n = 0; n < 10; ++n) {
+                PathCell from = RandomCell(map);
+                PathCell to = RandomCell(map);
+                // Now and then ends in neighbouring blocks.
+                if (n % 4 == 3)
+                    to = {std::clamp(from.x + RandomInt(25) - 12, 1, map.SizeX() - 2),
+                          std::clamp(from.y + RandomInt(25) - 12, 1, map.SizeY() - 2)};
+                const PathRequest r = CellRequest(map, from, to);
+                const RefOutcome plain = ReferenceSearch(map, r, PathSearcher::kPoolCapacity, PathPoints{}, RefEstimate::kNone);
+                const MapGrid<uint8_t> before = map;
+                PathPoints out;
+                trace.clear();
+                const PathSearchResult result = searcher.Search(map, r, out);
+                ASSERT_EQ(result, plain.result) << "trees " << trees << " seed " << seed << " request " << n;
+                ASSERT_EQ(searcher.GoalCost(), plain.goalCost) << "trees " << trees << " seed " << seed << " request " << n;
+                ASSERT_TRUE(std::equal(map.Data(), map.Data() + map.Count(), before.Data())) << "seed " << seed;
+                EXPECT_LE(searcher.TreesUsed(), trees);
+                withTree += searcher.UsedTree() ? 1 : 0;
+                withTwo += searcher.TreesUsed() == 2 ? 1 : 0;
+                expanded[trees] += searcher.Expansions();
+                std::sort(trace.begin(), trace.end(), [](PathCell a, PathCell b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+                expandedAgain += std::adjacent_find(trace.begin(), trace.end()) != trace.end() ? 1 : 0;
+                ++searches;
+            }
         }
+        EXPECT_GT(withTree, searches / 2) << "trees " << trees;
+        EXPECT_GT(expandedAgain, 0) << "trees " << trees;
     }
-    EXPECT_GT(withTree, searches / 2);
-    EXPECT_GT(expandedAgain, 0);
+    EXPECT_GT(withTwo, 25);
+    EXPECT_LT(expanded[2], expanded[1]);
 }
